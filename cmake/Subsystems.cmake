@@ -1,0 +1,28 @@
+# Platform areas beyond the core (types, text, sys).
+vendule_module(platform_gfx         src/platform/gfx         DEPS platform_sys PKGS pangocairo cairo)
+vendule_module(platform_ui          src/platform/ui          DEPS platform_gfx)
+vendule_module(platform_host        src/platform/host        DEPS platform_ui)
+vendule_module(platform_hostgtk     src/platform/hostgtk     DEPS platform_host PKGS gtk+-3.0)
+vendule_module(platform_richtext    src/platform/richtext    DEPS platform_gfx)
+vendule_module(platform_net         src/platform/net         DEPS platform_sys PKGS libcurl)
+vendule_module(platform_mediaplayer src/platform/mediaplayer DEPS platform_ui PKGS mpv)
+
+# Subsystems 1 to 8. model and actions refer to each other (the title tree owns
+# actions and tests); static libraries allow that cycle.
+vendule_module(media_imagelib src/media/imagelib DEPS platform_gfx LIBS JPEG::JPEG ZLIB::ZLIB)
+vendule_module(common  src/common  DEPS platform_sys LIBS ${TINYXML_LIB} ZLIB::ZLIB INCLUDES ${TINYXML_INCLUDE})
+vendule_module(model   src/model   DEPS common media_imagelib)
+vendule_module(objects src/objects DEPS model platform_richtext)
+vendule_module(actions src/actions DEPS objects platform_net)
+get_target_property(model_type model TYPE)
+get_target_property(actions_type actions TYPE)
+if(model_type STREQUAL "STATIC_LIBRARY" AND actions_type STREQUAL "STATIC_LIBRARY")
+  target_link_libraries(model PUBLIC actions)
+endif()
+vendule_module(media   src/media   DEPS media_imagelib platform_mediaplayer)
+vendule_module(runtime src/runtime DEPS actions media platform_ui platform_richtext)
+vendule_module(shell   src/shell   DEPS runtime platform_hostgtk)
+vendule_module(sender  src/sender  DEPS actions platform_host platform_net)
+
+set(VENDULE_VIEWER_LIBS shell platform_hostgtk)
+set(VENDULE_SENDER_LIBS sender platform_hostgtk)

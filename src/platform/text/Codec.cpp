@@ -1,0 +1,212 @@
+#include "platform/text/Codec.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <mutex>
+
+namespace {
+
+void AppendCodePoint(std::u16string& out, uint32_t cp) {
+  if (cp >= 0x10000) {
+    cp -= 0x10000;
+    out += char16_t(0xD800 + (cp >> 10));
+    out += char16_t(0xDC00 + (cp & 0x3FF));
+  } else {
+    out += char16_t(cp);
+  }
+}
+
+}  // namespace
+
+std::u16string Utf8ToUtf16(std::string_view in) {
+  std::u16string out;
+  out.reserve(in.size());
+  size_t i = 0, n = in.size();
+  while (i < n) {
+    uint8_t b = uint8_t(in[i]);
+    if (b < 0x80) {
+      out += char16_t(b);
+      ++i;
+      continue;
+    }
+    int len;
+    uint32_t cp;
+    uint8_t lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+    if (b >= 0xC2 && b <= 0xDF) {
+      len = 2;
+      cp = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      len = 3;
+      cp = b & 0x0F;
+      if (b == 0xE0) lo = 0xA0;
+      if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      len = 4;
+      cp = b & 0x07;
+      if (b == 0xF0) lo = 0x90;
+      if (b == 0xF4) hi = 0x8F;
+    } else {
+      out += u'\uFFFD';
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    bool ok = true;
+    for (int k = 1; k < len; ++k, ++j) {
+      if (j >= n) {
+        ok = false;
+        break;
+      }
+      uint8_t c = uint8_t(in[j]);
+      uint8_t l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
+      if (c < l || c > h) {
+        ok = false;
+        break;
+      }
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    if (!ok) {
+      out += u'\uFFFD';
+      i = j;  // resume at the byte that broke the sequence
+      continue;
+    }
+    AppendCodePoint(out, cp);
+    i = j;
+  }
+  return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view in) {
+  std::string out;
+  out.reserve(in.size());
+  for (size_t i = 0; i < in.size(); ++i) {
+    uint32_t cp = in[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (in[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    if (cp < 0x80) {
+      out += char(cp);
+    } else if (cp < 0x800) {
+      out += char(0xC0 | (cp >> 6));
+      out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += char(0xE0 | (cp >> 12));
+      out += char(0x80 | ((cp >> 6) & 0x3F));
+      out += char(0x80 | (cp & 0x3F));
+    } else {
+      out += char(0xF0 | (cp >> 18));
+      out += char(0x80 | ((cp >> 12) & 0x3F));
+      out += char(0x80 | ((cp >> 6) & 0x3F));
+      out += char(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::u16string Utf16LeToText(std::string_view bytes) {
+  std::u16string out;
+  out.reserve(bytes.size() / 2);
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+    out += char16_t(uint8_t(bytes[i]) | (uint16_t(uint8_t(bytes[i + 1])) << 8));
+  return out;
+}
+
+std::string TextToUtf16Le(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (char16_t c : text) {
+    out += char(c & 0xFF);
+    out += char(c >> 8);
+  }
+  return out;
+}
+
+namespace {
+
+std::mutex g_ansiMutex;
+std::string g_ansiName = "WINDOWS-1252";
+
+// Runs iconv over `in`; on a byte or character it cannot convert, calls
+// `onBad` with the remaining input and lets it append a replacement and say
+// how many input bytes to skip.
+template <class Bad>
+std::string Convert(const char* to, const char* from, std::string_view in, Bad onBad) {
+  std::string out;
+  iconv_t cd = iconv_open(to, from);
+  if (cd == (iconv_t)-1) return out;
+  out.resize(in.size() * 4 + 16);
+  char* src = const_cast<char*>(in.data());
+  size_t srcLeft = in.size();
+  char* dst = out.data();
+  size_t dstLeft = out.size();
+  while (srcLeft > 0) {
+    size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    if (r != (size_t)-1) break;
+    if (errno == E2BIG) {
+      size_t used = size_t(dst - out.data());
+      out.resize(out.size() * 2);
+      dst = out.data() + used;
+      dstLeft = out.size() - used;
+      continue;
+    }
+    // EILSEQ or EINVAL: let the caller decide.
+    size_t used = size_t(dst - out.data());
+    out.resize(used);
+    size_t skip = onBad(std::string_view(src, srcLeft), out);
+    if (skip == 0 || skip > srcLeft) skip = srcLeft;
+    src += skip;
+    srcLeft -= skip;
+    used = out.size();
+    out.resize(used + srcLeft * 4 + 16);
+    dst = out.data() + used;
+    dstLeft = out.size() - used;
+  }
+  out.resize(size_t(dst - out.data()));
+  iconv_close(cd);
+  return out;
+}
+
+}  // namespace
+
+void SetAnsiCodePage(const std::string& name) {
+  std::lock_guard<std::mutex> lock(g_ansiMutex);
+  g_ansiName = name.empty() ? "WINDOWS-1252" : name;
+}
+
+const std::string& AnsiCodePage() { return g_ansiName; }
+
+std::u16string AnsiToUtf16(std::string_view bytes) {
+  std::string name;
+  {
+    std::lock_guard<std::mutex> lock(g_ansiMutex);
+    name = g_ansiName;
+  }
+  std::string le = Convert("UTF-16LE", name.c_str(), bytes, [](std::string_view rest, std::string& out) {
+    out += char(uint8_t(rest[0]));
+    out += char(0);
+    return size_t(1);
+  });
+  return Utf16LeToText(le);
+}
+
+std::string Utf16ToAnsi(std::u16string_view text) {
+  std::string name;
+  {
+    std::lock_guard<std::mutex> lock(g_ansiMutex);
+    name = g_ansiName;
+  }
+  std::string le = TextToUtf16Le(text);
+  return Convert(name.c_str(), "UTF-16LE", le, [](std::string_view rest, std::string& out) {
+    out += '?';
+    // Skip one UTF-16 unit, or a whole surrogate pair.
+    if (rest.size() >= 4) {
+      uint16_t u = uint16_t(uint8_t(rest[0]) | (uint8_t(rest[1]) << 8));
+      if (u >= 0xD800 && u <= 0xDBFF) return size_t(4);
+    }
+    return size_t(2);
+  });
+}
