@@ -1,0 +1,63 @@
+// Typed readers of values in the parsed title XML. Each reader takes an element
+// or an attribute, answers the value and throws CXMLParsingError naming the
+// element or attribute whose value is missing or malformed. Names are compared
+// exactly; document texts are UTF-8 and are answered as wide text.
+#pragma once
+#include <tinyxml.h>
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/text/WString.h"
+#include "platform/types/Types.h"
+
+// The one exception type of the readers. Code 1 means invalid data in a tag.
+class CXMLParsingError {
+ public:
+  CXMLParsingError(int32_t code, const char16_t* name) : m_nCode(code), m_strName(name) {}
+  CXMLParsingError(int32_t code, const WString& name) : m_nCode(code), m_strName(name) {}
+
+  int32_t m_nCode;
+  WString m_strName;
+};
+
+// Element or attribute name, empty for any other node.
+WString XmlGetNodeName(const TiXmlBase* node);
+// Copy of the text in which every line feed directly followed by another line
+// feed becomes a carriage return.
+WString XmlDupText(std::u16string_view text);
+
+// Attribute: its value. Element: its text, empty without children; throws when
+// the first child is not text. Line feeds fixed as XmlDupText does.
+WString XmlGetText(const TiXmlBase* node);
+// The attribute value or the element's text; false (out untouched) when none.
+bool XmlTryGetText(const TiXmlBase* node, WString* out);
+// "true"/"false" in any case, "1"/"0" exactly; anything else throws.
+bool XmlParseBool(const TiXmlBase* node, std::u16string_view text);
+bool XmlGetBool(const TiXmlBase* node);
+// Decimal conversion as far as it goes, clamped to 32 bits.
+int32_t XmlGetInt(const TiXmlBase* node);
+// "RRGGBB" or "#RRGGBB" as a colour value (red in the low byte).
+COLORREF XmlGetColor(const TiXmlBase* node);
+// Hexadecimal byte pairs followed by "xx08". Empty when the text has no such
+// ending (or no bytes); throws on an odd number of characters.
+std::vector<BYTE> XmlGetBinary(const TiXmlBase* node);
+// Font description from the element's attributes and its children "width",
+// "height" (points) and "facename".
+void XmlGetLogFont(const TiXmlBase* node, LOGFONTW* font);
+// Children "x", "y" / "left", "top", "right", "bottom" / "cx", "cy"; the output
+// is zeroed first, absent children stay 0.
+void XmlGetPoint(const TiXmlElement* element, POINT* pt);
+void XmlGetRect(const TiXmlElement* element, RECT* rc);
+void XmlGetSize(const TiXmlElement* element, SIZE* size);
+// Children "point" and "size"; an absent child leaves its output as it was.
+void XmlGetPointSize(const TiXmlElement* element, POINT* pt, SIZE* size);
+// First attribute of exactly that name, or none. Throws when the node is no
+// element.
+const TiXmlAttribute* XmlFindAttribute(const TiXmlBase* node, std::u16string_view name);
+const TiXmlAttribute* XmlFindAttribute(const TiXmlBase* node, const char* name);
+
+// Exact comparison of an element's or attribute's name with an ASCII name.
+bool XmlNameIs(const TiXmlElement* element, const char* name);
+bool XmlNameIs(const TiXmlAttribute* attribute, const char* name);
