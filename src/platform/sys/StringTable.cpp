@@ -22,3 +22,5 @@ WString LoadResString(uint32_t id) {
   const char16_t* t = vendule::sys::FindString(id);
   return WString(t ? t : u"String Resource Not Found");
 }
+
+WString LoadResString2(uint32_t id) { return LoadResString(id); }

@@ -19,4 +19,8 @@ const char16_t* FindString(uint32_t id);
 }  // namespace vendule::sys
 
 // The text of string `id`; "String Resource Not Found" when it is missing.
+// Each answer is a text of its own, so a message and its caption can be
+// loaded one after the other and used together.
 WString LoadResString(uint32_t id);
+// The second loader: the same texts, for callers that pair two loaders.
+WString LoadResString2(uint32_t id);

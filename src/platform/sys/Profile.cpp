@@ -1,0 +1,359 @@
+#include "platform/sys/Profile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "platform/sys/SpecialFolders.h"
+#include "platform/text/Codec.h"
+#include "platform/text/Numbers.h"
+
+namespace {
+
+constexpr char16_t kHex[] = u"0123456789ABCDEF";
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+void AppendHexEscape(std::u16string& out, char16_t marker, unsigned value, int digits) {
+  out += u'\\';
+  out += marker;
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0xF];
+}
+
+// Escapes a name or value for one line of the file.
+std::u16string Escape(std::u16string_view s) {
+  std::u16string out;
+  const size_t n = s.size();
+  for (size_t i = 0; i < n; ++i) {
+    char16_t c = s[i];
+    switch (c) {
+      case u'\\': out += u"\\\\"; continue;
+      case u'\n': out += u"\\n"; continue;
+      case u'\r': out += u"\\r"; continue;
+      case u'\t': out += u"\\t"; continue;
+      case u'=': case u'[': case u']': case u';': case u'#':
+        out += u'\\';
+        out += c;
+        continue;
+      default: break;
+    }
+    if (c == u' ' && (i == 0 || i + 1 == n)) {
+      AppendHexEscape(out, u'x', c, 2);
+    } else if (c < 0x20 || c == 0x7F) {
+      AppendHexEscape(out, u'x', c, 2);
+    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      out += c;
+      out += s[++i];
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      AppendHexEscape(out, u'u', c, 4);  // a lone surrogate has no UTF-8 form
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+int HexValue(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  return -1;
+}
+
+// Reads `digits` hexadecimal digits at s[pos]; -1 when they are not there.
+int ReadHex(std::u16string_view s, size_t pos, int digits) {
+  if (pos + size_t(digits) > s.size()) return -1;
+  int v = 0;
+  for (int k = 0; k < digits; ++k) {
+    int d = HexValue(s[pos + size_t(k)]);
+    if (d < 0) return -1;
+    v = v * 16 + d;
+  }
+  return v;
+}
+
+std::u16string Unescape(std::u16string_view s) {
+  std::u16string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    char16_t c = s[i];
+    if (c != u'\\' || i + 1 == s.size()) {
+      out += c;
+      continue;
+    }
+    char16_t d = s[++i];
+    int v;
+    switch (d) {
+      case u'n': out += u'\n'; break;
+      case u'r': out += u'\r'; break;
+      case u't': out += u'\t'; break;
+      case u'x':
+        if ((v = ReadHex(s, i + 1, 2)) >= 0) {
+          out += char16_t(v);
+          i += 2;
+        } else {
+          out += d;
+        }
+        break;
+      case u'u':
+        if ((v = ReadHex(s, i + 1, 4)) >= 0) {
+          out += char16_t(v);
+          i += 4;
+        } else {
+          out += d;
+        }
+        break;
+      default: out += d; break;
+    }
+  }
+  return out;
+}
+
+// Index of the first `c` that is not escaped by a backslash, or npos.
+size_t FindUnescaped(std::u16string_view s, char16_t c, size_t from = 0) {
+  for (size_t i = from; i < s.size(); ++i) {
+    if (s[i] == u'\\') {
+      ++i;
+      continue;
+    }
+    if (s[i] == c) return i;
+  }
+  return std::u16string_view::npos;
+}
+
+std::u16string_view TrimBlanks(std::u16string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  // A blank that ends an escape ("\ ") belongs to the text.
+  while (!s.empty() && IsBlank(s.back())) {
+    size_t slashes = 0;
+    for (size_t k = s.size() - 1; k > 0 && s[k - 1] == u'\\'; --k) ++slashes;
+    if (slashes % 2 == 1) break;
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+bool MakeFolders(const std::string& folder) {
+  if (folder.empty()) return true;
+  struct stat st;
+  if (stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  size_t slash = folder.find_last_of('/');
+  if (slash != std::string::npos && slash > 0 && !MakeFolders(folder.substr(0, slash))) return false;
+  return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+bool WriteAll(int fd, const std::string& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+Profile::Profile(std::string path) : path_(std::move(path)) {}
+
+Profile::Stamp Profile::CurrentStamp() const {
+  Stamp s;
+  struct stat st;
+  if (stat(path_.c_str(), &st) != 0) return s;
+  s.exists = true;
+  s.dev = uint64_t(st.st_dev);
+  s.ino = uint64_t(st.st_ino);
+  s.size = uint64_t(st.st_size);
+  s.mtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return s;
+}
+
+void Profile::Refresh() {
+  Stamp now = CurrentStamp();
+  if (loaded_ && now == stamp_) return;
+  sections_.clear();
+  stamp_ = now;
+  loaded_ = true;
+  if (!now.exists) return;
+  int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  std::string bytes;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes.append(buf, size_t(n));
+  }
+  close(fd);
+  Parse(Utf8ToUtf16(bytes));
+}
+
+void Profile::Parse(std::u16string_view text) {
+  Section* current = nullptr;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find(u'\n', pos);
+    if (end == std::u16string_view::npos) end = text.size();
+    std::u16string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
+    line = TrimBlanks(line);
+    if (line.empty() || line[0] == u';' || line[0] == u'#') continue;
+    if (line[0] == u'[') {
+      size_t close = FindUnescaped(line, u']', 1);
+      current = nullptr;
+      if (close == std::u16string_view::npos) continue;  // broken header: skip its entries
+      std::u16string name = Unescape(TrimBlanks(line.substr(1, close - 1)));
+      current = FindSection(name);
+      if (!current) {
+        sections_.push_back(Section{WString(std::move(name)), {}});
+        current = &sections_.back();
+      }
+      continue;
+    }
+    size_t eq = FindUnescaped(line, u'=');
+    if (!current || eq == std::u16string_view::npos) continue;
+    WString name(Unescape(TrimBlanks(line.substr(0, eq))));
+    WString value(Unescape(TrimBlanks(line.substr(eq + 1))));
+    bool known = false;
+    for (const Entry& e : current->entries) known = known || e.name.CompareNoCase(name.view()) == 0;
+    if (!known) current->entries.push_back(Entry{std::move(name), std::move(value)});
+  }
+}
+
+std::string Profile::Serialize() const {
+  std::u16string text;
+  for (const Section& s : sections_) {
+    if (!text.empty()) text += u'\n';
+    text += u'[';
+    text += Escape(s.name.view());
+    text += u"]\n";
+    for (const Entry& e : s.entries) {
+      text += Escape(e.name.view());
+      text += u'=';
+      text += Escape(e.value.view());
+      text += u'\n';
+    }
+  }
+  return Utf16ToUtf8(text);
+}
+
+bool Profile::Save() {
+  size_t slash = path_.find_last_of('/');
+  std::string folder = slash == std::string::npos ? std::string() : path_.substr(0, slash);
+  bool ok = MakeFolders(folder);
+  std::string temp = path_ + ".XXXXXX";
+  int fd = ok ? mkostemp(temp.data(), O_CLOEXEC) : -1;
+  if (fd >= 0) {
+    ok = fchmod(fd, 0600) == 0 && WriteAll(fd, Serialize()) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    ok = ok && rename(temp.c_str(), path_.c_str()) == 0;
+    if (!ok) unlink(temp.c_str());
+  } else {
+    ok = false;
+  }
+  if (ok) {
+    stamp_ = CurrentStamp();
+  } else {
+    loaded_ = false;  // read the file again next time
+  }
+  return ok;
+}
+
+Profile::Section* Profile::FindSection(std::u16string_view name) {
+  for (Section& s : sections_)
+    if (s.name.CompareNoCase(name) == 0) return &s;
+  return nullptr;
+}
+
+bool Profile::Lookup(std::u16string_view section, std::u16string_view name, WString* value) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Refresh();
+  if (Section* s = FindSection(section)) {
+    for (const Entry& e : s->entries) {
+      if (e.name.CompareNoCase(name) == 0) {
+        *value = e.value;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+int Profile::GetInt(std::u16string_view section, std::u16string_view name, int def) {
+  WString text;
+  if (!Lookup(section, name, &text)) return def;
+  std::u16string_view v = text.view();
+  size_t i = 0;
+  while (i < v.size() && IsSpaceChar(v[i])) ++i;
+  if (i < v.size() && (v[i] == u'+' || v[i] == u'-')) ++i;
+  if (i >= v.size() || v[i] < u'0' || v[i] > u'9') return def;
+  return ParseInt32(v);
+}
+
+WString Profile::GetString(std::u16string_view section, std::u16string_view name, std::u16string_view def) {
+  WString text;
+  return Lookup(section, name, &text) ? text : WString(def);
+}
+
+bool Profile::WriteInt(std::u16string_view section, std::u16string_view name, int value) {
+  return WriteString(section, name, WString::Format(u"%d", value).view());
+}
+
+bool Profile::WriteString(std::u16string_view section, std::u16string_view name, std::u16string_view value) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Refresh();
+  Section* s = FindSection(section);
+  if (!s) {
+    sections_.push_back(Section{WString(section), {}});
+    s = &sections_.back();
+  }
+  Entry* found = nullptr;
+  for (Entry& e : s->entries)
+    if (e.name.CompareNoCase(name) == 0) found = &e;
+  if (found) {
+    found->value = WString(value);
+  } else {
+    s->entries.push_back(Entry{WString(name), WString(value)});
+  }
+  return Save();
+}
+
+bool Profile::DeleteEntry(std::u16string_view section, std::u16string_view name) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Refresh();
+  Section* s = FindSection(section);
+  if (!s) return true;
+  for (auto it = s->entries.begin(); it != s->entries.end(); ++it) {
+    if (it->name.CompareNoCase(name) == 0) {
+      s->entries.erase(it);
+      return Save();
+    }
+  }
+  return true;
+}
+
+bool Profile::DeleteSection(std::u16string_view section) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Refresh();
+  for (auto it = sections_.begin(); it != sections_.end(); ++it) {
+    if (it->name.CompareNoCase(section) == 0) {
+      sections_.erase(it);
+      return Save();
+    }
+  }
+  return true;
+}
+
+Profile& AppProfile() {
+  static std::mutex mutex;
+  static std::unique_ptr<Profile> profile;
+  std::lock_guard<std::mutex> lock(mutex);
+  std::string path = ProfileFolder() + "/profile.ini";
+  if (!profile || profile->GetPath() != path) profile = std::make_unique<Profile>(path);
+  return *profile;
+}

@@ -1,0 +1,74 @@
+// The user's profile: named sections of named string values, kept in an
+// INI-style UTF-8 text file. Section and value names are compared without
+// regard to case. Names and values are escaped in the file, so that any text
+// round-trips ("=", "[", "]", ";", "#", backslashes, line breaks, control
+// characters, leading and trailing blanks, non-ASCII, empty). Every change
+// rewrites the file atomically (temporary file, then rename) with mode 0600.
+// A malformed file is read as far as it makes sense: lines that are neither a
+// section header nor a name=value line are skipped.
+#pragma once
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/text/WString.h"
+
+class Profile {
+ public:
+  explicit Profile(std::string path);
+  Profile(const Profile&) = delete;
+  Profile& operator=(const Profile&) = delete;
+
+  const std::string& GetPath() const { return path_; }
+
+  // The value as a decimal number (32-bit, clamped); `def` when the value is
+  // missing or does not begin with a number.
+  int GetInt(std::u16string_view section, std::u16string_view name, int def);
+  // The value; `def` when it is missing.
+  WString GetString(std::u16string_view section, std::u16string_view name, std::u16string_view def = u"");
+  // Store a value, creating the section and the file's folders as needed.
+  // False when the file could not be written.
+  bool WriteInt(std::u16string_view section, std::u16string_view name, int value);
+  bool WriteString(std::u16string_view section, std::u16string_view name, std::u16string_view value);
+  // Remove one value, or a section with all its values. Removing what does not
+  // exist succeeds.
+  bool DeleteEntry(std::u16string_view section, std::u16string_view name);
+  bool DeleteSection(std::u16string_view section);
+
+ private:
+  struct Entry {
+    WString name;
+    WString value;
+  };
+  struct Section {
+    WString name;
+    std::vector<Entry> entries;
+  };
+  struct Stamp {
+    bool exists = false;
+    uint64_t dev = 0, ino = 0, size = 0;
+    int64_t mtimeNs = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+
+  bool Lookup(std::u16string_view section, std::u16string_view name, WString* value);
+  void Refresh();
+  void Parse(std::u16string_view text);
+  std::string Serialize() const;
+  bool Save();
+  Section* FindSection(std::u16string_view name);
+  Stamp CurrentStamp() const;
+
+  std::string path_;
+  std::mutex mutex_;
+  bool loaded_ = false;
+  Stamp stamp_;
+  std::vector<Section> sections_;
+};
+
+// The program's profile: <profile folder>/profile.ini (see ProfileFolder).
+// The file name follows the environment at each call, so tests that point
+// XDG_CONFIG_HOME elsewhere get a profile of their own.
+Profile& AppProfile();

@@ -1,0 +1,166 @@
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/sys/Profile.h"
+#include "platform/sys/TempFolder.h"
+#include "ScopedEnv.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+struct Triple {
+  std::u16string section, name, value;
+};
+
+const Triple kHostile[] = {
+    {u"general", u"DefTitlesDir", u"/home/u/My Titles"},
+    {u"SaveState-course.qzt(Intro [1])", u"Var=x-Value", u"a=b=c"},
+    {u"[x]", u"[k]", u"[v]"},
+    {u"s;c", u";key", u"; not a comment"},
+    {u"#s", u"#k", u"# v"},
+    {u"  lead", u" key ", u"  two blanks  "},
+    {u"nl\nsec", u"k\r\nk", u"line1\nline2\r\n"},
+    {u"tab\t", u"\\back\\", u"C:\\path\\"},
+    {u"\u00fcn\u00ef", u"\u043a\u043b\u044e\u0447", u"\u5024 \U0001F600"},
+    {u"", u"", u""},
+    {u"ctrl", u"\x01\x1b", u"\x7f\\x41"},
+    {u"surrogate", u"lone", u"\xD800x\xDC00"},
+    {u"blank", u" ", u" "},
+};
+
+class ProfileTest : public ::testing::Test {
+ protected:
+  TempFolder dir_;
+  std::string Path() const { return dir_.GetPath() + "/sub/profile.ini"; }
+};
+
+TEST_F(ProfileTest, HostileNamesAndValuesRoundTrip) {
+  {
+    Profile p(Path());
+    for (const auto& t : kHostile) ASSERT_TRUE(p.WriteString(t.section, t.name, t.value));
+  }
+  Profile fresh(Path());  // parses the file anew
+  for (const auto& t : kHostile) {
+    EXPECT_EQ(fresh.GetString(t.section, t.name, u"<missing>").str(), t.value)
+        << WString(t.section).ToUtf8() << " / " << WString(t.name).ToUtf8();
+  }
+  // Names are matched without regard to case; a rewrite replaces the value.
+  EXPECT_EQ(fresh.GetString(u"GENERAL", u"deftitlesdir"), u"/home/u/My Titles");
+  ASSERT_TRUE(fresh.WriteString(u"General", u"DEFTITLESDIR", u"/other"));
+  EXPECT_EQ(Profile(Path()).GetString(u"general", u"DefTitlesDir"), u"/other");
+}
+
+TEST_F(ProfileTest, IntegersAndDefaults) {
+  Profile p(Path());
+  EXPECT_EQ(p.GetInt(u"s", u"n", 7), 7);
+  EXPECT_EQ(p.GetString(u"s", u"n", u"dflt"), u"dflt");
+  ASSERT_TRUE(p.WriteInt(u"s", u"n", -5));
+  EXPECT_EQ(p.GetInt(u"s", u"n", 7), -5);
+  EXPECT_EQ(p.GetString(u"s", u"n"), u"-5");
+  struct {
+    const char16_t* text;
+    int want;
+  } cases[] = {{u"12abc", 12}, {u" 42", 42}, {u"+3", 3}, {u"abc", 9}, {u"", 9}, {u"-", 9},
+               {u"99999999999", 2147483647}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(p.WriteString(u"s", u"v", c.text));
+    EXPECT_EQ(p.GetInt(u"s", u"v", 9), c.want) << WString(c.text).ToUtf8();
+  }
+}
+
+TEST_F(ProfileTest, DeletesEntriesAndSections) {
+  Profile p(Path());
+  ASSERT_TRUE(p.WriteString(u"Bookmarks-a", u"Bookmark0-Name", u"one"));
+  ASSERT_TRUE(p.WriteString(u"Bookmarks-a", u"Bookmark1-Name", u"two"));
+  ASSERT_TRUE(p.WriteString(u"other", u"keep", u"yes"));
+  EXPECT_TRUE(p.DeleteEntry(u"bookmarks-A", u"BOOKMARK0-name"));
+  EXPECT_TRUE(p.DeleteEntry(u"Bookmarks-a", u"absent"));
+  EXPECT_TRUE(p.DeleteEntry(u"absent", u"absent"));
+  Profile q(Path());
+  EXPECT_EQ(q.GetString(u"Bookmarks-a", u"Bookmark0-Name", u"gone"), u"gone");
+  EXPECT_EQ(q.GetString(u"Bookmarks-a", u"Bookmark1-Name"), u"two");
+  EXPECT_TRUE(q.DeleteSection(u"BOOKMARKS-A"));
+  EXPECT_TRUE(q.DeleteSection(u"absent"));
+  Profile r(Path());
+  EXPECT_EQ(r.GetString(u"Bookmarks-a", u"Bookmark1-Name", u"gone"), u"gone");
+  EXPECT_EQ(r.GetString(u"other", u"keep"), u"yes");
+}
+
+TEST_F(ProfileTest, FileIsPrivateAndWrittenWholeWithNoTemporaryLeft) {
+  Profile p(Path());
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(p.WriteInt(u"s", u"n", i));
+  struct stat st;
+  ASSERT_EQ(stat(Path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(stat((dir_.GetPath() + "/sub").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  DIR* d = opendir((dir_.GetPath() + "/sub").c_str());
+  ASSERT_NE(d, nullptr);
+  std::vector<std::string> names;
+  while (dirent* e = readdir(d))
+    if (e->d_name[0] != '.') names.push_back(e->d_name);
+  closedir(d);
+  EXPECT_EQ(names, std::vector<std::string>{"profile.ini"});
+}
+
+TEST_F(ProfileTest, WriteFailsCleanlyWhereNoFolderCanBeMade) {
+  WriteTestFile(dir_.GetPath() + "/file", "x");
+  Profile p(dir_.GetPath() + "/file/profile.ini");
+  EXPECT_FALSE(p.WriteString(u"s", u"n", u"v"));
+  EXPECT_EQ(p.GetString(u"s", u"n", u"none"), u"none");
+}
+
+TEST_F(ProfileTest, MalformedFileIsReadAsFarAsItGoes) {
+  mkdir((dir_.GetPath() + "/sub").c_str(), 0700);
+  WriteTestFile(Path(),
+                "orphan=before any section\r\n"
+                "[good]\r\n"
+                "  spaced  =  value with blanks  \r\n"
+                "no equals sign here\n"
+                "dup=first\n"
+                "DUP=second\n"
+                "bad\\xZZ=\\q\\x4\\\n"
+                "utf=\xff\xfe ok\n"
+                "\0\x01 binary=\x02\n"
+                "[broken header\n"
+                "lost=yes\n"
+                "[good]\n"
+                "later=merged\n"
+                "[tail]\n"
+                "last=no newline at end"s);
+  Profile p(Path());
+  EXPECT_EQ(p.GetString(u"", u"orphan", u"-"), u"-");
+  EXPECT_EQ(p.GetString(u"good", u"spaced"), u"value with blanks");
+  EXPECT_EQ(p.GetString(u"good", u"dup"), u"first");
+  EXPECT_EQ(p.GetString(u"good", u"badxZZ"), u"qx4\\");
+  EXPECT_EQ(p.GetString(u"good", u"utf"), u"\uFFFD\uFFFD ok");
+  EXPECT_EQ(p.GetString(u"broken header", u"lost", u"-"), u"-");
+  EXPECT_EQ(p.GetString(u"good", u"lost", u"-"), u"-");
+  EXPECT_EQ(p.GetString(u"good", u"later"), u"merged");
+  EXPECT_EQ(p.GetString(u"tail", u"last"), u"no newline at end");
+  // Writing keeps what could be read.
+  ASSERT_TRUE(p.WriteString(u"good", u"new", u"1"));
+  Profile q(Path());
+  EXPECT_EQ(q.GetString(u"good", u"spaced"), u"value with blanks");
+  EXPECT_EQ(q.GetString(u"tail", u"last"), u"no newline at end");
+}
+
+TEST_F(ProfileTest, SeesChangesMadeThroughAnotherInstance) {
+  Profile a(Path()), b(Path());
+  ASSERT_TRUE(a.WriteString(u"s", u"k", u"1"));
+  EXPECT_EQ(b.GetString(u"s", u"k"), u"1");
+  ASSERT_TRUE(b.WriteString(u"s", u"k", u"2"));
+  EXPECT_EQ(a.GetString(u"s", u"k"), u"2");
+}
+
+TEST_F(ProfileTest, AppProfileLivesUnderTheConfigHome) {
+  ScopedEnv env("XDG_CONFIG_HOME", dir_.GetPath().c_str());
+  Profile& p = AppProfile();
+  EXPECT_EQ(p.GetPath(), dir_.GetPath() + "/Ostrabyte/Vendule/profile.ini");
+  ASSERT_TRUE(p.WriteString(u"general", u"DefTitlesDir", u"x"));
+  EXPECT_EQ(ReadTestFile(p.GetPath()), "[general]\nDefTitlesDir=x\n");
+}
+
+}  // namespace
