@@ -1,0 +1,443 @@
+#include "common/Crypto.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <random>
+
+#include "platform/sys/FilePath.h"
+#include "platform/sys/SpecialFolders.h"
+#include "platform/text/Codec.h"
+#include "platform/text/Random15.h"
+
+// The build passes the cipher settings to this file only (cmake/Cipher.cmake).
+#if !defined(VENDULE_CIPHER_KEY) || !defined(VENDULE_CIPHER_FILLER) || !defined(VENDULE_CIPHER_XOR_STEP)
+#error "cipher settings missing: set VENDULE_CIPHER_KEY, VENDULE_CIPHER_FILLER and VENDULE_CIPHER_XOR_STEP"
+#endif
+static_assert(sizeof(VENDULE_CIPHER_KEY) == 9, "the default cipher key has 8 letters");
+static_assert(VENDULE_CIPHER_FILLER >= 0 && VENDULE_CIPHER_FILLER <= 255, "filler is one byte");
+static_assert(VENDULE_CIPHER_XOR_STEP >= 0 && VENDULE_CIPHER_XOR_STEP <= 255, "XOR step is one byte");
+
+namespace {
+
+constexpr int kMaxSide = 100;
+constexpr int kMaxCells = kMaxSide * kMaxSide;
+constexpr int kWorkingKeySize = 100;
+constexpr int kRounds = 10;
+constexpr size_t kHeaderSize = 6;
+constexpr size_t kMaxSettingsFile = 64 * 1024;
+
+// ---- settings ---------------------------------------------------------------
+
+std::mutex g_settingsLock;
+std::optional<CipherSettings> g_settings;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool ParseByte(std::string_view text, BYTE& out) {
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  if (text.empty() || text.size() > 3) return false;
+  unsigned value = 0;
+  for (char c : text) {
+    unsigned digit;
+    if (c >= '0' && c <= '9') digit = unsigned(c - '0');
+    else if (base == 16 && c >= 'a' && c <= 'f') digit = unsigned(c - 'a' + 10);
+    else if (base == 16 && c >= 'A' && c <= 'F') digit = unsigned(c - 'A' + 10);
+    else return false;
+    value = value * unsigned(base) + digit;
+  }
+  if (value > 255) return false;
+  out = BYTE(value);
+  return true;
+}
+
+bool IsValidDefaultKey(std::string_view key) {
+  return key.size() == 8 && std::all_of(key.begin(), key.end(), [](char c) {
+           return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+         });
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<BYTE>& out, size_t limit = SIZE_MAX);
+
+CipherSettings LoadSettings() {
+  CipherSettings result = BuiltInCipherSettings();
+  std::vector<BYTE> bytes;
+  if (ReadWholeFile(CipherSettingsPath(), bytes, kMaxSettingsFile)) {
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    CipherSettings parsed;
+    if (ParseCipherSettings(text, result, parsed)) result = parsed;
+  }
+  return result;
+}
+
+// ---- files ------------------------------------------------------------------
+
+// Reads a regular file completely; false on any error or when it is larger
+// than `limit`.
+bool ReadWholeFile(const std::string& path, std::vector<BYTE>& out, size_t limit) {
+  out.clear();
+  if (path.empty()) return false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = false;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) <= limit) {
+    try {
+      out.reserve(size_t(st.st_size));
+      BYTE chunk[65536];
+      ok = true;
+      for (;;) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) { ok = false; break; }
+        if (n == 0) break;
+        if (out.size() + size_t(n) > limit) { ok = false; break; }
+        out.insert(out.end(), chunk, chunk + n);
+      }
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
+  }
+  ::close(fd);
+  if (!ok) out.clear();
+  return ok;
+}
+
+// Writes `data` to a new 0600 file beside `path` and renames it over `path`;
+// on any failure the temporary file is removed and `path` is left alone.
+bool ReplaceFile(const std::string& path, const std::vector<BYTE>& data) {
+  if (path.empty()) return false;
+  std::string temp = path + ".XXXXXX";
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+  size_t done = 0;
+  while (ok && done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else done += size_t(n);
+  }
+  if (ok && ::fsync(fd) != 0) ok = false;
+  if (::close(fd) != 0) ok = false;
+  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+// ---- the cipher's working buffers -------------------------------------------
+
+// One encipher or decipher operation at a time per process: the grids and the
+// working key are shared and guarded by `lock`. They are wiped after each
+// operation so that no plaintext stays behind in them.
+struct Workspace {
+  std::mutex lock;
+  BYTE grid[kMaxCells];
+  BYTE temp[kMaxCells];
+  BYTE key[kWorkingKeySize];
+  Random15 random{std::random_device{}()};
+
+  void Wipe() {
+    std::memset(grid, 0, sizeof grid);
+    std::memset(temp, 0, sizeof temp);
+    std::memset(key, 0, sizeof key);
+  }
+};
+
+Workspace& Shared() {
+  static Workspace workspace;
+  return workspace;
+}
+
+// The 100-byte working key: the key itself, then its bytes repeated and
+// XORed with the filler.
+void BuildWorkingKey(const std::vector<BYTE>& key, BYTE filler, BYTE* out) {
+  const size_t n = key.size();
+  for (size_t i = 0; i < size_t(kWorkingKeySize); ++i)
+    out[i] = i < n ? key[i] : BYTE(key[i % n] ^ filler);
+}
+
+void RunningXor(BYTE* grid, int cols, int rows, BYTE step) {
+  BYTE v = 0;
+  for (int c = 0; c < cols; ++c)
+    for (int r = 0; r < rows; ++r) {
+      v = BYTE(v + step);
+      grid[r * cols + c] ^= v;
+    }
+}
+
+// Grids are stored row by row: cell (c, r) is grid[r * cols + c].
+void EncipherGrid(BYTE* grid, BYTE* temp, int cols, int rows, const BYTE* key, BYTE step) {
+  for (int round = 0; round < kRounds; ++round) {
+    // Rotate every column up by its key byte.
+    for (int c = 0; c < cols; ++c) {
+      int from = key[c] % rows;
+      for (int r = 0; r < rows; ++r) {
+        temp[r * cols + c] = grid[from * cols + c];
+        if (++from == rows) from = 0;
+      }
+    }
+    // Chain every odd row to the row above it.
+    for (int r = 1; r < rows; r += 2) {
+      BYTE* row = temp + r * cols;
+      const BYTE* above = row - cols;
+      for (int c = 0; c < cols; ++c) row[c] = BYTE((above[c] ^ row[c]) + 1);
+    }
+    // Rotate every row left by (r mod (cols - 1)) + 1.
+    for (int r = 0; r < rows; ++r) {
+      const int s = r % (cols - 1) + 1;
+      const BYTE* src = temp + r * cols;
+      BYTE* dst = grid + r * cols;
+      std::memcpy(dst, src + s, size_t(cols - s));
+      std::memcpy(dst + (cols - s), src, size_t(s));
+    }
+    if (round == 0) RunningXor(grid, cols, rows, step);
+  }
+}
+
+void DecipherGrid(BYTE* grid, BYTE* temp, int cols, int rows, const BYTE* key, BYTE step) {
+  for (int round = 0; round < kRounds; ++round) {
+    if (round == kRounds - 1) RunningXor(grid, cols, rows, step);
+    for (int r = 0; r < rows; ++r) {
+      const int s = r % (cols - 1) + 1;
+      const BYTE* src = grid + r * cols;
+      BYTE* dst = temp + r * cols;
+      std::memcpy(dst + s, src, size_t(cols - s));
+      std::memcpy(dst, src + (cols - s), size_t(s));
+    }
+    for (int r = 1; r < rows; r += 2) {
+      BYTE* row = temp + r * cols;
+      const BYTE* above = row - cols;
+      for (int c = 0; c < cols; ++c) row[c] = BYTE(BYTE(row[c] - 1) ^ above[c]);
+    }
+    for (int c = 0; c < cols; ++c) {
+      int to = key[c] % rows;
+      for (int r = 0; r < rows; ++r) {
+        grid[to * cols + c] = temp[r * cols + c];
+        if (++to == rows) to = 0;
+      }
+    }
+  }
+}
+
+// Grid size for `length` bytes of data: parts of under 10000 bytes, a grid a
+// little wider than square, shrunk while the last block would be at most
+// three quarters full.
+void ChooseGrid(size_t length, int& cols, int& rows) {
+  size_t base = length < 10000 ? length : length / (length / 10000 + 1) + 1;
+  if (length < 450) base = 450;
+  size_t root = 0;
+  while (root * root < base) ++root;
+  cols = int(std::min<size_t>(root + 10, kMaxSide));
+  rows = int(std::min<size_t>(base / size_t(cols) + 1, kMaxSide));
+  if (length >= size_t(cols) * size_t(rows)) {
+    for (;;) {
+      const size_t cells = size_t(cols) * size_t(rows);
+      if ((length - 1) % cells > (3 * cells) / 4) break;
+      --cols;
+      --rows;
+      if (cols < 50 || length < size_t(cols) * size_t(rows)) break;
+    }
+  }
+}
+
+void PutU16(BYTE* p, unsigned v) {
+  p[0] = BYTE(v & 0xFF);
+  p[1] = BYTE((v >> 8) & 0xFF);
+}
+
+unsigned GetU16(const BYTE* p) { return unsigned(p[0]) | (unsigned(p[1]) << 8); }
+
+std::atomic<UnicodeTitleQuery> g_unicodeQuery{nullptr};
+
+}  // namespace
+
+// ---- settings ---------------------------------------------------------------
+
+const CipherSettings& BuiltInCipherSettings() {
+  static const CipherSettings settings{VENDULE_CIPHER_KEY, BYTE(VENDULE_CIPHER_FILLER),
+                                       BYTE(VENDULE_CIPHER_XOR_STEP)};
+  return settings;
+}
+
+CipherSettings CurrentCipherSettings() {
+  std::lock_guard<std::mutex> guard(g_settingsLock);
+  if (!g_settings) g_settings = LoadSettings();
+  return *g_settings;
+}
+
+void ReloadCipherSettings() {
+  std::lock_guard<std::mutex> guard(g_settingsLock);
+  g_settings = LoadSettings();
+}
+
+std::string CipherSettingsPath() { return ProfileFolder() + "/cipher.conf"; }
+
+bool ParseCipherSettings(std::string_view text, const CipherSettings& base, CipherSettings& out) {
+  CipherSettings result = base;
+  bool seenKey = false, seenFiller = false, seenStep = false;
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    std::string_view line = TrimBlanks(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+    size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return false;
+    std::string_view name = TrimBlanks(line.substr(0, eq));
+    std::string_view value = TrimBlanks(line.substr(eq + 1));
+    if (name == "key") {
+      if (seenKey || !IsValidDefaultKey(value)) return false;
+      result.defaultKey = std::string(value);
+      seenKey = true;
+    } else if (name == "filler") {
+      if (seenFiller || !ParseByte(value, result.filler)) return false;
+      seenFiller = true;
+    } else if (name == "xorstep") {
+      if (seenStep || !ParseByte(value, result.xorStep)) return false;
+      seenStep = true;
+    } else {
+      return false;
+    }
+  }
+  out = result;
+  return true;
+}
+
+void SetUnicodeTitleQuery(UnicodeTitleQuery query) { g_unicodeQuery.store(query); }
+
+// ---- CCrypto ----------------------------------------------------------------
+
+CCrypto::CCrypto() {
+  const std::string key = CurrentCipherSettings().defaultKey;
+  m_key.assign(key.begin(), key.end());
+}
+
+CCrypto::~CCrypto() = default;
+
+void CCrypto::SetKey(const WString& password) {
+  UnicodeTitleQuery query = g_unicodeQuery.load();
+  const std::string bytes = (!query || query()) ? TextToUtf16Le(password.view()) : Utf16ToAnsi(password.view());
+  m_key.assign(bytes.begin(), bytes.end());
+}
+
+BOOL CCrypto::Encrypt(const BYTE* data, size_t length, std::vector<BYTE>& out) {
+  out.clear();
+  if (m_key.empty() || (!data && length)) return FALSE;
+  int cols, rows;
+  ChooseGrid(length, cols, rows);
+  const size_t cells = size_t(cols) * size_t(rows);
+  const size_t blocks = (length + cells - 1) / cells;
+  try {
+    out.resize(kHeaderSize + blocks * (2 + cells));
+  } catch (const std::bad_alloc&) {
+    out = std::vector<BYTE>();
+    return FALSE;
+  }
+  out[0] = 'A';
+  out[1] = 'D';
+  PutU16(&out[2], unsigned(cols));
+  PutU16(&out[4], unsigned(rows));
+
+  const CipherSettings settings = CurrentCipherSettings();
+  Workspace& ws = Shared();
+  std::lock_guard<std::mutex> guard(ws.lock);
+  BuildWorkingKey(m_key, settings.filler, ws.key);
+  BYTE* dst = out.data() + kHeaderSize;
+  size_t pos = 0;
+  while (pos < length) {
+    const size_t valid = std::min(cells, length - pos);
+    std::memcpy(ws.grid, data + pos, valid);
+    pos += valid;
+    // Cells past the data copy random cells of the grid; the reader drops them.
+    for (size_t i = valid; i < cells; ++i) {
+      const int c = ws.random.Next() % cols;
+      const int r = ws.random.Next() % rows;
+      ws.grid[i] = ws.grid[r * cols + c];
+    }
+    PutU16(dst, unsigned(valid));
+    EncipherGrid(ws.grid, ws.temp, cols, rows, ws.key, settings.xorStep);
+    std::memcpy(dst + 2, ws.grid, cells);
+    dst += 2 + cells;
+  }
+  ws.Wipe();
+  return TRUE;
+}
+
+CCrypto::Outcome CCrypto::Decipher(const BYTE* data, size_t length, std::vector<BYTE>& out) {
+  out.clear();
+  if (!data || length < kHeaderSize || data[0] != 'A' || data[1] != 'D' || m_key.empty()) return Outcome::Refused;
+  const int cols = int(GetU16(data + 2));
+  const int rows = int(GetU16(data + 4));
+  if (cols < 2 || rows < 1 || cols > kMaxSide || rows > kMaxSide) return Outcome::Refused;
+  const size_t cells = size_t(cols) * size_t(rows);
+  try {
+    out.reserve(length);  // every block yields fewer bytes than it takes
+  } catch (const std::bad_alloc&) {
+    return Outcome::Refused;
+  }
+
+  const CipherSettings settings = CurrentCipherSettings();
+  Workspace& ws = Shared();
+  std::lock_guard<std::mutex> guard(ws.lock);
+  BuildWorkingKey(m_key, settings.filler, ws.key);
+  bool damaged = false;
+  size_t pos = kHeaderSize;
+  while (length - pos > 2) {
+    const size_t valid = GetU16(data + pos);
+    pos += 2;
+    if (length - pos < cells) break;  // block cut short: dropped
+    std::memcpy(ws.grid, data + pos, cells);
+    pos += cells;
+    DecipherGrid(ws.grid, ws.temp, cols, rows, ws.key, settings.xorStep);
+    const size_t take = std::min(valid, cells);
+    out.insert(out.end(), ws.grid, ws.grid + take);
+    // The writer fills every block but the last and never overstates a count.
+    if (valid > cells || (valid < cells && pos != length)) damaged = true;
+  }
+  ws.Wipe();
+  if (pos != length) damaged = true;
+  return damaged ? Outcome::Damaged : Outcome::Whole;
+}
+
+BOOL CCrypto::Decrypt(const BYTE* data, size_t length, std::vector<BYTE>& out) {
+  return Decipher(data, length, out) == Outcome::Refused ? FALSE : TRUE;
+}
+
+BOOL CCrypto::DecryptFile(const WString& source, const WString& target) {
+  const NativePath from = ResolvePath(source.view()), to = ResolvePath(target.view());
+  std::vector<BYTE> input, output;
+  if (!from.ok || !to.ok || !ReadWholeFile(from.path, input)) return FALSE;
+  if (Decipher(input.data(), input.size(), output) != Outcome::Whole) return FALSE;
+  return ReplaceFile(to.path, output) ? TRUE : FALSE;
+}
+
+BOOL CCrypto::EncryptFile(const WString& source, const WString& target) {
+  const NativePath from = ResolvePath(source.view()), to = ResolvePath(target.view());
+  std::vector<BYTE> input, output;
+  if (!from.ok || !to.ok || !ReadWholeFile(from.path, input)) return FALSE;
+  if (!Encrypt(input.data(), input.size(), output)) return FALSE;
+  return ReplaceFile(to.path, output) ? TRUE : FALSE;
+}
+
+BOOL CCrypto::IsVerifier(const BYTE* data, size_t length) {
+  const std::string word = CurrentCipherSettings().defaultKey;
+  return data && length == 8 && word.size() == 8 && std::memcmp(data, word.data(), 8) == 0;
+}

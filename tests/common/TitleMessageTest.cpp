@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "common/TitleMessage.h"
+
+namespace {
+
+struct Row {
+  int row;
+  const char16_t* key;
+  UINT id;
+  const char16_t* text;
+};
+
+TEST(TitleMessages, RowsKeysAndDefaultTexts) {
+  const Row rows[] = {
+      {0, u"YourAnswer", 32181, u"Your answer: "},
+      {5, u"YourAnswerIncorrectNotSelected", 34557, u"Your answer (incorrect, not selected): "},
+      {18, u"ErrCDSubmit", 32018,
+       u"%s could not submit your results at this time.\nTo submit your information, connect to the internet "
+       u"and double click on the icon which has been created for you on your desktop."},
+      {22, u"Loading", 32474, u"Loading %s\nPlease Wait ..."},
+      {41, u"EditBookmark", 32476, u"Edit Bookmarks..."},
+      {44, u"MAPIError", 34629, u"Send Mail failed to send message text."},
+      {59, u"UngradebleFeedback", 34851, u"Thank you."},
+  };
+  WStringArray messages;
+  ASSERT_TRUE(LoadDefaultTitleMessages(messages));
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.id);
+    ASSERT_EQ(FindTitleMessageRow(r.id), r.row);
+    EXPECT_EQ(WString(g_TitleMessages[r.row].key), WString(r.key));
+    WString out;
+    EXPECT_TRUE(GetTitleMessageText(messages, r.id, out, FALSE));
+    EXPECT_EQ(out, WString(r.text));
+  }
+
+  // 60 rows with distinct ids, each with a default text, then the end row.
+  std::set<UINT> ids;
+  for (int i = 0; i < kTitleMessageCount; ++i) {
+    ids.insert(g_TitleMessages[i].id);
+    EXPECT_FALSE(messages[size_t(i)].IsEmpty()) << g_TitleMessages[i].id;
+  }
+  EXPECT_EQ(ids.size(), size_t(kTitleMessageCount));
+  EXPECT_EQ(g_TitleMessages[kTitleMessageCount].id, 0u);
+  EXPECT_EQ(messages.size(), size_t(kTitleMessageCount));
+}
+
+TEST(TitleMessages, UnknownIdsGiveNothing) {
+  WStringArray messages;
+  LoadDefaultTitleMessages(messages);
+  const WStringArray before = messages;
+  for (UINT id : {0u, 57344u, 32187u, 99999u}) {
+    WString out(u"stale");
+    EXPECT_FALSE(GetTitleMessageText(messages, id, out, TRUE)) << id;
+    EXPECT_TRUE(out.IsEmpty());
+    EXPECT_TRUE(SetTitleMessageText(messages, id, u"x"));
+  }
+  EXPECT_EQ(messages, before);
+  WString out;
+  EXPECT_FALSE(GetTitleMessageText(WStringArray(), 32181, out, FALSE));  // nothing loaded yet
+}
+
+TEST(TitleMessages, TitlesReplaceTextsUntilTheDefaultsReturn) {
+  WStringArray messages;
+  LoadDefaultTitleMessages(messages);
+  SetTitleMessageText(messages, 32184, u"BESTANDEN");
+  SetTitleMessageText(messages, 32183, u"DURCHGEFALLEN");
+  SetTitleMessageText(messages, 34760, u"");
+  WString out;
+  EXPECT_TRUE(GetTitleMessageText(messages, 32184, out, FALSE));
+  EXPECT_EQ(out, WString(u"BESTANDEN"));
+  EXPECT_FALSE(GetTitleMessageText(messages, 34760, out, FALSE));  // emptied
+  EXPECT_TRUE(GetTitleMessageText(messages, 32185, out, FALSE));
+  EXPECT_EQ(out, WString(u"SCORE: "));
+
+  // A later title that replaces fewer texts starts again from the defaults.
+  LoadDefaultTitleMessages(messages);
+  SetTitleMessageText(messages, 32184, u"OK");
+  EXPECT_TRUE(GetTitleMessageText(messages, 32183, out, FALSE));
+  EXPECT_EQ(out, WString(u"FAILED"));
+  EXPECT_TRUE(GetTitleMessageText(messages, 34760, out, FALSE));
+  EXPECT_EQ(out, WString(u"Correct!"));
+  EXPECT_EQ(messages.size(), size_t(kTitleMessageCount));
+}
+
+TEST(TitleMessages, EscapesForScriptStrings) {
+  struct Case {
+    const char16_t* text;
+    const char16_t* want;
+  };
+  const Case cases[] = {
+      {u"It's\r\nfine", u"It\\'s\\nfine"},
+      {u"a\r\n\nb", u"a\\n\\nb"},
+      {u"lone\rCR", u"lone\rCR"},
+      {u"\u20AC 5", u"\\u20AC 5"},
+      {u"caf\u00e9 \u0100", u"caf\u00e9 \\u0100"},
+      {u"say \"hi\"", u"say \"hi\""},
+      {u"C:\\dir\\", u"C:\\\\dir\\\\"},
+      {u"\\'", u"\\\\\\'"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EscapeForScriptString(c.text), WString(c.want)) << WString(c.text).ToUtf8();
+
+  WStringArray messages;
+  LoadDefaultTitleMessages(messages);
+  SetTitleMessageText(messages, 34759, u"Don't\r\ngive up \u2013 try again");
+  WString out;
+  EXPECT_TRUE(GetTitleMessageText(messages, 34759, out, TRUE));
+  EXPECT_EQ(out, WString(u"Don\\'t\\ngive up \\u2013 try again"));
+  EXPECT_TRUE(GetTitleMessageText(messages, 34759, out, FALSE));
+  EXPECT_EQ(out, WString(u"Don't\r\ngive up \u2013 try again"));
+}
+
+}  // namespace
