@@ -8,21 +8,7 @@
 #include <cstring>
 #include <limits>
 
-namespace {
-
-// Until the platform's path rules are in: "\" becomes "/", drive and UNC
-// forms are refused.
-bool ToNativeFilePath(const WString& path, std::string& out) {
-  WString p = path;
-  if (p.IsEmpty()) return false;
-  if (p.GetLength() >= 2 && p[1] == u':') return false;
-  if (p.Left(2) == WString(u"\\\\")) return false;
-  p.Replace(u'\\', u'/');
-  out = p.ToUtf8();
-  return out.find('\0') == std::string::npos;
-}
-
-}  // namespace
+#include "platform/sys/FilePath.h"
 
 CBinaryFile::CBinaryFile(std::vector<uint8_t> bytes, const WString& name)
     : m_isMemory(true), m_owned(std::move(bytes)), m_name(name) {
@@ -61,9 +47,9 @@ CBinaryFile::~CBinaryFile() { Close(); }
 
 bool CBinaryFile::Open(const WString& path) {
   Close();
-  std::string native;
-  if (!ToNativeFilePath(path, native)) return false;
-  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  const NativePath native = ResolvePath(path.view());
+  if (!native.ok) return false;
+  const int fd = ::open(native.path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

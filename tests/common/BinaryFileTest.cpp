@@ -26,13 +26,13 @@ class BinaryFileKinds : public ::testing::TestWithParam<bool> {
     std::string templ = ::testing::TempDir() + "binfile_XXXXXX";
     ASSERT_NE(::mkdtemp(templ.data()), nullptr);
     dir_ = templ;
-    const std::string path = dir_ + "/data.bin";
+    const std::string path = dir_ + "/Data.bin";
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(data.data(), 1, data.size(), f);
     std::fclose(f);
-    // A title path in Windows form.
-    WString wpath = WString::FromUtf8(path);
+    // A title path in Windows form, its case differing from the file's.
+    WString wpath = WString::FromUtf8(dir_ + "/DATA.BIN");
     wpath.Replace(u'/', u'\\');
     ASSERT_TRUE(file_.Open(wpath));
   }

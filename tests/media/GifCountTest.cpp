@@ -149,9 +149,9 @@ TEST_F(GifCount, MalformedInput) {
   EXPECT_EQ(count, 0);
 }
 
-TEST_F(GifCount, WindowsFormPath) {
-  Write("still.gif", StillGif());
-  WString path = WString::FromUtf8(dir_ + "/still.gif");
+TEST_F(GifCount, WindowsFormPathMatchedWithoutCase) {
+  Write("Still.gif", StillGif());
+  WString path = WString::FromUtf8(dir_ + "/STILL.GIF");
   path.Replace(u'/', u'\\');
   int count = -1;
   EXPECT_EQ(ImageCountGIFFrames(path.c_str(), &count), ImageOk);

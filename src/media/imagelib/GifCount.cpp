@@ -3,21 +3,9 @@
 #include <string>
 
 #include "media/imagelib/ImageLib.h"
-#include "platform/text/WString.h"
+#include "platform/sys/FilePath.h"
 
 namespace {
-
-// Until the platform's path rules are in: "\" becomes "/", drive and UNC
-// forms are refused.
-bool ToNativeFilePath(const WString& path, std::string& out) {
-  WString p = path;
-  if (p.IsEmpty()) return false;
-  if (p.GetLength() >= 2 && p[1] == u':') return false;
-  if (p.Left(2) == WString(u"\\\\")) return false;
-  p.Replace(u'\\', u'/');
-  out = p.ToUtf8();
-  return out.find('\0') == std::string::npos;
-}
 
 class GifFile {
  public:
@@ -51,9 +39,10 @@ class GifFile {
 
 extern "C" int ImageCountGifImages(const char16_t* path, int* count) {
   if (count) *count = 0;
-  std::string native;
-  if (!path || !ToNativeFilePath(WString(path), native)) return ImageErrNotFound;
-  FILE* f = std::fopen(native.c_str(), "rb");
+  if (!path) return ImageErrNotFound;
+  const NativePath native = ResolvePath(path);
+  if (!native.ok) return ImageErrNotFound;
+  FILE* f = std::fopen(native.path.c_str(), "rb");
   if (!f) return ImageErrNotFound;
   GifFile gif(f);
 
