@@ -112,6 +112,17 @@ TEST_F(ProfileTest, WriteFailsCleanlyWhereNoFolderCanBeMade) {
   EXPECT_EQ(p.GetString(u"s", u"n", u"none"), u"none");
 }
 
+TEST_F(ProfileTest, AFileThatCannotBeReadIsNeverReplaced) {
+  mkdir((dir_.GetPath() + "/sub").c_str(), 0700);
+  ASSERT_EQ(mkfifo(Path().c_str(), 0600), 0);  // opening it for reading would block
+  Profile p(Path());
+  EXPECT_EQ(p.GetString(u"s", u"n", u"dflt"), u"dflt");
+  EXPECT_FALSE(p.WriteString(u"s", u"n", u"v"));
+  struct stat st;
+  ASSERT_EQ(lstat(Path().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 TEST_F(ProfileTest, MalformedFileIsReadAsFarAsItGoes) {
   mkdir((dir_.GetPath() + "/sub").c_str(), 0700);
   WriteTestFile(Path(),

@@ -164,6 +164,7 @@ Profile::Stamp Profile::CurrentStamp() const {
   struct stat st;
   if (stat(path_.c_str(), &st) != 0) return s;
   s.exists = true;
+  s.regular = S_ISREG(st.st_mode);
   s.dev = uint64_t(st.st_dev);
   s.ino = uint64_t(st.st_ino);
   s.size = uint64_t(st.st_size);
@@ -177,18 +178,25 @@ void Profile::Refresh() {
   sections_.clear();
   stamp_ = now;
   loaded_ = true;
+  unreadable_ = false;
   if (!now.exists) return;
-  int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  // A file that cannot be read is never replaced: writes fail instead.
+  unreadable_ = true;
+  if (!now.regular) return;
+  int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return;
   std::string bytes;
   char buf[65536];
+  ssize_t n;
   for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
+    n = read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     bytes.append(buf, size_t(n));
   }
   close(fd);
+  if (n < 0) return;
+  unreadable_ = false;
   Parse(Utf8ToUtf16(bytes));
 }
 
@@ -243,13 +251,19 @@ std::string Profile::Serialize() const {
 }
 
 bool Profile::Save() {
+  if (unreadable_) {
+    loaded_ = false;
+    return false;
+  }
   size_t slash = path_.find_last_of('/');
   std::string folder = slash == std::string::npos ? std::string() : path_.substr(0, slash);
   bool ok = MakeFolders(folder);
   std::string temp = path_ + ".XXXXXX";
   int fd = ok ? mkostemp(temp.data(), O_CLOEXEC) : -1;
   if (fd >= 0) {
-    ok = fchmod(fd, 0600) == 0 && WriteAll(fd, Serialize()) && fsync(fd) == 0;
+    // No fsync: the rename keeps readers and crashes from seeing a partial
+    // file, and saving state on every page change must stay quick.
+    ok = fchmod(fd, 0600) == 0 && WriteAll(fd, Serialize());
     ok = close(fd) == 0 && ok;
     ok = ok && rename(temp.c_str(), path_.c_str()) == 0;
     if (!ok) unlink(temp.c_str());

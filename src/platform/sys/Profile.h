@@ -5,7 +5,8 @@
 // characters, leading and trailing blanks, non-ASCII, empty). Every change
 // rewrites the file atomically (temporary file, then rename) with mode 0600.
 // A malformed file is read as far as it makes sense: lines that are neither a
-// section header nor a name=value line are skipped.
+// section header nor a name=value line are skipped. A file that exists but
+// cannot be read is left alone: reads give the defaults and writes fail.
 #pragma once
 #include <cstdint>
 #include <mutex>
@@ -48,6 +49,7 @@ class Profile {
   };
   struct Stamp {
     bool exists = false;
+    bool regular = false;
     uint64_t dev = 0, ino = 0, size = 0;
     int64_t mtimeNs = 0;
     bool operator==(const Stamp&) const = default;
@@ -64,6 +66,7 @@ class Profile {
   std::string path_;
   std::mutex mutex_;
   bool loaded_ = false;
+  bool unreadable_ = false;
   Stamp stamp_;
   std::vector<Section> sections_;
 };
