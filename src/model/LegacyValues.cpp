@@ -1,5 +1,6 @@
 #include "model/LegacyValues.h"
 
+#include <climits>
 #include <cstring>
 
 #include "model/TitleData.h"
@@ -95,6 +96,16 @@ uint32_t ReadBlob(CBinaryFile& file, std::vector<uint8_t>& block) {
   file.ReadExact(bytes.data() + 4, total - 4);
   block = std::move(bytes);
   return total;
+}
+
+uint32_t ReadByteString(CBinaryFile& file, CUString& bytes) {
+  const uint32_t n = ReadUInt32(file);
+  RequireLeft(file, n);
+  if (n > uint32_t(INT32_MAX)) throw CFileError(CFileError::kGeneric, file.GetFileName());
+  std::string data(n, '\0');
+  if (n > 0) file.ReadExact(data.data(), n);
+  bytes = CUString(data.data(), int(n));
+  return 4 + n;
 }
 
 void ReadFontRecord(CBinaryFile& file, uint32_t& consumed, LOGFONTW& font) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/BinaryFile.h"
+#include "common/UString.h"
 #include "platform/text/WString.h"
 #include "platform/types/Types.h"
 
@@ -26,5 +27,7 @@ uint32_t ReadStringList(CBinaryFile& file, std::unique_ptr<WStringArray>* list);
 // holds the total in its first 4 bytes and the rest after it; answers the
 // total.
 uint32_t ReadBlob(CBinaryFile& file, std::vector<uint8_t>& block);
+// A count and that many bytes taken as they are; answers 4 + the count.
+uint32_t ReadByteString(CBinaryFile& file, CUString& bytes);
 // Adds the record's size (92 or 60) to `consumed`.
 void ReadFontRecord(CBinaryFile& file, uint32_t& consumed, LOGFONTW& font);

@@ -48,6 +48,12 @@ bool CRecordReader::Blob(std::vector<uint8_t>& block) {
   return true;
 }
 
+bool CRecordReader::ByteString(CUString& bytes) {
+  if (!HasMore()) return false;
+  m_consumed += ReadByteString(m_file, bytes);
+  return true;
+}
+
 bool CRecordReader::Font(LOGFONTW& font) {
   if (!HasMore()) return false;
   ReadFontRecord(m_file, m_consumed, font);

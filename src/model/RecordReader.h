@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/BinaryFile.h"
+#include "common/UString.h"
 #include "platform/text/WString.h"
 #include "platform/types/Types.h"
 
@@ -32,6 +33,7 @@ class CRecordReader {
   bool String(WString& value);
   bool StringList(std::unique_ptr<WStringArray>* list);
   bool Blob(std::vector<uint8_t>& block);
+  bool ByteString(CUString& bytes);
   bool Font(LOGFONTW& font);
 
  private:
