@@ -37,8 +37,9 @@ class Bitmap {
   // BI_RGB at 1, 4, 8, 24 or 32 bits, or BI_BITFIELDS 16/32 with the masks in
   // `colors`. `colors` holds `colorCount` entries (the table as stored after
   // the header). `bits` holds `bitsSize` bytes; rows padded to 4 bytes.
-  // `mono` asks for a 1-bit result (pixels equal to the table's entry 1, or
-  // white when not paletted, become white). Answers nullptr on bad input.
+  // `mono` asks for a 1-bit result (colours nearer white than black become
+  // white). Answers nullptr on bad input (unsupported format, sizes, too few
+  // bytes).
   static std::shared_ptr<Bitmap> CreateFromDib(const BITMAPINFOHEADER& header, const RGBQUAD* colors,
                                                int colorCount, const void* bits, size_t bitsSize,
                                                bool mono = false);

@@ -159,11 +159,26 @@ class DC {
   bool RectVisible(const RECT& rect) const;
 
   // ---- Raster operations ----
+  // Colour to monochrome: source pixels equal to the source DC's background
+  // colour become white, all others black. Monochrome to colour: black
+  // becomes the destination's text colour, white its background colour.
+  // Source pixels outside the source bitmap leave the destination unchanged.
+  // Answers false with no target or a source DC without bitmap.
   bool BitBlt(int x, int y, int width, int height, const DC* source, int sx, int sy, DWORD rop);
   bool PatBlt(int x, int y, int width, int height, DWORD rop);
-  // Negative widths or heights (of either rectangle) mirror.
+  // Negative widths or heights (of either rectangle) mirror. A rectangle with
+  // width w < 0 at x covers the columns x, x - 1, ..., x + w + 1, so
+  // StretchBlt(x + w - 1, y, -w, h, src, x, y, w, h, SRCCOPY) mirrors a
+  // w-wide area in place (heights likewise). HALFTONE averages the source
+  // area of each pixel (colour to colour only); other modes, and any stretch
+  // from or to a monochrome bitmap, take the nearest pixel.
   bool StretchBlt(int x, int y, int width, int height, const DC* source, int sx, int sy, int sw,
                   int sh, DWORD rop);
+  // Without AC_SRC_ALPHA: d = (s * a + d * (255 - a)) / 255 per channel, a
+  // the constant alpha. With AC_SRC_ALPHA (premultiplied source): s is first
+  // scaled by the constant alpha, then d = s + d * (255 - s.alpha) / 255.
+  // Results are rounded. Sizes may differ (stretched as StretchBlt does);
+  // negative sizes or a source rectangle outside the source fail.
   bool AlphaBlend(int x, int y, int width, int height, const DC* source, int sx, int sy, int sw,
                   int sh, BLENDFUNCTION blend);
   COLORREF GetPixel(int x, int y) const;
@@ -203,6 +218,18 @@ class DC {
  private:
   explicit DC(Kind kind);
   void UpdateClip();
+  // Shared by the drawing files.
+  bool TargetMono() const;
+  uint32_t TargetPixel(COLORREF color) const;
+  POINT ToTarget(int x, int y) const;
+  RECT ToTarget(const RECT& r) const;
+  std::vector<RECT> VisibleRects(const RECT& targetRect) const;
+  void FillRegionRop2(const Region& targetRegion, uint32_t pixel, int rop2);
+  void FillRegionBrush(const Region& targetRegion, const Brush& brush, int rop2);
+  void FillWidePath(std::span<const POINT> points, bool closed);
+  bool DrawTextLine(int x, int y, std::u16string_view text, int underlineIndex, const RECT* clip);
+  bool Blit(int x, int y, int w, int h, const DC* source, int sx, int sy, int sw, int sh, DWORD rop,
+            bool stretch);
 
   Kind kind_;
   std::shared_ptr<Bitmap> target_;

@@ -63,6 +63,5 @@ class Region {
 
  private:
   static Region Op(const Region& a, const Region& b, int mode);
-  void Normalize();
   std::vector<Band> bands_;
 };

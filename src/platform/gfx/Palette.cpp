@@ -1,0 +1,51 @@
+#include "platform/gfx/Palette.h"
+
+#include <algorithm>
+
+std::shared_ptr<Palette> Palette::Create(const PALETTEENTRY* entries, int count) {
+  if (count < 0 || count > 256 || (count > 0 && !entries)) return nullptr;
+  auto p = std::make_shared<Palette>();
+  p->entries_.assign(entries, entries + count);
+  return p;
+}
+
+std::shared_ptr<Palette> Palette::Default() {
+  static const PALETTEENTRY kStatic[20] = {
+      {0, 0, 0, 0},       {128, 0, 0, 0},     {0, 128, 0, 0},     {128, 128, 0, 0},
+      {0, 0, 128, 0},     {128, 0, 128, 0},   {0, 128, 128, 0},   {192, 192, 192, 0},
+      {192, 220, 192, 0}, {166, 202, 240, 0}, {255, 251, 240, 0}, {160, 160, 164, 0},
+      {128, 128, 128, 0}, {255, 0, 0, 0},     {0, 255, 0, 0},     {255, 255, 0, 0},
+      {0, 0, 255, 0},     {255, 0, 255, 0},   {0, 255, 255, 0},   {255, 255, 255, 0}};
+  static const std::shared_ptr<Palette> kDefault = Create(kStatic, 20);
+  return kDefault;
+}
+
+int Palette::GetEntries(int start, int count, PALETTEENTRY* out) const {
+  if (!out || start < 0 || count <= 0 || start >= int(entries_.size())) return 0;
+  int n = std::min(count, int(entries_.size()) - start);
+  std::copy(entries_.begin() + start, entries_.begin() + start + n, out);
+  return n;
+}
+
+int Palette::SetEntries(int start, int count, const PALETTEENTRY* in) {
+  if (!in || start < 0 || count <= 0 || start >= int(entries_.size())) return 0;
+  int n = std::min(count, int(entries_.size()) - start);
+  std::copy(in, in + n, entries_.begin() + start);
+  return n;
+}
+
+int Palette::GetNearestIndex(COLORREF color) const {
+  int best = 0;
+  long bestD = -1;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    long dr = long(GetRValue(color)) - entries_[i].peRed;
+    long dg = long(GetGValue(color)) - entries_[i].peGreen;
+    long db = long(GetBValue(color)) - entries_[i].peBlue;
+    long d = dr * dr + dg * dg + db * db;
+    if (bestD < 0 || d < bestD) {
+      bestD = d;
+      best = int(i);
+    }
+  }
+  return best;
+}

@@ -1,0 +1,235 @@
+#include "platform/gfx/Raster.h"
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+constexpr uint32_t kAlpha = 0xFF000000u;
+
+uint32_t RopGeneric(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
+  uint32_t r = 0;
+  for (int i = 0; i < 8; ++i) {
+    if (!((code >> i) & 1)) continue;
+    uint32_t m = ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+    r |= m;
+  }
+  return r;
+}
+
+template <class F>
+void RowOp(const uint32_t* p, const uint32_t* s, uint32_t* d, int n, F f) {
+  for (int i = 0; i < n; ++i) d[i] = (f(p ? p[i] : 0, s ? s[i] : 0, d[i]) & 0xFFFFFF) | kAlpha;
+}
+
+}  // namespace
+
+void Raster::RopRow(uint8_t code, const uint32_t* p, const uint32_t* s, uint32_t* d, int n) {
+  switch (code) {
+    case 0xCC:  // SRCCOPY
+      if (s != d) std::memmove(d, s, size_t(n) * 4);
+      return;
+    case 0x00:  // BLACKNESS
+      for (int i = 0; i < n; ++i) d[i] = kAlpha;
+      return;
+    case 0xFF:  // WHITENESS
+      for (int i = 0; i < n; ++i) d[i] = 0xFFFFFFFFu;
+      return;
+    case 0xF0:  // PATCOPY
+      for (int i = 0; i < n; ++i) d[i] = p[i] | kAlpha;
+      return;
+    case 0x88: RowOp(p, s, d, n, [](uint32_t, uint32_t sv, uint32_t dv) { return sv & dv; }); return;
+    case 0xEE: RowOp(p, s, d, n, [](uint32_t, uint32_t sv, uint32_t dv) { return sv | dv; }); return;
+    case 0x66: RowOp(p, s, d, n, [](uint32_t, uint32_t sv, uint32_t dv) { return sv ^ dv; }); return;
+    case 0x33: RowOp(p, s, d, n, [](uint32_t, uint32_t sv, uint32_t) { return ~sv; }); return;
+    case 0x55: RowOp(p, s, d, n, [](uint32_t, uint32_t, uint32_t dv) { return ~dv; }); return;
+    case 0x5A: RowOp(p, s, d, n, [](uint32_t pv, uint32_t, uint32_t dv) { return pv ^ dv; }); return;
+    case 0xAA: return;  // destination unchanged
+    default:
+      RowOp(p, s, d, n, [code](uint32_t pv, uint32_t sv, uint32_t dv) { return RopGeneric(code, pv, sv, dv); });
+      return;
+  }
+}
+
+uint32_t Raster::Rop2(int rop2, uint32_t pen, uint32_t d) {
+  unsigned t = unsigned(rop2 - 1) & 0xF;
+  uint32_t r = 0;
+  if (t & 1) r |= ~pen & ~d;
+  if (t & 2) r |= ~pen & d;
+  if (t & 4) r |= pen & ~d;
+  if (t & 8) r |= pen & d;
+  return (r & 0xFFFFFF) | kAlpha;
+}
+
+void Raster::Rop2Row(int rop2, uint32_t pen, uint32_t* d, int n) {
+  if (rop2 == 13) {  // R2_COPYPEN
+    pen |= kAlpha;
+    for (int i = 0; i < n; ++i) d[i] = pen;
+    return;
+  }
+  if (rop2 == 11) return;  // R2_NOP
+  for (int i = 0; i < n; ++i) d[i] = Rop2(rop2, pen, d[i]);
+}
+
+void Raster::BlendConstRow(const uint32_t* s, uint32_t* d, int n, uint8_t alpha) {
+  if (alpha == 0) return;
+  if (alpha == 255) {
+    std::memmove(d, s, size_t(n) * 4);
+    return;
+  }
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i a = _mm_set1_epi16(short(alpha));
+  const __m128i na = _mm_set1_epi16(short(255 - alpha));
+  const __m128i r128 = _mm_set1_epi16(128);
+  for (; i + 4 <= n; i += 4) {
+    __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    __m128i slo = _mm_unpacklo_epi8(sv, zero), shi = _mm_unpackhi_epi8(sv, zero);
+    __m128i dlo = _mm_unpacklo_epi8(dv, zero), dhi = _mm_unpackhi_epi8(dv, zero);
+    __m128i tlo = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(slo, a), _mm_mullo_epi16(dlo, na)), r128);
+    __m128i thi = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(shi, a), _mm_mullo_epi16(dhi, na)), r128);
+    tlo = _mm_srli_epi16(_mm_add_epi16(tlo, _mm_srli_epi16(tlo, 8)), 8);
+    thi = _mm_srli_epi16(_mm_add_epi16(thi, _mm_srli_epi16(thi, 8)), 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(tlo, thi));
+  }
+#endif
+  for (; i < n; ++i) {
+    uint32_t sp = s[i], dp = d[i], out = 0;
+    for (int c = 0; c < 32; c += 8) {
+      uint32_t v = Div255(((sp >> c) & 0xFF) * alpha + ((dp >> c) & 0xFF) * (255u - alpha));
+      out |= v << c;
+    }
+    d[i] = out;
+  }
+}
+
+namespace {
+
+inline uint32_t ScalePixel(uint32_t p, uint32_t a) {
+  uint32_t out = 0;
+  for (int c = 0; c < 32; c += 8) out |= Raster::Div255(((p >> c) & 0xFF) * a) << c;
+  return out;
+}
+
+inline uint32_t OverPixel(uint32_t s, uint32_t d) {
+  uint32_t inv = 255u - (s >> 24);
+  uint32_t out = 0;
+  for (int c = 0; c < 32; c += 8) {
+    uint32_t v = ((s >> c) & 0xFF) + Raster::Div255(((d >> c) & 0xFF) * inv);
+    out |= (v > 255 ? 255 : v) << c;
+  }
+  return out;
+}
+
+}  // namespace
+
+void Raster::BlendPremulRow(const uint32_t* s, uint32_t* d, int n, uint8_t alpha) {
+  if (alpha == 0) return;
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i ff = _mm_set1_epi16(255);
+  const __m128i r128 = _mm_set1_epi16(128);
+  const __m128i ca = _mm_set1_epi16(short(alpha));
+  const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
+  for (; i + 4 <= n; i += 4) {
+    __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    __m128i slo = _mm_unpacklo_epi8(sv, zero), shi = _mm_unpackhi_epi8(sv, zero);
+    if (alpha != 255) {
+      slo = _mm_add_epi16(_mm_mullo_epi16(slo, ca), r128);
+      shi = _mm_add_epi16(_mm_mullo_epi16(shi, ca), r128);
+      slo = _mm_srli_epi16(_mm_add_epi16(slo, _mm_srli_epi16(slo, 8)), 8);
+      shi = _mm_srli_epi16(_mm_add_epi16(shi, _mm_srli_epi16(shi, 8)), 8);
+      sv = _mm_packus_epi16(slo, shi);
+    } else {
+      int am = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(sv, alphaMask), alphaMask));
+      if (am == 0xFFFF) {  // four opaque pixels
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), sv);
+        continue;
+      }
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(sv, alphaMask), zero)) == 0xFFFF &&
+          _mm_movemask_epi8(_mm_cmpeq_epi8(sv, zero)) == 0xFFFF)
+        continue;  // four fully transparent pixels
+    }
+    __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    __m128i dlo = _mm_unpacklo_epi8(dv, zero), dhi = _mm_unpackhi_epi8(dv, zero);
+    __m128i alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xFF), 0xFF);
+    __m128i ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xFF), 0xFF);
+    __m128i tlo = _mm_add_epi16(_mm_mullo_epi16(dlo, _mm_sub_epi16(ff, alo)), r128);
+    __m128i thi = _mm_add_epi16(_mm_mullo_epi16(dhi, _mm_sub_epi16(ff, ahi)), r128);
+    tlo = _mm_srli_epi16(_mm_add_epi16(tlo, _mm_srli_epi16(tlo, 8)), 8);
+    thi = _mm_srli_epi16(_mm_add_epi16(thi, _mm_srli_epi16(thi, 8)), 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_adds_epu8(sv, _mm_packus_epi16(tlo, thi)));
+  }
+#endif
+  for (; i < n; ++i) {
+    uint32_t sp = alpha == 255 ? s[i] : ScalePixel(s[i], alpha);
+    uint32_t sa = sp >> 24;
+    if (sa == 255) d[i] = sp;
+    else if (sp != 0) d[i] = OverPixel(sp, d[i]);
+  }
+}
+
+void Raster::CoverageRow(uint32_t color, const uint8_t* coverage, uint32_t* d, int n) {
+  for (int i = 0; i < n; ++i) {
+    uint32_t c = coverage[i];
+    if (c == 0) continue;
+    if (c == 255) {
+      d[i] = (color & 0xFFFFFF) | (d[i] & kAlpha);
+      continue;
+    }
+    uint32_t dp = d[i], out = dp & kAlpha;
+    for (int k = 0; k < 24; k += 8)
+      out |= Div255(((color >> k) & 0xFF) * c + ((dp >> k) & 0xFF) * (255 - c)) << k;
+    d[i] = out;
+  }
+}
+
+Raster::Taps Raster::AreaTaps(int inCount, int outCount, int first, int count, bool mirror) {
+  Taps t;
+  t.start.resize(size_t(count));
+  t.count.resize(size_t(count));
+  t.offset.resize(size_t(count));
+  // Work in units of 1/outCount of an input pixel: output i covers
+  // [i * in, (i + 1) * in), input k covers [k * out, (k + 1) * out).
+  int64_t in = inCount, out = outCount;
+  for (int j = 0; j < count; ++j) {
+    int i = first + j;
+    int io = mirror ? outCount - 1 - i : i;
+    int64_t a = io * in, b = (io + 1) * in;
+    int k0 = int(a / out), k1 = int((b - 1) / out);
+    t.start[size_t(j)] = k0;
+    t.count[size_t(j)] = k1 - k0 + 1;
+    t.offset[size_t(j)] = int(t.weight.size());
+    uint32_t sum = 0;
+    for (int k = k0; k <= k1; ++k) {
+      int64_t lo = std::max<int64_t>(a, k * out), hi = std::min<int64_t>(b, (k + 1) * out);
+      uint32_t w = uint32_t(((hi - lo) * 65536) / in);
+      t.weight.push_back(w);
+      sum += w;
+    }
+    // Give the rounding remainder to the largest tap so that weights sum to 1.
+    size_t base = size_t(t.offset[size_t(j)]);
+    size_t best = base;
+    for (size_t k = base; k < t.weight.size(); ++k)
+      if (t.weight[k] > t.weight[best]) best = k;
+    t.weight[best] += 65536 - sum;
+  }
+  return t;
+}
+
+std::vector<int> Raster::NearestMap(int inCount, int outCount, int first, int count, bool mirror) {
+  std::vector<int> m(static_cast<size_t>(count));
+  for (int j = 0; j < count; ++j) {
+    int i = first + j;
+    int io = mirror ? outCount - 1 - i : i;
+    int64_t k = ((2 * int64_t(io) + 1) * inCount) / (2 * int64_t(outCount));
+    m[size_t(j)] = int(std::min<int64_t>(k, inCount - 1));
+  }
+  return m;
+}
