@@ -81,3 +81,6 @@ class CTitleData {
 bool IsUnicodeTitle();
 // Answers the previous value.
 bool SetUnicodeTitle(bool value);
+
+// Whether the text is a "RAND(min,max)" expression.
+bool IsRandText(const WString& text);

@@ -1,0 +1,144 @@
+// One action item: what is done (kind), to what (target) and with which
+// parameters. A value embedded in actions, tests, question pages, question
+// choices and the content objects that carry their own items.
+#pragma once
+#include <cstdint>
+
+#include "platform/text/WString.h"
+
+class CBaseObject;
+class CRes;
+class CVariable;
+
+// ActionKind (the XML name's index in its table minus 1).
+enum ActionKind : int32_t {
+  ACTION_NONE = -1,
+  ACTION_GOTO = 0,
+  ACTION_PLAY = 1,
+  ACTION_STOP = 2,
+  ACTION_SHOW = 3,
+  ACTION_HIDE = 4,
+  ACTION_MAILTO = 5,
+  ACTION_LAUNCH = 6,
+  ACTION_EXIT = 7,
+  ACTION_CHANGECONTENTS = 8,
+  ACTION_TOGGLEPLAY = 9,
+  ACTION_TOGGLESHOW = 10,
+  ACTION_MODIFYVARIABLE = 11,
+  ACTION_SUBMIT = 12,
+  ACTION_SUBMITFORM = 13,
+  ACTION_RESETFORM = 14,
+  ACTION_SUBMITTEST = 15,
+  ACTION_CANCELTEST = 16,
+  ACTION_PRINT = 17,
+  ACTION_DISPLAYMSG = 18,
+  ACTION_RESETTEST = 19,
+  ACTION_RESETVARS = 20,
+  ACTION_RUNGROUP = 21,
+  ACTION_MOVETO = 22,
+  ACTION_SIZETO = 23,
+  ACTION_PROCESSQUESTION = 24,
+  ACTION_RESETQUESTION = 25,
+  ACTION_FLASHCOMMAND = 26,
+  ACTION_STEPPROGRESS = 27,
+  ACTION_SETPROGRESS = 28,
+  ACTION_PAUSE = 29,
+  ACTION_MUTEFLVMEDIA = 30,
+  ACTION_UNMUTEFLVMEDIA = 31,
+  ACTION_SETCHARACTERPOSE = 32,
+  ACTION_RUNJAVASCRIPT = 33,
+  ACTION_LAUNCHATTACH = 34,
+  ACTION_TINCAN = 35,
+  ACTION_SETCOMPLSTATUS = 36,
+  // Made by object windows when a show or hide delay has passed.
+  ACTION_SHOWNOW = 4097,
+  ACTION_HIDENOW = 4098,
+};
+
+// ActionTarget (the XML name's index in its table).
+enum ActionTarget : int32_t {
+  TARGET_NONE = -1,
+  TARGET_NEXTPAGE = 0,
+  TARGET_PREVPAGE = 1,
+  TARGET_NEXTCHAPTER = 2,
+  TARGET_PREVCHAPTER = 3,
+  TARGET_NEXTSECTION = 4,
+  TARGET_PREVSECTION = 5,
+  TARGET_CHAPSECTPAGE = 6,
+  TARGET_URL = 7,
+  TARGET_TITLE = 8,
+  TARGET_OBJECT = 9,
+  TARGET_FIRSTPAGE = 10,
+  TARGET_VARIABLE = 11,
+  TARGET_BACK = 12,
+  TARGET_CUSTOMMSG = 13,
+  TARGET_STANDARDMSG = 14,
+  TARGET_CURRPAGE = 15,
+  TARGET_THISOBJ = 16,
+  TARGET_THISPAGE = 17,
+  TARGET_THISSECT = 18,
+  TARGET_THISCHAP = 19,
+  TARGET_THISTSECT = 20,
+  TARGET_THISTEST = 21,
+  TARGET_NEXTREFPAGE = 50,
+};
+
+// ActionItemFlags
+constexpr uint32_t ITEMFLAG_NOSCROLLBARS = 0x1;
+constexpr uint32_t ITEMFLAG_NOMENUBAR = 0x2;
+constexpr uint32_t ITEMFLAG_NOTOOLBAR = 0x8;
+constexpr uint32_t ITEMFLAG_NORESIZE = 0x10;
+constexpr uint32_t ITEMFLAG_NOSTATUS = 0x20;
+constexpr uint32_t ITEMFLAG_NOLOCATION = 0x40;
+constexpr uint32_t ITEMFLAG_WEB20POPUP = 0x80;
+constexpr uint32_t ITEMFLAG_ATTACHEDFILE = 0x100;
+constexpr uint32_t ITEMFLAG_USEPERCENTAGE = 0x200;
+constexpr uint32_t ITEMFLAG_FLSHRESPONSE = 0x400;
+constexpr uint32_t ITEMFLAG_USEPUBLISHPOPUP = 0x800;
+
+class CActionItem {
+ public:
+  CActionItem() = default;
+  CActionItem(const CActionItem&) = default;
+  CActionItem& operator=(const CActionItem&) = default;
+  virtual ~CActionItem() = default;
+
+  virtual uint32_t GetRecordSize() const { return 0; }
+
+  int32_t m_nKind = ACTION_NONE;
+  int32_t m_nTarget = TARGET_NONE;
+  int32_t m_nCommand = -1;
+  // While a title loads the object ids are kept in the id fields; the owner
+  // resolves them into the pointers afterwards (0 and -1 mean none).
+  int32_t m_nTargetObjectId = 0;
+  CBaseObject* m_pTargetObject = nullptr;
+  WString m_strTargetString;
+  CRes* m_pTargetResource = nullptr;     // may hold -1 as read
+  CVariable* m_pTargetVariable = nullptr;  // may hold -1 as read
+  int32_t m_nModifyOp = 0;
+  // The second object: an object id resolved after loading, or for the
+  // variable target and the kinds moveto, sizeto, flashcommand, muteFLVmedia
+  // and unmuteFLVmedia a variable found while reading.
+  int32_t m_nSubTargetId = 0;
+  CBaseObject* m_pSubTarget = nullptr;
+  CVariable* m_pSubTargetVariable = nullptr;
+  int32_t m_nParam1 = 0;
+  int32_t m_nParam2 = 0;
+  int32_t m_nSpeed = 7;
+  int32_t m_nEffect = 1;
+  WString m_strName;
+  WString m_strValue;
+  WString m_strRandom1;
+  WString m_strRandom2;
+  int32_t m_nRunFlags = 0;
+  void* m_pRunData = nullptr;
+  int32_t m_bNewWindow = 0;
+  WString m_strWindowName;
+  int32_t m_nWindowWidth = -1;
+  int32_t m_nWindowHeight = -1;
+  int32_t m_nWindowX = -1;
+  int32_t m_nWindowY = -1;
+  int32_t m_nItemId = 0;
+  uint32_t m_nItemFlags = 0;
+  int32_t m_nCharacterPose = -1;
+};

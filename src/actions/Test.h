@@ -1,0 +1,83 @@
+// A test or survey: a container of question pages with its grading
+// settings, random draw, result action and address, completion and cancel
+// items, and the run-time lists of drawn pages and their questions.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "actions/ActionItem.h"
+#include "model/Plate.h"
+
+class CVariable;
+
+// Draws up to `count` entries of the pool without repetition, in drawing
+// order; the generator is seeded with the tick count plus `seedId`.
+std::vector<CPlate*> DrawRandomPages(const std::vector<CPlate*>& pool, int32_t count, int32_t seedId);
+
+// ResultAction
+enum ResultAction : int32_t {
+  RESULT_NONE = 0,
+  RESULT_EMAIL = 1,
+  RESULT_SUBMIT = 2,
+  RESULT_GDOCS = 3,
+};
+
+// TestFlags
+constexpr uint32_t TESTFLAG_SUBMITTED = 0x2;
+constexpr uint32_t TESTFLAG_INCLUDEVARIABLES = 0x4;
+constexpr uint32_t TESTFLAG_METHODGET = 0x8;
+constexpr uint32_t TESTFLAG_RECEIVERESPONSE = 0x10;
+constexpr uint32_t TESTFLAG_PROMPTSUCCESS = 0x20;
+constexpr uint32_t TESTFLAG_PERSIST = 0x40;
+constexpr uint32_t TESTFLAG_NOTINOVERALLSCORE = 0x80;
+constexpr uint32_t TESTFLAG_SURVEY = 0x100;
+
+class CTest : public CPlate {
+ public:
+  // Inherit mode none; completion and cancel items go to the next page.
+  explicit CTest(CTitleData* title, CBaseObject* parent = nullptr, const WString& name = WString());
+
+  uint32_t GetRecordSize() const override { return 0; }
+  // SURV for a survey.
+  uint32_t GetKind() const override;
+  // The first drawn page, else the test itself.
+  CPlate* FindFirstPage() override;
+
+  // Draws the pages of this run into m_pages (a random subset when the
+  // random count is not 0, else all pages in order) and lists the question
+  // objects on them in m_questions.
+  void SelectQuestions();
+  // Appends the PAGE children of a section and, recursively, of its
+  // sections.
+  static void AppendSectionPages(CPlate* section, std::vector<CPlate*>& list);
+
+  bool IsSurvey() const { return (m_nTestFlags & TESTFLAG_SURVEY) != 0; }
+  bool IsAutoGrade() const { return m_bAutoGrade != 0; }
+  bool IsGraded() const { return !IsSurvey() && m_bAutoGrade; }
+  bool IsGradable() const;
+  // 100 when the test can be graded and is graded automatically, else 0.
+  int32_t GetMaxScore() const;
+
+  WString m_strResultString;
+  WString m_strSubject;
+  int32_t m_nResultAction = RESULT_NONE;
+  int32_t m_bAutoGrade = 0;
+  int32_t m_bShowFeedback = 1;
+  int32_t m_nShowResultsType = 0;
+  CActionItem m_completionItem;
+  CActionItem m_cancelItem;
+  int32_t m_bSubmitXml = 0;
+  int32_t m_bShowAllQuestions = 0;
+  int32_t m_bShowScoreOnly = 0;
+  int32_t m_bForceAnswerAll = 1;
+  int32_t m_nTimeLimit = 0;
+  int32_t m_nRandomCount = 0;
+  int32_t m_nPassingGrade = 75;
+  int32_t m_bPromptForName = 1;
+  uint32_t m_nTestFlags = TESTFLAG_PROMPTSUCCESS;
+  CVariable* m_pResponseVar = nullptr;
+  std::vector<CBaseObject*> m_questions;  // not owned
+  std::vector<CPlate*> m_pages;           // not owned
+  int32_t m_nTestTimerId = 0;             // as read
+  CBaseObject* m_pTestTimer = nullptr;    // not owned
+};

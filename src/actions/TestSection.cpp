@@ -1,0 +1,69 @@
+#include "actions/TestSection.h"
+
+#include "actions/Test.h"
+
+namespace {
+
+bool IsNestedContainer(ObjectTypeTag tag) {
+  return tag == TAG_CHAP || tag == TAG_SECT || tag == TAG_TITL || tag == TAG_TEST || tag == TAG_TSEC ||
+         tag == TAG_ASSU;
+}
+
+template <class List>
+CPlate* SearchEntries(const List& entries) {
+  for (CBaseObject* entry : entries) {
+    if (!entry) continue;
+    if (entry->m_nType == TAG_PAGE) return static_cast<CPlate*>(entry);
+    if (IsNestedContainer(entry->m_nType)) {
+      CPlate* page = static_cast<CPlate*>(entry)->FindFirstPage();
+      if (page && page->m_nType == TAG_PAGE) return page;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+CTestSection::CTestSection(CTitleData* title, CBaseObject* parent, const WString& name)
+    : CPlate(title, parent, TAG_TSEC, name) {}
+
+CPlate* CTestSection::FindFirstPage() {
+  CPlate* found = nullptr;
+  if (m_nRandomCount != 0 && m_pages.empty() && !m_children.empty()) {
+    // The enclosing test or section drew the pages.
+    CBaseObject* parent = m_pParent;
+    // A draw that lists this section again would come back here: the guard
+    // ends that loop with the section itself.
+    if (parent && (parent->m_nType == TAG_TEST || parent->m_nType == TAG_TSEC)) {
+      if (m_bSearching) return this;
+      m_bSearching = true;
+      CPlate* page = static_cast<CPlate*>(parent)->FindFirstPage();
+      m_bSearching = false;
+      return page;
+    }
+    found = SearchEntries(m_children);
+  } else if (m_nRandomCount != 0) {
+    found = SearchEntries(m_pages);
+  } else {
+    found = SearchEntries(m_children);
+  }
+  return found ? found : this;
+}
+
+void CTestSection::CollectPages(std::vector<CPlate*>& list, bool all) {
+  m_pages.clear();
+  if (m_nRandomCount != 0 && !all) {
+    std::vector<CPlate*> pool;
+    for (CBaseObject* child : m_children) {
+      if (child->m_nType == TAG_PAGE) pool.push_back(static_cast<CPlate*>(child));
+      else if (auto* section = dynamic_cast<CTestSection*>(child)) section->CollectPages(pool, false);
+    }
+    m_pages = DrawRandomPages(pool, m_nRandomCount, m_nId);
+    list.insert(list.end(), m_pages.begin(), m_pages.end());
+    return;
+  }
+  for (CBaseObject* child : m_children) {
+    if (child->m_nType == TAG_PAGE) list.push_back(static_cast<CPlate*>(child));
+    else if (auto* section = dynamic_cast<CTestSection*>(child)) section->CollectPages(list, all);
+  }
+}

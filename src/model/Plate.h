@@ -1,0 +1,143 @@
+// A container of the title tree: the title, chapters, sections, pages and
+// frames, and the base of assignable units, tests, test sections, results
+// pages and question pages. It carries the page settings (each -1 inherits
+// from the nearest enclosing container; the title holds the defaults) and
+// decides which objects of its ancestors its pages show.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "model/BaseObject.h"
+#include "model/Transition.h"
+#include "platform/types/Types.h"
+
+class CRes;
+
+// Inherit mode: which ancestor objects a container's pages show.
+enum InheritMode : int32_t { INHERIT_ALL = 0, INHERIT_NONE = 1, INHERIT_SOME = 2 };
+// Alignment (the "center" attribute).
+enum PageAlign : int32_t { ALIGN_DEFAULT = 0, ALIGN_LEFT = 1, ALIGN_CENTER = 2 };
+// Frame style of a framed title.
+enum FrameStyle : int32_t {
+  FRAMESTYLE_NONE = 0,
+  FRAMESTYLE_CONTENTMAIN = 1,
+  FRAMESTYLE_BANNERCONTENTMAIN = 2,
+  FRAMESTYLE_HEADERMAIN = 3,
+  FRAMESTYLE_BANNERLOGOCONTENTMAIN = 4,
+  FRAMESTYLE_FOOTERMAIN = 5,
+  FRAMESTYLE_TOPBOTTOM = 6,
+  FRAMESTYLE_LEFTRIGHT = 7,
+  FRAMESTYLE_BANNERCONTENTMAIN2 = 8,
+  FRAMESTYLE_RIGHTCONTENTMAIN = 9,
+};
+
+// Frame sides.
+constexpr uint32_t FRAMESIDE_LEFT = 0x1;
+constexpr uint32_t FRAMESIDE_RIGHT = 0x2;
+constexpr uint32_t FRAMESIDE_TOP = 0x4;
+constexpr uint32_t FRAMESIDE_BOTTOM = 0x8;
+// Container flags.
+constexpr uint32_t PLATEFLAG_INCLUDEINTOC = 0x1;
+constexpr uint32_t PLATEFLAG_USE508 = 0x20;
+
+// Flags of CollectPageObjects.
+constexpr uint32_t COLLECT_MEMBERS = 0x1;         // members of groups and forms
+constexpr uint32_t COLLECT_QUESTIONPARTS = 0x2;   // contents of question objects
+constexpr uint32_t COLLECT_NOQUESTIONS = 0x4;     // leave question objects out
+constexpr uint32_t COLLECT_NOINHERITEDQUESTIONS = 0x8;
+
+// Defaults the title holds and every container inherits in the end.
+constexpr int32_t kDefaultPageWidth = 1009;
+constexpr int32_t kDefaultPageHeight = 662;
+constexpr COLORREF kDefaultBackColor = 0xFFFFFF;
+constexpr COLORREF kDefaultLinkColor = 0xFF0000;
+constexpr COLORREF kDefaultTextColor = 0;
+constexpr LONG kDefaultFontHeight = -13;
+
+class CPlate : public CBaseObject {
+ public:
+  // Defaults by tag: the title holds the page defaults, every other
+  // container inherits (-1); a frame shows no ancestor objects.
+  CPlate(CTitleData* title, CBaseObject* parent, ObjectTypeTag tag, const WString& name);
+
+  uint32_t ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length) override;
+  uint32_t GetRecordSize() const override;
+  void ReadXml(CTitleData* title, const TiXmlElement* element) override;
+  // The page to show when this container is entered.
+  virtual CPlate* FindFirstPage();
+
+  // Effective settings, inherited up to the title's defaults. Outputs may be
+  // omitted.
+  void GetPageSize(int32_t* width, int32_t* height);
+  COLORREF GetBackColor() const;
+  COLORREF GetLinkColor() const;
+  CRes* GetBackgroundImage() const;
+  CRes* GetBackgroundSound() const;
+  int GetFont(LOGFONTW* font, COLORREF* textColor) const;
+  int32_t GetTransitionInType() const;
+  int32_t GetTransitionInSpeed() const;
+
+  // Walks from any object upwards.
+  static CPlate* GetContainer(CBaseObject* object);
+  static CPlate* GetEnclosingTest(CBaseObject* object);
+  static CPlate* GetEnclosingTestSection(CBaseObject* object);
+  static CPlate* GetTestSection(CBaseObject* object);
+  static CPlate* FindAncestorOfKind(CBaseObject* object, ObjectTypeTag tag);
+  static CPlate* GetRandomQuestionContainer(CBaseObject* object);
+
+  // Appends the objects shown on the page: the outermost inherited
+  // container's first, the page's own last.
+  static void CollectPageObjects(CPlate* page, std::vector<CBaseObject*>& list, uint32_t flags);
+  // Removes the ancestor objects that the page or its ancestors exclude, and
+  // drops exclusions that cannot apply from the excluded lists.
+  static void RemoveExcludedObjects(CPlate* page, std::vector<CBaseObject*>& list);
+  // Question objects among the children and inside child object groups.
+  static void CollectQuestionObjects(CPlate* container, std::vector<CBaseObject*>& list);
+
+  // State 0 also clears every nested container; answers whether anything
+  // changed.
+  bool SetVisitState(int32_t state);
+
+  // Turns the excluded ids read from the title into objects found from
+  // `root`; ids that name nothing are dropped.
+  void ResolveExcludedObjects(CBaseObject* root);
+
+  COLORREF m_crBackground = COLORREF(-1);
+  COLORREF m_crLink = COLORREF(-1);
+  COLORREF m_crText = COLORREF(-1);
+  int32_t m_nWidth = -1;
+  int32_t m_nHeight = -1;
+  CRes* m_pBgImage = MinusOnePtr<CRes>();  // 0 none, -1 inherit
+  CRes* m_pBgSound = MinusOnePtr<CRes>();
+  int32_t m_nInherit = INHERIT_ALL;
+  std::vector<int32_t> m_excludedIds;       // as read
+  std::vector<CBaseObject*> m_excluded;     // after the load
+  std::vector<CRes*> m_supportFiles;
+  LOGFONTW m_font{};
+  CTransition m_transition;
+  int32_t m_bCustomRadio = 0;
+  int32_t m_bCustomCheckBox = 0;
+  int32_t m_nRadioOnPredef = 0;
+  int32_t m_nRadioOffPredef = 0;
+  int32_t m_nCheckOnPredef = 0;
+  int32_t m_nCheckOffPredef = 0;
+  CRes* m_pRadioOnCustom = nullptr;
+  CRes* m_pRadioOffCustom = nullptr;
+  CRes* m_pCheckOnCustom = nullptr;
+  CRes* m_pCheckOffCustom = nullptr;
+  int32_t m_nAlign = ALIGN_DEFAULT;
+  int32_t m_nFrameStyle = FRAMESTYLE_NONE;
+  int32_t m_bThickFrame = 0;
+  int32_t m_bPercentage = 0;
+  int32_t m_nRowHeight = 0;
+  int32_t m_nColWidth = 0;
+  uint32_t m_nFrameSides = 0;
+  uint32_t m_nPlateFlags = 0;
+  // Page numbering, kept by the page-list builder.
+  int32_t m_nNumInTitle = 0;
+  int32_t m_nNumInChapter = 0;
+  int32_t m_nNumInSection = 0;
+  int32_t m_nFirstNumber = 0;
+  int32_t m_nLastNumber = 0;
+  int32_t m_nVisitState = 0;
+};

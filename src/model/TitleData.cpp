@@ -1,0 +1,104 @@
+#include "model/TitleData.h"
+
+#include <algorithm>
+
+#include "model/Plate.h"
+#include "model/Res.h"
+#include "model/Variable.h"
+
+namespace {
+bool g_unicodeTitle = false;
+}
+
+bool IsUnicodeTitle() { return g_unicodeTitle; }
+
+bool SetUnicodeTitle(bool value) {
+  const bool previous = g_unicodeTitle;
+  g_unicodeTitle = value;
+  return previous;
+}
+
+bool IsRandText(const WString& text) {
+  WString copy = text;
+  return IsRandExpression(copy);
+}
+
+CTitleData::CTitleData() { ResetSettings(); }
+
+CTitleData::~CTitleData() { Clear(); }
+
+void CTitleData::Clear() {
+  // The page list points into the tree; it goes first.
+  m_pageList.clear();
+  delete m_pRoot;
+  m_pRoot = nullptr;
+  while (!m_resources.empty()) {
+    CRes* res = m_resources.back();
+    m_resources.pop_back();
+    delete res;
+  }
+  while (!m_variables.empty()) {
+    CVariable* var = m_variables.back();
+    m_variables.pop_back();
+    delete var;
+  }
+  m_encipheredBody.clear();
+  m_authorPassword.clear();
+  ResetSettings();
+}
+
+void CTitleData::ResetSettings() {
+  m_pRoot = nullptr;
+  m_nNextId = 1;
+  m_bLoading = 0;
+  m_nVersion = 0;
+  m_nTitleFlags = 0;
+  m_nTitleType = TITLETYPE_STANDARD;
+  m_nMediaFlags = 0;
+  m_strTitlePassword.Empty();
+  m_encipheredBody.clear();
+  m_authorPassword.clear();
+  m_bCancelRequest = 0;
+  SetUnicodeTitle(false);
+}
+
+int32_t CTitleData::NewObjectId() { return m_bLoading ? 0 : m_nNextId++; }
+
+CRes* CTitleData::FindResourceById(int32_t id) const {
+  if (id == 0 || id == -1) return nullptr;
+  for (CRes* res : m_resources)
+    if (res->m_nId == id) return res;
+  return nullptr;
+}
+
+bool CTitleData::IsKnownResource(CRes*& res, bool reset) const {
+  if (!IsRealPointer(res)) return false;
+  if (std::find(m_resources.begin(), m_resources.end(), res) != m_resources.end()) return true;
+  if (reset) res = MinusOnePtr<CRes>();
+  return false;
+}
+
+bool CTitleData::IsKnownVariable(CVariable*& var, bool reset) const {
+  if (!IsRealPointer(var)) return false;
+  if (std::find(m_variables.begin(), m_variables.end(), var) != m_variables.end()) return true;
+  if (reset) var = MinusOnePtr<CVariable>();
+  return false;
+}
+
+CVariable* CTitleData::FindVariableById(int32_t id) const {
+  for (CVariable* var : m_variables)
+    if (var->m_nId == id) return var;
+  return nullptr;
+}
+
+CVariable* CTitleData::FindVariableByName(const WString& name, const CBaseObject* object,
+                                          const WString& suffix) const {
+  WString wanted = name;
+  if (!suffix.IsEmpty()) {
+    wanted += suffix;
+    MakeIdentifier(wanted);
+  }
+  for (CVariable* var : m_variables)
+    if (var->m_strName.CompareNoCase(wanted) == 0) return var;
+  return nullptr;
+}
