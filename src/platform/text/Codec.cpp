@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -179,12 +181,14 @@ void SetAnsiCodePage(const std::string& name) {
 
 const std::string& AnsiCodePage() { return g_ansiName; }
 
-std::u16string AnsiToUtf16(std::string_view bytes) {
-  std::string name;
-  {
-    std::lock_guard<std::mutex> lock(g_ansiMutex);
-    name = g_ansiName;
-  }
+namespace {
+
+std::string AnsiName() {
+  std::lock_guard<std::mutex> lock(g_ansiMutex);
+  return g_ansiName;
+}
+
+std::u16string DecodeNamed(const std::string& name, std::string_view bytes) {
   std::string le = Convert("UTF-16LE", name.c_str(), bytes, [](std::string_view rest, std::string& out) {
     out += char(uint8_t(rest[0]));
     out += char(0);
@@ -193,12 +197,7 @@ std::u16string AnsiToUtf16(std::string_view bytes) {
   return Utf16LeToText(le);
 }
 
-std::string Utf16ToAnsi(std::u16string_view text) {
-  std::string name;
-  {
-    std::lock_guard<std::mutex> lock(g_ansiMutex);
-    name = g_ansiName;
-  }
+std::string EncodeNamed(const std::string& name, std::u16string_view text) {
   std::string le = TextToUtf16Le(text);
   return Convert(name.c_str(), "UTF-16LE", le, [](std::string_view rest, std::string& out) {
     out += '?';
@@ -209,4 +208,48 @@ std::string Utf16ToAnsi(std::u16string_view text) {
     }
     return size_t(2);
   });
+}
+
+// The iconv name of a Windows code page number, or "" when iconv lacks it.
+std::string CodePageName(uint32_t cp) {
+  if (cp == 0) return std::string();
+  std::string name;
+  switch (cp) {
+    case 10000: name = "MACINTOSH"; break;
+    case 10007: name = "MAC-CYRILLIC"; break;
+    case 20127: name = "ASCII"; break;
+    case 1361: name = "JOHAB"; break;
+    case 65001: name = "UTF-8"; break;
+    default:
+      if (cp >= 28591 && cp <= 28606) name = "ISO-8859-" + std::to_string(cp - 28590);
+      else name = "CP" + std::to_string(cp);
+  }
+  static std::mutex cacheMutex;
+  static std::vector<std::pair<uint32_t, bool>> cache;
+  std::lock_guard<std::mutex> lock(cacheMutex);
+  for (const auto& [n, ok] : cache)
+    if (n == cp) return ok ? name : std::string();
+  iconv_t cd = iconv_open("UTF-16LE", name.c_str());
+  bool ok = cd != (iconv_t)-1;
+  if (ok) iconv_close(cd);
+  if (cache.size() < 256) cache.emplace_back(cp, ok);
+  return ok ? name : std::string();
+}
+
+}  // namespace
+
+std::u16string AnsiToUtf16(std::string_view bytes) { return DecodeNamed(AnsiName(), bytes); }
+
+std::string Utf16ToAnsi(std::u16string_view text) { return EncodeNamed(AnsiName(), text); }
+
+bool IsKnownCodePage(uint32_t codePage) { return !CodePageName(codePage).empty(); }
+
+std::u16string CodePageToUtf16(uint32_t codePage, std::string_view bytes) {
+  std::string name = CodePageName(codePage);
+  return DecodeNamed(name.empty() ? AnsiName() : name, bytes);
+}
+
+std::string Utf16ToCodePage(uint32_t codePage, std::u16string_view text) {
+  std::string name = CodePageName(codePage);
+  return EncodeNamed(name.empty() ? AnsiName() : name, text);
 }

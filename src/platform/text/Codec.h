@@ -22,3 +22,11 @@ void SetAnsiCodePage(const std::string& name);
 const std::string& AnsiCodePage();
 std::u16string AnsiToUtf16(std::string_view bytes);
 std::string Utf16ToAnsi(std::u16string_view text);
+
+// Windows code pages by number (1252, 1251, 932, 936, 949, 950, 10000, 65001,
+// ...), for texts that name their own code page. 0, or a number iconv does not
+// know, means the ANSI code page above. Undefined bytes and unmappable
+// characters are handled as in AnsiToUtf16 and Utf16ToAnsi.
+bool IsKnownCodePage(uint32_t codePage);
+std::u16string CodePageToUtf16(uint32_t codePage, std::string_view bytes);
+std::string Utf16ToCodePage(uint32_t codePage, std::u16string_view text);

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/richtext/RtfReader.h"
+#include "platform/richtext/RtfWriter.h"
+
+namespace {
+
+std::string ReadFixture(const char* name) {
+  std::ifstream in(std::string(VENDULE_FIXTURES) + "/rtf/" + name, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+struct RoundTripCase {
+  const char* name;
+  std::string rtf;
+};
+
+class WriterRoundTrip : public testing::TestWithParam<RoundTripCase> {};
+
+// Reading what the writer wrote gives the same model, and writing that again
+// the same bytes.
+TEST_P(WriterRoundTrip, KeepsTheModel) {
+  RichDocument first = RtfReader::Read(GetParam().rtf);
+  std::string written = RtfWriter::Write(first);
+  RichDocument second = RtfReader::Read(written);
+  EXPECT_EQ(first, second) << written;
+  EXPECT_EQ(RtfWriter::Write(second), written);
+  EXPECT_EQ(first.GetPlainText(), second.GetPlainText());
+  for (char c : written) ASSERT_LT(uint8_t(c), 0x80) << written;
+}
+
+const RoundTripCase kRoundTrips[] = {
+    {"AuthoredText", ReadFixture("model.rtf")},
+    {"Unicode", R"({\rtf1\ansi\ansicpg1252 \u8364?\u233\'e9 \u20013?\u-10179?\u-8704? \u1055?})"},
+    {"CodePages",
+     R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0\fcharset204 \'c0\'f0;}{\f1\fcharset238 X\'3bY;}{\f2\cpg1253 G;}})"
+     R"(\f0 \'cf\f1 \'b9\f2 \'e1})"},
+    {"DoubleByte", R"({\rtf1\ansi\ansicpg932 \'82\'a0\'83A})"},
+    {"NestedFields",
+     R"({\rtf1 {\field{\*\fldinst HYPERLINK "##Action 1"}{\fldrslt a{\field{\*\fldinst MERGEFIELD v}{\fldrslt b}}c}}})"},
+    {"FieldAcrossParagraphs",
+     R"({\rtf1\pard\qc {\field{\*\fldinst HYPERLINK "x"}{\fldrslt one\par\pard\qr two}} three\par\pard\qj four})"},
+    {"EmptyFieldResults",
+     R"({\rtf1 A{\b{\field{\*\fldinst HYPERLINK "##Action 4"}}}{\field{\*\fldinst MERGEFIELD m}{\fldrslt }}B})"},
+    {"SpecialText", R"({\rtf1 a\tab b\line c\~d\-e\_f \{braces\} back\\slash {\v hidden}{\super 2}{\sub 3}})"},
+    {"Table",
+     R"({\rtf1{\colortbl;\red1\green2\blue3;}\trowd\trgaph50\trleft-10\clcbpat1\cellx1000\cellx2000)"
+     R"(\intbl A\par B\cell C\cell\row\trowd\cellx3000\intbl D\cell\row\pard E})"},
+    {"Objects",
+     R"({\rtf1 \sscharaux5{\pict\sswindow\picw10\pich20}{\pict\jpegblip\picscalex50\picscaley200 ffd8}{\pict\wmetafile8 0102})"
+     R"({\object\objemb\objw300\objh200{\*\objdata 00}}{\pict\dibitmap0 00}{\pict\wbitmap0 00}{\pict\emfblip 00}{\pict\macpict 00}})"},
+    {"Tabs", R"({\rtf1\pard\tqc\tlhyph\tx100\tqdec\tlul\tx200\tlth\tx300\tleq\tx400\tlmdot\tx500\tb600\sl240\slmult1 x\par})"},
+    {"NoFonts", R"({\rtf1 plain words})"},
+    {"Empty", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, WriterRoundTrip, testing::ValuesIn(kRoundTrips),
+                         [](const testing::TestParamInfo<RoundTripCase>& i) { return i.param.name; });
+
+// The forms that other code edits as bytes and that other readers expect.
+TEST(RtfWriter, WritesFieldsObjectsAndUnicodeInTheirByteForms) {
+  RichDocument doc = RtfReader::Read(ReadFixture("model.rtf"));
+  doc.paragraphs[0].runs[0].text = u"\u00e9\u4e2d\U0001F600\u041f";
+  std::string rtf = RtfWriter::Write(doc);
+  for (const char* part : {
+           R"({\field{\*\fldinst HYPERLINK "##Action 12"}{\fldrslt{)",
+           R"({\field{\*\fldinst MERGEFIELD score}{\fldrslt{)",
+           R"(\sscharaux17{\pict\sswindow)",
+           R"(\u233\'e9\u20013?\u-10179?\u-8704?\u1055?)",
+           R"({\colortbl;\red255\green0\blue0;)",
+           R"(\fcharset238\fprq2 Times New Roman CE;)",
+           R"({\f1\fs20  \u261\'b9})",
+       })
+    EXPECT_NE(rtf.find(part), std::string::npos) << part << "\n" << rtf;
+  EXPECT_TRUE(RtfReader::IsRtf(rtf));
+}
+
+TEST(RtfWriter, PlainTextDocumentRoundTrips) {
+  RichFont font{u"Liberation Sans", 0, 2, 0, 0};
+  CharFormat format;
+  format.halfPoints = 28;
+  format.bold = true;
+  format.color = RGB(255, 0, 0);
+  RichDocument doc = RichDocument::FromPlainText(u"Line one\r\nLine\ttwo {x}\u2028\u00e9", font, format);
+  RichDocument back = RtfReader::Read(RtfWriter::Write(doc));
+  EXPECT_EQ(back, doc);
+}
+
+}  // namespace
