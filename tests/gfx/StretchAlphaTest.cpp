@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include "GfxTestUtil.h"
+
+namespace {
+
+constexpr COLORREF A = RGB(255, 0, 0), B = RGB(0, 255, 0), C = RGB(0, 0, 255), D = RGB(255, 255, 255);
+
+std::vector<COLORREF> Row(const Canvas& c, int y) {
+  std::vector<COLORREF> out;
+  for (int x = 0; x < c.bitmap->Width(); ++x) out.push_back(c.At(x, y));
+  return out;
+}
+
+std::vector<COLORREF> Col(const Canvas& c, int x) {
+  std::vector<COLORREF> out;
+  for (int y = 0; y < c.bitmap->Height(); ++y) out.push_back(c.At(x, y));
+  return out;
+}
+
+TEST(StretchBlt, NearestDoublesAndHalves) {
+  Canvas src = MakeCanvas(4, 1, {A, B, C, D});
+  Canvas up = MakeCanvas(8, 1);
+  up.dc->SetStretchBltMode(COLORONCOLOR);
+  ASSERT_TRUE(up.dc->StretchBlt(0, 0, 8, 1, src.dc.get(), 0, 0, 4, 1, SRCCOPY));
+  EXPECT_EQ(Row(up, 0), (std::vector<COLORREF>{A, A, B, B, C, C, D, D}));
+  Canvas down = MakeCanvas(2, 1);
+  down.dc->SetStretchBltMode(COLORONCOLOR);
+  ASSERT_TRUE(down.dc->StretchBlt(0, 0, 2, 1, src.dc.get(), 0, 0, 4, 1, SRCCOPY));
+  EXPECT_EQ(Row(down, 0), (std::vector<COLORREF>{B, D}));
+}
+
+struct MirrorCase {
+  const char* name;
+  int x, w, sx, sw;
+  std::vector<COLORREF> expected;
+};
+
+class StretchMirror : public ::testing::TestWithParam<MirrorCase> {};
+
+TEST_P(StretchMirror, NegativeExtentsMirror) {
+  const MirrorCase& m = GetParam();
+  Canvas src = MakeCanvas(4, 1, {A, B, C, D});
+  Canvas dst = MakeCanvas(4, 1);
+  dst.dc->SetStretchBltMode(COLORONCOLOR);
+  ASSERT_TRUE(dst.dc->StretchBlt(m.x, 0, m.w, 1, src.dc.get(), m.sx, 0, m.sw, 1, SRCCOPY));
+  EXPECT_EQ(Row(dst, 0), m.expected) << m.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StretchMirror,
+    ::testing::Values(MirrorCase{"DestNegative", 3, -4, 0, 4, {D, C, B, A}},
+                      MirrorCase{"SourceNegative", 0, 4, 3, -4, {D, C, B, A}},
+                      MirrorCase{"BothNegative", 3, -4, 3, -4, {A, B, C, D}},
+                      MirrorCase{"HalfFrame", 1, -2, 0, 2, {B, A, 0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StretchBlt, FlipsVerticallyWithHalftoneToo) {
+  Canvas src = MakeCanvas(1, 3, {A, B, C});
+  for (int mode : {COLORONCOLOR, HALFTONE}) {
+    Canvas dst = MakeCanvas(1, 3);
+    dst.dc->SetStretchBltMode(mode);
+    ASSERT_TRUE(dst.dc->StretchBlt(0, 2, 1, -3, src.dc.get(), 0, 0, 1, 3, SRCCOPY));
+    EXPECT_EQ(Col(dst, 0), (std::vector<COLORREF>{C, B, A})) << mode;
+  }
+}
+
+TEST(StretchBlt, HalftoneAveragesTheSourceArea) {
+  Canvas src = MakeCanvas(4, 2, {RGB(0, 0, 0), RGB(100, 0, 0), RGB(10, 20, 30), RGB(30, 40, 50),
+                                 RGB(200, 0, 0), RGB(100, 0, 0), RGB(10, 20, 30), RGB(30, 40, 50)});
+  Canvas dst = MakeCanvas(2, 1);
+  dst.dc->SetStretchBltMode(HALFTONE);
+  ASSERT_TRUE(dst.dc->StretchBlt(0, 0, 2, 1, src.dc.get(), 0, 0, 4, 2, SRCCOPY));
+  EXPECT_EQ(dst.At(0, 0), RGB(100, 0, 0));
+  EXPECT_EQ(dst.At(1, 0), RGB(20, 30, 40));
+  // Three to two: the middle source pixel is shared half and half.
+  Canvas src3 = MakeCanvas(3, 1, {RGB(0, 0, 0), RGB(90, 90, 90), RGB(180, 180, 180)});
+  Canvas dst2 = MakeCanvas(2, 1);
+  dst2.dc->SetStretchBltMode(HALFTONE);
+  dst2.dc->StretchBlt(0, 0, 2, 1, src3.dc.get(), 0, 0, 3, 1, SRCCOPY);
+  EXPECT_EQ(dst2.At(0, 0), RGB(30, 30, 30));   // (0 * 2 + 90 * 1) / 3
+  EXPECT_EQ(dst2.At(1, 0), RGB(150, 150, 150)); // (90 * 1 + 180 * 2) / 3
+}
+
+TEST(StretchBlt, HalftoneEnlargingKeepsSolidAreas) {
+  Canvas src = MakeCanvas(2, 1, {A, C});
+  Canvas dst = MakeCanvas(6, 1);
+  dst.dc->SetStretchBltMode(HALFTONE);
+  dst.dc->StretchBlt(0, 0, 6, 1, src.dc.get(), 0, 0, 2, 1, SRCCOPY);
+  EXPECT_EQ(Row(dst, 0), (std::vector<COLORREF>{A, A, A, C, C, C}));
+}
+
+TEST(StretchBlt, MonoMaskStretchesByNearestWithRop) {
+  Canvas mask = MakeCanvas(2, 1, RGB(0, 0, 0), true);
+  mask.bitmap->SetPixelAt(1, 0, 0xFFFFFFFFu);
+  Canvas dst = MakeCanvas(4, 1, RGB(40, 50, 60));
+  dst.dc->SetStretchBltMode(HALFTONE);
+  dst.dc->SetTextColor(RGB(0, 0, 0));
+  dst.dc->SetBkColor(RGB(255, 255, 255));
+  ASSERT_TRUE(dst.dc->StretchBlt(0, 0, 4, 1, mask.dc.get(), 0, 0, 2, 1, SRCAND));
+  EXPECT_EQ(Row(dst, 0), (std::vector<COLORREF>{0, 0, RGB(40, 50, 60), RGB(40, 50, 60)}));
+}
+
+uint32_t Argb(int a, int r, int g, int b) { return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); }
+
+struct BlendCase {
+  const char* name;
+  uint32_t src, dst;
+  BYTE constAlpha, format;
+  uint32_t expected;
+};
+
+class AlphaBlendCases : public ::testing::TestWithParam<BlendCase> {};
+
+TEST_P(AlphaBlendCases, ExactValues) {
+  const BlendCase& c = GetParam();
+  // Seven pixels so that both the four-pixel and the single-pixel paths run.
+  BITMAPINFOHEADER h{sizeof(BITMAPINFOHEADER), 7, -1, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  auto srcBmp = Bitmap::CreateDIBSection(h, &bits);
+  ASSERT_TRUE(srcBmp);
+  for (int i = 0; i < 7; ++i) static_cast<uint32_t*>(bits)[i] = c.src;
+  auto src = DC::CreateMemory();
+  src->SelectBitmap(srcBmp);
+  auto dstBmp = Bitmap::CreateDIBSection(h, &bits);
+  for (int i = 0; i < 7; ++i) static_cast<uint32_t*>(bits)[i] = c.dst;
+  auto dst = DC::CreateMemory();
+  dst->SelectBitmap(dstBmp);
+  ASSERT_TRUE(dst->AlphaBlend(0, 0, 7, 1, src.get(), 0, 0, 7, 1, BLENDFUNCTION{AC_SRC_OVER, 0, c.constAlpha, c.format}));
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(dstBmp->PixelAt(i, 0), c.expected) << c.name << " pixel " << i;
+}
+
+// Expected values: round(s * a / 255 + d * (255 - a) / 255) per channel;
+// premultiplied: s' = round(s * ca / 255), then s' + round(d * (255 - s'.a) / 255).
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AlphaBlendCases,
+    ::testing::Values(
+        BlendCase{"ConstHalf", Argb(255, 200, 100, 0), Argb(255, 0, 50, 255), 128, 0, Argb(255, 100, 75, 127)},
+        BlendCase{"ConstQuarter", Argb(255, 255, 255, 255), Argb(255, 0, 0, 0), 64, 0, Argb(255, 64, 64, 64)},
+        BlendCase{"ConstZero", Argb(255, 255, 255, 255), Argb(255, 1, 2, 3), 0, 0, Argb(255, 1, 2, 3)},
+        BlendCase{"ConstFull", Argb(255, 9, 8, 7), Argb(255, 1, 2, 3), 255, 0, Argb(255, 9, 8, 7)},
+        BlendCase{"PremulOpaque", Argb(255, 10, 20, 30), Argb(255, 200, 200, 200), 255, AC_SRC_ALPHA,
+                  Argb(255, 10, 20, 30)},
+        BlendCase{"PremulClear", Argb(0, 0, 0, 0), Argb(255, 200, 100, 50), 255, AC_SRC_ALPHA,
+                  Argb(255, 200, 100, 50)},
+        BlendCase{"PremulHalf", Argb(128, 128, 64, 0), Argb(255, 100, 200, 255), 255, AC_SRC_ALPHA,
+                  Argb(255, 128 + 50, 64 + 100, 127)},
+        BlendCase{"PremulWithConst", Argb(255, 255, 0, 100), Argb(255, 0, 255, 100), 51, AC_SRC_ALPHA,
+                  Argb(255, 51, 204, 100)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AlphaBlend, StretchesAndRefusesBadRectangles) {
+  Canvas src = MakeCanvas(2, 1, {RGB(200, 0, 0), RGB(0, 200, 0)});
+  Canvas dst = MakeCanvas(4, 1, RGB(0, 0, 0));
+  dst.dc->SetStretchBltMode(COLORONCOLOR);
+  ASSERT_TRUE(dst.dc->AlphaBlend(0, 0, 4, 1, src.dc.get(), 0, 0, 2, 1, BLENDFUNCTION{AC_SRC_OVER, 0, 128, 0}));
+  EXPECT_EQ(dst.At(0, 0), RGB(100, 0, 0));
+  EXPECT_EQ(dst.At(1, 0), RGB(100, 0, 0));
+  EXPECT_EQ(dst.At(3, 0), RGB(0, 100, 0));
+  BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, 0};
+  EXPECT_FALSE(dst.dc->AlphaBlend(0, 0, 2, 1, src.dc.get(), 1, 0, 2, 1, bf));
+  EXPECT_FALSE(dst.dc->AlphaBlend(0, 0, -2, 1, src.dc.get(), 0, 0, 2, 1, bf));
+  EXPECT_FALSE(dst.dc->AlphaBlend(0, 0, 2, 1, nullptr, 0, 0, 2, 1, bf));
+}
+
+}  // namespace
