@@ -6,6 +6,7 @@
 
 #include "platform/text/WString.h"
 
+class CActionItem;
 class CBaseObject;
 class CPlate;
 class CRes;
@@ -55,6 +56,37 @@ class CTitleData {
   CVariable* FindVariableByName(const WString& name, const CBaseObject* object = nullptr,
                                 const WString& suffix = WString()) const;
 
+  // Tree queries.
+  // Appends to `list` (none: the own page list; it is not emptied first) the
+  // containers and pages below `container` (none: the root) in reading
+  // order. Mode 1 walks each test's drawn pages, and when it builds the own
+  // list it makes every test draw anew and numbers the pages; mode 0 walks
+  // every test's children and numbers from each title, frame or unit.
+  // Answers the number of entries appended.
+  int GetPageList(CPlate* container, std::vector<CBaseObject*>* list, int mode, bool includeStart);
+  // The page a navigation item leads to from `page`, found in the page list
+  // of `holder` (none: this title); none when there is no such page.
+  CPlate* FindNavigationTarget(const CActionItem* item, CPlate* page, const CTitleData* holder = nullptr);
+  // After loading: every object resolves its stored ids, then the containers
+  // turn their excluded and prerequisite ids into objects.
+  void ResolveAllReferences(CBaseObject* object);
+  void ResolveContainerLinks(CBaseObject* object);
+
+  // Built-in variables.
+  // keep 1: before the variables are read; keep 0: after loading, which
+  // first removes stale automatic and score variables (dropping every
+  // reference to them) and creates the score variables.
+  void CreateReservedVariables(int keep);
+  // The existing variable of that name (or score of that object, or id), or
+  // a new one; none when a user variable already has the name.
+  CVariable* AddVariable(const WString& name, const WString& value, uint32_t flags, int32_t referenceId,
+                         int32_t id);
+  void CreateScoreVariables(CBaseObject* object);
+  // Page numbers and names of the page being shown.
+  void UpdatePageVariables(CPlate* page);
+  // "VAR(name)" becomes the variable's value, then "RAND(min,max)" a number.
+  WString ExpandVarAndRand(const WString& text);
+
   // Called by the constructors of results pages and results question groups.
   void NotifyObjectCreated(CBaseObject* object) {}
 
@@ -84,3 +116,7 @@ bool SetUnicodeTitle(bool value);
 
 // Whether the text is a "RAND(min,max)" expression.
 bool IsRandText(const WString& text);
+
+// Whether tables of contents and progress bars count the page: not a results
+// page, not drawn at random, not yet in `list`.
+bool IsTrackedPage(CBaseObject* page, const std::vector<CBaseObject*>& list);

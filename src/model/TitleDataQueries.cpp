@@ -1,0 +1,295 @@
+// Queries of the title tree: the page list in reading order with its
+// numbering, navigation targets, tracked pages, and the resolving of stored
+// ids after a load.
+#include <algorithm>
+
+#include "actions/ActionItem.h"
+#include "actions/Test.h"
+#include "model/AssignableUnit.h"
+#include "model/BaseObject.h"
+#include "model/Plate.h"
+#include "model/TitleData.h"
+
+namespace {
+
+constexpr uint32_t kContentKindReferenceList = 7;
+
+bool Is(const CBaseObject* o, ObjectTypeTag a) { return o && o->GetType() == a; }
+bool IsAny(const CBaseObject* o, std::initializer_list<ObjectTypeTag> tags) {
+  return o && std::find(tags.begin(), tags.end(), o->GetType()) != tags.end();
+}
+
+// The containers that the page list holds before their contents.
+bool IsListedContainer(const CBaseObject* o) {
+  return IsAny(o, {TAG_CHAP, TAG_SECT, TAG_TSEC, TAG_TEST, TAG_FRAM, TAG_ASSU});
+}
+
+CPlate* AsPlate(CBaseObject* o) { return static_cast<CPlate*>(o); }
+
+// The object itself or its nearest ancestor with one of the tags.
+CBaseObject* SelfOrAncestor(CBaseObject* o, std::initializer_list<ObjectTypeTag> tags) {
+  for (; o; o = o->GetParent())
+    if (IsAny(o, tags)) return o;
+  return nullptr;
+}
+
+struct Counters {
+  int32_t* title = nullptr;
+  int32_t* chapter = nullptr;
+  int32_t* section = nullptr;
+};
+
+class PageListBuilder {
+ public:
+  PageListBuilder(std::vector<CBaseObject*>& list, int mode, bool own) : list_(list), mode_(mode), own_(own) {}
+
+  void Build(CPlate* c, Counters k, bool include) {
+    const ObjectTypeTag tag = c->GetType();
+    if ((own_ || mode_ == 0) && (tag == TAG_TITL || tag == TAG_FRAM || tag == TAG_ASSU)) {
+      c->m_nNumInTitle = c->m_nNumInChapter = c->m_nNumInSection = 0;
+      k = {&c->m_nNumInTitle, &c->m_nNumInChapter, &c->m_nNumInSection};
+    }
+    if (include && IsListedContainer(c)) list_.push_back(c);
+    if (own_) {
+      if (tag == TAG_SECT || tag == TAG_TSEC) {
+        c->m_nNumInSection = 0;
+        k.section = &c->m_nNumInSection;
+      } else if (tag == TAG_CHAP || tag == TAG_TEST) {
+        c->m_nNumInChapter = 0;
+        k.chapter = &c->m_nNumInChapter;
+        k.section = nullptr;
+        if (mode_ == 1 && tag == TAG_TEST) {
+          static_cast<CTest*>(c)->SelectQuestions();
+          for (CBaseObject* child : c->GetChildren()) {
+            if (IsAny(child, {TAG_SECT, TAG_TSEC})) AsPlate(child)->m_nNumInSection = 0;
+            if (IsContainerTag(child->GetType())) AsPlate(child)->m_nNumInChapter = 0;
+          }
+        }
+      }
+    }
+
+    std::vector<CBaseObject*> entries;
+    if (mode_ == 1 && tag == TAG_TEST) {
+      for (CPlate* p : static_cast<CTest*>(c)->m_pages) entries.push_back(p);
+    } else {
+      entries = c->GetChildren();
+    }
+    if (mode_ == 1) c->m_nFirstNumber = k.title ? *k.title + 1 : -1;
+
+    for (CBaseObject* e : entries) {
+      if (!e) continue;
+      if (IsListedContainer(e)) {
+        const int32_t before = k.title ? *k.title : 0;
+        Build(AsPlate(e), k, true);
+        if (Is(e, TAG_FRAM) || Is(e, TAG_ASSU)) continue;
+        CPlate* p = AsPlate(e);
+        if (k.title && *k.title == before) {
+          // A container without numbered pages takes a number itself.
+          p->m_nNumInTitle = ++*k.title;
+          if (k.chapter) p->m_nNumInChapter = ++*k.chapter;
+          if (k.section) p->m_nNumInSection = ++*k.section;
+        } else {
+          p->m_nNumInTitle = 0;
+        }
+      } else if (IsAny(e, {TAG_PAGE, TAG_TRST})) {
+        CPlate* p = AsPlate(e);
+        list_.push_back(p);
+        if (k.title) p->m_nNumInTitle = ++*k.title;
+        if (k.chapter) p->m_nNumInChapter = ++*k.chapter;
+        // Numbering runs only with a title count, so a list of a caller's
+        // own changes no section's count either.
+        CPlate* testSection = k.title ? CPlate::GetTestSection(p) : nullptr;
+        if (testSection)
+          p->m_nNumInSection = ++testSection->m_nNumInSection;
+        else if (k.section)
+          p->m_nNumInSection = ++*k.section;
+      }
+    }
+
+    if (mode_ == 1 && c->m_nFirstNumber != -1) {
+      int32_t count;
+      if (tag == TAG_TITL)
+        count = c->m_nNumInTitle;
+      else if (tag == TAG_SECT || tag == TAG_TSEC)
+        count = c->m_nNumInSection;
+      else
+        count = c->m_nNumInChapter;
+      if (count == 0) count = 1;
+      c->m_nLastNumber = c->m_nFirstNumber + count - 1;
+    }
+  }
+
+ private:
+  std::vector<CBaseObject*>& list_;
+  int mode_;
+  bool own_;
+};
+
+bool HoldsReferenceList(CPlate* page) {
+  std::vector<CBaseObject*> shown;
+  CPlate::CollectPageObjects(page, shown, 0);
+  CPlate::RemoveExcludedObjects(page, shown);
+  for (CBaseObject* o : shown)
+    if (Is(o, TAG_CWOB) && o->GetKind() == kContentKindReferenceList) return true;
+  return false;
+}
+
+}  // namespace
+
+int CTitleData::GetPageList(CPlate* container, std::vector<CBaseObject*>* list, int mode, bool includeStart) {
+  if (!container) container = m_pRoot;
+  if (!list) list = &m_pageList;
+  if (!container) return 0;
+  const size_t before = list->size();
+  PageListBuilder(*list, mode, list == &m_pageList).Build(container, Counters{}, includeStart);
+  return int(list->size() - before);
+}
+
+bool IsTrackedPage(CBaseObject* page, const std::vector<CBaseObject*>& list) {
+  if (!page || Is(page, TAG_TRST)) return false;
+  if (page->GetParent() && CPlate::GetRandomQuestionContainer(page->GetParent())) return false;
+  return std::find(list.begin(), list.end(), page) == list.end();
+}
+
+CPlate* CTitleData::FindNavigationTarget(const CActionItem* item, CPlate* page, const CTitleData* holder) {
+  if (!item || !page) return nullptr;
+  const std::vector<CBaseObject*>& list = (holder ? holder : this)->m_pageList;
+  const int32_t code = item->m_nTarget;
+  const bool runtimeItem = (item->m_nRunFlags & 1) != 0;
+  auto it = std::find(list.begin(), list.end(), static_cast<CBaseObject*>(page));
+  const bool listed = it != list.end();
+  const size_t at = listed ? size_t(it - list.begin()) : 0;
+  auto firstPage = [](CBaseObject* o) { return AsPlate(o)->FindFirstPage(); };
+
+  CPlate* result = nullptr;
+  switch (code) {
+    case TARGET_NEXTPAGE:
+      if (!listed) return nullptr;
+      for (size_t i = at + 1; i < list.size() && !result; ++i) {
+        CBaseObject* e = list[i];
+        if (Is(e, TAG_FRAM)) return nullptr;
+        if (Is(e, TAG_PAGE)) {
+          if (runtimeItem && IsAny(e->GetParent(), {TAG_TEST, TAG_TSEC})) continue;
+          result = AsPlate(e);
+        } else if (IsAny(e, {TAG_CHAP, TAG_SECT, TAG_TEST})) {
+          result = firstPage(e);
+        }
+      }
+      break;
+    case TARGET_PREVPAGE:
+      if (!listed) return nullptr;
+      for (size_t i = 0; i < at; ++i) {
+        CBaseObject* e = list[i];
+        if (Is(e, TAG_FRAM))
+          result = nullptr;
+        else if (Is(e, TAG_PAGE))
+          result = AsPlate(e);
+        else if (IsAny(e, {TAG_CHAP, TAG_SECT}) && firstPage(e) == e)
+          result = AsPlate(e);
+        else if (Is(e, TAG_TEST) && !runtimeItem && firstPage(e) == e)
+          result = AsPlate(e);
+      }
+      break;
+    case TARGET_NEXTCHAPTER:
+    case TARGET_NEXTSECTION: {
+      if (!listed) return nullptr;
+      const bool chapter = code == TARGET_NEXTCHAPTER;
+      for (size_t i = at + 1; i < list.size() && !result; ++i) {
+        CBaseObject* e = list[i];
+        if (Is(e, TAG_FRAM)) return nullptr;
+        if (chapter ? IsAny(e, {TAG_CHAP, TAG_TEST}) : Is(e, TAG_SECT)) result = firstPage(e);
+      }
+      break;
+    }
+    case TARGET_PREVCHAPTER:
+    case TARGET_PREVSECTION: {
+      if (!listed) return nullptr;
+      const bool chapter = code == TARGET_PREVCHAPTER;
+      auto matches = [&](CBaseObject* o) { return chapter ? IsAny(o, {TAG_CHAP, TAG_TEST}) : Is(o, TAG_SECT); };
+      CBaseObject* enclosing = chapter ? SelfOrAncestor(page, {TAG_CHAP, TAG_TEST}) : SelfOrAncestor(page, {TAG_SECT});
+      if (!enclosing) return nullptr;
+      CBaseObject* candidate = nullptr;
+      bool reached = false;
+      for (CBaseObject* e : list) {
+        if (e == enclosing) {
+          reached = true;
+          break;
+        }
+        if (Is(e, TAG_FRAM))
+          candidate = nullptr;
+        else if (matches(e))
+          candidate = e;
+      }
+      if (reached && candidate) result = firstPage(candidate);
+      break;
+    }
+    case TARGET_CHAPSECTPAGE:
+    case TARGET_CUSTOMMSG: {
+      CBaseObject* target = item->m_pTargetObject;
+      if (IsRealPointer(target) && IsContainerTag(target->GetType())) result = firstPage(target);
+      break;
+    }
+    case TARGET_FIRSTPAGE: {
+      CBaseObject* scope = nullptr;
+      if (m_pRoot && m_pRoot->m_nFrameStyle != FRAMESTYLE_NONE) scope = SelfOrAncestor(page, {TAG_FRAM});
+      if (!scope) scope = SelfOrAncestor(page, {TAG_ASSU});
+      if (!scope) scope = m_pRoot;
+      if (scope) result = firstPage(scope);
+      break;
+    }
+    case TARGET_BACK:
+    case TARGET_CURRPAGE:
+      return page;
+    case TARGET_NEXTREFPAGE:
+      if (!listed) return nullptr;
+      for (size_t i = at; i < list.size() && !result; ++i) {
+        CBaseObject* e = list[i];
+        if (IsAny(e, {TAG_FRAM, TAG_ASSU})) return nullptr;
+        if (Is(e, TAG_PAGE) && HoldsReferenceList(AsPlate(e))) result = AsPlate(e);
+      }
+      break;
+    default:
+      return nullptr;
+  }
+
+  // Navigation never leaves the frame it starts in, except to a chosen page.
+  if (result && code != TARGET_CHAPSECTPAGE) {
+    CBaseObject* from = SelfOrAncestor(page, {TAG_TITL, TAG_ASSU, TAG_FRAM});
+    CBaseObject* to = SelfOrAncestor(result, {TAG_TITL, TAG_ASSU, TAG_FRAM});
+    if (from != to && Is(from, TAG_FRAM)) return nullptr;
+  }
+  return result;
+}
+
+void CTitleData::ResolveAllReferences(CBaseObject* object) {
+  if (!object) return;
+  object->ResolveReferences(this);
+  for (CBaseObject* child : object->GetChildren()) ResolveAllReferences(child);
+}
+
+void CTitleData::ResolveContainerLinks(CBaseObject* object) {
+  if (!object) return;
+  if (IsAny(object, {TAG_TSEC, TAG_PAGE, TAG_CHAP, TAG_SECT, TAG_TEST, TAG_TRST, TAG_ASSU}))
+    AsPlate(object)->ResolveExcludedObjects(m_pRoot);
+  if (Is(object, TAG_ASSU)) {
+    auto* unit = static_cast<CAssignableUnit*>(object);
+    if (unit->m_nPrereqType == PREREQ_DEFAULT) {
+      // The unit before it is its only prerequisite; ids listed with the
+      // default type are not kept.
+      unit->m_prereqIds.clear();
+      unit->ResolvePrerequisites(m_pRoot);
+      unit->m_nPrereqType = PREREQ_ALL;
+      if (CBaseObject* parent = unit->GetParent()) {
+        CAssignableUnit* previous = nullptr;
+        for (CBaseObject* sibling : parent->GetChildren()) {
+          if (sibling == unit) break;
+          if (Is(sibling, TAG_ASSU)) previous = static_cast<CAssignableUnit*>(sibling);
+        }
+        if (previous) unit->m_prerequisites.push_back(previous);
+      }
+    } else {
+      unit->ResolvePrerequisites(m_pRoot);
+    }
+  }
+  for (CBaseObject* child : object->GetChildren()) ResolveContainerLinks(child);
+}
