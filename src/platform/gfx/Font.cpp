@@ -54,6 +54,28 @@ FaceTables ReadTables(PangoFont* font) {
     t.xMax = I16(d + 40);
   }
   hb_blob_destroy(blob);
+  // Average width: the frequency-weighted lowercase letters and space, from
+  // the glyph advances (the table value of newer fonts averages every glyph).
+  static const struct {
+    char c;
+    int weight;
+  } kFreq[] = {{'a', 64}, {'b', 14}, {'c', 27}, {'d', 35}, {'e', 100}, {'f', 20}, {'g', 14},
+               {'h', 42}, {'i', 63}, {'j', 3},  {'k', 6},  {'l', 35}, {'m', 20},  {'n', 56},
+               {'o', 56}, {'p', 17}, {'q', 4},  {'r', 49}, {'s', 56}, {'t', 71},  {'u', 31},
+               {'v', 10}, {'w', 18}, {'x', 3},  {'y', 18}, {'z', 2},  {' ', 166}};
+  hb_font_t* raw = hb_font_create(face);  // scale = units per em
+  long sum = 0;
+  bool all = true;
+  for (const auto& f : kFreq) {
+    hb_codepoint_t glyph = 0;
+    if (!hb_font_get_nominal_glyph(raw, hb_codepoint_t(f.c), &glyph)) {
+      all = false;
+      break;
+    }
+    sum += long(hb_font_get_glyph_h_advance(raw, glyph)) * f.weight;
+  }
+  hb_font_destroy(raw);
+  if (all && sum > 0) t.avgWidth = int(sum / 1000);
   if (t.upem <= 0) t.upem = 2048;
   if (t.winAscent + t.winDescent <= 0) {
     t.winAscent = t.hheaAscent;
