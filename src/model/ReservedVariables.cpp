@@ -1,0 +1,170 @@
+// The title's built-in variables: creating them and the score variables of
+// tests, keeping them after a load, and the page variables of the page shown.
+#include "model/ReservedVariables.h"
+
+#include <algorithm>
+
+#include "actions/Test.h"
+#include "model/AssignableUnit.h"
+#include "model/BaseObject.h"
+#include "model/Plate.h"
+#include "model/TitleData.h"
+#include "model/Variable.h"
+#include "platform/sys/StringTable.h"
+
+namespace {
+
+constexpr uint32_t kContentKindProgressBar = 15;
+constexpr uint32_t kScoreFlags = VARF_RESERVED | VARF_AUTOMATIC | VARF_AUTOSCORE;
+
+bool Is(const CBaseObject* o, ObjectTypeTag tag) { return o && o->GetType() == tag; }
+
+CPlate* SelfOrAncestor(CBaseObject* o, std::initializer_list<ObjectTypeTag> tags) {
+  for (; o; o = o->GetParent())
+    if (std::find(tags.begin(), tags.end(), o->GetType()) != tags.end()) return static_cast<CPlate*>(o);
+  return nullptr;
+}
+
+bool IsPageVariableId(int32_t id) { return id <= RVID_PAGE_IN_SECTION && id >= RVID_CURRENT_PAGE_NAME; }
+
+// Whether an automatic variable still belongs to its object after a load;
+// also gives form, question and progress-bar variables their fixed flags.
+bool KeepAutomatic(CVariable* v, CBaseObject* root) {
+  if (v->m_nReferenceId == 0) return true;
+  CBaseObject* owner = root ? root->FindById(v->m_nReferenceId) : nullptr;
+  if (!owner) return false;
+  const ObjectTypeTag tag = owner->GetType();
+  const bool keep = (v->HasFlag(VARF_AUTOSCORE) && (tag == TAG_TEST || tag == TAG_TSEC)) ||
+                    (v->HasFlag(VARF_AUTONUMBER | VARF_AUTOTITLE) && tag == TAG_TITL) ||
+                    (v->HasFlag(VARF_FORM) && (tag == TAG_CWOB || tag == TAG_RGRP)) ||
+                    (v->HasFlag(VARF_QUESTION) && tag == TAG_OQST) ||
+                    (v->HasFlag(VARF_PROGRESSBAR) && tag == TAG_CWOB && owner->GetKind() == kContentKindProgressBar);
+  if (v->HasFlag(VARF_FORM)) v->m_dwFlags = VARF_RESERVED | VARF_AUTOMATIC | VARF_FORM;
+  if (v->HasFlag(VARF_QUESTION)) v->m_dwFlags = VARF_RESERVED | VARF_AUTOMATIC | VARF_QUESTION;
+  if (v->HasFlag(VARF_PROGRESSBAR)) v->m_dwFlags = VARF_RESERVED | VARF_AUTOMATIC | VARF_PROGRESSBAR;
+  return keep;
+}
+
+}  // namespace
+
+void CTitleData::CreateReservedVariables(int keep) {
+  if (keep == 0) {
+    std::vector<CVariable*> kept, removed;
+    for (CVariable* v : m_variables) {
+      v->m_dwState &= ~VARSTATE_CHANGED;
+      bool stays;
+      if (v->HasFlag(VARF_AUTOMATIC))
+        stays = KeepAutomatic(v, m_pRoot);
+      else
+        stays = !v->HasFlag(VARF_AUTOSCORE | VARF_AUTONUMBER | VARF_AUTOTITLE);
+      (stays ? kept : removed).push_back(v);
+    }
+    if (!removed.empty()) {
+      // Objects may already hold these variables: they forget them before the
+      // variables go.
+      m_variables = std::move(kept);
+      RemovedObjectSet gone(removed.begin(), removed.end());
+      if (m_pRoot) m_pRoot->DropReferences(gone);
+      for (CVariable* v : removed) delete v;
+    }
+    CreateScoreVariables(m_pRoot);
+  }
+  const int32_t pageReference = Is(m_pRoot, TAG_TITL) ? m_pRoot->GetId() : 1;
+  for (const ReservedVariableInfo& info : ReservedVariableTable())
+    AddVariable(LoadResString(info.nameStringId), WString(), info.flags,
+                IsPageVariableId(info.id) ? pageReference : 0, info.id);
+}
+
+CVariable* CTitleData::AddVariable(const WString& name, const WString& value, uint32_t flags, int32_t referenceId,
+                                   int32_t id) {
+  const WString publishDate = LoadResString(IDS_PUBLISH_DATE);
+  for (CVariable* v : m_variables) {
+    if (!v->m_strName.EqualsNoCase(name)) {
+      if ((flags & VARF_AUTOSCORE) && v->HasFlag(VARF_AUTOSCORE) && referenceId == v->m_nReferenceId) {
+        v->m_strName = name;
+        return v;
+      }
+      if (id != 0 && id == v->m_nId) return v;
+      continue;
+    }
+    if (!v->HasFlag(VARF_RESERVED)) return nullptr;
+    if (name.EqualsNoCase(publishDate) && v->m_nId != RVID_PUBLISH_DATE) continue;
+    if (id != 0) v->m_nId = id;
+    if (referenceId == 0 || referenceId == v->m_nReferenceId) return v;
+  }
+  auto* v = new CVariable(this, name, value, flags, referenceId);
+  if ((flags & VARF_RESERVED) && id != 0) v->m_nId = id;
+  m_variables.push_back(v);
+  return v;
+}
+
+void CTitleData::CreateScoreVariables(CBaseObject* object) {
+  if (!object) return;
+  const bool test = Is(object, TAG_TEST) && object->GetKind() != TAG_SURV;
+  if (test || Is(object, TAG_TSEC)) {
+    WString name = object->m_strName;
+    if (!test) {
+      for (CBaseObject* a = object->GetParent(); a; a = a->GetParent()) {
+        name = WString::Format(u"%s_%s", a->m_strName, name);
+        if (Is(a, TAG_TEST)) break;
+      }
+    }
+    name += u"_Score";
+    MakeIdentifier(name);
+    if (CVariable* v = AddVariable(name, WString(u"0"), kScoreFlags, object->GetId(), 0))
+      v->m_dwFlags &= ~VARF_READONLY;
+  }
+  for (CBaseObject* child : object->GetChildren()) CreateScoreVariables(child);
+}
+
+void CTitleData::UpdatePageVariables(CPlate* page) {
+  if (!page) return;
+  CPlate* section = SelfOrAncestor(page, {TAG_SECT, TAG_TSEC});
+  CPlate* chapter = SelfOrAncestor(page, {TAG_CHAP, TAG_TEST});
+  CBaseObject* from = chapter ? static_cast<CBaseObject*>(chapter) : page;
+  CPlate* scope = SelfOrAncestor(from, {TAG_TITL, TAG_FRAM, TAG_ASSU});
+  CPlate* title = SelfOrAncestor(from, {TAG_TITL});
+
+  auto number = [](int32_t n) { return WString::Format(u"%d", n); };
+  const CPlate* test = CPlate::GetEnclosingTest(page);
+  const bool randomTest = test && static_cast<const CTest*>(test)->m_nRandomCount != 0;
+  const WString pageInSection = randomTest ? WString(u"0") : number(page->m_nNumInSection);
+  const WString pagesInSection = randomTest ? WString(u"0") : number(section ? section->m_nNumInSection : 0);
+  const WString pageInChapter = number(page->m_nNumInChapter);
+  const WString pagesInChapter = number(chapter ? chapter->m_nNumInChapter : 0);
+  const WString pageInTitle = number(page->m_nNumInTitle);
+  const WString pagesInTitle = number(scope ? scope->m_nNumInTitle : 0);
+  const bool framed = m_pRoot && m_pRoot->m_nFrameStyle != FRAMESTYLE_NONE;
+
+  for (CVariable* v : m_variables) {
+    if (v->HasFlag(VARF_AUTONUMBER | VARF_AUTOTITLE)) {
+      switch (v->m_nId) {
+        case RVID_PAGE_IN_SECTION: v->m_strValue = pageInSection; break;
+        case RVID_PAGES_IN_SECTION: v->m_strValue = pagesInSection; break;
+        case RVID_PAGE_IN_CHAPTER: v->m_strValue = pageInChapter; break;
+        case RVID_PAGES_IN_CHAPTER: v->m_strValue = pagesInChapter; break;
+        case RVID_PAGE_IN_TITLE: v->m_strValue = pageInTitle; break;
+        case RVID_PAGES_IN_TITLE: v->m_strValue = pagesInTitle; break;
+        case RVID_CURRENT_TITLE_NAME: v->m_strValue = title ? title->m_strName : WString(); break;
+        case RVID_CURRENT_CHAPTER_NAME: v->m_strValue = chapter ? chapter->m_strName : WString(); break;
+        case RVID_CURRENT_SECTION_NAME: v->m_strValue = section ? section->m_strName : WString(); break;
+        case RVID_CURRENT_PAGE_NAME: v->m_strValue = page->m_strName; break;
+        default: break;
+      }
+      if (scope && framed) {
+        auto at = std::find(v->m_aFrames.begin(), v->m_aFrames.end(), static_cast<CBaseObject*>(scope));
+        const size_t i = size_t(at - v->m_aFrames.begin());
+        if (at != v->m_aFrames.end() && i < v->m_astrFrameValues.size()) {
+          v->m_astrFrameValues[i] = v->m_strValue;
+        } else {
+          v->m_aFrames.push_back(scope);
+          v->m_astrFrameValues.push_back(v->m_strValue);
+        }
+      }
+    } else if (v->HasFlag(VARF_CURRDATETIME)) {
+      v->UpdateCurrentDateTime();
+    } else if (v->HasFlag(VARF_AICC) && v->m_nId == RVID_AICC_LESSON_ID) {
+      v->m_strValue = Is(scope, TAG_ASSU) ? static_cast<CAssignableUnit*>(scope)->m_strSystemId : WString(u"A001");
+    }
+  }
+}
