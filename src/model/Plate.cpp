@@ -173,7 +173,10 @@ void CPlate::ReadXml(CTitleData* title, const TiXmlElement* element) {
         if (res) m_supportFiles.push_back(res);
       }
     } else if (XmlNameIs(c, "excluded")) {
-      if (const TiXmlAttribute* a = XmlFindAttribute(c, "id")) m_excludedIds.push_back(XmlGetInt(a));
+      // Without a usable id the element is skipped.
+      const TiXmlAttribute* a = XmlFindAttribute(c, "id");
+      const int32_t id = a ? XmlGetInt(a) : 0;
+      if (id != 0) m_excludedIds.push_back(id);
     } else if (XmlNameIs(c, "custformelement")) {
       const TiXmlAttribute* kind = XmlFindAttribute(c, "formelemtype");
       if (!kind) continue;

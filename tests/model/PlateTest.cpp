@@ -143,7 +143,7 @@ TEST(Plate, ReadsXml) {
   EXPECT_EQ(page->m_nHeight, 480);
   EXPECT_EQ(page->m_nFrameSides, FRAMESIDE_LEFT | FRAMESIDE_BOTTOM);
   EXPECT_EQ(page->m_supportFiles, std::vector<CRes*>{sound});
-  EXPECT_EQ(page->m_excludedIds, (std::vector<int32_t>{7, 0}));
+  EXPECT_EQ(page->m_excludedIds, std::vector<int32_t>{7});
   EXPECT_EQ(page->m_bCustomRadio, 1);
   EXPECT_EQ(page->m_nRadioOnPredef, 3);
   EXPECT_EQ(page->m_pRadioOffCustom, picture);
