@@ -1,0 +1,274 @@
+#include "platform/host/HeadlessHost.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/gfx/DC.h"
+#include "platform/ui/Cursor.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+
+namespace host {
+
+namespace {
+
+int FirstButton(UINT flags) {
+  switch (flags & 0xF) {
+    case MB_YESNO:
+    case MB_YESNOCANCEL:
+      return IDYES;
+    case MB_RETRYCANCEL:
+      return IDRETRY;
+    case 2:  // abort, retry, ignore
+      return IDABORT;
+    default:
+      return IDOK;
+  }
+}
+
+// The key a character is typed with, or 0 when it has no key of its own.
+UINT KeyOf(char16_t c) {
+  if (c >= u'a' && c <= u'z') return UINT(c - u'a' + 'A');
+  if (c >= u'A' && c <= u'Z') return UINT(c);
+  if (c >= u'0' && c <= u'9') return UINT(c);
+  if (c == u' ') return VK_SPACE;
+  return 0;
+}
+
+}  // namespace
+
+HeadlessHost::HeadlessHost() : HeadlessHost(Options()) {}
+
+HeadlessHost::HeadlessHost(const Options& options) : options_(options) {
+  ui::BindToCurrentThread();
+  ui::ResetQueues();
+  Install(this);
+  DC::SetScreenSize(options_.screenWidth, options_.screenHeight);
+  DC::SetScreenSource([w = options_.screenWidth, h = options_.screenHeight] { return ui::ComposeScreen(w, h); });
+}
+
+HeadlessHost::~HeadlessHost() {
+  DC::SetScreenSource(nullptr);
+  if (Current() == this) Install(nullptr);
+  ui::ResetQueues();
+}
+
+// ---- Clock ----
+
+void HeadlessHost::StepClock(uint64_t ms) { now_ += ms; }
+
+void HeadlessHost::Advance(uint64_t ms) {
+  ui::RunPending();
+  while (ms > 0) {
+    uint64_t step = ms < 10 ? ms : 10;
+    StepClock(step);
+    ms -= step;
+    ui::RunPending();
+  }
+}
+
+void HeadlessHost::RunUntilIdle() { ui::RunPending(); }
+
+// ---- Script ----
+
+void HeadlessHost::QueueStep(std::function<void()> step) {
+  std::lock_guard lock(mutex_);
+  steps_.push_back(std::move(step));
+}
+
+size_t HeadlessHost::PendingSteps() const {
+  std::lock_guard lock(mutex_);
+  return steps_.size();
+}
+
+void HeadlessHost::Wait(uint64_t deadline) {
+  std::function<void()> step;
+  {
+    std::unique_lock lock(mutex_);
+    if (woken_) {
+      woken_ = false;
+      return;
+    }
+    if (!steps_.empty()) {
+      step = std::move(steps_.front());
+      steps_.pop_front();
+    }
+  }
+  if (step) {
+    step();
+    return;
+  }
+  if (autoAdvance_ && deadline != UINT64_MAX) {
+    while (Now() < deadline) StepClock(10);
+    return;
+  }
+  std::unique_lock lock(mutex_);
+  if (!cv_.wait_for(lock, std::chrono::seconds(options_.stallSeconds), [&] { return woken_; })) {
+    std::fprintf(stderr,
+                 "headless host: a message loop waits for work that will never come "
+                 "(nothing scripted, no timer to advance to)\n");
+    std::abort();
+  }
+  woken_ = false;
+}
+
+void HeadlessHost::Wake() {
+  std::lock_guard lock(mutex_);
+  woken_ = true;
+  cv_.notify_all();
+}
+
+// ---- Input ----
+
+void HeadlessHost::MouseMove(POINT p) {
+  {
+    std::lock_guard lock(mutex_);
+    cursorPos_ = p;
+  }
+  ui::input::MouseMove(p);
+}
+
+void HeadlessHost::MouseDown(POINT p, int button) {
+  {
+    std::lock_guard lock(mutex_);
+    cursorPos_ = p;
+  }
+  ui::input::MouseButton(button, true, p);
+}
+
+void HeadlessHost::MouseUp(POINT p, int button) {
+  {
+    std::lock_guard lock(mutex_);
+    cursorPos_ = p;
+  }
+  ui::input::MouseButton(button, false, p);
+}
+
+void HeadlessHost::Click(POINT p, int button) {
+  MouseMove(p);
+  MouseDown(p, button);
+  MouseUp(p, button);
+}
+
+void HeadlessHost::Wheel(int delta, POINT p) { ui::input::MouseWheel(delta, p); }
+
+void HeadlessHost::KeyDown(UINT vk) { ui::input::Key(vk, true); }
+void HeadlessHost::KeyUp(UINT vk) { ui::input::Key(vk, false); }
+
+void HeadlessHost::PressKey(UINT vk) {
+  KeyDown(vk);
+  KeyUp(vk);
+}
+
+void HeadlessHost::TypeText(std::u16string_view text) {
+  for (char16_t c : text) {
+    UINT vk = KeyOf(c);
+    bool shift = c >= u'A' && c <= u'Z' && !(ui::GetAsyncKeyState(VK_SHIFT) & 0x8000);
+    if (shift) KeyDown(VK_SHIFT);
+    if (vk) KeyDown(vk);
+    ui::input::Char(c);
+    if (vk) KeyUp(vk);
+    if (shift) KeyUp(VK_SHIFT);
+  }
+}
+
+POINT HeadlessHost::GetCursorPos() {
+  std::lock_guard lock(mutex_);
+  return cursorPos_;
+}
+
+// ---- Records ----
+
+void HeadlessHost::OnModalLoop(HWND window) {
+  ui::Window* w = ui::Window::FromHandle(window);
+  ModalRecord r{window, w ? w->GetWindowText() : WString(), w ? w->GetClassName() : WString()};
+  std::lock_guard lock(mutex_);
+  modals_.push_back(std::move(r));
+}
+
+int HeadlessHost::MessageBox(HWND owner, const WString& text, const WString& caption, UINT flags) {
+  std::lock_guard lock(mutex_);
+  int answer = FirstButton(flags);
+  if (!answers_.empty()) {
+    answer = answers_.front();
+    answers_.pop_front();
+  }
+  boxes_.push_back(MessageBoxRecord{owner, text, caption, flags, answer});
+  return answer;
+}
+
+void HeadlessHost::MessageBeep(UINT type) {
+  std::lock_guard lock(mutex_);
+  beeps_.push_back(type);
+}
+
+std::vector<HeadlessHost::MessageBoxRecord> HeadlessHost::MessageBoxes() const {
+  std::lock_guard lock(mutex_);
+  return boxes_;
+}
+
+void HeadlessHost::ClearMessageBoxes() {
+  std::lock_guard lock(mutex_);
+  boxes_.clear();
+}
+
+void HeadlessHost::QueueMessageBoxAnswer(int answer) {
+  std::lock_guard lock(mutex_);
+  answers_.push_back(answer);
+}
+
+std::vector<HeadlessHost::ModalRecord> HeadlessHost::ModalLoops() const {
+  std::lock_guard lock(mutex_);
+  return modals_;
+}
+
+std::vector<UINT> HeadlessHost::Beeps() const {
+  std::lock_guard lock(mutex_);
+  return beeps_;
+}
+
+int HeadlessHost::CurrentCursorId() const {
+  HCURSOR c = cursor_.load();
+  return c ? c->Id() : 0;
+}
+
+bool HeadlessHost::SetClipboard(const std::vector<ClipboardItem>& items) {
+  std::lock_guard lock(mutex_);
+  clipboard_ = items;
+  return true;
+}
+
+bool HeadlessHost::GetClipboard(const std::string& format, std::string* data) {
+  std::lock_guard lock(mutex_);
+  for (const ClipboardItem& i : clipboard_)
+    if (i.format == format) {
+      if (data) *data = i.data;
+      return true;
+    }
+  return false;
+}
+
+// ---- Pictures ----
+
+std::shared_ptr<Bitmap> HeadlessHost::Screenshot() const {
+  return ui::ComposeScreen(options_.screenWidth, options_.screenHeight);
+}
+
+std::shared_ptr<Bitmap> HeadlessHost::Screenshot(HWND window) const {
+  return ui::CaptureWindow(ui::Window::FromHandle(window));
+}
+
+bool HeadlessHost::SaveScreenshot(const std::string& path) const {
+  auto b = Screenshot();
+  return b && b->SavePng(path);
+}
+
+bool HeadlessHost::SaveScreenshot(HWND window, const std::string& path) const {
+  auto b = Screenshot(window);
+  return b && b->SavePng(path);
+}
+
+}  // namespace host

@@ -1,0 +1,138 @@
+// The host for tests and runs without a display: a virtual clock, a fixed
+// screen, input injected in screen coordinates, message boxes recorded and
+// answered from a script, an in-process clipboard and screenshots.
+//
+// When a message loop (a modal dialog, for example) has nothing to do it asks
+// the host to wait: the host then runs the next scripted step (QueueStep);
+// with auto-advance on and a timer pending it moves the clock on to it in
+// 10 ms steps; otherwise it waits for another thread to post, and after the
+// stall time ends the run with a message, since the test would hang.
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/Bitmap.h"
+#include "platform/host/Host.h"
+
+namespace host {
+
+class HeadlessHost : public IHost {
+ public:
+  struct Options {
+    int screenWidth = 1280;
+    int screenHeight = 1024;
+    // Work area: the screen less a task bar of this height at the bottom.
+    int taskBarHeight = 0;
+    int stallSeconds = 10;
+  };
+  struct MessageBoxRecord {
+    HWND owner;
+    WString text;
+    WString caption;
+    UINT flags;
+    int answer;
+  };
+  struct ModalRecord {
+    HWND window;
+    WString caption;
+    WString className;
+  };
+
+  // Installs itself as the host, makes the calling thread the UI thread and
+  // drops whatever an earlier host left queued.
+  HeadlessHost();
+  explicit HeadlessHost(const Options& options);
+  ~HeadlessHost() override;
+
+  // ---- Clock ----
+  uint64_t Now() override { return now_.load(); }
+  // Moves the clock on by `ms` in steps of 10 ms (the last step may be
+  // shorter), running every message that is ready after each step: due
+  // timers fire once per step, in due order.
+  void Advance(uint64_t ms);
+  // Runs every message that is ready without moving the clock.
+  void RunUntilIdle();
+  void SetAutoAdvance(bool on) { autoAdvance_ = on; }
+
+  // ---- Script ----
+  // A step run the next time a message loop waits (one step per wait).
+  void QueueStep(std::function<void()> step);
+  size_t PendingSteps() const;
+
+  // ---- Input (queued; RunUntilIdle or a running loop handles it) ----
+  void MouseMove(POINT screen);
+  void MouseDown(POINT screen, int button = 0);
+  void MouseUp(POINT screen, int button = 0);
+  void Click(POINT screen, int button = 0);
+  void Wheel(int delta, POINT screen);
+  void KeyDown(UINT vk);
+  void KeyUp(UINT vk);
+  // Down and up of one key.
+  void PressKey(UINT vk);
+  // Each character as a typing user makes it: key down (letters, digits,
+  // space), the character, key up.
+  void TypeText(std::u16string_view text);
+
+  // ---- Records ----
+  std::vector<MessageBoxRecord> MessageBoxes() const;
+  void ClearMessageBoxes();
+  // Answers of the next message boxes, in order; without one a box answers
+  // its first button (IDOK, IDYES, IDRETRY, IDABORT).
+  void QueueMessageBoxAnswer(int answer);
+  std::vector<ModalRecord> ModalLoops() const;
+  std::vector<UINT> Beeps() const;
+  HCURSOR CurrentCursor() const { return cursor_.load(); }
+  int CurrentCursorId() const;
+  HWND CaptureWindow() const { return capture_; }
+
+  // ---- Pictures ----
+  std::shared_ptr<Bitmap> Screenshot() const;
+  std::shared_ptr<Bitmap> Screenshot(HWND window) const;
+  bool SaveScreenshot(const std::string& pngPath) const;
+  bool SaveScreenshot(HWND window, const std::string& pngPath) const;
+
+  // ---- IHost ----
+  void Wait(uint64_t deadline) override;
+  void Wake() override;
+  RECT ScreenRect() override { return RECT{0, 0, options_.screenWidth, options_.screenHeight}; }
+  RECT WorkArea() override {
+    return RECT{0, 0, options_.screenWidth, options_.screenHeight - options_.taskBarHeight};
+  }
+  void OnTopLevel(HWND, WindowChange) override {}
+  void OnSurfaceDrawn(HWND, const RECT&) override {}
+  void OnModalLoop(HWND window) override;
+  void OnCapture(HWND window) override { capture_ = window; }
+  void SetCursor(HCURSOR cursor) override { cursor_ = cursor; }
+  POINT GetCursorPos() override;
+  int MessageBox(HWND owner, const WString& text, const WString& caption, UINT flags) override;
+  void MessageBeep(UINT type) override;
+  bool SetClipboard(const std::vector<ClipboardItem>& items) override;
+  bool GetClipboard(const std::string& format, std::string* data) override;
+
+ private:
+  void StepClock(uint64_t ms);
+
+  Options options_;
+  std::atomic<uint64_t> now_{0};
+  bool autoAdvance_ = false;
+  std::atomic<HCURSOR> cursor_{nullptr};
+  HWND capture_ = nullptr;
+  mutable std::mutex mutex_;
+  std::condition_variable cv_;
+  bool woken_ = false;
+  std::deque<std::function<void()>> steps_;
+  std::vector<MessageBoxRecord> boxes_;
+  std::deque<int> answers_;
+  std::vector<ModalRecord> modals_;
+  std::vector<UINT> beeps_;
+  std::vector<ClipboardItem> clipboard_;
+  POINT cursorPos_{};
+};
+
+}  // namespace host

@@ -1,0 +1,88 @@
+// What the window system needs from the place it runs in: a clock, a way to
+// wait for work, the screen, the top-level windows' pictures, the cursor,
+// message boxes, sounds and the clipboard. Two hosts implement it: the
+// headless one (tests: virtual clock, injected input, scripted answers) and
+// the GTK one. One host is installed at start-up; input flows from the host
+// into the window system through ui/Input.h.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/text/WString.h"
+#include "platform/types/Types.h"
+#include "platform/ui/Handles.h"
+
+namespace host {
+
+enum class WindowChange { Created, Destroyed, Shown, Hidden, Moved, Resized, Text, ZOrder, Enabled, Cursor };
+
+// One clipboard format: "text" (UTF-8 text) or another name such as
+// "Rich Text Format", with its bytes.
+struct ClipboardItem {
+  std::string format;
+  std::string data;
+};
+
+class IHost {
+ public:
+  virtual ~IHost() = default;
+
+  // Milliseconds since an arbitrary start; never goes back.
+  virtual uint64_t Now() = 0;
+  // Called on the UI thread when the window system has nothing to do: waits
+  // until Wake() or until the clock reaches `deadline` (UINT64_MAX: no
+  // deadline), handling the host's own events meanwhile.
+  virtual void Wait(uint64_t deadline) = 0;
+  // Ends a Wait; callable from any thread.
+  virtual void Wake() = 0;
+
+  // The screen and the part of it that windows may use, in pixels.
+  virtual RECT ScreenRect() = 0;
+  virtual RECT WorkArea() = 0;
+
+  // A top-level window was created, shown, moved... (UI thread).
+  virtual void OnTopLevel(HWND window, WindowChange change) = 0;
+  // Pixels of a top-level window's surface changed inside `area` (window
+  // coordinates). May be called from any thread.
+  virtual void OnSurfaceDrawn(HWND window, const RECT& area) = 0;
+  // A modal loop for `window` (a dialog) has started.
+  virtual void OnModalLoop(HWND window) {}
+  // Mouse capture moved to `window` (null: released).
+  virtual void OnCapture(HWND window) {}
+
+  virtual void SetCursor(HCURSOR cursor) = 0;
+  virtual POINT GetCursorPos() = 0;
+
+  // Shows a message box owned by `owner` (may be null) and answers the
+  // button chosen (IDOK, IDCANCEL, IDYES, IDNO, IDRETRY ...).
+  virtual int MessageBox(HWND owner, const WString& text, const WString& caption, UINT flags) = 0;
+  // The system sound for MB_OK, MB_ICONERROR ... (0xFFFFFFFF: simple beep).
+  virtual void MessageBeep(UINT type) = 0;
+
+  // Replaces the clipboard's contents with these formats.
+  virtual bool SetClipboard(const std::vector<ClipboardItem>& items) = 0;
+  // The bytes of one format; false when the clipboard has none.
+  virtual bool GetClipboard(const std::string& format, std::string* data) = 0;
+};
+
+namespace detail {
+inline std::atomic<IHost*> g_current{nullptr};
+}
+
+// The installed host (null before start-up).
+inline IHost* Current() { return detail::g_current.load(std::memory_order_acquire); }
+// Installs `h` (null uninstalls). The caller keeps it alive while installed.
+inline void Install(IHost* h) { detail::g_current.store(h, std::memory_order_release); }
+
+// Message box through the installed host; IDCANCEL when there is none.
+inline int MessageBox(HWND owner, const WString& text, const WString& caption, UINT flags) {
+  IHost* h = Current();
+  return h ? h->MessageBox(owner, text, caption, flags) : IDCANCEL;
+}
+inline void MessageBeep(UINT type) {
+  if (IHost* h = Current()) h->MessageBeep(type);
+}
+
+}  // namespace host

@@ -1,0 +1,106 @@
+#include "platform/ui/Input.h"
+
+#include "platform/ui/WindowClass.h"
+#include "platform/ui/WindowSystem.h"
+
+namespace ui {
+
+namespace {
+
+WindowSystem& Sys() { return WindowSystem::Get(); }
+
+void Push(InputEvent e) {
+  e.time = Sys().Now();
+  Sys().PushInput(e);
+}
+
+}  // namespace
+
+namespace input {
+
+void MouseMove(POINT screen) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::MouseMove;
+  e.pt = screen;
+  Push(e);
+}
+
+void MouseButton(int button, bool down, POINT screen) {
+  InputEvent e;
+  e.kind = down ? InputEvent::Kind::ButtonDown : InputEvent::Kind::ButtonUp;
+  e.button = button;
+  e.pt = screen;
+  Push(e);
+}
+
+void MouseWheel(int delta, POINT screen) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::Wheel;
+  e.delta = delta;
+  e.pt = screen;
+  Push(e);
+}
+
+void Key(UINT vk, bool down, UINT scanCode, bool extended) {
+  InputEvent e;
+  e.kind = down ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
+  e.vk = vk & 0xFF;
+  e.scanCode = scanCode;
+  e.extended = extended;
+  Push(e);
+}
+
+void Char(char16_t ch) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::Char;
+  e.ch = ch;
+  Push(e);
+}
+
+void Text(std::u16string_view text) {
+  for (char16_t c : text) Char(c);
+}
+
+}  // namespace input
+
+short GetKeyState(int vk) {
+  BYTE s = Sys().keyState[vk & 0xFF];
+  return short(((s & 0x80) ? 0xFF80 : 0) | (s & 1));
+}
+
+short GetAsyncKeyState(int vk) {
+  BYTE s = Sys().asyncState[vk & 0xFF];
+  return short((s & 0x80) ? 0x8000 : 0);
+}
+
+Window* GetFocus() { return Sys().focus; }
+Window* GetCapture() { return Sys().capture; }
+
+BOOL ReleaseCapture() {
+  Sys().ReleaseCapture();
+  return TRUE;
+}
+
+Window* GetActiveWindow() { return Sys().active; }
+
+Window* WindowFromPoint(POINT screen) { return Sys().HitTest(screen, true, nullptr); }
+
+Window* FindWindow(const WString* className, const WString* windowName) {
+  auto& tops = Sys().TopLevels();
+  for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+    Window* w = *it;
+    if (className && !w->GetClassName().EqualsNoCase(className->view())) continue;
+    if (windowName && w->GetWindowText() != *windowName) continue;
+    return w;
+  }
+  return nullptr;
+}
+
+BOOL IsWindow(HWND hwnd) { return Sys().Lookup(hwnd) != nullptr; }
+
+std::vector<Window*> GetTopLevelWindows() {
+  auto& tops = Sys().TopLevels();
+  return std::vector<Window*>(tops.rbegin(), tops.rend());
+}
+
+}  // namespace ui

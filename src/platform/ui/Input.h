@@ -1,0 +1,46 @@
+// Input, focus, capture and activation.
+//
+// Hosts report input here in screen coordinates; it queues and becomes
+// messages when the loop takes it. Keys are virtual-key codes (VK_...),
+// characters UTF-16 units.
+#pragma once
+#include <string_view>
+#include <vector>
+
+#include "platform/text/WString.h"
+#include "platform/ui/Handles.h"
+
+namespace ui {
+
+namespace input {
+void MouseMove(POINT screen);
+// button 0 left, 1 right, 2 middle.
+void MouseButton(int button, bool down, POINT screen);
+// delta in WHEEL_DELTA units (positive: away from the user).
+void MouseWheel(int delta, POINT screen);
+void Key(UINT vk, bool down, UINT scanCode = 0, bool extended = false);
+void Char(char16_t ch);
+void Text(std::u16string_view text);
+}  // namespace input
+
+// State of a key as the message being handled sees it: high bit (negative)
+// when down, low bit toggled by each press.
+short GetKeyState(int vk);
+// State as last reported by the host.
+short GetAsyncKeyState(int vk);
+
+Window* GetFocus();
+Window* GetCapture();
+BOOL ReleaseCapture();
+Window* GetActiveWindow();
+// The window that a click at this screen point reaches: the deepest visible
+// window there, skipping disabled children and windows that answer
+// HTTRANSPARENT.
+Window* WindowFromPoint(POINT screen);
+// A top-level window by class name and/or caption (null arguments match any).
+Window* FindWindow(const WString* className, const WString* windowName);
+BOOL IsWindow(HWND hwnd);
+// Top-level windows from the top of the z-order down.
+std::vector<Window*> GetTopLevelWindows();
+
+}  // namespace ui

@@ -1,0 +1,65 @@
+// Messages and the loop of the UI thread.
+//
+// Order in which GetMessage hands out work, as the programs expect it:
+// messages sent from other threads (handled inside the call), posted
+// messages first in first out, WM_QUIT, input (turned into messages when
+// taken: hit-testing, capture, focus), then WM_PAINT and last WM_TIMER; paint
+// and timers only when nothing else waits.
+#pragma once
+#include <functional>
+
+#include "platform/ui/Handles.h"
+
+namespace ui {
+
+constexpr UINT PM_NOREMOVE = 0;
+constexpr UINT PM_REMOVE = 1;
+
+// Synchronous; re-entrant on the UI thread. From another thread the call
+// waits until the UI thread has handled the message. 0 for a dead window.
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+// Any thread. A null window posts to the loop itself (dispatch then does
+// nothing). FALSE only for a window that is not live.
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+void PostQuitMessage(int exitCode);
+
+// Next message without waiting; FALSE when none. PM_NOREMOVE leaves it.
+BOOL PeekMessage(MSG* msg, UINT removeFlags = PM_REMOVE);
+// Waits for the next message; FALSE for WM_QUIT.
+BOOL GetMessage(MSG* msg);
+// After a key-down of Return, Tab, Escape or Backspace, queues its WM_CHAR
+// (printable characters come from the host as text).
+BOOL TranslateMessage(const MSG* msg);
+LRESULT DispatchMessage(const MSG* msg);
+// PreTranslateMessage of the target window and its ancestors up to its
+// top-level window; TRUE when one of them took the message.
+BOOL PreTranslate(MSG* msg);
+// Get, pre-translate, translate, dispatch one message; FALSE at WM_QUIT.
+BOOL PumpMessage();
+
+// Idle work of the application, called with 0, 1, 2 ... while the queue is
+// empty, until it answers false.
+void SetIdleHandler(std::function<bool(long count)> handler);
+// The main loop: runs until WM_QUIT and answers its exit code.
+int RunMessageLoop();
+// Handles every message that is ready now (including paint and due
+// timers) without waiting; answers how many were handled.
+int RunPending();
+// Runs the idle handler once with `count`; answers its result.
+bool RunIdle(long count);
+
+// Milliseconds of the host clock (virtual in tests).
+DWORD GetTickCount();
+uint64_t GetTickCount64();
+// Time and cursor position of the message last taken.
+DWORD GetMessageTime();
+POINT GetMessagePos();
+
+bool IsUiThread();
+// Makes the calling thread the UI thread (hosts call it at start-up).
+void BindToCurrentThread();
+// Drops every queued message and input and clears the key state (a host
+// starting afresh, for example between tests).
+void ResetQueues();
+
+}  // namespace ui

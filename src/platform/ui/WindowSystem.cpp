@@ -1,0 +1,878 @@
+#include "platform/ui/WindowSystem.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+
+#include "platform/ui/Cursor.h"
+#include "platform/ui/SystemMetrics.h"
+#include "platform/ui/WindowClass.h"
+
+namespace ui {
+
+namespace {
+
+// Used when no host is installed: real clock, nothing shown.
+class FallbackHost : public host::IHost {
+ public:
+  uint64_t Now() override {
+    using namespace std::chrono;
+    return uint64_t(duration_cast<milliseconds>(steady_clock::now() - start_).count());
+  }
+  void Wait(uint64_t deadline) override {
+    std::unique_lock lock(mutex_);
+    if (!woken_) {
+      if (deadline == UINT64_MAX) {
+        cv_.wait(lock, [&] { return woken_; });
+      } else {
+        uint64_t now = Now();
+        if (deadline > now) cv_.wait_for(lock, std::chrono::milliseconds(deadline - now), [&] { return woken_; });
+      }
+    }
+    woken_ = false;
+  }
+  void Wake() override {
+    std::lock_guard lock(mutex_);
+    woken_ = true;
+    cv_.notify_all();
+  }
+  RECT ScreenRect() override { return RECT{0, 0, 1280, 1024}; }
+  RECT WorkArea() override { return ScreenRect(); }
+  void OnTopLevel(HWND, host::WindowChange) override {}
+  void OnSurfaceDrawn(HWND, const RECT&) override {}
+  void SetCursor(HCURSOR) override {}
+  POINT GetCursorPos() override { return POINT{}; }
+  int MessageBox(HWND, const WString&, const WString&, UINT) override { return IDCANCEL; }
+  void MessageBeep(UINT) override {}
+  bool SetClipboard(const std::vector<host::ClipboardItem>& items) override {
+    clip_ = items;
+    return true;
+  }
+  bool GetClipboard(const std::string& format, std::string* data) override {
+    for (auto& i : clip_)
+      if (i.format == format) {
+        *data = i.data;
+        return true;
+      }
+    return false;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool woken_ = false;
+  std::vector<host::ClipboardItem> clip_;
+};
+
+}  // namespace
+
+LRESULT WindowSystem::Call(Window* w, UINT msg, WPARAM wp, LPARAM lp) {
+  try {
+    return w->WindowProc(msg, wp, lp);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "window message 0x%04X: uncaught exception: %s\n", msg, e.what());
+  } catch (...) {
+    std::fprintf(stderr, "window message 0x%04X: uncaught exception\n", msg);
+  }
+  return 0;
+}
+
+namespace {
+
+RECT OffsetRectBy(RECT r, int dx, int dy) {
+  r.Offset(dx, dy);
+  return r;
+}
+
+}  // namespace
+
+WindowSystem& WindowSystem::Get() {
+  static WindowSystem* instance = new WindowSystem;
+  return *instance;
+}
+
+host::IHost& WindowSystem::Host() {
+  static FallbackHost fallback;
+  host::IHost* h = host::Current();
+  return h ? *h : fallback;
+}
+
+bool WindowSystem::IsUiThread() const { return !uiThreadSet_ || std::this_thread::get_id() == uiThread_; }
+
+void WindowSystem::SetUiThread() {
+  uiThread_ = std::this_thread::get_id();
+  uiThreadSet_ = true;
+}
+
+// ---- Handles ----
+
+HWND WindowSystem::AddHandle(Window* w) {
+  std::lock_guard lock(handleMutex_);
+  uintptr_t value = nextHandle_;
+  nextHandle_ += 4;
+  handles_[value] = w;
+  return reinterpret_cast<HWND>(value);
+}
+
+void WindowSystem::RemoveHandle(HWND h) {
+  std::lock_guard lock(handleMutex_);
+  handles_.erase(reinterpret_cast<uintptr_t>(h));
+}
+
+Window* WindowSystem::Lookup(HWND h) const {
+  if (!h) return nullptr;
+  std::lock_guard lock(handleMutex_);
+  auto it = handles_.find(reinterpret_cast<uintptr_t>(h));
+  return it == handles_.end() ? nullptr : it->second;
+}
+
+// ---- Geometry ----
+
+POINT WindowSystem::SurfaceOrigin(const Window* w) const {
+  POINT p{0, 0};
+  while (w->parent_) {
+    p.x += w->rect_.left + w->parent_->clientInWindow_.left;
+    p.y += w->rect_.top + w->parent_->clientInWindow_.top;
+    w = w->parent_;
+  }
+  return p;
+}
+
+POINT WindowSystem::ScreenOrigin(const Window* w) const {
+  POINT p = SurfaceOrigin(w);
+  const Window* top = w;
+  while (top->parent_) top = top->parent_;
+  p.x += top->rect_.left;
+  p.y += top->rect_.top;
+  return p;
+}
+
+POINT WindowSystem::ClientScreenOrigin(const Window* w) const {
+  POINT p = ScreenOrigin(w);
+  p.x += w->clientInWindow_.left;
+  p.y += w->clientInWindow_.top;
+  return p;
+}
+
+bool WindowSystem::IsVisibleChain(const Window* w) {
+  for (const Window* c = w; c; c = c->parent_) {
+    if (!(c->style_ & WS_VISIBLE)) return false;
+    if (!c->parent_ && (c->style_ & WS_MINIMIZE)) return false;
+  }
+  return true;
+}
+
+Region WindowSystem::VisibleRegion(const Window* w, bool whole, bool clipChildren, bool clipSiblings) const {
+  if (!w->hwnd_ || !IsVisibleChain(w)) return Region();
+  POINT o = SurfaceOrigin(w);
+  RECT r = whole ? RECT{0, 0, w->rect_.Width(), w->rect_.Height()} : w->clientInWindow_;
+  Region rgn(OffsetRectBy(r, o.x, o.y));
+  const Window* c = w;
+  bool sib = clipSiblings;
+  while (c->parent_) {
+    const Window* p = c->parent_;
+    POINT po = SurfaceOrigin(p);
+    po.x += p->clientInWindow_.left;
+    po.y += p->clientInWindow_.top;
+    RECT pc{po.x, po.y, po.x + p->clientInWindow_.Width(), po.y + p->clientInWindow_.Height()};
+    rgn = Region::Intersect(rgn, Region(pc));
+    if (sib) {
+      auto it = std::find(p->children_.begin(), p->children_.end(), c);
+      if (it != p->children_.end()) {
+        for (++it; it != p->children_.end(); ++it) {
+          const Window* s = *it;
+          if (!(s->style_ & WS_VISIBLE)) continue;
+          rgn = Region::Subtract(rgn, Region(OffsetRectBy(s->rect_, po.x, po.y)));
+        }
+      }
+    }
+    c = p;
+    sib = (c->style_ & WS_CLIPSIBLINGS) != 0;
+  }
+  rgn = Region::Intersect(rgn, Region(RECT{0, 0, c->rect_.Width(), c->rect_.Height()}));
+  if (clipChildren) {
+    POINT co{o.x + w->clientInWindow_.left, o.y + w->clientInWindow_.top};
+    for (const Window* ch : w->children_) {
+      if (!(ch->style_ & WS_VISIBLE)) continue;
+      rgn = Region::Subtract(rgn, Region(OffsetRectBy(ch->rect_, co.x, co.y)));
+    }
+  }
+  return rgn;
+}
+
+RECT WindowSystem::ComputeClientInWindow(DWORD style, DWORD exStyle, int cx, int cy) {
+  int b = 0;
+  if (style & WS_THICKFRAME)
+    b = GetSystemMetrics(SM_CXFRAME);
+  else if ((style & WS_DLGFRAME) || (exStyle & WS_EX_DLGMODALFRAME))
+    b = GetSystemMetrics(SM_CXDLGFRAME);
+  else if (style & WS_BORDER)
+    b = GetSystemMetrics(SM_CXBORDER);
+  if (exStyle & WS_EX_CLIENTEDGE) b += GetSystemMetrics(SM_CXEDGE);
+  if (exStyle & WS_EX_STATICEDGE) b += GetSystemMetrics(SM_CXBORDER);
+  int caption = (style & WS_CAPTION) == WS_CAPTION ? GetSystemMetrics(SM_CYCAPTION) : 0;
+  int vs = (style & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+  int hs = (style & WS_HSCROLL) ? GetSystemMetrics(SM_CYHSCROLL) : 0;
+  RECT c{b, b + caption, cx - b - vs, cy - b - hs};
+  c.left = std::min(c.left, std::max(cx, 0));
+  c.top = std::min(c.top, std::max(cy, 0));
+  c.right = std::max(c.right, c.left);
+  c.bottom = std::max(c.bottom, c.top);
+  return c;
+}
+
+Window* WindowSystem::HitTest(POINT pt, bool sendHitTest, int* hitCode) {
+  std::vector<const Window*> excluded;
+  auto isExcluded = [&](const Window* w) {
+    return std::find(excluded.begin(), excluded.end(), w) != excluded.end();
+  };
+  for (int attempt = 0; attempt < 32; ++attempt) {
+    Window* found = nullptr;
+    for (auto it = topLevels_.rbegin(); it != topLevels_.rend(); ++it) {
+      Window* t = *it;
+      if (!IsVisibleChain(t) || isExcluded(t) || !t->rect_.Contains(pt)) continue;
+      found = t;
+      break;
+    }
+    if (!found) return nullptr;
+    for (;;) {
+      POINT co = ClientScreenOrigin(found);
+      POINT local{pt.x - co.x, pt.y - co.y};
+      RECT client{0, 0, found->clientInWindow_.Width(), found->clientInWindow_.Height()};
+      if (!client.Contains(local)) break;
+      Window* next = nullptr;
+      for (auto it = found->children_.rbegin(); it != found->children_.rend(); ++it) {
+        Window* c = *it;
+        if (!(c->style_ & WS_VISIBLE) || isExcluded(c) || !c->rect_.Contains(local)) continue;
+        next = c;
+        break;
+      }
+      if (!next || !next->IsWindowEnabled()) break;
+      found = next;
+    }
+    if (!sendHitTest) {
+      if (hitCode) *hitCode = HTCLIENT;
+      return found;
+    }
+    HWND h = found->hwnd_;
+    LRESULT code = found->SendMessage(WM_NCHITTEST, 0, MakePointLParam(pt.x, pt.y));
+    if (!Lookup(h)) return nullptr;
+    if (code == HTTRANSPARENT) {
+      excluded.push_back(found);
+      continue;
+    }
+    if (hitCode) *hitCode = int(code);
+    return found;
+  }
+  return nullptr;
+}
+
+void WindowSystem::SetSurfaceSize(Window* top) {
+  int w = top->rect_.Width();
+  int h = top->rect_.Height();
+  std::shared_ptr<Bitmap> old = top->surface_;
+  if (old && old->Width() == w && old->Height() == h) return;
+  std::shared_ptr<Bitmap> surface;
+  if (w > 0 && h > 0) surface = Bitmap::CreateColor(w, h);
+  if (surface) {
+    surface->Fill(PixelFromColor(GetSysColor(COLOR_WINDOW)));
+    if (old) {
+      std::lock_guard lock(old->Mutex());
+      int cw = std::min(w, old->Width());
+      int chh = std::min(h, old->Height());
+      for (int y = 0; y < chh; ++y) std::copy(old->Row(y), old->Row(y) + cw, surface->Row(y));
+    }
+  }
+  std::lock_guard lock(treeMutex_);
+  top->surface_ = surface;
+}
+
+// ---- Painting ----
+
+void WindowSystem::InvalidateTree(Window* w, const Region& area, bool erase, bool frame, bool all) {
+  if (!area.IsEmpty()) {
+    w->update_ = Region::Union(w->update_, area);
+    if (erase) w->erasePending_ = true;
+  }
+  if (frame) w->framePending_ = true;
+  bool children = all || !(w->style_ & WS_CLIPCHILDREN);
+  if (!children || area.IsEmpty()) return;
+  for (Window* c : w->children_) {
+    if (!(c->style_ & WS_VISIBLE)) continue;
+    Region sub = Region::Intersect(area, Region(c->rect_));
+    if (sub.IsEmpty()) continue;
+    sub.Offset(-(c->rect_.left + c->clientInWindow_.left), -(c->rect_.top + c->clientInWindow_.top));
+    RECT cc{0, 0, c->clientInWindow_.Width(), c->clientInWindow_.Height()};
+    Region inClient = Region::Intersect(sub, Region(cc));
+    bool frameTouched = !Region::Subtract(sub, Region(cc)).IsEmpty();
+    InvalidateTree(c, inClient, erase, frameTouched, all);
+  }
+}
+
+void WindowSystem::Redraw(Window* w, const Region* clientRegion, UINT flags) {
+  if (!w || !w->hwnd_) return;
+  RECT cr{0, 0, w->clientInWindow_.Width(), w->clientInWindow_.Height()};
+  Region area = clientRegion ? Region::Intersect(*clientRegion, Region(cr)) : Region(cr);
+  bool all = (flags & RDW_ALLCHILDREN) != 0;
+  if (flags & RDW_INVALIDATE) {
+    if (IsVisibleChain(w)) {
+      bool frame = (flags & RDW_FRAME) != 0;
+      if (flags & RDW_NOCHILDREN) {
+        if (!area.IsEmpty()) {
+          w->update_ = Region::Union(w->update_, area);
+          if (flags & RDW_ERASE) w->erasePending_ = true;
+        }
+        if (frame) w->framePending_ = true;
+      } else {
+        InvalidateTree(w, area, (flags & RDW_ERASE) != 0, frame, all);
+      }
+    }
+  } else if (flags & RDW_VALIDATE) {
+    w->update_ = Region::Subtract(w->update_, area);
+    if (w->update_.IsEmpty() || (flags & RDW_NOERASE)) w->erasePending_ = false;
+    if (flags & RDW_NOFRAME) w->framePending_ = false;
+    if (all) {
+      for (Window* c : w->children_) {
+        Region sub = Region::Intersect(area, Region(c->rect_));
+        if (sub.IsEmpty()) continue;
+        sub.Offset(-(c->rect_.left + c->clientInWindow_.left), -(c->rect_.top + c->clientInWindow_.top));
+        Redraw(c, &sub, flags & ~RDW_UPDATENOW);
+      }
+    }
+  }
+  if (flags & RDW_UPDATENOW) UpdateTree(w, !(flags & RDW_NOCHILDREN));
+}
+
+void WindowSystem::InvalidateInParent(Window* w, const RECT& rectInParent) {
+  if (!w->parent_) return;
+  Region r(rectInParent);
+  Redraw(w->parent_, &r, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+void WindowSystem::ClearUpdate(Window* w, bool subtree) {
+  w->update_.SetEmpty();
+  w->erasePending_ = false;
+  w->framePending_ = false;
+  if (subtree)
+    for (Window* c : w->children_) ClearUpdate(c, true);
+}
+
+Window* WindowSystem::FindPaintCandidate() const {
+  struct Finder {
+    static Window* Find(Window* w) {
+      if (!(w->style_ & WS_VISIBLE)) return nullptr;
+      if (!w->parent_ && (w->style_ & WS_MINIMIZE)) return nullptr;
+      if (!w->update_.IsEmpty() || w->framePending_) return w;
+      for (Window* c : w->children_)
+        if (Window* r = Find(c)) return r;
+      return nullptr;
+    }
+  };
+  for (Window* t : topLevels_)
+    if (Window* r = Finder::Find(t)) return r;
+  return nullptr;
+}
+
+void WindowSystem::UpdateTree(Window* w, bool children) {
+  HWND h = w->hwnd_;
+  if (!h || !IsVisibleChain(w)) return;
+  if (!w->update_.IsEmpty() || w->framePending_) {
+    w->paintCalled_ = false;
+    Call(w, WM_PAINT, 0, 0);
+    w = Lookup(h);
+    if (!w) return;
+    if (!w->paintCalled_) ClearUpdate(w, false);
+  }
+  if (!children) return;
+  std::vector<HWND> kids;
+  for (Window* c : w->children_) kids.push_back(c->hwnd_);
+  for (HWND k : kids)
+    if (Window* c = Lookup(k)) UpdateTree(c, true);
+}
+
+void WindowSystem::NotifyDrawn(const Window* w, const RECT* areaInWindow) {
+  HWND top;
+  RECT area;
+  {
+    std::lock_guard lock(treeMutex_);
+    if (!w->hwnd_) return;
+    POINT o = SurfaceOrigin(w);
+    area = areaInWindow ? *areaInWindow : RECT{0, 0, w->rect_.Width(), w->rect_.Height()};
+    area.Offset(o.x, o.y);
+    const Window* t = w;
+    while (t->parent_) t = t->parent_;
+    top = t->hwnd_;
+  }
+  Host().OnSurfaceDrawn(top, area);
+}
+
+// ---- Focus, capture, activation ----
+
+Window* WindowSystem::SetFocus(Window* w) {
+  if (w && !w->hwnd_) return nullptr;
+  Window* old = focus;
+  if (w == old) return old;
+  HWND oldHandle = HandleOf(old);
+  if (w) {
+    Window* top = w->GetTopLevel();
+    if (top != active) {
+      HWND wh = w->hwnd_;
+      Activate(top, WA_ACTIVE);
+      w = Lookup(wh);
+      if (!w) return nullptr;
+      if (focus == w) return Lookup(oldHandle);
+    }
+  }
+  old = focus;
+  oldHandle = HandleOf(old);
+  HWND newHandle = HandleOf(w);
+  focus = w;
+  if (old) Call(old, WM_KILLFOCUS, WPARAM(newHandle), 0);
+  Window* nw = Lookup(newHandle);
+  if (nw && focus == nw) Call(nw, WM_SETFOCUS, WPARAM(oldHandle), 0);
+  return Lookup(oldHandle);
+}
+
+Window* WindowSystem::SetCapture(Window* w) {
+  Window* old = capture;
+  capture = w;
+  Host().OnCapture(HandleOf(w));
+  if (old && old != w) Call(old, WM_CAPTURECHANGED, 0, LPARAM(HandleOf(w)));
+  return old;
+}
+
+void WindowSystem::ReleaseCapture() {
+  Window* old = capture;
+  if (!old) return;
+  capture = nullptr;
+  Host().OnCapture(nullptr);
+  Call(old, WM_CAPTURECHANGED, 0, 0);
+}
+
+void WindowSystem::BringToTop(Window* top) {
+  {
+    std::lock_guard lock(treeMutex_);
+    auto move = [&](Window* w) {
+      auto it = std::find(topLevels_.begin(), topLevels_.end(), w);
+      if (it == topLevels_.end()) return;
+      topLevels_.erase(it);
+      auto pos = topLevels_.end();
+      if (!(w->exStyle_ & WS_EX_TOPMOST)) {
+        pos = std::find_if(topLevels_.begin(), topLevels_.end(),
+                           [](Window* o) { return (o->exStyle_ & WS_EX_TOPMOST) != 0; });
+      }
+      topLevels_.insert(pos, w);
+    };
+    move(top);
+    // Owned windows stay above their owner.
+    std::vector<Window*> owned{top};
+    for (size_t i = 0; i < owned.size(); ++i) {
+      std::vector<Window*> snapshot = topLevels_;
+      for (Window* o : snapshot)
+        if (o->owner_ == owned[i]) {
+          move(o);
+          owned.push_back(o);
+        }
+    }
+  }
+  Host().OnTopLevel(top->hwnd_, host::WindowChange::ZOrder);
+}
+
+void WindowSystem::Activate(Window* top, UINT state) {
+  if (top == active) return;
+  Window* old = active;
+  HWND oldHandle = HandleOf(old);
+  HWND newHandle = HandleOf(top);
+  active = top;
+  if (top) BringToTop(top);
+  if (focus && old && (focus == old || old->IsChild(focus))) {
+    Window* f = focus;
+    focus = nullptr;
+    Call(f, WM_KILLFOCUS, 0, 0);
+  }
+  if (Window* o = Lookup(oldHandle)) {
+    Call(o, WM_NCACTIVATE, FALSE, 0);
+    if ((o = Lookup(oldHandle))) Call(o, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), LPARAM(newHandle));
+  }
+  if (Window* n = Lookup(newHandle)) {
+    if (active != n) return;
+    Call(n, WM_NCACTIVATE, TRUE, 0);
+    if ((n = Lookup(newHandle)) && active == n)
+      Call(n, WM_ACTIVATE, MAKEWPARAM(WORD(state), n->IsIconic() ? 1 : 0), LPARAM(oldHandle));
+  } else if (!top && focus) {
+    Window* f = focus;
+    focus = nullptr;
+    Call(f, WM_KILLFOCUS, 0, 0);
+  }
+}
+
+void WindowSystem::ActivateAnother(Window* leaving) {
+  auto usable = [&](Window* w) {
+    return w && w != leaving && w->hwnd_ && !w->destroying_ && IsVisibleChain(w) && w->IsWindowEnabled() &&
+           !leaving->IsChild(w) && w->owner_ != leaving;
+  };
+  Window* next = nullptr;
+  if (usable(leaving->owner_)) next = leaving->owner_;
+  for (auto it = topLevels_.rbegin(); !next && it != topLevels_.rend(); ++it)
+    if (usable(*it)) next = *it;
+  if (active == leaving) Activate(next, WA_ACTIVE);
+}
+
+void WindowSystem::ForgetSubtree(Window* w) {
+  if (capture && (capture == w || w->IsChild(capture))) ReleaseCapture();
+  if (focus && (focus == w || w->IsChild(focus))) {
+    if (w->parent_ && w->parent_->hwnd_ && !w->parent_->destroying_)
+      SetFocus(w->parent_);
+    else
+      SetFocus(nullptr);
+  }
+  if (active == w) ActivateAnother(w);
+}
+
+// ---- Queues ----
+
+void WindowSystem::Post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  MSG m;
+  m.hwnd = hwnd;
+  m.message = msg;
+  m.wParam = wp;
+  m.lParam = lp;
+  m.time = DWORD(Now());
+  {
+    std::lock_guard lock(queueMutex_);
+    m.pt = lastMessagePos;
+    posted_.push_back(m);
+  }
+  Host().Wake();
+}
+
+LRESULT WindowSystem::SendFromOtherThread(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  SentRecord rec{hwnd, msg, wp, lp};
+  std::unique_lock lock(queueMutex_);
+  sent_.push_back(&rec);
+  lock.unlock();
+  Host().Wake();
+  lock.lock();
+  sentDone_.wait(lock, [&] { return rec.done; });
+  return rec.result;
+}
+
+void WindowSystem::ProcessSent() {
+  for (;;) {
+    SentRecord* rec;
+    {
+      std::lock_guard lock(queueMutex_);
+      if (sent_.empty()) return;
+      rec = sent_.front();
+      sent_.pop_front();
+    }
+    LRESULT result = 0;
+    if (Window* w = Lookup(rec->hwnd)) result = Call(w, rec->msg, rec->wp, rec->lp);
+    std::lock_guard lock(queueMutex_);
+    rec->result = result;
+    rec->done = true;
+    sentDone_.notify_all();
+  }
+}
+
+void WindowSystem::PostQuit(int code) {
+  {
+    std::lock_guard lock(queueMutex_);
+    quit_ = true;
+    quitCode_ = code;
+  }
+  Host().Wake();
+}
+
+void WindowSystem::PushInput(const InputEvent& e, bool front) {
+  {
+    std::lock_guard lock(queueMutex_);
+    switch (e.kind) {
+      case InputEvent::Kind::ButtonDown:
+      case InputEvent::Kind::ButtonUp: {
+        static const UINT vks[] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
+        UINT vk = vks[std::clamp(e.button, 0, 2)];
+        asyncState[vk] = e.kind == InputEvent::Kind::ButtonDown ? 0x80 : 0;
+        break;
+      }
+      case InputEvent::Kind::KeyDown:
+        asyncState[e.vk & 0xFF] = 0x80;
+        break;
+      case InputEvent::Kind::KeyUp:
+        asyncState[e.vk & 0xFF] = 0;
+        break;
+      default:
+        break;
+    }
+    if (e.kind != InputEvent::Kind::KeyDown && e.kind != InputEvent::Kind::KeyUp &&
+        e.kind != InputEvent::Kind::Char)
+      lastMessagePos = e.pt;
+    if (front)
+      input_.push_front(e);
+    else
+      input_.push_back(e);
+  }
+  Host().Wake();
+}
+
+void WindowSystem::ResetQueues() {
+  std::lock_guard lock(queueMutex_);
+  posted_.clear();
+  input_.clear();
+  quit_ = false;
+  quitCode_ = 0;
+  for (SentRecord* r : sent_) r->done = true;
+  sent_.clear();
+  sentDone_.notify_all();
+  std::fill(std::begin(keyState), std::end(keyState), BYTE(0));
+  std::fill(std::begin(asyncState), std::end(asyncState), BYTE(0));
+  lastClickButton_ = -1;
+  lastClickWindow_ = nullptr;
+  lastMessagePos = POINT{};
+  idleHandler = nullptr;
+}
+
+UINT WindowSystem::MouseKeyFlags() const {
+  UINT f = 0;
+  if (keyState[VK_LBUTTON] & 0x80) f |= MK_LBUTTON;
+  if (keyState[VK_RBUTTON] & 0x80) f |= MK_RBUTTON;
+  if (keyState[VK_MBUTTON] & 0x80) f |= MK_MBUTTON;
+  if (keyState[VK_SHIFT] & 0x80) f |= MK_SHIFT;
+  if (keyState[VK_CONTROL] & 0x80) f |= MK_CONTROL;
+  return f;
+}
+
+bool WindowSystem::TakeInput(MSG* out) {
+  for (;;) {
+    InputEvent e;
+    {
+      std::lock_guard lock(queueMutex_);
+      if (input_.empty()) return false;
+      e = input_.front();
+      input_.pop_front();
+    }
+    lastMessageTime = DWORD(e.time);
+    *out = MSG{};
+    out->time = DWORD(e.time);
+    using K = InputEvent::Kind;
+    if (e.kind == K::KeyDown || e.kind == K::KeyUp || e.kind == K::Char) {
+      out->pt = lastMessagePos;
+      bool alt = (keyState[VK_MENU] & 0x80) != 0;
+      if (e.kind != K::Char) {
+        bool down = e.kind == K::KeyDown;
+        UINT vk = e.vk & 0xFF;
+        BYTE prev = keyState[vk];
+        auto setKey = [&](UINT k) {
+          if (down)
+            keyState[k] = BYTE(0x80 | ((keyState[k] & 0x80) ? (keyState[k] & 1) : ((keyState[k] & 1) ^ 1)));
+          else
+            keyState[k] = BYTE(keyState[k] & 1);
+        };
+        setKey(vk);
+        if (vk == VK_LSHIFT || vk == VK_RSHIFT) setKey(VK_SHIFT);
+        if (vk == VK_LCONTROL || vk == VK_RCONTROL) setKey(VK_CONTROL);
+        if (vk == VK_LMENU || vk == VK_RMENU) setKey(VK_MENU);
+        alt = (keyState[VK_MENU] & 0x80) != 0 || (vk == VK_MENU && !down);
+        bool ctrl = (keyState[VK_CONTROL] & 0x80) != 0;
+        bool sys = (alt && !ctrl) || vk == VK_F10;
+        Window* target = focus;
+        if (!target) {
+          target = active;
+          sys = true;
+        }
+        if (!target) continue;
+        LPARAM lp = 1 | LPARAM(e.scanCode & 0xFF) << 16;
+        if (e.extended) lp |= KF_EXTENDED_BIT;
+        if (alt) lp |= KF_ALTDOWN_BIT;
+        if (prev & 0x80) lp |= KF_REPEAT_BIT;
+        if (!down) lp |= KF_UP_BIT;
+        out->hwnd = target->hwnd_;
+        out->message = sys ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+        out->wParam = vk;
+        out->lParam = lp;
+        return true;
+      }
+      Window* target = focus ? focus : active;
+      if (!target) continue;
+      bool sys = alt || !focus;
+      out->hwnd = target->hwnd_;
+      out->message = sys ? WM_SYSCHAR : WM_CHAR;
+      out->wParam = e.ch;
+      out->lParam = 1 | (alt ? KF_ALTDOWN_BIT : 0);
+      return true;
+    }
+
+    // Mouse.
+    out->pt = e.pt;
+    lastMessagePos = e.pt;
+    static const UINT vks[] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
+    int button = std::clamp(e.button, 0, 2);
+    if (e.kind == K::ButtonDown) keyState[vks[button]] = BYTE(0x80 | ((keyState[vks[button]] & 1) ^ 1));
+    if (e.kind == K::ButtonUp) keyState[vks[button]] = BYTE(keyState[vks[button]] & 1);
+    if (e.kind == K::Wheel) {
+      Window* target = focus ? focus : active;
+      if (!target) continue;
+      out->hwnd = target->hwnd_;
+      out->message = WM_MOUSEWHEEL;
+      out->wParam = MAKEWPARAM(WORD(MouseKeyFlags()), WORD(int16_t(e.delta)));
+      out->lParam = MakePointLParam(e.pt.x, e.pt.y);
+      return true;
+    }
+    int hit = HTCLIENT;
+    Window* target = capture;
+    if (!target) {
+      target = HitTest(e.pt, true, &hit);
+      if (!target) continue;
+    }
+    HWND th = target->hwnd_;
+    Window* top = target->GetTopLevel();
+    bool down = e.kind == K::ButtonDown;
+    if (!capture && !top->IsWindowEnabled()) {
+      if (down) Host().MessageBeep(0);
+      continue;
+    }
+    static const UINT downMsg[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
+    static const UINT upMsg[] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
+    static const UINT dblMsg[] = {WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK};
+    UINT clientMsg = e.kind == K::MouseMove ? WM_MOUSEMOVE : down ? downMsg[button] : upMsg[button];
+    if (!capture) {
+      Call(target, WM_SETCURSOR, WPARAM(th), MAKELPARAM(WORD(int16_t(hit)), WORD(clientMsg)));
+      if (!(target = Lookup(th))) continue;
+    }
+    if (down && !capture && top != active) {
+      LRESULT ma = Call(target, WM_MOUSEACTIVATE, WPARAM(top->hwnd_), MAKELPARAM(WORD(int16_t(hit)), WORD(clientMsg)));
+      if (!(target = Lookup(th))) continue;
+      if (ma == 0 || ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT) Activate(target->GetTopLevel(), WA_CLICKACTIVE);
+      if (ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT) continue;
+      if (!(target = Lookup(th))) continue;
+    }
+    UINT msg = clientMsg;
+    if (down) {
+      int limitX = GetSystemMetrics(SM_CXDOUBLECLK) / 2;
+      int limitY = GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+      bool second = lastClickButton_ == button && lastClickWindow_ == th &&
+                    e.time - lastClickTime_ <= kDoubleClickTime && std::abs(e.pt.x - lastClickPt_.x) <= limitX &&
+                    std::abs(e.pt.y - lastClickPt_.y) <= limitY;
+      bool classWants = target->class_ && (target->class_->style & CS_DBLCLKS);
+      if (second && classWants) {
+        msg = dblMsg[button];
+        lastClickButton_ = -1;
+      } else {
+        lastClickButton_ = button;
+        lastClickWindow_ = th;
+        lastClickTime_ = e.time;
+        lastClickPt_ = e.pt;
+      }
+    }
+    out->hwnd = th;
+    if (capture || hit == HTCLIENT) {
+      POINT co = ClientScreenOrigin(target);
+      out->message = msg;
+      out->wParam = MouseKeyFlags();
+      out->lParam = MakePointLParam(e.pt.x - co.x, e.pt.y - co.y);
+    } else {
+      out->message = msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
+      out->wParam = WPARAM(hit);
+      out->lParam = MakePointLParam(e.pt.x, e.pt.y);
+    }
+    return true;
+  }
+}
+
+bool WindowSystem::TakeTimer(MSG* msg, bool remove) {
+  if (timers_.empty()) return false;
+  uint64_t now = Now();
+  Timer* best = nullptr;
+  for (Timer& t : timers_) {
+    if (t.due > now) continue;
+    if (!best || t.due < best->due || (t.due == best->due && t.seq < best->seq)) best = &t;
+  }
+  if (!best) return false;
+  *msg = MSG{};
+  msg->hwnd = best->hwnd;
+  msg->message = WM_TIMER;
+  msg->wParam = best->id;
+  msg->time = DWORD(now);
+  msg->pt = lastMessagePos;
+  if (remove) {
+    best->due = now + best->period;
+    best->seq = ++timerSeq_;
+  }
+  return true;
+}
+
+bool WindowSystem::NextMessage(MSG* msg, bool wait, bool remove) {
+  for (;;) {
+    ProcessSent();
+    {
+      std::lock_guard lock(queueMutex_);
+      if (!posted_.empty()) {
+        *msg = posted_.front();
+        if (remove) posted_.pop_front();
+        return true;
+      }
+      if (quit_) {
+        *msg = MSG{};
+        msg->message = WM_QUIT;
+        msg->wParam = WPARAM(quitCode_);
+        if (remove) quit_ = false;
+        return true;
+      }
+      if (!remove && !input_.empty()) {
+        *msg = MSG{};
+        return true;
+      }
+    }
+    if (remove && TakeInput(msg)) return true;
+    if (Window* p = FindPaintCandidate()) {
+      *msg = MSG{};
+      msg->hwnd = p->hwnd_;
+      msg->message = WM_PAINT;
+      msg->time = DWORD(Now());
+      return true;
+    }
+    if (TakeTimer(msg, remove)) return true;
+    if (!wait) return false;
+    Host().Wait(NextTimerDue());
+  }
+}
+
+// ---- Timers ----
+
+bool WindowSystem::SetTimer(Window* w, UINT id, UINT period) {
+  if (!w || !w->hwnd_) return false;
+  period = std::max<UINT>(period, 10);
+  uint64_t due = Now() + period;
+  for (Timer& t : timers_)
+    if (t.hwnd == w->hwnd_ && t.id == id) {
+      t.period = period;
+      t.due = due;
+      t.seq = ++timerSeq_;
+      return true;
+    }
+  timers_.push_back(Timer{w->hwnd_, id, period, due, ++timerSeq_});
+  return true;
+}
+
+bool WindowSystem::KillTimer(Window* w, UINT id) {
+  if (!w) return false;
+  auto it = std::find_if(timers_.begin(), timers_.end(),
+                         [&](const Timer& t) { return t.hwnd == w->hwnd_ && t.id == id; });
+  if (it == timers_.end()) return false;
+  timers_.erase(it);
+  return true;
+}
+
+void WindowSystem::KillTimers(HWND h) {
+  std::erase_if(timers_, [&](const Timer& t) { return t.hwnd == h; });
+}
+
+uint64_t WindowSystem::NextTimerDue() const {
+  uint64_t due = UINT64_MAX;
+  for (const Timer& t : timers_) due = std::min(due, t.due);
+  return due;
+}
+
+}  // namespace ui

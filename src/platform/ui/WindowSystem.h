@@ -1,0 +1,184 @@
+// The state of the window system behind Window and the free functions: the
+// handle table, the top-level windows, focus, capture and activation, the
+// message queues, timers, key state and modal loops. Internal to the ui
+// area; other code uses Window, MessageLoop.h, Input.h and Focus.h.
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/gfx/Region.h"
+#include "platform/host/Host.h"
+#include "platform/ui/Handles.h"
+#include "platform/ui/Window.h"
+
+namespace ui {
+
+// Raw input from the host, turned into messages when it is taken from the
+// queue (hit-testing, capture and focus apply at that moment).
+struct InputEvent {
+  enum class Kind { MouseMove, ButtonDown, ButtonUp, Wheel, KeyDown, KeyUp, Char };
+  Kind kind = Kind::MouseMove;
+  int button = 0;  // 0 left, 1 right, 2 middle
+  POINT pt{};      // screen coordinates
+  int delta = 0;   // wheel
+  UINT vk = 0;
+  UINT scanCode = 0;
+  bool extended = false;
+  char16_t ch = 0;
+  uint64_t time = 0;
+};
+
+class WindowSystem {
+ public:
+  static WindowSystem& Get();
+
+  host::IHost& Host();
+  bool IsUiThread() const;
+  // Calls the window procedure, keeping exceptions inside.
+  static LRESULT Call(Window* w, UINT msg, WPARAM wp, LPARAM lp);
+  void SetUiThread();
+
+  // ---- Handles ----
+  HWND AddHandle(Window* w);
+  void RemoveHandle(HWND h);
+  Window* Lookup(HWND h) const;
+
+  // Taken by the UI thread while it changes what the visible area of a
+  // window depends on, and by any thread that computes one.
+  std::recursive_mutex& TreeMutex() { return treeMutex_; }
+
+  // ---- Tree and geometry ----
+  std::vector<Window*>& TopLevels() { return topLevels_; }
+  // The window's corner in its top-level window's surface.
+  POINT SurfaceOrigin(const Window* w) const;
+  // The window's corner on the screen.
+  POINT ScreenOrigin(const Window* w) const;
+  POINT ClientScreenOrigin(const Window* w) const;
+  // Visible part of the window (whole or client area) in surface
+  // coordinates.
+  Region VisibleRegion(const Window* w, bool whole, bool clipChildren, bool clipSiblings) const;
+  static RECT ComputeClientInWindow(DWORD style, DWORD exStyle, int cx, int cy);
+  static bool IsVisibleChain(const Window* w);
+  Window* HitTest(POINT screen, bool sendHitTest, int* hitCode);
+  void SetSurfaceSize(Window* top);
+
+  // ---- Painting ----
+  // RedrawWindow: region in client coordinates (null: the whole client).
+  void Redraw(Window* w, const Region* clientRegion, UINT flags);
+  void InvalidateInParent(Window* w, const RECT& rectInParent);
+  void ClearUpdate(Window* w, bool subtree);
+  Window* FindPaintCandidate() const;
+  void UpdateTree(Window* w, bool children);
+  void NotifyDrawn(const Window* w, const RECT* areaInWindow);
+  std::shared_ptr<Bitmap> SurfaceOf(const Window* w);
+  std::shared_ptr<Bitmap> ComposeScreen(int width, int height);
+  std::shared_ptr<Bitmap> CaptureWindow(const Window* w);
+
+  // ---- Focus, capture, activation ----
+  Window* focus = nullptr;
+  Window* capture = nullptr;
+  Window* active = nullptr;
+  Window* SetFocus(Window* w);
+  Window* SetCapture(Window* w);
+  void ReleaseCapture();
+  void Activate(Window* top, UINT state);
+  void ActivateAnother(Window* leaving);
+  void BringToTop(Window* top);
+  // A window is going: moves focus, capture and activation away from its
+  // subtree.
+  void ForgetSubtree(Window* w);
+
+  // ---- Queues ----
+  void Post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT SendFromOtherThread(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  void PostQuit(int code);
+  void PushInput(const InputEvent& e, bool front = false);
+  // Takes the next message. With `wait` it blocks (through the host) until
+  // one exists; `remove` false only peeks (input and paint stay).
+  bool NextMessage(MSG* msg, bool wait, bool remove);
+  void ResetQueues();
+  uint64_t Now() { return Host().Now(); }
+  DWORD lastMessageTime = 0;
+  POINT lastMessagePos{};
+
+  // ---- Timers ----
+  bool SetTimer(Window* w, UINT id, UINT period);
+  bool KillTimer(Window* w, UINT id);
+  void KillTimers(HWND h);
+  bool HasTimers() const { return !timers_.empty(); }
+  uint64_t NextTimerDue() const;
+
+  // ---- Key state ----
+  BYTE keyState[256] = {};    // as the messages being handled see it
+  BYTE asyncState[256] = {};  // as the host last reported it
+  UINT MouseKeyFlags() const;
+
+  // ---- Modal loops ----
+  struct ModalFrame {
+    HWND hwnd;
+    bool ended;
+    int result;
+  };
+  std::vector<ModalFrame*> modalFrames;
+
+  // ---- Idle ----
+  std::function<bool(long)> idleHandler;
+
+ private:
+  WindowSystem() = default;
+  bool TakeInput(MSG* msg);
+  bool TakeTimer(MSG* msg, bool remove);
+  void ProcessSent();
+  void InvalidateTree(Window* w, const Region& clientRegion, bool erase, bool frame, bool all);
+
+  struct Timer {
+    HWND hwnd;
+    uint32_t id;
+    uint32_t period;
+    uint64_t due;
+    uint64_t seq;
+  };
+  struct SentRecord {
+    HWND hwnd;
+    UINT msg;
+    WPARAM wp;
+    LPARAM lp;
+    LRESULT result = 0;
+    bool done = false;
+  };
+
+  std::thread::id uiThread_{};
+  bool uiThreadSet_ = false;
+
+  mutable std::mutex handleMutex_;
+  std::unordered_map<uintptr_t, Window*> handles_;
+  uintptr_t nextHandle_ = 0x1000;
+
+  std::recursive_mutex treeMutex_;
+  std::vector<Window*> topLevels_;  // bottom to top
+
+  std::mutex queueMutex_;
+  std::condition_variable sentDone_;
+  std::deque<MSG> posted_;
+  std::deque<SentRecord*> sent_;
+  std::deque<InputEvent> input_;
+  bool quit_ = false;
+  int quitCode_ = 0;
+
+  std::vector<Timer> timers_;
+  uint64_t timerSeq_ = 0;
+
+  // Double-click detection.
+  int lastClickButton_ = -1;
+  HWND lastClickWindow_ = nullptr;
+  uint64_t lastClickTime_ = 0;
+  POINT lastClickPt_{};
+};
+
+}  // namespace ui

@@ -1,0 +1,244 @@
+// Window life, message order, sending and posting, timers on the virtual
+// clock, modal loops and idle processing.
+#include <atomic>
+#include <thread>
+
+#include "UiTestSupport.h"
+
+namespace uitest {
+namespace {
+
+class Messages : public UiTest {};
+
+TEST_F(Messages, CreateAndDestroyDeliverTheirMessagesBeforeReturning) {
+  LogWindow top(&log, "P"), a(&log, "A"), a1(&log, "A1"), b(&log, "B");
+  ASSERT_TRUE(top.CreateEx(0, u"", u"top", WS_POPUP | WS_VISIBLE, Rc(0, 0, 100, 100), nullptr, 0));
+  ASSERT_TRUE(a.Create(u"", u"", WS_CHILD | WS_VISIBLE, Rc(0, 0, 50, 50), &top, 1));
+  ASSERT_TRUE(a1.Create(u"", u"", WS_CHILD, Rc(0, 0, 10, 10), &a, 2));
+  ASSERT_TRUE(b.Create(u"", u"", WS_CHILD | WS_VISIBLE, Rc(50, 0, 90, 50), &top, 3));
+  EXPECT_EQ(log[0], "P:create");
+  EXPECT_EQ(log[1], "P:size");
+  EXPECT_EQ(log[2], "P:show");
+  EXPECT_EQ(std::count(log.begin(), log.end(), "A1:show"), 0);  // created hidden
+  ASSERT_TRUE(a.SetTimer(5, 10));
+
+  log.clear();
+  HWND a1Handle = a1.GetSafeHwnd();
+  EXPECT_TRUE(top.DestroyWindow());
+  std::erase_if(log, [](const std::string& s) { return s.find("destroy") == std::string::npos; });
+  // Parent first for WM_DESTROY, children (top of the z-order first) first
+  // for WM_NCDESTROY.
+  EXPECT_EQ(log, (Log{"P:destroy", "B:destroy", "A:destroy", "A1:destroy", "B:ncdestroy",
+                               "A1:ncdestroy", "A:ncdestroy", "P:ncdestroy"}));
+  EXPECT_FALSE(a.IsWindow());
+  EXPECT_FALSE(ui::IsWindow(a1Handle));
+  EXPECT_FALSE(a.KillTimer(5));
+  log.clear();
+  host.Advance(50);
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(Messages, RefusedCreationLeavesNoWindow) {
+  LogWindow w(&log, "W");
+  w.handler = [](UINT m, WPARAM, LPARAM, LRESULT* r) {
+    if (m != WM_CREATE) return false;
+    *r = -1;
+    return true;
+  };
+  EXPECT_FALSE(w.CreateEx(0, u"", u"", WS_POPUP, Rc(0, 0, 10, 10), nullptr, 0));
+  EXPECT_FALSE(w.IsWindow());
+  EXPECT_EQ(log, (Log{"W:create", "W:destroy", "W:ncdestroy"}));
+  LogWindow orphan(&log, "O");
+  EXPECT_FALSE(orphan.Create(u"", u"", WS_CHILD, Rc(0, 0, 10, 10), nullptr, 0));
+  EXPECT_FALSE(orphan.Create(u"NoSuchClass", u"", WS_POPUP, Rc(0, 0, 10, 10), nullptr, 0));
+}
+
+TEST_F(Messages, QueueOrderIsPostedInputPaintTimer) {
+  LogWindow w(&log, "W");
+  w.quiet = {WM_SETCURSOR, WM_MOUSEMOVE, WM_MOVE, WM_ERASEBKGND};
+  ASSERT_TRUE(w.CreateEx(0, u"", u"", WS_POPUP | WS_VISIBLE, Rc(0, 0, 50, 50), nullptr, 0));
+  host.RunUntilIdle();
+  bool posted = false;
+  w.handler = [&](UINT m, WPARAM, LPARAM, LRESULT*) {
+    if (m == WM_PAINT && !posted) {
+      posted = true;
+      w.PostMessage(WM_USER + 2);
+    }
+    return false;
+  };
+  w.SetTimer(7, 10);
+  log.clear();
+  // Queued in the opposite order to the order they must come out in.
+  w.Invalidate();
+  host.KeyDown('K');
+  w.PostMessage(WM_USER + 1);
+  host.Advance(10);
+  EXPECT_EQ(log, (Log{"W:user1", "W:keydown", "W:paint", "W:user2", "W:timer7"}));
+}
+
+TEST_F(Messages, SendIsReentrantAndPostedMessagesKeepTheirOrder) {
+  LogWindow w(&log, "W");
+  ASSERT_TRUE(w.CreateEx(0, u"", u"", WS_POPUP, Rc(0, 0, 10, 10), nullptr, 0));
+  w.handler = [&](UINT m, WPARAM wp, LPARAM, LRESULT* r) {
+    if (m == WM_USER) {
+      *r = w.SendMessage(WM_USER + 1, wp + 1) * 10;
+      return true;
+    }
+    if (m == WM_USER + 1) {
+      *r = LRESULT(wp);
+      return true;
+    }
+    return false;
+  };
+  log.clear();
+  EXPECT_EQ(w.SendMessage(WM_USER, 4), 50);
+  EXPECT_EQ(log, (Log{"W:user", "W:user1"}));
+
+  // Posts from a worker arrive first in, first out; a send from a worker
+  // waits for the UI thread's answer.
+  std::vector<int> order;
+  w.handler = [&](UINT m, WPARAM wp, LPARAM, LRESULT* r) {
+    if (m == WM_RUNACTION) order.push_back(int(wp));
+    if (m == WM_USER + 2) {
+      *r = LRESULT(wp) * 2;
+      return true;
+    }
+    return false;
+  };
+  HWND h = w.GetSafeHwnd();
+  std::atomic<bool> done{false};
+  LRESULT answer = 0;
+  std::thread worker([&] {
+    for (int i = 0; i < 200; ++i) ui::PostMessage(h, WM_RUNACTION, WPARAM(i));
+    answer = ui::SendMessage(h, WM_USER + 2, 21);
+    done = true;
+  });
+  while (!done) {
+    host.RunUntilIdle();
+    std::this_thread::yield();
+  }
+  worker.join();
+  host.RunUntilIdle();
+  EXPECT_EQ(answer, 42);
+  ASSERT_EQ(order.size(), 200u);
+  for (int i = 0; i < 200; ++i) EXPECT_EQ(order[size_t(i)], i);
+  EXPECT_FALSE(ui::PostMessage(reinterpret_cast<HWND>(uintptr_t(8)), WM_USER));
+}
+
+TEST_F(Messages, MessagesToAWindowThatWentAreDropped) {
+  auto w = std::make_unique<LogWindow>(&log, "W");
+  ASSERT_TRUE(w->CreateEx(0, u"", u"", WS_POPUP, Rc(0, 0, 10, 10), nullptr, 0));
+  w->PostMessage(WM_USER);
+  w.reset();
+  log.clear();
+  host.RunUntilIdle();
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(Messages, TimersFireOnTheVirtualClockInDueOrder) {
+  LogWindow w(&log, "W");
+  ASSERT_TRUE(w.CreateEx(0, u"", u"", WS_POPUP, Rc(0, 0, 10, 10), nullptr, 0));
+  log.clear();
+  w.SetTimer(1, 30);
+  w.SetTimer(2, 20);
+  w.SetTimer(3, 10);
+  host.Advance(30);
+  EXPECT_EQ(log, (Log{"W:timer3", "W:timer2", "W:timer3", "W:timer1", "W:timer3"}));
+  EXPECT_TRUE(w.KillTimer(1));
+  EXPECT_TRUE(w.KillTimer(2));
+  EXPECT_TRUE(w.KillTimer(3));
+  EXPECT_FALSE(w.KillTimer(3));
+
+  // A 10 ms timer ticks exactly once per 10 ms step, however long the run.
+  log.clear();
+  w.SetTimer(0, 10);
+  host.Advance(1000);
+  EXPECT_EQ(log.size(), 100u);
+  w.KillTimer(0);
+
+  // Negative ids and period 0 (taken as 10 ms) are accepted.
+  log.clear();
+  w.SetTimer(UINT(-1), 0);
+  host.Advance(10);
+  EXPECT_EQ(log, (Log{"W:timer-1"}));
+  EXPECT_TRUE(w.KillTimer(UINT(-1)));
+
+  // Setting an existing id restarts it.
+  log.clear();
+  w.SetTimer(4, 30);
+  host.Advance(20);
+  w.SetTimer(4, 30);
+  host.Advance(20);
+  EXPECT_TRUE(log.empty());
+  host.Advance(10);
+  EXPECT_EQ(log, (Log{"W:timer4"}));
+}
+
+TEST_F(Messages, TimersOfDifferentWindowsAreKeptApart) {
+  LogWindow a(&log, "A"), b(&log, "B");
+  ASSERT_TRUE(a.CreateEx(0, u"", u"", WS_POPUP, Rc(0, 0, 10, 10), nullptr, 0));
+  ASSERT_TRUE(b.CreateEx(0, u"", u"", WS_POPUP, Rc(0, 0, 10, 10), nullptr, 0));
+  log.clear();
+  a.SetTimer(1, 10);
+  b.SetTimer(1, 10);
+  EXPECT_TRUE(a.KillTimer(1));
+  host.Advance(10);
+  EXPECT_EQ(log, (Log{"B:timer1"}));
+}
+
+TEST_F(Messages, NestedModalLoopsEndInnermostFirst) {
+  LogWindow a(&log, "A"), b(&log, "B");
+  ASSERT_TRUE(a.CreateEx(0, u"", u"", WS_POPUP, Rc(0, 0, 10, 10), nullptr, 0));
+  ASSERT_TRUE(b.CreateEx(0, u"", u"", WS_POPUP, Rc(0, 0, 10, 10), nullptr, 0));
+  int inner = 0;
+  b.handler = [&](UINT m, WPARAM, LPARAM, LRESULT*) {
+    if (m == WM_USER) {
+      host.QueueStep([&] { b.EndModalLoop(2); });
+      inner = b.RunModalLoop();
+      a.EndModalLoop(1);
+    }
+    return false;
+  };
+  host.QueueStep([&] { b.PostMessage(WM_USER); });
+  EXPECT_EQ(a.RunModalLoop(), 1);
+  EXPECT_EQ(inner, 2);
+  EXPECT_FALSE(a.IsInModalLoop());
+
+  // Timers keep running inside a modal loop; WM_QUIT ends it and stays
+  // queued for the outer loop.
+  host.SetAutoAdvance(true);
+  int ticks = 0;
+  a.handler = [&](UINT m, WPARAM, LPARAM, LRESULT*) {
+    if (m == WM_TIMER && ++ticks == 3) ui::PostQuitMessage(9);
+    return false;
+  };
+  a.SetTimer(1, 100);
+  EXPECT_EQ(a.RunModalLoop(), -1);
+  EXPECT_EQ(ticks, 3);
+  a.KillTimer(1);
+  EXPECT_EQ(ui::RunMessageLoop(), 9);
+}
+
+TEST_F(Messages, IdleRunsWhenTheQueueIsEmpty) {
+  LogWindow w(&log, "W");
+  ASSERT_TRUE(w.CreateEx(0, u"", u"", WS_POPUP, Rc(0, 0, 10, 10), nullptr, 0));
+  log.clear();
+  std::vector<long> counts;
+  bool posted = false;
+  ui::SetIdleHandler([&](long count) {
+    counts.push_back(count);
+    if (count == 1 && !posted) {
+      posted = true;
+      w.PostMessage(WM_USER);  // work arrives: idle starts again at 0
+    }
+    if (counts.size() == 5) ui::PostQuitMessage(3);
+    return counts.size() < 5;
+  });
+  EXPECT_EQ(ui::RunMessageLoop(), 3);
+  EXPECT_EQ(counts, (std::vector<long>{0, 1, 0, 1, 2}));
+  EXPECT_EQ(log, (Log{"W:user"}));
+  ui::SetIdleHandler(nullptr);
+}
+
+}  // namespace
+}  // namespace uitest
