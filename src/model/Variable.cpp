@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "actions/Test.h"
 #include "common/XmlReaders.h"
 #include "model/BaseObject.h"
 #include "model/Plate.h"
@@ -197,7 +198,13 @@ bool IsRealId(const CVariable* variable) {
 
 namespace {
 
-bool Persists(const CBaseObject* object) { return object && g_services && g_services->GetPersistSetting(object); }
+// A test keeps its own persist flag; the other owners answer through the
+// registered services.
+bool Persists(const CBaseObject* object) {
+  if (!object) return false;
+  if (object->GetType() == TAG_TEST) return (static_cast<const CTest*>(object)->m_nTestFlags & TESTFLAG_PERSIST) != 0;
+  return g_services && g_services->GetPersistSetting(object);
+}
 
 const CBaseObject* NearestAncestor(const CBaseObject* object, ObjectTypeTag tag) {
   for (const CBaseObject* o = object ? object->GetParent() : nullptr; o; o = o->GetParent())

@@ -13,8 +13,8 @@ class IVariableServices {
   virtual ~IVariableServices() = default;
   // ElapsedTime was refreshed in an AICC title.
   virtual void UpdateTimeVariable(CVariable* elapsed) = 0;
-  // The object's own "persist" setting (a form, radio group, form field,
-  // question object or test).
+  // The object's own "persist" setting (a form, radio group, form field or
+  // question object).
   virtual bool GetPersistSetting(const CBaseObject* object) = 0;
   // The answer of a question object changed: it is to be processed again.
   virtual void ClearAnswerProcessed(CBaseObject* question) = 0;

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "LegacyBytes.h"
+#include "actions/Test.h"
 #include "common/BinaryFile.h"
 #include "common/XmlReaders.h"
 #include "model/BaseObject.h"
@@ -456,7 +457,7 @@ TEST(Variable, IsSavedFollowsThePersistSettingsOfItsObject) {
   auto* group = Add(form, new CBaseObject(&title, nullptr, TAG_RGRP, u"group"));
   auto* button = Add(group, new KindObject(&title, nullptr, 11));
   auto* looseField = Add(root, new KindObject(&title, nullptr, 11));
-  auto* test = Add(root, new CBaseObject(&title, nullptr, TAG_TEST, u"test"));
+  auto* test = Add(root, new CTest(&title));
   auto* question = Add(test, new CBaseObject(&title, nullptr, TAG_OQST, u"q"));
 
   struct Case {
@@ -486,6 +487,11 @@ TEST(Variable, IsSavedFollowsThePersistSettingsOfItsObject) {
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     services.persisting = c.persisting;
+    // A test's persist setting is its own flag.
+    if (c.persisting.count(test))
+      test->m_nTestFlags |= TESTFLAG_PERSIST;
+    else
+      test->m_nTestFlags &= ~TESTFLAG_PERSIST;
     CVariable v(&title, u"v", u"", c.flags, c.owner ? c.owner->GetId() : 0);
     EXPECT_EQ(v.IsSaved(&title, c.countScores), c.saved) << "case " << i;
   }
