@@ -85,7 +85,7 @@ HCURSOR SetCursor(HCURSOR cursor) {
     old = s.current;
     s.current = cursor;
   }
-  if (old != cursor) WindowSystem::Get().Host().SetCursor(cursor);
+  WindowSystem::Get().Host().SetCursor(cursor);
   return old;
 }
 

@@ -529,6 +529,7 @@ LRESULT Window::DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETCURSOR: {
       if (parent_ && parent_->SendMessage(WM_SETCURSOR, wp, lp)) return TRUE;
       int hit = int16_t(LOWORD(uint32_t(lp)));
+      if (reinterpret_cast<HWND>(wp) != hwnd_) return FALSE;
       if (hit == HTCLIENT) {
         if (HCURSOR c = GetWindowCursor()) {
           ui::SetCursor(c);

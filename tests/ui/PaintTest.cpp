@@ -1,0 +1,230 @@
+// Painting: invalidation, erase, paint order, composition of the screen, and
+// window DCs clipped by children and siblings.
+#include <thread>
+
+#include "UiTestSupport.h"
+#include "platform/gfx/DC.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/SystemMetrics.h"
+#include "platform/ui/WindowClass.h"
+#include "platform/ui/WindowDC.h"
+
+namespace uitest {
+namespace {
+
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+constexpr COLORREF kGreen = RGB(0, 255, 0);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+// A window that paints its client area in one colour.
+class Solid : public LogWindow {
+ public:
+  Solid(Log* log, std::string name, COLORREF color) : LogWindow(log, std::move(name)), color(color) {
+    quiet = {WM_SETCURSOR, WM_MOUSEMOVE, WM_MOVE};
+  }
+  COLORREF color;
+
+ protected:
+  void OnPaint() override {
+    ui::PaintDC dc(this);
+    RECT r;
+    GetClientRect(&r);
+    dc->FillSolidRect(r, color);
+  }
+  BOOL OnEraseBkgnd(DC*) override { return TRUE; }
+};
+
+COLORREF ScreenAt(const host::HeadlessHost& host, int x, int y) {
+  auto shot = host.Screenshot();
+  return ColorFromPixel(shot->PixelAt(x, y));
+}
+
+class Paint : public UiTest {};
+
+TEST_F(Paint, ScreenShowsWindowsInZOrder) {
+  Solid top(&log, "T", kWhite), a(&log, "A", kRed), b(&log, "B", kBlue), hidden(&log, "H", kGreen);
+  ASSERT_TRUE(top.CreateEx(0, u"", u"", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, Rc(20, 30, 220, 130), nullptr, 0));
+  ASSERT_TRUE(a.Create(u"", u"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, Rc(10, 10, 60, 60), &top, 1));
+  ASSERT_TRUE(b.Create(u"", u"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, Rc(40, 40, 100, 90), &top, 2));
+  ASSERT_TRUE(hidden.Create(u"", u"", WS_CHILD | WS_CLIPSIBLINGS, Rc(120, 10, 180, 60), &top, 3));
+  host.RunUntilIdle();
+  struct Case {
+    int x, y;
+    COLORREF want;
+  };
+  const Case cases[] = {
+      {20 + 15, 30 + 15, kRed},    {20 + 50, 30 + 50, kBlue},  // overlap: B is higher
+      {20 + 95, 30 + 85, kBlue},   {20 + 150, 30 + 30, kWhite},  // hidden child not drawn
+      {20 + 5, 30 + 5, kWhite},    {10, 10, ui::GetSysColor(COLOR_BACKGROUND)},
+      {219, 129, kWhite},          {220, 130, ui::GetSysColor(COLOR_BACKGROUND)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ScreenAt(host, c.x, c.y), c.want) << c.x << "," << c.y;
+
+  // Hiding B uncovers A and the parent again; raising A puts it on top.
+  b.ShowWindow(SW_HIDE);
+  host.RunUntilIdle();
+  EXPECT_EQ(ScreenAt(host, 20 + 50, 30 + 50), kRed);
+  EXPECT_EQ(ScreenAt(host, 20 + 95, 30 + 85), kWhite);
+  b.ShowWindow(SW_SHOW);
+  a.SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  host.RunUntilIdle();
+  EXPECT_EQ(ScreenAt(host, 20 + 50, 30 + 50), kRed);
+  // Moving repaints the uncovered area.
+  a.MoveWindow(140, 60, 50, 30);
+  host.RunUntilIdle();
+  EXPECT_EQ(ScreenAt(host, 20 + 15, 30 + 15), kWhite);
+  EXPECT_EQ(ScreenAt(host, 20 + 150, 30 + 70), kRed);
+
+  // A window shot holds the window's own rectangle.
+  auto shot = host.Screenshot(b.GetSafeHwnd());
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(shot->Width(), 60);
+  EXPECT_EQ(ColorFromPixel(shot->PixelAt(0, 0)), kBlue);
+}
+
+TEST_F(Paint, EraseComesBeforePaintOnlyWhenAsked) {
+  LogWindow w(&log, "W");
+  w.quiet = {WM_SETCURSOR, WM_MOUSEMOVE, WM_MOVE};
+  BOOL eraseFlag = -1;
+  w.handler = [&](UINT m, WPARAM, LPARAM, LRESULT* r) {
+    if (m == WM_ERASEBKGND) {
+      *r = 0;  // not erased: the paint handler is told
+      return true;
+    }
+    if (m == WM_PAINT) {
+      ui::PaintDC dc(&w);
+      eraseFlag = dc.ps().fErase;
+      return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(w.CreateEx(0, u"", u"", WS_POPUP | WS_VISIBLE, Rc(0, 0, 40, 40), nullptr, 0));
+  host.RunUntilIdle();
+  log.clear();
+  RECT part = Rc(0, 0, 10, 10);
+  w.InvalidateRect(&part, FALSE);
+  host.RunUntilIdle();
+  EXPECT_EQ(log, (Log{"W:paint"}));
+  EXPECT_FALSE(eraseFlag);
+  log.clear();
+  w.Invalidate(TRUE);
+  host.RunUntilIdle();
+  EXPECT_EQ(log, (Log{"W:paint", "W:erase"}));  // erase is sent from BeginPaint
+  EXPECT_TRUE(eraseFlag);
+  // Invalidating and validating again leaves nothing to paint.
+  log.clear();
+  w.Invalidate();
+  w.ValidateRect(nullptr);
+  host.RunUntilIdle();
+  EXPECT_TRUE(log.empty());
+  // UpdateWindow paints at once.
+  w.Invalidate();
+  w.UpdateWindow();
+  EXPECT_EQ(log, (Log{"W:paint", "W:erase"}));
+}
+
+TEST_F(Paint, InvalidatingAParentReachesChildrenUnlessItClipsThem) {
+  struct Case {
+    DWORD parentStyle;
+    Log want;
+  };
+  const Case cases[] = {
+      {0, {"P:paint", "C:paint"}},
+      {WS_CLIPCHILDREN, {"P:paint"}},
+  };
+  for (const Case& k : cases) {
+    Solid p(&log, "P", kWhite), c(&log, "C", kRed);
+    p.quiet = c.quiet = {WM_SETCURSOR, WM_MOUSEMOVE, WM_MOVE, WM_ERASEBKGND};
+    ASSERT_TRUE(p.CreateEx(0, u"", u"", WS_POPUP | WS_VISIBLE | k.parentStyle, Rc(0, 0, 100, 100), nullptr, 0));
+    ASSERT_TRUE(c.Create(u"", u"", WS_CHILD | WS_VISIBLE, Rc(10, 10, 50, 50), &p, 1));
+    host.RunUntilIdle();
+    log.clear();
+    p.Invalidate();
+    host.RunUntilIdle();
+    EXPECT_EQ(log, k.want) << k.parentStyle;
+    EXPECT_EQ(ScreenAt(host, 20, 20), kRed);
+    log.clear();
+  }
+}
+
+TEST_F(Paint, WindowDCClipsChildrenAndHigherSiblings) {
+  struct Case {
+    DWORD parentStyle;
+    DWORD siblingStyle;
+    bool drawInParent;  // else in the lower sibling
+    POINT at;
+    COLORREF want;
+  };
+  // Parent 0..100; lower sibling L (10,10)-(60,60); higher sibling U (40,40)-(90,90).
+  const Case cases[] = {
+      {WS_CLIPCHILDREN, 0, true, {5, 5}, kGreen},
+      {WS_CLIPCHILDREN, 0, true, {20, 20}, kRed},  // child kept
+      {0, 0, true, {20, 20}, kGreen},              // drawn over the child
+      {0, WS_CLIPSIBLINGS, false, {20, 20}, kGreen},
+      {0, WS_CLIPSIBLINGS, false, {50, 50}, kBlue},  // higher sibling kept
+      {0, 0, false, {50, 50}, kGreen},               // no clip-siblings: drawn over it
+      {0, 0, false, {70, 70}, kBlue},                // never outside its own rectangle
+  };
+  for (const Case& k : cases) {
+    Solid p(&log, "P", kWhite), l(&log, "L", kRed), u(&log, "U", kBlue);
+    ASSERT_TRUE(p.CreateEx(0, u"", u"", WS_POPUP | WS_VISIBLE | k.parentStyle, Rc(0, 0, 100, 100), nullptr, 0));
+    ASSERT_TRUE(l.Create(u"", u"", WS_CHILD | WS_VISIBLE | k.siblingStyle, Rc(10, 10, 60, 60), &p, 1));
+    ASSERT_TRUE(u.Create(u"", u"", WS_CHILD | WS_VISIBLE, Rc(40, 40, 90, 90), &p, 2));
+    host.RunUntilIdle();
+    {
+      ui::ClientDC dc(k.drawInParent ? static_cast<ui::Window*>(&p) : &l);
+      dc->FillSolidRect(Rc(-100, -100, 200, 200), kGreen);
+    }
+    EXPECT_EQ(ScreenAt(host, k.at.x, k.at.y), k.want)
+        << k.parentStyle << " " << k.siblingStyle << " " << k.drawInParent << " " << k.at.x;
+  }
+}
+
+TEST_F(Paint, WorkerThreadDrawsThroughAWindowDC) {
+  Solid p(&log, "P", kWhite), c(&log, "C", kRed);
+  ASSERT_TRUE(p.CreateEx(0, u"", u"", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, Rc(0, 0, 100, 100), nullptr, 0));
+  ASSERT_TRUE(c.Create(u"", u"", WS_CHILD | WS_VISIBLE, Rc(10, 10, 50, 50), &p, 1));
+  host.RunUntilIdle();
+  std::thread worker([&] {
+    for (int i = 0; i < 20; ++i) {
+      ui::ClientDC dc(&c);
+      dc->FillSolidRect(Rc(0, 0, 40, 40), i % 2 ? kBlue : kGreen);
+    }
+  });
+  for (int i = 0; i < 20; ++i) {
+    p.Invalidate();
+    host.RunUntilIdle();
+  }
+  worker.join();
+  EXPECT_EQ(ScreenAt(host, 5, 5), kWhite);
+  EXPECT_EQ(ScreenAt(host, 20, 20), kBlue);  // the worker's last fill; the parent clips its child
+}
+
+TEST_F(Paint, PrintRendersAHiddenWindowWithItsChildren) {
+  class Printable : public Solid {
+   public:
+    using Solid::Solid;
+
+   protected:
+    void OnPrintClient(DC* dc, UINT) override {
+      RECT r;
+      GetClientRect(&r);
+      dc->FillSolidRect(r, color);
+    }
+  };
+  Printable pp(&log, "P", kWhite), pc(&log, "C", kRed);
+  ASSERT_TRUE(pp.CreateEx(0, u"", u"", WS_POPUP | WS_BORDER, Rc(0, 0, 60, 60), nullptr, 0));
+  ASSERT_TRUE(pc.Create(u"", u"", WS_CHILD | WS_VISIBLE, Rc(10, 10, 30, 30), &pp, 1));
+  auto mem = DC::CreateMemory();
+  auto bmp = Bitmap::CreateColor(60, 60);
+  bmp->Fill(PixelFromColor(kGreen));
+  mem->SelectBitmap(bmp);
+  pp.Print(mem.get());
+  EXPECT_EQ(ColorFromPixel(bmp->PixelAt(0, 0)), ui::GetSysColor(COLOR_WINDOWFRAME));  // border
+  EXPECT_EQ(ColorFromPixel(bmp->PixelAt(5, 5)), kWhite);
+  EXPECT_EQ(ColorFromPixel(bmp->PixelAt(1 + 15, 1 + 15)), kRed);  // child at its place in the client
+}
+
+}  // namespace
+}  // namespace uitest
