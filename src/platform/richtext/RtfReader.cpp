@@ -197,7 +197,10 @@ void TrimBlanks(std::u16string& s) {
 
 class Parser {
  public:
-  explicit Parser(std::string_view in) : in_(in), utf8Literals_(IsUtf8Text(in)) {}
+  explicit Parser(std::string_view in) : in_(in), utf8Literals_(IsUtf8Text(in)) {
+    size_t first = in.find_first_not_of(" \t\r\n");
+    implicitOuter_ = first == std::string_view::npos || in[first] != '{';
+  }
 
   RichDocument Parse() {
     while (pos_ < in_.size() && !done_) {
@@ -251,7 +254,7 @@ class Parser {
       return;
     }
     CloseGroup();
-    if (stack_.size() == 1) {  // the outermost group ends the document
+    if (stack_.size() == 1 && !implicitOuter_) {  // the outermost group ends the document
       FinishDocument();
       return;
     }
@@ -263,13 +266,12 @@ class Parser {
     if (st_.dest == Dest::FontTable) FinishFontEntry();
     // A field with an empty result keeps its place as an empty run, in the
     // format of its result group (or of the field group without one).
-    if (st_.resultOwner && st_.field >= 0) AddEmptyFieldRun(st_.field);
-    if (st_.fieldOwner && st_.fieldGroup >= 0) {
-      RichField& f = doc_.fields[size_t(st_.fieldGroup)];
-      MendSurrogates(f.instruction);
-      TrimBlanks(f.instruction);
-      AddEmptyFieldRun(st_.fieldGroup);
+    if (st_.resultOwner && st_.field >= 0) {
+      FieldEnd& end = fieldEnds_[size_t(st_.field)];
+      end.resultFormat = st_.chr;
+      end.hasResult = true;
     }
+    if (st_.fieldOwner && st_.fieldGroup >= 0) AddEmptyFieldRun(st_.fieldGroup);
     if (st_.objectOwner && !objects_.empty()) {
       PendingObject pending = std::move(objects_.back());
       objects_.pop_back();
@@ -285,6 +287,12 @@ class Parser {
     if (done_) return;
     Flush();
     FinishRun();
+    // Fields whose groups never closed still get their place.
+    for (size_t f = 0; f < fieldEnds_.size(); ++f) {
+      if (!fieldEnds_[f].used) AddEmptyFieldRun(int(f));
+      MendSurrogates(doc_.fields[f].instruction);
+      TrimBlanks(doc_.fields[f].instruction);
+    }
     if (!para_.runs.empty() || doc_.paragraphs.empty()) {
       para_.format = st_.para;
       doc_.paragraphs.push_back(std::move(para_));
@@ -445,7 +453,9 @@ class Parser {
 
   void Flush() {
     if (bytes_.empty()) return;
-    std::u16string text = CodePageToUtf16(bytesCodePage_, bytes_);
+    // ASCII reads the same in every code page the reader meets.
+    bool ascii = std::all_of(bytes_.begin(), bytes_.end(), [](char b) { return uint8_t(b) < 0x80; });
+    std::u16string text = ascii ? std::u16string(bytes_.begin(), bytes_.end()) : CodePageToUtf16(bytesCodePage_, bytes_);
     bytes_.clear();
     Emit(text);
   }
@@ -476,7 +486,7 @@ class Parser {
   }
 
   void MarkFieldUsed(int field) {
-    for (int f = field; f >= 0; f = doc_.fields[size_t(f)].parent) fieldUsed_[size_t(f)] = true;
+    for (int f = field; f >= 0; f = doc_.fields[size_t(f)].parent) fieldEnds_[size_t(f)].used = true;
   }
 
   void FinishRun() {
@@ -495,9 +505,10 @@ class Parser {
 
   void AddEmptyFieldRun(int field) {
     FinishRun();
-    if (fieldUsed_[size_t(field)]) return;
+    const FieldEnd& end = fieldEnds_[size_t(field)];
+    if (end.used) return;
     Run run;
-    run.format = st_.chr;
+    run.format = end.hasResult ? end.resultFormat : st_.chr;
     run.field = field;
     para_.runs.push_back(std::move(run));
     MarkFieldUsed(field);
@@ -624,7 +635,7 @@ class Parser {
       case Kw::Field:
         if (st_.dest != Dest::Text) break;  // fields inside instructions add their result text
         doc_.fields.push_back(RichField{std::u16string(), st_.field});
-        fieldUsed_.push_back(false);
+        fieldEnds_.emplace_back();
         st_.dest = Dest::FieldGroup;
         st_.fieldGroup = int(doc_.fields.size() - 1);
         st_.fieldOwner = true;
@@ -868,6 +879,7 @@ class Parser {
   std::string_view in_;
   size_t pos_ = 0;
   bool utf8Literals_ = false;
+  bool implicitOuter_ = false;  // text that does not begin with a group
   bool done_ = false;
   RichDocument doc_;
 
@@ -884,7 +896,12 @@ class Parser {
   std::u16string runText_;
   CharFormat runFormat_;
   int runField_ = -1;
-  std::vector<bool> fieldUsed_;
+  struct FieldEnd {
+    bool used = false;       // some run holds (part of) the result
+    bool hasResult = false;  // a result group was read
+    CharFormat resultFormat;
+  };
+  std::vector<FieldEnd> fieldEnds_;
 
   int deff_ = 0;
   bool ansiCpgSet_ = false;

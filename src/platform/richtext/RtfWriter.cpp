@@ -170,10 +170,8 @@ class Writer {
     if (p.firstIndent) Number("\\fi", p.firstIndent);
     if (p.spaceBefore) Number("\\sb", p.spaceBefore);
     if (p.spaceAfter) Number("\\sa", p.spaceAfter);
-    if (p.lineSpacing) {
-      Number("\\sl", p.lineSpacing);
-      Number("\\slmult", p.lineMultiple ? 1 : 0);
-    }
+    if (p.lineSpacing) Number("\\sl", p.lineSpacing);
+    if (p.lineMultiple) out_ += "\\slmult1";
     for (const TabStop& t : p.tabs) {
       switch (t.leader) {
         case TabStop::Leader::None: break;
@@ -211,10 +209,7 @@ class Writer {
     const Paragraph& p = doc_.paragraphs[i];
     bool rowStart = p.row >= 0 && size_t(p.row) < doc_.rows.size() &&
                     (i == 0 || doc_.paragraphs[i - 1].row != p.row || doc_.paragraphs[i - 1].end == ParaEnd::Row);
-    if (rowStart) {
-      CloseFields(0);
-      RowDefinition(doc_.rows[size_t(p.row)]);
-    }
+    if (rowStart) RowDefinition(doc_.rows[size_t(p.row)]);  // not group-scoped: fields may stay open
     paragraph_ = i;
     ParaProps(p.format);
     for (size_t k = 0; k < p.runs.size(); ++k) {
