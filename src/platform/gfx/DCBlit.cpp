@@ -2,6 +2,7 @@
 // AlphaBlend, pixels.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "platform/gfx/DC.h"
@@ -227,26 +228,34 @@ bool DC::Blit(int x, int y, int w, int h, const DC* source, int sx, int sy, int 
   int fx = box.left - T.left, fy = box.top - T.top;
   int cw = box.right - box.left, ch = box.bottom - box.top;
   if (uint64_t(cw) * uint64_t(ch) > kMaxTemp) return false;
-  std::vector<uint32_t> block(size_t(cw) * size_t(ch));
   bool halftone = stretchMode_ == HALFTONE && !srcMono && !dstMono;
+  // A plain copy into one visible rectangle is resampled straight into the target.
+  bool direct = code == 0xCC && srcMono == dstMono && vis.size() == 1 && src != &dst;
+  std::unique_ptr<uint32_t[]> blockStore(direct ? nullptr : new uint32_t[size_t(cw) * size_t(ch)]);
+  uint32_t* out = direct ? dst.Row(box.top) + box.left : blockStore.get();
+  ptrdiff_t outStride = direct ? dst.Stride() / 4 : cw;
   if (halftone) {
     Raster::Taps tx = Raster::AreaTaps(SW, W, fx, cw, mirrorX);
     Raster::Taps ty = Raster::AreaTaps(SH, H, fy, ch, mirrorY);
-    Raster::AreaResample(srcRow, tx, ty, cw, ch, block.data());
+    std::vector<const uint32_t*> rows(static_cast<size_t>(SH));
+    for (int j = 0; j < SH; ++j) rows[size_t(j)] = srcRow(j);
+    Raster::AreaResample(rows, tx, ty, cw, ch, out, outStride);
   } else {
     std::vector<int> xm = Raster::NearestMap(SW, W, fx, cw, mirrorX);
     std::vector<int> ym = Raster::NearestMap(SH, H, fy, ch, mirrorY);
     for (int j = 0; j < ch; ++j) {
       const uint32_t* row = srcRow(ym[size_t(j)]);
-      uint32_t* out = block.data() + size_t(j) * size_t(cw);
-      for (int i = 0; i < cw; ++i) out[i] = row[xm[size_t(i)]];
+      uint32_t* o = out + ptrdiff_t(j) * outStride;
+      for (int i = 0; i < cw; ++i) o[i] = row[xm[size_t(i)]];
     }
   }
-  for (int j = 0; j < ch; ++j) convert(block.data() + size_t(j) * size_t(cw), cw);
+  if (direct) return true;
+  uint32_t* block = blockStore.get();
+  for (int j = 0; j < ch; ++j) convert(block + size_t(j) * size_t(cw), cw);
   for (const RECT& r : vis) {
     int n = r.right - r.left;
     for (int ty = r.top; ty < r.bottom; ++ty) {
-      const uint32_t* s = block.data() + size_t(ty - box.top) * size_t(cw) + (r.left - box.left);
+      const uint32_t* s = block + size_t(ty - box.top) * size_t(cw) + (r.left - box.left);
       if (useP) fillPattern(ty, r.left, n);
       Raster::RopRow(code, useP ? pat.data() : nullptr, s, dst.Row(ty) + r.left, n);
     }
@@ -294,8 +303,10 @@ bool DC::AlphaBlend(int x, int y, int w, int h, const DC* source, int sx, int sy
   auto srcRow = [&](int j) -> const uint32_t* { return src->Row(s0.y + j) + s0.x; };
   int fx = box.left - T.left, fy = box.top - T.top;
   if (stretchMode_ == HALFTONE && !srcMono) {
-    Raster::AreaResample(srcRow, Raster::AreaTaps(sw, w, fx, cw, false), Raster::AreaTaps(sh, h, fy, ch, false),
-                         cw, ch, block.data());
+    std::vector<const uint32_t*> rows(static_cast<size_t>(sh));
+    for (int j = 0; j < sh; ++j) rows[size_t(j)] = srcRow(j);
+    Raster::AreaResample(rows, Raster::AreaTaps(sw, w, fx, cw, false), Raster::AreaTaps(sh, h, fy, ch, false), cw,
+                         ch, block.data(), cw);
   } else {
     std::vector<int> xm = Raster::NearestMap(sw, w, fx, cw, false);
     std::vector<int> ym = Raster::NearestMap(sh, h, fy, ch, false);

@@ -1,6 +1,7 @@
 #include "platform/gfx/Raster.h"
 
 #include <cstring>
+#include <memory>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -192,10 +193,9 @@ void Raster::CoverageRow(uint32_t color, const uint8_t* coverage, uint32_t* d, i
 
 Raster::Taps Raster::AreaTaps(int inCount, int outCount, int first, int count, bool mirror) {
   Taps t;
-  t.start.resize(size_t(count));
-  t.count.resize(size_t(count));
-  t.offset.resize(size_t(count));
-  // Work in units of 1/outCount of an input pixel: output i covers
+  t.offset.resize(static_cast<size_t>(count));
+  t.pairs.resize(static_cast<size_t>(count));
+  // In units of 1/outCount of an input pixel: output i covers
   // [i * in, (i + 1) * in), input k covers [k * out, (k + 1) * out).
   int64_t in = inCount, out = outCount;
   for (int j = 0; j < count; ++j) {
@@ -203,24 +203,167 @@ Raster::Taps Raster::AreaTaps(int inCount, int outCount, int first, int count, b
     int io = mirror ? outCount - 1 - i : i;
     int64_t a = io * in, b = (io + 1) * in;
     int k0 = int(a / out), k1 = int((b - 1) / out);
-    t.start[size_t(j)] = k0;
-    t.count[size_t(j)] = k1 - k0 + 1;
-    t.offset[size_t(j)] = int(t.weight.size());
-    uint32_t sum = 0;
+    size_t base = t.index.size();
+    t.offset[size_t(j)] = int(base);
+    int sum = 0;
     for (int k = k0; k <= k1; ++k) {
       int64_t lo = std::max<int64_t>(a, k * out), hi = std::min<int64_t>(b, (k + 1) * out);
-      uint32_t w = uint32_t(((hi - lo) * 65536) / in);
-      t.weight.push_back(w);
+      int w = int(((hi - lo) * 16384) / in);
+      t.index.push_back(k);
+      t.weight.push_back(int16_t(w));
       sum += w;
     }
-    // Give the rounding remainder to the largest tap so that weights sum to 1.
-    size_t base = size_t(t.offset[size_t(j)]);
+    // The rounding remainder goes to the largest tap so that weights sum to 1.
     size_t best = base;
     for (size_t k = base; k < t.weight.size(); ++k)
       if (t.weight[k] > t.weight[best]) best = k;
-    t.weight[best] += 65536 - sum;
+    t.weight[best] = int16_t(t.weight[best] + (16384 - sum));
+    if ((t.index.size() - base) % 2) {
+      t.index.push_back(k1);
+      t.weight.push_back(0);
+    }
+    t.pairs[size_t(j)] = int((t.index.size() - base) / 2);
   }
+  t.packed.resize(t.weight.size() / 2);
+  for (size_t k = 0; k < t.packed.size(); ++k)
+    t.packed[k] = int32_t(uint32_t(uint16_t(t.weight[2 * k])) | (uint32_t(uint16_t(t.weight[2 * k + 1])) << 16));
   return t;
+}
+
+void Raster::AreaResample(const std::vector<const uint32_t*>& rows, const Taps& tx, const Taps& ty, int cw,
+                          int ch, uint32_t* out, ptrdiff_t outStride) {
+  if (cw <= 0 || ch <= 0) return;
+  // Horizontal pass into a small ring of rows, each input row once: the
+  // vertical taps of consecutive outputs move through the input in one
+  // direction, so a ring as deep as the widest tap window suffices.
+  size_t rowLen = size_t(cw) * 4;
+  int depth = 1;
+  for (int j = 0; j < ch; ++j) {
+    const int* idx = ty.index.data() + ty.offset[size_t(j)];
+    int n = 2 * ty.pairs[size_t(j)];
+    auto [lo, hi] = std::minmax_element(idx, idx + n);
+    depth = std::max(depth, *hi - *lo + 1);
+  }
+  std::unique_ptr<int16_t[]> ring(new int16_t[size_t(depth) * rowLen + 8]);
+  std::vector<int> held(size_t(depth), -1);
+  // The horizontal taps flattened in output order: two inputs and their
+  // packed weights per pair.
+  struct PairTap {
+    int32_t i0, i1, w;
+  };
+  std::vector<PairTap> flat(tx.packed.size());
+  for (size_t k = 0; k < flat.size(); ++k) flat[k] = {tx.index[2 * k], tx.index[2 * k + 1], tx.packed[k]};
+  auto hrow = [&](int r) -> const int16_t* {
+    int16_t* h = ring.get() + size_t(r % depth) * rowLen;
+    if (held[size_t(r % depth)] == r) return h;
+    held[size_t(r % depth)] = r;
+    const uint32_t* src = rows[size_t(r)];
+    const PairTap* pt = flat.data();
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i r128 = _mm_set1_epi32(128);
+    auto tap = [&](const PairTap& t) {
+      __m128i v = _mm_unpacklo_epi8(
+          _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(src[t.i0])), _mm_cvtsi32_si128(int(src[t.i1]))), zero);
+      return _mm_madd_epi16(v, _mm_set1_epi32(t.w));
+    };
+    while (i < cw) {
+      int np = tx.pairs[size_t(i)];
+      if (np == 1 && i + 1 < cw && tx.pairs[size_t(i) + 1] == 1) {
+        // Two outputs of one pair each: one store of both.
+        __m128i a = _mm_srli_epi32(_mm_add_epi32(tap(pt[0]), r128), 8);
+        __m128i b = _mm_srli_epi32(_mm_add_epi32(tap(pt[1]), r128), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(h + size_t(i) * 4), _mm_packs_epi32(a, b));
+        pt += 2;
+        i += 2;
+        continue;
+      }
+      __m128i acc = tap(pt[0]);
+      for (int p = 1; p < np; ++p) acc = _mm_add_epi32(acc, tap(pt[p]));
+      acc = _mm_srli_epi32(_mm_add_epi32(acc, r128), 8);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(h + size_t(i) * 4), _mm_packs_epi32(acc, acc));
+      pt += np;
+      ++i;
+    }
+#else
+    for (; i < cw; ++i) {
+      int np = tx.pairs[size_t(i)];
+      int32_t acc[4] = {0, 0, 0, 0};
+      for (int p = 0; p < np; ++p) {
+        uint32_t a = src[pt[p].i0], b = src[pt[p].i1];
+        int32_t wa = int16_t(pt[p].w & 0xFFFF), wb = int16_t(uint32_t(pt[p].w) >> 16);
+        for (int c = 0; c < 4; ++c)
+          acc[c] += int32_t((a >> (8 * c)) & 0xFF) * wa + int32_t((b >> (8 * c)) & 0xFF) * wb;
+      }
+      for (int c = 0; c < 4; ++c) h[size_t(i) * 4 + size_t(c)] = int16_t((acc[c] + 128) >> 8);
+      pt += np;
+    }
+#endif
+    return h;
+  };
+  std::vector<const int16_t*> rowPtr;
+  // Vertical pass.
+  for (int j = 0; j < ch; ++j) {
+    const int* idx = ty.index.data() + ty.offset[size_t(j)];
+    const int16_t* w = ty.weight.data() + ty.offset[size_t(j)];
+    int np = ty.pairs[size_t(j)];
+    uint32_t* o = out + ptrdiff_t(j) * outStride;
+    rowPtr.resize(size_t(2 * np));
+    for (int k = 0; k < 2 * np; ++k) hrow(idx[k]);
+    for (int k = 0; k < 2 * np; ++k) rowPtr[size_t(k)] = hrow(idx[k]);
+    size_t x = 0;
+#if defined(__SSE2__)
+    const __m128i round = _mm_set1_epi32(1 << 19);
+    const int32_t* pw = ty.packed.data() + ty.offset[size_t(j)] / 2;
+    if (np == 1 && pw[0] == 16384) {
+      // One whole input row: value * 64 back to bytes.
+      const int16_t* r = rowPtr[0];
+      const __m128i r32 = _mm_set1_epi16(32);
+      for (; x + 8 <= rowLen; x += 8) {
+        __m128i v = _mm_srai_epi16(_mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r + x)), r32), 6);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o + x / 4), _mm_packus_epi16(v, v));
+      }
+    } else if (np == 1) {
+      const __m128i wv = _mm_set1_epi32(pw[0]);
+      const int16_t* ra = rowPtr[0];
+      const int16_t* rb = rowPtr[1];
+      for (; x + 8 <= rowLen; x += 8) {
+        __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ra + x));
+        __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rb + x));
+        __m128i lo = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(va, vb), wv), round), 20);
+        __m128i hi = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(va, vb), wv), round), 20);
+        __m128i px16 = _mm_packs_epi32(lo, hi);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o + x / 4), _mm_packus_epi16(px16, px16));
+      }
+    } else {
+      for (; x + 8 <= rowLen; x += 8) {
+        __m128i lo = _mm_setzero_si128(), hi = _mm_setzero_si128();
+        for (int p = 0; p < np; ++p) {
+          __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowPtr[size_t(2 * p)] + x));
+          __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowPtr[size_t(2 * p + 1)] + x));
+          __m128i wv = _mm_set1_epi32(pw[p]);
+          lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(va, vb), wv));
+          hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(va, vb), wv));
+        }
+        lo = _mm_srai_epi32(_mm_add_epi32(lo, round), 20);
+        hi = _mm_srai_epi32(_mm_add_epi32(hi, round), 20);
+        __m128i px16 = _mm_packs_epi32(lo, hi);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o + x / 4), _mm_packus_epi16(px16, px16));
+      }
+    }
+#endif
+    for (; x < rowLen; x += 4) {
+      int32_t acc[4] = {0, 0, 0, 0};
+      for (int k = 0; k < 2 * np; ++k) {
+        const int16_t* r = rowPtr[size_t(k)] + x;
+        for (int c = 0; c < 4; ++c) acc[c] += int32_t(r[c]) * w[k];
+      }
+      uint32_t px = 0;
+      for (int c = 0; c < 4; ++c) px |= uint32_t(std::clamp((acc[c] + (1 << 19)) >> 20, 0, 255)) << (8 * c);
+      o[x / 4] = px;
+    }
+  }
 }
 
 std::vector<int> Raster::NearestMap(int inCount, int outCount, int first, int count, bool mirror) {

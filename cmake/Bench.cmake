@@ -1,0 +1,21 @@
+# Benchmarks (Google Benchmark). Built when VENDULE_BENCH is on (the test
+# build turns it on), never run as tests; run them from a Release build.
+#
+# vendule_bench(<name> [SOURCES files...] DEPS libs...) builds bench_<name>
+# from the given sources, or from bench/<name>/*.cpp when none are given.
+# The executable brings its own main() unless it links benchmark_main itself.
+function(vendule_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;DEPS" ${ARGN})
+  set(srcs ${B_SOURCES})
+  if(NOT srcs)
+    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/${name}/*.cpp)
+  endif()
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(bench_${name} ${srcs})
+  target_link_libraries(bench_${name} PRIVATE ${B_DEPS} benchmark::benchmark Threads::Threads)
+  target_include_directories(bench_${name} PRIVATE ${CMAKE_SOURCE_DIR}/bench)
+endfunction()
+
+vendule_bench(gfx DEPS platform_gfx)
