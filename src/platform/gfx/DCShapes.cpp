@@ -205,9 +205,19 @@ bool DC::Polyline(std::span<const POINT> points) {
 
 void DC::FillWidePath(std::span<const POINT> points, bool closed) {
   int pw = pen_->Width();
-  RECT box = visible_.GetBox();
-  if (box.right <= box.left || box.bottom <= box.top) return;
-  // The mask covers the visible box; the path is drawn in its coordinates.
+  // The mask covers the path's box (widened by the pen) inside the visible box.
+  long minX = LONG_MAX, minY = LONG_MAX, maxX = LONG_MIN, maxY = LONG_MIN;
+  for (const POINT& p : points) {
+    POINT t = ToTarget(p.x, p.y);
+    minX = std::min<long>(minX, t.x);
+    minY = std::min<long>(minY, t.y);
+    maxX = std::max<long>(maxX, t.x);
+    maxY = std::max<long>(maxY, t.y);
+  }
+  RECT pathBox{LONG(std::max<long>(minX - pw, INT32_MIN)), LONG(std::max<long>(minY - pw, INT32_MIN)),
+               LONG(std::min<long>(maxX + pw + 1, INT32_MAX)), LONG(std::min<long>(maxY + pw + 1, INT32_MAX))};
+  RECT box;
+  if (!IntersectRect(&box, visible_.GetBox(), pathBox)) return;
   int w = box.right - box.left, h = box.bottom - box.top;
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
   if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {

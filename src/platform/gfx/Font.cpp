@@ -136,8 +136,17 @@ Font::Impl::~Impl() {
 }
 
 Font::Font(const LOGFONTW& logFont) : logFont_(logFont), impl_(std::make_unique<Impl>()) {
+  impl_->family = ChooseFace(logFont).family;
+}
+
+Font::Impl& Font::impl() const {
+  std::call_once(loaded_, [this] { Load(); });
+  return *impl_;
+}
+
+void Font::Load() const {
+  const LOGFONTW& logFont = logFont_;
   FaceChoice choice = ChooseFace(logFont);
-  impl_->family = choice.family;
   FontSet& set = FontSet::Get();
   std::lock_guard<std::mutex> lock(set.Lock());
   PangoFontDescription* desc = pango_font_description_new();
@@ -229,16 +238,17 @@ std::shared_ptr<Font> Font::Stock(int id) {
 }
 
 const std::string& Font::FamilyName() const { return impl_->family; }
-double Font::EmPixels() const { return impl_->em; }
-const TEXTMETRICW& Font::Metrics() const { return impl_->metrics; }
+double Font::EmPixels() const { return impl().em; }
+const TEXTMETRICW& Font::Metrics() const { return impl().metrics; }
 
 SIZE Font::MeasureText(std::u16string_view text) const {
-  SIZE s{0, impl_->metrics.tmHeight};
+  const Impl& im = impl();
+  SIZE s{0, im.metrics.tmHeight};
   if (text.empty()) return s;
   std::string utf8 = WString(text).ToUtf8();
   FontSet& set = FontSet::Get();
   std::lock_guard<std::mutex> lock(set.Lock());
-  PangoLayout* layout = impl_->NewLayout(set.Context(true), utf8, -1);
+  PangoLayout* layout = im.NewLayout(set.Context(true), utf8, -1);
   PangoRectangle logical;
   pango_layout_get_pixel_extents(layout, nullptr, &logical);
   g_object_unref(layout);

@@ -7,6 +7,7 @@
 // share between device contexts and threads.
 #pragma once
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -41,10 +42,13 @@ class Font {
   SIZE MeasureText(std::u16string_view text) const;
 
   struct Impl;
-  Impl& impl() const { return *impl_; }
+  Impl& impl() const;
 
  private:
   explicit Font(const LOGFONTW& logFont);
+  // The face is loaded and measured on first use.
+  void Load() const;
   LOGFONTW logFont_;
   std::unique_ptr<Impl> impl_;
+  mutable std::once_flag loaded_;
 };
