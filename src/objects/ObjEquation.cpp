@@ -1,0 +1,36 @@
+#include "objects/ObjEquation.h"
+
+#include <tinyxml.h>
+
+#include <algorithm>
+
+#include "common/XmlReaders.h"
+#include "model/RecordReader.h"
+#include "model/Res.h"
+
+CObjEquation::CObjEquation(CTitleData* title, CBaseObject* parent, CRes* resource, CRes* equation,
+                           const WString& name)
+    : CCWObject(title, parent, CONTENT_EQUATION, resource, name), m_pEquationRes(equation) {
+  m_bProportional = 1;
+}
+
+void CObjEquation::ReadXml(CTitleData* title, const TiXmlElement* element) {
+  CCWObject::ReadXml(title, element);
+  if (const TiXmlAttribute* a = XmlFindAttribute(element, "resequation"))
+    SetResourceFromId(title, XmlGetInt(a), m_pEquationRes);
+}
+
+uint32_t CObjEquation::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length) {
+  CRecordReader r(file, length);
+  uint32_t partLength = 0;
+  if (!r.U32(partLength) || length <= 4) return r.Consumed();
+  r.Add(CCWObject::ReadBinary(title, file, std::min(partLength, length)));
+  int32_t id = 0;
+  if (r.I32(id)) {
+    // Both pictures are marked as belonging to an equation.
+    if (SetResourceFromId(title, id, m_pEquationRes) && IsRealPointer(m_pEquationRes))
+      m_pEquationRes->m_nFlags |= RESFLAG_EQUATION;
+    if (IsRealPointer(m_pRes)) m_pRes->m_nFlags |= RESFLAG_EQUATION;
+  }
+  return r.Consumed();
+}

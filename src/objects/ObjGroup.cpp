@@ -1,0 +1,34 @@
+#include "objects/ObjGroup.h"
+
+#include <tinyxml.h>
+
+#include "common/XmlReaders.h"
+#include "model/RecordReader.h"
+
+CObjGroup::CObjGroup(CTitleData* title, CBaseObject* parent, const WString& name)
+    : CGroupObject(title, parent, TAG_OGRP, name) {}
+
+void CObjGroup::ReadXml(CTitleData* title, const TiXmlElement* element) {
+  CGroupObject::ReadXml(title, element);
+  m_nGroupFlags = 0;
+  for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+    uint32_t bit = 0;
+    if (XmlNameIs(a, "header")) bit = GROUPFLAG_HEADER;
+    else if (XmlNameIs(a, "footer")) bit = GROUPFLAG_FOOTER;
+    else continue;
+    if (XmlGetBool(a)) m_nGroupFlags |= bit;
+    else m_nGroupFlags &= ~bit;
+  }
+}
+
+uint32_t CObjGroup::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length) {
+  CRecordReader r(file, length);
+  uint32_t ignored = 0;
+  r.U32(ignored);
+  if (length <= 4) return r.Consumed();
+  // The group part gets the bytes that are left, so that it never reads into
+  // the next record.
+  r.Add(CGroupObject::ReadBinary(title, file, length - r.Consumed()));
+  r.U32(m_nGroupFlags);
+  return r.Consumed();
+}
