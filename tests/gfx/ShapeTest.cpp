@@ -134,3 +134,32 @@ TEST(Shapes, DrawingIsClipped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Shapes, FarAwayAndHugeCoordinatesAreHarmless) {
+  Canvas c = MakeCanvas(16, 16, kW);
+  c.dc->SelectBrush(Brush::CreateSolid(kB));
+  c.dc->SelectPen(Pen::Create(PS_SOLID, 5, kR));
+  c.dc->Ellipse(INT32_MIN + 1, INT32_MIN + 1, INT32_MAX, INT32_MAX);
+  EXPECT_EQ(c.At(8, 8), kB);
+  c.dc->RoundRect(-2000000000, 8, 2000000000, 2000000000, 2000000000, 40);
+  c.dc->MoveTo(INT32_MIN, 0);
+  c.dc->LineTo(INT32_MAX, 15);
+  POINT far[] = {{INT32_MIN, INT32_MIN}, {INT32_MAX, 0}, {0, INT32_MAX}};
+  c.dc->Polygon(far);
+  c.dc->SetWindowOrg(INT32_MIN, INT32_MIN);
+  c.dc->Rectangle(0, 0, INT32_MAX, INT32_MAX);
+  Canvas src = MakeCanvas(4, 4, kR);
+  EXPECT_TRUE(c.dc->BitBlt(INT32_MAX - 2, 0, INT32_MAX, 4, src.dc.get(), INT32_MIN, 0, SRCCOPY));
+  c.dc->SetWindowOrg(0, 0);
+  EXPECT_TRUE(c.dc->StretchBlt(0, 0, INT32_MAX, -INT32_MAX, src.dc.get(), 0, 0, 4, 4, SRCCOPY));
+  EXPECT_FALSE(c.dc->StretchBlt(0, 0, 4, 4, src.dc.get(), 0, 0, INT32_MAX, 4, SRCCOPY));
+  RECT r{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+  c.dc->DrawText(u"x", &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  r = RECT{INT32_MAX - 1, INT32_MAX - 1, INT32_MAX, INT32_MAX};
+  c.dc->DrawText(u"a b c d e f", &r, DT_WORDBREAK);
+  c.dc->TextOut(INT32_MAX, INT32_MIN, u"far");
+}
+
+}  // namespace

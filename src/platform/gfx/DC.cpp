@@ -276,21 +276,25 @@ POINT DC::OffsetViewportOrg(int dx, int dy) {
 
 void DC::LPtoDP(POINT* points, int count) const {
   for (int i = 0; points && i < count; ++i) {
-    points[i].x += viewportOrg_.x - windowOrg_.x;
-    points[i].y += viewportOrg_.y - windowOrg_.y;
+    points[i].x = ClampCoord(int64_t(points[i].x) + viewportOrg_.x - windowOrg_.x);
+    points[i].y = ClampCoord(int64_t(points[i].y) + viewportOrg_.y - windowOrg_.y);
   }
 }
 
 void DC::DPtoLP(POINT* points, int count) const {
   for (int i = 0; points && i < count; ++i) {
-    points[i].x -= viewportOrg_.x - windowOrg_.x;
-    points[i].y -= viewportOrg_.y - windowOrg_.y;
+    points[i].x = ClampCoord(int64_t(points[i].x) - viewportOrg_.x + windowOrg_.x);
+    points[i].y = ClampCoord(int64_t(points[i].y) - viewportOrg_.y + windowOrg_.y);
   }
 }
 
+// Target coordinates are kept within +-2^30 so that sums of coordinates and
+// extents cannot overflow; nothing that far out is ever visible.
+LONG ClampCoord(int64_t v) { return LONG(std::clamp<int64_t>(v, -(int64_t(1) << 30), int64_t(1) << 30)); }
+
 POINT DC::ToTarget(int x, int y) const {
-  return POINT{x - windowOrg_.x + viewportOrg_.x + surfaceOrigin_.x,
-               y - windowOrg_.y + viewportOrg_.y + surfaceOrigin_.y};
+  return POINT{ClampCoord(int64_t(x) - windowOrg_.x + viewportOrg_.x + surfaceOrigin_.x),
+               ClampCoord(int64_t(y) - windowOrg_.y + viewportOrg_.y + surfaceOrigin_.y)};
 }
 
 RECT DC::ToTarget(const RECT& r) const {
@@ -390,8 +394,11 @@ int DC::OffsetClipRgn(int dx, int dy) {
 int DC::GetClipBox(RECT* rect) const {
   RECT box = visible_.GetBox();
   if (!visible_.IsEmpty()) {
-    POINT d{viewportOrg_.x - windowOrg_.x + surfaceOrigin_.x, viewportOrg_.y - windowOrg_.y + surfaceOrigin_.y};
-    box.Offset(-d.x, -d.y);
+    POINT a{box.left - surfaceOrigin_.x, box.top - surfaceOrigin_.y};
+    POINT b{box.right - surfaceOrigin_.x, box.bottom - surfaceOrigin_.y};
+    DPtoLP(&a, 1);
+    DPtoLP(&b, 1);
+    box = RECT{a.x, a.y, b.x, b.y};
   }
   if (rect) *rect = box;
   return visible_.Kind();

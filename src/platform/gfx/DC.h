@@ -37,6 +37,9 @@
 #include "platform/gfx/Region.h"
 #include "platform/types/Types.h"
 
+// A target coordinate limited to +-2^30 (see DC::ToTarget).
+LONG ClampCoord(int64_t v);
+
 class DC {
  public:
   enum class Kind { Memory, Surface, Screen };
@@ -84,6 +87,8 @@ class DC {
   std::shared_ptr<Font> SelectFont(std::shared_ptr<Font> font);
   std::shared_ptr<Palette> SelectPalette(std::shared_ptr<Palette> palette, bool forceBackground = false);
   UINT RealizePalette() { return 0; }
+  // The screen has no system palette: nothing is copied, answers 0.
+  UINT GetSystemPaletteEntries(UINT start, UINT count, PALETTEENTRY* entries) const { return 0; }
   const std::shared_ptr<Pen>& GetPen() const { return pen_; }
   const std::shared_ptr<Brush>& GetBrush() const { return brush_; }
   const std::shared_ptr<Font>& GetFont() const { return font_; }

@@ -12,7 +12,7 @@ namespace {
 
 constexpr uint32_t kBlack = 0xFF000000u;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr uint64_t kMaxTemp = uint64_t(1) << 26;
+constexpr uint64_t kMaxTemp = uint64_t(1) << 25;
 
 // A rectangle given by position and signed extent: the covered cells and
 // whether it runs backwards (negative extent covers pos, pos-1, ...).
@@ -23,8 +23,10 @@ struct Extent {
 };
 
 Extent Normalize(int pos, int len) {
-  if (len >= 0) return {pos, len, false};
-  return {pos + len + 1, -len, true};
+  int64_t n = len >= 0 ? int64_t(len) : -int64_t(len);
+  n = std::min<int64_t>(n, int64_t(1) << 30);
+  if (len >= 0) return {pos, int(n), false};
+  return {ClampCoord(int64_t(pos) - n + 1), int(n), true};
 }
 
 RECT BoundingBox(const std::vector<RECT>& rects) {
@@ -115,17 +117,18 @@ bool DC::Blit(int x, int y, int w, int h, const DC* source, int sx, int sy, int 
   bool srcMono = src && src->IsMono();
 
   POINT d0 = ToTarget(ex.start, ey.start);
-  RECT T{d0.x, d0.y, d0.x + ex.count, d0.y + ey.count};
+  RECT T{d0.x, d0.y, ClampCoord(int64_t(d0.x) + ex.count), ClampCoord(int64_t(d0.y) + ey.count)};
   POINT s0 = source ? source->ToTarget(esx.start, esy.start) : POINT{};
 
   bool plain = !stretch || (ex.count == esx.count && ey.count == esy.count && !mirrorX && !mirrorY);
   if (plain && src) {
     // Only where the source exists.
-    RECT S{s0.x, s0.y, s0.x + ex.count, s0.y + ey.count};
+    RECT S{s0.x, s0.y, ClampCoord(int64_t(s0.x) + ex.count), ClampCoord(int64_t(s0.y) + ey.count)};
     RECT inside;
     if (!IntersectRect(&inside, S, src->Bounds())) return true;
-    T = RECT{inside.left - s0.x + d0.x, inside.top - s0.y + d0.y, inside.right - s0.x + d0.x,
-             inside.bottom - s0.y + d0.y};
+    auto shift = [&](LONG v, LONG from, LONG to) { return ClampCoord(int64_t(v) - from + to); };
+    T = RECT{shift(inside.left, s0.x, d0.x), shift(inside.top, s0.y, d0.y), shift(inside.right, s0.x, d0.x),
+             shift(inside.bottom, s0.y, d0.y)};
   }
   std::vector<RECT> vis = VisibleRects(T);
   if (vis.empty()) return true;
@@ -208,13 +211,16 @@ bool DC::Blit(int x, int y, int w, int h, const DC* source, int sx, int sy, int 
 
   // Stretch: build the stretched block of the visible bounding box.
   int SW = esx.count, SH = esy.count, W = ex.count, H = ey.count;
-  RECT S{s0.x, s0.y, s0.x + SW, s0.y + SH};
+  RECT S{s0.x, s0.y, ClampCoord(int64_t(s0.x) + SW), ClampCoord(int64_t(s0.y) + SH)};
   RECT inside;
   if (!IntersectRect(&inside, S, src->Bounds())) return false;
   std::vector<uint32_t> clamped;
   bool within = inside == S;
   if (!within) {
-    if (uint64_t(SW) * uint64_t(SH) > kMaxTemp) return false;
+    // Edge pixels repeat outside the source; a rectangle far larger than
+    // the source is refused.
+    if (SW > 4 * src->Width() + 64 || SH > 4 * src->Height() + 64 || uint64_t(SW) * uint64_t(SH) > kMaxTemp)
+      return false;
     clamped.resize(size_t(SW) * size_t(SH));
     int bw = src->Width(), bh = src->Height();
     for (int j = 0; j < SH; ++j) {
@@ -272,11 +278,11 @@ bool DC::AlphaBlend(int x, int y, int w, int h, const DC* source, int sx, int sy
   BitmapLock lock(target_.get(), src);
   Bitmap& dst = *target_;
   POINT s0 = source->ToTarget(sx, sy);
-  RECT S{s0.x, s0.y, s0.x + sw, s0.y + sh};
+  RECT S{s0.x, s0.y, ClampCoord(int64_t(s0.x) + sw), ClampCoord(int64_t(s0.y) + sh)};
   RECT inside;
   if (!IntersectRect(&inside, S, src->Bounds()) || !(inside == S)) return false;
   POINT d0 = ToTarget(x, y);
-  RECT T{d0.x, d0.y, d0.x + w, d0.y + h};
+  RECT T{d0.x, d0.y, ClampCoord(int64_t(d0.x) + w), ClampCoord(int64_t(d0.y) + h)};
   std::vector<RECT> vis = VisibleRects(T);
   if (vis.empty()) return true;
   bool premul = (blend.AlphaFormat & AC_SRC_ALPHA) != 0;

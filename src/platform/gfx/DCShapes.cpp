@@ -79,7 +79,7 @@ bool DC::FillRgn(const Region& region, const Brush* brush) {
   if (!target_ || !brush) return false;
   Region r = region;
   POINT o = ToTarget(0, 0);
-  r.Offset(o.x, o.y);
+  r.Offset(o.x, o.y);  // regions come from visible coordinates; no far offsets
   FillRegionBrush(r, *brush, R2_COPYPEN);
   return true;
 }
@@ -126,9 +126,11 @@ bool DC::RoundRect(int left, int top, int right, int bottom, int width, int heig
   RECT t = ToTarget(RECT{left, top, right, bottom});
   bool noPen = !pen_ || pen_->IsNull();
   int pw = noPen ? 0 : pen_->Width();
-  Region outer = Region::RoundRect(t.left, t.top, t.right, t.bottom, width, height);
-  Region inner = pw ? Region::RoundRect(t.left + pw, t.top + pw, t.right - pw, t.bottom - pw, width - 2 * pw,
-                                        height - 2 * pw)
+  RECT box = visible_.GetBox();
+  Region outer = Region::RoundRect(t.left, t.top, t.right, t.bottom, width, height, &box);
+  Region inner = pw ? Region::RoundRect(t.left + pw, t.top + pw, t.right - pw, t.bottom - pw,
+                                        int(std::clamp<int64_t>(int64_t(width) - 2 * pw, 0, INT_MAX)),
+                                        int(std::clamp<int64_t>(int64_t(height) - 2 * pw, 0, INT_MAX)), &box)
                     : outer;
   if (brush_) FillRegionBrush(inner, *brush_, rop2_);
   if (pw) FillRegionRop2(Region::Subtract(outer, inner), TargetPixel(pen_->Color()), rop2_);
@@ -142,8 +144,9 @@ bool DC::Ellipse(int left, int top, int right, int bottom) {
   RECT t = ToTarget(RECT{left, top, right, bottom});
   bool noPen = !pen_ || pen_->IsNull();
   int pw = noPen ? 0 : pen_->Width();
-  Region outer = Region::Ellipse(t.left, t.top, t.right, t.bottom);
-  Region inner = pw ? Region::Ellipse(t.left + pw, t.top + pw, t.right - pw, t.bottom - pw) : outer;
+  RECT box = visible_.GetBox();
+  Region outer = Region::Ellipse(t.left, t.top, t.right, t.bottom, &box);
+  Region inner = pw ? Region::Ellipse(t.left + pw, t.top + pw, t.right - pw, t.bottom - pw, &box) : outer;
   if (brush_) FillRegionBrush(inner, *brush_, rop2_);
   if (pw) FillRegionRop2(Region::Subtract(outer, inner), TargetPixel(pen_->Color()), rop2_);
   return true;
@@ -260,13 +263,11 @@ bool DC::Polygon(std::span<const POINT> points) {
   if (!target_) return false;
   if (points.size() < 2) return true;
   if (brush_ && !brush_->IsNull()) {
-    std::vector<POINT> t(points.begin(), points.end());
-    POINT o = ToTarget(0, 0);
-    for (POINT& p : t) {
-      p.x += o.x;
-      p.y += o.y;
-    }
-    FillRegionBrush(Region::Polygon(t, polyFillMode_), *brush_, rop2_);
+    std::vector<POINT> t;
+    t.reserve(points.size());
+    for (const POINT& p : points) t.push_back(ToTarget(p.x, p.y));
+    RECT box = visible_.GetBox();
+    FillRegionBrush(Region::Polygon(t, polyFillMode_, &box), *brush_, rop2_);
   }
   if (pen_ && !pen_->IsNull()) {
     if (pen_->Width() > 1) {

@@ -125,14 +125,14 @@ bool DC::ExtTextOut(int x, int y, UINT options, const RECT* rect, std::u16string
     x = current_.x;
     y = current_.y;
   }
-  int left = x;
+  int left = ClampCoord(x);
   UINT h = textAlign_ & TA_CENTER;
-  if (h == TA_CENTER) left = x - ext.cx / 2;
-  else if (h == TA_RIGHT) left = x - ext.cx;
-  int top = y;
+  if (h == TA_CENTER) left = ClampCoord(int64_t(x) - ext.cx / 2);
+  else if (h == TA_RIGHT) left = ClampCoord(int64_t(x) - ext.cx);
+  int top = ClampCoord(y);
   UINT v = textAlign_ & TA_BASELINE;
-  if (v == TA_BASELINE) top = y - tm.tmAscent;
-  else if (v == TA_BOTTOM) top = y - tm.tmHeight;
+  if (v == TA_BASELINE) top = ClampCoord(int64_t(y) - tm.tmAscent);
+  else if (v == TA_BOTTOM) top = ClampCoord(int64_t(y) - tm.tmHeight);
   const RECT* clip = (options & ETO_CLIPPED) && rect ? rect : nullptr;
   if (bkMode_ == OPAQUE && !text.empty()) {
     RECT cell{left, top, left + ext.cx, top + tm.tmHeight};
@@ -141,8 +141,8 @@ bool DC::ExtTextOut(int x, int y, UINT options, const RECT* rect, std::u16string
   }
   bool ok = DrawTextLine(left, top, text, -1, clip);
   if (updateCp) {
-    if (h == TA_RIGHT) current_.x = x - ext.cx;
-    else if (h != TA_CENTER) current_.x = x + ext.cx;
+    if (h == TA_RIGHT) current_.x = ClampCoord(int64_t(x) - ext.cx);
+    else if (h != TA_CENTER) current_.x = ClampCoord(int64_t(x) + ext.cx);
   }
   return ok;
 }
@@ -185,7 +185,7 @@ int DC::DrawText(std::u16string_view text, RECT* rect, UINT format) {
   int lineH = tm.tmHeight + ((format & DT_EXTERNALLEADING) ? tm.tmExternalLeading : 0);
   bool prefix = !(format & DT_NOPREFIX);
   bool hidePrefix = (format & DT_HIDEPREFIX) != 0;
-  int maxWidth = rect->right - rect->left;
+  int64_t maxWidth = int64_t(rect->right) - rect->left;
 
   auto makeLine = [&](std::u16string_view raw) {
     Line l;
@@ -259,22 +259,22 @@ int DC::DrawText(std::u16string_view text, RECT* rect, UINT format) {
   for (const Line& l : lines) widest = std::max(widest, l.width);
   int total = int(lines.size()) * lineH;
   if (format & DT_CALCRECT) {
-    rect->right = rect->left + widest;
-    rect->bottom = rect->top + total;
+    rect->right = ClampCoord(int64_t(rect->left) + widest);
+    rect->bottom = ClampCoord(int64_t(rect->top) + total);
     return total;
   }
   if (lines.empty()) return 0;
 
-  int y = rect->top;
+  int y = ClampCoord(rect->top);
   if (format & DT_SINGLELINE) {
-    if (format & DT_VCENTER) y = (rect->top + rect->bottom - lineH) / 2;
-    else if (format & DT_BOTTOM) y = rect->bottom - lineH;
+    if (format & DT_VCENTER) y = ClampCoord((int64_t(rect->top) + rect->bottom - lineH) / 2);
+    else if (format & DT_BOTTOM) y = ClampCoord(int64_t(rect->bottom) - lineH);
   }
   const RECT* clip = (format & DT_NOCLIP) ? nullptr : rect;
   for (const Line& l : lines) {
-    int x = rect->left;
-    if (format & DT_CENTER) x = (rect->left + rect->right - l.width) / 2;
-    else if (format & DT_RIGHT) x = rect->right - l.width;
+    int x = ClampCoord(rect->left);
+    if (format & DT_CENTER) x = ClampCoord((int64_t(rect->left) + rect->right - l.width) / 2);
+    else if (format & DT_RIGHT) x = ClampCoord(int64_t(rect->right) - l.width);
     if (bkMode_ == OPAQUE && l.width > 0) {
       RECT cell{x, y, x + l.width, y + lineH};
       if (clip) IntersectRect(&cell, cell, *clip);
@@ -283,6 +283,6 @@ int DC::DrawText(std::u16string_view text, RECT* rect, UINT format) {
     DrawTextLine(x, y, l.text, l.underline, clip);
     y += lineH;
   }
-  if (format & (DT_VCENTER | DT_BOTTOM)) return y - rect->top;
+  if (format & (DT_VCENTER | DT_BOTTOM)) return int(std::clamp<int64_t>(int64_t(y) - rect->top, 0, INT32_MAX));
   return total;
 }

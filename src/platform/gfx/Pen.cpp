@@ -1,9 +1,11 @@
 #include "platform/gfx/Pen.h"
 
+#include <algorithm>
+
 #include "platform/gfx/GfxDefs.h"
 
 std::shared_ptr<Pen> Pen::Create(int style, int width, COLORREF color) {
-  return std::shared_ptr<Pen>(new Pen(style, width < 1 ? 1 : width, color & 0x00FFFFFF));
+  return std::shared_ptr<Pen>(new Pen(style, std::clamp(width, 1, 32767), color & 0x00FFFFFF));
 }
 
 std::shared_ptr<Pen> Pen::Stock(int id) {

@@ -1,5 +1,5 @@
 // A pen: style (PS_SOLID, PS_NULL, PS_INSIDEFRAME; dashes draw solid), width
-// in pixels (0 and 1 are one pixel) and colour. Immutable once made.
+// in pixels (0 and 1 are one pixel, at most 32767) and colour. Immutable.
 #pragma once
 #include <memory>
 

@@ -73,18 +73,32 @@ void Region::SetRect(const RECT& r) {
 
 void Region::SetEmpty() { bands_.clear(); }
 
-Region Region::RoundRect(int left, int top, int right, int bottom, int width, int height) {
+namespace {
+
+Region Limit(Region r, const RECT* within) {
+  return within ? Region::Intersect(r, Region(*within)) : r;
+}
+
+}  // namespace
+
+Region Region::RoundRect(int left, int top, int right, int bottom, int width, int height, const RECT* within) {
   Region out;
   if (right < left) std::swap(left, right);
   if (bottom < top) std::swap(top, bottom);
-  int w = right - left, h = bottom - top;
-  if (w <= 0 || h <= 0) return out;
-  width = std::clamp(std::abs(width), 0, w);
-  height = std::clamp(std::abs(height), 0, h);
-  if (width < 2 || height < 2) return Rect(left, top, right, bottom);
+  int64_t w64 = int64_t(right) - left, h64 = int64_t(bottom) - top;
+  if (w64 <= 0 || h64 <= 0 || w64 > INT_MAX || h64 > INT_MAX) return out;
+  int w = int(w64), h = int(h64);
+  width = width == INT_MIN ? w : std::clamp(std::abs(width), 0, w);
+  height = height == INT_MIN ? h : std::clamp(std::abs(height), 0, h);
+  if (width < 2 || height < 2) return Limit(Rect(left, top, right, bottom), within);
   double rx = width / 2.0, ry = height / 2.0;
   Spans spans(1);
-  for (int y = top; y < bottom; ++y) {
+  int y0 = top, y1 = bottom;
+  if (within) {
+    y0 = std::max(y0, int(within->top));
+    y1 = std::min(y1, int(within->bottom));
+  }
+  for (int y = y0; y < y1; ++y) {
     double yc = y + 0.5;
     double dy = 0;
     if (yc < top + ry) dy = top + ry - yc;
@@ -99,16 +113,18 @@ Region Region::RoundRect(int left, int top, int right, int bottom, int width, in
     spans[0] = {left + inset, right - inset};
     PushBand(out.bands_, y, y + 1, spans);
   }
-  return out;
+  return Limit(std::move(out), within);
 }
 
-Region Region::Ellipse(int left, int top, int right, int bottom) {
+Region Region::Ellipse(int left, int top, int right, int bottom, const RECT* within) {
   if (right < left) std::swap(left, right);
   if (bottom < top) std::swap(top, bottom);
-  return RoundRect(left, top, right, bottom, right - left, bottom - top);
+  int64_t w = int64_t(right) - left, h = int64_t(bottom) - top;
+  if (w > INT_MAX || h > INT_MAX) return Region();
+  return RoundRect(left, top, right, bottom, int(w), int(h), within);
 }
 
-Region Region::Polygon(std::span<const POINT> points, int fillMode) {
+Region Region::Polygon(std::span<const POINT> points, int fillMode, const RECT* within) {
   Region out;
   if (points.size() < 3) return out;
   int minY = INT_MAX, maxY = INT_MIN;
@@ -123,6 +139,10 @@ Region Region::Polygon(std::span<const POINT> points, int fillMode) {
   std::vector<Cross> xs;
   Spans spans;
   size_t n = points.size();
+  if (within) {
+    minY = std::max(minY, int(within->top));
+    maxY = std::min(maxY, int(within->bottom));
+  }
   for (int y = minY; y < maxY; ++y) {
     double yc = y + 0.5;
     xs.clear();
@@ -132,7 +152,7 @@ Region Region::Polygon(std::span<const POINT> points, int fillMode) {
       int dir = a.y < b.y ? 1 : -1;
       double y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
       if (yc < y0 || yc >= y1) continue;
-      double x = a.x + (yc - a.y) * double(b.x - a.x) / double(b.y - a.y);
+      double x = a.x + (yc - a.y) * (double(b.x) - a.x) / (double(b.y) - a.y);
       xs.push_back({x, dir});
     }
     std::sort(xs.begin(), xs.end(), [](const Cross& l, const Cross& r) { return l.x < r.x; });
@@ -157,7 +177,7 @@ Region Region::Polygon(std::span<const POINT> points, int fillMode) {
     }
     PushBand(out.bands_, y, y + 1, spans);
   }
-  return out;
+  return Limit(std::move(out), within);
 }
 
 Region Region::FromRects(std::span<const RECT> rects) {

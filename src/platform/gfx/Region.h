@@ -14,12 +14,15 @@ class Region {
   explicit Region(const RECT& r);
 
   static Region Rect(int left, int top, int right, int bottom);
+  // Shapes are made row by row; `within`, when given, limits the result to
+  // that rectangle (and the work to its rows).
   // Rectangle with corners rounded by ellipses of width x height.
-  static Region RoundRect(int left, int top, int right, int bottom, int width, int height);
+  static Region RoundRect(int left, int top, int right, int bottom, int width, int height,
+                          const RECT* within = nullptr);
   // Ellipse inscribed in the rectangle.
-  static Region Ellipse(int left, int top, int right, int bottom);
+  static Region Ellipse(int left, int top, int right, int bottom, const RECT* within = nullptr);
   // Polygon filled by ALTERNATE (even-odd) or WINDING rule.
-  static Region Polygon(std::span<const POINT> points, int fillMode = ALTERNATE);
+  static Region Polygon(std::span<const POINT> points, int fillMode = ALTERNATE, const RECT* within = nullptr);
   // Union of rectangles.
   static Region FromRects(std::span<const RECT> rects);
 
