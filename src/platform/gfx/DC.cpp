@@ -288,10 +288,6 @@ void DC::DPtoLP(POINT* points, int count) const {
   }
 }
 
-// Target coordinates are kept within +-2^30 so that sums of coordinates and
-// extents cannot overflow; nothing that far out is ever visible.
-LONG ClampCoord(int64_t v) { return LONG(std::clamp<int64_t>(v, -(int64_t(1) << 30), int64_t(1) << 30)); }
-
 POINT DC::ToTarget(int x, int y) const {
   return POINT{ClampCoord(int64_t(x) - windowOrg_.x + viewportOrg_.x + surfaceOrigin_.x),
                ClampCoord(int64_t(y) - windowOrg_.y + viewportOrg_.y + surfaceOrigin_.y)};

@@ -37,9 +37,6 @@
 #include "platform/gfx/Region.h"
 #include "platform/types/Types.h"
 
-// A target coordinate limited to +-2^30 (see DC::ToTarget).
-LONG ClampCoord(int64_t v);
-
 class DC {
  public:
   enum class Kind { Memory, Surface, Screen };

@@ -209,6 +209,12 @@ struct TEXTMETRICW {
   BYTE tmCharSet;
 };
 
+// Drawing coordinates are kept within +-2^30 so that sums of coordinates and
+// extents cannot overflow; nothing that far out is ever visible.
+constexpr LONG ClampCoord(int64_t v) {
+  return v < -(int64_t(1) << 30) ? -(LONG(1) << 30) : v > (int64_t(1) << 30) ? (LONG(1) << 30) : LONG(v);
+}
+
 // Pixel helpers: a surface pixel is a 32-bit value 0xAARRGGBB (bytes B, G, R,
 // A in memory); a COLORREF is 0x00BBGGRR.
 constexpr uint32_t PixelFromColor(COLORREF c) {

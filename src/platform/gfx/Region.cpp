@@ -264,14 +264,18 @@ Region Region::Subtract(const Region& a, const Region& b) { return Op(a, b, RGN_
 Region Region::Xor(const Region& a, const Region& b) { return Op(a, b, RGN_XOR); }
 
 void Region::Offset(int dx, int dy) {
+  // Coordinates saturate at +-2^30; parts pushed together there vanish.
+  std::vector<Band> out;
   for (Band& b : bands_) {
-    b.top += dy;
-    b.bottom += dy;
-    for (Span& s : b.spans) {
-      s.left += dx;
-      s.right += dx;
+    Band n{ClampCoord(int64_t(b.top) + dy), ClampCoord(int64_t(b.bottom) + dy), {}};
+    if (n.bottom <= n.top) continue;
+    for (const Span& s : b.spans) {
+      Span m{ClampCoord(int64_t(s.left) + dx), ClampCoord(int64_t(s.right) + dx)};
+      if (m.right > m.left) n.spans.push_back(m);
     }
+    if (!n.spans.empty()) out.push_back(std::move(n));
   }
+  bands_ = std::move(out);
 }
 
 int Region::Kind() const {
