@@ -900,14 +900,16 @@ void Window::CenterWindow(const Window* over) {
   SetWindowPosImpl(HWND_TOP, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void Window::CalcWindowRect(RECT* r) const {
+void AdjustWindowRectEx(RECT* r, DWORD style, DWORD exStyle) {
   constexpr int kProbe = 10000;
-  RECT c = WindowSystem::ComputeClientInWindow(style_, exStyle_, kProbe, kProbe);
+  RECT c = WindowSystem::ComputeClientInWindow(style, exStyle, kProbe, kProbe);
   r->left -= c.left;
   r->top -= c.top;
   r->right += kProbe - c.right;
   r->bottom += kProbe - c.bottom;
 }
+
+void Window::CalcWindowRect(RECT* r) const { AdjustWindowRectEx(r, style_, exStyle_); }
 
 Window* Window::ChildWindowFromPoint(POINT point) const {
   RECT client{0, 0, clientInWindow_.Width(), clientInWindow_.Height()};

@@ -299,6 +299,9 @@ class Window {
   bool destroying_ = false;
 };
 
+// Grows a client rectangle to the window rectangle of these styles.
+void AdjustWindowRectEx(RECT* rect, DWORD style, DWORD exStyle);
+
 // Answers the window's handle or null for a null pointer.
 inline HWND HandleOf(const Window* w) { return w ? w->GetSafeHwnd() : nullptr; }
 

@@ -487,14 +487,14 @@ void WindowSystem::Activate(Window* top, UINT state) {
   HWND newHandle = HandleOf(top);
   active = top;
   if (top) BringToTop(top);
-  if (focus && old && (focus == old || old->IsChild(focus))) {
-    Window* f = focus;
-    focus = nullptr;
-    Call(f, WM_KILLFOCUS, 0, 0);
-  }
   if (Window* o = Lookup(oldHandle)) {
     Call(o, WM_NCACTIVATE, FALSE, 0);
     if ((o = Lookup(oldHandle))) Call(o, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), LPARAM(newHandle));
+  }
+  if (Window* o = Lookup(oldHandle); o && focus && (focus == o || o->IsChild(focus))) {
+    Window* f = focus;
+    focus = nullptr;
+    Call(f, WM_KILLFOCUS, 0, 0);
   }
   if (Window* n = Lookup(newHandle)) {
     if (active != n) return;

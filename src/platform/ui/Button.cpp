@@ -1,0 +1,189 @@
+#include "platform/ui/Button.h"
+
+#include "platform/ui/Input.h"
+#include "platform/ui/SystemMetrics.h"
+
+namespace ui {
+
+namespace {
+
+void Edge(DC* dc, const RECT& r, int topLeft, int bottomRight) {
+  dc->FillSolidRect(RECT{r.left, r.top, r.right - 1, r.top + 1}, GetSysColor(topLeft));
+  dc->FillSolidRect(RECT{r.left, r.top, r.left + 1, r.bottom - 1}, GetSysColor(topLeft));
+  dc->FillSolidRect(RECT{r.left, r.bottom - 1, r.right, r.bottom}, GetSysColor(bottomRight));
+  dc->FillSolidRect(RECT{r.right - 1, r.top, r.right, r.bottom}, GetSysColor(bottomRight));
+}
+
+void Shrink(RECT* r, int n) {
+  r->left += n;
+  r->top += n;
+  r->right -= n;
+  r->bottom -= n;
+}
+
+}  // namespace
+
+LRESULT Button::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case BM_CLICK:
+      Click();
+      return 0;
+    case BM_GETCHECK:
+      return check_;
+    case BM_SETCHECK:
+      check_ = UINT(wp);
+      Invalidate();
+      return 0;
+    case BM_GETSTATE:
+      return check_ | (pushed_ ? BST_PUSHED : 0) | (GetFocus() == this ? BST_FOCUS : 0);
+    case BM_SETSTATE:
+      SetPushed(wp != 0);
+      return 0;
+    case BM_SETSTYLE: {
+      DWORD type = DWORD(wp) & BS_TYPEMASK;
+      ModifyStyle(BS_TYPEMASK, type);
+      if (lp) Invalidate();
+      return 0;
+    }
+    case WM_SETTEXT: {
+      LRESULT r = Control::WindowProc(msg, wp, lp);
+      Invalidate();
+      return r;
+    }
+    default:
+      return Control::WindowProc(msg, wp, lp);
+  }
+}
+
+UINT Button::OnGetDlgCode() {
+  switch (GetStyle() & BS_TYPEMASK) {
+    case BS_DEFPUSHBUTTON:
+      return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+    case BS_PUSHBUTTON:
+    case BS_OWNERDRAW:
+      return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON:
+      return DLGC_BUTTON | DLGC_RADIOBUTTON;
+    default:
+      return DLGC_BUTTON;
+  }
+}
+
+void Button::SetPushed(bool pushed) {
+  if (pushed_ == pushed) return;
+  pushed_ = pushed;
+  Invalidate();
+}
+
+void Button::Click() {
+  HWND h = GetSafeHwnd();
+  DWORD type = GetStyle() & BS_TYPEMASK;
+  if (type == BS_AUTOCHECKBOX) check_ = check_ == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
+  if (type == BS_AUTORADIOBUTTON) check_ = BST_CHECKED;
+  Notify(BN_CLICKED);
+  if (Window::FromHandle(h)) Invalidate();
+}
+
+void Button::OnLButtonDown(UINT, POINT) {
+  SetFocus();
+  SetCapture();
+  tracking_ = true;
+  SetPushed(true);
+}
+
+void Button::OnMouseMove(UINT, POINT point) {
+  if (!tracking_) return;
+  RECT rc;
+  GetClientRect(&rc);
+  SetPushed(rc.Contains(point));
+}
+
+void Button::OnLButtonUp(UINT, POINT point) {
+  if (!tracking_) return;
+  tracking_ = false;
+  RECT rc;
+  GetClientRect(&rc);
+  bool inside = rc.Contains(point);
+  HWND h = GetSafeHwnd();
+  ReleaseCapture();
+  if (!Window::FromHandle(h)) return;
+  SetPushed(false);
+  if (inside) Click();
+}
+
+void Button::OnCaptureChanged(Window*) {
+  if (tracking_) {
+    tracking_ = false;
+    SetPushed(false);
+  }
+}
+
+void Button::OnKeyDown(UINT key, UINT, UINT) {
+  if (key == VK_SPACE && !spaceDown_) {
+    spaceDown_ = true;
+    SetPushed(true);
+  }
+}
+
+void Button::OnKeyUp(UINT key, UINT, UINT) {
+  if (key == VK_SPACE && spaceDown_) {
+    spaceDown_ = false;
+    SetPushed(false);
+    Click();
+  }
+}
+
+void Button::OnSetFocus(Window*) {
+  Invalidate();
+  if (GetStyle() & BS_NOTIFY) Notify(BN_SETFOCUS);
+}
+
+void Button::OnKillFocus(Window*) {
+  spaceDown_ = false;
+  SetPushed(false);
+  Invalidate();
+  if (GetStyle() & BS_NOTIFY) Notify(BN_KILLFOCUS);
+}
+
+void Button::Draw(DC* dc) {
+  RECT rc;
+  GetClientRect(&rc);
+  Brush* brush = PrepareColors(dc, WM_CTLCOLORBTN);
+  dc->FillRect(rc, brush);
+  RECT face = rc;
+  bool focused = GetFocus() == this;
+  if (IsDefault() || focused) {
+    dc->FrameRect(face, GetSysColorBrush(COLOR_WINDOWFRAME));
+    Shrink(&face, 1);
+  }
+  if (pushed_) {
+    dc->FrameRect(face, GetSysColorBrush(COLOR_BTNSHADOW));
+  } else {
+    Edge(dc, face, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW);
+    RECT inner = face;
+    Shrink(&inner, 1);
+    Edge(dc, inner, COLOR_3DLIGHT, COLOR_BTNSHADOW);
+  }
+  RECT text = face;
+  Shrink(&text, 2);
+  if (pushed_) text.Offset(1, 1);
+  dc->SetBkMode(TRANSPARENT);
+  dc->SetTextColor(GetSysColor(IsWindowEnabled() ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+  WString caption = GetWindowText();
+  dc->DrawText(caption.view(), &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  if (focused) {
+    RECT f = face;
+    Shrink(&f, 3);
+    for (int x = f.left; x < f.right; x += 2) {
+      dc->SetPixel(x, f.top, GetSysColor(COLOR_BTNTEXT));
+      dc->SetPixel(x, f.bottom - 1, GetSysColor(COLOR_BTNTEXT));
+    }
+    for (int y = f.top; y < f.bottom; y += 2) {
+      dc->SetPixel(f.left, y, GetSysColor(COLOR_BTNTEXT));
+      dc->SetPixel(f.right - 1, y, GetSysColor(COLOR_BTNTEXT));
+    }
+  }
+}
+
+}  // namespace ui

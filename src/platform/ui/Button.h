@@ -1,0 +1,40 @@
+// Push button (BS_PUSHBUTTON, BS_DEFPUSHBUTTON): pressed while the left
+// button or Space is held over it, BN_CLICKED to the parent on release;
+// BM_CLICK clicks it. Check and radio styles keep a check state for
+// BM_GETCHECK / BM_SETCHECK.
+#pragma once
+#include "platform/ui/Control.h"
+
+namespace ui {
+
+class Button : public Control {
+ public:
+  bool IsDefault() const { return (GetStyle() & BS_TYPEMASK) == BS_DEFPUSHBUTTON; }
+  bool IsPushed() const { return pushed_; }
+  UINT GetCheck() const { return check_; }
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void Draw(DC* dc) override;
+  UINT OnGetDlgCode() override;
+  void OnLButtonDown(UINT flags, POINT point) override;
+  void OnLButtonDblClk(UINT flags, POINT point) override { OnLButtonDown(flags, point); }
+  void OnLButtonUp(UINT flags, POINT point) override;
+  void OnMouseMove(UINT flags, POINT point) override;
+  void OnCaptureChanged(Window* newCapture) override;
+  void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+  void OnKeyUp(UINT key, UINT repeat, UINT flags) override;
+  void OnSetFocus(Window* oldFocus) override;
+  void OnKillFocus(Window* newFocus) override;
+
+ private:
+  void SetPushed(bool pushed);
+  void Click();
+
+  bool pushed_ = false;
+  bool tracking_ = false;
+  bool spaceDown_ = false;
+  UINT check_ = BST_UNCHECKED;
+};
+
+}  // namespace ui

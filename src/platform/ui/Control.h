@@ -1,0 +1,38 @@
+// Base of the standard controls: keeps the font (WM_SETFONT / WM_GETFONT),
+// paints through one Draw function (WM_PAINT and WM_PRINTCLIENT), asks the
+// parent for its colours and tells it what happened (WM_COMMAND).
+#pragma once
+#include <memory>
+
+#include "platform/gfx/DC.h"
+#include "platform/gfx/Font.h"
+#include "platform/ui/Window.h"
+
+namespace ui {
+
+class Control : public Window {
+ public:
+  Control();
+  ~Control() override;
+
+  const std::shared_ptr<Font>& font() const { return font_; }
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnPaint() override;
+  void OnPrintClient(DC* dc, UINT flags) override { Draw(dc); }
+  BOOL OnEraseBkgnd(DC*) override { return TRUE; }
+  void OnEnable(BOOL) override { Invalidate(); }
+
+  // Draws the whole client area into `dc` (client coordinates).
+  virtual void Draw(DC* dc) = 0;
+  // Sends WM_COMMAND(id, code) to the parent.
+  void Notify(UINT code);
+  // Selects the font and asks the parent (WM_CTLCOLOR...) for the text and
+  // background colours; answers the background brush.
+  Brush* PrepareColors(DC* dc, UINT ctlColorMessage);
+
+  std::shared_ptr<Font> font_;
+};
+
+}  // namespace ui
