@@ -40,7 +40,19 @@ COLORREF ScreenAt(const host::HeadlessHost& host, int x, int y) {
   return ColorFromPixel(shot->PixelAt(x, y));
 }
 
-class Paint : public UiTest {};
+host::HeadlessHost::Options SmallScreen() {
+  host::HeadlessHost::Options o;
+  o.screenWidth = 320;
+  o.screenHeight = 200;
+  return o;
+}
+
+// A small screen keeps the many screenshots cheap.
+class Paint : public ::testing::Test {
+ protected:
+  host::HeadlessHost host{SmallScreen()};
+  Log log;
+};
 
 TEST_F(Paint, ScreenShowsWindowsInZOrder) {
   Solid top(&log, "T", kWhite), a(&log, "A", kRed), b(&log, "B", kBlue), hidden(&log, "H", kGreen);

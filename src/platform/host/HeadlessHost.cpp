@@ -106,6 +106,18 @@ void HeadlessHost::Wait(uint64_t deadline) {
     return;
   }
   std::unique_lock lock(mutex_);
+  if (options_.stallSeconds <= 0) {
+    if (deadline == UINT64_MAX) {
+      cv_.wait(lock, [&] { return woken_; });
+    } else {
+      // Real time stands still here: move the clock on to the next timer.
+      lock.unlock();
+      while (Now() < deadline) StepClock(10);
+      return;
+    }
+    woken_ = false;
+    return;
+  }
   if (!cv_.wait_for(lock, std::chrono::seconds(options_.stallSeconds), [&] { return woken_; })) {
     std::fprintf(stderr,
                  "headless host: a message loop waits for work that will never come "

@@ -29,6 +29,8 @@ class HeadlessHost : public IHost {
     int screenHeight = 1024;
     // Work area: the screen less a task bar of this height at the bottom.
     int taskBarHeight = 0;
+    // How long a loop may wait for another thread before the run is ended;
+    // 0 or less: wait as long as it takes (a program run without display).
     int stallSeconds = 10;
   };
   struct MessageBoxRecord {

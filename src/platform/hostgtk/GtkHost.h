@@ -1,0 +1,54 @@
+// The host on a real display through GTK 3: one GTK window per visible
+// top-level window showing its surface, mouse, keys and input-method text
+// turned into window-system input, cursors, message boxes as GTK message
+// dialogs, the system clipboard. All GTK calls happen on the UI thread;
+// calls from other threads (surface updates, message boxes) are handed to it.
+#pragma once
+#include <memory>
+
+#include "platform/gfx/Bitmap.h"
+#include "platform/host/Host.h"
+
+namespace hostgtk {
+
+class GtkHost : public host::IHost {
+ public:
+  // Opens the display and installs the host; null when there is no display.
+  static std::unique_ptr<GtkHost> Create();
+  ~GtkHost() override;
+
+  // Handles the GTK events that are waiting, without blocking.
+  void ProcessEvents();
+  // What the display shows of a top-level window's content, read back from
+  // the display server; null when the window is not shown.
+  std::shared_ptr<Bitmap> CaptureFromDisplay(HWND window);
+  // Number of times the window's content was drawn on the display.
+  int DrawCount(HWND window) const;
+
+  uint64_t Now() override;
+  void Wait(uint64_t deadline) override;
+  void Wake() override;
+  RECT ScreenRect() override;
+  RECT WorkArea() override;
+  void OnTopLevel(HWND window, host::WindowChange change) override;
+  void OnSurfaceDrawn(HWND window, const RECT& area) override;
+  void OnCapture(HWND window) override;
+  void SetCursor(HCURSOR cursor) override;
+  POINT GetCursorPos() override;
+  int MessageBox(HWND owner, const WString& text, const WString& caption, UINT flags) override;
+  void MessageBeep(UINT type) override;
+  bool SetClipboard(const std::vector<host::ClipboardItem>& items) override;
+  bool GetClipboard(const std::string& format, std::string* data) override;
+
+  struct Impl;
+
+ private:
+  GtkHost();
+  std::unique_ptr<Impl> impl_;
+};
+
+// The host chosen at start-up: GTK when a display is there and VENDULE_HOST
+// is not "headless", else the headless host (waiting without limit).
+std::unique_ptr<host::IHost> CreateStartupHost();
+
+}  // namespace hostgtk
