@@ -209,6 +209,26 @@ TEST(RtfReader, NestedFieldResults) {
   EXPECT_EQ(doc.Hyperlinks(), std::vector<int>{0});
 }
 
+TEST(RtfReader, DeeplyNestedFieldsAreBounded) {
+  std::string rtf = "{\\rtf1 ";
+  for (int i = 0; i < 20; ++i) rtf += "{\\field{\\*\\fldinst MERGEFIELD f}{\\fldrslt r";
+  for (int i = 0; i < 20; ++i) rtf += "}}";
+  rtf += "}";
+  RichDocument doc = RtfReader::Read(rtf);
+  EXPECT_EQ(doc.fields.size(), 8u);
+  EXPECT_EQ(doc.GetPlainText(), std::u16string(20, u'r'));
+}
+
+TEST(RtfReader, RowsRepeatingTheirDefinitionShareIt) {
+  RichDocument doc = RtfReader::Read(
+      R"({\rtf1\trowd\cellx100\intbl a\cell\row\trowd\cellx100\intbl b\cell\row\trowd\cellx200\intbl c\cell\row})");
+  ASSERT_EQ(doc.rows.size(), 2u);
+  ASSERT_EQ(doc.paragraphs.size(), 3u);
+  EXPECT_EQ(doc.paragraphs[0].row, 0);
+  EXPECT_EQ(doc.paragraphs[1].row, 0);
+  EXPECT_EQ(doc.paragraphs[2].row, 1);
+}
+
 TEST(RtfReader, PlainAndUnknownFontsFallBackToTheDefault) {
   RichDocument doc = RtfReader::Read(
       R"({\rtf1\deff1{\fonttbl{\f0 Courier;}{\f1 Arial;}}\f0\b\fs40 a\plain b\f9 c})");

@@ -11,7 +11,8 @@ namespace {
 
 constexpr size_t kMaxDepth = 256;     // deeper groups share their parent's state
 constexpr size_t kMaxWordLength = 32;
-constexpr size_t kMaxTabs = 64;
+constexpr size_t kMaxTabs = 32;
+constexpr int kMaxFieldDepth = 8;     // deeper fields add their result to the enclosing one
 constexpr int kMaxTwips = 0x100000;   // bound for lengths kept in the model
 
 enum class Dest { Text, Skip, FontTable, ColorTable, FieldGroup, FieldInst, Picture, Object, Upr };
@@ -287,8 +288,9 @@ class Parser {
     if (done_) return;
     Flush();
     FinishRun();
-    // Fields whose groups never closed still get their place.
-    for (size_t f = 0; f < fieldEnds_.size(); ++f) {
+    // Fields whose groups never closed still get their place; inner ones
+    // (later in the list) first, as their run holds their parents' too.
+    for (size_t f = fieldEnds_.size(); f-- > 0;) {
       if (!fieldEnds_[f].used) AddEmptyFieldRun(int(f));
       MendSurrogates(doc_.fields[f].instruction);
       TrimBlanks(doc_.fields[f].instruction);
@@ -486,7 +488,8 @@ class Parser {
   }
 
   void MarkFieldUsed(int field) {
-    for (int f = field; f >= 0; f = doc_.fields[size_t(f)].parent) fieldEnds_[size_t(f)].used = true;
+    for (int f = field; f >= 0 && !fieldEnds_[size_t(f)].used; f = doc_.fields[size_t(f)].parent)
+      fieldEnds_[size_t(f)].used = true;
   }
 
   void FinishRun() {
@@ -542,7 +545,8 @@ class Parser {
       doc_.paragraphs.back().end = ParaEnd::Row;
     else
       EndParagraph(ParaEnd::Row);
-    doc_.rows.push_back(rowDef_);
+    // Rows that repeat the previous definition share it.
+    if (doc_.rows.empty() || !(doc_.rows.back() == rowDef_)) doc_.rows.push_back(rowDef_);
     int index = int(doc_.rows.size() - 1);
     for (size_t i = rowStart_; i < doc_.paragraphs.size(); ++i) doc_.paragraphs[i].row = index;
     rowStart_ = doc_.paragraphs.size();
@@ -634,9 +638,14 @@ class Parser {
         break;
       case Kw::Field:
         if (st_.dest != Dest::Text) break;  // fields inside instructions add their result text
+        st_.dest = Dest::FieldGroup;
+        if (st_.field >= 0 && fieldEnds_[size_t(st_.field)].depth >= kMaxFieldDepth) {
+          st_.fieldGroup = -1;
+          break;
+        }
         doc_.fields.push_back(RichField{std::u16string(), st_.field});
         fieldEnds_.emplace_back();
-        st_.dest = Dest::FieldGroup;
+        fieldEnds_.back().depth = st_.field >= 0 ? fieldEnds_[size_t(st_.field)].depth + 1 : 1;
         st_.fieldGroup = int(doc_.fields.size() - 1);
         st_.fieldOwner = true;
         break;
@@ -648,8 +657,10 @@ class Parser {
       case Kw::FldRslt:
         if (st_.dest == Dest::FieldGroup) {
           st_.dest = Dest::Text;
-          st_.field = st_.fieldGroup;
-          st_.resultOwner = true;
+          if (st_.fieldGroup >= 0) {
+            st_.field = st_.fieldGroup;
+            st_.resultOwner = true;
+          }
         }
         break;
       case Kw::Pict: StartPicture(); break;
@@ -899,6 +910,7 @@ class Parser {
   struct FieldEnd {
     bool used = false;       // some run holds (part of) the result
     bool hasResult = false;  // a result group was read
+    int depth = 1;           // 1 for a field that is in no other field's result
     CharFormat resultFormat;
   };
   std::vector<FieldEnd> fieldEnds_;

@@ -1,5 +1,6 @@
 #include "platform/richtext/RtfWriter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <utility>
@@ -242,10 +243,11 @@ class Writer {
   std::vector<int> Chain(int field) const {
     std::vector<int> chain;
     for (int f = field; f >= 0 && size_t(f) < doc_.fields.size();) {
-      chain.insert(chain.begin(), f);
+      chain.push_back(f);
       int parent = doc_.fields[size_t(f)].parent;
       f = parent < f ? parent : -1;
     }
+    std::reverse(chain.begin(), chain.end());
     return chain;
   }
 

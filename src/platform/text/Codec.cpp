@@ -242,8 +242,6 @@ std::u16string AnsiToUtf16(std::string_view bytes) { return DecodeNamed(AnsiName
 
 std::string Utf16ToAnsi(std::u16string_view text) { return EncodeNamed(AnsiName(), text); }
 
-bool IsKnownCodePage(uint32_t codePage) { return !CodePageName(codePage).empty(); }
-
 std::u16string CodePageToUtf16(uint32_t codePage, std::string_view bytes) {
   std::string name = CodePageName(codePage);
   return DecodeNamed(name.empty() ? AnsiName() : name, bytes);

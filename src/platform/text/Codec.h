@@ -27,6 +27,5 @@ std::string Utf16ToAnsi(std::u16string_view text);
 // ...), for texts that name their own code page. 0, or a number iconv does not
 // know, means the ANSI code page above. Undefined bytes and unmappable
 // characters are handled as in AnsiToUtf16 and Utf16ToAnsi.
-bool IsKnownCodePage(uint32_t codePage);
 std::u16string CodePageToUtf16(uint32_t codePage, std::string_view bytes);
 std::string Utf16ToCodePage(uint32_t codePage, std::u16string_view text);
