@@ -19,3 +19,4 @@ function(vendule_bench name)
 endfunction()
 
 vendule_bench(gfx DEPS platform_gfx)
+vendule_bench(ui DEPS platform_host)
