@@ -10,3 +10,7 @@ vendule_test(media    DEPS media)
 vendule_test(runtime  DEPS runtime)
 vendule_test(shell    DEPS shell)
 vendule_test(sender   DEPS sender)
+
+# Writes the protected fixture titles; built on request, run by hand.
+add_executable(make_protected_titles EXCLUDE_FROM_ALL tests/fixtures/titles/MakeProtectedTitles.cpp)
+target_link_libraries(make_protected_titles PRIVATE common)

@@ -11,6 +11,9 @@ class CBaseObject;
 class CPlate;
 class CRes;
 class CVariable;
+class TiXmlDocument;
+class TiXmlElement;
+struct XmlObjectMaker;
 
 // TitleFlags
 constexpr uint32_t TITLEFLAG_FULLSCREEN = 0x1;
@@ -86,6 +89,34 @@ class CTitleData {
   void UpdatePageVariables(CPlate* page);
   // "VAR(name)" becomes the variable's value, then "RAND(min,max)" a number.
   WString ExpandVarAndRand(const WString& text);
+
+  // Title XML loader.
+  // Loads the title file at `path`, or `document` parsed elsewhere (with an
+  // empty path), into this cleared document and reports every failure to
+  // the user. After a success a file of another format version than 12 is
+  // copied to a backup named by the path followed by the version, unless
+  // that file exists. `spare` is not used.
+  bool Load(const WString& path, TiXmlDocument* document = nullptr, int spare = 0);
+  // Bit 0 of `recurse`: read the elements nested in object elements.
+  bool LoadXml(const WString& path, TiXmlDocument* document, int recurse);
+  // Reads "titledata"; throws CXMLParsingError.
+  void ReadTitleData(const TiXmlElement* element);
+  // After the whole title is read: media needs, dropping resources whose
+  // files are missing, resolving references, the built-in variables.
+  bool FinishLoad();
+  // Deciphers the body of a protected title with the accepted password and
+  // appends its elements to `root`. False (after telling the user, where
+  // there is something to tell) when that cannot be done.
+  bool AppendEncipheredBody(TiXmlElement* root);
+
+  // Object factory: makes and reads the objects of the child elements (and,
+  // with bit 0 of `recurse`, of the elements nested in them). False when an
+  // object made from a child failed to read (it is dropped) or on a cancel
+  // request.
+  bool CreateObjectsFromXml(const TiXmlElement* element, int recurse);
+  // One object; false when it failed and was dropped. Bad data in the title
+  // element is thrown on.
+  bool ReadXmlObject(const XmlObjectMaker& maker, const TiXmlElement* element);
 
   // Called by the constructors of results pages and results question groups.
   void NotifyObjectCreated(CBaseObject* object) {}

@@ -1,0 +1,124 @@
+#include "common/AppCommon.h"
+
+#include "common/FileRoutines.h"
+#include "common/TitleMessage.h"
+#include "model/ProgramFile.h"
+#include "platform/sys/FilePath.h"
+#include "platform/sys/FileSystem.h"
+#include "platform/sys/Profile.h"
+#include "platform/sys/StringTable.h"
+
+namespace {
+
+constexpr uint32_t IDS_APP_TITLE = 57344;
+constexpr uint32_t IDS_COMPANY_NAME = 32272;
+constexpr uint32_t IDS_MY_TITLES = 32406;
+
+CAppCommon* g_instance = nullptr;
+MainViewCloseHook g_closeHook = nullptr;
+
+bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+
+int LastSeparator(const WString& text) {
+  for (int i = text.GetLength() - 1; i >= 0; --i)
+    if (IsSeparator(text.GetAt(i))) return i;
+  return -1;
+}
+
+// Empty when the string table lacks the id.
+WString StringOrEmpty(uint32_t id) {
+  const char16_t* text = vendule::sys::FindString(id);
+  return text ? WString(text) : WString();
+}
+
+bool IsAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+
+}  // namespace
+
+CAppCommon::CAppCommon() {
+  if (!g_instance) g_instance = this;
+}
+
+CAppCommon::~CAppCommon() {
+  if (g_instance == this) g_instance = nullptr;
+}
+
+CAppCommon* CAppCommon::Instance() { return g_instance; }
+
+BOOL CAppCommon::Init() {
+  m_strAppTitle = StringOrEmpty(IDS_APP_TITLE);
+  m_strCompanyName = StringOrEmpty(IDS_COMPANY_NAME);
+  const WString program = ProgramFilePath();
+  const int cut = LastSeparator(program);
+  m_strProgramFolder = cut < 0 ? program : program.Left(cut);
+  m_bRunMode = 0;
+  WString folder;
+  GetDefaultTitlesFolder(folder);
+  g_TitleData.m_strBaseFolder = folder;
+  g_TitleData.m_strTitleFolder = folder;
+  LoadDefaultMessages();
+  return TRUE;
+}
+
+void CAppCommon::Cleanup() {
+  CloseTitle(&g_TitleData);
+  for (HCURSOR& cursor : m_cursors) cursor = nullptr;
+}
+
+void CAppCommon::CloseTitle(CTitleData* title) {
+  const bool own = title == &g_TitleData;
+  if (own && g_closeHook) g_closeHook();
+  title->Clear();
+  if (own) title->m_strFilePath.Empty();
+}
+
+WString CAppCommon::GetDefaultTitlesFolder(WString& out) {
+  out = AppProfile().GetString(u"general", u"DefTitlesDir");
+  if (out.IsEmpty()) out = GetMyDocumentsFolder() + LoadResString(IDS_MY_TITLES);
+  return out;
+}
+
+WString CAppCommon::GetParentFolder(const WString& path) {
+  WString text = path;
+  if (!text.IsEmpty() && IsSeparator(text.GetAt(text.GetLength() - 1))) text = text.Left(text.GetLength() - 1);
+  const int cut = LastSeparator(text);
+  return cut < 0 ? text : text.Left(cut);
+}
+
+BOOL CAppCommon::LoadDefaultMessages() { return LoadDefaultTitleMessages(m_titleMessages); }
+
+BOOL CAppCommon::SetTitleMessage(UINT id, const WString& text) { return SetTitleMessageText(m_titleMessages, id, text); }
+
+BOOL CAppCommon::GetTitleMessage(UINT id, WString& out, BOOL escape) const {
+  return GetTitleMessageText(m_titleMessages, id, out, escape);
+}
+
+void SetMainViewCloseHook(MainViewCloseHook hook) { g_closeHook = hook; }
+
+BOOL CreateFolderPath(const WString& path) {
+  const int length = path.GetLength();
+  int start = 0;
+  if (length >= 3 && IsAsciiLetter(path.GetAt(0)) && path.GetAt(1) == u':' && IsSeparator(path.GetAt(2))) {
+    start = 3;
+  } else if (length >= 2 && IsSeparator(path.GetAt(0)) && path.GetAt(1) == path.GetAt(0)) {
+    // Network form: the server name and the separator after it.
+    start = 2;
+    while (start < length && !IsSeparator(path.GetAt(start))) ++start;
+    if (start < length) ++start;
+  } else if (length >= 1 && IsSeparator(path.GetAt(0))) {
+    // The file-system root.
+    start = 1;
+  }
+  for (int i = start; i < length; ++i) {
+    if (!IsSeparator(path.GetAt(i))) continue;
+    if (MakeFolder(path.Left(i).view()) == MakeFolderResult::Failed) return FALSE;
+  }
+  return MakeFolder(path.view()) != MakeFolderResult::Failed ? TRUE : FALSE;
+}
+
+BOOL IsFileMissingOrEmpty(const WString& path) {
+  // A folder is no file (the system's status reports its size as 0).
+  if (IsExistingFolder(path.view())) return TRUE;
+  uint64_t size = 0;
+  return GetFileSize(path.view(), &size) && size > 0 ? FALSE : TRUE;
+}

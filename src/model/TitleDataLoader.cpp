@@ -1,0 +1,374 @@
+// Loading a title XML file into the title document: the root element, the
+// title settings, the enciphered body of a protected title, the resources,
+// the variables and the objects, then the finishing step.
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/BinaryFile.h"
+#include "common/Crypto.h"
+#include "common/XmlReaders.h"
+#include "model/PageRuntimeServices.h"
+#include "model/Plate.h"
+#include "model/Res.h"
+#include "model/TitleData.h"
+#include "model/TitlePasswordPrompt.h"
+#include "model/UserMessages.h"
+#include "model/Variable.h"
+#include "platform/sys/FilePath.h"
+#include "platform/sys/FileSystem.h"
+#include "platform/sys/StringTable.h"
+#include "platform/text/Numbers.h"
+
+namespace {
+
+constexpr int32_t kCurrentVersion = 12;
+// Deeper nesting than any title has; the parser's recursion stays well
+// inside the stack.
+constexpr int kMaxNesting = 256;
+
+constexpr uint32_t IDS_OPEN_ERROR = 34628;
+constexpr uint32_t IDS_XML_PARSE_ERROR = 32024;
+constexpr uint32_t IDS_XML_LOAD_ERROR = 32026;
+constexpr uint32_t IDS_XML_TAG_ERROR = 32027;
+constexpr uint32_t IDS_OBJECTS_LOST = 34536;
+
+void Tell(const WString& text) { ShowUserMessage(text, MB_OK); }
+void Tell(uint32_t id) { Tell(LoadResString(id)); }
+
+// Deepest element nesting of XML text, counted without parsing it: tags,
+// comments, CDATA sections and other markup are told apart as the parser
+// does, and an unclear case counts deeper rather than shallower. Stops once
+// `limit` is passed.
+int NestingDepth(std::string_view text, int limit) {
+  const size_t n = text.size();
+  auto startsWith = [&](size_t at, std::string_view s) { return text.compare(at, s.size(), s) == 0; };
+  auto after = [&](size_t from, std::string_view end) {
+    const size_t e = text.find(end, from);
+    return e == std::string_view::npos ? n : e + end.size();
+  };
+  int depth = 0, deepest = 0;
+  size_t i = 0;
+  while (i < n) {
+    const size_t lt = text.find('<', i);
+    if (lt == std::string_view::npos) break;
+    if (startsWith(lt, "<!--")) {
+      i = after(lt + 4, "-->");
+      continue;
+    }
+    if (startsWith(lt, "<![CDATA[")) {
+      i = after(lt + 9, "]]>");
+      continue;
+    }
+    if (startsWith(lt, "<?") || startsWith(lt, "<!")) {
+      i = after(lt + 2, ">");
+      continue;
+    }
+    // A tag: up to its '>', passing over quoted attribute values.
+    size_t j = lt + 1;
+    while (j < n && text[j] != '>') {
+      if (text[j] == '=') {
+        size_t k = j + 1;
+        while (k < n && (text[k] == ' ' || text[k] == '\t' || text[k] == '\r' || text[k] == '\n')) ++k;
+        if (k < n && (text[k] == '"' || text[k] == '\'')) {
+          const size_t close = text.find(text[k], k + 1);
+          j = close == std::string_view::npos ? n : close + 1;
+          continue;
+        }
+      }
+      ++j;
+    }
+    if (j >= n) break;
+    if (text[lt + 1] == '/') {
+      if (depth > 0) --depth;
+    } else if (text[j - 1] != '/') {
+      deepest = std::max(deepest, ++depth);
+      if (deepest > limit) break;
+    }
+    i = j + 1;
+  }
+  return deepest;
+}
+
+// Parses XML text; false (after telling the user) when it does not parse.
+bool ParseTitleText(TiXmlDocument& document, const std::string& text) {
+  TiXmlBase::SetCondenseWhiteSpace(false);
+  if (NestingDepth(text, kMaxNesting) > kMaxNesting) {
+    Tell(LoadResString(IDS_XML_PARSE_ERROR) + u"\r\n" + u"Elements are nested too deeply.");
+    return false;
+  }
+  document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+  if (document.Error()) {
+    Tell(LoadResString(IDS_XML_PARSE_ERROR) + u"\r\n" + WString::FromUtf8(document.ErrorDesc()));
+    return false;
+  }
+  return true;
+}
+
+// The bytes of a file with its line ends made line feeds, as the parser's
+// own file reading does. False when the file cannot be opened or read.
+bool ReadTitleText(const WString& path, std::string& text) {
+  CBinaryFile file;
+  if (path.IsEmpty() || !file.Open(path)) return false;
+  const uint64_t length = file.GetLength();
+  if (length >= std::string().max_size()) return false;
+  std::string bytes(size_t(length), '\0');
+  size_t got = 0;
+  try {
+    while (got < bytes.size()) {
+      const size_t n = file.Read(bytes.data() + got, bytes.size() - got);
+      if (n == 0) break;
+      got += n;
+    }
+  } catch (const CFileError&) {
+    return false;
+  }
+  bytes.resize(got);
+  text.clear();
+  text.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\r') {
+      text.push_back(bytes[i]);
+    } else {
+      text.push_back('\n');
+      if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    }
+  }
+  return true;
+}
+
+bool NameIs(const TiXmlNode* node, const char* name) { return node->ValueStr() == name; }
+
+// The media need of a resource (TitleMediaFlags), by its type and the
+// extension of its full path.
+uint32_t MediaNeed(const CRes& res) {
+  const int dot = res.m_strFullPath.ReverseFind(u'.');
+  const WString ext = dot < 0 ? WString() : res.m_strFullPath.Mid(dot);
+  auto is = [&](const char16_t* e) { return ext.CompareNoCase(e) == 0; };
+  switch (res.m_nType) {
+    case RESTYPE_VIDEO: {
+      const bool flashVideo = (res.m_nFlags & RESFLAG_FLASHVIDEO) != 0;
+      if (is(u".mov") || (is(u".mp4") && !flashVideo)) return 0x2;
+      if (is(u".flv") || is(u".m4v") || is(u".mp3") || is(u".f4v") || is(u".mp4")) return 0x80;
+      return 0x1;
+    }
+    case RESTYPE_AUDIO:
+      if (is(u".mp3")) return 0x8;
+      if (is(u".ra") || is(u".ram") || is(u".rm") || is(u".rmm")) return 0x40;
+      return 0x4;
+    case RESTYPE_IPIX:
+      return 0x10;
+    case RESTYPE_ANIMATION:
+      return is(u".swf") || is(u".spl") ? 0x20 : 0;
+    default:
+      return 0;
+  }
+}
+
+// The blocks of titledata: their flag is set when the block has more than
+// one byte.
+void ReadBlock(const TiXmlElement* element, std::vector<uint8_t>& block, uint32_t& flags, uint32_t flag) {
+  block = XmlGetBinary(element);
+  if (block.size() > 1) flags |= flag;
+  else flags &= ~flag;
+}
+
+}  // namespace
+
+bool CTitleData::Load(const WString& path, TiXmlDocument* document, int spare) {
+  if (!LoadXml(path, document, 1)) return false;
+  if (m_nVersion != kCurrentVersion && !path.IsEmpty())
+    CopyFileNew(path.view(), WString::Format(u"%s%d", path, m_nVersion).view());
+  return true;
+}
+
+bool CTitleData::LoadXml(const WString& path, TiXmlDocument* document, int recurse) {
+  TiXmlDocument own;
+  if (!document) {
+    std::string text;
+    if (!ReadTitleText(path, text)) {
+      Tell(IDS_OPEN_ERROR);
+      return false;
+    }
+    if (!ParseTitleText(own, text)) return false;
+    document = &own;
+  }
+
+  if (TiXmlElement* root = document->FirstChildElement("venduletitle")) {
+    try {
+      if (const char* version = root->Attribute("vendulefileversion"); version && *version)
+        m_nVersion = ParseInt32(WString::FromUtf8(version).view());
+      m_bLoading = 1;
+      // Title XML keeps its texts in Unicode; a password keys the cipher by
+      // its UTF-16 bytes.
+      SetUnicodeTitle(true);
+      SetUnicodeTitleQuery(&IsUnicodeTitle);
+      CreateReservedVariables(1);
+
+      bool bodyAppended = false;
+      for (TiXmlNode* node = root->FirstChild(); node; node = node->NextSibling()) {
+        if (m_bCancelRequest) {
+          m_bLoading = 0;
+          return false;
+        }
+        const TiXmlElement* element = node->ToElement();
+        if (!element) continue;
+        if (NameIs(element, "titledata")) {
+          ReadTitleData(element);
+          // The body is appended once: a body that carries a verifier of its
+          // own does not start it again.
+          if (!m_encipheredBody.empty() && !bodyAppended) {
+            bodyAppended = true;
+            if (!AppendEncipheredBody(root)) {
+              m_bLoading = 0;
+              return false;
+            }
+          }
+        } else if (NameIs(element, "resourcedata")) {
+          for (const TiXmlNode* c = element->FirstChild(); c; c = c->NextSibling()) {
+            if (m_bCancelRequest) {
+              m_bLoading = 0;
+              return false;
+            }
+            if (!c->ToElement() || !NameIs(c, "resource")) continue;
+            auto res = std::make_unique<CRes>(this);
+            res->ReadXml(this, c->ToElement());
+            if (res->m_nType != RESTYPE_IPIX) m_resources.push_back(res.release());
+          }
+        } else if (NameIs(element, "variabledata")) {
+          for (const TiXmlNode* c = element->FirstChild(); c; c = c->NextSibling()) {
+            if (m_bCancelRequest) {
+              m_bLoading = 0;
+              return false;
+            }
+            if (!c->ToElement() || !NameIs(c, "variable")) continue;
+            auto var = std::make_unique<CVariable>(this);
+            var->ReadXml(this, c->ToElement());
+            m_variables.push_back(var.release());
+          }
+        } else if (NameIs(element, "objectdata")) {
+          if (!CreateObjectsFromXml(element, recurse)) {
+            if (m_bCancelRequest) {
+              m_bLoading = 0;
+              return false;
+            }
+            Tell(IDS_OBJECTS_LOST);
+          }
+        }
+      }
+    } catch (const CXMLParsingError& e) {
+      if (e.m_nCode == 1) Tell(LoadResString(IDS_XML_TAG_ERROR) + e.m_strName);
+      m_bLoading = 0;
+      return false;
+    } catch (...) {
+      Tell(IDS_XML_LOAD_ERROR);
+      m_bLoading = 0;
+      return false;
+    }
+    m_bLoading = 0;
+  }
+
+  m_strFilePath = path;
+  return m_pRoot ? FinishLoad() : false;
+}
+
+void CTitleData::ReadTitleData(const TiXmlElement* element) {
+  for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+    auto flag = [&](uint32_t bit) {
+      if (XmlGetBool(a)) m_nTitleFlags |= bit;
+      else m_nTitleFlags &= ~bit;
+    };
+    if (XmlNameIs(a, "publishcdfullscreen")) {
+      flag(TITLEFLAG_FULLSCREEN);
+    } else if (XmlNameIs(a, "dynamictitle")) {
+      flag(TITLEFLAG_DYNAMICTITLE);
+    } else if (XmlNameIs(a, "hasmuteaction")) {
+      flag(TITLEFLAG_HASMUTEACTION);
+    } else if (XmlNameIs(a, "clearcomplstatus")) {
+      flag(TITLEFLAG_CLEARCOMPLSTATUS);
+    } else if (XmlNameIs(a, "titletype")) {
+      const std::string_view type = a->ValueStr();
+      if (type == "standard") m_nTitleType = TITLETYPE_STANDARD;
+      else if (type == "quillmark") m_nTitleType = TITLETYPE_QUILLMARK;
+      else if (type == "aicc") m_nTitleType = TITLETYPE_AICC;
+      else throw CXMLParsingError(1, u"titletype");
+    }
+  }
+  for (const TiXmlElement* c = element->FirstChildElement(); c; c = c->NextSiblingElement()) {
+    if (XmlNameIs(c, "currentid")) {
+      m_nNextId = XmlGetInt(c);
+      if (m_nNextId == 0) throw CXMLParsingError(1, u"currentid");
+    } else if (XmlNameIs(c, "authorpassword")) {
+      ReadBlock(c, m_authorPassword, m_nTitleFlags, TITLEFLAG_AUTHORPASSWORD);
+    } else if (XmlNameIs(c, "vexoenc")) {
+      ReadBlock(c, m_encipheredBody, m_nTitleFlags, TITLEFLAG_ENCIPHERED);
+    }
+  }
+}
+
+bool CTitleData::AppendEncipheredBody(TiXmlElement* root) {
+  if (AskTitlePassword(m_encipheredBody.data(), m_encipheredBody.size(), m_strTitlePassword) != IDOK) return false;
+
+  // A protected title without a body that deciphers is damaged; loading
+  // only its unprotected part would show an empty title.
+  const TiXmlElement* stored = root->FirstChildElement("vexoenc");
+  std::vector<uint8_t> body = stored ? XmlGetBinary(stored) : std::vector<uint8_t>();
+  std::vector<uint8_t> plain;
+  CCrypto crypto;
+  crypto.SetKey(m_strTitlePassword);
+  if (body.empty() || !crypto.Decrypt(body.data(), body.size(), plain)) {
+    Tell(IDS_XML_LOAD_ERROR);
+    return false;
+  }
+  const auto end = std::find(plain.begin(), plain.end(), uint8_t(0));
+  const std::string text(plain.begin(), end);
+  TiXmlDocument inner;
+  if (!ParseTitleText(inner, text)) return false;
+  const TiXmlElement* innerRoot = inner.FirstChildElement("venduletitle");
+  if (!innerRoot) {
+    Tell(IDS_XML_LOAD_ERROR);
+    return false;
+  }
+  for (const TiXmlElement* e = innerRoot->FirstChildElement(); e; e = e->NextSiblingElement())
+    root->InsertEndChild(*e);
+  return true;
+}
+
+bool CTitleData::FinishLoad() {
+  RemovedObjectSet missing;
+  std::vector<CRes*> kept;
+  kept.reserve(m_resources.size());
+  for (CRes* res : m_resources) {
+    m_nMediaFlags |= MediaNeed(*res);
+    if (!res->IsPackaged()) {
+      if (!PathExists(res->m_strFullPath.view())) {
+        missing.insert(res);
+        continue;
+      }
+      res->m_nFlags &= ~RESFLAG_EQUATION;
+    }
+    kept.push_back(res);
+  }
+  if (!missing.empty()) {
+    // Objects already refer to these resources: they forget them before
+    // the resources go.
+    m_resources = std::move(kept);
+    if (m_pRoot) m_pRoot->DropReferences(missing);
+    for (const void* res : missing) delete static_cast<const CRes*>(res);
+  }
+
+  if (m_pRoot) {
+    ResolveAllReferences(m_pRoot);
+    ResolveContainerLinks(m_pRoot);
+    CreateReservedVariables(0);
+  }
+
+  if (IPageRuntimeServices* services = GetPageRuntimeServices()) {
+    services->CheckTitleMediaSupport(this);
+    services->CheckFlashAvailable(this);
+  }
+  return true;
+}

@@ -1,0 +1,73 @@
+#include "platform/sys/FileSystem.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/sys/FilePath.h"
+
+namespace {
+
+bool WriteAll(int fd, const char* data, size_t length) {
+  while (length > 0) {
+    const ssize_t n = write(fd, data, length);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    length -= size_t(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool GetFileSize(std::u16string_view path, uint64_t* size) {
+  const NativePath native = ResolvePath(path);
+  if (!native.ok) return false;
+  struct stat st;
+  if (stat(native.path.c_str(), &st) != 0) return false;
+  if (size) *size = uint64_t(st.st_size);
+  return true;
+}
+
+MakeFolderResult MakeFolder(std::u16string_view path) {
+  const NativePath native = ResolvePath(path);
+  if (!native.ok) return MakeFolderResult::Failed;
+  if (mkdir(native.path.c_str(), 0777) == 0) return MakeFolderResult::Created;
+  return errno == EEXIST ? MakeFolderResult::Exists : MakeFolderResult::Failed;
+}
+
+bool CopyFileNew(std::u16string_view source, std::u16string_view target) {
+  const NativePath from = ResolvePath(source);
+  const NativePath to = ResolvePath(target);
+  if (!from.ok || !to.ok) return false;
+  const int in = open(from.path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  const int out = open(to.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (out < 0) {
+    close(in);
+    return false;
+  }
+  bool ok = true;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(in, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    if (!WriteAll(out, buffer, size_t(n))) {
+      ok = false;
+      break;
+    }
+  }
+  close(in);
+  if (close(out) != 0) ok = false;
+  if (!ok) unlink(to.path.c_str());
+  return ok;
+}

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "common/AppCommon.h"
+#include "model/Plate.h"
+#include "platform/ScopedEnv.h"
+#include "platform/sys/Profile.h"
+#include "platform/sys/TempFolder.h"
+
+namespace {
+
+WString W(const std::string& s) { return WString::FromUtf8(s); }
+
+TEST(AppCommon, ParentFolder) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:\\a\\b\\", "C:\\a"}, {"C:\\a\\b", "C:\\a"}, {"name", "name"}, {"/home/u/title.xml", "/home/u"}, {"", ""},
+  };
+  for (const auto& [path, parent] : cases) EXPECT_EQ(CAppCommon::GetParentFolder(W(path)).ToUtf8(), parent) << path;
+}
+
+TEST(AppCommon, CreateFolderPathMakesEveryLevel) {
+  TempFolder temp;
+  const std::string base = temp.GetPath();
+  EXPECT_TRUE(CreateFolderPath(W(base + "\\one\\two/three")));
+  EXPECT_TRUE(std::filesystem::is_directory(base + "/one/two/three"));
+  EXPECT_TRUE(CreateFolderPath(W(base + "/one/two")));  // existing levels are fine
+
+  // A level that is a file stops the walk.
+  WriteTestFile(base + "/file", "x");
+  EXPECT_FALSE(CreateFolderPath(W(base + "/file/below")));
+  // Drive and network forms name nothing here.
+  EXPECT_FALSE(CreateFolderPath(W("C:\\vendule-test\\a")));
+  EXPECT_FALSE(CreateFolderPath(W("\\\\server\\share\\a")));
+}
+
+TEST(AppCommon, FileMissingOrEmpty) {
+  TempFolder temp;
+  const std::string base = temp.GetPath();
+  WriteTestFile(base + "/empty", "");
+  WriteTestFile(base + "/full", "x");
+  EXPECT_TRUE(IsFileMissingOrEmpty(W(base + "/missing")));
+  EXPECT_TRUE(IsFileMissingOrEmpty(W(base + "/empty")));
+  EXPECT_FALSE(IsFileMissingOrEmpty(W(base + "/full")));
+  EXPECT_TRUE(IsFileMissingOrEmpty(W(base)));
+}
+
+TEST(AppCommon, InitSetsNamesFoldersAndMessages) {
+  TempFolder temp;
+  ScopedEnv config("XDG_CONFIG_HOME", temp.GetPath().c_str());
+  ScopedEnv home("HOME", temp.GetPath().c_str());
+  std::filesystem::create_directory(temp.GetPath() + "/Documents");
+  {
+    CAppCommon app;
+    EXPECT_EQ(CAppCommon::Instance(), &app);
+    ASSERT_TRUE(app.Init());
+    EXPECT_EQ(app.m_strAppTitle.ToUtf8(), "Vendule");
+    EXPECT_EQ(app.m_strCompanyName.ToUtf8(), "Ostrabyte");
+    EXPECT_FALSE(app.m_strProgramFolder.IsEmpty());
+    EXPECT_EQ(app.m_bRunMode, 0);
+    EXPECT_EQ(app.m_titleMessages.size(), 60u);
+    const std::string folder = temp.GetPath() + "/Documents\\My Titles";
+    EXPECT_EQ(app.g_TitleData.m_strBaseFolder.ToUtf8(), folder);
+    EXPECT_EQ(app.g_TitleData.m_strTitleFolder.ToUtf8(), folder);
+
+    WString message;
+    EXPECT_TRUE(app.SetTitleMessage(32184, W("Well done")));
+    EXPECT_TRUE(app.GetTitleMessage(32184, message, FALSE));
+    EXPECT_EQ(message.ToUtf8(), "Well done");
+  }
+  EXPECT_EQ(CAppCommon::Instance(), nullptr);
+
+  // The profile's folder is taken as it is, existing or not.
+  ASSERT_TRUE(AppProfile().WriteString(u"general", u"DefTitlesDir", u"/nowhere/titles"));
+  CAppCommon app;
+  app.Init();
+  EXPECT_EQ(app.g_TitleData.m_strTitleFolder.ToUtf8(), "/nowhere/titles");
+}
+
+int g_viewResets = 0;
+
+TEST(AppCommon, ClosingTheOwnTitleResetsTheViewAndForgetsThePath) {
+  g_viewResets = 0;
+  SetMainViewCloseHook([] { ++g_viewResets; });
+  CAppCommon app;
+  CTitleData other;
+  for (CTitleData* title : {&app.g_TitleData, &other}) {
+    title->m_strFilePath = W("/titles/course.xml");
+    title->m_pRoot = new CPlate(title, nullptr, TAG_TITL, W("Course"));
+    title->m_nVersion = 12;
+  }
+  app.CloseTitle(&other);
+  EXPECT_EQ(g_viewResets, 0);
+  EXPECT_EQ(other.m_pRoot, nullptr);
+  EXPECT_EQ(other.m_nVersion, 0);
+  EXPECT_EQ(other.m_strFilePath.ToUtf8(), "/titles/course.xml");
+
+  app.CloseTitle(&app.g_TitleData);
+  EXPECT_EQ(g_viewResets, 1);
+  EXPECT_EQ(app.g_TitleData.m_pRoot, nullptr);
+  EXPECT_TRUE(app.g_TitleData.m_strFilePath.IsEmpty());
+  SetMainViewCloseHook(nullptr);
+}
+
+}  // namespace

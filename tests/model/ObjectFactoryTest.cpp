@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "actions/Test.h"
+#include "model/LoaderHarness.h"
+#include "model/ObjectFactory.h"
+#include "model/TitleData.h"
+#include "objects/CWObject.h"
+
+namespace {
+
+// What the element name alone decides, before the object reads itself.
+TEST(ObjectFactory, ElementNamesMakeTheirClassesWithPresets) {
+  struct Case {
+    const char* element;
+    ObjectTypeTag tag;
+    uint32_t kind;  // GetKind
+    uint32_t flags;
+  };
+  const Case cases[] = {
+      {"title", TAG_TITL, TAG_TITL, 0},
+      {"chapter", TAG_CHAP, TAG_CHAP, 0},
+      {"section", TAG_SECT, TAG_SECT, 0},
+      {"page", TAG_PAGE, TAG_PAGE, 0},
+      {"frame", TAG_FRAM, TAG_FRAM, 0},
+      {"assignableunit", TAG_ASSU, TAG_ASSU, 0},
+      {"action", TAG_ACTN, TAG_ACTN, 0},
+      {"test", TAG_TEST, TAG_TEST, 0},
+      {"survey", TAG_TEST, TAG_SURV, 0},
+      {"question", TAG_QUST, TAG_QUST, 0},
+      {"testsection", TAG_TSEC, TAG_TSEC, 0},
+      {"testresults", TAG_TRST, TAG_TRST, 0},
+      {"trquestiongroup", TAG_TRQG, TAG_TRQG, 0},
+      {"text", TAG_CWOB, CONTENT_TEXT, 0},
+      {"image", TAG_CWOB, CONTENT_IMAGE, 0},
+      {"button", TAG_CWOB, CONTENT_BUTTON, 0},
+      {"statusindicator", TAG_CWOB, CONTENT_BUTTON, OBJFLAG_STATUSINDICATOR},
+      {"objgroup", TAG_OGRP, TAG_OGRP, 0},
+  };
+  LoaderHarness harness;
+  CTitleData title;
+  title.m_bLoading = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.element);
+    const XmlObjectMaker* maker = FindObjectMaker(c.element);
+    ASSERT_NE(maker, nullptr);
+    std::unique_ptr<CBaseObject> object(maker->create(&title));
+    EXPECT_EQ(object->GetType(), c.tag);
+    EXPECT_EQ(object->GetKind(), c.kind);
+    EXPECT_EQ(object->m_nFlags, c.flags);
+    EXPECT_EQ(object->GetId(), 0);
+    EXPECT_EQ(object->GetParent(), nullptr);
+  }
+  for (const char* element : {"note", "Page", "objectdata", ""}) EXPECT_EQ(FindObjectMaker(element), nullptr) << element;
+}
+
+}  // namespace

@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "model/LoaderHarness.h"
+#include "model/Plate.h"
+#include "model/Res.h"
+#include "model/ReservedVariables.h"
+#include "model/TitleData.h"
+#include "model/Variable.h"
+#include "objects/CWObject.h"
+#include "platform/ScopedEnv.h"
+#include "platform/sys/TempFolder.h"
+
+namespace {
+
+const std::string kOpenError = "There was an error opening the file.";
+const std::string kParseError = "Error during XML Parsing! :\r\n";
+const std::string kTagError = "Error in XML Format! Invalid Data in tag: ";
+const std::string kLoadError = "Error parsing XML! Unable to load file.";
+const std::string kObjectsLost = "Some of the objects in the file could not be loaded. Some data may be lost.";
+
+WString W(const std::string& s) { return WString::FromUtf8(s); }
+
+std::vector<std::string> ChildNames(const CBaseObject* object) {
+  std::vector<std::string> names;
+  for (const CBaseObject* child : object->GetChildren()) names.push_back(child->m_strName.ToUtf8());
+  return names;
+}
+
+CBaseObject* Object(CTitleData& title, int32_t id) { return title.m_pRoot ? title.m_pRoot->FindById(id) : nullptr; }
+
+std::vector<int32_t> ResourceIds(const CTitleData& title) {
+  std::vector<int32_t> ids;
+  for (const CRes* res : title.m_resources) ids.push_back(res->m_nId);
+  return ids;
+}
+
+TEST(TitleLoader, CompleteTitleLoadsWithEverythingInPlace) {
+  LoaderHarness harness;
+  CTitleData title;
+  const std::string path = TitleFixture("complete.xml");
+  title.m_strTitleFolder = W(TitleFixture(""));
+
+  ASSERT_TRUE(title.Load(W(path)));
+  EXPECT_TRUE(harness.messages.empty());
+  EXPECT_EQ(title.m_strFilePath.ToUtf8(), path);
+  EXPECT_EQ(title.m_nVersion, 12);
+  EXPECT_EQ(title.m_nTitleFlags, TITLEFLAG_DYNAMICTITLE);
+  EXPECT_EQ(title.m_nTitleType, TITLETYPE_STANDARD);
+  EXPECT_GE(title.m_nNextId, 200);
+  EXPECT_EQ(title.m_bLoading, 0);
+
+  // The panorama never reaches the list; the picture whose file is missing
+  // is dropped; the packaged sound is not looked for on disk and makes the
+  // title need the MP3 player.
+  EXPECT_EQ(ResourceIds(title), (std::vector<int32_t>{1, 4}));
+  EXPECT_EQ(title.m_nMediaFlags, 0x8u);
+  EXPECT_EQ(harness.mediaChecks, std::vector<uint32_t>{0x8u});
+  EXPECT_EQ(harness.flashChecks, 1);
+
+  ASSERT_NE(title.m_pRoot, nullptr);
+  EXPECT_EQ(title.m_pRoot->m_strName.ToUtf8(), "Fixture Course");
+  EXPECT_EQ(ChildNames(title.m_pRoot),
+            (std::vector<std::string>{"Welcome", "Empty Chapter", "Final Test", "Goodbye", "Appendix"}));
+  EXPECT_EQ(ChildNames(Object(title, 11)), (std::vector<std::string>{"Hello", "Picture"}));
+  EXPECT_EQ(Object(title, 19)->GetType(), TAG_TEST);
+  EXPECT_EQ(Object(title, 22)->GetType(), TAG_TRST);
+  EXPECT_EQ(Object(title, 24)->GetType(), TAG_ACTN);
+
+  // Content objects by kind.
+  auto* text = dynamic_cast<CCWObject*>(Object(title, 13));
+  auto* logo = dynamic_cast<CCWObject*>(Object(title, 14));
+  auto* next = dynamic_cast<CCWObject*>(Object(title, 15));
+  ASSERT_TRUE(text && logo && next);
+  EXPECT_EQ(text->GetKind(), uint32_t(CONTENT_TEXT));
+  EXPECT_EQ(next->GetKind(), uint32_t(CONTENT_BUTTON));
+  EXPECT_EQ(logo->m_pRes, title.m_resources[0]);
+
+  // Built-in variables first, then the title's own; the test has its score
+  // variable.
+  ASSERT_NE(title.FindVariableById(RVID_CURRENT_PAGE_NAME), nullptr);
+  ASSERT_NE(title.FindVariableByName(W("Learner")), nullptr);
+  EXPECT_EQ(title.FindVariableByName(W("Learner"))->m_strValue.ToUtf8(), "friend");
+  EXPECT_EQ(title.FindVariableByName(W("Lucky"))->m_strInitialValue.ToUtf8(), "RAND(1,6)");
+  EXPECT_NE(title.FindVariableByName(W("Final Test"), nullptr, W("_Score")), nullptr);
+
+  EXPECT_FALSE(std::filesystem::exists(path + "12"));
+}
+
+struct FailureCase {
+  const char* file;
+  std::vector<std::string> messages;
+};
+
+class TitleLoaderFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(TitleLoaderFailure, FailsWithItsMessage) {
+  LoaderHarness harness;
+  harness.typed = {"Open Sesame"};
+  CTitleData title;
+  EXPECT_FALSE(title.Load(W(TitleFixture(GetParam().file))));
+  EXPECT_EQ(harness.messages, GetParam().messages);
+  EXPECT_EQ(title.m_bLoading, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, TitleLoaderFailure,
+    ::testing::Values(FailureCase{"no-such-title.xml", {kOpenError}},
+                      FailureCase{"wrong-root.xml", {}},
+                      FailureCase{"bad-titletype.xml", {kTagError + "titletype"}},
+                      FailureCase{"zero-currentid.xml", {kTagError + "currentid"}},
+                      FailureCase{"bad-resourcetype.xml", {kTagError + "resourcetype"}},
+                      FailureCase{"empty-link.xml", {kLoadError}},
+                      FailureCase{"bad-variable.xml", {kTagError + "varnotvisible"}},
+                      FailureCase{"bad-title-element.xml", {kTagError + "authorcontrol"}},
+                      FailureCase{"protected-nobody.xml", {kLoadError}}));
+
+// Texts that the parser words itself: only the start is ours.
+TEST(TitleLoader, UnparsableTextReportsTheParserError) {
+  for (const char* file : {"not-xml.xml", "protected-garbage.xml"}) {
+    SCOPED_TRACE(file);
+    LoaderHarness harness;
+    harness.typed = {"Open Sesame"};
+    CTitleData title;
+    EXPECT_FALSE(title.Load(W(TitleFixture(file))));
+    ASSERT_EQ(harness.messages.size(), 1u);
+    EXPECT_EQ(harness.messages[0].rfind(kParseError, 0), 0u);
+    EXPECT_GT(harness.messages[0].size(), kParseError.size());
+  }
+}
+
+TEST(TitleLoader, ProtectedTitleNeedsItsPassword) {
+  struct Case {
+    std::vector<std::string> typed;
+    bool loads;
+  };
+  const Case cases[] = {
+      {{"Open Sesame"}, true},
+      {{"open sesame", "Open Sesame"}, true},  // a wrong try first
+      {{"open sesame"}, false},                 // wrong, then cancelled
+      {{}, false},                              // cancelled at once
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.size());
+    LoaderHarness harness;
+    harness.typed = c.typed;
+    CTitleData title;
+    EXPECT_EQ(title.Load(W(TitleFixture("protected.xml"))), c.loads);
+    EXPECT_TRUE(harness.messages.empty());
+    EXPECT_EQ(harness.prompts, 1);
+    EXPECT_NE(title.m_nTitleFlags & TITLEFLAG_ENCIPHERED, 0u);
+    if (!c.loads) {
+      EXPECT_TRUE(title.m_strTitlePassword.IsEmpty());
+      continue;
+    }
+    EXPECT_EQ(title.m_strTitlePassword.ToUtf8(), "Open Sesame");
+    ASSERT_NE(title.m_pRoot, nullptr);
+    EXPECT_EQ(title.m_pRoot->m_strName.ToUtf8(), "Protected Course");
+    EXPECT_EQ(ChildNames(title.m_pRoot), std::vector<std::string>{"Inside"});
+    ASSERT_NE(title.FindVariableByName(W("Secret")), nullptr);
+  }
+}
+
+TEST(TitleLoader, BadObjectsAreDroppedAndTheRestLoads) {
+  {
+    // Under objectdata: a bad page (and the page nested in its element,
+    // whose parent is gone with it), unknown and missing parents and a second
+    // title element are dropped with one message.
+    LoaderHarness harness;
+    CTitleData title;
+    ASSERT_TRUE(title.Load(W(TitleFixture("bad-objects.xml"))));
+    EXPECT_EQ(harness.messages, std::vector<std::string>{kObjectsLost});
+    EXPECT_EQ(title.m_pRoot->m_strName.ToUtf8(), "Some objects are bad");
+    EXPECT_EQ(ChildNames(title.m_pRoot), (std::vector<std::string>{"Good One", "Good Two"}));
+  }
+  {
+    // Deeper in the nesting a bad object is dropped without a message.
+    LoaderHarness harness;
+    CTitleData title;
+    ASSERT_TRUE(title.Load(W(TitleFixture("bad-nested-object.xml"))));
+    EXPECT_TRUE(harness.messages.empty());
+    EXPECT_EQ(ChildNames(title.m_pRoot), (std::vector<std::string>{"Good Page", "Next Page"}));
+    EXPECT_TRUE(Object(title, 11)->GetChildren().empty());
+  }
+}
+
+TEST(TitleLoader, CancelRequestEndsTheLoadWithoutMessage) {
+  LoaderHarness harness;
+  CTitleData title;
+  title.m_bCancelRequest = 1;
+  EXPECT_FALSE(title.Load(W(TitleFixture("complete.xml"))));
+  EXPECT_TRUE(harness.messages.empty());
+  EXPECT_EQ(title.m_pRoot, nullptr);
+}
+
+TEST(TitleLoader, DeepNestingIsRefusedBeforeParsing) {
+  TempFolder folder;
+  const std::string path = folder.GetPath() + "/deep.xml";
+  std::string text = "<venduletitle><objectdata>";
+  for (int i = 0; i < 100000; ++i) text += "<note>";
+  WriteTestFile(path, text);
+  LoaderHarness harness;
+  CTitleData title;
+  EXPECT_FALSE(title.Load(W(path)));
+  ASSERT_EQ(harness.messages.size(), 1u);
+  EXPECT_EQ(harness.messages[0].rfind(kParseError, 0), 0u);
+}
+
+TEST(TitleLoader, OlderTitlesGetABackupCopy) {
+  struct Case {
+    const char* versionAttribute;
+    const char* backupSuffix;  // none: no backup
+  };
+  const Case cases[] = {
+      {" vendulefileversion=\"11\"", "11"},
+      {"", "0"},
+      {" vendulefileversion=\"12\"", nullptr},
+  };
+  const std::string original = ReadTestFile(TitleFixture("bad-nested-object.xml"));
+  const std::string marker = " vendulefileversion=\"12\"";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.versionAttribute);
+    TempFolder folder;
+    const std::string path = folder.GetPath() + "/title.xml";
+    std::string text = original;
+    text.replace(text.find(marker), marker.size(), c.versionAttribute);
+    WriteTestFile(path, text);
+    LoaderHarness harness;
+    {
+      CTitleData title;
+      ASSERT_TRUE(title.Load(W(path)));
+    }
+    if (!c.backupSuffix) {
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.GetPath()), {}), 1);
+      continue;
+    }
+    const std::string backup = path + c.backupSuffix;
+    EXPECT_EQ(ReadTestFile(backup), text);
+    // An existing backup is left as it is.
+    WriteTestFile(backup, "older backup");
+    CTitleData title;
+    ASSERT_TRUE(title.Load(W(path)));
+    EXPECT_EQ(ReadTestFile(backup), "older backup");
+  }
+}
+
+TEST(TitleLoader, ParsedDocumentLoadsWithoutPath) {
+  TiXmlDocument document;
+  document.Parse(
+      "<venduletitle vendulefileversion=\"12\"><titledata><currentid>9</currentid></titledata>"
+      "<objectdata><title id=\"1\"><name>In Memory</name></title>"
+      "<page id=\"2\" parent=\"1\"><name>Only Page</name></page></objectdata></venduletitle>");
+  ASSERT_FALSE(document.Error());
+  LoaderHarness harness;
+  CTitleData title;
+  ASSERT_TRUE(title.Load(WString(), &document));
+  EXPECT_TRUE(harness.messages.empty());
+  EXPECT_TRUE(title.m_strFilePath.IsEmpty());
+  EXPECT_EQ(ChildNames(title.m_pRoot), std::vector<std::string>{"Only Page"});
+}
+
+TEST(TitleLoader, MediaNeedsFollowResourceTypesAndExtensions) {
+  struct Case {
+    const char* type;
+    const char* link;
+    uint32_t flags;
+    uint32_t media;
+  };
+  const Case cases[] = {
+      {"video", "clip.MOV", 0, 0x2},      {"video", "clip.MP4", 0, 0x2},   {"video", "clip.mp4", 0x8, 0x80},
+      {"video", "clip.flv", 0, 0x80},     {"video", "clip.f4v", 0, 0x80},  {"video", "clip.avi", 0, 0x1},
+      {"audio", "sound.Mp3", 0, 0x8},     {"audio", "sound.ram", 0, 0x40}, {"audio", "sound.wav", 0, 0x4},
+      {"animation", "movie.swf", 0, 0x20}, {"animation", "anim.gif", 0, 0}, {"image", "picture.png", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    // Packaged resources: their files are not looked for.
+    const std::string xml = std::string("<venduletitle><resourcedata><resource id=\"5\" resourcetype=\"") + c.type +
+                            "\"><relativelink>" + c.link + "</relativelink><fileoffset>64</fileoffset><resourceflags>" +
+                            std::to_string(c.flags) +
+                            "</resourceflags></resource></resourcedata>"
+                            "<objectdata><title id=\"1\"/></objectdata></venduletitle>";
+    TiXmlDocument document;
+    document.Parse(xml.c_str());
+    LoaderHarness harness;
+    CTitleData title;
+    ASSERT_TRUE(title.Load(WString(), &document));
+    EXPECT_EQ(title.m_nMediaFlags, c.media);
+  }
+}
+
+}  // namespace
