@@ -10,7 +10,7 @@ vendule_module(platform_mediaplayer src/platform/mediaplayer DEPS platform_ui PK
 # Subsystems 1 to 8. model and actions refer to each other (the title tree owns
 # actions and tests); static libraries allow that cycle.
 vendule_module(media_imagelib src/media/imagelib DEPS platform_gfx LIBS JPEG::JPEG ZLIB::ZLIB)
-vendule_module(common  src/common  DEPS platform_sys LIBS ${TINYXML_LIB} ZLIB::ZLIB INCLUDES ${TINYXML_INCLUDE})
+vendule_module(common  src/common  DEPS platform_sys platform_ui LIBS ${TINYXML_LIB} ZLIB::ZLIB INCLUDES ${TINYXML_INCLUDE})
 include(cmake/Cipher.cmake)
 vendule_module(model   src/model   DEPS common media_imagelib)
 vendule_module(objects src/objects DEPS model platform_richtext)
