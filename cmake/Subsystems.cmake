@@ -12,7 +12,7 @@ vendule_module(platform_mediaplayer src/platform/mediaplayer DEPS platform_ui PK
 vendule_module(media_imagelib src/media/imagelib DEPS platform_gfx LIBS JPEG::JPEG ZLIB::ZLIB)
 vendule_module(common  src/common  DEPS platform_sys platform_ui LIBS ${TINYXML_LIB} ZLIB::ZLIB INCLUDES ${TINYXML_INCLUDE})
 include(cmake/Cipher.cmake)
-vendule_module(model   src/model   DEPS common media_imagelib)
+vendule_module(model   src/model   DEPS common media_imagelib platform_gfx)
 vendule_module(objects src/objects DEPS model platform_richtext)
 vendule_module(actions src/actions DEPS objects platform_net)
 get_target_property(model_type model TYPE)
