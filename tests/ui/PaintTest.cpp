@@ -95,6 +95,21 @@ TEST_F(Paint, ScreenShowsWindowsInZOrder) {
   EXPECT_EQ(ColorFromPixel(shot->PixelAt(0, 0)), kBlue);
 }
 
+TEST_F(Paint, ReparentedChildMovesToItsNewParent) {
+  Solid one(&log, "1", kWhite), two(&log, "2", kWhite), c(&log, "C", kRed);
+  ASSERT_TRUE(one.CreateEx(0, u"", u"", WS_POPUP | WS_VISIBLE, Rc(0, 0, 100, 100), nullptr, 0));
+  ASSERT_TRUE(two.CreateEx(0, u"", u"", WS_POPUP | WS_VISIBLE, Rc(150, 0, 250, 100), nullptr, 0));
+  ASSERT_TRUE(c.Create(u"", u"", WS_CHILD | WS_VISIBLE, Rc(10, 10, 40, 40), &one, 1));
+  host.RunUntilIdle();
+  EXPECT_EQ(ScreenAt(host, 15, 15), kRed);
+  EXPECT_EQ(c.SetParent(&two), &one);
+  host.RunUntilIdle();
+  EXPECT_EQ(c.GetParent(), &two);
+  EXPECT_EQ(ScreenAt(host, 15, 15), kWhite);
+  EXPECT_EQ(ScreenAt(host, 165, 15), kRed);
+  EXPECT_EQ(c.SetParent(&c), nullptr);  // refused: a window cannot hold itself
+}
+
 TEST_F(Paint, EraseComesBeforePaintOnlyWhenAsked) {
   LogWindow w(&log, "W");
   w.quiet = {WM_SETCURSOR, WM_MOUSEMOVE, WM_MOVE};

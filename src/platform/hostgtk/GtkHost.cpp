@@ -764,6 +764,12 @@ bool GtkHost::SetClipboard(const std::vector<host::ClipboardItem>& items) {
   GtkClipboard* cb = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
   if (!cb) return false;
   auto* owned = new std::vector<host::ClipboardItem>(items);
+  // Text leaves with the line breaks of this platform.
+  for (host::ClipboardItem& item : *owned) {
+    if (item.format != "text") continue;
+    std::string& t = item.data;
+    for (size_t at = t.find("\r\n"); at != std::string::npos; at = t.find("\r\n", at)) t.erase(at, 1);
+  }
   std::vector<GtkTargetEntry> targets;
   std::vector<std::string> names;
   for (size_t i = 0; i < owned->size(); ++i)

@@ -68,6 +68,12 @@ LRESULT Edit::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_GETTEXTLENGTH:
       return LRESULT(text_.size());
+    case WM_SETFONT: {
+      LRESULT r = Control::WindowProc(msg, wp, lp);
+      layoutDirty_ = true;
+      EnsureCaretVisible();
+      return r;
+    }
     case WM_GETDLGCODE: {
       UINT code = DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL;
       const MSG* m = reinterpret_cast<const MSG*>(lp);

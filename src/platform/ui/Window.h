@@ -204,8 +204,8 @@ class Window {
   void EndModalLoop(int result);
   bool IsInModalLoop() const;
 
- protected:
-  // ---- Handlers (called by the default WindowProc) ----
+  // ---- Handlers (called by the default WindowProc; public so that a window
+  // may call another's handler directly) ----
   // Answers 0 to go on, -1 to refuse creation.
   virtual int OnCreate(CREATESTRUCT* cs) { return 0; }
   virtual void OnDestroy() {}

@@ -540,9 +540,9 @@ void WindowSystem::Post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   m.wParam = wp;
   m.lParam = lp;
   m.time = DWORD(Now());
+  if (IsUiThread()) m.pt = lastMessagePos;
   {
     std::lock_guard lock(queueMutex_);
-    m.pt = lastMessagePos;
     posted_.push_back(m);
   }
   Host().Wake();
@@ -606,9 +606,6 @@ void WindowSystem::PushInput(const InputEvent& e, bool front) {
       default:
         break;
     }
-    if (e.kind != InputEvent::Kind::KeyDown && e.kind != InputEvent::Kind::KeyUp &&
-        e.kind != InputEvent::Kind::Char)
-      lastMessagePos = e.pt;
     if (front)
       input_.push_front(e);
     else
