@@ -12,6 +12,7 @@ namespace {
 constexpr size_t kMaxDepth = 256;     // deeper groups share their parent's state
 constexpr size_t kMaxWordLength = 32;
 constexpr size_t kMaxTabs = 32;
+constexpr size_t kMaxCells = 64;
 constexpr int kMaxFieldDepth = 8;     // deeper fields add their result to the enclosing one
 constexpr int kMaxTwips = 0x100000;   // bound for lengths kept in the model
 
@@ -541,10 +542,13 @@ class Parser {
 
   void EndRow() {
     FinishRun();
-    if (para_.runs.empty() && !doc_.paragraphs.empty() && doc_.paragraphs.back().end == ParaEnd::Cell)
+    bool cellBefore = !doc_.paragraphs.empty() && doc_.paragraphs.back().end == ParaEnd::Cell;
+    if (para_.runs.empty()) {
+      if (!cellBefore) return;  // a row without cells
       doc_.paragraphs.back().end = ParaEnd::Row;
-    else
+    } else {
       EndParagraph(ParaEnd::Row);
+    }
     // Rows that repeat the previous definition share it.
     if (doc_.rows.empty() || !(doc_.rows.back() == rowDef_)) doc_.rows.push_back(rowDef_);
     int index = int(doc_.rows.size() - 1);
@@ -811,7 +815,7 @@ class Parser {
         cellShading_ = kNoColor;
         break;
       case Kw::CellX:
-        if (rowDef_.cells.size() < 256) rowDef_.cells.push_back(TableCell{Twips(param), cellShading_});
+        if (rowDef_.cells.size() < kMaxCells) rowDef_.cells.push_back(TableCell{Twips(param), cellShading_});
         cellShading_ = kNoColor;
         break;
       case Kw::ClCbPat: cellShading_ = Color(param); break;
