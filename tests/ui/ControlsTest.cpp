@@ -348,6 +348,14 @@ TEST_F(Controls, DialogRunsByKeyboard) {
   EXPECT_EQ(host.ModalLoops().back().caption, u"Ask");
 }
 
+TEST_F(Controls, FocusComesBackToTheOwnersControlAfterAModalRun) {
+  ui::Edit* e = MakeEdit(ES_AUTOHSCROLL);
+  AskDialog dlg(&parent);
+  host.QueueStep([&] { host.PressKey(VK_ESCAPE); });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(ui::GetFocus(), e);
+}
+
 TEST_F(Controls, DialogIsLaidOutInDialogUnits) {
   AskDialog dlg(&parent);
   bool checked = false;

@@ -550,7 +550,14 @@ LRESULT Window::DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) {
       return MA_ACTIVATE;
     case WM_ACTIVATE:
       if (LOWORD(uint32_t(wp)) != WA_INACTIVE && !HIWORD(uint32_t(wp))) {
-        if (!ws.focus || !(ws.focus == this || IsChild(ws.focus))) SetFocus();
+        if (!ws.focus || !(ws.focus == this || IsChild(ws.focus))) {
+          // Back to the window that had the focus when this one was left.
+          Window* last = FromHandle(lastFocus_);
+          if (last && IsChild(last) && last->IsWindowVisible() && last->IsWindowEnabled())
+            last->SetFocus();
+          else
+            SetFocus();
+        }
       }
       return 0;
     case WM_NCACTIVATE:

@@ -296,6 +296,7 @@ class Window {
   // Top-level windows: the picture the window and its descendants draw into.
   std::shared_ptr<Bitmap> surface_;
   std::vector<std::unique_ptr<DC>> paintDCs_;
+  HWND lastFocus_ = nullptr;  // top-level windows: focus when last deactivated
   bool destroying_ = false;
 };
 

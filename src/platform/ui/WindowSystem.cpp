@@ -493,6 +493,7 @@ void WindowSystem::Activate(Window* top, UINT state) {
   }
   if (Window* o = Lookup(oldHandle); o && focus && (focus == o || o->IsChild(focus))) {
     Window* f = focus;
+    o->lastFocus_ = f->hwnd_;
     focus = nullptr;
     Call(f, WM_KILLFOCUS, 0, 0);
   }
