@@ -174,8 +174,11 @@ void Dialog::UpdateDefaultLook(Window* focus) {
     return w && (w->SendMessage(WM_GETDLGCODE) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
   };
   bool focusIsPush = focus && IsChild(focus) && isPush(focus);
-  std::vector<Window*> kids = GetChildren();
-  for (Window* c : kids) {
+  std::vector<HWND> kids;
+  for (Window* c : GetChildren()) kids.push_back(c->GetSafeHwnd());
+  for (HWND h : kids) {
+    Window* c = FromHandle(h);
+    if (!c) continue;
     UINT code = UINT(c->SendMessage(WM_GETDLGCODE));
     if (!(code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) continue;
     if ((c->GetStyle() & BS_TYPEMASK) == BS_OWNERDRAW) continue;

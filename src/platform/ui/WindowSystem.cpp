@@ -739,6 +739,7 @@ bool WindowSystem::TakeInput(MSG* out) {
       Call(target, WM_SETCURSOR, WPARAM(th), MAKELPARAM(WORD(int16_t(hit)), WORD(clientMsg)));
       if (!(target = Lookup(th))) continue;
     }
+    top = target->GetTopLevel();
     if (down && !capture && top != active) {
       LRESULT ma = Call(target, WM_MOUSEACTIVATE, WPARAM(top->hwnd_), MAKELPARAM(WORD(int16_t(hit)), WORD(clientMsg)));
       if (!(target = Lookup(th))) continue;
