@@ -14,7 +14,7 @@ vendule_module(common  src/common  DEPS platform_sys platform_ui LIBS ${TINYXML_
 include(cmake/Cipher.cmake)
 vendule_module(model   src/model   DEPS common media_imagelib platform_gfx)
 vendule_module(objects src/objects DEPS model platform_richtext)
-vendule_module(actions src/actions DEPS objects platform_net)
+vendule_module(actions src/actions DEPS objects platform_net platform_ui)
 get_target_property(model_type model TYPE)
 get_target_property(actions_type actions TYPE)
 if(model_type STREQUAL "STATIC_LIBRARY" AND actions_type STREQUAL "STATIC_LIBRARY")

@@ -4,11 +4,16 @@
 #pragma once
 #include <cstdint>
 
+#include "model/BaseObject.h"
+#include "objects/ConditionList.h"
 #include "platform/text/WString.h"
 
-class CBaseObject;
+class CBinaryFile;
+class CPlate;
 class CRes;
+class CTitleData;
 class CVariable;
+class TiXmlElement;
 
 // ActionKind (the XML name's index in its table minus 1).
 enum ActionKind : int32_t {
@@ -83,6 +88,46 @@ enum ActionTarget : int32_t {
   TARGET_NEXTREFPAGE = 50,
 };
 
+// FlashCommand
+enum FlashCommand : int32_t {
+  FLASHCMD_GOTOFRAME = 0,
+  FLASHCMD_GOTONEXTFRAME = 1,
+  FLASHCMD_GOTOPREVFRAME = 2,
+  FLASHCMD_GOTOLABEL = 3,
+  FLASHCMD_SETVARIABLE = 4,
+  FLASHCMD_GETVARIABLE = 5,
+  FLASHCMD_PLAY = 6,
+  FLASHCMD_STOP = 7,
+  FLASHCMD_PAUSE = 8,
+  FLASHCMD_CALLFUNCTION = 9,
+};
+
+// CompletionStatus (m_nParam1 of setcomplstatus).
+enum CompletionStatus : int32_t {
+  COMPLSTATUS_NOTSTARTED = 0,
+  COMPLSTATUS_INPROGRESS = 1,
+  COMPLSTATUS_COMPLETED = 2,
+};
+
+// CharacterPose
+enum CharacterPose : int32_t {
+  POSE_ARMSCROSSED = 0,
+  POSE_HAPPY = 1,
+  POSE_OKSIGN = 2,
+  POSE_POINTINGDOWNLEFT = 3,
+  POSE_POINTINGDOWNRIGHT = 4,
+  POSE_POINTINGMIDDLELEFT = 5,
+  POSE_POINTINGMIDDLERIGHT = 6,
+  POSE_POINTINGUPLEFT = 7,
+  POSE_POINTINGUPRIGHT = 8,
+  POSE_SAD = 9,
+  POSE_THINKING = 10,
+  POSE_THUMBSDOWN = 11,
+  POSE_THUMBSUP = 12,
+  POSE_WAVING = 13,
+  POSE_WRITING = 14,
+};
+
 // ActionItemFlags
 constexpr uint32_t ITEMFLAG_NOSCROLLBARS = 0x1;
 constexpr uint32_t ITEMFLAG_NOMENUBAR = 0x2;
@@ -96,14 +141,57 @@ constexpr uint32_t ITEMFLAG_USEPERCENTAGE = 0x200;
 constexpr uint32_t ITEMFLAG_FLSHRESPONSE = 0x400;
 constexpr uint32_t ITEMFLAG_USEPUBLISHPOPUP = 0x800;
 
+// Bits of m_nRunFlags set by the code that makes or posts an item.
+constexpr int32_t RUNFLAG_RUNTIME = 0x1;            // made by the runtime for a test
+constexpr int32_t RUNFLAG_TOMAINVIEW = 0x1000000;   // results-page link back to its question
+
 class CActionItem {
  public:
   CActionItem() = default;
-  CActionItem(const CActionItem&) = default;
-  CActionItem& operator=(const CActionItem&) = default;
-  virtual ~CActionItem() = default;
+  CActionItem(const CActionItem& other);
+  CActionItem& operator=(const CActionItem& other);
+  virtual ~CActionItem();
 
+  // Every field; strings by text, condition lists by their own comparison.
+  bool operator==(const CActionItem& other) const;
+  bool operator!=(const CActionItem& other) const { return !(*this == other); }
+
+  // Reads an "actionitem" element (or any element of the same vocabulary)
+  // over the current values. Throws CXMLParsingError for an unknown
+  // "actiontaken", "command", "status" or "modvariable".
+  virtual void ReadXml(CTitleData* title, const TiXmlElement* element);
+  // Reads one legacy item record (its first word counts the whole record);
+  // answers the bytes consumed. Fields past the record's end keep their
+  // values.
+  virtual uint32_t ReadBinary(CTitleData* title, CBinaryFile& file);
   virtual uint32_t GetRecordSize() const { return 0; }
+
+  // Whether the kind acts on an object at all.
+  bool HasTargetObject() const;
+  // The object the item acts on. `owner` holds the item (for the items of an
+  // action, the action); `page` is the page shown (may be none).
+  CBaseObject* GetTargetObject(CBaseObject* owner, CPlate* page) const;
+  // For thispage, thissect, thischap, thistsect and thistest: the nearest
+  // container of `object` (itself included) of that kind, a page falling
+  // back to a results page; none for other targets.
+  CPlate* ResolveRelativeTarget(CBaseObject* object) const;
+
+  // The second object holds a variable (target variable, or the kinds
+  // moveto, sizeto, flashcommand, muteFLVmedia and unmuteFLVmedia).
+  bool HasVariableSubTarget() const;
+  // The stored object ids (not 0 or -1) become the objects of those ids
+  // found depth-first from `root`, none when no object has the id.
+  void ResolveTargetObject(CBaseObject* root);
+  // Also leaves a variable subtarget alone.
+  void ResolveSubTarget(CBaseObject* root);
+  // Forgets the target object, the second object and the target variable
+  // when `removed` holds them, then hands the set to the condition list.
+  void DropReferences(const RemovedObjectSet& removed);
+
+  // A content object whose contents a changecontents item can replace: an
+  // image, animation, video, audio or document that does not play from a
+  // stream address.
+  static bool CanChangeContents(CBaseObject* object);
 
   int32_t m_nKind = ACTION_NONE;
   int32_t m_nTarget = TARGET_NONE;
@@ -113,12 +201,12 @@ class CActionItem {
   int32_t m_nTargetObjectId = 0;
   CBaseObject* m_pTargetObject = nullptr;
   WString m_strTargetString;
-  CRes* m_pTargetResource = nullptr;     // may hold -1 as read
+  CRes* m_pTargetResource = nullptr;       // may hold -1 as read
   CVariable* m_pTargetVariable = nullptr;  // may hold -1 as read
+  CConditionList m_conditions;
   int32_t m_nModifyOp = 0;
-  // The second object: an object id resolved after loading, or for the
-  // variable target and the kinds moveto, sizeto, flashcommand, muteFLVmedia
-  // and unmuteFLVmedia a variable found while reading.
+  // The second object: an object id resolved after loading, or, when
+  // HasVariableSubTarget, a variable found while reading.
   int32_t m_nSubTargetId = 0;
   CBaseObject* m_pSubTarget = nullptr;
   CVariable* m_pSubTargetVariable = nullptr;

@@ -39,7 +39,14 @@ class COldQuestion : public CPlate {
   // Inherit mode none, choice texts "True" and "False".
   explicit COldQuestion(CTitleData* title, CBaseObject* parent = nullptr, const WString& name = WString());
 
+  // A "question" element; throws CXMLParsingError for an unknown
+  // "questiontype" or "imagealign".
+  void ReadXml(CTitleData* title, const TiXmlElement* element) override;
+  uint32_t ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length) override;
   uint32_t GetRecordSize() const override { return 0; }
+  // The item's target object (whatever its target) and second object.
+  void ResolveReferences(CTitleData* title) override;
+  void DropReferences(const RemovedObjectSet& removed) override;
   // The question page itself.
   CPlate* FindFirstPage() override { return this; }
 
@@ -73,4 +80,11 @@ class COldQuestion : public CPlate {
   int32_t m_nAnswerState1 = 0;
   int32_t m_nAnswerState2 = 0;
   int64_t m_startTime = 0;
+
+ private:
+  void ClearLists();
+  void ReadChoiceXml(CTitleData* title, const TiXmlElement* element);
+  // A true/false question keeps two choice texts: "True" and "False" fill
+  // what is missing.
+  void CompleteTrueFalseTexts();
 };

@@ -8,6 +8,9 @@
 #include "actions/ActionItem.h"
 #include "model/Plate.h"
 
+class CObjQuestion;
+class CTestResults;
+class CTestSection;
 class CVariable;
 
 // Draws up to `count` entries of the pool without repetition, in drawing
@@ -32,14 +35,30 @@ constexpr uint32_t TESTFLAG_PERSIST = 0x40;
 constexpr uint32_t TESTFLAG_NOTINOVERALLSCORE = 0x80;
 constexpr uint32_t TESTFLAG_SURVEY = 0x100;
 
+// ShowResultsType
+constexpr int32_t SHOWRESULTS_NONE = 0;
+constexpr int32_t SHOWRESULTS_YES = 1;    // as read; becomes one of the two below
+constexpr int32_t SHOWRESULTS_TEXT = 10;  // plain-text report in the results dialog
+constexpr int32_t SHOWRESULTS_PAGE = 20;  // the test's results page
+
 class CTest : public CPlate {
  public:
   // Inherit mode none; completion and cancel items go to the next page.
   explicit CTest(CTitleData* title, CBaseObject* parent = nullptr, const WString& name = WString());
 
+  // A "test" or "survey" element (the survey flag is set before reading; a
+  // survey ignores the grading settings). Throws CXMLParsingError for an
+  // unknown "resultaction".
+  void ReadXml(CTitleData* title, const TiXmlElement* element) override;
+  uint32_t ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length) override;
   uint32_t GetRecordSize() const override { return 0; }
+  // Raises the test's time when an item acts on `object`.
+  void PropagateLastUpdated(uint32_t time, CBaseObject* object) override;
   // SURV for a survey.
   uint32_t GetKind() const override;
+  void DetachRuntime() override;
+  void ResolveReferences(CTitleData* title) override;
+  void DropReferences(const RemovedObjectSet& removed) override;
   // The first drawn page, else the test itself.
   CPlate* FindFirstPage() override;
 
@@ -51,19 +70,36 @@ class CTest : public CPlate {
   // sections.
   static void AppendSectionPages(CPlate* section, std::vector<CPlate*>& list);
 
+  // Percentage 0 to 100 rounded half up; -1 when the test cannot be graded.
+  // With a section only the questions inside that test section count.
+  int32_t GetScore(CPlate* section = nullptr) const;
   bool IsSurvey() const { return (m_nTestFlags & TESTFLAG_SURVEY) != 0; }
   bool IsAutoGrade() const { return m_bAutoGrade != 0; }
   bool IsGraded() const { return !IsSurvey() && m_bAutoGrade; }
+  // Holds drawn questions with weight and none that is graded by hand.
   bool IsGradable() const;
   // 100 when the test can be graded and is graded automatically, else 0.
   int32_t GetMaxScore() const;
+  // Not submitted, every question unanswered with no attempts made; the
+  // results page shows the new state.
+  void ResetAnswers();
+  // Back to the unanswered state of a new run: the test's question and
+  // score variables start again, the timer is re-armed, a new draw takes
+  // the place of the old one in the page list, the visit marks go.
+  void Restart(CTitleData* title);
+
+  // The last results page among the children, or none.
+  CTestResults* GetResultsPage() const;
+  bool HasResultsPage() const;
+  // Appends the drawn questions.
+  void GetQuestions(std::vector<CObjQuestion*>& list) const;
 
   WString m_strResultString;
   WString m_strSubject;
   int32_t m_nResultAction = RESULT_NONE;
   int32_t m_bAutoGrade = 0;
   int32_t m_bShowFeedback = 1;
-  int32_t m_nShowResultsType = 0;
+  int32_t m_nShowResultsType = SHOWRESULTS_NONE;
   CActionItem m_completionItem;
   CActionItem m_cancelItem;
   int32_t m_bSubmitXml = 0;

@@ -6,6 +6,8 @@
 
 #include "model/Plate.h"
 
+class CTest;
+
 // Bits of m_nResultsFlags.
 constexpr uint32_t RESULTSFLAG_OPENINPOPUP = 0x1;
 constexpr uint32_t RESULTSFLAG_SHOWSCORE = 0x2;
@@ -25,12 +27,29 @@ class CTestResults : public CPlate {
   // Inherit mode none, page size 412 x 430.
   explicit CTestResults(CTitleData* title, CBaseObject* parent = nullptr, const WString& name = WString());
 
+  void ReadXml(CTitleData* title, const TiXmlElement* element) override;
+  uint32_t ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length) override;
   uint32_t GetRecordSize() const override { return CPlate::GetRecordSize() + 48; }
+  void ResolveReferences(CTitleData* title) override;
+  void DropReferences(const RemovedObjectSet& removed) override;
 
+  // The question groups are laid out again when the page size is next asked.
   void RequestLayout() { m_bLayoutNeeded = 1; }
-  // Lays out the question groups and raises the size to what the layout
-  // needs.
+  // Fills the texts, leaves out the groups that the include flags exclude,
+  // stacks the others between header and footer groups and raises the size
+  // to what the layout needs.
   void LayoutQuestionGroups(int32_t* width, int32_t* height);
+  // Shows the status object of the test's score and writes the score and
+  // the learner's name into their text objects.
+  void UpdateResults(CTest* test);
+
+  // Rewrites a text object's text with `text` in the page's font, measured
+  // at the width of `bounds`; the object grows to the measured rectangle.
+  // Answers the measured rectangle (the bounds when nothing was measured).
+  RECT ReplaceObjectText(CBaseObject* object, const WString* text, const RECT& bounds);
+  // The width that texts are measured against: the designed page width
+  // while a layout runs.
+  int32_t GetTextPageWidth();
 
   uint32_t m_nResultsFlags = RESULTSFLAG_DEFAULT;
   // Object ids as read; the pointers after references are resolved.
@@ -57,4 +76,12 @@ class CTestResults : public CPlate {
   int32_t m_bLayoutNeeded = 1;
   int32_t m_nLayoutWidth = 0;
   int32_t m_nLayoutHeight = 0;
+
+ private:
+  // Widens `right` and `bottom` by the object (a content object, or the
+  // content objects of a group) with `refTop` as the reference top.
+  void Measure(CBaseObject* object, int32_t refTop, int32_t& right, int32_t& bottom);
+
+  bool m_bLayingOut = false;
+  int32_t m_nDesignWidth = 0;  // the page's own width while a layout runs
 };

@@ -1,6 +1,11 @@
 #include "actions/TestSection.h"
 
+#include <tinyxml.h>
+
 #include "actions/Test.h"
+#include "common/BinaryFile.h"
+#include "common/XmlReaders.h"
+#include "model/RecordReader.h"
 
 namespace {
 
@@ -26,6 +31,23 @@ CPlate* SearchEntries(const List& entries) {
 
 CTestSection::CTestSection(CTitleData* title, CBaseObject* parent, const WString& name)
     : CPlate(title, parent, TAG_TSEC, name) {}
+
+void CTestSection::ReadXml(CTitleData* title, const TiXmlElement* element) {
+  CPlate::ReadXml(title, element);
+  for (const TiXmlElement* c = element->FirstChildElement(); c; c = c->NextSiblingElement())
+    if (XmlNameIs(c, "numberrandomquestions")) m_nRandomCount = XmlGetInt(c);
+}
+
+uint32_t CTestSection::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length) {
+  CRecordReader r(file, length);
+  uint32_t partLength = 0;
+  r.U32(partLength);
+  if (length <= 4) return 4;
+  r.Add(FinishNestedPart(file, partLength, CPlate::ReadBinary(title, file, partLength), length - r.Consumed()));
+  r.I32(m_nRandomCount);
+  r.U32(m_nLegacyWord);
+  return r.Consumed();
+}
 
 CPlate* CTestSection::FindFirstPage() {
   CPlate* found = nullptr;

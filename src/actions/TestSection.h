@@ -10,6 +10,9 @@ class CTestSection : public CPlate {
  public:
   explicit CTestSection(CTitleData* title, CBaseObject* parent = nullptr, const WString& name = WString());
 
+  // The container part, then the random count.
+  void ReadXml(CTitleData* title, const TiXmlElement* element) override;
+  uint32_t ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length) override;
   uint32_t GetRecordSize() const override { return CPlate::GetRecordSize() + 12; }
   // The first page as drawn for this run, else the section itself.
   CPlate* FindFirstPage() override;

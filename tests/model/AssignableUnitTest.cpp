@@ -3,6 +3,7 @@
 #include "LegacyBytes.h"
 #include "TreeFixture.h"
 #include "common/BinaryFile.h"
+#include "objects/QuestionObject.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ TEST(AssignableUnit, MaxScoreAddsTheTestsThatCount) {
            "<test id='7' parent='3'/><test id='8' parent='6'/></t>");
   EXPECT_EQ(Find<CAssignableUnit>(title, 2)->GetMaxScore(), 100);  // no tests
 
-  CBaseObject question;  // stands in for a question object on a drawn page
+  CObjQuestion question(nullptr);  // a weighted question on a drawn page
   for (int32_t id : {5, 6, 7, 8}) {
     auto* test = Find<CTest>(title, id);
     test->m_bAutoGrade = 1;
