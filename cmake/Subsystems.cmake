@@ -19,6 +19,8 @@ get_target_property(model_type model TYPE)
 get_target_property(actions_type actions TYPE)
 if(model_type STREQUAL "STATIC_LIBRARY" AND actions_type STREQUAL "STATIC_LIBRARY")
   target_link_libraries(model PUBLIC actions)
+  # The settings object of common holds the title document of model.
+  target_link_libraries(common PUBLIC model)
 endif()
 vendule_module(media   src/media   DEPS media_imagelib platform_mediaplayer)
 vendule_module(runtime src/runtime DEPS actions media platform_ui platform_richtext)

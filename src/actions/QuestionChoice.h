@@ -11,7 +11,12 @@
 #include "platform/types/Types.h"
 
 class CBaseObject;
+class CBinaryFile;
+class CObjQuestion;
+class CQuestionDropZone;
+class CTitleData;
 class CVariable;
+class TiXmlElement;
 
 // Bits of m_nChoiceFlags.
 constexpr uint32_t CHOICEFLAG_ITEM = 0x1;
@@ -39,14 +44,37 @@ enum NumberRelation : int32_t {
   RELATION_NOTEQUALTO = 8,
 };
 
+// Names of ChoiceType and NumberRelation by code.
+extern const char16_t* const kChoiceTypeNames[4];
+extern const char16_t* const kNumberRelationNames[9];
+
 class CQuestionChoice {
  public:
   CQuestionChoice() = default;
-  CQuestionChoice(const CQuestionChoice&) = delete;
-  CQuestionChoice& operator=(const CQuestionChoice&) = delete;
+  // Copies what assignment copies; the copy starts without answer state.
+  CQuestionChoice(const CQuestionChoice& other) { *this = other; }
+  // Copies every stored field; not the centre-point mark, the display text
+  // or the answer state.
+  CQuestionChoice& operator=(const CQuestionChoice& other);
   virtual ~CQuestionChoice() = default;
 
+  // Answers the bytes consumed.
+  virtual uint32_t ReadBinary(CTitleData* title, CObjQuestion* question, CBinaryFile& file);
   virtual uint32_t GetRecordSize() const { return 0; }
+  virtual void ResolveReferences(CTitleData* title, CObjQuestion* question, int32_t questionType);
+
+  // An "objchoice" element; throws CXMLParsingError on malformed values.
+  void ReadXml(CTitleData* title, CObjQuestion* question, const TiXmlElement* element);
+  // An "objmatchingpair" element.
+  void ReadMatchingPairXml(CTitleData* title, const TiXmlElement* element);
+
+  // Clears the answer state and reloads the display text.
+  void ResetState();
+  // The rectangle to redraw for the choice (or its right column), grown by 2.
+  void GetBoundingRect(RECT* rc, bool rightColumn) const;
+
+  bool HasFlag(uint32_t flag) const { return (m_nChoiceFlags & flag) != 0; }
+  bool IsCorrect() const { return HasFlag(CHOICEFLAG_CORRECT); }
 
   uint32_t m_nChoiceFlags = 0;
   WString m_strChoiceName;
@@ -73,7 +101,13 @@ class CQuestionChoice {
   WString m_strDisplayText;
   WString m_strChoiceText;
   WString m_strChoiceTextRight;
-  int32_t m_answerState[4] = {0, 0, 0, 0};
+  // Answer state, kept by the question: the partner a matching line is being
+  // drawn to, the choice whose right item this choice's left item is linked
+  // to, the reverse link, and the zone a drag item lies on. Not owned.
+  CQuestionChoice* m_pPendingPartner = nullptr;
+  CQuestionChoice* m_pMatchedPartner = nullptr;
+  CQuestionChoice* m_pMatchedBy = nullptr;
+  CQuestionDropZone* m_pDroppedZone = nullptr;
   int32_t m_nRelationship = RELATION_INVALID;
   CVariable* m_pValueVar = nullptr;   // may hold -1 as read
   CVariable* m_pValue2Var = nullptr;  // may hold -1 as read
