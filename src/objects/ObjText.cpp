@@ -160,23 +160,13 @@ CBaseObject* ObjectFromId(CTitleData* title, int32_t id) {
   return title->m_pRoot->FindById(id);
 }
 
-// Items whose second object is a variable, found while reading.
-bool HasVariableSubTarget(const CActionItem& item) {
-  switch (item.m_nKind) {
-    case ACTION_MOVETO: case ACTION_SIZETO: case ACTION_FLASHCOMMAND:
-    case ACTION_MUTEFLVMEDIA: case ACTION_UNMUTEFLVMEDIA:
-      return true;
-    default:
-      return item.m_nTarget == TARGET_VARIABLE;
-  }
-}
-
 }  // namespace
 
 void CObjText::ResolveReferences(CTitleData* title) {
+  CBaseObject* root = title ? title->m_pRoot : nullptr;
   for (auto& item : m_actions) {
-    item->m_pTargetObject = ObjectFromId(title, item->m_nTargetObjectId);
-    if (!HasVariableSubTarget(*item)) item->m_pSubTarget = ObjectFromId(title, item->m_nSubTargetId);
+    item->ResolveTargetObject(root);
+    item->ResolveSubTarget(root);
   }
   const int32_t version = title ? title->m_nVersion : 12;
   if (version < 3) ConvertOldLinks(title);
@@ -185,7 +175,7 @@ void CObjText::ResolveReferences(CTitleData* title) {
 }
 
 void CObjText::DropReferences(const RemovedObjectSet& removed) {
-  for (auto& item : m_actions) DropActionItemReferences(*item, removed);
+  for (auto& item : m_actions) item->DropReferences(removed);
   // The label would otherwise point at a deleted object.
   if (m_pLabelObject && removed.count(m_pLabelObject)) m_pLabelObject = nullptr;
   CCWObject::DropReferences(removed);

@@ -1,7 +1,6 @@
 // Helpers of the content object tests: titles read from small XML snippets
-// through the registered makers, legacy record bytes, a page runtime whose
-// text conversion runs the real RTF reader, and a stand-in reader of action
-// items (the items' own readers come with the actions library).
+// through the registered makers, legacy record bytes, and a page runtime
+// whose text conversion runs the real RTF reader.
 #pragma once
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -71,7 +70,8 @@ inline Bytes ContentPart(int32_t id, int32_t parent, int32_t x, int32_t y, int32
   return part.Framed();
 }
 
-// Maps a few action names to kinds and reads the id and target object.
+// A stand-in for the action items' reader: maps a few action names to kinds
+// and reads the id and target object.
 inline void FakeActionItemXml(CActionItem& item, CTitleData*, const TiXmlElement* element) {
   for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
     if (XmlNameIs(a, "actiontaken")) {
@@ -105,13 +105,12 @@ class ObjectsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterContentObjectMakers();
-    SetActionItemReaders(FakeActionItemXml, nullptr);
+    SetActionItemReaders(nullptr, nullptr);
     SetPageRuntimeServices(&services_);
     TiXmlBase::SetCondenseWhiteSpace(false);
   }
   void TearDown() override {
     SetPageRuntimeServices(nullptr);
-    SetActionItemReaders(nullptr, nullptr);
     title_.Clear();
   }
 
