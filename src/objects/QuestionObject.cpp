@@ -472,9 +472,9 @@ void CObjQuestion::NumberHotSpotChoices() {
 }
 
 void CObjQuestion::DropReferences(const RemovedObjectSet& removed) {
-  DropActionItemReferences(m_correctAction, removed);
-  DropActionItemReferences(m_incorrectAction, removed);
-  DropActionItemReferences(m_attemptsAction, removed);
+  m_correctAction.DropReferences(removed);
+  m_incorrectAction.DropReferences(removed);
+  m_attemptsAction.DropReferences(removed);
   // Variables removed after loading and objects removed from the tree are
   // forgotten too, so that nothing here points at freed memory.
   Forget(m_pAnswerVar, removed);
@@ -484,7 +484,7 @@ void CObjQuestion::DropReferences(const RemovedObjectSet& removed) {
   Forget(m_pEntry, removed);
   Forget(m_pDropList, removed);
   for (auto& choice : m_choices) {
-    DropActionItemReferences(choice->m_choiceItem, removed);
+    choice->m_choiceItem.DropReferences(removed);
     Forget(choice->m_pTextObject, removed);
     Forget(choice->m_pImageObject, removed);
     Forget(choice->m_pButtonObject, removed);

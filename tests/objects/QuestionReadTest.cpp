@@ -415,9 +415,9 @@ Bytes QuestionFields(uint32_t type, uint32_t flags, const Bytes& choices, uint32
 }
 
 Bytes ChoiceRecord(uint32_t flags, const char* feedback, int32_t x, int32_t y, uint32_t type, int32_t w, int32_t h,
-                   const char* text) {
+                   const char* text, int32_t feedbackObject = 57) {
   Bytes body;
-  body.U32(flags).Str(feedback).I32(50).I32(51).I32(52).I32(x).I32(y).I32(53).I32(54).Str("shown").I32(57);
+  body.U32(flags).Str(feedback).I32(50).I32(51).I32(52).I32(x).I32(y).I32(53).I32(54).Str("shown").I32(feedbackObject);
   body.U32(type).I32(w).I32(h).Str(text);
   return body.Framed();
 }
@@ -548,4 +548,21 @@ TEST_F(QuestionTest, LegacyDragDropChoiceMakesItsZone) {
   EXPECT_EQ(later.ReadBinary(&title_, &q, longFile), longer.Size());
   EXPECT_EQ(later.m_strChoiceText, u"t");
   EXPECT_EQ(longFile.GetPosition(), longer.Size());
+}
+
+// In titles before format 12 a true/false choice with feedback of its own
+// gives it to the question; a choice without any keeps the question's.
+TEST_F(QuestionTest, OldTrueFalseChoiceFeedbackGoesToTheQuestion) {
+  const Bytes choices = Bytes()
+                            .Append(ChoiceRecord(CHOICEFLAG_CORRECT, "", 0, 0, CHOICE_PAIR, 0, 0, "True", 0))
+                            .Append(ChoiceRecord(0, "Not quite", 0, 0, CHOICE_PAIR, 0, 0, "False", 0));
+  Bytes fields;
+  fields.U32(QTYPE_TRUEFALSE).U32(0).I32(0).I32(0).I32(0).I32(0).Str("Well done").Str("Wrong");
+  fields.U32(2).Append(choices);
+  CObjQuestion* q = ReadQuestionRecord(QuestionRecord(BasePart(40, 4), fields), 11);
+  title_.ResolveAllReferences(title_.m_pRoot);
+  EXPECT_EQ(q->m_correctAction.m_strTargetString, u"Well done");
+  EXPECT_EQ(q->m_correctAction.m_nKind, ACTION_DISPLAYMSG);
+  EXPECT_EQ(q->m_incorrectAction.m_strTargetString, u"Not quite");
+  EXPECT_EQ(q->m_nIncorrectFeedbackMethod, 3);
 }
