@@ -45,7 +45,10 @@ bool ShowsOneChoice(const CObjQuestion* q) {
 
 // The learner's answer for one choice of the answer text.
 WString NarrowToChoice(const CObjQuestion* q, const WString& answer, const WString& choice) {
-  if (q->m_nQuestionType == QTYPE_MULTCHOICE || q->m_nQuestionType == QTYPE_HOTSPOT) {
+  // A multiple-response answer lists the chosen texts as a multiple-choice
+  // answer does: it is narrowed the same way.
+  const int32_t type = q->m_nQuestionType;
+  if (type == QTYPE_MULTCHOICE || type == QTYPE_HOTSPOT || type == QTYPE_MULTRESPONSE) {
     if ((u"," + answer + u",").Find(u"," + choice + u",") >= 0) return choice;
     return NotAnsweredText() + u" " + choice;
   }
