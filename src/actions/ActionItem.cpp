@@ -12,7 +12,6 @@
 #include "model/RecordReader.h"
 #include "model/TitleData.h"
 #include "model/Variable.h"
-#include "objects/ActionItemReading.h"
 #include "objects/CWObject.h"
 
 namespace {
@@ -98,17 +97,6 @@ CBaseObject* FindObject(CBaseObject* root, int32_t id) {
   if (IsNoneId(id) || !root) return nullptr;
   return root->FindById(id);
 }
-
-// Registers the full readers with the content objects, which read the items
-// they embed through them.
-struct ReaderRegistration {
-  ReaderRegistration() {
-    SetActionItemReaders(
-        [](CActionItem& item, CTitleData* title, const TiXmlElement* element) { item.ReadXml(title, element); },
-        [](CActionItem& item, CTitleData* title, CBinaryFile& file) { return item.ReadBinary(title, file); });
-  }
-};
-const ReaderRegistration g_registration;
 
 }  // namespace
 

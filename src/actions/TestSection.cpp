@@ -49,6 +49,11 @@ uint32_t CTestSection::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t
   return r.Consumed();
 }
 
+void CTestSection::DropReferences(const RemovedObjectSet& removed) {
+  std::erase_if(m_pages, [&](CPlate* page) { return removed.count(page) != 0; });
+  CPlate::DropReferences(removed);
+}
+
 CPlate* CTestSection::FindFirstPage() {
   CPlate* found = nullptr;
   if (m_nRandomCount != 0 && m_pages.empty() && !m_children.empty()) {

@@ -14,6 +14,8 @@ class CTestSection : public CPlate {
   void ReadXml(CTitleData* title, const TiXmlElement* element) override;
   uint32_t ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length) override;
   uint32_t GetRecordSize() const override { return CPlate::GetRecordSize() + 12; }
+  // Drawn pages that go are taken out of the section's draw.
+  void DropReferences(const RemovedObjectSet& removed) override;
   // The first page as drawn for this run, else the section itself.
   CPlate* FindFirstPage() override;
   // Appends the section's pages: its own draw when it draws at random and

@@ -231,6 +231,16 @@ TEST_F(Quiz, RandomDrawsSectionsAndTheirPlaceInThePageList) {
   EXPECT_EQ(pick->FindFirstPage(), pick->m_pages[0]);
   EXPECT_EQ(Ids(survey->m_pages), std::vector<int32_t>{61});
 
+  // Drawn pages that are removed from the title leave the draws.
+  CPlate* picked = pick->m_pages[0];
+  title_.m_pRoot->DropReferences(RemovedObjectSet{picked, quiz->m_pages[0], quiz->m_questions[0]});
+  EXPECT_EQ(pick->m_pages.size(), 1u);
+  EXPECT_EQ(exam->m_pages.size(), 3u);
+  EXPECT_EQ(quiz->m_pages.size(), 2u);
+  EXPECT_EQ(quiz->m_questions.size(), 2u);
+  quiz->SelectQuestions();
+  exam->SelectQuestions();
+
   // The same tick count draws the same pages again.
   quiz->SelectQuestions();
   EXPECT_EQ(Ids(quiz->m_pages), drawn);
