@@ -20,3 +20,5 @@ endfunction()
 
 vendule_bench(gfx DEPS platform_gfx)
 vendule_bench(ui DEPS platform_host)
+vendule_bench(model DEPS model)
+vendule_bench(cipher SOURCES ${CMAKE_SOURCE_DIR}/bench/CipherBench.cpp DEPS common ZLIB::ZLIB)

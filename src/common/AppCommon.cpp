@@ -2,7 +2,6 @@
 
 #include "common/FileRoutines.h"
 #include "common/TitleMessage.h"
-#include "model/ProgramFile.h"
 #include "platform/sys/FilePath.h"
 #include "platform/sys/FileSystem.h"
 #include "platform/sys/Profile.h"
@@ -48,7 +47,7 @@ CAppCommon* CAppCommon::Instance() { return g_instance; }
 BOOL CAppCommon::Init() {
   m_strAppTitle = StringOrEmpty(IDS_APP_TITLE);
   m_strCompanyName = StringOrEmpty(IDS_COMPANY_NAME);
-  const WString program = ProgramFilePath();
+  const WString program = RunningProgramPath();
   const int cut = LastSeparator(program);
   m_strProgramFolder = cut < 0 ? program : program.Left(cut);
   m_bRunMode = 0;

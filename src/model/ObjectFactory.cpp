@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "actions/Action.h"
 #include "actions/OldQuestion.h"
@@ -61,6 +63,27 @@ const BuiltIn kBuiltIns[] = {
     {"trquestiongroup", {Make<CTestResultsQuestionGroup>, Read}},
 };
 
+// Makers by element name for one walk; most names (those of the values
+// inside the objects) make nothing and come back many times.
+using MakerCache = std::unordered_map<std::string_view, const XmlObjectMaker*>;
+
+bool WalkObjectElements(CTitleData& title, const TiXmlElement* element, int recurse, MakerCache& makers) {
+  bool failed = false;
+  for (const TiXmlNode* node = element->FirstChild(); node; node = node->NextSibling()) {
+    // Text, comments and the like lie between the elements; the elements
+    // after them are read all the same.
+    const TiXmlElement* child = node->ToElement();
+    if (!child) continue;
+    if (title.m_bCancelRequest) return false;
+    const std::string& name = child->ValueStr();
+    auto found = makers.find(name);
+    if (found == makers.end()) found = makers.emplace(name, FindObjectMaker(name)).first;
+    if (found->second && !title.ReadXmlObject(*found->second, child)) failed = true;
+    if (recurse & 1) WalkObjectElements(title, child, recurse, makers);
+  }
+  return !failed;
+}
+
 // Takes a failed object out of the tree again and deletes it.
 void Discard(std::unique_ptr<CBaseObject>& object) {
   if (CBaseObject* parent = object->GetParent()) parent->RemoveChild(object.get());
@@ -85,6 +108,7 @@ bool CTitleData::ReadXmlObject(const XmlObjectMaker& maker, const TiXmlElement* 
     // Bad data here ends the load; the object is deleted on the way out.
     maker.read(object.get(), this, element);
     m_pRoot = static_cast<CPlate*>(object.release());
+    IndexLoadedObject(m_pRoot);
     return true;
   }
   try {
@@ -98,21 +122,26 @@ bool CTitleData::ReadXmlObject(const XmlObjectMaker& maker, const TiXmlElement* 
   }
   // Without a parent nothing would own the object.
   if (!object->GetParent()) return false;
-  object.release();
+  IndexLoadedObject(object.release());
   return true;
 }
 
-bool CTitleData::CreateObjectsFromXml(const TiXmlElement* element, int recurse) {
-  bool failed = false;
-  for (const TiXmlNode* node = element->FirstChild(); node; node = node->NextSibling()) {
-    // Text, comments and the like lie between the elements; the elements
-    // after them are read all the same.
-    const TiXmlElement* child = node->ToElement();
-    if (!child) continue;
-    if (m_bCancelRequest) return false;
-    if (const XmlObjectMaker* maker = FindObjectMaker(child->ValueStr()))
-      if (!ReadXmlObject(*maker, child)) failed = true;
-    if (recurse & 1) CreateObjectsFromXml(child, recurse);
+void CTitleData::IndexLoadedObject(CBaseObject* object) {
+  if (m_loadIndex.empty()) m_loadIndex.reserve(16384);
+  auto [it, added] = m_loadIndex.emplace(object->GetId(), object);
+  if (!added && it->second != object) it->second = nullptr;
+}
+
+CBaseObject* CTitleData::FindObjectById(int32_t id) {
+  if (!m_pRoot) return nullptr;
+  if (m_bLoading) {
+    auto it = m_loadIndex.find(id);
+    if (it != m_loadIndex.end() && it->second) return it->second;
   }
-  return !failed;
+  return m_pRoot->FindById(id);
+}
+
+bool CTitleData::CreateObjectsFromXml(const TiXmlElement* element, int recurse) {
+  MakerCache makers;
+  return WalkObjectElements(*this, element, recurse, makers);
 }

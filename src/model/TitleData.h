@@ -2,6 +2,7 @@
 // list and the title-wide settings that the loaders read.
 #pragma once
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/text/WString.h"
@@ -99,6 +100,9 @@ class CTitleData {
   bool Load(const WString& path, TiXmlDocument* document = nullptr, int spare = 0);
   // Bit 0 of `recurse`: read the elements nested in object elements.
   bool LoadXml(const WString& path, TiXmlDocument* document, int recurse);
+  // Reads the children of the root element "venduletitle" with the loading
+  // flag set; false (after telling the user) when the load fails.
+  bool ReadTitleRoot(TiXmlElement* root, int recurse);
   // Reads "titledata"; throws CXMLParsingError.
   void ReadTitleData(const TiXmlElement* element);
   // After the whole title is read: media needs, dropping resources whose
@@ -117,6 +121,12 @@ class CTitleData {
   // One object; false when it failed and was dropped. Bad data in the title
   // element is thrown on.
   bool ReadXmlObject(const XmlObjectMaker& maker, const TiXmlElement* element);
+  // The object of that id in the tree (the first in reading order of the
+  // tree, as CBaseObject::FindById from the root answers); none without a
+  // root. While a title loads, the objects the factory has read are found
+  // through an index.
+  CBaseObject* FindObjectById(int32_t id);
+  void IndexLoadedObject(CBaseObject* object);
 
   // Called by the constructors of results pages and results question groups.
   void NotifyObjectCreated(CBaseObject* object) {}
@@ -138,6 +148,9 @@ class CTitleData {
   int32_t m_bCancelRequest = 0;
   uint32_t m_nMediaFlags = 0;
   std::vector<CBaseObject*> m_pageList;    // not owned
+  // Objects read so far by the factory while a title loads, by id; none
+  // marks an id that more than one object has. Emptied when the load ends.
+  std::unordered_map<int32_t, CBaseObject*> m_loadIndex;
 };
 
 // The title being read stores its strings as UTF-16 (legacy Unicode form).

@@ -4,6 +4,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,51 +45,42 @@ void Tell(uint32_t id) { Tell(LoadResString(id)); }
 // does, and an unclear case counts deeper rather than shallower. Stops once
 // `limit` is passed.
 int NestingDepth(std::string_view text, int limit) {
-  const size_t n = text.size();
-  auto startsWith = [&](size_t at, std::string_view s) { return text.compare(at, s.size(), s) == 0; };
-  auto after = [&](size_t from, std::string_view end) {
-    const size_t e = text.find(end, from);
-    return e == std::string_view::npos ? n : e + end.size();
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  auto skipPast = [&](const char* from, std::string_view close) {
+    const size_t at = std::string_view(from, size_t(end - from)).find(close);
+    return at == std::string_view::npos ? end : from + at + close.size();
   };
   int depth = 0, deepest = 0;
-  size_t i = 0;
-  while (i < n) {
-    const size_t lt = text.find('<', i);
-    if (lt == std::string_view::npos) break;
-    if (startsWith(lt, "<!--")) {
-      i = after(lt + 4, "-->");
-      continue;
-    }
-    if (startsWith(lt, "<![CDATA[")) {
-      i = after(lt + 9, "]]>");
-      continue;
-    }
-    if (startsWith(lt, "<?") || startsWith(lt, "<!")) {
-      i = after(lt + 2, ">");
+  while (p < end) {
+    p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)));
+    if (!p || end - p < 2) break;
+    const char c = p[1];
+    if (c == '!' || c == '?') {
+      const std::string_view at(p, size_t(end - p));
+      if (at.starts_with("<!--")) p = skipPast(p + 4, "-->");
+      else if (at.starts_with("<![CDATA[")) p = skipPast(p + 9, "]]>");
+      else p = skipPast(p + 2, ">");
       continue;
     }
     // A tag: up to its '>', passing over quoted attribute values.
-    size_t j = lt + 1;
-    while (j < n && text[j] != '>') {
-      if (text[j] == '=') {
-        size_t k = j + 1;
-        while (k < n && (text[k] == ' ' || text[k] == '\t' || text[k] == '\r' || text[k] == '\n')) ++k;
-        if (k < n && (text[k] == '"' || text[k] == '\'')) {
-          const size_t close = text.find(text[k], k + 1);
-          j = close == std::string_view::npos ? n : close + 1;
-          continue;
-        }
+    const char* q = p + 1;
+    while (q < end && *q != '>') {
+      if (*q++ != '=') continue;
+      while (q < end && (*q == ' ' || *q == '\t' || *q == '\n' || *q == '\r')) ++q;
+      if (q < end && (*q == '"' || *q == '\'')) {
+        const void* close = std::memchr(q + 1, *q, size_t(end - q - 1));
+        q = close ? static_cast<const char*>(close) + 1 : end;
       }
-      ++j;
     }
-    if (j >= n) break;
-    if (text[lt + 1] == '/') {
+    if (q >= end) break;
+    if (c == '/') {
       if (depth > 0) --depth;
-    } else if (text[j - 1] != '/') {
+    } else if (q[-1] != '/') {
       deepest = std::max(deepest, ++depth);
       if (deepest > limit) break;
     }
-    i = j + 1;
+    p = q + 1;
   }
   return deepest;
 }
@@ -127,16 +119,20 @@ bool ReadTitleText(const WString& path, std::string& text) {
     return false;
   }
   bytes.resize(got);
-  text.clear();
-  text.reserve(bytes.size());
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] != '\r') {
-      text.push_back(bytes[i]);
-    } else {
-      text.push_back('\n');
-      if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+  // CR LF and a lone CR become LF, in place.
+  size_t out = bytes.find('\r');
+  if (out != std::string::npos) {
+    for (size_t i = out; i < bytes.size(); ++i) {
+      if (bytes[i] != '\r') {
+        bytes[out++] = bytes[i];
+      } else {
+        bytes[out++] = '\n';
+        if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+      }
     }
+    bytes.resize(out);
   }
+  text = std::move(bytes);
   return true;
 }
 
@@ -197,82 +193,76 @@ bool CTitleData::LoadXml(const WString& path, TiXmlDocument* document, int recur
     document = &own;
   }
 
-  if (TiXmlElement* root = document->FirstChildElement("venduletitle")) {
-    try {
-      if (const char* version = root->Attribute("vendulefileversion"); version && *version)
-        m_nVersion = ParseInt32(WString::FromUtf8(version).view());
-      m_bLoading = 1;
-      // Title XML keeps its texts in Unicode; a password keys the cipher by
-      // its UTF-16 bytes.
-      SetUnicodeTitle(true);
-      SetUnicodeTitleQuery(&IsUnicodeTitle);
-      CreateReservedVariables(1);
-
-      bool bodyAppended = false;
-      for (TiXmlNode* node = root->FirstChild(); node; node = node->NextSibling()) {
-        if (m_bCancelRequest) {
-          m_bLoading = 0;
-          return false;
-        }
-        const TiXmlElement* element = node->ToElement();
-        if (!element) continue;
-        if (NameIs(element, "titledata")) {
-          ReadTitleData(element);
-          // The body is appended once: a body that carries a verifier of its
-          // own does not start it again.
-          if (!m_encipheredBody.empty() && !bodyAppended) {
-            bodyAppended = true;
-            if (!AppendEncipheredBody(root)) {
-              m_bLoading = 0;
-              return false;
-            }
-          }
-        } else if (NameIs(element, "resourcedata")) {
-          for (const TiXmlNode* c = element->FirstChild(); c; c = c->NextSibling()) {
-            if (m_bCancelRequest) {
-              m_bLoading = 0;
-              return false;
-            }
-            if (!c->ToElement() || !NameIs(c, "resource")) continue;
-            auto res = std::make_unique<CRes>(this);
-            res->ReadXml(this, c->ToElement());
-            if (res->m_nType != RESTYPE_IPIX) m_resources.push_back(res.release());
-          }
-        } else if (NameIs(element, "variabledata")) {
-          for (const TiXmlNode* c = element->FirstChild(); c; c = c->NextSibling()) {
-            if (m_bCancelRequest) {
-              m_bLoading = 0;
-              return false;
-            }
-            if (!c->ToElement() || !NameIs(c, "variable")) continue;
-            auto var = std::make_unique<CVariable>(this);
-            var->ReadXml(this, c->ToElement());
-            m_variables.push_back(var.release());
-          }
-        } else if (NameIs(element, "objectdata")) {
-          if (!CreateObjectsFromXml(element, recurse)) {
-            if (m_bCancelRequest) {
-              m_bLoading = 0;
-              return false;
-            }
-            Tell(IDS_OBJECTS_LOST);
-          }
-        }
-      }
-    } catch (const CXMLParsingError& e) {
-      if (e.m_nCode == 1) Tell(LoadResString(IDS_XML_TAG_ERROR) + e.m_strName);
-      m_bLoading = 0;
-      return false;
-    } catch (...) {
-      Tell(IDS_XML_LOAD_ERROR);
-      m_bLoading = 0;
-      return false;
-    }
-    m_bLoading = 0;
-  }
+  if (TiXmlElement* root = document->FirstChildElement("venduletitle"))
+    if (!ReadTitleRoot(root, recurse)) return false;
 
   m_strFilePath = path;
   return m_pRoot ? FinishLoad() : false;
+}
+
+bool CTitleData::ReadTitleRoot(TiXmlElement* root, int recurse) {
+  // Whatever way the reading ends, the title no longer loads.
+  struct Loading {
+    CTitleData& title;
+    ~Loading() {
+      title.m_bLoading = 0;
+      title.m_loadIndex.clear();
+    }
+  } loading{*this};
+  try {
+    if (const char* version = root->Attribute("vendulefileversion"); version && *version)
+      m_nVersion = ParseInt32(WString::FromUtf8(version).view());
+    m_bLoading = 1;
+    // Title XML keeps its texts in Unicode; a password keys the cipher by
+    // its UTF-16 bytes.
+    SetUnicodeTitle(true);
+    SetUnicodeTitleQuery(&IsUnicodeTitle);
+    CreateReservedVariables(1);
+
+    bool bodyAppended = false;
+    for (TiXmlNode* node = root->FirstChild(); node; node = node->NextSibling()) {
+      if (m_bCancelRequest) return false;
+      const TiXmlElement* element = node->ToElement();
+      if (!element) continue;
+      if (NameIs(element, "titledata")) {
+        ReadTitleData(element);
+        // The body is appended once: a body that carries a verifier of its
+        // own does not start it again.
+        if (!m_encipheredBody.empty() && !bodyAppended) {
+          bodyAppended = true;
+          if (!AppendEncipheredBody(root)) return false;
+        }
+      } else if (NameIs(element, "resourcedata")) {
+        for (const TiXmlNode* c = element->FirstChild(); c; c = c->NextSibling()) {
+          if (m_bCancelRequest) return false;
+          if (!c->ToElement() || !NameIs(c, "resource")) continue;
+          auto res = std::make_unique<CRes>(this);
+          res->ReadXml(this, c->ToElement());
+          if (res->m_nType != RESTYPE_IPIX) m_resources.push_back(res.release());
+        }
+      } else if (NameIs(element, "variabledata")) {
+        for (const TiXmlNode* c = element->FirstChild(); c; c = c->NextSibling()) {
+          if (m_bCancelRequest) return false;
+          if (!c->ToElement() || !NameIs(c, "variable")) continue;
+          auto var = std::make_unique<CVariable>(this);
+          var->ReadXml(this, c->ToElement());
+          m_variables.push_back(var.release());
+        }
+      } else if (NameIs(element, "objectdata")) {
+        if (!CreateObjectsFromXml(element, recurse)) {
+          if (m_bCancelRequest) return false;
+          Tell(IDS_OBJECTS_LOST);
+        }
+      }
+    }
+  } catch (const CXMLParsingError& e) {
+    if (e.m_nCode == 1) Tell(LoadResString(IDS_XML_TAG_ERROR) + e.m_strName);
+    return false;
+  } catch (...) {
+    Tell(IDS_XML_LOAD_ERROR);
+    return false;
+  }
+  return true;
 }
 
 void CTitleData::ReadTitleData(const TiXmlElement* element) {

@@ -57,7 +57,7 @@ TEST(AppCommon, InitSetsNamesFoldersAndMessages) {
     ASSERT_TRUE(app.Init());
     EXPECT_EQ(app.m_strAppTitle.ToUtf8(), "Vendule");
     EXPECT_EQ(app.m_strCompanyName.ToUtf8(), "Ostrabyte");
-    EXPECT_FALSE(app.m_strProgramFolder.IsEmpty());
+    EXPECT_EQ(app.m_strProgramFolder.ToUtf8(), std::filesystem::read_symlink("/proc/self/exe").parent_path().string());
     EXPECT_EQ(app.m_bRunMode, 0);
     EXPECT_EQ(app.m_titleMessages.size(), 60u);
     const std::string folder = temp.GetPath() + "/Documents\\My Titles";

@@ -5,6 +5,7 @@
 #include "actions/Test.h"
 #include "model/LoaderHarness.h"
 #include "model/ObjectFactory.h"
+#include "model/Plate.h"
 #include "model/TitleData.h"
 #include "objects/CWObject.h"
 
@@ -53,6 +54,29 @@ TEST(ObjectFactory, ElementNamesMakeTheirClassesWithPresets) {
     EXPECT_EQ(object->GetParent(), nullptr);
   }
   for (const char* element : {"note", "Page", "objectdata", ""}) EXPECT_EQ(FindObjectMaker(element), nullptr) << element;
+}
+
+// While a title loads, objects are found through the index of those read so
+// far, with the same answers as a search of the tree.
+TEST(ObjectFactory, LoadIndexAnswersAsTheTree) {
+  CTitleData title;
+  title.m_bLoading = 1;
+  auto* root = new CPlate(&title, nullptr, TAG_TITL, WString(u"Title"));
+  root->m_nId = 1;
+  title.m_pRoot = root;
+  CBaseObject* objects[4];
+  const int32_t ids[4] = {2, 3, 3, 4};  // a repeated id, and one that only a reader made
+  for (int i = 0; i < 4; ++i) {
+    objects[i] = new CPlate(&title, nullptr, TAG_PAGE, WString());
+    objects[i]->m_nId = ids[i];
+    (i == 3 ? objects[0] : root)->AppendChild(objects[i]);
+  }
+  for (CBaseObject* o : {static_cast<CBaseObject*>(root), objects[2], objects[1], objects[0]}) title.IndexLoadedObject(o);
+  for (int32_t id : {1, 2, 3, 4, 5}) EXPECT_EQ(title.FindObjectById(id), root->FindById(id)) << id;
+  EXPECT_EQ(title.FindObjectById(3), objects[1]);
+  title.m_bLoading = 0;
+  title.m_loadIndex.clear();
+  EXPECT_EQ(title.FindObjectById(4), objects[3]);
 }
 
 }  // namespace

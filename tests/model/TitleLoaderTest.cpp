@@ -91,6 +91,21 @@ TEST(TitleLoader, CompleteTitleLoadsWithEverythingInPlace) {
   EXPECT_FALSE(std::filesystem::exists(path + "12"));
 }
 
+// The sample title that the run command opens.
+TEST(TitleLoader, SampleTitleLoadsCleanly) {
+  const std::string folder = std::string(VENDULE_FIXTURES) + "/../../samples";
+  LoaderHarness harness;
+  CTitleData title;
+  title.m_strTitleFolder = W(folder);
+  ASSERT_TRUE(title.Load(W(folder + "/sample.qzt")));
+  EXPECT_TRUE(harness.messages.empty());
+  EXPECT_EQ(title.m_resources.size(), 6u);
+  EXPECT_EQ(title.m_pRoot->m_strName.ToUtf8(), "Colours of Light");
+  EXPECT_EQ(ChildNames(title.m_pRoot), (std::vector<std::string>{"Light and Colour", "Quick Check", "Well Done"}));
+  EXPECT_EQ(ChildNames(Object(title, 11)),
+            (std::vector<std::string>{"Welcome", "A Beam Split in Seven", "Why the Sky Is Blue"}));
+}
+
 struct FailureCase {
   const char* file;
   std::vector<std::string> messages;

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "platform/sys/FilePath.h"
 
 namespace {
@@ -70,4 +72,12 @@ bool CopyFileNew(std::u16string_view source, std::u16string_view target) {
   if (close(out) != 0) ok = false;
   if (!ok) unlink(to.path.c_str());
   return ok;
+}
+
+WString RunningProgramPath() {
+  std::string path(4096, '\0');
+  const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
+  if (n <= 0 || size_t(n) >= path.size()) return WString();
+  path.resize(size_t(n));
+  return WString::FromUtf8(path);
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/text/WString.h"
+
 // The size of the file that `path` names; false when its status cannot be
 // read.
 bool GetFileSize(std::u16string_view path, uint64_t* size);
@@ -16,3 +18,6 @@ MakeFolderResult MakeFolder(std::u16string_view path);
 // Copies a file to a new file that must not exist yet (exclusive creation,
 // mode 0600). A copy that fails half-way is removed. False on any failure.
 bool CopyFileNew(std::u16string_view source, std::u16string_view target);
+
+// The full path of the running program file; empty when it cannot be read.
+WString RunningProgramPath();
