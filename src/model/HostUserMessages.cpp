@@ -1,0 +1,11 @@
+#include "model/HostUserMessages.h"
+
+#include "common/AppCommon.h"
+#include "platform/host/Host.h"
+#include "platform/sys/StringTable.h"
+
+int CHostUserMessages::ShowMessage(const WString& text, UINT type) {
+  const CAppCommon* app = CAppCommon::Instance();
+  const WString caption = app && !app->m_strAppTitle.IsEmpty() ? app->m_strAppTitle : LoadResString(57344);
+  return host::MessageBox(nullptr, text, caption, type);
+}
