@@ -6,12 +6,18 @@
 #include "platform/sys/FileSystem.h"
 #include "platform/sys/Profile.h"
 #include "platform/sys/StringTable.h"
+#include "platform/ui/Cursor.h"
+#include "platform/ui/Styles.h"
+#include "platform/ui/WindowClass.h"
 
 namespace {
 
 constexpr uint32_t IDS_APP_TITLE = 57344;
 constexpr uint32_t IDS_COMPANY_NAME = 32272;
 constexpr uint32_t IDS_MY_TITLES = 32406;
+constexpr int kProgramIcon = 128;
+// The cursor over objects that have a click action.
+constexpr int kHandCursorSlot = 3;
 
 CAppCommon* g_instance = nullptr;
 MainViewCloseHook g_closeHook = nullptr;
@@ -50,17 +56,28 @@ BOOL CAppCommon::Init() {
   const WString program = RunningProgramPath();
   const int cut = LastSeparator(program);
   m_strProgramFolder = cut < 0 ? program : program.Left(cut);
+  // Of the program's own cursors only the hand has a shape of the platform;
+  // the others stay none until their pictures exist.
+  for (HCURSOR& cursor : m_cursors) cursor = nullptr;
+  m_cursors[kHandCursorSlot] = ui::Cursor::Standard(IDC_HAND);
   m_bRunMode = 0;
   WString folder;
   GetDefaultTitlesFolder(folder);
   g_TitleData.m_strBaseFolder = folder;
   g_TitleData.m_strTitleFolder = folder;
+  const ui::WindowClass* objectClass = ui::RegisterWindowClass(
+      WString(), CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, ui::Cursor::Standard(IDC_ARROW), nullptr);
+  m_strObjectWndClass = objectClass->name;
+  const ui::WindowClass* popupClass =
+      ui::RegisterWindowClass(WString(), CS_HREDRAW | CS_VREDRAW, nullptr, nullptr, kProgramIcon);
+  m_strPopupWndClass = popupClass->name;
   LoadDefaultMessages();
   return TRUE;
 }
 
 void CAppCommon::Cleanup() {
   CloseTitle(&g_TitleData);
+  // The platform's own shapes are shared and stay.
   for (HCURSOR& cursor : m_cursors) cursor = nullptr;
 }
 

@@ -28,8 +28,9 @@ class CAppCommon {
   // The one instance; none before it is constructed.
   static CAppCommon* Instance();
 
-  // Start-up: names, program folder, default titles folder as the title
-  // document's folders, run mode 0, the default title messages. TRUE.
+  // Start-up: names, program folder, cursors, run mode 0, default titles
+  // folder as the title document's folders, the window classes of the
+  // object and popup windows, the default title messages. TRUE.
   BOOL Init();
   // Exit: closes the own title and frees the cursors.
   void Cleanup();

@@ -5,6 +5,9 @@
 
 #include "common/AppCommon.h"
 #include "model/Plate.h"
+#include "platform/ui/Cursor.h"
+#include "platform/ui/Styles.h"
+#include "platform/ui/WindowClass.h"
 #include "platform/ScopedEnv.h"
 #include "platform/sys/Profile.h"
 #include "platform/sys/TempFolder.h"
@@ -60,6 +63,15 @@ TEST(AppCommon, InitSetsNamesFoldersAndMessages) {
     EXPECT_EQ(app.m_strProgramFolder.ToUtf8(), std::filesystem::read_symlink("/proc/self/exe").parent_path().string());
     EXPECT_EQ(app.m_bRunMode, 0);
     EXPECT_EQ(app.m_titleMessages.size(), 60u);
+    const ui::WindowClass* objects = ui::FindWindowClass(app.m_strObjectWndClass);
+    const ui::WindowClass* popups = ui::FindWindowClass(app.m_strPopupWndClass);
+    ASSERT_TRUE(objects && popups);
+    EXPECT_EQ(objects->style, UINT(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW));
+    EXPECT_EQ(objects->cursor, ui::Cursor::Standard(IDC_ARROW));
+    EXPECT_EQ(popups->style, UINT(CS_HREDRAW | CS_VREDRAW));
+    EXPECT_EQ(popups->cursor, nullptr);
+    EXPECT_EQ(popups->icon, 128);
+    EXPECT_EQ(app.m_cursors[3], ui::Cursor::Standard(IDC_HAND));
     const std::string folder = temp.GetPath() + "/Documents\\My Titles";
     EXPECT_EQ(app.g_TitleData.m_strBaseFolder.ToUtf8(), folder);
     EXPECT_EQ(app.g_TitleData.m_strTitleFolder.ToUtf8(), folder);
