@@ -2,7 +2,8 @@
 // recorded, the password prompt answered from a list of typed passwords as
 // the password dialog would (a wrong one is refused, the dialog stays open
 // for the next; when the list runs out the learner cancels), the page
-// runtime's media checks recorded, and the content objects registered.
+// runtime's media checks recorded, and the content and question objects
+// registered.
 #pragma once
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "model/TitlePasswordPrompt.h"
 #include "model/UserMessages.h"
 #include "objects/ContentObjectMakers.h"
+#include "objects/QuestionObject.h"
 #include "platform/types/Types.h"
 
 inline std::string TitleFixture(const std::string& name) { return std::string(VENDULE_FIXTURES) + "/titles/" + name; }
@@ -20,7 +22,7 @@ inline std::string TitleFixture(const std::string& name) { return std::string(VE
 class LoaderHarness : public IUserMessages, public ITitlePasswordPrompt, public IPageRuntimeServices {
  public:
   LoaderHarness() {
-    static const bool registered = (RegisterContentObjectMakers(), true);
+    static const bool registered = (RegisterContentObjectMakers(), RegisterQuestionObjectMakers(), true);
     (void)registered;
     SetUserMessages(this);
     SetTitlePasswordPrompt(this);

@@ -38,6 +38,8 @@ TEST(ObjectFactory, ElementNamesMakeTheirClassesWithPresets) {
       {"button", TAG_CWOB, CONTENT_BUTTON, 0},
       {"statusindicator", TAG_CWOB, CONTENT_BUTTON, OBJFLAG_STATUSINDICATOR},
       {"objgroup", TAG_OGRP, TAG_OGRP, 0},
+      {"objquestion", TAG_OQST, TAG_OQST, 0},
+      {"surveyobjquestion", TAG_OQST, TAG_OQST, 0},
   };
   LoaderHarness harness;
   CTitleData title;

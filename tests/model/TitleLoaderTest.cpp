@@ -70,6 +70,7 @@ TEST(TitleLoader, CompleteTitleLoadsWithEverythingInPlace) {
   EXPECT_EQ(Object(title, 19)->GetType(), TAG_TEST);
   EXPECT_EQ(Object(title, 22)->GetType(), TAG_TRST);
   EXPECT_EQ(Object(title, 24)->GetType(), TAG_ACTN);
+  EXPECT_EQ(Object(title, 29)->GetType(), TAG_OQST);
 
   // Content objects by kind.
   auto* text = dynamic_cast<CCWObject*>(Object(title, 13));
@@ -86,6 +87,7 @@ TEST(TitleLoader, CompleteTitleLoadsWithEverythingInPlace) {
   ASSERT_NE(title.FindVariableByName(W("Learner")), nullptr);
   EXPECT_EQ(title.FindVariableByName(W("Learner"))->m_strValue.ToUtf8(), "friend");
   EXPECT_EQ(title.FindVariableByName(W("Lucky"))->m_strInitialValue.ToUtf8(), "RAND(1,6)");
+  EXPECT_NE(title.FindVariableByName(W("Larger_Number_Answer")), nullptr);
   EXPECT_NE(title.FindVariableByName(W("Final Test"), nullptr, W("_Score")), nullptr);
 
   EXPECT_FALSE(std::filesystem::exists(path + "12"));
@@ -104,6 +106,8 @@ TEST(TitleLoader, SampleTitleLoadsCleanly) {
   EXPECT_EQ(ChildNames(title.m_pRoot), (std::vector<std::string>{"Light and Colour", "Quick Check", "Well Done"}));
   EXPECT_EQ(ChildNames(Object(title, 11)),
             (std::vector<std::string>{"Welcome", "A Beam Split in Seven", "Why the Sky Is Blue"}));
+  EXPECT_EQ(Object(title, 42)->GetType(), TAG_OQST);
+  EXPECT_NE(title.FindVariableByName(W("Quick_Check_Answer")), nullptr);
 }
 
 struct FailureCase {
