@@ -1,19 +1,40 @@
 # libFuzzer harnesses in fuzz/. Off by default; they need clang:
 #   cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DVENDULE_FUZZ=ON
 #   cmake --build build/fuzz --target fuzz_rtf_reader && build/fuzz/fuzz_rtf_reader tests/fixtures/rtf
+# Every harness has a small seed corpus in fuzz/corpus/<harness name without "fuzz_">/; new
+# inputs go to the first folder given, so keep that one in the build folder:
+#   mkdir -p build/fuzz/gif_count
+#   build/fuzz/fuzz_gif_count -max_total_time=180 build/fuzz/gif_count fuzz/corpus/gif_count
 option(VENDULE_FUZZ "Build the libFuzzer harnesses (clang only)" OFF)
+
+set(VENDULE_FUZZ_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 
 # vendule_fuzz(<name> <source> <libraries...>): the libraries are instrumented
 # for coverage, the harness is linked with libFuzzer's main.
 function(vendule_fuzz name source)
   add_executable(${name} EXCLUDE_FROM_ALL ${source})
   target_link_libraries(${name} PRIVATE ${ARGN})
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer ${VENDULE_FUZZ_FLAGS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer ${VENDULE_FUZZ_FLAGS})
   foreach(lib ${ARGN})
     get_target_property(type ${lib} TYPE)
     if(type STREQUAL "STATIC_LIBRARY")
       target_compile_options(${lib} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
+  endforeach()
+endfunction()
+
+# In a fuzz build every library of the project runs under the sanitizers and
+# is instrumented for coverage, also those that a harness reaches only
+# through others; the programs link the sanitizer runtimes for them.
+function(vendule_fuzz_instrument_all)
+  get_property(targets DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "STATIC_LIBRARY")
+      target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link ${VENDULE_FUZZ_FLAGS})
+    elseif(type STREQUAL "EXECUTABLE")
+      target_link_options(${target} PRIVATE ${VENDULE_FUZZ_FLAGS})
     endif()
   endforeach()
 endfunction()
@@ -23,4 +44,16 @@ if(VENDULE_FUZZ)
     message(FATAL_ERROR "VENDULE_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++")
   endif()
   vendule_fuzz(fuzz_rtf_reader ${CMAKE_SOURCE_DIR}/fuzz/RtfReaderFuzz.cpp platform_richtext)
+  vendule_fuzz(fuzz_xml_readers ${CMAKE_SOURCE_DIR}/fuzz/XmlReadersFuzz.cpp common)
+  vendule_fuzz(fuzz_title_xml ${CMAKE_SOURCE_DIR}/fuzz/TitleXmlFuzz.cpp model objects actions)
+  vendule_fuzz(fuzz_legacy_records ${CMAKE_SOURCE_DIR}/fuzz/LegacyRecordFuzz.cpp model objects actions)
+  vendule_fuzz(fuzz_cipher ${CMAKE_SOURCE_DIR}/fuzz/CipherFuzz.cpp common)
+  vendule_fuzz(fuzz_gif_count ${CMAKE_SOURCE_DIR}/fuzz/GifCountFuzz.cpp media_imagelib)
+  vendule_fuzz(fuzz_length_prefixed_string ${CMAKE_SOURCE_DIR}/fuzz/LengthPrefixedStringFuzz.cpp common)
+  vendule_fuzz(fuzz_ustring ${CMAKE_SOURCE_DIR}/fuzz/UStringFuzz.cpp common)
+  foreach(harness fuzz_xml_readers fuzz_title_xml fuzz_legacy_records fuzz_cipher fuzz_gif_count
+                  fuzz_length_prefixed_string fuzz_ustring)
+    target_include_directories(${harness} PRIVATE ${CMAKE_SOURCE_DIR})
+  endforeach()
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL vendule_fuzz_instrument_all)
 endif()

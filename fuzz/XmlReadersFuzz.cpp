@@ -1,0 +1,80 @@
+// libFuzzer harness for the XML value readers: every reader runs on every
+// element and attribute of the parsed input; a malformed value may only throw
+// the readers' own error.
+#include <tinyxml.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/XmlReaders.h"
+
+namespace {
+
+template <class F>
+void Try(F&& read) {
+  try {
+    read();
+  } catch (const CXMLParsingError&) {
+  }
+}
+
+void ReadEveryWay(const TiXmlBase* node) {
+  Try([&] { (void)XmlGetNodeName(node); });
+  Try([&] { (void)XmlGetText(node); });
+  Try([&] {
+    WString text;
+    if (XmlTryGetText(node, &text)) (void)XmlDupText(text.view());
+  });
+  Try([&] { (void)XmlGetBool(node); });
+  Try([&] { (void)XmlGetInt(node); });
+  Try([&] { (void)XmlGetColor(node); });
+  Try([&] { (void)XmlGetBinary(node); });
+  Try([&] {
+    LOGFONTW font{};
+    XmlGetLogFont(node, &font);
+  });
+  Try([&] { (void)XmlFindAttribute(node, "id"); });
+  Try([&] { (void)XmlFindAttribute(node, u"name"); });
+}
+
+void ReadElement(const TiXmlElement* element) {
+  ReadEveryWay(element);
+  for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) ReadEveryWay(a);
+  Try([&] {
+    POINT pt;
+    XmlGetPoint(element, &pt);
+  });
+  Try([&] {
+    RECT rc;
+    XmlGetRect(element, &rc);
+  });
+  Try([&] {
+    SIZE size;
+    XmlGetSize(element, &size);
+  });
+  Try([&] {
+    POINT pt{};
+    SIZE size{};
+    XmlGetPointSize(element, &pt, &size);
+  });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  TiXmlDocument doc;
+  doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+  if (doc.Error()) return 0;
+  std::vector<const TiXmlElement*> todo;
+  for (const TiXmlElement* e = doc.FirstChildElement(); e; e = e->NextSiblingElement()) todo.push_back(e);
+  while (!todo.empty()) {
+    const TiXmlElement* element = todo.back();
+    todo.pop_back();
+    ReadElement(element);
+    for (const TiXmlElement* c = element->FirstChildElement(); c; c = c->NextSiblingElement()) todo.push_back(c);
+  }
+  return 0;
+}
