@@ -83,6 +83,15 @@ int HexDigit(char16_t c) {
 
 }  // namespace
 
+void XmlParseText(TiXmlDocument& document, std::string_view text, TiXmlEncoding encoding) {
+  // A UTF-8 lead byte makes the parser step up to 4 bytes at once.
+  std::string padded;
+  padded.reserve(text.size() + 4);
+  padded.append(text);
+  padded.append(4, '\0');
+  document.Parse(padded.c_str(), nullptr, encoding);
+}
+
 WString XmlGetNodeName(const TiXmlBase* node) { return XmlDupText(RawName(node)); }
 
 WString XmlDupText(std::u16string_view text) {

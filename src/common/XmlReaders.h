@@ -6,6 +6,7 @@
 #include <tinyxml.h>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +22,12 @@ class CXMLParsingError {
   int32_t m_nCode;
   WString m_strName;
 };
+
+// Parses XML text into the document (check document.Error() after). The text
+// may end anywhere, even inside a UTF-8 sequence: the parser steps over a
+// whole sequence at once, so it gets a copy with NULs after the text.
+void XmlParseText(TiXmlDocument& document, std::string_view text,
+                  TiXmlEncoding encoding = TIXML_ENCODING_UNKNOWN);
 
 // Element or attribute name, empty for any other node.
 WString XmlGetNodeName(const TiXmlBase* node);

@@ -92,7 +92,7 @@ bool ParseTitleText(TiXmlDocument& document, const std::string& text) {
     Tell(LoadResString(IDS_XML_PARSE_ERROR) + u"\r\n" + u"Elements are nested too deeply.");
     return false;
   }
-  document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+  XmlParseText(document, text);
   if (document.Error()) {
     Tell(LoadResString(IDS_XML_PARSE_ERROR) + u"\r\n" + WString::FromUtf8(document.ErrorDesc()));
     return false;
