@@ -110,8 +110,7 @@ void CBaseObject::ReadXml(CTitleData* title, const TiXmlElement* element) {
     } else if (XmlNameIs(a, "parent")) {
       if (m_nType == TAG_TITL) continue;
       int32_t parentId = XmlGetInt(a);
-      CBaseObject* root = title ? title->m_pRoot : nullptr;
-      CBaseObject* parent = root ? root->FindById(parentId) : nullptr;
+      CBaseObject* parent = title ? title->FindObjectById(parentId) : nullptr;
       // A parent inside this object's own subtree would make a cycle.
       for (CBaseObject* p = parent; p; p = p->m_pParent)
         if (p == this) parent = nullptr;
@@ -137,8 +136,7 @@ uint32_t CBaseObject::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t 
   if (length <= 4) return 4;
   int32_t parentId = int32_t(ReadUInt32(file));
   if (m_nType != TAG_TITL) {
-    CBaseObject* root = title ? title->m_pRoot : nullptr;
-    CBaseObject* parent = root ? root->FindById(parentId) : nullptr;
+    CBaseObject* parent = title ? title->FindObjectById(parentId) : nullptr;
     for (CBaseObject* p = parent; p; p = p->m_pParent)
       if (p == this) parent = nullptr;
     if (!parent) {

@@ -63,6 +63,9 @@ class CPlate : public CBaseObject {
   uint32_t ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length) override;
   uint32_t GetRecordSize() const override;
   void ReadXml(CTitleData* title, const TiXmlElement* element) override;
+  // Forgets removed resources (pictures, sounds, support files) and excluded
+  // objects, then walks the children.
+  void DropReferences(const RemovedObjectSet& removed) override;
   // The page to show when this container is entered.
   virtual CPlate* FindFirstPage();
 

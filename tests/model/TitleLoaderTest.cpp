@@ -80,6 +80,8 @@ TEST(TitleLoader, CompleteTitleLoadsWithEverythingInPlace) {
   EXPECT_EQ(text->GetKind(), uint32_t(CONTENT_TEXT));
   EXPECT_EQ(next->GetKind(), uint32_t(CONTENT_BUTTON));
   EXPECT_EQ(logo->m_pRes, title.m_resources[0]);
+  // The page whose background picture is missing forgets it.
+  EXPECT_EQ(static_cast<CPlate*>(Object(title, 12))->m_pBgImage, nullptr);
 
   // Built-in variables first, then the title's own; the test has its score
   // variable.
