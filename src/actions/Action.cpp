@@ -2,6 +2,7 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "actions/NameTable.h"
@@ -183,7 +184,8 @@ uint32_t CAction::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t leng
   r.I32(m_nTrigger);
   if (r.HasMore()) r.Add(m_thenItem.ReadBinary(title, file));
   // Before version 7 the delay is stored in seconds.
-  if (r.I32(m_nDelay) && version < 7) m_nDelay *= 1000;
+  if (r.I32(m_nDelay) && version < 7)
+    m_nDelay = int32_t(std::clamp<int64_t>(m_nDelay * int64_t(1000), INT32_MIN, INT32_MAX));
   r.I32(m_nKey);
   r.U32(m_nModifiers);
   r.U32(m_nTimerInterval);
