@@ -48,7 +48,7 @@ int32_t CCWObject::GetLeft(CPlate* page) {
     if (CPlate* p = PageFor(page)) {
       int32_t width = 0;
       p->GetPageSize(&width, nullptr);
-      return width - m_nX;
+      return WrapSub(width, m_nX);
     }
   }
   return m_nX;
@@ -59,7 +59,7 @@ int32_t CCWObject::GetTop(CPlate* page) {
     if (CPlate* p = PageFor(page)) {
       int32_t height = 0;
       p->GetPageSize(nullptr, &height);
-      return height - m_nY;
+      return WrapSub(height, m_nY);
     }
   }
   return m_nY;
@@ -68,8 +68,8 @@ int32_t CCWObject::GetTop(CPlate* page) {
 void CCWObject::GetRect(RECT* rc, CPlate* page) {
   rc->left = GetLeft(page);
   rc->top = GetTop(page);
-  rc->right = rc->left + GetWidth(page);
-  rc->bottom = rc->top + GetHeight(page);
+  rc->right = WrapAdd(rc->left, GetWidth(page));
+  rc->bottom = WrapAdd(rc->top, GetHeight(page));
 }
 
 void CCWObject::GetPosition(POINT* pt, CPlate* page) {
@@ -88,7 +88,7 @@ int32_t CCWObject::SetLeft(int32_t value, CPlate* page) {
     if (CPlate* p = PageFor(page)) {
       int32_t width = 0;
       p->GetPageSize(&width, nullptr);
-      m_nX = width - value;
+      m_nX = WrapSub(width, value);
     }
   }
   return value;
@@ -100,7 +100,7 @@ int32_t CCWObject::SetTop(int32_t value, CPlate* page) {
     if (CPlate* p = PageFor(page)) {
       int32_t height = 0;
       p->GetPageSize(nullptr, &height);
-      m_nY = height - value;
+      m_nY = WrapSub(height, value);
     }
   }
   return value;
@@ -109,8 +109,8 @@ int32_t CCWObject::SetTop(int32_t value, CPlate* page) {
 void CCWObject::SetRect(const RECT& rc, CPlate* page) {
   SetLeft(rc.left, page);
   SetTop(rc.top, page);
-  SetWidth(rc.right - rc.left);
-  SetHeight(rc.bottom - rc.top);
+  SetWidth(WrapSub(rc.right, rc.left));
+  SetHeight(WrapSub(rc.bottom, rc.top));
 }
 
 void CCWObject::UnionBounds(RECT* rc, CPlate* page) {
@@ -228,8 +228,8 @@ uint32_t CCWObject::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t le
   if (r.Size(size)) {
     // Older titles store the right and bottom edges.
     if (version < 8) {
-      size.cx -= m_nX;
-      size.cy -= m_nY;
+      size.cx = WrapSub(size.cx, m_nX);
+      size.cy = WrapSub(size.cy, m_nY);
     }
     m_nWidth = size.cx;
     m_nHeight = size.cy;

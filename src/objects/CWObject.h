@@ -46,6 +46,11 @@ constexpr uint32_t CWFLAG_POSFROMBOTTOM = 0x2000000;
 
 class CPlate;
 
+// Page-unit arithmetic on values read from a title: 32-bit, wrapping as the
+// stored form does, never undefined.
+inline int32_t WrapAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+inline int32_t WrapSub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
+
 class CCWObject : public CBaseObject {
  public:
   // Tag CWOB; the loaders pass no resource.

@@ -214,11 +214,13 @@ void CObjText::RemoveReference(int32_t number) {
 
 // ---- Geometry ----
 
-int32_t CObjText::GetFrameInset() const { return m_nBorderSize + m_nMarginSize + (m_bOutline ? 1 : 0); }
+int32_t CObjText::GetFrameInset() const {
+  return WrapAdd(WrapAdd(m_nBorderSize, m_nMarginSize), m_bOutline ? 1 : 0);
+}
 
 void CObjText::GetInnerRect(RECT* rc) const {
   const int32_t inset = GetFrameInset();
-  *rc = RECT{inset, inset, m_nWidth - inset, m_nHeight - inset};
+  *rc = RECT{inset, inset, WrapSub(m_nWidth, inset), WrapSub(m_nHeight, inset)};
 }
 
 bool CObjText::ClipToVisiblePart(DC& dc, int x, int y, CCWObject* embedded) const {
@@ -230,9 +232,9 @@ bool CObjText::ClipToVisiblePart(DC& dc, int x, int y, CCWObject* embedded) cons
            std::min(object.bottom, inner.bottom)};
   if (cut.left == object.left && cut.top == object.top && cut.right == object.right && cut.bottom == object.bottom)
     return false;
-  const int dx = x - object.left;
-  const int dy = y - object.top;
-  dc.IntersectClipRect(cut.left + dx, cut.top + dy, cut.right + dx, cut.bottom + dy);
+  const int32_t dx = WrapSub(x, object.left);
+  const int32_t dy = WrapSub(y, object.top);
+  dc.IntersectClipRect(WrapAdd(cut.left, dx), WrapAdd(cut.top, dy), WrapAdd(cut.right, dx), WrapAdd(cut.bottom, dy));
   return true;
 }
 
@@ -245,10 +247,10 @@ void CObjText::CollectWrapRects(CBaseObject* object, const PlaceObjectFrameFn& p
   const int32_t inset = text->GetFrameInset();
   RECT area;
   text->GetRect(&area, nullptr);
-  area.left += inset;
-  area.top += inset;
-  area.right -= inset;
-  area.bottom -= inset;
+  area.left = WrapAdd(area.left, inset);
+  area.top = WrapAdd(area.top, inset);
+  area.right = WrapSub(area.right, inset);
+  area.bottom = WrapSub(area.bottom, inset);
 
   bool pastText = false;
   for (CBaseObject* o : *pageObjects) {
@@ -267,8 +269,9 @@ void CObjText::CollectWrapRects(CBaseObject* object, const PlaceObjectFrameFn& p
     RECT overlap;
     if (!IntersectRect(&overlap, rc, area)) continue;
     if (placeFrame)
-      placeFrame(other->m_nId, overlap.left - area.left - inset, overlap.top - area.top - inset,
-                 overlap.right - overlap.left, overlap.bottom - overlap.top);
+      placeFrame(other->m_nId, WrapSub(WrapSub(overlap.left, area.left), inset),
+                 WrapSub(WrapSub(overlap.top, area.top), inset), WrapSub(overlap.right, overlap.left),
+                 WrapSub(overlap.bottom, overlap.top));
     if (placed) placed->push_back(other);
   }
 }

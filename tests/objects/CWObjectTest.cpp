@@ -149,6 +149,7 @@ TEST_F(CWObjectTest, LegacyRecords) {
       {"current", 12, ContentPart(10, 2, 10, 20, 110, 70), {10, 20, 110, 70}},
       {"version 7 stores edges", 7, ContentPart(10, 2, 10, 20, 110, 70), {10, 20, 100, 50}},
       {"negative position", 12, ContentPart(10, 2, -4, -9, 5, 6), {0, 0, 5, 6}},
+      {"extreme edges wrap", 7, ContentPart(10, 2, 100, 0, INT32_MIN, 0), {100, 0, INT32_MAX - 99, 0}},
       {"ends after the base part", 12, BasePart(10, 2).Framed(), {0, 0, -1, -1}},
       {"only its length", 12, Bytes().U32(4), {-1, -1, -1, -1}},
   };
