@@ -416,6 +416,7 @@ void CActionItem::DropReferences(const RemovedObjectSet& removed) {
   if (m_pSubTarget && removed.count(m_pSubTarget)) m_pSubTarget = nullptr;
   if (m_pSubTargetVariable && removed.count(m_pSubTargetVariable)) m_pSubTargetVariable = nullptr;
   if (m_pTargetVariable && removed.count(m_pTargetVariable)) m_pTargetVariable = nullptr;
+  DropIfRemoved(m_pTargetResource, removed);
   m_conditions.DropReferences(removed);
 }
 

@@ -263,5 +263,9 @@ void COldQuestion::ResolveReferences(CTitleData* title) {
 
 void COldQuestion::DropReferences(const RemovedObjectSet& removed) {
   m_actionItem.DropReferences(removed);
+  DropIfRemoved(m_pImage, removed);
+  // Choice pictures keep their places: a removed one becomes none.
+  for (CRes*& image : m_choiceImages) DropIfRemoved(image, removed);
+  for (CRes*& image : m_rightImages) DropIfRemoved(image, removed);
   CPlate::DropReferences(removed);
 }

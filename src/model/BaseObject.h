@@ -126,3 +126,8 @@ template <class T>
 bool IsRealPointer(const T* p) {
   return p != nullptr && p != reinterpret_cast<const T*>(intptr_t(-1));
 }
+// Clears `p` when it points at something in `removed`.
+template <class T>
+void DropIfRemoved(T*& p, const RemovedObjectSet& removed) {
+  if (IsRealPointer(p) && removed.count(p)) p = nullptr;
+}

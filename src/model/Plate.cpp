@@ -463,15 +463,9 @@ void CPlate::ResolveExcludedObjects(CBaseObject* root) {
 }
 
 void CPlate::DropReferences(const RemovedObjectSet& removed) {
-  auto drop = [&](CRes*& res) {
-    if (IsRealPointer(res) && removed.count(res)) res = nullptr;
-  };
-  drop(m_pBgImage);
-  drop(m_pBgSound);
-  drop(m_pRadioOnCustom);
-  drop(m_pRadioOffCustom);
-  drop(m_pCheckOnCustom);
-  drop(m_pCheckOffCustom);
+  for (CRes** res : {&m_pBgImage, &m_pBgSound, &m_pRadioOnCustom, &m_pRadioOffCustom, &m_pCheckOnCustom,
+                     &m_pCheckOffCustom})
+    DropIfRemoved(*res, removed);
   std::erase_if(m_supportFiles, [&](CRes* r) { return removed.count(r) != 0; });
   std::erase_if(m_excluded, [&](CBaseObject* o) { return removed.count(o) != 0; });
   CBaseObject::DropReferences(removed);

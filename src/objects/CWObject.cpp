@@ -263,3 +263,8 @@ uint32_t CCWObject::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t le
   if (m_nY < 0) m_nY = 0;
   return consumed;
 }
+
+void CCWObject::DropReferences(const RemovedObjectSet& removed) {
+  DropIfRemoved(m_pRes, removed);
+  CBaseObject::DropReferences(removed);
+}

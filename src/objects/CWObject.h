@@ -61,6 +61,8 @@ class CCWObject : public CBaseObject {
   uint32_t GetKind() const override { return uint32_t(m_nContentKind); }
   void UnionBounds(RECT* rc, CPlate* page) override;
   void ReadXml(CTitleData* title, const TiXmlElement* element) override;
+  // Forgets a removed resource, then walks the children.
+  void DropReferences(const RemovedObjectSet& removed) override;
 
   // What a kind of object can do, asked by the page runtime.
   virtual bool CanResize() const { return true; }

@@ -7,6 +7,7 @@
 #include "objects/ObjGroup.h"
 #include "objects/ObjImage.h"
 #include "objects/ObjText.h"
+#include "objects/QuestionObject.h"
 
 namespace {
 
@@ -44,4 +45,5 @@ void RegisterContentObjectMakers() {
   RegisterLegacyContentMaker(CONTENT_DOCUMENT, Make<CObjDocument>);
   RegisterLegacyContentMaker(CONTENT_EQUATION, Make<CObjEquation>);
   RegisterLegacyTagMaker(TAG_OGRP, Make<CObjGroup>);
+  RegisterQuestionObjectMakers();
 }

@@ -2,7 +2,8 @@
 // loaders (model/ObjectMakers.h): XML elements "text", "image", "button",
 // "statusindicator", "document", "equation" and "objgroup"; legacy CWOB
 // records of kinds text, image, button, document and equation; legacy OGRP
-// records. Call once at start-up, before a title is loaded.
+// records; and the question objects. Call once at start-up, before a title
+// is loaded.
 #pragma once
 
 void RegisterContentObjectMakers();

@@ -45,6 +45,8 @@ void CObjButton::ResolveReferences(CTitleData* title) {
 void CObjButton::DropReferences(const RemovedObjectSet& removed) {
   CCWObject::DropReferences(removed);
   if (m_pTrackedObject && removed.count(m_pTrackedObject)) m_pTrackedObject = nullptr;
+  DropIfRemoved(m_pOverRes, removed);
+  DropIfRemoved(m_pClickedRes, removed);
 }
 
 void CObjButton::ReadXml(CTitleData* title, const TiXmlElement* element) {

@@ -13,6 +13,10 @@ class CObjEquation : public CCWObject {
   uint32_t ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length) override;
   uint32_t GetRecordSize() const override { return CCWObject::GetRecordSize() + 8; }
   void ReadXml(CTitleData* title, const TiXmlElement* element) override;
+  void DropReferences(const RemovedObjectSet& removed) override {
+    DropIfRemoved(m_pEquationRes, removed);
+    CCWObject::DropReferences(removed);
+  }
 
   CRes* m_pEquationRes = nullptr;  // may hold -1 as read
 };

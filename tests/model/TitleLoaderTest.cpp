@@ -80,8 +80,11 @@ TEST(TitleLoader, CompleteTitleLoadsWithEverythingInPlace) {
   EXPECT_EQ(text->GetKind(), uint32_t(CONTENT_TEXT));
   EXPECT_EQ(next->GetKind(), uint32_t(CONTENT_BUTTON));
   EXPECT_EQ(logo->m_pRes, title.m_resources[0]);
-  // The page whose background picture is missing forgets it.
+  // The page and the picture whose file is missing forget it.
   EXPECT_EQ(static_cast<CPlate*>(Object(title, 12))->m_pBgImage, nullptr);
+  auto* lost = dynamic_cast<CCWObject*>(Object(title, 17));
+  ASSERT_NE(lost, nullptr);
+  EXPECT_EQ(lost->m_pRes, nullptr);
 
   // Built-in variables first, then the title's own; the test has its score
   // variable.
