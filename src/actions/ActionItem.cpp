@@ -66,30 +66,6 @@ constexpr FlagElement kFlagElements[] = {
     {"web20popup", ITEMFLAG_WEB20POPUP},     {"usepublishpopupoption", ITEMFLAG_USEPUBLISHPOPUP},
 };
 
-bool IsNoneId(int32_t id) { return id == 0 || id == -1; }
-
-// 0 and -1 are kept as they are; another id names one of the title's
-// resources, and an id that names none leaves the field as it was.
-void SetResource(CTitleData* title, int32_t id, CRes*& field) {
-  if (id == 0) {
-    field = nullptr;
-  } else if (id == -1) {
-    field = MinusOnePtr<CRes>();
-  } else if (CRes* res = title ? title->FindResourceById(id) : nullptr) {
-    field = res;
-  }
-}
-
-void SetVariable(CTitleData* title, int32_t id, CVariable*& field) {
-  if (id == 0) {
-    field = nullptr;
-  } else if (id == -1) {
-    field = MinusOnePtr<CVariable>();
-  } else if (CVariable* var = title ? title->FindVariableById(id) : nullptr) {
-    field = var;
-  }
-}
-
 int32_t ClampSpeed(int32_t speed) { return speed > 11 || speed < 0 ? 11 : speed; }
 int32_t ClampEffect(int32_t effect) { return effect > 10 || effect < 0 ? 1 : effect; }
 
@@ -178,9 +154,9 @@ void CActionItem::ReadXml(CTitleData* title, const TiXmlElement* element) {
       m_nTargetObjectId = XmlGetInt(a);
       m_pTargetObject = nullptr;
     } else if (XmlNameIs(a, "targetres")) {
-      SetResource(title, XmlGetInt(a), m_pTargetResource);
+      SetFieldFromId(title, XmlGetInt(a), m_pTargetResource);
     } else if (XmlNameIs(a, "targetvariable")) {
-      SetVariable(title, XmlGetInt(a), m_pTargetVariable);
+      SetFieldFromId(title, XmlGetInt(a), m_pTargetVariable);
     } else if (XmlNameIs(a, "command")) {
       m_nCommand = RequireNameIndex(a, kFlashCommandNames);
     } else if (XmlNameIs(a, "status")) {
@@ -296,10 +272,10 @@ uint32_t CActionItem::ReadBinary(CTitleData* title, CBinaryFile& file) {
   if (r.I32(m_nTargetObjectId)) m_pTargetObject = nullptr;
   r.String(m_strTargetString);
   int32_t id = 0;
-  if (r.I32(id)) SetResource(title, id, m_pTargetResource);
+  if (r.I32(id)) SetFieldFromId(title, id, m_pTargetResource);
   r.I32(m_bNewWindow);
   r.I32(m_nItemId);
-  if (r.I32(id)) SetVariable(title, id, m_pTargetVariable);
+  if (r.I32(id)) SetFieldFromId(title, id, m_pTargetVariable);
   if (r.HasMore()) r.Add(m_conditions.ReadBinary(title, file));
   r.I32(m_nModifyOp);
   if (r.I32(id)) {

@@ -21,16 +21,8 @@ constexpr const char* kImageAlignNames[] = {"above", "below", "left", "right"};
 // A resource id as a list entry: 0 and -1 as they are, a known id as its
 // resource; false for an id that names no resource.
 bool ResourceEntry(CTitleData* title, int32_t id, CRes** out) {
-  if (id == 0) {
-    *out = nullptr;
-    return true;
-  }
-  if (id == -1) {
-    *out = MinusOnePtr<CRes>();
-    return true;
-  }
-  *out = title ? title->FindResourceById(id) : nullptr;
-  return *out != nullptr;
+  *out = nullptr;
+  return SetFieldFromId(title, id, *out);
 }
 
 uint32_t PackPoint(int32_t x, int32_t y) { return uint32_t(uint16_t(x)) | (uint32_t(uint16_t(y)) << 16); }

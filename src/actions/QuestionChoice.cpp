@@ -33,23 +33,6 @@ int32_t ReadEnum(const TiXmlAttribute* a, const char16_t* const* names, size_t c
   throw CXMLParsingError(1, attribute);
 }
 
-// 0 and -1 are kept as they are; another id names one of the title's
-// variables, and an id that names none leaves the field unchanged.
-void SetVariableFromId(CTitleData* title, int32_t id, CVariable*& field) {
-  if (id == 0) {
-    field = nullptr;
-  } else if (id == -1) {
-    field = MinusOnePtr<CVariable>();
-  } else if (CVariable* v = title ? title->FindVariableById(id) : nullptr) {
-    field = v;
-  }
-}
-
-CBaseObject* FindObject(CTitleData* title, int32_t id) {
-  if (id == 0 || id == -1 || !title || !title->m_pRoot) return nullptr;
-  return title->m_pRoot->FindById(id);
-}
-
 CCWObject* AsContent(CBaseObject* object) {
   return object && object->GetType() == TAG_CWOB ? static_cast<CCWObject*>(object) : nullptr;
 }
@@ -165,9 +148,9 @@ void CQuestionChoice::ReadXml(CTitleData* title, CObjQuestion* question, const T
     } else if (XmlNameIs(a, "relationshiptype")) {
       m_nRelationship = ReadEnum(a, kNumberRelationNames, 9, u"relationshiptype");
     } else if (XmlNameIs(a, "valuevar")) {
-      SetVariableFromId(title, XmlGetInt(a), m_pValueVar);
+      SetFieldFromId(title, XmlGetInt(a), m_pValueVar);
     } else if (XmlNameIs(a, "value2var")) {
-      SetVariableFromId(title, XmlGetInt(a), m_pValue2Var);
+      SetFieldFromId(title, XmlGetInt(a), m_pValue2Var);
     } else if (XmlNameIs(a, "immediatefeedback")) {
       if (XmlGetBool(a)) m_nChoiceFlags |= CHOICEFLAG_IMMEDIATE;
     }
@@ -279,8 +262,8 @@ uint32_t CQuestionChoice::ReadBinary(CTitleData* title, CObjQuestion* question, 
 
 void CQuestionChoice::ResolveReferences(CTitleData* title, CObjQuestion* question, int32_t questionType) {
   const int32_t version = title ? title->m_nVersion : 12;
-  m_pTextObject = FindObject(title, m_nTextObjectId);
-  m_pImageObject = FindObject(title, m_nImageObjectId);
+  m_pTextObject = FindObjectOrNone(title, m_nTextObjectId);
+  m_pImageObject = FindObjectOrNone(title, m_nImageObjectId);
 
   if (questionType == QTYPE_DRAGDROP && version < 12 && question && !m_possibleZones.empty()) {
     CCWObject* dragged = AsContent(m_pImageObject ? m_pImageObject : m_pTextObject);
@@ -301,7 +284,7 @@ void CQuestionChoice::ResolveReferences(CTitleData* title, CObjQuestion* questio
     }
   }
 
-  m_pButtonObject = FindObject(title, m_nButtonObjectId);
+  m_pButtonObject = FindObjectOrNone(title, m_nButtonObjectId);
   if (version >= 1 && version <= 8 && m_pTextObject &&
       (questionType == QTYPE_TRUEFALSE || questionType == QTYPE_MULTCHOICE || questionType == QTYPE_HOTSPOT ||
        questionType == QTYPE_LIKERT || questionType == QTYPE_ORDINAL)) {
@@ -311,9 +294,9 @@ void CQuestionChoice::ResolveReferences(CTitleData* title, CObjQuestion* questio
     }
   }
 
-  m_pRightTextObject = FindObject(title, m_nRightTextObjectId);
-  m_pRightImageObject = FindObject(title, m_nRightImageObjectId);
-  if (m_choiceItem.m_nKind != ACTION_NONE) m_choiceItem.m_pTargetObject = FindObject(title, m_choiceItem.m_nTargetObjectId);
+  m_pRightTextObject = FindObjectOrNone(title, m_nRightTextObjectId);
+  m_pRightImageObject = FindObjectOrNone(title, m_nRightImageObjectId);
+  if (m_choiceItem.m_nKind != ACTION_NONE) m_choiceItem.m_pTargetObject = FindObjectOrNone(title, m_choiceItem.m_nTargetObjectId);
 }
 
 void CQuestionChoice::ResetState() {

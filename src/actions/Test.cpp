@@ -27,13 +27,6 @@ bool IsNestedContainer(ObjectTypeTag tag) {
          tag == TAG_ASSU;
 }
 
-bool IsNoneId(int32_t id) { return id == 0 || id == -1; }
-
-CVariable* VariableFromId(CTitleData* title, int32_t id) {
-  if (IsNoneId(id) || !title) return nullptr;
-  return title->FindVariableById(id);
-}
-
 void RaiseTime(uint32_t& field, uint32_t time) {
   if (int32_t(field) < int32_t(time)) field = time;
 }
@@ -101,7 +94,7 @@ void CTest::ReadXml(CTitleData* title, const TiXmlElement* element) {
     } else if (XmlNameIs(a, "notinoverallscore")) {
       if (test) setFlag(a, TESTFLAG_NOTINOVERALLSCORE);
     } else if (XmlNameIs(a, "responsevar")) {
-      m_pResponseVar = VariableFromId(title, XmlGetInt(a));
+      m_pResponseVar = FindVariableOrNone(title, XmlGetInt(a));
     } else if (XmlNameIs(a, "testtimerid")) {
       m_nTestTimerId = XmlGetInt(a);
       m_pTestTimer = nullptr;
@@ -154,7 +147,7 @@ uint32_t CTest::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length
   r.I32(m_bPromptForName);
   r.U32(m_nTestFlags);
   int32_t id = 0;
-  if (r.I32(id)) m_pResponseVar = VariableFromId(title, id);
+  if (r.I32(id)) m_pResponseVar = FindVariableOrNone(title, id);
   r.String(m_strSubject);
   return r.Consumed();
 }
@@ -193,7 +186,7 @@ void CTest::ResolveReferences(CTitleData* title) {
       m_pTestTimer = child;
     }
   } else {
-    m_pTestTimer = !IsNoneId(m_nTestTimerId) && root ? root->FindById(m_nTestTimerId) : nullptr;
+    m_pTestTimer = FindObjectOrNone(title, m_nTestTimerId);
   }
 }
 

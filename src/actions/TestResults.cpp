@@ -43,8 +43,6 @@ constexpr FlagAttribute kFlagAttributes[] = {
 constexpr uint32_t kIncludeFlags =
     RESULTSFLAG_INCLUDECORRECT | RESULTSFLAG_INCLUDEINCORRECT | RESULTSFLAG_INCLUDEUNANSWERED;
 
-bool IsNoneId(int32_t id) { return id == 0 || id == -1; }
-
 // Question types whose groups show one choice each when graded per choice.
 bool HasChoiceGroups(const CObjQuestion* q) {
   if (!q->HasFlag(QFLAG_GRADEINDIVIDUALLY) || q->IsSurveyQuestion()) return false;
@@ -130,8 +128,7 @@ uint32_t CTestResults::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t
 }
 
 void CTestResults::ResolveReferences(CTitleData* title) {
-  CBaseObject* root = title ? title->m_pRoot : nullptr;
-  auto find = [&](int32_t id) { return !IsNoneId(id) && root ? root->FindById(id) : nullptr; };
+  auto find = [&](int32_t id) { return FindObjectOrNone(title, id); };
   m_pTitleText = find(m_nTitleTextId);
   m_pStudentNameLabel = find(m_nStudentNameLabelId);
   m_pStudentName = find(m_nStudentNameId);

@@ -19,8 +19,6 @@ namespace {
 
 constexpr UINT kNotAnsweredMessage = 32178;
 
-bool IsNoneId(int32_t id) { return id == 0 || id == -1; }
-
 WString NotAnsweredText() {
   WString text;
   if (CAppCommon* app = CAppCommon::Instance()) app->GetTitleMessage(kNotAnsweredMessage, text, FALSE);
@@ -108,8 +106,7 @@ uint32_t CTestResultsQuestionGroup::ReadBinary(CTitleData* title, CBinaryFile& f
 }
 
 void CTestResultsQuestionGroup::ResolveReferences(CTitleData* title) {
-  CBaseObject* root = title ? title->m_pRoot : nullptr;
-  auto find = [&](int32_t id) { return !IsNoneId(id) && root ? root->FindById(id) : nullptr; };
+  auto find = [&](int32_t id) { return FindObjectOrNone(title, id); };
   m_pQuestion = find(m_nQuestionId);
   m_pNumberObject = find(m_nNumberObjectId);
   m_pNumberTextObject = find(m_nNumberTextObjectId);

@@ -43,11 +43,8 @@ int32_t EnumIndex(const TiXmlAttribute* a, std::initializer_list<const char*> na
 // A resource id as a field value: 0 and -1 stay, other ids name a resource;
 // `found` is false when no resource has the id.
 CRes* ResourceFromId(CTitleData* title, int32_t id, bool* found) {
-  *found = true;
-  if (id == 0) return nullptr;
-  if (id == -1) return MinusOnePtr<CRes>();
-  CRes* res = title ? title->FindResourceById(id) : nullptr;
-  *found = res != nullptr;
+  CRes* res = nullptr;
+  *found = SetFieldFromId(title, id, res);
   return res;
 }
 

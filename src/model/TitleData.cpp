@@ -85,6 +85,42 @@ bool CTitleData::IsKnownVariable(CVariable*& var, bool reset) const {
   return false;
 }
 
+CBaseObject* FindObjectOrNone(CTitleData* title, int32_t id) {
+  if (IsNoneId(id) || !title || !title->m_pRoot) return nullptr;
+  return title->m_pRoot->FindById(id);
+}
+
+CVariable* FindVariableOrNone(CTitleData* title, int32_t id) {
+  if (IsNoneId(id) || !title) return nullptr;
+  return title->FindVariableById(id);
+}
+
+namespace {
+template <class T, class Find>
+bool SetFromId(int32_t id, T*& field, Find find) {
+  if (id == 0) {
+    field = nullptr;
+    return true;
+  }
+  if (id == -1) {
+    field = MinusOnePtr<T>();
+    return true;
+  }
+  T* found = find();
+  if (!found) return false;
+  field = found;
+  return true;
+}
+}  // namespace
+
+bool SetFieldFromId(CTitleData* title, int32_t id, CRes*& field) {
+  return SetFromId(id, field, [&] { return title ? title->FindResourceById(id) : nullptr; });
+}
+
+bool SetFieldFromId(CTitleData* title, int32_t id, CVariable*& field) {
+  return SetFromId(id, field, [&] { return title ? title->FindVariableById(id) : nullptr; });
+}
+
 CVariable* CTitleData::FindVariableById(int32_t id) const {
   for (CVariable* var : m_variables)
     if (var->m_nId == id) return var;

@@ -158,6 +158,20 @@ bool IsUnicodeTitle();
 // Answers the previous value.
 bool SetUnicodeTitle(bool value);
 
+// 0 and -1 stand for "none" (or "inherit") where a field refers to an object,
+// a resource or a variable by id.
+inline bool IsNoneId(int32_t id) { return id == 0 || id == -1; }
+// The object with that id in the title's tree; none for 0, -1, no title or
+// no root.
+CBaseObject* FindObjectOrNone(CTitleData* title, int32_t id);
+// The first variable with that id; none for 0, -1 and no title.
+CVariable* FindVariableOrNone(CTitleData* title, int32_t id);
+// Sets a reference field from an id: 0 as none and -1 as the -1 pointer;
+// another id names a resource (a variable) of the title. False, and the field
+// unchanged, when it names none.
+bool SetFieldFromId(CTitleData* title, int32_t id, CRes*& field);
+bool SetFieldFromId(CTitleData* title, int32_t id, CVariable*& field);
+
 // Whether the text is a "RAND(min,max)" expression.
 bool IsRandText(const WString& text);
 

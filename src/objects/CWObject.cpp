@@ -24,21 +24,6 @@ uint32_t CCWObject::GetRecordSize() const {
   return CBaseObject::GetRecordSize() + m_transition.GetRecordSize() + 48;
 }
 
-bool CCWObject::SetResourceFromId(CTitleData* title, int32_t id, CRes*& field) {
-  if (id == 0) {
-    field = nullptr;
-    return true;
-  }
-  if (id == -1) {
-    field = MinusOnePtr<CRes>();
-    return true;
-  }
-  CRes* found = title ? title->FindResourceById(id) : nullptr;
-  if (!found) return false;
-  field = found;
-  return true;
-}
-
 // ---- Geometry ----
 
 CPlate* CCWObject::PageFor(CPlate* page) { return page ? page : CPlate::GetContainer(this); }
@@ -181,7 +166,7 @@ void CCWObject::ReadXml(CTitleData* title, const TiXmlElement* element) {
     else if (XmlNameIs(a, "nohtmlpreload")) SetFlag(m_nObjectFlags, CWFLAG_NOHTMLPRELOAD, XmlGetBool(a));
     else if (XmlNameIs(a, "posfromright")) SetFlag(m_nObjectFlags, CWFLAG_POSFROMRIGHT, XmlGetBool(a));
     else if (XmlNameIs(a, "posfrombottom")) SetFlag(m_nObjectFlags, CWFLAG_POSFROMBOTTOM, XmlGetBool(a));
-    else if (XmlNameIs(a, "resource")) SetResourceFromId(title, XmlGetInt(a), m_pRes);
+    else if (XmlNameIs(a, "resource")) SetFieldFromId(title, XmlGetInt(a), m_pRes);
   }
 
   bool sawRect = false;
@@ -236,7 +221,7 @@ uint32_t CCWObject::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t le
   }
   r.I32(m_bVisible);
   int32_t resourceId = 0;
-  if (r.I32(resourceId)) SetResourceFromId(title, resourceId, m_pRes);
+  if (r.I32(resourceId)) SetFieldFromId(title, resourceId, m_pRes);
   r.I32(m_bOnTop);
   r.I32(m_bLocked);
   r.I32(m_bProportional);

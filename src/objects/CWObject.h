@@ -98,11 +98,6 @@ class CCWObject : public CBaseObject {
   int32_t GetTransitionSpeed(bool in);
   int32_t GetTransitionEffect(bool in);
 
-  // 0 and -1 are stored as they are; another id is looked up among the
-  // title's resources. Answers whether the field was set (a found resource
-  // or a sentinel); an unknown id leaves the field as it was.
-  static bool SetResourceFromId(CTitleData* title, int32_t id, CRes*& field);
-
   int32_t m_bVisible = 1;
   int32_t m_bOnTop = 0;
   int32_t m_bOnTopEnabled = 1;

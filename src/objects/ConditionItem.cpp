@@ -24,14 +24,6 @@ const char16_t* const kConditionOperatorNames[19] = {
 
 namespace {
 
-// 0 and -1 are kept as they are; another id names one of the title's
-// variables, and an id that names none leaves the field unchanged.
-void SetVariableFromId(CTitleData* title, int32_t id, CVariable*& field) {
-  if (id == 0) field = nullptr;
-  else if (id == -1) field = MinusOnePtr<CVariable>();
-  else if (CVariable* v = title ? title->FindVariableById(id) : nullptr) field = v;
-}
-
 // Numbers first (as wcstod reads them: leading blanks skipped, the longest
 // number prefix, 0 without one); equal numbers compare as texts.
 int CompareValues(const WString& value, const WString& comparand) {
@@ -56,9 +48,9 @@ CTitleData* CConditionItem::LoadedTitle() {
 void CConditionItem::ReadXml(CTitleData* title, const TiXmlElement* element) {
   for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
     if (XmlNameIs(a, "varcondition")) {
-      SetVariableFromId(title, XmlGetInt(a), m_pVariable);
+      SetFieldFromId(title, XmlGetInt(a), m_pVariable);
     } else if (XmlNameIs(a, "varcomparison")) {
-      SetVariableFromId(title, XmlGetInt(a), m_pCompareVariable);
+      SetFieldFromId(title, XmlGetInt(a), m_pCompareVariable);
     } else if (XmlNameIs(a, "comparecondition")) {
       const WString text = XmlGetText(a);
       int32_t op = -1;
@@ -82,13 +74,13 @@ void CConditionItem::ReadXml(CTitleData* title, const TiXmlElement* element) {
 }
 
 uint32_t CConditionItem::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t limit) {
-  SetVariableFromId(title, int32_t(ReadUInt32(file)), m_pVariable);
+  SetFieldFromId(title, int32_t(ReadUInt32(file)), m_pVariable);
   if (limit <= 4) return 4;
   m_nType = int32_t(ReadUInt32(file));
   if (limit <= 8) return 8;
   const uint32_t s = ReadString(file, m_strLiteral);
   if (8 + s >= limit) return 8 + s;
-  SetVariableFromId(title, int32_t(ReadUInt32(file)), m_pCompareVariable);
+  SetFieldFromId(title, int32_t(ReadUInt32(file)), m_pCompareVariable);
   if (12 + s >= limit) return 12 + s;
   m_nOperator = int32_t(ReadUInt32(file));
   return 16 + s;

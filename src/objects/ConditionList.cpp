@@ -51,12 +51,8 @@ uint32_t CConditionList::GetRecordSize() const {
 }
 
 void CConditionList::ResolveObjects(CTitleData* title) {
-  CBaseObject* root = title ? title->m_pRoot : nullptr;
-  for (auto& item : m_items) {
-    if (item->m_nType != CONDTYPE_OBJECT) continue;
-    const int32_t id = item->m_nObjectId;
-    item->m_pObject = id != 0 && id != -1 && root ? root->FindById(id) : nullptr;
-  }
+  for (auto& item : m_items)
+    if (item->m_nType == CONDTYPE_OBJECT) item->m_pObject = FindObjectOrNone(title, item->m_nObjectId);
 }
 
 void CConditionList::DropReferences(const RemovedObjectSet& removed) {

@@ -58,9 +58,9 @@ void CObjButton::ReadXml(CTitleData* title, const TiXmlElement* element) {
     } else if (XmlNameIs(a, "transparent")) {
       m_bTransparent = XmlGetBool(a);
     } else if (XmlNameIs(a, "mouseoverimage") || XmlNameIs(a, "inprogressimage")) {
-      SetResourceFromId(title, XmlGetInt(a), m_pOverRes);
+      SetFieldFromId(title, XmlGetInt(a), m_pOverRes);
     } else if (XmlNameIs(a, "clickedimage") || XmlNameIs(a, "notstartedimage")) {
-      SetResourceFromId(title, XmlGetInt(a), m_pClickedRes);
+      SetFieldFromId(title, XmlGetInt(a), m_pClickedRes);
     } else if (XmlNameIs(a, "statusindicator")) {
       if (XmlGetBool(a)) m_nFlags |= OBJFLAG_STATUSINDICATOR;
       else m_nFlags &= ~OBJFLAG_STATUSINDICATOR;
@@ -110,8 +110,8 @@ uint32_t CObjButton::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t l
       m_children.insert(m_children.begin(), action.release());
     }
   }
-  if (r.I32(id)) SetResourceFromId(title, id, m_pOverRes);
-  if (r.I32(id)) SetResourceFromId(title, id, m_pClickedRes);
+  if (r.I32(id)) SetFieldFromId(title, id, m_pOverRes);
+  if (r.I32(id)) SetFieldFromId(title, id, m_pClickedRes);
   r.U32(m_nLegacyWord);
   r.I32(m_bTransparent);
   if (version == 1) return r.Consumed();

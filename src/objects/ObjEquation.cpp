@@ -7,6 +7,7 @@
 #include "common/XmlReaders.h"
 #include "model/RecordReader.h"
 #include "model/Res.h"
+#include "model/TitleData.h"
 
 CObjEquation::CObjEquation(CTitleData* title, CBaseObject* parent, CRes* resource, CRes* equation,
                            const WString& name)
@@ -17,7 +18,7 @@ CObjEquation::CObjEquation(CTitleData* title, CBaseObject* parent, CRes* resourc
 void CObjEquation::ReadXml(CTitleData* title, const TiXmlElement* element) {
   CCWObject::ReadXml(title, element);
   if (const TiXmlAttribute* a = XmlFindAttribute(element, "resequation"))
-    SetResourceFromId(title, XmlGetInt(a), m_pEquationRes);
+    SetFieldFromId(title, XmlGetInt(a), m_pEquationRes);
 }
 
 uint32_t CObjEquation::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length) {
@@ -28,7 +29,7 @@ uint32_t CObjEquation::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t
   int32_t id = 0;
   if (r.I32(id)) {
     // Both pictures are marked as belonging to an equation.
-    if (SetResourceFromId(title, id, m_pEquationRes) && IsRealPointer(m_pEquationRes))
+    if (SetFieldFromId(title, id, m_pEquationRes) && IsRealPointer(m_pEquationRes))
       m_pEquationRes->m_nFlags |= RESFLAG_EQUATION;
     if (IsRealPointer(m_pRes)) m_pRes->m_nFlags |= RESFLAG_EQUATION;
   }

@@ -153,15 +153,6 @@ uint32_t CObjText::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t len
 
 // ---- References ----
 
-namespace {
-
-CBaseObject* ObjectFromId(CTitleData* title, int32_t id) {
-  if (id == 0 || id == -1 || !title || !title->m_pRoot) return nullptr;
-  return title->m_pRoot->FindById(id);
-}
-
-}  // namespace
-
 void CObjText::ResolveReferences(CTitleData* title) {
   CBaseObject* root = title ? title->m_pRoot : nullptr;
   for (auto& item : m_actions) {
@@ -171,7 +162,7 @@ void CObjText::ResolveReferences(CTitleData* title) {
   const int32_t version = title ? title->m_nVersion : 12;
   if (version < 3) ConvertOldLinks(title);
   RepairLinks(title);
-  if (version == 0 || version > 8) m_pLabelObject = ObjectFromId(title, m_nLabelObjectId);
+  if (version == 0 || version > 8) m_pLabelObject = FindObjectOrNone(title, m_nLabelObjectId);
 }
 
 void CObjText::DropReferences(const RemovedObjectSet& removed) {

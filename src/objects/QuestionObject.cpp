@@ -68,17 +68,6 @@ constexpr FlagAttribute kFlagAttributes[] = {
     {"transparentarea", QFLAG_TRANSPARENTAREA},
 };
 
-// The first variable with that id; none for 0, -1 and ids that name none.
-CVariable* VariableById(CTitleData* title, int32_t id) {
-  if (id == 0 || id == -1 || !title) return nullptr;
-  return title->FindVariableById(id);
-}
-
-CBaseObject* FindObject(CTitleData* title, int32_t id) {
-  if (id == 0 || id == -1 || !title || !title->m_pRoot) return nullptr;
-  return title->m_pRoot->FindById(id);
-}
-
 void MakeCustomMessage(CActionItem& item, int32_t objectId) {
   item.m_nKind = ACTION_DISPLAYMSG;
   item.m_nTarget = TARGET_CUSTOMMSG;
@@ -143,7 +132,7 @@ void CObjQuestion::ReadXml(CTitleData* title, const TiXmlElement* element) {
     } else if (XmlNameIs(a, "idimage")) {
       m_nImageId = XmlGetInt(a);
     } else if (XmlNameIs(a, "idvar")) {
-      m_pAnswerVar = VariableById(title, XmlGetInt(a));
+      m_pAnswerVar = FindVariableOrNone(title, XmlGetInt(a));
     } else if (XmlNameIs(a, "identry")) {
       m_nEntryId = XmlGetInt(a);
     } else if (XmlNameIs(a, "idfeedback") || XmlNameIs(a, "idfeedbackcorrect")) {
@@ -161,7 +150,7 @@ void CObjQuestion::ReadXml(CTitleData* title, const TiXmlElement* element) {
       m_nQuestionFlags |= QFLAG_FEEDBACK;
       MakeChangeContents(m_incorrectAction, XmlGetInt(a));
     } else if (XmlNameIs(a, "idVarAttempts")) {
-      m_pAttemptsVar = VariableById(title, XmlGetInt(a));
+      m_pAttemptsVar = FindVariableOrNone(title, XmlGetInt(a));
     } else if (XmlNameIs(a, "randomize")) {
       m_bRandomize = XmlGetBool(a) ? 1 : 0;
     } else if (XmlNameIs(a, "showoutline")) {
@@ -321,7 +310,7 @@ uint32_t CObjQuestion::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t
   r.I32(m_nImageId);
   r.I32(m_nMaxLength);
   int32_t variableId = 0;
-  if (r.I32(variableId)) m_pAnswerVar = VariableById(title, variableId);
+  if (r.I32(variableId)) m_pAnswerVar = FindVariableOrNone(title, variableId);
   WString feedback;
   if (r.String(feedback) && !feedback.IsEmpty()) {
     m_nQuestionFlags |= QFLAG_FEEDBACK;
@@ -370,9 +359,9 @@ void CObjQuestion::ResolveReferences(CTitleData* title) {
   const int32_t version = title ? title->m_nVersion : 12;
   const int32_t type = m_nQuestionType;
 
-  m_pText = FindObject(title, m_nTextId);
-  m_pImage = FindObject(title, m_nImageId);
-  m_pEntry = FindObject(title, m_nEntryId);
+  m_pText = FindObjectOrNone(title, m_nTextId);
+  m_pImage = FindObjectOrNone(title, m_nImageId);
+  m_pEntry = FindObjectOrNone(title, m_nEntryId);
   if (version >= 1 && version <= 8 && m_pText &&
       (type == QTYPE_SHORTANSWER || type == QTYPE_FILLBLANK || type == QTYPE_ESSAY)) {
     if (auto* text = m_pText->GetType() == TAG_CWOB ? dynamic_cast<CObjText*>(m_pText) : nullptr) {
@@ -382,12 +371,12 @@ void CObjQuestion::ResolveReferences(CTitleData* title) {
   }
 
   if (m_correctAction.m_nKind != ACTION_NONE)
-    m_correctAction.m_pTargetObject = FindObject(title, m_correctAction.m_nTargetObjectId);
+    m_correctAction.m_pTargetObject = FindObjectOrNone(title, m_correctAction.m_nTargetObjectId);
   if (m_incorrectAction.m_nKind != ACTION_NONE)
-    m_incorrectAction.m_pTargetObject = FindObject(title, m_incorrectAction.m_nTargetObjectId);
-  m_pDropList = FindObject(title, m_nDropListId);
+    m_incorrectAction.m_pTargetObject = FindObjectOrNone(title, m_incorrectAction.m_nTargetObjectId);
+  m_pDropList = FindObjectOrNone(title, m_nDropListId);
   if (m_attemptsAction.m_nKind != ACTION_NONE && m_attemptsAction.m_nTargetObjectId != 0)
-    m_attemptsAction.m_pTargetObject = FindObject(title, m_attemptsAction.m_nTargetObjectId);
+    m_attemptsAction.m_pTargetObject = FindObjectOrNone(title, m_attemptsAction.m_nTargetObjectId);
 
   m_nDistractorCount = 0;
   int32_t n = 1;
