@@ -3,9 +3,7 @@
 #include <atomic>
 #include <ctime>
 
-namespace {
-
-LocalTime FromTm(const std::tm& tm, int ms) {
+LocalTime LocalTimeFromTm(const std::tm& tm, int ms) {
   LocalTime t;
   t.year = tm.tm_year + 1900;
   t.month = tm.tm_mon + 1;
@@ -17,6 +15,8 @@ LocalTime FromTm(const std::tm& tm, int ms) {
   t.milliseconds = ms;
   return t;
 }
+
+namespace {
 
 std::atomic<Clock*> g_clock{nullptr};
 
@@ -36,14 +36,14 @@ LocalTime SystemClock::LocalNow() {
   std::tm tm{};
   time_t secs = ts.tv_sec;
   localtime_r(&secs, &tm);
-  return FromTm(tm, int(ts.tv_nsec / 1000000));
+  return LocalTimeFromTm(tm, int(ts.tv_nsec / 1000000));
 }
 
 LocalTime SystemClock::ToLocal(int64_t seconds) {
   std::tm tm{};
   time_t secs = time_t(seconds);
   if (!localtime_r(&secs, &tm)) return LocalTime{};
-  return FromTm(tm, 0);
+  return LocalTimeFromTm(tm, 0);
 }
 
 Clock& GetClock() {

@@ -3,6 +3,7 @@
 // install a clock of their own (see ManualClock).
 #pragma once
 #include <cstdint>
+#include <ctime>
 
 // Local calendar time, field for field as the system's time record.
 struct LocalTime {
@@ -16,6 +17,9 @@ struct LocalTime {
   int milliseconds = 0;
   bool operator==(const LocalTime&) const = default;
 };
+
+// The calendar fields of a broken-down time, with `ms` milliseconds.
+LocalTime LocalTimeFromTm(const std::tm& tm, int ms);
 
 class Clock {
  public:

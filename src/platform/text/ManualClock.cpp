@@ -24,13 +24,5 @@ LocalTime ManualClock::ToLocal(int64_t seconds) {
   std::tm tm{};
   time_t secs = time_t(seconds + offset_);
   if (!gmtime_r(&secs, &tm)) return LocalTime{};
-  LocalTime t;
-  t.year = tm.tm_year + 1900;
-  t.month = tm.tm_mon + 1;
-  t.dayOfWeek = tm.tm_wday;
-  t.day = tm.tm_mday;
-  t.hour = tm.tm_hour;
-  t.minute = tm.tm_min;
-  t.second = tm.tm_sec;
-  return t;
+  return LocalTimeFromTm(tm, 0);
 }
