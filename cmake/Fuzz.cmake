@@ -5,6 +5,7 @@
 # inputs go to the first folder given, so keep that one in the build folder:
 #   mkdir -p build/fuzz/gif_count
 #   build/fuzz/fuzz_gif_count -max_total_time=180 build/fuzz/gif_count fuzz/corpus/gif_count
+# The XML harnesses take -dict=fuzz/title_xml.dict (the element and attribute names read).
 option(VENDULE_FUZZ "Build the libFuzzer harnesses (clang only)" OFF)
 
 set(VENDULE_FUZZ_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
