@@ -101,6 +101,40 @@ class RichTextServices : public IPageRuntimeServices {
   }
 };
 
+// Reads every element of the snippet's root into `title` with its registered
+// maker; an object that names no parent goes under `parent`. Answers the
+// objects in document order (none for one whose reader threw; the name it
+// gave goes to `errors`).
+inline std::vector<CBaseObject*> LoadSnippet(CTitleData& title, CBaseObject* parent, const char* xml,
+                                             std::vector<std::u16string>& errors) {
+  TiXmlDocument doc;
+  doc.Parse(xml);
+  EXPECT_FALSE(doc.Error()) << doc.ErrorDesc();
+  std::vector<CBaseObject*> objects;
+  if (doc.Error()) return objects;
+  title.m_bLoading = 1;
+  for (const TiXmlElement* e = doc.RootElement()->FirstChildElement(); e; e = e->NextSiblingElement()) {
+    const XmlObjectMaker* maker = FindXmlObjectMaker(e->Value());
+    if (!maker) {
+      ADD_FAILURE() << "no maker for " << e->Value();
+      continue;
+    }
+    CBaseObject* object = maker->create(&title);
+    try {
+      maker->read(object, &title, e);
+      if (!object->m_pParent) parent->AppendChild(object);
+      objects.push_back(object);
+    } catch (const CXMLParsingError& error) {
+      errors.push_back(error.m_strName.str());
+      if (object->m_pParent) object->m_pParent->RemoveChild(object);
+      delete object;
+      objects.push_back(nullptr);
+    }
+  }
+  title.m_bLoading = 0;
+  return objects;
+}
+
 class ObjectsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -142,32 +176,7 @@ class ObjectsTest : public ::testing::Test {
   // collects the names that failed readers gave.
   std::vector<CBaseObject*> Load(const char* xml) {
     if (!title_.m_pRoot) MakeTitle();
-    TiXmlDocument doc;
-    doc.Parse(xml);
-    EXPECT_FALSE(doc.Error()) << doc.ErrorDesc();
-    std::vector<CBaseObject*> objects;
-    if (doc.Error()) return objects;
-    title_.m_bLoading = 1;
-    for (const TiXmlElement* e = doc.RootElement()->FirstChildElement(); e; e = e->NextSiblingElement()) {
-      const XmlObjectMaker* maker = FindXmlObjectMaker(e->Value());
-      if (!maker) {
-        ADD_FAILURE() << "no maker for " << e->Value();
-        continue;
-      }
-      CBaseObject* object = maker->create(&title_);
-      try {
-        maker->read(object, &title_, e);
-        if (!object->m_pParent) title_.m_pRoot->AppendChild(object);
-        objects.push_back(object);
-      } catch (const CXMLParsingError& error) {
-        errors_.push_back(error.m_strName.str());
-        if (object->m_pParent) object->m_pParent->RemoveChild(object);
-        delete object;
-        objects.push_back(nullptr);
-      }
-    }
-    title_.m_bLoading = 0;
-    return objects;
+    return LoadSnippet(title_, title_.m_pRoot, xml, errors_);
   }
 
   template <class T>

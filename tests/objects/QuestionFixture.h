@@ -101,32 +101,7 @@ class QuestionTest : public ::testing::Test {
   // names a parent); answers the objects in order (none for one whose
   // reader threw, whose name then goes to errors_).
   std::vector<CBaseObject*> Load(const std::string& xml) {
-    TiXmlDocument doc;
-    doc.Parse(xml.c_str());
-    EXPECT_FALSE(doc.Error()) << doc.ErrorDesc();
-    std::vector<CBaseObject*> objects;
-    if (doc.Error()) return objects;
-    title_.m_bLoading = 1;
-    for (const TiXmlElement* e = doc.RootElement()->FirstChildElement(); e; e = e->NextSiblingElement()) {
-      const XmlObjectMaker* maker = FindXmlObjectMaker(e->Value());
-      if (!maker) {
-        ADD_FAILURE() << "no maker for " << e->Value();
-        continue;
-      }
-      CBaseObject* object = maker->create(&title_);
-      try {
-        maker->read(object, &title_, e);
-        if (!object->m_pParent) Plate(4)->AppendChild(object);
-        objects.push_back(object);
-      } catch (const CXMLParsingError& error) {
-        errors_.push_back(error.m_strName.str());
-        if (object->m_pParent) object->m_pParent->RemoveChild(object);
-        delete object;
-        objects.push_back(nullptr);
-      }
-    }
-    title_.m_bLoading = 0;
-    return objects;
+    return LoadSnippet(title_, Plate(4), xml.c_str(), errors_);
   }
 
   // Loads the snippet, resolves the whole tree and answers the first
