@@ -411,3 +411,22 @@ bool CActionItem::CanChangeContents(CBaseObject* object) {
       return false;
   }
 }
+
+void CActionItem::MakeCustomMessage(int32_t objectId) {
+  m_nKind = ACTION_DISPLAYMSG;
+  m_nTarget = TARGET_CUSTOMMSG;
+  m_nTargetObjectId = objectId;
+  m_bNewWindow = 1;
+}
+
+void CActionItem::MakeStandardMessage(const WString& text) {
+  m_nKind = ACTION_DISPLAYMSG;
+  m_nTarget = TARGET_STANDARDMSG;
+  m_strTargetString = text;
+}
+
+void CActionItem::MakeChangeContents(int32_t objectId) {
+  m_nKind = ACTION_CHANGECONTENTS;
+  m_nTarget = TARGET_OBJECT;
+  m_nTargetObjectId = objectId;
+}

@@ -193,6 +193,13 @@ class CActionItem {
   // stream address.
   static bool CanChangeContents(CBaseObject* object);
 
+  // Makes the item show the text object `objectId` as a message in a window
+  // of its own, show `text` in a standard message box, or change the
+  // contents of object `objectId`.
+  void MakeCustomMessage(int32_t objectId);
+  void MakeStandardMessage(const WString& text);
+  void MakeChangeContents(int32_t objectId);
+
   int32_t m_nKind = ACTION_NONE;
   int32_t m_nTarget = TARGET_NONE;
   int32_t m_nCommand = -1;

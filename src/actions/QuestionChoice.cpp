@@ -42,19 +42,6 @@ CObjText* AsText(CBaseObject* object) {
   return content && content->GetKind() == CONTENT_TEXT ? dynamic_cast<CObjText*>(content) : nullptr;
 }
 
-void MakeCustomMessage(CActionItem& item, int32_t objectId) {
-  item.m_nKind = ACTION_DISPLAYMSG;
-  item.m_nTarget = TARGET_CUSTOMMSG;
-  item.m_nTargetObjectId = objectId;
-  item.m_bNewWindow = 1;
-}
-
-void MakeStandardMessage(CActionItem& item, const WString& text) {
-  item.m_nKind = ACTION_DISPLAYMSG;
-  item.m_nTarget = TARGET_STANDARDMSG;
-  item.m_strTargetString = text;
-}
-
 // A drop zone of 20 x 20 around the point, named by its place in the
 // question's list; its index becomes the choice's first accepting zone.
 CQuestionDropZone* MakeZoneAt(CObjQuestion* question, const POINT& pt, std::vector<uint32_t>& zones) {
@@ -137,7 +124,7 @@ void CQuestionChoice::ReadXml(CTitleData* title, CObjQuestion* question, const T
       m_nButtonObjectId = XmlGetInt(a);
     } else if (XmlNameIs(a, "idfeedback")) {
       m_nChoiceFlags |= CHOICEFLAG_ITEM;
-      MakeCustomMessage(m_choiceItem, XmlGetInt(a));
+      m_choiceItem.MakeCustomMessage(XmlGetInt(a));
     } else if (XmlNameIs(a, "textblockid")) {
       m_nChoiceFlags |= CHOICEFLAG_ITEM;
       m_choiceItem.m_nKind = ACTION_CHANGECONTENTS;
@@ -163,7 +150,7 @@ void CQuestionChoice::ReadXml(CTitleData* title, CObjQuestion* question, const T
   for (const TiXmlElement* c = element->FirstChildElement(); c; c = c->NextSiblingElement()) {
     if (XmlNameIs(c, "feedbacktext")) {
       m_nChoiceFlags |= CHOICEFLAG_ITEM;
-      MakeStandardMessage(m_choiceItem, XmlGetText(c));
+      m_choiceItem.MakeStandardMessage(XmlGetText(c));
     } else if (XmlNameIs(c, "textblockmsg")) {
       m_nChoiceFlags |= CHOICEFLAG_ITEM;
       m_choiceItem.m_strTargetString = XmlGetText(c);
@@ -228,7 +215,7 @@ uint32_t CQuestionChoice::ReadBinary(CTitleData* title, CObjQuestion* question, 
   WString feedback;
   if (r.String(feedback) && !feedback.IsEmpty()) {
     m_nChoiceFlags |= CHOICEFLAG_ITEM;
-    MakeStandardMessage(m_choiceItem, feedback);
+    m_choiceItem.MakeStandardMessage(feedback);
   }
   r.I32(m_nTextObjectId);
   r.I32(m_nImageObjectId);
@@ -243,7 +230,7 @@ uint32_t CQuestionChoice::ReadBinary(CTitleData* title, CObjQuestion* question, 
   int32_t feedbackObject = 0;
   if (r.I32(feedbackObject) && feedbackObject != 0 && feedbackObject != -1) {
     m_nChoiceFlags |= CHOICEFLAG_ITEM;
-    MakeCustomMessage(m_choiceItem, feedbackObject);
+    m_choiceItem.MakeCustomMessage(feedbackObject);
   }
   CQuestionDropZone* zone = nullptr;
   if (r.I32(m_nChoiceType) && r.HasMore() && dragDrop && havePoint && m_nChoiceType != CHOICE_LEFTDISTRACTOR)

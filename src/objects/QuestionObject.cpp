@@ -68,30 +68,6 @@ constexpr FlagAttribute kFlagAttributes[] = {
     {"transparentarea", QFLAG_TRANSPARENTAREA},
 };
 
-void MakeCustomMessage(CActionItem& item, int32_t objectId) {
-  item.m_nKind = ACTION_DISPLAYMSG;
-  item.m_nTarget = TARGET_CUSTOMMSG;
-  item.m_nTargetObjectId = objectId;
-  item.m_bNewWindow = 1;
-}
-
-void MakeStandardMessage(CActionItem& item, const WString& text) {
-  item.m_nKind = ACTION_DISPLAYMSG;
-  item.m_nTarget = TARGET_STANDARDMSG;
-  item.m_strTargetString = text;
-}
-
-void MakeChangeContents(CActionItem& item, int32_t objectId) {
-  item.m_nKind = ACTION_CHANGECONTENTS;
-  item.m_nTarget = TARGET_OBJECT;
-  item.m_nTargetObjectId = objectId;
-}
-
-template <class T>
-void Forget(T*& field, const RemovedObjectSet& removed) {
-  if (IsRealPointer(field) && removed.count(field)) field = nullptr;
-}
-
 }  // namespace
 
 Random15& QuestionRandom() {
@@ -137,18 +113,18 @@ void CObjQuestion::ReadXml(CTitleData* title, const TiXmlElement* element) {
       m_nEntryId = XmlGetInt(a);
     } else if (XmlNameIs(a, "idfeedback") || XmlNameIs(a, "idfeedbackcorrect")) {
       m_nQuestionFlags |= QFLAG_FEEDBACK;
-      MakeCustomMessage(m_correctAction, XmlGetInt(a));
+      m_correctAction.MakeCustomMessage(XmlGetInt(a));
     } else if (XmlNameIs(a, "idfeedbackincorrect")) {
       m_nQuestionFlags |= QFLAG_FEEDBACK;
-      MakeCustomMessage(m_incorrectAction, XmlGetInt(a));
+      m_incorrectAction.MakeCustomMessage(XmlGetInt(a));
     } else if (XmlNameIs(a, "iddroplistbox")) {
       m_nDropListId = XmlGetInt(a);
     } else if (XmlNameIs(a, "textblockid") || XmlNameIs(a, "textblockidcorrect")) {
       m_nQuestionFlags |= QFLAG_FEEDBACK;
-      MakeChangeContents(m_correctAction, XmlGetInt(a));
+      m_correctAction.MakeChangeContents(XmlGetInt(a));
     } else if (XmlNameIs(a, "textblockidincorrect")) {
       m_nQuestionFlags |= QFLAG_FEEDBACK;
-      MakeChangeContents(m_incorrectAction, XmlGetInt(a));
+      m_incorrectAction.MakeChangeContents(XmlGetInt(a));
     } else if (XmlNameIs(a, "idVarAttempts")) {
       m_pAttemptsVar = FindVariableOrNone(title, XmlGetInt(a));
     } else if (XmlNameIs(a, "randomize")) {
@@ -190,10 +166,10 @@ void CObjQuestion::ReadXml(CTitleData* title, const TiXmlElement* element) {
       m_choices.push_back(std::move(choice));
     } else if (XmlNameIs(c, "feedbacktext") || XmlNameIs(c, "feedbackcorrect")) {
       m_nQuestionFlags |= QFLAG_FEEDBACK;
-      MakeStandardMessage(m_correctAction, XmlGetText(c));
+      m_correctAction.MakeStandardMessage(XmlGetText(c));
     } else if (XmlNameIs(c, "feedbackincorrect")) {
       m_nQuestionFlags |= QFLAG_FEEDBACK;
-      MakeStandardMessage(m_incorrectAction, XmlGetText(c));
+      m_incorrectAction.MakeStandardMessage(XmlGetText(c));
     } else if (XmlNameIs(c, "answer")) {
       m_answers.push_back(XmlGetText(c));
     } else if (XmlNameIs(c, "questionweight")) {
@@ -315,13 +291,13 @@ uint32_t CObjQuestion::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t
   if (r.String(feedback) && !feedback.IsEmpty()) {
     m_nQuestionFlags |= QFLAG_FEEDBACK;
     m_nCorrectFeedbackMethod = 3;
-    MakeStandardMessage(m_correctAction, feedback);
+    m_correctAction.MakeStandardMessage(feedback);
   }
   feedback.Empty();
   if (r.String(feedback) && !feedback.IsEmpty()) {
     m_nQuestionFlags |= QFLAG_FEEDBACK;
     m_nIncorrectFeedbackMethod = 3;
-    MakeStandardMessage(m_incorrectAction, feedback);
+    m_incorrectAction.MakeStandardMessage(feedback);
   }
   uint32_t count = 0;
   r.U32(count);
@@ -343,13 +319,13 @@ uint32_t CObjQuestion::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t
   if (r.I32(feedbackObject) && feedbackObject != 0 && feedbackObject != -1) {
     m_nQuestionFlags |= QFLAG_FEEDBACK;
     m_nCorrectFeedbackMethod = 3;
-    MakeCustomMessage(m_correctAction, feedbackObject);
+    m_correctAction.MakeCustomMessage(feedbackObject);
   }
   feedbackObject = 0;
   if (r.I32(feedbackObject) && feedbackObject != 0 && feedbackObject != -1) {
     m_nQuestionFlags |= QFLAG_FEEDBACK;
     m_nIncorrectFeedbackMethod = 3;
-    MakeCustomMessage(m_incorrectAction, feedbackObject);
+    m_incorrectAction.MakeCustomMessage(feedbackObject);
   }
   r.I32(m_nDropListId);
   return r.Consumed();
@@ -466,21 +442,21 @@ void CObjQuestion::DropReferences(const RemovedObjectSet& removed) {
   m_attemptsAction.DropReferences(removed);
   // Variables removed after loading and objects removed from the tree are
   // forgotten too, so that nothing here points at freed memory.
-  Forget(m_pAnswerVar, removed);
-  Forget(m_pAttemptsVar, removed);
-  Forget(m_pText, removed);
-  Forget(m_pImage, removed);
-  Forget(m_pEntry, removed);
-  Forget(m_pDropList, removed);
+  DropIfRemoved(m_pAnswerVar, removed);
+  DropIfRemoved(m_pAttemptsVar, removed);
+  DropIfRemoved(m_pText, removed);
+  DropIfRemoved(m_pImage, removed);
+  DropIfRemoved(m_pEntry, removed);
+  DropIfRemoved(m_pDropList, removed);
   for (auto& choice : m_choices) {
     choice->m_choiceItem.DropReferences(removed);
-    Forget(choice->m_pTextObject, removed);
-    Forget(choice->m_pImageObject, removed);
-    Forget(choice->m_pButtonObject, removed);
-    Forget(choice->m_pRightTextObject, removed);
-    Forget(choice->m_pRightImageObject, removed);
-    Forget(choice->m_pValueVar, removed);
-    Forget(choice->m_pValue2Var, removed);
+    DropIfRemoved(choice->m_pTextObject, removed);
+    DropIfRemoved(choice->m_pImageObject, removed);
+    DropIfRemoved(choice->m_pButtonObject, removed);
+    DropIfRemoved(choice->m_pRightTextObject, removed);
+    DropIfRemoved(choice->m_pRightImageObject, removed);
+    DropIfRemoved(choice->m_pValueVar, removed);
+    DropIfRemoved(choice->m_pValue2Var, removed);
   }
   CGroupObject::DropReferences(removed);
 }
