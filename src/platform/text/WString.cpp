@@ -133,6 +133,13 @@ WString WString::FormatV(std::u16string_view fmt, std::span<const FormatArg> arg
     char16_t conv = fmt[i];
     bool left = flags.find('-') != std::string::npos;
     const FormatArg* a = nullptr;
+    // The flags, width and precision as a narrow printf specification.
+    auto narrowSpec = [&] {
+      std::string spec = "%" + flags;
+      if (width >= 0) spec += std::to_string(width);
+      if (prec >= 0) spec += "." + std::to_string(prec);
+      return spec;
+    };
     switch (conv) {
       case u'd':
       case u'i':
@@ -141,9 +148,7 @@ WString WString::FormatV(std::u16string_view fmt, std::span<const FormatArg> arg
       case u'X':
       case u'o': {
         a = take();
-        std::string spec = "%" + flags;
-        if (width >= 0) spec += std::to_string(width);
-        if (prec >= 0) spec += "." + std::to_string(prec);
+        std::string spec = narrowSpec();
         char buf[128];
         if (conv == u'd' || conv == u'i') {
           int64_t v = a ? a->AsInt() : 0;
@@ -171,10 +176,7 @@ WString WString::FormatV(std::u16string_view fmt, std::span<const FormatArg> arg
       case u'a':
       case u'A': {
         a = take();
-        std::string spec = "%" + flags;
-        if (width >= 0) spec += std::to_string(width);
-        if (prec >= 0) spec += "." + std::to_string(prec);
-        spec += char(conv);
+        std::string spec = narrowSpec() + char(conv);
         char buf[512];
         snprintf(buf, sizeof buf, spec.c_str(), a ? a->AsDouble() : 0.0);
         AppendAscii(out, buf);
