@@ -28,8 +28,13 @@ std::u16string Utf8ToUtf16(std::string_view in) {
   while (i < n) {
     uint8_t b = uint8_t(in[i]);
     if (b < 0x80) {
-      out += char16_t(b);
-      ++i;
+      // A run of ASCII at once.
+      size_t end = i + 1;
+      while (end < n && uint8_t(in[end]) < 0x80) ++end;
+      const size_t at = out.size();
+      out.resize(at + (end - i));
+      for (size_t k = i; k < end; ++k) out[at + (k - i)] = char16_t(uint8_t(in[k]));
+      i = end;
       continue;
     }
     int len;
@@ -84,6 +89,16 @@ std::string Utf16ToUtf8(std::u16string_view in) {
   out.reserve(in.size());
   for (size_t i = 0; i < in.size(); ++i) {
     uint32_t cp = in[i];
+    if (cp < 0x80) {
+      // A run of ASCII at once.
+      size_t end = i + 1;
+      while (end < in.size() && in[end] < 0x80) ++end;
+      const size_t at = out.size();
+      out.resize(at + (end - i));
+      for (size_t k = i; k < end; ++k) out[at + (k - i)] = char(in[k]);
+      i = end - 1;
+      continue;
+    }
     if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (in[i + 1] - 0xDC00);
       ++i;
