@@ -94,23 +94,42 @@ void XmlParseText(TiXmlDocument& document, std::string_view text, TiXmlEncoding 
 
 WString XmlGetNodeName(const TiXmlBase* node) { return XmlDupText(RawName(node)); }
 
-WString XmlDupText(std::u16string_view text) {
-  std::u16string s(text);
+namespace {
+
+void FixLineFeeds(std::u16string& s) {
   for (size_t i = 0; i + 1 < s.size(); ++i)
     if (s[i] == u'\n' && s[i + 1] == u'\n') s[i] = u'\r';
+}
+
+// FromUtf8 and XmlDupText in one copy.
+WString DupUtf8(const char* s) {
+  std::u16string text = Utf8ToUtf16(s ? std::string_view(s) : std::string_view());
+  FixLineFeeds(text);
+  return WString(std::move(text));
+}
+
+}  // namespace
+
+WString XmlDupText(std::u16string_view text) {
+  std::u16string s(text);
+  FixLineFeeds(s);
   return WString(std::move(s));
 }
 
 WString XmlGetText(const TiXmlBase* node) {
-  if (const TiXmlAttribute* a = AsAttribute(node)) return XmlDupText(FromUtf8(a->Value()));
-  if (const TiXmlElement* e = AsElement(node)) {
-    if (!e->FirstChild()) return WString();
-    const TiXmlText* t = FirstText(e);
-    if (!t) Fail(node);
-    return XmlDupText(FromUtf8(t->Value()));
-  }
+  if (const TiXmlAttribute* a = AsAttribute(node)) return XmlGetText(a);
+  if (const TiXmlElement* e = AsElement(node)) return XmlGetText(e);
   return WString();
 }
+
+WString XmlGetText(const TiXmlElement* element) {
+  if (!element || !element->FirstChild()) return WString();
+  const TiXmlText* t = FirstText(element);
+  if (!t) Fail(element);
+  return DupUtf8(t->Value());
+}
+
+WString XmlGetText(const TiXmlAttribute* attribute) { return attribute ? DupUtf8(attribute->Value()) : WString(); }
 
 bool XmlTryGetText(const TiXmlBase* node, WString* out) {
   if (const TiXmlAttribute* a = AsAttribute(node)) {
@@ -140,14 +159,23 @@ bool XmlGetBool(const TiXmlBase* node) {
 }
 
 int32_t XmlGetInt(const TiXmlBase* node) {
-  const char* raw = nullptr;
-  if (const TiXmlElement* e = AsElement(node)) {
-    if (const TiXmlText* t = FirstText(e)) raw = t->Value();
-  } else if (const TiXmlAttribute* a = AsAttribute(node)) {
-    raw = a->Value();
-  }
-  if (!raw) Fail(node);
-  return ParseInt32(XmlDupText(FromUtf8(raw)));
+  if (const TiXmlElement* e = AsElement(node)) return XmlGetInt(e);
+  if (const TiXmlAttribute* a = AsAttribute(node)) return XmlGetInt(a);
+  Fail(node);
+}
+
+// Only ASCII takes part in a number, and the text's ASCII bytes are its ASCII
+// characters; the line feed fix keeps white space white space. So the UTF-8
+// text is read as it is.
+int32_t XmlGetInt(const TiXmlElement* element) {
+  const TiXmlText* t = element ? FirstText(element) : nullptr;
+  if (!t) Fail(element);
+  return ParseInt32(std::string_view(t->Value()));
+}
+
+int32_t XmlGetInt(const TiXmlAttribute* attribute) {
+  if (!attribute) Fail(attribute);
+  return ParseInt32(std::string_view(attribute->Value()));
 }
 
 COLORREF XmlGetColor(const TiXmlBase* node) {
@@ -261,12 +289,4 @@ const TiXmlAttribute* XmlFindAttribute(const TiXmlBase* node, const char* name) 
   for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next())
     if (!std::strcmp(a->Name(), name)) return a;
   return nullptr;
-}
-
-bool XmlNameIs(const TiXmlElement* element, const char* name) {
-  return element && !std::strcmp(element->Value(), name);
-}
-
-bool XmlNameIs(const TiXmlAttribute* attribute, const char* name) {
-  return attribute && !std::strcmp(attribute->Name(), name);
 }

@@ -6,6 +6,7 @@
 #include <tinyxml.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,8 @@ WString XmlDupText(std::u16string_view text);
 // Attribute: its value. Element: its text, empty without children; throws when
 // the first child is not text. Line feeds fixed as XmlDupText does.
 WString XmlGetText(const TiXmlBase* node);
+WString XmlGetText(const TiXmlElement* element);
+WString XmlGetText(const TiXmlAttribute* attribute);
 // The attribute value or the element's text; false (out untouched) when none.
 bool XmlTryGetText(const TiXmlBase* node, WString* out);
 // "true"/"false" in any case, "1"/"0" exactly; anything else throws.
@@ -45,6 +48,8 @@ bool XmlParseBool(const TiXmlBase* node, std::u16string_view text);
 bool XmlGetBool(const TiXmlBase* node);
 // Decimal conversion as far as it goes, clamped to 32 bits.
 int32_t XmlGetInt(const TiXmlBase* node);
+int32_t XmlGetInt(const TiXmlElement* element);
+int32_t XmlGetInt(const TiXmlAttribute* attribute);
 // "RRGGBB" or "#RRGGBB" as a colour value (red in the low byte).
 COLORREF XmlGetColor(const TiXmlBase* node);
 // Hexadecimal byte pairs followed by "xx08". Empty when the text has no such
@@ -66,5 +71,15 @@ const TiXmlAttribute* XmlFindAttribute(const TiXmlBase* node, std::u16string_vie
 const TiXmlAttribute* XmlFindAttribute(const TiXmlBase* node, const char* name);
 
 // Exact comparison of an element's or attribute's name with an ASCII name.
-bool XmlNameIs(const TiXmlElement* element, const char* name);
-bool XmlNameIs(const TiXmlAttribute* attribute, const char* name);
+// Inline: readers test every child against many names, and most differ in
+// the first character.
+inline bool XmlNameIs(const TiXmlElement* element, const char* name) {
+  if (!element) return false;
+  const char* value = element->Value();
+  return value[0] == name[0] && std::strcmp(value, name) == 0;
+}
+inline bool XmlNameIs(const TiXmlAttribute* attribute, const char* name) {
+  if (!attribute) return false;
+  const char* value = attribute->Name();
+  return value[0] == name[0] && std::strcmp(value, name) == 0;
+}

@@ -9,14 +9,15 @@
 #include "platform/text/WString.h"
 
 namespace {
-size_t SkipSpace(std::u16string_view t) {
+template <class View>
+size_t SkipSpace(View t) {
   size_t i = 0;
   while (i < t.size() && (t[i] == u' ' || (t[i] >= 9 && t[i] <= 13))) ++i;
   return i;
 }
 
-template <class T>
-T ParseSigned(std::u16string_view t) {
+template <class T, class View>
+T ParseSigned(View t) {
   size_t i = SkipSpace(t);
   bool neg = false;
   if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) neg = t[i++] == u'-';
@@ -25,7 +26,7 @@ T ParseSigned(std::u16string_view t) {
   T v = 0;
   bool overflow = false;
   for (; i < t.size() && t[i] >= u'0' && t[i] <= u'9'; ++i) {
-    int d = t[i] - u'0';
+    int d = int(t[i]) - '0';
     if (overflow) continue;
     if (v < (lim + d) / 10) {
       overflow = true;
@@ -41,6 +42,7 @@ T ParseSigned(std::u16string_view t) {
 }  // namespace
 
 int32_t ParseInt32(std::u16string_view text) { return ParseSigned<int32_t>(text); }
+int32_t ParseInt32(std::string_view text) { return ParseSigned<int32_t>(text); }
 int64_t ParseInt64(std::u16string_view text) { return ParseSigned<int64_t>(text); }
 
 uint32_t ParseHex32(std::u16string_view t, bool* ok) {

@@ -6,6 +6,8 @@
 // Decimal integer: leading white space, optional sign, digits up to the first
 // non-digit; no digits gives 0; out of range gives the nearest 32-bit limit.
 int32_t ParseInt32(std::u16string_view text);
+// The same over 8-bit text; a byte of 0x80 or more counts as a non-digit.
+int32_t ParseInt32(std::string_view text);
 int64_t ParseInt64(std::u16string_view text);
 // Hexadecimal integer in the manner of "%x": leading blanks, optional "0x".
 // `ok` is false when no digit was found.
