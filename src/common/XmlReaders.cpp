@@ -92,6 +92,13 @@ void XmlParseText(TiXmlDocument& document, std::string_view text, TiXmlEncoding 
   document.Parse(padded.c_str(), nullptr, encoding);
 }
 
+void XmlParseBuffer(TiXmlDocument& document, std::string& text, TiXmlEncoding encoding) {
+  const size_t size = text.size();
+  text.append(4, '\0');
+  document.Parse(text.c_str(), nullptr, encoding);
+  text.resize(size);
+}
+
 WString XmlGetNodeName(const TiXmlBase* node) { return XmlDupText(RawName(node)); }
 
 namespace {

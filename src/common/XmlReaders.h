@@ -29,6 +29,10 @@ class CXMLParsingError {
 // whole sequence at once, so it gets a copy with NULs after the text.
 void XmlParseText(TiXmlDocument& document, std::string_view text,
                   TiXmlEncoding encoding = TIXML_ENCODING_UNKNOWN);
+// The same, padding `text` itself for the while instead of copying it; the
+// text is as it was afterwards.
+void XmlParseBuffer(TiXmlDocument& document, std::string& text,
+                    TiXmlEncoding encoding = TIXML_ENCODING_UNKNOWN);
 
 // Element or attribute name, empty for any other node.
 WString XmlGetNodeName(const TiXmlBase* node);

@@ -86,13 +86,13 @@ int NestingDepth(std::string_view text, int limit) {
 }
 
 // Parses XML text; false (after telling the user) when it does not parse.
-bool ParseTitleText(TiXmlDocument& document, const std::string& text) {
+bool ParseTitleText(TiXmlDocument& document, std::string& text) {
   TiXmlBase::SetCondenseWhiteSpace(false);
   if (NestingDepth(text, kMaxNesting) > kMaxNesting) {
     Tell(LoadResString(IDS_XML_PARSE_ERROR) + u"\r\n" + u"Elements are nested too deeply.");
     return false;
   }
-  XmlParseText(document, text);
+  XmlParseBuffer(document, text);
   if (document.Error()) {
     Tell(LoadResString(IDS_XML_PARSE_ERROR) + u"\r\n" + WString::FromUtf8(document.ErrorDesc()));
     return false;
@@ -106,8 +106,11 @@ bool ReadTitleText(const WString& path, std::string& text) {
   CBinaryFile file;
   if (path.IsEmpty() || !file.Open(path)) return false;
   const uint64_t length = file.GetLength();
-  if (length >= std::string().max_size()) return false;
-  std::string bytes(size_t(length), '\0');
+  if (length >= std::string().max_size() - 4) return false;
+  std::string bytes;
+  // Room for the parser's padding.
+  bytes.reserve(size_t(length) + 4);
+  bytes.resize(size_t(length));
   size_t got = 0;
   try {
     while (got < bytes.size()) {
@@ -314,7 +317,7 @@ bool CTitleData::AppendEncipheredBody(TiXmlElement* root) {
     return false;
   }
   const auto end = std::find(plain.begin(), plain.end(), uint8_t(0));
-  const std::string text(plain.begin(), end);
+  std::string text(plain.begin(), end);
   TiXmlDocument inner;
   if (!ParseTitleText(inner, text)) return false;
   const TiXmlElement* innerRoot = inner.FirstChildElement("venduletitle");
