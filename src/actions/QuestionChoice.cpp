@@ -15,6 +15,7 @@
 #include "objects/CWObject.h"
 #include "objects/ObjText.h"
 #include "objects/QuestionObject.h"
+#include "platform/gfx/GfxDefs.h"
 
 const char16_t* const kChoiceTypeNames[4] = {u"invalid", u"choicepair", u"leftdistractor", u"rightdistractor"};
 const char16_t* const kNumberRelationNames[9] = {
@@ -55,14 +56,17 @@ CQuestionDropZone* MakeZoneAt(CObjQuestion* question, const POINT& pt, std::vect
 }
 
 // A zone made around a point becomes width x height around that point.
+// Stored sizes and places can be anything; sums are kept in range.
 void SizeZone(CQuestionDropZone* zone, int32_t width, int32_t height) {
   if (!zone || width == 0 || height == 0) return;
   RECT& rc = zone->m_rect;
-  rc.left = rc.left + 10 - Half(width);
-  rc.top = rc.top + 10 - Half(height);
-  rc.right = rc.left + width;
-  rc.bottom = rc.top + height;
+  rc.left = ClampCoord(int64_t(rc.left) + 10 - Half(width));
+  rc.top = ClampCoord(int64_t(rc.top) + 10 - Half(height));
+  rc.right = ClampCoord(int64_t(rc.left) + width);
+  rc.bottom = ClampCoord(int64_t(rc.top) + height);
 }
+
+POINT ClampPoint(POINT pt) { return POINT{ClampCoord(pt.x), ClampCoord(pt.y)}; }
 
 void UnionWith(RECT& rc, bool& any, CBaseObject* object) {
   CCWObject* content = AsContent(object);
@@ -177,6 +181,7 @@ void CQuestionChoice::ReadXml(CTitleData* title, CObjQuestion* question, const T
     } else if (XmlNameIs(c, "point") || XmlNameIs(c, "centerpoint")) {
       POINT pt{};
       XmlGetPoint(c, &pt);
+      pt = ClampPoint(pt);
       if (oldDragDrop && !pointSeen) {
         m_bCenterPoint = XmlNameIs(c, "centerpoint") ? 1 : 0;
         if (m_nChoiceType != CHOICE_LEFTDISTRACTOR) zone = MakeZoneAt(question, pt, m_possibleZones);
@@ -223,6 +228,7 @@ uint32_t CQuestionChoice::ReadBinary(CTitleData* title, CObjQuestion* question, 
   const bool dragDrop = question && question->m_nQuestionType == QTYPE_DRAGDROP;
   POINT pt{};
   const bool havePoint = r.Point(pt);
+  pt = ClampPoint(pt);
   if (havePoint && !dragDrop && r.HasMore()) m_rcPoint = RECT{pt.x - 12, pt.y - 12, pt.x + 13, pt.y + 13};
   r.I32(m_nRightTextObjectId);
   r.I32(m_nRightImageObjectId);
@@ -260,13 +266,13 @@ void CQuestionChoice::ResolveReferences(CTitleData* title, CObjQuestion* questio
       const int32_t h = dragged->GetHeight();
       RECT& rc = zone->m_rect;
       if (!m_pImageObject || (version >= 1 && version <= 10) || m_bCenterPoint) {
-        rc.left -= Half(w);
-        rc.top -= Half(h);
-        rc.right += Half(w);
-        rc.bottom += Half(h);
+        rc.left = ClampCoord(int64_t(rc.left) - Half(w));
+        rc.top = ClampCoord(int64_t(rc.top) - Half(h));
+        rc.right = ClampCoord(int64_t(rc.right) + Half(w));
+        rc.bottom = ClampCoord(int64_t(rc.bottom) + Half(h));
       } else {
-        rc.right += w;
-        rc.bottom += h;
+        rc.right = ClampCoord(int64_t(rc.right) + w);
+        rc.bottom = ClampCoord(int64_t(rc.bottom) + h);
       }
     }
   }

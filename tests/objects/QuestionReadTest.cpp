@@ -319,6 +319,25 @@ TEST_F(QuestionTest, OldDragDropZonesFromPoints) {
   EXPECT_TRUE(q->m_dropZones.empty());
 }
 
+// Points and sizes at the ends of the 32-bit range give a zone far out of
+// sight instead of overflowing.
+TEST_F(QuestionTest, OldDragDropZoneAtExtremeCoordinates) {
+  MakeTitle();
+  title_.m_nVersion = 11;
+  CObjQuestion* q = LoadQuestion(R"(
+      <image id="50"><possize><point><x>0</x><y>0</y></point><size><cx>2147483647</cx><cy>2147483647</cy></size></possize></image>
+      <objquestion questiontype="dragdrop"><objchoice idimage="50">
+        <dropdistwidth>-2147483648</dropdistwidth><dropdistheight>2147483647</dropdistheight>
+        <point><x>2147483647</x><y>-2147483648</y></point></objchoice></objquestion>)");
+  ASSERT_NE(q, nullptr);
+  ASSERT_EQ(q->m_dropZones.size(), 1u);
+  const RECT& rc = q->m_dropZones[0]->m_rect;
+  for (LONG v : {rc.left, rc.top, rc.right, rc.bottom}) {
+    EXPECT_LE(v, 1 << 30);
+    EXPECT_GE(v, -(1 << 30));
+  }
+}
+
 TEST_F(QuestionTest, DragItemsAndHotSpotsGetNamesWhenResolved) {
   CObjQuestion* q = LoadQuestion(R"(<objquestion questiontype="dragdrop">
       <objchoice/><objchoice/><objchoice choicetype="rightdistractor"/>
