@@ -5,7 +5,7 @@ packages=(
   build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   libjpeg62-turbo-dev libtinyxml-dev libgtk-3-dev libcurl4-openssl-dev libmpv-dev
   libwmf-dev libemf2svg-dev librsvg2-dev fonts-liberation2 fonts-dejavu-core xvfb xauth
-  libpng-dev libjpeg-turbo-progs python3 python3-pil imagemagick
+  python3
 )
 missing=()
 for p in "${packages[@]}"; do
