@@ -5,7 +5,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "actions/NameTable.h"
+#include "common/NameTable.h"
 #include "common/BinaryFile.h"
 #include "common/XmlReaders.h"
 #include "model/Plate.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "actions/NameTable.h"
+#include "common/NameTable.h"
 #include "common/BinaryFile.h"
 #include "common/XmlReaders.h"
 #include "model/RecordReader.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "actions/NameTable.h"
+#include "common/NameTable.h"
 #include "actions/TestResults.h"
 #include "actions/TestSection.h"
 #include "common/BinaryFile.h"

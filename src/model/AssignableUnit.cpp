@@ -8,6 +8,7 @@
 
 #include "actions/Test.h"
 #include "common/BinaryFile.h"
+#include "common/NameTable.h"
 #include "common/XmlReaders.h"
 #include "model/RecordReader.h"
 #include "model/TitleData.h"
@@ -20,15 +21,6 @@ WString SystemIdOf(int32_t number) { return WString::Format(u"A%03d", number); }
 
 int32_t Clamp32(int64_t v) {
   return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
-int32_t EnumIndex(const TiXmlAttribute* a, std::initializer_list<const char*> names, const char16_t* field) {
-  int32_t i = 0;
-  for (const char* name : names) {
-    if (std::strcmp(a->Value(), name) == 0) return i;
-    ++i;
-  }
-  throw CXMLParsingError(1, field);
 }
 
 int32_t SumTestScores(const CBaseObject* object) {
@@ -110,10 +102,10 @@ void CAssignableUnit::ReadXml(CTitleData* title, const TiXmlElement* element) {
   CPlate::ReadXml(title, element);
   for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
     if (XmlNameIs(a, "timelimitaction"))
-      m_nTimeLimitAction = EnumIndex(
-          a, {"continuenomessage", "continuemessage", "exitnomessage", "exitmessage"}, u"timelimitaction");
+      m_nTimeLimitAction = RequireNameIndex(
+          a, {"continuenomessage", "continuemessage", "exitnomessage", "exitmessage"});
     else if (XmlNameIs(a, "prereqtype"))
-      m_nPrereqType = EnumIndex(a, {"default", "all", "any"}, u"prereqtype");
+      m_nPrereqType = RequireNameIndex(a, {"default", "all", "any"});
   }
   for (const TiXmlElement* c = element->FirstChildElement(); c; c = c->NextSiblingElement()) {
     if (XmlNameIs(c, "autype")) m_strUnitType = XmlGetText(c);

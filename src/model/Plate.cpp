@@ -10,6 +10,7 @@
 #include "actions/TestResultsQuestionGroup.h"
 #include "actions/TestSection.h"
 #include "common/BinaryFile.h"
+#include "common/NameTable.h"
 #include "common/XmlReaders.h"
 #include "model/RecordReader.h"
 #include "model/Res.h"
@@ -31,15 +32,6 @@ CPlate* ParentPlate(const CBaseObject* object) {
 }
 
 // Index of `value` in `names`; throws naming the attribute when absent.
-int32_t EnumIndex(const TiXmlAttribute* a, std::initializer_list<const char*> names) {
-  int32_t i = 0;
-  for (const char* name : names) {
-    if (std::strcmp(a->Value(), name) == 0) return i;
-    ++i;
-  }
-  throw CXMLParsingError(1, XmlGetNodeName(a));
-}
-
 // A resource id as a field value: 0 and -1 stay, other ids name a resource;
 // `found` is false when no resource has the id.
 CRes* ResourceFromId(CTitleData* title, int32_t id, bool* found) {
@@ -131,11 +123,11 @@ void CPlate::ReadXml(CTitleData* title, const TiXmlElement* element) {
       CRes* res = ResourceFromId(title, XmlGetInt(a), &found);
       if (found) m_pBgSound = res;
     } else if (XmlNameIs(a, "inherit")) {
-      m_nInherit = EnumIndex(a, {"all", "none", "some"});
+      m_nInherit = RequireNameIndex(a, {"all", "none", "some"});
     } else if (XmlNameIs(a, "center")) {
-      m_nAlign = EnumIndex(a, {"default", "left", "center"});
+      m_nAlign = RequireNameIndex(a, {"default", "left", "center"});
     } else if (XmlNameIs(a, "framestyle")) {
-      m_nFrameStyle = EnumIndex(a, {"none", "contentmain", "bannercontentmain", "headermain",
+      m_nFrameStyle = RequireNameIndex(a, {"none", "contentmain", "bannercontentmain", "headermain",
                                     "bannerlogocontentmain", "footermain", "topbottom", "leftright",
                                     "bannercontentmain2", "rightcontentmain"});
     } else if (XmlNameIs(a, "thickframe")) {

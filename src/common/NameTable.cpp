@@ -1,4 +1,4 @@
-#include "actions/NameTable.h"
+#include "common/NameTable.h"
 
 #include <tinyxml.h>
 
