@@ -1,20 +1,61 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, only those that are missing.
+# Installs the Debian packages the build and tests need, only those that are missing.
+# One package a line, so that additions do not collide.
 set -euo pipefail
 packages=(
-  build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
-  libjpeg62-turbo-dev libtinyxml-dev libgtk-3-dev libcurl4-openssl-dev libmpv-dev
-  libwmf-dev libemf2svg-dev librsvg2-dev fonts-liberation2 fonts-dejavu-core xvfb xauth
+  build-essential
+  cmake
+  pkg-config
+  libgtest-dev
+  libgmock-dev
+  libbenchmark-dev
+  zlib1g-dev
+  libjpeg62-turbo-dev
+  libtinyxml-dev
+  libgtk-3-dev
+  libcurl4-openssl-dev
+  libmpv-dev
+  libwmf-dev
+  libemf2svg-dev
+  librsvg2-dev
+  fonts-liberation2
+  fonts-dejavu-core
+  xvfb
+  xauth
   python3
+  # Independent decoders and tools that tests compare against.
+  python3-pil
+  imagemagick
+  libjpeg-turbo-progs
+  gifsicle
+  # Peers of the benchmarks.
+  libpng-dev
+  libgif-dev
+  # Real input through the X server, a decimal-comma locale, self-signed certificates.
+  xdotool
+  locales
+  openssl
 )
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-echo "Installing: ${missing[*]}"
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  lock=(-o DPkg::Lock::Timeout=600)
+  $sudo apt-get "${lock[@]}" update -qq
+  $sudo apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+fi
+# A decimal-comma locale for the tests that check numbers stay in the C locale.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  if [ -f /etc/locale.gen ]; then
+    $sudo sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
+    $sudo locale-gen >/dev/null 2>&1 || true
+  fi
+fi
