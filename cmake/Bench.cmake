@@ -19,6 +19,9 @@ function(vendule_bench name)
 endfunction()
 
 vendule_bench(gfx DEPS platform_gfx)
+# The stretch and blend peer is called directly.
+pkg_check_modules(PC_pixman_bench REQUIRED IMPORTED_TARGET pixman-1)
+target_link_libraries(bench_gfx PRIVATE PkgConfig::PC_pixman_bench)
 vendule_bench(ui DEPS platform_host)
 vendule_bench(model DEPS model)
 vendule_bench(cipher SOURCES ${CMAKE_SOURCE_DIR}/bench/CipherBench.cpp DEPS common ZLIB::ZLIB)

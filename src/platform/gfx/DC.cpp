@@ -98,6 +98,11 @@ void DC::SetDeviceClip(std::optional<Region> clip) {
   UpdateClip();
 }
 
+bool DC::Follow() const {
+  if (binding_) binding_->Refresh(const_cast<DC&>(*this));
+  return target_ != nullptr;
+}
+
 void DC::UpdateClip() {
   if (!target_) {
     visible_.SetEmpty();
