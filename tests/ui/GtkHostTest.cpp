@@ -221,5 +221,45 @@ TEST(GtkHost, DisplayInputArrivesAsMessages) {
   host->ProcessEvents();
 }
 
+TEST(GtkHost, ReportsWhenTheApplicationLosesTheDisplaysFocus) {
+  auto host = OpenDisplay();
+  if (!host) GTEST_SKIP() << "no display";
+  if (!HaveTool("xdotool")) GTEST_SKIP() << "no xdotool";
+  class Watched : public Painted {
+   public:
+    std::vector<int> appActivations;
+
+   protected:
+    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
+      if (msg == WM_ACTIVATEAPP) appActivations.push_back(int(wp));
+      return Painted::WindowProc(msg, wp, lp);
+    }
+  } w;
+  ASSERT_TRUE(w.CreateEx(0, u"", u"vendule focus test", WS_POPUP | WS_VISIBLE, RECT{600, 300, 700, 400}, nullptr, 0));
+  HWND h = w.GetSafeHwnd();
+  ASSERT_TRUE(PumpUntil(*host, [&] { return host->DrawCount(h) > 0; }));
+  auto run = [&](const char* command) {
+    std::atomic<bool> done{false};
+    std::thread t([&] {
+      (void)std::system(command);
+      done = true;
+    });
+    PumpUntil(*host, [&] { return done.load(); });
+    t.join();
+  };
+  const char* focusOurs = "xdotool windowfocus --sync $(xdotool search --sync --name 'vendule focus test' | head -n1)";
+  run(focusOurs);
+  PumpUntil(*host, [&] { return ui::GetActiveWindow() == &w; });
+  // The focus goes to the root window: no window of ours is active.
+  run("xdotool mousemove 1270 1010 && eval $(xdotool getmouselocation --shell) && xdotool windowfocus $WINDOW");
+  EXPECT_TRUE(PumpUntil(*host, [&] { return !w.appActivations.empty() && w.appActivations.back() == FALSE; }));
+  EXPECT_EQ(ui::GetActiveWindow(), nullptr);
+  run(focusOurs);
+  EXPECT_TRUE(PumpUntil(*host, [&] { return !w.appActivations.empty() && w.appActivations.back() == TRUE; }));
+  EXPECT_EQ(ui::GetActiveWindow(), &w);
+  w.DestroyWindow();
+  host->ProcessEvents();
+}
+
 }  // namespace
 }  // namespace uitest

@@ -98,9 +98,9 @@ void DC::SetDeviceClip(std::optional<Region> clip) {
   UpdateClip();
 }
 
-bool DC::Follow() const {
-  if (binding_) binding_->Refresh(const_cast<DC&>(*this));
-  return target_ != nullptr;
+std::unique_lock<std::recursive_mutex> DC::Hold() const {
+  if (!binding_) return {};
+  return binding_->Refresh(const_cast<DC&>(*this));
 }
 
 void DC::UpdateClip() {

@@ -23,6 +23,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -65,11 +66,12 @@ class DC {
   // ---- Target (for the window system) ----
   // Keeps the target, origin and device clip of a window DC up to date: asked
   // before each drawing operation (on the thread that draws), it may change
-  // them or drop the target (then nothing is drawn).
+  // them or drop the target (then nothing is drawn), and answers a lock that
+  // keeps them valid until the operation ends.
   class Binding {
    public:
     virtual ~Binding() = default;
-    virtual void Refresh(DC& dc) = 0;
+    virtual std::unique_lock<std::recursive_mutex> Refresh(DC& dc) = 0;
   };
   void SetBinding(std::unique_ptr<Binding> binding) { binding_ = std::move(binding); }
   Binding* GetBinding() const { return binding_.get(); }
@@ -231,8 +233,9 @@ class DC {
  private:
   explicit DC(Kind kind);
   void UpdateClip();
-  // Refreshes a bound target; answers whether there is one to draw into.
-  bool Follow() const;
+  // Refreshes a bound target and holds it for one operation (empty lock for
+  // DCs without binding).
+  std::unique_lock<std::recursive_mutex> Hold() const;
   // Shared by the drawing files.
   bool TargetMono() const;
   uint32_t TargetPixel(COLORREF color) const;

@@ -82,8 +82,10 @@ bool DC::Blit(int x, int y, int w, int h, const DC* source, int sx, int sy, int 
   uint8_t code = uint8_t((rop >> 16) & 0xFF);
   bool useS = Raster::UsesSource(code);
   bool useP = Raster::UsesPattern(code);
-  if (!Follow()) return false;
-  if (useS && (!source || !source->Follow())) return false;
+  auto held = Hold();
+  auto heldSource = source ? source->Hold() : std::unique_lock<std::recursive_mutex>();
+  if (!target_) return false;
+  if (useS && (!source || !source->target_)) return false;
   if (!useS) {
     source = nullptr;
     stretch = false;
@@ -271,7 +273,9 @@ bool DC::Blit(int x, int y, int w, int h, const DC* source, int sx, int sy, int 
 
 bool DC::AlphaBlend(int x, int y, int w, int h, const DC* source, int sx, int sy, int sw, int sh,
                     BLENDFUNCTION blend) {
-  if (!Follow() || !source || !source->Follow()) return false;
+  auto held = Hold();
+  auto heldSource = source ? source->Hold() : std::unique_lock<std::recursive_mutex>();
+  if (!target_ || !source || !source->target_) return false;
   if (w < 0 || h < 0 || sw < 0 || sh < 0 || blend.BlendOp != AC_SRC_OVER) return false;
   if (w == 0 || h == 0 || sw == 0 || sh == 0) return true;
   const Bitmap* src = source->target_.get();
@@ -338,15 +342,17 @@ bool DC::AlphaBlend(int x, int y, int w, int h, const DC* source, int sx, int sy
 }
 
 COLORREF DC::GetPixel(int x, int y) const {
+  auto held = Hold();
   POINT p = ToTarget(x, y);
-  if (!Follow() || !visible_.Contains(p)) return kNoColor;
+  if (!target_ || !visible_.Contains(p)) return kNoColor;
   std::lock_guard<std::recursive_mutex> lock(target_->Mutex());
   return ColorFromPixel(target_->PixelAt(p.x, p.y));
 }
 
 COLORREF DC::SetPixel(int x, int y, COLORREF color) {
+  auto held = Hold();
   POINT p = ToTarget(x, y);
-  if (!Follow() || !visible_.Contains(p)) return kNoColor;
+  if (!target_ || !visible_.Contains(p)) return kNoColor;
   std::lock_guard<std::recursive_mutex> lock(target_->Mutex());
   uint32_t px = TargetPixel(color);
   target_->SetPixelAt(p.x, p.y, px);

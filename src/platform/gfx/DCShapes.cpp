@@ -49,19 +49,22 @@ void DC::FillRegionBrush(const Region& targetRegion, const Brush& brush, int rop
 }
 
 bool DC::FillRect(const RECT& rect, const Brush* brush) {
-  if (!Follow() || !brush) return false;
+  auto held = Hold();
+  if (!target_ || !brush) return false;
   FillRegionBrush(Region(ToTarget(rect)), *brush, R2_COPYPEN);
   return true;
 }
 
 bool DC::FillSolidRect(const RECT& rect, COLORREF color) {
-  if (!Follow()) return false;
+  auto held = Hold();
+  if (!target_) return false;
   FillRegionRop2(Region(ToTarget(rect)), TargetPixel(color), R2_COPYPEN);
   return true;
 }
 
 bool DC::FrameRect(const RECT& rect, const Brush* brush) {
-  if (!Follow() || !brush) return false;
+  auto held = Hold();
+  if (!target_ || !brush) return false;
   RECT t = ToTarget(rect);
   if (t.right <= t.left || t.bottom <= t.top) return true;
   Region frame = Region::Subtract(Region(t), Region::Rect(t.left + 1, t.top + 1, t.right - 1, t.bottom - 1));
@@ -70,13 +73,15 @@ bool DC::FrameRect(const RECT& rect, const Brush* brush) {
 }
 
 bool DC::InvertRect(const RECT& rect) {
-  if (!Follow()) return false;
+  auto held = Hold();
+  if (!target_) return false;
   FillRegionRop2(Region(ToTarget(rect)), 0, R2_NOT);
   return true;
 }
 
 bool DC::FillRgn(const Region& region, const Brush* brush) {
-  if (!Follow() || !brush) return false;
+  auto held = Hold();
+  if (!target_ || !brush) return false;
   Region r = region;
   POINT o = ToTarget(0, 0);
   r.Offset(o.x, o.y);  // regions come from visible coordinates; no far offsets
@@ -93,7 +98,8 @@ void Order(int& a, int& b) {
 }  // namespace
 
 bool DC::Rectangle(int left, int top, int right, int bottom) {
-  if (!Follow()) return false;
+  auto held = Hold();
+  if (!target_) return false;
   Order(left, right);
   Order(top, bottom);
   RECT t = ToTarget(RECT{left, top, right, bottom});
@@ -120,7 +126,8 @@ bool DC::Rectangle(int left, int top, int right, int bottom) {
 }
 
 bool DC::RoundRect(int left, int top, int right, int bottom, int width, int height) {
-  if (!Follow()) return false;
+  auto held = Hold();
+  if (!target_) return false;
   Order(left, right);
   Order(top, bottom);
   RECT t = ToTarget(RECT{left, top, right, bottom});
@@ -138,7 +145,8 @@ bool DC::RoundRect(int left, int top, int right, int bottom, int width, int heig
 }
 
 bool DC::Ellipse(int left, int top, int right, int bottom) {
-  if (!Follow()) return false;
+  auto held = Hold();
+  if (!target_) return false;
   Order(left, right);
   Order(top, bottom);
   RECT t = ToTarget(RECT{left, top, right, bottom});
@@ -166,7 +174,8 @@ bool DC::LineTo(int x, int y) {
 }
 
 bool DC::Polyline(std::span<const POINT> points) {
-  if (!Follow()) return false;
+  auto held = Hold();
+  if (!target_) return false;
   if (points.size() < 2 || !pen_ || pen_->IsNull()) return true;
   if (pen_->Width() > 1) {
     FillWidePath(points, false);
@@ -260,7 +269,8 @@ void DC::FillWidePath(std::span<const POINT> points, bool closed) {
 }
 
 bool DC::Polygon(std::span<const POINT> points) {
-  if (!Follow()) return false;
+  auto held = Hold();
+  if (!target_) return false;
   if (points.size() < 2) return true;
   if (brush_ && !brush_->IsNull()) {
     std::vector<POINT> t;

@@ -1228,11 +1228,13 @@ class WindowDCBinding : public DC::Binding {
     dc.SetSurface(ws.SurfaceOf(w->GetTopLevel()));
   }
 
-  void Refresh(DC& dc) override {
+  // The tree stays locked while the operation draws, so that it never
+  // lands where the window was a moment ago.
+  std::unique_lock<std::recursive_mutex> Refresh(DC& dc) override {
     WindowSystem& ws = Sys();
-    if (ws.TreeGeneration() == generation_) return;
-    std::lock_guard lock(ws.TreeMutex());
-    Aim(dc);
+    std::unique_lock lock(ws.TreeMutex());
+    if (ws.TreeGeneration() != generation_) Aim(dc);
+    return lock;
   }
 
  private:
