@@ -32,6 +32,7 @@ void CTitleData::Clear() {
   m_pageList.clear();
   delete m_pRoot;
   m_pRoot = nullptr;
+  m_idIndex.clear();
   while (!m_resources.empty()) {
     CRes* res = m_resources.back();
     m_resources.pop_back();
@@ -62,7 +63,14 @@ void CTitleData::ResetSettings() {
   SetUnicodeTitle(false);
 }
 
-int32_t CTitleData::NewObjectId() { return m_bLoading ? 0 : m_nNextId++; }
+int32_t CTitleData::NewObjectId() { return m_bLoading ? 0 : TakeNextId(); }
+
+int32_t CTitleData::TakeNextId() {
+  // Ids stay positive: the last one is handed out again rather than wrap.
+  const int32_t id = m_nNextId;
+  if (m_nNextId < INT32_MAX) ++m_nNextId;
+  return id;
+}
 
 CRes* CTitleData::FindResourceById(int32_t id) const {
   if (id == 0 || id == -1) return nullptr;
@@ -86,8 +94,8 @@ bool CTitleData::IsKnownVariable(CVariable*& var, bool reset) const {
 }
 
 CBaseObject* FindObjectOrNone(CTitleData* title, int32_t id) {
-  if (IsNoneId(id) || !title || !title->m_pRoot) return nullptr;
-  return title->m_pRoot->FindById(id);
+  if (IsNoneId(id) || !title) return nullptr;
+  return title->FindObjectById(id);
 }
 
 CVariable* FindVariableOrNone(CTitleData* title, int32_t id) {

@@ -48,6 +48,8 @@ class CTitleData {
   // Id for a new object, resource or reference: 0 while a title loads (the
   // reader sets the real one), else the next id.
   int32_t NewObjectId();
+  // The next id, whether or not a title loads.
+  int32_t TakeNextId();
 
   CRes* FindResourceById(int32_t id) const;
   // False for none or -1; true when the pointer is one of the title's; else
@@ -121,12 +123,18 @@ class CTitleData {
   // One object; false when it failed and was dropped. Bad data in the title
   // element is thrown on.
   bool ReadXmlObject(const XmlObjectMaker& maker, const TiXmlElement* element);
-  // The object of that id in the tree (the first in reading order of the
-  // tree, as CBaseObject::FindById from the root answers); none without a
-  // root. While a title loads, the objects the factory has read are found
-  // through an index.
+  // The object of that id in the tree; none without a root. Served by an id
+  // index that every insert, removal, re-parenting and id change keeps in
+  // step. Several objects with one id (a damaged title): the one that
+  // entered the tree first, and once that one leaves, the first of the
+  // others in reading order.
   CBaseObject* FindObjectById(int32_t id);
-  void IndexLoadedObject(CBaseObject* object);
+  // The index: objects enter it with their subtree when they are hung into
+  // the tree (or made its root) and leave it when taken out or deleted.
+  void IndexSubtree(CBaseObject* object);
+  void UnindexSubtree(CBaseObject* object);
+  void IndexObject(CBaseObject* object);
+  void UnindexObject(CBaseObject* object);
 
   // Called by the constructors of results pages and results question groups.
   void NotifyObjectCreated(CBaseObject* object) {}
@@ -148,9 +156,13 @@ class CTitleData {
   int32_t m_bCancelRequest = 0;
   uint32_t m_nMediaFlags = 0;
   std::vector<CBaseObject*> m_pageList;    // not owned
-  // Objects read so far by the factory while a title loads, by id; none
-  // marks an id that more than one object has. Emptied when the load ends.
-  std::unordered_map<int32_t, CBaseObject*> m_loadIndex;
+  // The objects of the tree by id: the one found for the id (none: search
+  // the tree for it again) and how many objects hold the id.
+  struct IdHolders {
+    CBaseObject* found = nullptr;
+    uint32_t count = 0;
+  };
+  std::unordered_map<int32_t, IdHolders> m_idIndex;
 };
 
 // The title being read stores its strings as UTF-16 (legacy Unicode form).

@@ -12,6 +12,7 @@
 #include "common/BinaryFile.h"
 #include "common/Crypto.h"
 #include "common/XmlReaders.h"
+#include "common/XmlShape.h"
 #include "model/PageRuntimeServices.h"
 #include "model/Plate.h"
 #include "model/Res.h"
@@ -27,9 +28,12 @@
 namespace {
 
 constexpr int32_t kCurrentVersion = 12;
-// Deeper nesting than any title has; the parser's recursion stays well
-// inside the stack.
+// Limits far above any real title; past them a file is refused as one
+// that does not parse, instead of running the parser into its recursion
+// limit or into minutes of work.
 constexpr int kMaxNesting = 256;
+constexpr int kMaxAttributes = 256;
+constexpr uint64_t kMaxTitleBytes = 128u << 20;
 
 constexpr uint32_t IDS_OPEN_ERROR = 34628;
 constexpr uint32_t IDS_XML_PARSE_ERROR = 32024;
@@ -39,57 +43,22 @@ constexpr uint32_t IDS_OBJECTS_LOST = 34536;
 
 void Tell(const WString& text) { ShowUserMessage(text, MB_OK); }
 void Tell(uint32_t id) { Tell(LoadResString(id)); }
-
-// Deepest element nesting of XML text, counted without parsing it: tags,
-// comments, CDATA sections and other markup are told apart as the parser
-// does, and an unclear case counts deeper rather than shallower. Stops once
-// `limit` is passed.
-int NestingDepth(std::string_view text, int limit) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  auto skipPast = [&](const char* from, std::string_view close) {
-    const size_t at = std::string_view(from, size_t(end - from)).find(close);
-    return at == std::string_view::npos ? end : from + at + close.size();
-  };
-  int depth = 0, deepest = 0;
-  while (p < end) {
-    p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)));
-    if (!p || end - p < 2) break;
-    const char c = p[1];
-    if (c == '!' || c == '?') {
-      const std::string_view at(p, size_t(end - p));
-      if (at.starts_with("<!--")) p = skipPast(p + 4, "-->");
-      else if (at.starts_with("<![CDATA[")) p = skipPast(p + 9, "]]>");
-      else p = skipPast(p + 2, ">");
-      continue;
-    }
-    // A tag: up to its '>', passing over quoted attribute values.
-    const char* q = p + 1;
-    while (q < end && *q != '>') {
-      if (*q++ != '=') continue;
-      while (q < end && (*q == ' ' || *q == '\t' || *q == '\n' || *q == '\r')) ++q;
-      if (q < end && (*q == '"' || *q == '\'')) {
-        const void* close = std::memchr(q + 1, *q, size_t(end - q - 1));
-        q = close ? static_cast<const char*>(close) + 1 : end;
-      }
-    }
-    if (q >= end) break;
-    if (c == '/') {
-      if (depth > 0) --depth;
-    } else if (q[-1] != '/') {
-      deepest = std::max(deepest, ++depth);
-      if (deepest > limit) break;
-    }
-    p = q + 1;
-  }
-  return deepest;
-}
+void TellParseError(const char16_t* detail) { Tell(LoadResString(IDS_XML_PARSE_ERROR) + u"\r\n" + detail); }
 
 // Parses XML text; false (after telling the user) when it does not parse.
 bool ParseTitleText(TiXmlDocument& document, std::string& text) {
   TiXmlBase::SetCondenseWhiteSpace(false);
-  if (NestingDepth(text, kMaxNesting) > kMaxNesting) {
-    Tell(LoadResString(IDS_XML_PARSE_ERROR) + u"\r\n" + u"Elements are nested too deeply.");
+  if (text.size() > kMaxTitleBytes) {
+    TellParseError(u"The file is larger than a title can be.");
+    return false;
+  }
+  const XmlShape shape = MeasureXmlShape(text, kMaxNesting, kMaxAttributes);
+  if (shape.depth > kMaxNesting) {
+    TellParseError(u"Elements are nested too deeply.");
+    return false;
+  }
+  if (shape.attributes > kMaxAttributes) {
+    TellParseError(u"An element has too many attributes.");
     return false;
   }
   XmlParseBuffer(document, text);
@@ -209,7 +178,6 @@ bool CTitleData::ReadTitleRoot(TiXmlElement* root, int recurse) {
     CTitleData& title;
     ~Loading() {
       title.m_bLoading = 0;
-      title.m_loadIndex.clear();
     }
   } loading{*this};
   try {
@@ -292,8 +260,9 @@ void CTitleData::ReadTitleData(const TiXmlElement* element) {
   }
   for (const TiXmlElement* c = element->FirstChildElement(); c; c = c->NextSiblingElement()) {
     if (XmlNameIs(c, "currentid")) {
+      // Ids are positive, and the next one must leave room to count on.
       m_nNextId = XmlGetInt(c);
-      if (m_nNextId == 0) throw CXMLParsingError(1, u"currentid");
+      if (m_nNextId <= 0 || m_nNextId == INT32_MAX) throw CXMLParsingError(1, u"currentid");
     } else if (XmlNameIs(c, "authorpassword")) {
       ReadBlock(c, m_authorPassword, m_nTitleFlags, TITLEFLAG_AUTHORPASSWORD);
     } else if (XmlNameIs(c, "vexoenc")) {

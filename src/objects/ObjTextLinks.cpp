@@ -120,7 +120,7 @@ bool CObjText::RepairLinks(CTitleData* title) {
     bool cut = result == std::string::npos;
     if (!cut && isAction && !FindAction(number)) {
       auto item = std::make_unique<CActionItem>();
-      item->m_nItemId = title ? title->m_nNextId++ : number;
+      item->m_nItemId = title ? title->TakeNextId() : number;
       const int32_t id = item->m_nItemId;
       m_actions.push_back(std::move(item));
       SetBytes(s);
@@ -230,7 +230,7 @@ void CObjText::ConvertOldLinks(CTitleData* title) {
     }
 
     auto item = std::make_unique<CActionItem>();
-    item->m_nItemId = title ? title->m_nNextId++ : 0;
+    item->m_nItemId = title ? title->TakeNextId() : 0;
     if (!link) {
       item->m_nKind = ACTION_GOTO;
       item->m_nTarget = TARGET_URL;
