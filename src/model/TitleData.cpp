@@ -25,7 +25,13 @@ bool IsRandText(const WString& text) {
 
 CTitleData::CTitleData() { ResetSettings(); }
 
-CTitleData::~CTitleData() { Clear(); }
+// Other titles may be open: only an explicit Clear resets the process-wide
+// Unicode-title flag.
+CTitleData::~CTitleData() {
+  const bool unicode = IsUnicodeTitle();
+  Clear();
+  SetUnicodeTitle(unicode);
+}
 
 void CTitleData::Clear() {
   // The page list points into the tree; it goes first.
@@ -46,6 +52,7 @@ void CTitleData::Clear() {
   m_encipheredBody.clear();
   m_authorPassword.clear();
   ResetSettings();
+  SetUnicodeTitle(false);
 }
 
 void CTitleData::ResetSettings() {
@@ -60,7 +67,6 @@ void CTitleData::ResetSettings() {
   m_encipheredBody.clear();
   m_authorPassword.clear();
   m_bCancelRequest = 0;
-  SetUnicodeTitle(false);
 }
 
 int32_t CTitleData::NewObjectId() { return m_bLoading ? 0 : TakeNextId(); }
