@@ -2,6 +2,7 @@
 // list and the title-wide settings that the loaders read.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -110,10 +111,11 @@ class CTitleData {
   // After the whole title is read: media needs, dropping resources whose
   // files are missing, resolving references, the built-in variables.
   bool FinishLoad();
-  // Deciphers the body of a protected title with the accepted password and
-  // appends its elements to `root`. False (after telling the user, where
-  // there is something to tell) when that cannot be done.
-  bool AppendEncipheredBody(TiXmlElement* root);
+  // Asks for the password and deciphers the body of a protected title (the
+  // "vexoenc" child of `root`, taken out of it) into a parsed document
+  // whose root element is "venduletitle". None (after telling the user,
+  // where there is something to tell) when that cannot be done.
+  std::unique_ptr<TiXmlDocument> DecipherBody(TiXmlElement* root);
 
   // Object factory: makes and reads the objects of the child elements (and,
   // with bit 0 of `recurse`, of the elements nested in them). False when an

@@ -169,7 +169,12 @@ bool CTitleData::LoadXml(const WString& path, TiXmlDocument* document, int recur
     if (!ReadTitleRoot(root, recurse)) return false;
 
   m_strFilePath = path;
-  return m_pRoot ? FinishLoad() : false;
+  // A file without a title object is no title.
+  if (!m_pRoot) {
+    Tell(IDS_XML_LOAD_ERROR);
+    return false;
+  }
+  return FinishLoad();
 }
 
 bool CTitleData::ReadTitleRoot(TiXmlElement* root, int recurse) {
@@ -190,39 +195,46 @@ bool CTitleData::ReadTitleRoot(TiXmlElement* root, int recurse) {
     SetUnicodeTitleQuery(&IsUnicodeTitle);
     CreateReservedVariables(1);
 
-    bool bodyAppended = false;
-    for (TiXmlNode* node = root->FirstChild(); node; node = node->NextSibling()) {
-      if (m_bCancelRequest) return false;
-      const TiXmlElement* element = node->ToElement();
-      if (!element) continue;
-      if (NameIs(element, "titledata")) {
-        ReadTitleData(element);
-        // The body is appended once: a body that carries a verifier of its
-        // own does not start it again.
-        if (!m_encipheredBody.empty() && !bodyAppended) {
-          bodyAppended = true;
-          if (!AppendEncipheredBody(root)) return false;
-        }
-      } else if (NameIs(element, "resourcedata")) {
-        for (const TiXmlNode* c = element->FirstChild(); c; c = c->NextSibling()) {
-          if (m_bCancelRequest) return false;
-          if (!c->ToElement() || !NameIs(c, "resource")) continue;
-          auto res = std::make_unique<CRes>(this);
-          res->ReadXml(this, c->ToElement());
-          if (res->m_nType != RESTYPE_IPIX) m_resources.push_back(res.release());
-        }
-      } else if (NameIs(element, "variabledata")) {
-        for (const TiXmlNode* c = element->FirstChild(); c; c = c->NextSibling()) {
-          if (m_bCancelRequest) return false;
-          if (!c->ToElement() || !NameIs(c, "variable")) continue;
-          auto var = std::make_unique<CVariable>(this);
-          var->ReadXml(this, c->ToElement());
-          m_variables.push_back(var.release());
-        }
-      } else if (NameIs(element, "objectdata")) {
-        if (!CreateObjectsFromXml(element, recurse)) {
-          if (m_bCancelRequest) return false;
-          Tell(IDS_OBJECTS_LOST);
+    // The deciphered body of a protected title is read after the file's own
+    // elements, as if it were appended to them; only once, so that a body
+    // carrying a verifier of its own does not start it again.
+    std::unique_ptr<TiXmlDocument> body;
+    const TiXmlElement* bodyRoot = nullptr;
+    bool bodyRead = false;
+    for (const TiXmlElement* parent = root; parent; parent = parent == root ? bodyRoot : nullptr) {
+      for (const TiXmlNode* node = parent->FirstChild(); node; node = node->NextSibling()) {
+        if (m_bCancelRequest) return false;
+        const TiXmlElement* element = node->ToElement();
+        if (!element) continue;
+        if (NameIs(element, "titledata")) {
+          ReadTitleData(element);
+          if (!m_encipheredBody.empty() && !bodyRead) {
+            bodyRead = true;
+            body = DecipherBody(root);
+            if (!body) return false;
+            bodyRoot = body->FirstChildElement("venduletitle");
+          }
+        } else if (NameIs(element, "resourcedata")) {
+          for (const TiXmlNode* c = element->FirstChild(); c; c = c->NextSibling()) {
+            if (m_bCancelRequest) return false;
+            if (!c->ToElement() || !NameIs(c, "resource")) continue;
+            auto res = std::make_unique<CRes>(this);
+            res->ReadXml(this, c->ToElement());
+            if (res->m_nType != RESTYPE_IPIX) m_resources.push_back(res.release());
+          }
+        } else if (NameIs(element, "variabledata")) {
+          for (const TiXmlNode* c = element->FirstChild(); c; c = c->NextSibling()) {
+            if (m_bCancelRequest) return false;
+            if (!c->ToElement() || !NameIs(c, "variable")) continue;
+            auto var = std::make_unique<CVariable>(this);
+            var->ReadXml(this, c->ToElement());
+            m_variables.push_back(var.release());
+          }
+        } else if (NameIs(element, "objectdata")) {
+          if (!CreateObjectsFromXml(element, recurse)) {
+            if (m_bCancelRequest) return false;
+            Tell(IDS_OBJECTS_LOST);
+          }
         }
       }
     }
@@ -271,32 +283,34 @@ void CTitleData::ReadTitleData(const TiXmlElement* element) {
   }
 }
 
-bool CTitleData::AppendEncipheredBody(TiXmlElement* root) {
-  if (AskTitlePassword(m_encipheredBody.data(), m_encipheredBody.size(), m_strTitlePassword) != IDOK) return false;
+std::unique_ptr<TiXmlDocument> CTitleData::DecipherBody(TiXmlElement* root) {
+  if (AskTitlePassword(m_encipheredBody.data(), m_encipheredBody.size(), m_strTitlePassword) != IDOK) return nullptr;
 
-  // A protected title without a body that deciphers is damaged; loading
-  // only its unprotected part would show an empty title.
-  const TiXmlElement* stored = root->FirstChildElement("vexoenc");
-  std::vector<uint8_t> body = stored ? XmlGetBinary(stored) : std::vector<uint8_t>();
+  // A protected title without a body that deciphers whole is damaged;
+  // loading only its unprotected part would show an empty title.
+  TiXmlElement* stored = root->FirstChildElement("vexoenc");
+  std::vector<uint8_t> cipher = stored ? XmlGetBinary(stored) : std::vector<uint8_t>();
+  // The hexadecimal text is not needed again.
+  if (stored) root->RemoveChild(stored);
   std::vector<uint8_t> plain;
   CCrypto crypto;
   crypto.SetKey(m_strTitlePassword);
-  if (body.empty() || !crypto.Decrypt(body.data(), body.size(), plain)) {
+  if (cipher.empty() || !crypto.DecryptWhole(cipher.data(), cipher.size(), plain)) {
     Tell(IDS_XML_LOAD_ERROR);
-    return false;
+    return nullptr;
   }
+  cipher = std::vector<uint8_t>();
   const auto end = std::find(plain.begin(), plain.end(), uint8_t(0));
   std::string text(plain.begin(), end);
-  TiXmlDocument inner;
-  if (!ParseTitleText(inner, text)) return false;
-  const TiXmlElement* innerRoot = inner.FirstChildElement("venduletitle");
-  if (!innerRoot) {
+  plain = std::vector<uint8_t>();
+  text.reserve(text.size() + 4);  // room for the parser's padding
+  auto body = std::make_unique<TiXmlDocument>();
+  if (!ParseTitleText(*body, text)) return nullptr;
+  if (!body->FirstChildElement("venduletitle")) {
     Tell(IDS_XML_LOAD_ERROR);
-    return false;
+    return nullptr;
   }
-  for (const TiXmlElement* e = innerRoot->FirstChildElement(); e; e = e->NextSiblingElement())
-    root->InsertEndChild(*e);
-  return true;
+  return body;
 }
 
 bool CTitleData::FinishLoad() {

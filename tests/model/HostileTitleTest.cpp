@@ -97,6 +97,19 @@ TEST(HostileTitle, NestingThatTheParserWouldFollowIsRefused) {
   }
 }
 
+// The body must decipher whole: a cut-short cipher is a damaged title, not
+// a shorter one.
+TEST(HostileTitle, ProtectedBodyMustDecipherWhole) {
+  const std::string text = Protected(Title("<page id=\"2\" parent=\"1\"><name>Inside</name></page>"));
+  EXPECT_TRUE(Load(text).ok);
+  std::string cut = text;
+  const size_t end = cut.rfind("xx08</vexoenc>");
+  cut.erase(end - 2, 2);  // one byte short
+  const Loaded loaded = Load(cut);
+  EXPECT_FALSE(loaded.ok);
+  EXPECT_EQ(loaded.messages, std::vector<std::string>{"Error parsing XML! Unable to load file."});
+}
+
 TEST(HostileTitle, SizeAndAttributeCountHaveLimits) {
   std::string attributes;
   for (int i = 0; i < 30000; ++i) attributes += " a" + std::to_string(i) + "=\"1\"";

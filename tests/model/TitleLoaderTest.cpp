@@ -134,7 +134,8 @@ TEST_P(TitleLoaderFailure, FailsWithItsMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, TitleLoaderFailure,
     ::testing::Values(FailureCase{"no-such-title.xml", {kOpenError}},
-                      FailureCase{"wrong-root.xml", {}},
+                      FailureCase{"wrong-root.xml", {kLoadError}},
+                      FailureCase{"no-title-object.xml", {kLoadError}},
                       FailureCase{"bad-titletype.xml", {kTagError + "titletype"}},
                       FailureCase{"zero-currentid.xml", {kTagError + "currentid"}},
                       FailureCase{"bad-resourcetype.xml", {kTagError + "resourcetype"}},
