@@ -58,14 +58,25 @@ class ShapeWalker {
 
  private:
   unsigned char At(size_t i) const { return i < t_.size() ? static_cast<unsigned char>(t_[i]) : 0; }
-  bool End(size_t i) const { return i >= t_.size(); }
+  // The parser reads a NUL as the end, but a UTF-8 sequence it steps over
+  // whole can take one with it and reading goes on after it.
+  bool End(size_t i) const { return i >= t_.size() || t_[i] == '\0'; }
+  // Where `needle` starts at or after `from` before the next end; npos when
+  // the end comes first.
+  size_t FindBeforeEnd(std::string_view needle, size_t from) const {
+    const size_t at = t_.find(needle, from);
+    const size_t end = t_.find('\0', from);
+    return at < end ? at : std::string_view::npos;
+  }
+  // The position of the next end at or after `from`.
+  size_t NextEnd(size_t from) const { return std::min(t_.find('\0', from), t_.size()); }
   bool Utf8() const { return encoding_ == TIXML_ENCODING_UTF8; }
   static bool IsWhite(unsigned char c) { return std::isspace(c) || c == '\n' || c == '\r'; }
   static bool IsAlpha(unsigned char c) { return c < 127 ? std::isalpha(c) != 0 : true; }
   static bool IsAlnum(unsigned char c) { return c < 127 ? std::isalnum(c) != 0 : true; }
 
   bool StartsWith(size_t p, std::string_view tag) const {
-    return !End(p) && t_.substr(p, tag.size()) == tag;
+    return !End(p) && p < t_.size() && t_.substr(p, tag.size()) == tag;
   }
   bool StartsWithNoCase(size_t p, std::string_view tag) const {
     if (End(p) || t_.size() - p < tag.size()) return false;
@@ -106,7 +117,7 @@ class ShapeWalker {
     if (At(p + 1) == '#' && At(p + 2)) {
       const bool hex = At(p + 2) == 'x';
       if (hex && !At(p + 3)) return kStop;
-      const size_t semi = t_.find(';', p + (hex ? 3 : 2));
+      const size_t semi = FindBeforeEnd(";", p + (hex ? 3 : 2));
       if (semi == std::string_view::npos) return kStop;
       for (size_t q = semi - 1; At(q) != (hex ? 'x' : '#'); --q) {
         const unsigned char c = At(q);
@@ -219,16 +230,16 @@ class ShapeWalker {
       case Node::kDeclaration:
         return Declaration(p);
       case Node::kComment: {
-        const size_t close = t_.find("-->", p + 4);
-        return close == std::string_view::npos ? t_.size() : close + 3;
+        const size_t close = FindBeforeEnd("-->", p + 4);
+        return close == std::string_view::npos ? NextEnd(p + 4) : close + 3;
       }
       case Node::kCData: {
-        const size_t close = t_.find("]]>", p + 9);
-        return close == std::string_view::npos ? t_.size() : close + 3;
+        const size_t close = FindBeforeEnd("]]>", p + 9);
+        return close == std::string_view::npos ? NextEnd(p + 9) : close + 3;
       }
       default: {
-        const size_t close = t_.find('>', p + 1);
-        return close == std::string_view::npos ? t_.size() : close + 1;
+        const size_t close = FindBeforeEnd(">", p + 1);
+        return close == std::string_view::npos ? NextEnd(p + 1) : close + 1;
       }
     }
   }
@@ -318,7 +329,6 @@ class ShapeWalker {
 }  // namespace
 
 XmlShape MeasureXmlShape(std::string_view text, int depthLimit, int attributeLimit, TiXmlEncoding encoding) {
-  text = text.substr(0, text.find('\0'));
   ShapeWalker first(text, encoding, depthLimit, attributeLimit, DeclaredEncoding::kDecide);
   XmlShape shape = first.Walk();
   if (first.ambiguous()) {

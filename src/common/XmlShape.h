@@ -17,7 +17,8 @@ struct XmlShape {
 // values, text with its entities and UTF-8 sequences, comments, CDATA,
 // declarations, unknown markup) and stops once `depthLimit` or
 // `attributeLimit` is passed, or where the parser would stop with an error.
-// A value above a limit means the text passed it. Text after a NUL is not
-// looked at, as the parser does not read it.
+// A value above a limit means the text passed it. A NUL ends the text as
+// for the parser, unless a UTF-8 sequence that the parser takes whole steps
+// over it.
 XmlShape MeasureXmlShape(std::string_view text, int depthLimit, int attributeLimit,
                          TiXmlEncoding encoding = TIXML_ENCODING_UNKNOWN);

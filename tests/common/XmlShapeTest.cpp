@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 constexpr int kNoLimit = 1 << 30;
 
 // Deepest element and most attributes in what the parser built, also when it
@@ -66,6 +68,9 @@ TEST(XmlShape, FollowsWhatTheParserNests) {
       {"same bytes in another encoding", "<?xml version='1.0' encoding='latin1'?><r>\xE0<a><b></b></a></r>", 3, 0},
       {"lead byte in a value", "<?xml version='1.0'?><r x='\xE0'/><a>'><b/></r>", 2, 1},
       {"byte order mark", "\xEF\xBB\xBF<r>\xE0<a<b/></r>", 2, 0},
+      // A NUL ends the text, unless a UTF-8 sequence takes it along.
+      {"NUL inside a UTF-8 sequence", "<?xml version='1.0'?><r>\xD5\0<a><b></b></a></r>"s, 3, 0},
+      {"NUL ends the text", "<?xml version='1.0'?><r>\0<a><b></b></a></r>"s, 1, 0},
       {"unquoted values", "<r a=1 b=2><c d=3/></r>", 2, 2},
   };
   for (const ShapeCase& c : cases) {
@@ -101,7 +106,7 @@ TEST(XmlShape, StopsAtItsLimits) {
 TEST(XmlShape, NeverBelowTheParserOnMixedPieces) {
   const std::vector<std::string> pieces = {
       "<a>", "</a>", "<b x='", "'", "\"", " y=\"", "<!--", "-->", "<![CDATA[", "]]>", "&#x", "&#", ";", "x",
-      "#", "1", "\xE0", "\xC3", "<1 x=\">", "<?xml version='1.0'?>", "<?xml version='1.0' encoding='latin1'?>",
+      "#", "1", "\xE0", "\xC3", std::string(1, '\0'), "<1 x=\">", "<?xml version='1.0'?>", "<?xml version='1.0' encoding='latin1'?>",
       " ", "/>", ">", "<", "&amp;", "<c/>", "</b>", "<b>", "\xEF\xBB\xBF", "=", "z"};
   std::mt19937 random(20261216);
   int parsedCleanly = 0;
