@@ -158,7 +158,8 @@ int PlaceOnScreen(ImageDecodeContext* c) {
       CopyClipped(dst, half, left, src, pictureHalf);
       CopyClipped(dst + half, half, left, src + pictureHalf, pictureHalf);
     } else {
-      CopyClipped(dst, screenRow, left, src, pictureRow);
+      // The picture's own bytes: its row padding would cover background.
+      CopyClipped(dst, screenRow, left, src, (size_t(in.Width) * size_t(bits) + 7) / 8);
     }
   }
   c->Dib = std::move(screen);
@@ -167,7 +168,9 @@ int PlaceOnScreen(ImageDecodeContext* c) {
   return ImageOk;
 }
 
-int AssembleDib(ImageDecodeContext* c, ImagePair* pair) {
+}  // namespace
+
+int ImageAssembleDib(ImageDecodeContext* c, ImagePair* pair) {
   ImageInfo& in = c->Info;
   const int bits = in.BitsPerPixel;
   if (c->RgbBits != c->Bits && (c->Flags & ImageFlagWhitenMask)) {
@@ -199,6 +202,8 @@ int AssembleDib(ImageDecodeContext* c, ImagePair* pair) {
   c->Bits = c->RgbBits = nullptr;
   return ImageDone;
 }
+
+namespace {
 
 int Fail(ImagePair* pair, int status) {
   pair->decode->State |= DecodeStateStart;
@@ -467,7 +472,7 @@ int SerialImageNext(ImagePair* pair, uint32_t* flags, int* transIndex) {
       c->State = DecodeStateAssemble;
       return ImageMore;
     case DecodeStateAssemble: {
-      const int status = AssembleDib(c, pair);
+      const int status = ImageAssembleDib(c, pair);
       if (status != ImageDone) return Fail(pair, status);
       c->State = DecodeStateDone;
       c->Info.Percent = 100;

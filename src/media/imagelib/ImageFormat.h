@@ -120,6 +120,10 @@ std::u16string ImageFileExtension(const char16_t* path);
 
 // Pipeline steps (ImageDecode.cpp).
 int ImageBeginDecode(ImageDecodeContext* context);
+// Writes the header and colours, places the picture on its logical screen
+// (HasScreen), and hands the DIB and palette blocks to the pair. ImageDone, or
+// a code when the screen's block cannot be had.
+int ImageAssembleDib(ImageDecodeContext* context, ImagePair* pair);
 // Expands Bits at BitsPerPixel into 24-bit rows in RgbBits. ImageErrMemory
 // when the work rows cannot be had.
 int ImageMakeRgbBuffer(ImageDecodeContext* context);
