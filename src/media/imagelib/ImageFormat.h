@@ -81,6 +81,9 @@ struct ImageDecodeContext {
   std::unique_ptr<uint8_t[]> DitherRow;
   int RowsPerStep = 10;
   int TransparentIndex = -1;
+  // A reader of the library's own (the bitmap conversions' DIB reader) used
+  // in place of the table's entry for Format; no detection then.
+  const struct ImageFormatEntry* Entry = nullptr;
 };
 
 // Entry points of one format.
