@@ -67,6 +67,8 @@ int ReduceStep(ImageDecodeContext* c, int finish) {
       c->Info.Percent = 100;
       return ImageDone;
     }
+    // Only a 4- or 8-bit target reduces; the 24-bit copy would go unused.
+    if (depth != 4 && depth != 8) return ImageDone;
     return ImageMakeRgbBuffer(c) == ImageOk ? ImageMore : ImageErrMemory;
   }
   int result = ImageDone;
