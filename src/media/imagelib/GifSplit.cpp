@@ -86,8 +86,9 @@ int ImageSplitGifFile(const char16_t* path, const char16_t* base, int* count, in
   if (!in) return ImageErrNotFound;
   Copier copier(in);
   uint8_t head[13 + 768];
-  if (std::fread(head, 1, 13, in) != 13) return ImageErrRead;
+  if (std::fread(head, 1, 6, in) != 6) return ImageErrRead;
   if (std::memcmp(head, "GIF87a", 6) != 0 && std::memcmp(head, "GIF89a", 6) != 0) return ImageErrSignature;
+  if (std::fread(head + 6, 1, 7, in) != 7) return ImageErrRead;
   size_t headSize = 13;
   if (head[10] & 0x80) {
     const size_t table = size_t(3) << ((head[10] & 7) + 1);
