@@ -5,7 +5,6 @@
 
 #include "media/imagelib/BmpDecoder.h"
 #include "media/imagelib/ImageLib.h"
-#include "media/imagelib/TiffBmpGifPending.h"
 #include "TiffBmpGifFixtures.h"
 
 namespace {
@@ -45,9 +44,9 @@ TEST(BmpDecode, MatchesPillowOnImageMagickFiles) {
   const char* names[] = {"bgr24", "pal8", "pal8_rle", "pal4", "pal4_rle", "pal1", "os2_pal8", "array"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
-    const Decoded d = Decode(ReadBytes(FixturePath(std::string("bmp/") + name + ".bmp")));
-    ASSERT_EQ(d.status, ImageDone);
-    EXPECT_TRUE(SamePicture(d.Rgb(), ReadPnm(FixturePath(std::string("bmp/") + name + ".ppm"))));
+    const Loaded l = LoadRgb(ReadBytes(FixturePath(std::string("bmp/") + name + ".bmp")));
+    ASSERT_EQ(l.status, ImageDone);
+    EXPECT_TRUE(SamePicture(l.rgb, ReadPnm(FixturePath(std::string("bmp/") + name + ".ppm"))));
   }
 }
 

@@ -8,7 +8,6 @@
 #include "media/imagelib/GifDecoder.h"
 #include "media/imagelib/GifRecords.h"
 #include "media/imagelib/ImageLib.h"
-#include "media/imagelib/TiffBmpGifPending.h"
 #include "TiffBmpGifFixtures.h"
 
 namespace {
@@ -334,18 +333,18 @@ TEST(GifDecode, AnimationRecordsAndFrames) {
   int frame = 0;
   for (const GifBlockRecord& r : d.records) {
     if (r.type != GifBlockImage) continue;
-    ASSERT_FALSE(r.dib.empty());
+    ASSERT_FALSE(r.dib.Empty());
     const Picture want = ReadPnm(FixturePath("gif/anim.f" + std::to_string(frame) + ".ppm"));
     uint8_t pal[768];
     for (int i = 0; i < 256; ++i) {
-      pal[3 * i] = r.dib[40 + 4 * i + 2];
-      pal[3 * i + 1] = r.dib[40 + 4 * i + 1];
-      pal[3 * i + 2] = r.dib[40 + 4 * i];
+      pal[3 * i] = r.dib.Data()[40 + 4 * i + 2];
+      pal[3 * i + 1] = r.dib.Data()[40 + 4 * i + 1];
+      pal[3 * i + 2] = r.dib.Data()[40 + 4 * i];
     }
-    EXPECT_TRUE(SamePicture(DibToRgb(r.dib.data() + 1064, (size_t(r.width) + 3) / 4 * 4, r.width, r.height, 8, pal),
+    EXPECT_TRUE(SamePicture(DibToRgb(r.dib.Data() + 1064, (size_t(r.width) + 3) / 4 * 4, r.width, r.height, 8, pal),
                             want))
         << frame;
-    EXPECT_EQ(r.logPalette[0] | r.logPalette[1] << 8, 0x300);
+    EXPECT_EQ(r.logPalette.Data()[0] | r.logPalette.Data()[1] << 8, 0x300);
     ++frame;
   }
   EXPECT_EQ(frame, 4);
@@ -366,12 +365,12 @@ TEST(GifDecode, AnimationMaskHalves) {
     const int w = want.width;
     const size_t stride = (size_t(r.width) + 3) / 4 * 4;
     if (clear.data.empty()) {
-      EXPECT_EQ(r.width, w) << frame;  // frame 2 follows a transparent one but has no control of its own
+      EXPECT_EQ(r.width, w) << frame;  // its own control block has no transparency
     } else {
       ASSERT_EQ(r.width, 2 * w) << frame;
-      const uint8_t* colors = r.dib.data() + 40;
+      const uint8_t* colors = r.dib.Data() + 40;
       for (int y = 0; y < want.height; ++y) {
-        const uint8_t* row = r.dib.data() + 1064 + size_t(want.height - 1 - y) * stride;
+        const uint8_t* row = r.dib.Data() + 1064 + size_t(want.height - 1 - y) * stride;
         for (int x = 0; x < w; ++x) {
           const uint8_t* mask = colors + 4 * row[w + x];
           const uint8_t* pic = colors + 4 * row[x];
@@ -441,6 +440,69 @@ TEST(GifDecode, FramesOutsideTheScreen) {
   ImageData(huge, 2, {1});
   huge.push_back(';');
   EXPECT_EQ(Decode(huge, ImageFlagKeepBlocks).status, ImageErrBitmapSize);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GifLoad, ThroughTheLibrary) {
+  // A still picture; the first image of an animation on its screen.
+  const Loaded still = LoadRgb(ReadBytes(FixturePath("gif/still_interlaced.gif")));
+  ASSERT_EQ(still.status, ImageDone);
+  EXPECT_EQ(still.bits, 8);
+  EXPECT_TRUE(SamePicture(still.rgb, ReadPnm(FixturePath("gif/still_interlaced.ppm"))));
+  // A 10 x 10 image at (5, 0) on a 20 x 20 screen: placed, the rest background.
+  Bytes b = Header(20, 20, 2, 2);
+  Image(b, 5, 0, 10, 10);
+  ImageData(b, 2, std::vector<int>(100, 1));
+  b.push_back(';');
+  const Loaded placed = LoadRgb(b);
+  ASSERT_EQ(placed.status, ImageDone);
+  EXPECT_EQ(placed.width, 20);
+  EXPECT_EQ(placed.height, 20);
+  EXPECT_EQ(placed.rgb.At(5, 0)[1], 2);    // entry 1 is (1, 2, 3)
+  EXPECT_EQ(placed.rgb.At(4, 0)[1], 4);    // background entry 2
+  EXPECT_EQ(placed.rgb.At(5, 10)[1], 4);
+  // A transparent image with a mask half.
+  Bytes t = Header(3, 1, 2);
+  Control(t, 1, 0, 2);
+  Image(t, 0, 0, 3, 1);
+  ImageData(t, 2, {1, 2, 3});
+  t.push_back(';');
+  const Loaded masked = LoadRgb(t, ImageFlagMask);
+  ASSERT_EQ(masked.status, ImageDone);
+  EXPECT_TRUE(masked.flags & ImageFlagMask);
+  EXPECT_EQ(masked.width, 6);
+  // Huge sizes fail through the size cap.
+  Bytes huge = Header(4, 4, 1);
+  Image(huge, 0, 0, 65535, 65535);
+  ImageData(huge, 2, {1});
+  huge.push_back(';');
+  EXPECT_EQ(LoadRgb(huge).status, ImageErrBitmapSize);
+}
+
+TEST(GifLoad, AnimationList) {
+  const Bytes file = ReadBytes(FixturePath("gif/anim.gif"));
+  ImagePair pair;
+  GifBlockList list;
+  uint32_t flags = ImageFlagMask;
+  ASSERT_EQ(ImageLoadGIFAnimation(nullptr, file.data(), file.size(), &pair, &list, &flags), ImageDone);
+  std::vector<std::string> got;
+  for (size_t i = 0; i + 1 < list.size(); ++i) got.push_back(Describe(list[i]));
+  std::vector<std::string> want = ReadLines(FixturePath("gif/anim.txt"));
+  want[5] = "image 32 12 5 4";  // transparent frames carry their mask half
+  want[9] = "image 20 10 30 20";
+  EXPECT_EQ(got, want);
+  // The canvas: every pixel index 0, screen-sized, doubled for the mask.
+  EXPECT_EQ(DibHeader(pair.dib)->biWidth, 80);
+  EXPECT_EQ(DibHeader(pair.dib)->biHeight, 30);
+  // Another format: the picture, no list.
+  const Bytes bmp = ReadBytes(FixturePath("bmp/pal8.bmp"));
+  ImagePair other;
+  GifBlockList none;
+  EXPECT_EQ(ImageLoadGIFAnimation(nullptr, bmp.data(), bmp.size(), &other, &none, nullptr), ImageDone);
+  EXPECT_TRUE(none.empty());
 }
 
 }  // namespace

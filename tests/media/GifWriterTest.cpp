@@ -9,7 +9,6 @@
 #include "media/imagelib/GifDecoder.h"
 #include "media/imagelib/GifWriter.h"
 #include "media/imagelib/ImageLib.h"
-#include "media/imagelib/TiffBmpGifPending.h"
 #include "platform/text/WString.h"
 #include "TiffBmpGifFixtures.h"
 
@@ -29,20 +28,29 @@ class GifWriter : public ::testing::Test {
   std::string dir_;
 };
 
-BITMAPINFOHEADER Description(int w, int h, int bits) {
-  BITMAPINFOHEADER h0{};
-  h0.biSize = 40;
-  h0.biWidth = w;
-  h0.biHeight = h;
-  h0.biPlanes = 1;
-  h0.biBitCount = WORD(bits);
-  return h0;
-}
+// A header followed by 256 colour entries.
+struct Info {
+  BITMAPINFOHEADER header;
+  RGBQUAD colors[256];
+  const BITMAPINFO* Get() const { return reinterpret_cast<const BITMAPINFO*>(this); }
+};
 
 std::vector<RGBQUAD> Colors() {
   std::vector<RGBQUAD> c(256);
   for (int i = 0; i < 256; ++i) c[size_t(i)] = RGBQUAD{uint8_t(255 - i), uint8_t(i * 7), uint8_t(i), 0};
   return c;
+}
+
+Info Description(int w, int h, int bits) {
+  Info info{};
+  info.header.biSize = 40;
+  info.header.biWidth = w;
+  info.header.biHeight = h;
+  info.header.biPlanes = 1;
+  info.header.biBitCount = WORD(bits);
+  const std::vector<RGBQUAD> c = Colors();
+  std::copy(c.begin(), c.end(), info.colors);
+  return info;
 }
 
 size_t Stride(int w, int bits) { return (size_t(w) * bits + 31) / 32 * 4; }
@@ -73,12 +81,12 @@ TEST_F(GifWriter, CodesOfSmallPictures) {
   const std::vector<RGBQUAD> colors = Colors();
   const Bytes zeros = Rows(8, 1, 1, [](int, int) { return 0; });
   const uint8_t* rows[] = {zeros.data()};
-  ASSERT_EQ(ImageWriteGif(WPath("z.gif").c_str(), 1, rows, Description(8, 1, 1), colors.data(), -1), ImageOk);
+  ASSERT_EQ(ImageWriteGif(WPath("z.gif").c_str(), 1, rows, Description(8, 1, 1).Get(), -1), ImageOk);
   // Clear 4, 0, 6, 7 in 3 bits; 6 and the end code 5 in 4 bits.
   EXPECT_EQ(ImageData(ReadBytes(Path("z.gif")), 1), (Bytes{2, 3, 0x84, 0x6F, 0x05, 0}));
   const Bytes px = Rows(3, 1, 1, [](int x, int) { return x == 0; });
   rows[0] = px.data();
-  ASSERT_EQ(ImageWriteGif(WPath("p.gif").c_str(), 1, rows, Description(3, 1, 1), colors.data(), -1), ImageOk);
+  ASSERT_EQ(ImageWriteGif(WPath("p.gif").c_str(), 1, rows, Description(3, 1, 1).Get(), -1), ImageOk);
   EXPECT_EQ(ImageData(ReadBytes(Path("p.gif")), 1), (Bytes{2, 2, 0x0C, 0x50, 0}));
   const Bytes file = ReadBytes(Path("p.gif"));
   EXPECT_EQ(Bytes(file.begin(), file.begin() + 13), (Bytes{'G', 'I', 'F', '8', '9', 'a', 3, 0, 1, 0, 0x80, 0, 0}));
@@ -89,7 +97,7 @@ TEST_F(GifWriter, BlocksOfTheFile) {
   const std::vector<RGBQUAD> colors = Colors();
   const Bytes px = Rows(2, 2, 4, [](int x, int y) { return x + y; });
   const uint8_t* rows[] = {px.data(), px.data()};
-  ASSERT_EQ(ImageWriteGif(WPath("t.gif").c_str(), 2, rows, Description(2, 2, 4), colors.data(), 5), ImageOk);
+  ASSERT_EQ(ImageWriteGif(WPath("t.gif").c_str(), 2, rows, Description(2, 2, 4).Get(), 5), ImageOk);
   const Bytes file = ReadBytes(Path("t.gif"));
   EXPECT_EQ(file[10], 0xB3);
   const Bytes control = {0x21, 0xF9, 4, 1, 0, 0, 5, 0};
@@ -98,13 +106,13 @@ TEST_F(GifWriter, BlocksOfTheFile) {
   for (size_t i = 0; i + 8 <= file.size(); ++i) controls += Bytes(file.begin() + long(i), file.begin() + long(i + 8)) == control;
   EXPECT_EQ(controls, 2u);
   // No image: header, table and trailer.
-  ASSERT_EQ(ImageWriteGif(WPath("e.gif").c_str(), 0, nullptr, Description(2, 2, 8), colors.data(), -1), ImageOk);
+  ASSERT_EQ(ImageWriteGif(WPath("e.gif").c_str(), 0, nullptr, Description(2, 2, 8).Get(), -1), ImageOk);
   EXPECT_EQ(ReadBytes(Path("e.gif")).size(), 13u + 768 + 1);
   // Refusals.
-  EXPECT_EQ(ImageWriteGif(WPath("b.gif").c_str(), 1, rows, Description(2, 2, 24), colors.data(), -1),
+  EXPECT_EQ(ImageWriteGif(WPath("b.gif").c_str(), 1, rows, Description(2, 2, 24).Get(), -1),
             ImageErrNotSupported);
   EXPECT_FALSE(std::filesystem::exists(Path("b.gif")));
-  EXPECT_EQ(ImageWriteGif(WPath("no/such/dir.gif").c_str(), 1, rows, Description(2, 2, 4), colors.data(), -1),
+  EXPECT_EQ(ImageWriteGif(WPath("no/such/dir.gif").c_str(), 1, rows, Description(2, 2, 4).Get(), -1),
             ImageErrNotFound);
 }
 
@@ -113,14 +121,13 @@ TEST_F(GifWriter, AnimationBlocks) {
   const Bytes a = Rows(4, 3, 8, [](int x, int y) { return x * y; });
   GifBlockRecord frames[2];
   frames[0].width = 4, frames[0].height = 3, frames[0].rows = a.data(), frames[0].delay = 0x1234;
-  frames[1] = frames[0];
+  frames[1].height = 3, frames[1].delay = 0x1234;
   frames[1].width = 2, frames[1].left = 1, frames[1].top = 2, frames[1].transparent = 1;
   frames[1].transparentIndex = 0x107, frames[1].disposeToBackground = 8, frames[1].userInput = 2;
-  frames[1].rows = Rows(2, 3, 8, [](int, int) { return 9; }).data();
   const Bytes second = Rows(2, 3, 8, [](int, int) { return 9; });
   frames[1].rows = second.data();
   for (int loop : {0, -1}) {
-    ASSERT_EQ(ImageWriteAnimGif(WPath("a.gif").c_str(), 2, loop, frames, Description(0, 0, 8), colors.data()),
+    ASSERT_EQ(ImageWriteAnimGif(WPath("a.gif").c_str(), 2, loop, frames, Description(0, 0, 8).Get()),
               ImageOk);
     const Bytes file = ReadBytes(Path("a.gif"));
     const size_t at = 13 + 768;
@@ -143,7 +150,7 @@ TEST_F(GifWriter, AnimationBlocks) {
               (std::vector<uint32_t>{1, 7, 8, 2, 0}));
     const GifBlockRecord& image = list[list.size() - 2];
     EXPECT_EQ((std::vector<int>{image.width, image.height, image.left, image.top}), (std::vector<int>{2, 3, 1, 2}));
-    EXPECT_EQ(image.dib[1064], 9);
+    EXPECT_EQ(image.dib.Data()[1064], 9);
   }
 }
 
@@ -181,7 +188,7 @@ TEST_F(GifWriter, RoundTripsThroughTheReader) {
   for (const Case& c : cases) {
     const Bytes rows = Rows(c.w, c.h, c.bits, c.index);
     const uint8_t* list[] = {rows.data()};
-    ASSERT_EQ(ImageWriteGif(WPath("r.gif").c_str(), 1, list, Description(c.w, c.h, c.bits), colors.data(), -1),
+    ASSERT_EQ(ImageWriteGif(WPath("r.gif").c_str(), 1, list, Description(c.w, c.h, c.bits).Get(), -1),
               ImageOk)
         << c.what;
     Bytes want;
@@ -201,7 +208,7 @@ TEST_F(GifWriter, PillowReadsWhatIsWritten) {
   frames[0].height = frames[1].height = 20;
   frames[0].rows = a.data();
   frames[1].rows = b.data();
-  ASSERT_EQ(ImageWriteAnimGif(WPath("anim.gif").c_str(), 2, 0, frames, Description(0, 0, 8), colors.data()),
+  ASSERT_EQ(ImageWriteAnimGif(WPath("anim.gif").c_str(), 2, 0, frames, Description(0, 0, 8).Get()),
             ImageOk);
   const std::string script =
       "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"

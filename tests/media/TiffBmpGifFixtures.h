@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "media/imagelib/ImageLib.h"
+
 using Bytes = std::vector<uint8_t>;
 
 inline std::string FixturePath(const std::string& name) { return std::string(VENDULE_FIXTURES) + "/images/" + name; }
@@ -108,4 +110,35 @@ inline ::testing::AssertionResult SamePicture(const Picture& got, const Picture&
     }
   }
   return ::testing::AssertionSuccess();
+}
+
+// A picture loaded through the image library from memory: ImageDone and the
+// DIB as RGB (the picture half when a mask half came back), or the status.
+struct Loaded {
+  int status = 0;
+  uint32_t flags = 0;
+  int width = 0, height = 0, bits = 0;
+  Picture rgb;
+};
+
+inline Loaded LoadRgb(const Bytes& file, uint32_t flags = 0) {
+  Loaded l;
+  ImagePair pair;
+  l.flags = flags;
+  l.status = ImageLoadFile(nullptr, file.data(), file.size(), &pair, &l.flags);
+  if (l.status != ImageDone) return l;
+  const BITMAPINFOHEADER* h = DibHeader(pair.dib);
+  l.width = h->biWidth;
+  l.height = h->biHeight;
+  l.bits = h->biBitCount;
+  uint8_t palette[768];
+  const RGBQUAD* colors = DibColors(pair.dib);
+  for (int i = 0; i < 256; ++i) {
+    palette[3 * i] = colors[i].rgbRed;
+    palette[3 * i + 1] = colors[i].rgbGreen;
+    palette[3 * i + 2] = colors[i].rgbBlue;
+  }
+  const int shown = (l.flags & ImageFlagMask) ? l.width / 2 : l.width;
+  l.rgb = DibToRgb(DibRows(pair.dib), DibRowBytes(l.width, l.bits), shown, l.height, l.bits, palette);
+  return l;
 }

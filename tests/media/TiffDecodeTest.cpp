@@ -4,7 +4,6 @@
 #include <string>
 
 #include "media/imagelib/ImageLib.h"
-#include "media/imagelib/TiffBmpGifPending.h"
 #include "media/imagelib/TiffDecoder.h"
 #include "TiffBmpGifFixtures.h"
 
@@ -47,9 +46,10 @@ TEST(TiffDecode, MatchesPillowOnImageMagickFiles) {
                          "palette1", "cmyk", "cmyk_lzw", "orient4", "tall_strips"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
-    const Decoded d = Decode(ReadBytes(FixturePath(std::string("tiff/") + name + ".tif")));
-    ASSERT_EQ(d.status, ImageDone);
-    EXPECT_TRUE(SamePicture(d.Rgb(), ReadPnm(FixturePath(std::string("tiff/") + name + ".ppm"))));
+    const Loaded l = LoadRgb(ReadBytes(FixturePath(std::string("tiff/") + name + ".tif")), ImageFlagMask);
+    ASSERT_EQ(l.status, ImageDone);
+    EXPECT_EQ(l.flags & ImageFlagMask, 0u);
+    EXPECT_TRUE(SamePicture(l.rgb, ReadPnm(FixturePath(std::string("tiff/") + name + ".ppm"))));
   }
 }
 

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "media/imagelib/ImageLib.h"
-#include "media/imagelib/TiffBmpGifPending.h"
 
 namespace {
 
@@ -193,3 +192,57 @@ int BmpDecoder::ReadData(uint8_t* bits, size_t bitsSize, int rowsPerStep, uint32
   percent = (100 / divisor) * std::min(row_, Height) / Height;
   return status;
 }
+
+namespace {
+
+int BmpDescribe(ImageFormatInfo* info) {
+  info->shortName = "Bitmap";
+  info->longName = "OS/2 / Windows Bitmap";
+  info->extensions = "BMP VGA BGA RLE DIB RL4 RL8";
+  info->signature1 = 0x4142;  // "BA"
+  info->signature2 = 0x4D42;  // "BM"
+  info->capabilities = 15;
+  return ImageOk;
+}
+
+int BmpReadHeader(const char16_t*, ImageStream* stream, ImageInfo* info, uint32_t) {
+  auto bmp = std::make_unique<BmpDecoder>();
+  const int status = bmp->ReadHeader(ByteCursor(stream->Base(), stream->Size()));
+  if (status != ImageOk) return status;
+  if (!ImageSizeOk(bmp->Width, bmp->Height)) return ImageErrBitmapSize;
+  info->Width = bmp->Width;
+  info->Height = bmp->Height;
+  info->BitsPerPixel = bmp->BitsPerPixel;
+  info->module = std::move(bmp);
+  return ImageOk;
+}
+
+int BmpReadPalette(ImageStream*, ImageInfo* info, uint8_t (*palette)[3]) {
+  static_cast<BmpDecoder*>(info->module.get())->ReadPalette(&palette[0][0]);
+  return ImageOk;
+}
+
+int BmpReadData(ImageDecodeContext* c, int finish) {
+  auto* bmp = static_cast<BmpDecoder*>(c->Info.module.get());
+  if (!bmp || finish) {
+    c->Info.module.reset();
+    return ImageDone;
+  }
+  return bmp->ReadData(c->Bits, c->BitsSize, c->RowsPerStep, c->Flags, c->Info.Percent, false);
+}
+
+const char16_t* BmpErrorText(int code) {
+  switch (code) {
+    case 300: return u"Number of bitmap planes is not 1";
+    case 301: return u"Bit count not 1, 4, 8 or 24";
+    case 302: return u"cbFix bad";
+    case 303: return u"Compression type not uncompressed, RLE4 or RLE8";
+    case 304: return u"Less bitmaps in file than index requested";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+extern const ImageFormatEntry kBmpFormatEntry = {BmpDescribe, BmpReadHeader, BmpReadPalette, BmpReadData,
+                                                 BmpErrorText};

@@ -5,9 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "media/imagelib/ImageFormat.h"
 #include "media/imagelib/TiffBmpGifBytes.h"
 
-class BmpDecoder {
+class BmpDecoder : public ImageModuleState {
  public:
   // Answers 0, 5, 6, 300, 301 or 302.
   int ReadHeader(const ByteCursor& in);

@@ -4,14 +4,12 @@
 #include <climits>
 #include <cstring>
 
+#include "media/imagelib/GifRecords.h"
 #include "media/imagelib/ImageLib.h"
-#include "media/imagelib/TiffBmpGifPending.h"
 
 namespace {
 
 constexpr uint32_t kNoCode = 0xFFFF;
-// Largest pixel area of one animation image (bytes of its rows).
-constexpr uint64_t kMaxFrameBytes = uint64_t(1) << 28;
 
 enum DecodeEnd { kStepDone, kFinished, kOverflow };
 
@@ -503,12 +501,13 @@ int GifDecoder::ReadAllFrames(uint32_t flags, const uint8_t palette[768]) {
     const bool masked = trans && (flags & ImageFlagMask);
     const int w = block.width, h = block.height;
     const size_t stride = (size_t(w) * 8 * (masked ? 2 : 1) + 31) / 32 * 4;
-    if (uint64_t(stride) * uint64_t(h) > kMaxFrameBytes) return ImageErrBitmapSize;
+    if (!ImageSizeOk(int64_t(w) * (masked ? 2 : 1), h)) return ImageErrBitmapSize;
     auto image = std::make_unique<GifImageBlocks>();
-    image->dib.assign(1064 + stride * size_t(h), 0);
-    image->logPalette.assign(1032, 0);
+    image->dib = ImageBlock::Allocate(kDibRowsOffset + stride * size_t(h));
+    image->logPalette = ImageBlock::Allocate(kPaletteBlockSize);
+    if (!image->dib || !image->logPalette) return ImageErrMemory;
     if (masked) block.width *= 2;
-    uint8_t* dib = image->dib.data();
+    uint8_t* dib = image->dib.Data();
     auto put32 = [](uint8_t* p, uint32_t v) {
       p[0] = uint8_t(v);
       p[1] = uint8_t(v >> 8);
@@ -532,7 +531,7 @@ int GifDecoder::ReadAllFrames(uint32_t flags, const uint8_t palette[768]) {
       MaskPalette(rgb, 1 << colorBits, transIndex, true, count, &t.black, &t.white, &whiten);
       t.maskOffset = w;
     }
-    uint8_t* lp = image->logPalette.data();
+    uint8_t* lp = image->logPalette.Data();
     lp[0] = 0x00;
     lp[1] = 0x03;
     lp[2] = uint8_t(count);
@@ -557,4 +556,82 @@ int GifDecoder::ReadAllFrames(uint32_t flags, const uint8_t palette[768]) {
     block.image = std::move(image);
   }
   return ImageDone;
+}
+
+namespace {
+
+int GifDescribe(ImageFormatInfo* info) {
+  info->shortName = "GIF";
+  info->longName = "Graphics Interchange Format";
+  info->extensions = "GIF";
+  info->signature1 = 0x4947;  // "GI"
+  info->signature2 = 0;
+  info->capabilities = 7;
+  return ImageOk;
+}
+
+int GifReadHeader(const char16_t*, ImageStream* stream, ImageInfo* info, uint32_t flags) {
+  auto gif = std::make_unique<GifDecoder>();
+  const int status = gif->ReadHeader(ByteCursor(stream->Base(), stream->Size()), flags);
+  if (status != ImageOk) return status;
+  if (!ImageSizeOk(gif->Width, gif->Height) || (gif->HasScreen && !ImageSizeOk(gif->ScreenWidth, gif->ScreenHeight)))
+    return ImageErrBitmapSize;
+  info->Width = gif->Width;
+  info->Height = gif->Height;
+  info->BitsPerPixel = 8;
+  info->HasScreen = gif->HasScreen;
+  info->ScreenWidth = gif->ScreenWidth;
+  info->ScreenHeight = gif->ScreenHeight;
+  info->ImageLeft = gif->ImageLeft;
+  info->ImageTop = gif->ImageTop;
+  info->Background = gif->Background;
+  info->module = std::move(gif);
+  return ImageOk;
+}
+
+int GifReadPalette(ImageStream*, ImageInfo* info, uint8_t (*palette)[3]) {
+  static_cast<GifDecoder*>(info->module.get())->ReadPalette(&palette[0][0]);
+  return ImageOk;
+}
+
+int GifReadData(ImageDecodeContext* c, int finish) {
+  auto* gif = static_cast<GifDecoder*>(c->Info.module.get());
+  if (!gif) return ImageDone;
+  // An animation load keeps the state, with its decoded images, for the
+  // record list built after the assembly.
+  if ((c->Flags & ImageFlagKeepBlocks) && !gif->Chain.empty()) {
+    if (finish) return ImageDone;
+    c->Info.Percent = 100;
+    return gif->ReadAllFrames(c->Flags, &c->Palette[0][0]);
+  }
+  if (finish) {
+    c->Info.module.reset();
+    return ImageDone;
+  }
+  return gif->ReadData(c->Bits, c->RowsPerStep, c->Flags, c->TransparentIndex, c->Info.Percent, &c->Palette[0][0],
+                       false);
+}
+
+const char16_t* GifErrorText(int code) {
+  switch (code) {
+    case 1100: return u"Bad bits per pixel";
+    case 1101: return u"Terminator found before requested image descriptor";
+    case 1102: return u"Code size not in range 2 to 9";
+    case 1103: return u"Encoded data is corrupt";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+extern const ImageFormatEntry kGifFormatEntry = {GifDescribe, GifReadHeader, GifReadPalette, GifReadData,
+                                                 GifErrorText};
+
+int ImageLoadGIFAnimation(const char16_t* path, const void* buffer, size_t length, ImagePair* pair,
+                          GifBlockList* list, uint32_t* flags) {
+  if (list) list->clear();
+  return ImageLoadKeepingDecode(path, buffer, length, pair, flags, [&](ImageDecodeContext& c) {
+    auto* gif = c.Format == ImageFormatGif ? static_cast<GifDecoder*>(c.Info.module.get()) : nullptr;
+    if (gif && list) ImageBuildGifAnimList(*gif, &c.Palette[0][0], list);
+  });
 }

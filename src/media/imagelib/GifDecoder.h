@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "media/imagelib/ImageFormat.h"
 #include "media/imagelib/TiffBmpGifBytes.h"
 
 // One data sub-block of an extension, with a copy of its bytes.
@@ -17,8 +18,8 @@ struct GifSubBlockNode {
 // A decoded image of an animation: a packed DIB (header, 256 colour slots,
 // rows from byte 1064) and a LOGPALETTE block (1032 bytes).
 struct GifImageBlocks {
-  std::vector<uint8_t> dib;
-  std::vector<uint8_t> logPalette;
+  ImageBlock dib;
+  ImageBlock logPalette;
 };
 
 // One block of the file as the header walk met it (animation loads only).
@@ -41,10 +42,10 @@ struct GifParsedBlock {
 struct GifLzwTables;
 
 // The GIF module's state for one decode.
-class GifDecoder {
+class GifDecoder : public ImageModuleState {
  public:
   GifDecoder();
-  ~GifDecoder();
+  ~GifDecoder() override;
 
   // Reads the signature, the screen, the global table and the blocks up to
   // the first image (or, keeping blocks, every block). Answers 0, 5, 7, 1100

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "media/imagelib/ImageLib.h"
+
 class Bitmap;
 class Palette;
 class GifDecoder;
@@ -36,8 +38,8 @@ struct GifBlockRecord {
   std::shared_ptr<Palette> palette;
   // Image: the packed DIB (header, 256 colour slots, rows at 1064) and the
   // LOGPALETTE block (1032 bytes); empty once a consumer has taken them.
-  std::vector<uint8_t> dib;
-  std::vector<uint8_t> logPalette;
+  ImageBlock dib;
+  ImageBlock logPalette;
   // Writer input only: the frame's bottom-up pixel rows.
   const uint8_t* rows = nullptr;
 
@@ -46,6 +48,12 @@ struct GifBlockRecord {
 };
 
 using GifBlockList = std::vector<GifBlockRecord>;
+
+// A one-shot load of the picture (as ImageLoadFile returns it) that, for GIF
+// data, also hands out the animation list; for other formats the list stays
+// empty. ImageFlagKeepBlocks and ImageFlagOneStep are added to the flags.
+int ImageLoadGIFAnimation(const char16_t* path, const void* buffer, size_t length, ImagePair* pair,
+                          GifBlockList* list, uint32_t* flags);
 
 // Turns the block chain of an animation decode into the record list and
 // frees the chain. `palette` is the decode's image palette (768 bytes).

@@ -215,11 +215,12 @@ bool GoodBits(int bits) { return bits == 1 || bits == 4 || bits == 8; }
 
 // Signature, logical screen descriptor and global colour table.
 bool WriteHead(GifFileWriter& out, int width, int height, int bits, const RGBQUAD* colors) {
+  // A screen of the first frame's size; 0 x 0 for a file without images.
   if (!out.Bytes("GIF89a", 6) || !out.Word(width) || !out.Word(height) || !out.Byte(0x80 | ((bits - 1) * 17)) ||
       !out.Byte(0) || !out.Byte(0))
     return false;
   for (int i = 0; i < (1 << bits); ++i) {
-    const RGBQUAD c = colors ? colors[i] : RGBQUAD{};
+    const RGBQUAD c = colors[i];
     if (!out.Byte(c.rgbRed) || !out.Byte(c.rgbGreen) || !out.Byte(c.rgbBlue)) return false;
   }
   return true;
@@ -237,10 +238,18 @@ bool WriteDescriptor(GifFileWriter& out, int left, int top, int width, int heigh
 
 bool InWord(long v) { return v >= 0 && v <= 0xFFFF; }
 
+// The colour entries that follow the header.
+const RGBQUAD* ColorsOf(const BITMAPINFO* info) {
+  return reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const uint8_t*>(info) + sizeof(BITMAPINFOHEADER));
+}
+
 }  // namespace
 
-int ImageWriteGif(const char16_t* path, int count, const uint8_t* const* rows, const BITMAPINFOHEADER& header,
-                  const RGBQUAD* colors, int transparentIndex) {
+int ImageWriteGif(const char16_t* path, int count, const uint8_t* const* rows, const BITMAPINFO* info,
+                  int transparentIndex) {
+  if (!info) return ImageErrNotSupported;
+  const BITMAPINFOHEADER& header = info->bmiHeader;
+  const RGBQUAD* colors = ColorsOf(info);
   const int bits = header.biBitCount;
   const long width = header.biWidth, height = header.biHeight;
   if (!GoodBits(bits) || !InWord(width) || !InWord(height)) return ImageErrNotSupported;
@@ -259,8 +268,10 @@ int ImageWriteGif(const char16_t* path, int count, const uint8_t* const* rows, c
 }
 
 int ImageWriteAnimGif(const char16_t* path, int count, int loopCount, const GifBlockRecord* frames,
-                      const BITMAPINFOHEADER& header, const RGBQUAD* colors) {
-  const int bits = header.biBitCount;
+                      const BITMAPINFO* info) {
+  if (!info) return ImageErrNotSupported;
+  const RGBQUAD* colors = ColorsOf(info);
+  const int bits = info->bmiHeader.biBitCount;
   if (!GoodBits(bits)) return ImageErrNotSupported;
   for (int i = 0; i < count; ++i) {
     const GifBlockRecord& f = frames[i];

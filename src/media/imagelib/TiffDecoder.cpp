@@ -6,7 +6,6 @@
 #include <new>
 
 #include "media/imagelib/ImageLib.h"
-#include "media/imagelib/TiffBmpGifPending.h"
 
 namespace {
 
@@ -452,3 +451,81 @@ int TiffDecoder::ReadData(uint8_t* bits, uint32_t flags, int& percent, bool fini
   percent = phase_ * 100 / (divisor * 3);
   return ImageMore;
 }
+
+namespace {
+
+int TiffDescribe(ImageFormatInfo* info) {
+  info->shortName = "TIFF";
+  info->longName = "Tag Image File Format";
+  info->extensions = "TIF";
+  info->signature1 = 0x4D4D;  // "MM"
+  info->signature2 = 0x4949;  // "II"
+  info->capabilities = 15;
+  return ImageOk;
+}
+
+int TiffReadHeaderEntry(const char16_t*, ImageStream* stream, ImageInfo* info, uint32_t) {
+  auto tiff = std::make_unique<TiffDecoder>();
+  const int status = tiff->ReadHeader(ByteCursor(stream->Base(), stream->Size()));
+  if (status != ImageOk) return status;
+  if (!ImageSizeOk(tiff->Width, tiff->Height)) return ImageErrBitmapSize;
+  info->Width = tiff->Width;
+  info->Height = tiff->Height;
+  info->BitsPerPixel = tiff->BitsPerPixel;
+  info->module = std::move(tiff);
+  return ImageOk;
+}
+
+int TiffReadPalette(ImageStream*, ImageInfo* info, uint8_t (*palette)[3]) {
+  static_cast<TiffDecoder*>(info->module.get())->ReadPalette(&palette[0][0]);
+  return ImageOk;
+}
+
+int TiffReadData(ImageDecodeContext* c, int finish) {
+  auto* tiff = static_cast<TiffDecoder*>(c->Info.module.get());
+  if (!tiff || finish) {
+    c->Info.module.reset();
+    return ImageDone;
+  }
+  return tiff->ReadData(c->Bits, c->Flags, c->Info.Percent, false);
+}
+
+const char16_t* TiffErrorText(int code) {
+  switch (code) {
+    case 800: return u"Version number not 42";
+    case 801: return u"Too many tags in file";
+    case 802: return u"Bad tag type";
+    case 803: return u"Corrupt header";
+    case 804: return u"Tag missing: either Image Width, Image Length or Strip Offsets";
+    case 805: return u"Samples Per Pixel tag must be 1 for bitmap or greyscale file";
+    case 806: return u"Bits Per Sample tag must be 1, 4 or 8 for bitmap or greyscale file";
+    case 807: return u"Samples Per Pixel tag must be 3 or more for RGB file";
+    case 808: return u"Bits Per Sample tag must be 8 for RGB file";
+    case 809: return u"Samples Per Pixel tag must be 1 for palettised file";
+    case 810: return u"Bits Per Sample tag must be 1,4 or 8 for paletteised file";
+    case 811: return u"Samples Per Pixel tag must be 4 for CMYK file";
+    case 812: return u"Bits Per Sample tag must be 8 for CMYK file";
+    case 813: return u"Unsupported compression type - CCITT 1D Modified Huffman";
+    case 814: return u"Unsupported compression type - CCITT T.4 G3 Facsimile";
+    case 815: return u"Unsupported compression type - CCITT T.6 G4 Facsimile";
+    case 816: return u"Compression tag not uncompressed, PackBits or LZW";
+    case 817: return u"Color Map tag missing";
+    case 818: return u"Encoded data is corrupt/unsupported compression technique";
+    case 819: return u"Predictor tag bad";
+    case 821: return u"Photometric Interpretation tag is transparency mask (not supported)";
+    case 822: return u"Photometric Interpretion tag is Y-Cb-Cr color space (not supported)";
+    case 823: return u"Photometric Interpretation tag unsupported/bad";
+    case 824: return u"Fill Order tag must be 1";
+    case 825: return u"Planar Configuration tag must be 1 for non RGB files";
+    case 826: return u"Planar Configuration tag must be 1 or 2 for RGB files";
+    case 827: return u"Ink Set tag indicates non-CMYK color seperations";
+    case 828: return u"Orientation tag must be 1 or 4";
+    case 829: return u"Less bitmaps in file than index requested";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+extern const ImageFormatEntry kTiffFormatEntry = {TiffDescribe, TiffReadHeaderEntry, TiffReadPalette, TiffReadData,
+                                                  TiffErrorText};

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "media/imagelib/ImageFormat.h"
 #include "media/imagelib/TiffBmpGifBytes.h"
 
 // One directory entry. Integer values (BYTE, SBYTE, SHORT, SSHORT, LONG,
@@ -32,7 +33,7 @@ struct TiffDirectory {
 // 42), 3 (more than 200 entries) or 5 (fewer images than the index).
 int TiffReadFileHeader(ByteCursor in, int index, TiffDirectory* out);
 
-class TiffDecoder {
+class TiffDecoder : public ImageModuleState {
  public:
   // Answers 0, 6 or a code from 800 to 829.
   int ReadHeader(const ByteCursor& in);
