@@ -165,8 +165,7 @@ void CGifAnim::Stop() {
   m_bEnded = false;
 }
 
-bool CGifAnim::Sleep(uint64_t ms) {
-  const uint64_t end = ui::GetTickCount64() + ms;
+bool CGifAnim::SleepUntil(uint64_t end) {
   std::unique_lock lock(m_waitMutex);
   while (!m_bStop) {
     const uint64_t now = ui::GetTickCount64();
@@ -207,7 +206,7 @@ void CGifAnim::ThreadProc() {
       case GifBlockImage:
         if (ComposeFrame()) {
           m_previous = cur;
-          if (delay > 0) Sleep(delay);
+          if (delay > 0) SleepUntil(m_frameTick + delay);
           delay = 0;
         }
         break;
@@ -294,6 +293,7 @@ bool CGifAnim::ComposeFrame() {
   }
   m_bRedrawAll = false;
   m_bRestoreBackground = m_bDispose;
+  m_frameTick = ui::GetTickCount64();
   PostFrame(changed);
   return true;
 }

@@ -20,6 +20,7 @@
 #include "media/imagelib/GifRecords.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/DC.h"
+#include "platform/ui/Handles.h"
 #include "platform/ui/Messages.h"
 
 namespace ui {
@@ -71,8 +72,8 @@ class CGifAnim {
   static constexpr size_t kNone = size_t(-1);
 
   void ThreadProc();
-  // Sleeps `ms` milliseconds of the platform clock; false when stopped.
-  bool Sleep(uint64_t ms);
+  // Sleeps until `tick` of the platform clock; false when stopped.
+  bool SleepUntil(uint64_t tick);
   // Composes image record `index` onto the work picture and copies the
   // result into the frame picture. Answers the changed rectangle (empty when
   // nothing was drawn) through `changed`; false when the record has no bitmap.
@@ -105,6 +106,8 @@ class CGifAnim {
   std::atomic<size_t> m_previous{kNone};
   // The worker ended by itself: Draw keeps showing its last frame.
   std::atomic<bool> m_bEnded{false};
+  // Platform clock when the last frame was composed: its delay counts from there.
+  std::atomic<uint64_t> m_frameTick{0};
 
   std::thread m_thread;
   std::atomic<bool> m_bRunning{false};
