@@ -67,6 +67,8 @@ int ReduceStep(ImageDecodeContext* c, int finish) {
       c->Info.Percent = 100;
       return ImageDone;
     }
+    // Only a 4- or 8-bit target reduces; the 24-bit copy would go unused.
+    if (depth != 4 && depth != 8) return ImageDone;
     return ImageMakeRgbBuffer(c) == ImageOk ? ImageMore : ImageErrMemory;
   }
   int result = ImageDone;
@@ -158,7 +160,8 @@ int PlaceOnScreen(ImageDecodeContext* c) {
       CopyClipped(dst, half, left, src, pictureHalf);
       CopyClipped(dst + half, half, left, src + pictureHalf, pictureHalf);
     } else {
-      CopyClipped(dst, screenRow, left, src, pictureRow);
+      // The picture's own bytes: its row padding would cover background.
+      CopyClipped(dst, screenRow, left, src, (size_t(in.Width) * size_t(bits) + 7) / 8);
     }
   }
   c->Dib = std::move(screen);
@@ -167,7 +170,9 @@ int PlaceOnScreen(ImageDecodeContext* c) {
   return ImageOk;
 }
 
-int AssembleDib(ImageDecodeContext* c, ImagePair* pair) {
+}  // namespace
+
+int ImageAssembleDib(ImageDecodeContext* c, ImagePair* pair) {
   ImageInfo& in = c->Info;
   const int bits = in.BitsPerPixel;
   if (c->RgbBits != c->Bits && (c->Flags & ImageFlagWhitenMask)) {
@@ -199,6 +204,8 @@ int AssembleDib(ImageDecodeContext* c, ImagePair* pair) {
   c->Bits = c->RgbBits = nullptr;
   return ImageDone;
 }
+
+namespace {
 
 int Fail(ImagePair* pair, int status) {
   pair->decode->State |= DecodeStateStart;
@@ -288,13 +295,30 @@ std::u16string ImageErrorText(const char16_t* path, int format, int code) {
   return u"[" + name + u"]:  " + body;
 }
 
+namespace {
+
+const ImageFormatEntry& EntryOf(const ImageDecodeContext* c) {
+  return c->Entry ? *c->Entry : ImageFormatTableEntry(c->Format);
+}
+
+int ReadData(ImageDecodeContext* c, int finish) {
+  const ImageFormatEntry& e = EntryOf(c);
+  return e.ReadData ? e.ReadData(c, finish) : ImageErrNotFound;
+}
+
+}  // namespace
+
 // ---- Settings ----
 
 int ImageScreenDepth() {
   if (g_screenDepth) return g_screenDepth;
-  const auto screen = DC::CreateScreen();
-  if (screen->GetDeviceCaps(RASTERCAPS) & RC_PALETTE) return 8;
-  return screen->GetDeviceCaps(BITSPIXEL) > 4 ? 16 : 4;
+  // The screen's format does not change while the program runs.
+  static const int screenDepth = [] {
+    const auto screen = DC::CreateScreen();
+    if (screen->GetDeviceCaps(RASTERCAPS) & RC_PALETTE) return 8;
+    return screen->GetDeviceCaps(BITSPIXEL) > 4 ? 16 : 4;
+  }();
+  return screenDepth;
 }
 
 void ImageSetScreenDepth(int depth) { g_screenDepth = depth; }
@@ -330,7 +354,7 @@ const int32_t* ImageCallerPalette(int* count) {
 
 void ImageDecodeDeleter::operator()(ImageDecodeContext* c) const {
   if (!c) return;
-  if (c->State & DecodeStateData) ImageReadData(c->Format, c, 1);
+  if (c->State & DecodeStateData) ReadData(c, 1);
   if (c->State & DecodeStateReduce) ReduceStep(c, 1);
   delete c;
 }
@@ -372,13 +396,18 @@ int ImageBeginDecode(ImageDecodeContext* c) {
   c->RowsPerStep = (c->Flags & ImageFlagOneStep) ? 8192 : 10;
   c->Info.ScreenDepth = ImageScreenDepth();
   c->TransparentIndex = -1;
-  int format = -1;
-  if (ImageDetectFormat(nullptr, &format, c->Stream.get()) != ImageOk) return ImageErrNotFound;
-  c->Format = format;
+  if (!c->Entry) {
+    int format = -1;
+    if (ImageDetectFormat(nullptr, &format, c->Stream.get()) != ImageOk) return ImageErrNotFound;
+    c->Format = format;
+  }
+  const int format = c->Format;
+  const ImageFormatEntry& entry = EntryOf(c);
+  if (!entry.ReadHeader || !entry.ReadPalette) return ImageErrNotFound;
   c->Info.HasScreen = 0;
-  int status = ImageReadHeader(format, c->FileName, c->Stream.get(), &c->Info, c->Flags);
+  int status = entry.ReadHeader(c->FileName, c->Stream.get(), &c->Info, c->Flags);
   if (status != ImageOk) return status;
-  status = ImageReadPalette(format, c->Stream.get(), &c->Info, c->Palette);
+  status = entry.ReadPalette(c->Stream.get(), &c->Info, c->Palette);
   if (status != ImageOk) return status;
   // From here on a failure still runs the module's finish (it holds state).
   c->State = DecodeStateStart | DecodeStateData;
@@ -409,8 +438,10 @@ int ImageBeginDecode(ImageDecodeContext* c) {
   return ImageMore;
 }
 
-int SerialImageFileFirst(const char16_t* path, const void* buffer, size_t length, ImagePair* pair,
-                         uint32_t* flags) {
+namespace {
+
+int FirstStep(const char16_t* path, const void* buffer, size_t length, ImagePair* pair, uint32_t* flags,
+              bool borrow) {
   if (!pair) return ImageErrNotFound;
   Release(pair);
   pair->decode.reset(new (std::nothrow) ImageDecodeContext());
@@ -419,7 +450,7 @@ int SerialImageFileFirst(const char16_t* path, const void* buffer, size_t length
   c->Flags = flags ? *flags : 0;
   c->FileName = path;
   c->State = DecodeStateStart;
-  c->Stream = ImageOpenStream(path, buffer, length);
+  c->Stream = ImageOpenStream(path, buffer, length, borrow);
   if (!c->Stream) {
     Release(pair);
     return ImageErrNotFound;
@@ -430,16 +461,23 @@ int SerialImageFileFirst(const char16_t* path, const void* buffer, size_t length
   return status;
 }
 
+}  // namespace
+
+int SerialImageFileFirst(const char16_t* path, const void* buffer, size_t length, ImagePair* pair,
+                         uint32_t* flags) {
+  return FirstStep(path, buffer, length, pair, flags, false);
+}
+
 int SerialImageNext(ImagePair* pair, uint32_t* flags, int* transIndex) {
   if (!pair || !pair->decode) return ImageDone;
   ImageDecodeContext* c = pair->decode.get();
   switch (c->State) {
     case DecodeStateData: {
-      const int status = ImageReadData(c->Format, c, 0);
+      const int status = ReadData(c, 0);
       ++c->StepCount;
       if (status == ImageMore) return ImageMore;
       if (status != ImageDone) return Fail(pair, status);
-      ImageReadData(c->Format, c, 1);
+      ReadData(c, 1);
       c->State = 0;
       if ((c->Flags & ImageFlagWhitenMask) && ExpandWithMask(c) != ImageOk) return Fail(pair, ImageErrMemory);
       c->State = (c->Flags & ImageFlagReduce)       ? DecodeStateReduce
@@ -467,7 +505,7 @@ int SerialImageNext(ImagePair* pair, uint32_t* flags, int* transIndex) {
       c->State = DecodeStateAssemble;
       return ImageMore;
     case DecodeStateAssemble: {
-      const int status = AssembleDib(c, pair);
+      const int status = ImageAssembleDib(c, pair);
       if (status != ImageDone) return Fail(pair, status);
       c->State = DecodeStateDone;
       c->Info.Percent = 100;
@@ -499,7 +537,8 @@ int ImageLoadCleanup(ImagePair* pair) { return SerialImageCleanup(pair); }
 int ImageLoadFileTransIndex(const char16_t* path, const void* buffer, size_t length, ImagePair* pair,
                             uint32_t* flags, int* transIndex) {
   uint32_t word = (flags ? *flags : 0) | ImageFlagOneStep;
-  int status = SerialImageFileFirst(path, buffer, length, pair, &word);
+  // The whole decode runs in this call: the caller's buffer is read in place.
+  int status = FirstStep(path, buffer, length, pair, &word, true);
   if (flags) *flags = word;
   while (status == ImageMore) status = SerialImageNext(pair, flags, transIndex);
   if (status == ImageDone && pair) pair->decode.reset();
@@ -513,7 +552,7 @@ int ImageLoadFile(const char16_t* path, const void* buffer, size_t length, Image
 int ImageLoadKeepingDecode(const char16_t* path, const void* buffer, size_t length, ImagePair* pair,
                            uint32_t* flags, const std::function<void(ImageDecodeContext&)>& kept) {
   uint32_t word = (flags ? *flags : 0) | ImageFlagKeepBlocks | ImageFlagOneStep;
-  int status = SerialImageFileFirst(path, buffer, length, pair, &word);
+  int status = FirstStep(path, buffer, length, pair, &word, true);
   if (flags) *flags = word;
   while (status == ImageMore) status = SerialImageNext(pair, flags, nullptr);
   if (status == ImageDone && pair->decode) {

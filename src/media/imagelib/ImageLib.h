@@ -105,7 +105,10 @@ class ImageBlock {
   void Reset() { data_.reset(); size_ = 0; }
 
  private:
-  std::unique_ptr<uint8_t[]> data_;
+  struct Free {
+    void operator()(uint8_t* p) const;
+  };
+  std::unique_ptr<uint8_t, Free> data_;
   size_t size_ = 0;
 };
 
