@@ -1,0 +1,307 @@
+#include "media/imagelib/PngInflate.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kFastBits = 10;
+
+// Canonical Huffman code: a table for codes of up to kFastBits bits, and the
+// first code and symbol of each length for the longer ones.
+struct HuffmanTable {
+  uint16_t fast[1 << kFastBits];  // (length << 9) | symbol, 0 when longer
+  uint16_t firstCode[17];
+  uint32_t maxCode[18];  // (last code of the length + 1) << (16 - length)
+  uint16_t firstSymbol[17];
+  uint8_t length[288];   // by canonical position
+  uint16_t symbol[288];  // by canonical position
+};
+
+uint32_t Reverse(uint32_t v, int bits) {
+  uint32_t r = 0;
+  for (int i = 0; i < bits; ++i, v >>= 1) r = (r << 1) | (v & 1);
+  return r;
+}
+
+// False for an over-subscribed set of lengths.
+bool BuildTable(HuffmanTable* t, const uint8_t* lengths, int count) {
+  int sizes[17] = {};
+  std::memset(t->fast, 0, sizeof t->fast);
+  for (int i = 0; i < count; ++i) ++sizes[lengths[i]];
+  sizes[0] = 0;
+  int nextCode[17] = {};
+  uint32_t code = 0;
+  int k = 0;
+  for (int len = 1; len <= 16; ++len) {
+    nextCode[len] = int(code);
+    t->firstCode[len] = uint16_t(code);
+    t->firstSymbol[len] = uint16_t(k);
+    code += uint32_t(sizes[len]);
+    if (sizes[len] && code - 1 >= (1u << len)) return false;
+    t->maxCode[len] = code << (16 - len);
+    code <<= 1;
+    k += sizes[len];
+  }
+  t->maxCode[17] = 0x10000;
+  for (int i = 0; i < count; ++i) {
+    const int len = lengths[i];
+    if (!len) continue;
+    const int position = nextCode[len] - t->firstCode[len] + t->firstSymbol[len];
+    t->length[position] = uint8_t(len);
+    t->symbol[position] = uint16_t(i);
+    if (len <= kFastBits) {
+      const uint16_t entry = uint16_t((len << 9) | i);
+      for (uint32_t j = Reverse(uint32_t(nextCode[len]), len); j < (1u << kFastBits); j += 1u << len) t->fast[j] = entry;
+    }
+    ++nextCode[len];
+  }
+  return true;
+}
+
+constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr uint16_t kDistanceBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
+                                        33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
+                                        1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
+                                        6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+const HuffmanTable& FixedLiterals() {
+  static const HuffmanTable table = [] {
+    HuffmanTable t;
+    uint8_t lengths[288];
+    for (int i = 0; i < 288; ++i) lengths[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
+    BuildTable(&t, lengths, 288);
+    return t;
+  }();
+  return table;
+}
+
+const HuffmanTable& FixedDistances() {
+  static const HuffmanTable table = [] {
+    HuffmanTable t;
+    uint8_t lengths[32];
+    std::memset(lengths, 5, sizeof lengths);
+    BuildTable(&t, lengths, 32);
+    return t;
+  }();
+  return table;
+}
+
+class BitReader {
+ public:
+  BitReader(const uint8_t* p, size_t n) : p_(p), end_(p + n) {}
+
+  void Refill() {
+    if (end_ - p_ >= 8) {
+      uint64_t v;
+      std::memcpy(&v, p_, 8);
+      bits_ |= v << count_;
+      p_ += (63 - count_) >> 3;
+      count_ |= 56;
+      return;
+    }
+    while (count_ <= 56) {
+      uint64_t b = 0;
+      if (p_ < end_)
+        b = *p_++;
+      else
+        ++overrun_;
+      bits_ |= b << count_;
+      count_ += 8;
+    }
+  }
+  uint32_t Bits(int n) {
+    if (count_ < n) Refill();
+    const uint32_t v = uint32_t(bits_ & ((uint64_t(1) << n) - 1));
+    bits_ >>= n;
+    count_ -= n;
+    return v;
+  }
+  // True once bits past the end of the data have been taken.
+  bool Overrun() const { return overrun_ && overrun_ * 8 > size_t(count_); }
+
+  int Decode(const HuffmanTable& t) {
+    if (count_ < 16) Refill();
+    const uint16_t e = t.fast[bits_ & ((1u << kFastBits) - 1)];
+    if (e) {
+      const int len = e >> 9;
+      bits_ >>= len;
+      count_ -= len;
+      return e & 511;
+    }
+    const uint32_t k = Reverse(uint32_t(bits_ & 0xFFFF), 16);
+    int len = kFastBits + 1;
+    while (len <= 16 && k >= t.maxCode[len]) ++len;
+    if (len > 16) return -1;
+    const int position = int(k >> (16 - len)) - t.firstCode[len] + t.firstSymbol[len];
+    if (position < 0 || position >= 288 || t.length[position] != len) return -1;
+    bits_ >>= len;
+    count_ -= len;
+    return t.symbol[position];
+  }
+
+  // Drops the bits up to the next byte boundary and hands back the unread
+  // whole bytes of the buffer to the input; false when the data ended.
+  bool AlignToByte() {
+    const int drop = count_ & 7;
+    bits_ >>= drop;
+    count_ -= drop;
+    const size_t buffered = size_t(count_ / 8);
+    if (overrun_ > buffered) return false;
+    p_ -= buffered - overrun_;
+    overrun_ = 0;
+    bits_ = 0;
+    count_ = 0;
+    return true;
+  }
+  const uint8_t* Position() const { return p_; }
+  size_t Left() const { return size_t(end_ - p_); }
+  void Skip(size_t n) { p_ += n; }
+
+ private:
+  const uint8_t* p_;
+  const uint8_t* end_;
+  uint64_t bits_ = 0;
+  int count_ = 0;
+  size_t overrun_ = 0;
+};
+
+constexpr size_t kSlack = 320;  // room for a whole match plus word-wise copies
+
+}  // namespace
+
+PngInflateOutput::~PngInflateOutput() { std::free(data_); }
+
+bool PngInflateOutput::Grow(size_t need, size_t limit) {
+  size_t capacity = capacity_ ? capacity_ * 2 : 65536;
+  if (capacity < need) capacity = need;
+  if (capacity > limit + kSlack) capacity = limit + kSlack;
+  if (capacity < need) return false;
+  auto* p = static_cast<uint8_t*>(std::realloc(data_, capacity));
+  if (!p) return false;
+  data_ = p;
+  capacity_ = capacity;
+  return true;
+}
+
+class PngInflater {
+ public:
+  static bool Run(const uint8_t* in, size_t inSize, size_t limit, PngInflateOutput* out);
+};
+
+bool PngInflater::Run(const uint8_t* in, size_t inSize, size_t limit, PngInflateOutput* out) {
+  if (inSize < 2 || limit == 0) return limit == 0;
+  const int method = in[0] & 15, info = in[0] >> 4;
+  if (method != 8 || info > 7) return false;
+  const size_t window = size_t(1) << (info + 8);
+  BitReader r(in + 2, inSize - 2);
+  const size_t guess = inSize * 4 + 65536;
+  if (!out->Grow((guess < limit ? guess : limit) + kSlack, limit)) return false;
+  HuffmanTable literals, distances;
+  for (;;) {
+    const uint32_t final = r.Bits(1);
+    const uint32_t type = r.Bits(2);
+    if (r.Overrun()) return false;
+    const HuffmanTable* lit = &literals;
+    const HuffmanTable* dist = &distances;
+    if (type == 0) {
+      if (!r.AlignToByte() || r.Left() < 4) return false;
+      const uint8_t* h = r.Position();
+      const uint32_t len = h[0] | (h[1] << 8), nlen = h[2] | (h[3] << 8);
+      if ((len ^ 0xFFFF) != nlen) return false;
+      r.Skip(4);
+      if (r.Left() < len) return false;
+      size_t n = len;
+      if (n > limit - out->size_) n = limit - out->size_;
+      if (out->capacity_ < out->size_ + n + kSlack && !out->Grow(out->size_ + n + kSlack, limit)) return false;
+      std::memcpy(out->data_ + out->size_, r.Position(), n);
+      out->size_ += n;
+      r.Skip(len);
+      if (out->size_ == limit) return true;
+      if (final) return true;
+      continue;
+    }
+    if (type == 1) {
+      lit = &FixedLiterals();
+      dist = &FixedDistances();
+    } else if (type == 2) {
+      const int nlit = int(r.Bits(5)) + 257, ndist = int(r.Bits(5)) + 1, nclen = int(r.Bits(4)) + 4;
+      static const uint8_t order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+      uint8_t clen[19] = {};
+      for (int i = 0; i < nclen; ++i) clen[order[i]] = uint8_t(r.Bits(3));
+      HuffmanTable codeLengths;
+      if (r.Overrun() || !BuildTable(&codeLengths, clen, 19)) return false;
+      uint8_t lengths[288 + 32] = {};
+      const int total = nlit + ndist;
+      int n = 0;
+      while (n < total) {
+        const int sym = r.Decode(codeLengths);
+        if (sym < 0 || r.Overrun()) return false;
+        if (sym < 16) {
+          lengths[n++] = uint8_t(sym);
+          continue;
+        }
+        int repeat;
+        uint8_t value = 0;
+        if (sym == 16) {
+          if (n == 0) return false;
+          value = lengths[n - 1];
+          repeat = 3 + int(r.Bits(2));
+        } else if (sym == 17) {
+          repeat = 3 + int(r.Bits(3));
+        } else {
+          repeat = 11 + int(r.Bits(7));
+        }
+        if (repeat > total - n) repeat = total - n;
+        std::memset(lengths + n, value, size_t(repeat));
+        n += repeat;
+      }
+      if (lengths[256] == 0) return false;
+      if (!BuildTable(&literals, lengths, nlit) || !BuildTable(&distances, lengths + nlit, ndist)) return false;
+    } else {
+      return false;
+    }
+    // The block's symbols.
+    for (;;) {
+      if (out->capacity_ - out->size_ < kSlack && !out->Grow(out->size_ + kSlack, limit)) return false;
+      const int sym = r.Decode(*lit);
+      if (sym < 0) return false;
+      if (sym < 256) {
+        if (r.Overrun()) return false;
+        out->data_[out->size_++] = uint8_t(sym);
+        if (out->size_ == limit) return true;
+        continue;
+      }
+      if (sym == 256) break;
+      const int li = sym - 257;
+      if (li >= 29) return false;
+      size_t length = kLengthBase[li] + r.Bits(kLengthExtra[li]);
+      const int ds = r.Decode(*dist);
+      if (ds < 0 || ds >= 30) return false;
+      const size_t distance = kDistanceBase[ds] + r.Bits(kDistanceExtra[ds]);
+      if (r.Overrun() || distance > out->size_ || distance > window) return false;
+      if (length > limit - out->size_) length = limit - out->size_;
+      uint8_t* dst = out->data_ + out->size_;
+      const uint8_t* src = dst - distance;
+      if (distance >= 8) {
+        for (size_t i = 0; i < length; i += 8) std::memcpy(dst + i, src + i, 8);
+      } else if (distance == 1) {
+        std::memset(dst, *src, length);
+      } else {
+        for (size_t i = 0; i < length; ++i) dst[i] = src[i];
+      }
+      out->size_ += length;
+      if (out->size_ == limit) return true;
+    }
+    if (r.Overrun()) return false;
+    if (final) return true;
+  }
+}
+
+bool PngInflate(const uint8_t* in, size_t inSize, size_t limit, PngInflateOutput* out) {
+  return PngInflater::Run(in, inSize, limit, out);
+}
