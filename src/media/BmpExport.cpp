@@ -319,9 +319,9 @@ int ConvertImageFile(const char16_t* source, const char16_t* destination, int wi
   picture.StretchDrawOnHdc(target.m_pDC.get(), 0, 0, width, height, 0, 0, picture.m_cx, picture.m_cy);
   if (ext == u"bmp") return target.SaveAsBmp(destination);
   if (ext == u"gif")
-    return WriteGifFromBitmap(*target.m_hBitmap, g_hSharedPalette.get(), destination, transparent, table) == 0;
+    return WriteGifFromBitmap(target.m_hBitmap, g_hSharedPalette, destination, transparent, table) == 0;
   if (ext == u"jpg" || ext == u"jpeg")
-    return WriteJpegFromBitmap(*target.m_hBitmap, g_hSharedPalette.get(), destination, quality ? quality : 75) == 0;
+    return WriteJpegFromBitmap(target.m_hBitmap, g_hSharedPalette, destination, quality ? quality : 75) == 0;
   // The image library writes no PNG files.
   return 0;
 }

@@ -1,19 +1,46 @@
 #include "media/PictureDecoder.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "media/Bmp.h"
 #include "media/imagelib/ImageLib.h"
 
 DecodedPicture DecodePicture(const char16_t* path, const void* buffer, int size, uint32_t flags) {
   DecodedPicture out;
+  ImagePair pair;
   out.flags = flags;
-  out.status = ImageErrNotSupported;
+  out.status = ImageLoadFile(path, buffer, buffer && size > 0 ? size_t(size) : 0, &pair, &out.flags);
+  if (out.status != ImageDone) return out;
+  if (pair.dib.Size() < kDibRowsOffset) {
+    out.status = ImageErrRead;
+    return out;
+  }
+  out.dib.assign(pair.dib.Data(), pair.dib.Data() + pair.dib.Size());
+  if (pair.palette.Size() >= 4) {
+    const LOGPALETTE* palette = PaletteHeader(pair.palette);
+    const size_t count = std::min<size_t>(palette->palNumEntries, (pair.palette.Size() - 4) / 4);
+    out.palette.resize(count);
+    if (count) std::memcpy(out.palette.data(), pair.palette.Data() + 4, count * 4);
+  }
   return out;
 }
 
-int WriteJpegFromBitmap(const Bitmap& bitmap, const Palette* palette, const char16_t* path, int quality) {
-  return 1;
+int WriteJpegFromBitmap(const std::shared_ptr<Bitmap>& bitmap, const std::shared_ptr<Palette>& palette,
+                        const char16_t* path, int quality) {
+  // The bitmap's 24-bit DIB through the library's JPEG writer.
+  if (!bitmap) return 1;
+  std::shared_ptr<Bitmap> colour = bitmap;
+  std::vector<uint8_t> dib = GetDib(*colour, palette.get());
+  if (dib.size() < sizeof(BITMAPINFOHEADER)) return 1;
+  BITMAPINFOHEADER header;
+  std::memcpy(&header, dib.data(), sizeof header);
+  if (header.biBitCount != 24) return 1;
+  return ImageWriteJpegFile(path, quality, dib.data() + sizeof header, &header, 0) == ImageOk ? 0 : 1;
 }
 
-int WriteGifFromBitmap(const Bitmap& bitmap, const Palette* palette, const char16_t* path, COLORREF transparent,
-                       const RGBQUAD* table) {
+int WriteGifFromBitmap(const std::shared_ptr<Bitmap>& bitmap, const std::shared_ptr<Palette>& palette,
+                       const char16_t* path, COLORREF transparent, const RGBQUAD* table) {
+  // The library has no GIF writer for bitmaps yet.
   return 1;
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/types/Types.h"
@@ -25,6 +26,7 @@ class Bitmap;
 class Palette;
 
 // The image library's writers for a bitmap: 0 on success, else 1.
-int WriteJpegFromBitmap(const Bitmap& bitmap, const Palette* palette, const char16_t* path, int quality);
-int WriteGifFromBitmap(const Bitmap& bitmap, const Palette* palette, const char16_t* path, COLORREF transparent,
-                       const RGBQUAD* table);
+int WriteJpegFromBitmap(const std::shared_ptr<Bitmap>& bitmap, const std::shared_ptr<Palette>& palette,
+                        const char16_t* path, int quality);
+int WriteGifFromBitmap(const std::shared_ptr<Bitmap>& bitmap, const std::shared_ptr<Palette>& palette,
+                       const char16_t* path, COLORREF transparent, const RGBQUAD* table);
