@@ -207,6 +207,45 @@ TEST_F(PictureLoadTest, BuffersAreSniffedOnlyWhereTheyHoldTheSignature) {
   EXPECT_EQ(z.m_cx, 0);
 }
 
+TEST_F(PictureLoadTest, BuffersDecodeThroughTheImageLibrary) {
+  const Bytes opaque = ReadFixture("opaque.png"), alpha = ReadFixture("alpha.png"),
+              masked = ReadFixture("masked.png"), jpeg = ReadFixture("opaque.jpg");
+  CBmp plain;
+  ASSERT_TRUE(plain.Load(nullptr, opaque.data(), int(opaque.size()), 1));
+  EXPECT_FALSE(plain.IsGdiPlusImage());
+  EXPECT_EQ(plain.IsTransparent(), 0);
+  EXPECT_EQ(plain.m_pDC->GetPixel(0, 0), R);
+  EXPECT_EQ(plain.m_pDC->GetPixel(5, 3), B);
+  // Per-pixel alpha only while the blending entry exists.
+  CBmp blended;
+  ASSERT_TRUE(blended.Load(nullptr, alpha.data(), int(alpha.size()), 1));
+  EXPECT_EQ(blended.m_bAlpha, 1);
+  Canvas c = MakeCanvas(6, 4, Y);
+  blended.Draw(c.dc.get(), 0, 0);
+  EXPECT_EQ(c.At(0, 0), R);
+  EXPECT_TRUE(Near(c.At(4, 0), RGB(127, 127, 128), 2)) << std::hex << c.At(4, 0);
+  EXPECT_EQ(c.At(5, 0), Y);
+  g_pfnAlphaBlend = nullptr;
+  CBmp flat;
+  ASSERT_TRUE(flat.Load(nullptr, alpha.data(), int(alpha.size()), 1));
+  EXPECT_EQ(flat.m_bAlpha, 0);
+  // A transparent palette colour comes back as picture and mask.
+  CBmp mask;
+  ASSERT_TRUE(mask.Load(nullptr, masked.data(), int(masked.size()), 1));
+  EXPECT_EQ(mask.m_bMasked, 1);
+  EXPECT_EQ(mask.m_cx, 6);
+  EXPECT_EQ(mask.m_hBitmap->Width(), 12);
+  Canvas m = MakeCanvas(6, 4, Y);
+  mask.Draw(m.dc.get(), 0, 0);
+  EXPECT_EQ(m.At(0, 0), R);
+  EXPECT_EQ(m.At(5, 3), Y);
+  CBmp photo;
+  ASSERT_TRUE(photo.Load(nullptr, jpeg.data(), int(jpeg.size()), 1));
+  EXPECT_FALSE(photo.IsGdiPlusImage());
+  EXPECT_TRUE(Near(photo.m_pDC->GetPixel(0, 0), R, 24));
+  EXPECT_TRUE(Messages().empty());
+}
+
 TEST_F(PictureLoadTest, ImageLibraryFailureShowsTheMessageWhenAsked) {
   const Bytes junk(64, 0x11);
   CBmp quiet, loud;
