@@ -158,7 +158,8 @@ int PlaceOnScreen(ImageDecodeContext* c) {
       CopyClipped(dst, half, left, src, pictureHalf);
       CopyClipped(dst + half, half, left, src + pictureHalf, pictureHalf);
     } else {
-      CopyClipped(dst, screenRow, left, src, pictureRow);
+      // The picture's own bytes: its row padding would cover background.
+      CopyClipped(dst, screenRow, left, src, (size_t(in.Width) * size_t(bits) + 7) / 8);
     }
   }
   c->Dib = std::move(screen);
@@ -167,7 +168,9 @@ int PlaceOnScreen(ImageDecodeContext* c) {
   return ImageOk;
 }
 
-int AssembleDib(ImageDecodeContext* c, ImagePair* pair) {
+}  // namespace
+
+int ImageAssembleDib(ImageDecodeContext* c, ImagePair* pair) {
   ImageInfo& in = c->Info;
   const int bits = in.BitsPerPixel;
   if (c->RgbBits != c->Bits && (c->Flags & ImageFlagWhitenMask)) {
@@ -199,6 +202,8 @@ int AssembleDib(ImageDecodeContext* c, ImagePair* pair) {
   c->Bits = c->RgbBits = nullptr;
   return ImageDone;
 }
+
+namespace {
 
 int Fail(ImagePair* pair, int status) {
   pair->decode->State |= DecodeStateStart;
@@ -288,6 +293,19 @@ std::u16string ImageErrorText(const char16_t* path, int format, int code) {
   return u"[" + name + u"]:  " + body;
 }
 
+namespace {
+
+const ImageFormatEntry& EntryOf(const ImageDecodeContext* c) {
+  return c->Entry ? *c->Entry : ImageFormatTableEntry(c->Format);
+}
+
+int ReadData(ImageDecodeContext* c, int finish) {
+  const ImageFormatEntry& e = EntryOf(c);
+  return e.ReadData ? e.ReadData(c, finish) : ImageErrNotFound;
+}
+
+}  // namespace
+
 // ---- Settings ----
 
 int ImageScreenDepth() {
@@ -330,7 +348,7 @@ const int32_t* ImageCallerPalette(int* count) {
 
 void ImageDecodeDeleter::operator()(ImageDecodeContext* c) const {
   if (!c) return;
-  if (c->State & DecodeStateData) ImageReadData(c->Format, c, 1);
+  if (c->State & DecodeStateData) ReadData(c, 1);
   if (c->State & DecodeStateReduce) ReduceStep(c, 1);
   delete c;
 }
@@ -372,13 +390,18 @@ int ImageBeginDecode(ImageDecodeContext* c) {
   c->RowsPerStep = (c->Flags & ImageFlagOneStep) ? 8192 : 10;
   c->Info.ScreenDepth = ImageScreenDepth();
   c->TransparentIndex = -1;
-  int format = -1;
-  if (ImageDetectFormat(nullptr, &format, c->Stream.get()) != ImageOk) return ImageErrNotFound;
-  c->Format = format;
+  if (!c->Entry) {
+    int format = -1;
+    if (ImageDetectFormat(nullptr, &format, c->Stream.get()) != ImageOk) return ImageErrNotFound;
+    c->Format = format;
+  }
+  const int format = c->Format;
+  const ImageFormatEntry& entry = EntryOf(c);
+  if (!entry.ReadHeader || !entry.ReadPalette) return ImageErrNotFound;
   c->Info.HasScreen = 0;
-  int status = ImageReadHeader(format, c->FileName, c->Stream.get(), &c->Info, c->Flags);
+  int status = entry.ReadHeader(c->FileName, c->Stream.get(), &c->Info, c->Flags);
   if (status != ImageOk) return status;
-  status = ImageReadPalette(format, c->Stream.get(), &c->Info, c->Palette);
+  status = entry.ReadPalette(c->Stream.get(), &c->Info, c->Palette);
   if (status != ImageOk) return status;
   // From here on a failure still runs the module's finish (it holds state).
   c->State = DecodeStateStart | DecodeStateData;
@@ -435,11 +458,11 @@ int SerialImageNext(ImagePair* pair, uint32_t* flags, int* transIndex) {
   ImageDecodeContext* c = pair->decode.get();
   switch (c->State) {
     case DecodeStateData: {
-      const int status = ImageReadData(c->Format, c, 0);
+      const int status = ReadData(c, 0);
       ++c->StepCount;
       if (status == ImageMore) return ImageMore;
       if (status != ImageDone) return Fail(pair, status);
-      ImageReadData(c->Format, c, 1);
+      ReadData(c, 1);
       c->State = 0;
       if ((c->Flags & ImageFlagWhitenMask) && ExpandWithMask(c) != ImageOk) return Fail(pair, ImageErrMemory);
       c->State = (c->Flags & ImageFlagReduce)       ? DecodeStateReduce
@@ -467,7 +490,7 @@ int SerialImageNext(ImagePair* pair, uint32_t* flags, int* transIndex) {
       c->State = DecodeStateAssemble;
       return ImageMore;
     case DecodeStateAssemble: {
-      const int status = AssembleDib(c, pair);
+      const int status = ImageAssembleDib(c, pair);
       if (status != ImageDone) return Fail(pair, status);
       c->State = DecodeStateDone;
       c->Info.Percent = 100;

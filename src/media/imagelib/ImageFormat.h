@@ -81,6 +81,9 @@ struct ImageDecodeContext {
   std::unique_ptr<uint8_t[]> DitherRow;
   int RowsPerStep = 10;
   int TransparentIndex = -1;
+  // A reader of the library's own (the bitmap conversions' DIB reader) used
+  // in place of the table's entry for Format; no detection then.
+  const struct ImageFormatEntry* Entry = nullptr;
 };
 
 // Entry points of one format.
@@ -120,6 +123,10 @@ std::u16string ImageFileExtension(const char16_t* path);
 
 // Pipeline steps (ImageDecode.cpp).
 int ImageBeginDecode(ImageDecodeContext* context);
+// Writes the header and colours, places the picture on its logical screen
+// (HasScreen), and hands the DIB and palette blocks to the pair. ImageDone, or
+// a code when the screen's block cannot be had.
+int ImageAssembleDib(ImageDecodeContext* context, ImagePair* pair);
 // Expands Bits at BitsPerPixel into 24-bit rows in RgbBits. ImageErrMemory
 // when the work rows cannot be had.
 int ImageMakeRgbBuffer(ImageDecodeContext* context);
