@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "media/Bmp.h"
 #include "media/imagelib/ImageLib.h"
 
 DecodedPicture DecodePicture(const char16_t* path, const void* buffer, int size, uint32_t flags) {
@@ -28,15 +27,7 @@ DecodedPicture DecodePicture(const char16_t* path, const void* buffer, int size,
 
 int WriteJpegFromBitmap(const std::shared_ptr<Bitmap>& bitmap, const std::shared_ptr<Palette>& palette,
                         const char16_t* path, int quality) {
-  // The bitmap's 24-bit DIB through the library's JPEG writer.
-  if (!bitmap) return 1;
-  std::shared_ptr<Bitmap> colour = bitmap;
-  std::vector<uint8_t> dib = GetDib(*colour, palette.get());
-  if (dib.size() < sizeof(BITMAPINFOHEADER)) return 1;
-  BITMAPINFOHEADER header;
-  std::memcpy(&header, dib.data(), sizeof header);
-  if (header.biBitCount != 24) return 1;
-  return ImageWriteJpegFile(path, quality, dib.data() + sizeof header, &header, 0) == ImageOk ? 0 : 1;
+  return CreateJPEGFromBitmap(bitmap, palette, path, quality);
 }
 
 int WriteGifFromBitmap(const std::shared_ptr<Bitmap>& bitmap, const std::shared_ptr<Palette>& palette,
