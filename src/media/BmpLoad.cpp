@@ -153,8 +153,9 @@ HENHMETAFILE CBmp::LoadMetafile(const char16_t* path, const void* buffer, int si
   auto placeable = [&](const uint8_t* bytes, size_t count, bool sizeFirst) {
     PlaceableHeader header;
     if (!PlaceableHeader::Read(bytes, count, &header) || header.unitsPerInch == 0) return HENHMETAFILE();
-    const int cx = MulDiv(header.right - header.left, dpiX, header.unitsPerInch);
-    const int cy = MulDiv(header.bottom - header.top, dpiY, header.unitsPerInch);
+    // A box given the wrong way round is the same box.
+    const int cx = MulDiv(std::abs(header.right - header.left), dpiX, header.unitsPerInch);
+    const int cy = MulDiv(std::abs(header.bottom - header.top), dpiY, header.unitsPerInch);
     if (sizeFirst) m_cx = cx, m_cy = cy;
     HENHMETAFILE made =
         Metafile::FromWindows(bytes + PlaceableHeader::kSize, count - PlaceableHeader::kSize, &header);

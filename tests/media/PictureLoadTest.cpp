@@ -200,6 +200,12 @@ TEST_F(PictureLoadTest, BuffersAreSniffedOnlyWhereTheyHoldTheSignature) {
     EXPECT_EQ(c.Load(nullptr, cut.get(), int(n), 0), 0) << n;
     EXPECT_EQ(c.m_cx, 0) << n;
   }
+  // A bounding box given bottom to top (found by fuzzing) still has a size.
+  const Bytes upsideDown = ReadFixture("upside_down.wmf");
+  CBmp u;
+  ASSERT_TRUE(u.Load(nullptr, upsideDown.data(), int(upsideDown.size()), 0));
+  EXPECT_EQ(u.m_cx, 40);
+  EXPECT_EQ(u.m_cy, 23266);
   // A placeable buffer that converts to nothing leaves the size 0 by 0.
   const Bytes zero = ReadFixture("zero_inch.wmf");
   CBmp z;
