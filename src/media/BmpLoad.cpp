@@ -189,11 +189,15 @@ HENHMETAFILE CBmp::LoadMetafile(const char16_t* path, const void* buffer, int si
   }
   if (!metafile) return nullptr;
   if (m_cx == 0) {
+    // Extents of the header's bounds, computed without overflow; negative
+    // ones become 1, and none exceeds the largest bitmap side.
     const RECT b = metafile->Bounds();
-    m_cx = b.right - b.left;
-    m_cy = b.bottom - b.top;
-    if (m_cx < 0) m_cx = 1;
-    if (m_cy < 0) m_cy = 1;
+    auto extent = [](int64_t from, int64_t to) {
+      const int64_t e = to - from;
+      return e < 0 ? 1 : int(std::min<int64_t>(e, Bitmap::kMaxSide));
+    };
+    m_cx = extent(b.left, b.right);
+    m_cy = extent(b.top, b.bottom);
   }
   m_hMetafile = metafile;
   return metafile;

@@ -206,6 +206,14 @@ TEST_F(PictureLoadTest, BuffersAreSniffedOnlyWhereTheyHoldTheSignature) {
   ASSERT_TRUE(u.Load(nullptr, upsideDown.data(), int(upsideDown.size()), 0));
   EXPECT_EQ(u.m_cx, 40);
   EXPECT_EQ(u.m_cy, 23266);
+  // Enhanced bounds at the 32-bit limits (found by fuzzing).
+  const Bytes huge = ReadFixture("huge_bounds.emf");
+  CBmp e;
+  ASSERT_TRUE(e.Load(nullptr, huge.data(), int(huge.size()), 0));
+  EXPECT_EQ(e.m_cx, Bitmap::kMaxSide);
+  EXPECT_EQ(e.m_cy, Bitmap::kMaxSide);
+  Canvas small = MakeCanvas(8, 8, Y);
+  e.StretchDraw(small.dc.get(), 0, 0, 8, 8, 0, 0, e.m_cx, e.m_cy);
   // A placeable buffer that converts to nothing leaves the size 0 by 0.
   const Bytes zero = ReadFixture("zero_inch.wmf");
   CBmp z;
