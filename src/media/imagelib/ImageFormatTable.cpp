@@ -3,17 +3,20 @@
 // its line. A line with kNotBuiltIn is a format the library does not read.
 #include "media/imagelib/ImageFormat.h"
 
+extern const ImageFormatEntry kBmpFormatEntry;
+extern const ImageFormatEntry kGifFormatEntry;
 extern const ImageFormatEntry kJpegFormatEntry;
+extern const ImageFormatEntry kTiffFormatEntry;
 extern const ImageFormatEntry kPngFormatEntry;
 
 namespace {
 const ImageFormatEntry kNotBuiltIn{};
 
 const ImageFormatEntry* const kFormatTable[ImageFormatCount] = {
-    &kNotBuiltIn,       // 0 BMP
+    &kBmpFormatEntry,   // 0 BMP
     &kJpegFormatEntry,  // 1 JPEG
-    &kNotBuiltIn,       // 2 GIF
-    &kNotBuiltIn,       // 3 TIFF
+    &kGifFormatEntry,   // 2 GIF
+    &kTiffFormatEntry,  // 3 TIFF
     &kPngFormatEntry,   // 4 PNG
 };
 }  // namespace
