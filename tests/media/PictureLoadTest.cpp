@@ -260,6 +260,43 @@ TEST_F(PictureLoadTest, BuffersDecodeThroughTheImageLibrary) {
   EXPECT_TRUE(Messages().empty());
 }
 
+TEST_F(PictureLoadTest, BmpAndGifThroughTheImageLibrary) {
+  // The GIF's right half is its transparent colour: picture and mask.
+  CBmp gif;
+  ASSERT_TRUE(gif.Load(PictureFixture("masked.gif").c_str(), nullptr, 0, 1));
+  EXPECT_EQ(gif.m_bMasked, 1);
+  EXPECT_EQ(gif.m_cx, 6);
+  EXPECT_EQ(gif.m_hBitmap->Width(), 12);
+  Canvas c = MakeCanvas(6, 4, Y);
+  gif.Draw(c.dc.get(), 0, 0);
+  EXPECT_EQ(c.At(0, 0), R);
+  EXPECT_EQ(c.At(5, 3), Y);
+  const Bytes bmp = ReadFixture("opaque.bmp");
+  CBmp fromBuffer;
+  ASSERT_TRUE(fromBuffer.Load(nullptr, bmp.data(), int(bmp.size()), 1));
+  EXPECT_EQ(fromBuffer.m_bMasked, 0);
+  EXPECT_EQ(fromBuffer.m_pDC->GetPixel(0, 0), R);
+  EXPECT_EQ(fromBuffer.m_pDC->GetPixel(5, 3), B);
+  // A name that lies: the content decides.
+  CBmp named;
+  ASSERT_TRUE(named.Load(Write("really_a_bmp.gif", bmp).c_str(), nullptr, 0, 1));
+  EXPECT_EQ(named.m_pDC->GetPixel(5, 3), B);
+  EXPECT_TRUE(Messages().empty());
+  // Truncated and empty files of the library's formats fail with the message.
+  const Bytes gifBytes = ReadFixture("masked.gif");
+  for (const auto& [name, bytes] :
+       {std::pair{"cut.gif", Bytes(gifBytes.begin(), gifBytes.begin() + 20)},
+        std::pair{"empty.bmp", Bytes{}}, std::pair{"empty.tif", Bytes{}}}) {
+    host_.ClearMessageBoxes();
+    const WString path = Write(name, bytes);
+    CBmp bad;
+    EXPECT_EQ(bad.Load(path.c_str(), nullptr, 0, 1), 0) << name;
+    EXPECT_EQ(Messages(), std::vector<WString>{WString(u"Unable to load image file ") + path}) << name;
+  }
+  // The library writes no PNG: a GIF source cannot become a PNG file.
+  EXPECT_EQ(ConvertImageFile(PictureFixture("masked.gif").c_str(), Write("x.png", {}).c_str(), 6, 4, 0), 0);
+}
+
 TEST_F(PictureLoadTest, ImageLibraryFailureShowsTheMessageWhenAsked) {
   const Bytes junk(64, 0x11);
   CBmp quiet, loud;
