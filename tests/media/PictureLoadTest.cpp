@@ -214,6 +214,11 @@ TEST_F(PictureLoadTest, BuffersAreSniffedOnlyWhereTheyHoldTheSignature) {
   EXPECT_EQ(e.m_cy, Bitmap::kMaxSide);
   Canvas small = MakeCanvas(8, 8, Y);
   e.StretchDraw(small.dc.get(), 0, 0, 8, 8, 0, 0, e.m_cx, e.m_cy);
+  // A header that announces a record of a gigabyte (found by fuzzing) is
+  // read by what its records really hold.
+  const Bytes hugeRecord = ReadFixture("huge_record.wmf");
+  CBmp h;
+  h.Load(nullptr, hugeRecord.data(), int(hugeRecord.size()), 0);
   // A placeable buffer that converts to nothing leaves the size 0 by 0.
   const Bytes zero = ReadFixture("zero_inch.wmf");
   CBmp z;

@@ -6,6 +6,7 @@
 #include <libwmf/svg.h>
 #include <librsvg/rsvg.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -43,21 +44,30 @@ size_t CheckEnhancedRecords(const uint8_t* p, size_t size, size_t headerSize) {
 
 // Walks the Windows records after the 18-byte header: lengths in 16-bit
 // words, at least 3 each; stops at the end record (function 0). Answers the
-// number of records before it, -1 when one is out of place.
-int CheckWindowsRecords(const uint8_t* p, size_t size) {
+// number of records before it, -1 when one is out of place. The header's
+// total and largest-record sizes are set to what the walk found, so that the
+// reader never sizes its buffers from a header that lies.
+int CheckWindowsRecords(uint8_t* p, size_t size) {
   if (size < 18) return -1;
   const uint16_t type = Le16(p), headerWords = Le16(p + 2);
   if ((type != 1 && type != 2) || headerWords != 9) return -1;
   size_t at = 18;
   int drawing = 0;
+  uint32_t largest = 3;
   while (at + 6 <= size) {
     const uint64_t len = uint64_t(Le32(p + at)) * 2;
     const uint16_t func = Le16(p + at + 4);
     if (len < 6 || len > size - at) return -1;
-    if (func == 0) break;
+    largest = std::max(largest, uint32_t(len / 2));
     at += size_t(len);
+    if (func == 0) break;
     ++drawing;
   }
+  auto put32 = [&](size_t off, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[off + size_t(i)] = uint8_t(v >> (8 * i));
+  };
+  put32(6, uint32_t(at / 2));  // mtSize
+  put32(12, largest);         // mtMaxRecord
   return drawing;
 }
 
@@ -205,12 +215,13 @@ std::shared_ptr<Metafile> Metafile::FromEnhanced(const void* data, size_t size) 
 std::shared_ptr<Metafile> Metafile::FromWindows(const void* records, size_t size,
                                                 const PlaceableHeader* placeable) {
   if (!records || size < 18) return nullptr;
-  const auto* p = static_cast<const uint8_t*>(records);
-  if (CheckWindowsRecords(p, size) <= 0) return nullptr;
   if (placeable && placeable->unitsPerInch == 0) return nullptr;
   std::shared_ptr<Metafile> m(new Metafile());
   m->kind_ = Kind::Windows;
-  m->bytes_.assign(p, p + size);
+  const auto* in = static_cast<const uint8_t*>(records);
+  m->bytes_.assign(in, in + size);
+  if (CheckWindowsRecords(m->bytes_.data(), size) <= 0) return nullptr;
+  const uint8_t* p = m->bytes_.data();
   if (placeable) {
     // libwmf reads the frame from a placeable header of its own in front.
     std::vector<uint8_t> withHeader(PlaceableHeader::kSize);
