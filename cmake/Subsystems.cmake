@@ -29,3 +29,11 @@ vendule_module(sender  src/sender  DEPS actions platform_host platform_net)
 
 set(VENDULE_VIEWER_LIBS shell platform_hostgtk)
 set(VENDULE_SENDER_LIBS sender platform_hostgtk)
+
+# Metafiles (libwmf, libemf2svg, librsvg) and 32-bit ARGB images (PNG through
+# Cairo, JPEG through libjpeg) of the drawing layer; the picture type shows
+# its messages through the host.
+pkg_check_modules(PC_VENDULE_METAFILE REQUIRED IMPORTED_TARGET libwmf librsvg-2.0)
+find_library(EMF2SVG_LIB emf2svg REQUIRED)
+target_link_libraries(platform_gfx PUBLIC PkgConfig::PC_VENDULE_METAFILE ${EMF2SVG_LIB} JPEG::JPEG)
+target_link_libraries(media PUBLIC platform_host)
