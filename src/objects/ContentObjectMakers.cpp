@@ -9,6 +9,7 @@
 #include "objects/ObjForm.h"
 #include "objects/ObjFormFields.h"
 #include "objects/ObjFormRadioGroup.h"
+#include "objects/ObjMenu.h"
 #include "objects/ObjProgressBar.h"
 #include "objects/ObjReferenceList.h"
 #include "objects/ObjTOC.h"
@@ -51,6 +52,7 @@ static void RegisterFormAndNavigationMakers() {
   RegisterXmlObjectMaker("referencelist", {Make<CObjReferenceList>, ReadXml});
   RegisterXmlObjectMaker("progressbar", {Make<CObjProgressBar>, ReadXml});
   RegisterXmlObjectMaker("testtimer", {Make<CObjTestTimer>, ReadXml});
+  RegisterXmlObjectMaker("menu", {Make<CObjMenu>, ReadXml});
   RegisterXmlObjectMaker("form", {Make<CObjForm>, ReadXml});
   RegisterXmlObjectMaker("radiogroup", {Make<CObjFormRadioGroup>, ReadXml});
   RegisterXmlObjectMaker("radio", {MakeField<CObjFormRadio, FIELD_RADO>, ReadXml});
@@ -63,6 +65,7 @@ static void RegisterFormAndNavigationMakers() {
   RegisterLegacyContentMaker(CONTENT_REFERENCELIST, Make<CObjReferenceList>);
   RegisterLegacyContentMaker(CONTENT_TESTTIMER, Make<CObjTestTimer>);
   RegisterLegacyContentMaker(CONTENT_PROGRESSBAR, Make<CObjProgressBar>);
+  RegisterLegacyContentMaker(CONTENT_MENU, Make<CObjMenu>);
   RegisterLegacyContentMaker(FIELD_RADO, MakeField<CObjFormRadio, FIELD_RADO>);
   RegisterLegacyContentMaker(FIELD_CHKB, MakeField<CObjFormRadio, FIELD_CHKB>);
   RegisterLegacyContentMaker(FIELD_ENTY, Make<CObjFormEntry>);

@@ -3,9 +3,9 @@
 // "statusindicator", "document", "equation" and "objgroup"; legacy CWOB
 // records of kinds text, image, button, document and equation; legacy OGRP
 // records; and the question objects. Also the forms, radio groups and form
-// fields, tables of contents, reference lists, test timers and progress bars
-// in both formats. Call once at start-up, before a title
-// is loaded.
+// fields, menus, tables of contents, reference lists, test timers and
+// progress bars in both formats. Call once at start-up, before a title is
+// loaded.
 #pragma once
 
 void RegisterContentObjectMakers();
