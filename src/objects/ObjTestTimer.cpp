@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "common/XmlReaders.h"
 #include "model/RecordReader.h"
@@ -66,10 +67,10 @@ bool CObjTestTimer::Tick() {
   if (m_bPaused) return false;
   if (CountsDown()) {
     if (m_nCurrentTime <= 0) m_nCurrentTime = m_nTimerTime;
-    m_nCurrentTime = WrapSub(m_nCurrentTime, 1);
+    if (m_nCurrentTime > INT32_MIN) --m_nCurrentTime;
   } else {
     if (m_nCurrentTime > m_nTimerTime) m_nCurrentTime = 0;
-    m_nCurrentTime = WrapAdd(m_nCurrentTime, 1);
+    if (m_nCurrentTime < INT32_MAX) ++m_nCurrentTime;
   }
   const bool up = CountsDown() ? m_nCurrentTime <= 0 : m_nCurrentTime >= m_nTimerTime;
   if (up) m_bPaused = 1;
