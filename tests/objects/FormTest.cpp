@@ -6,6 +6,7 @@
 #include "objects/ObjFormFields.h"
 #include "objects/ObjFormRadioGroup.h"
 #include "objects/ObjGroup.h"
+#include "model/VariableServices.h"
 
 namespace {
 
@@ -453,6 +454,38 @@ TEST_F(FormTest, EffectiveFontAndColourComeFromTheNearestContainer) {
   own->GetDefaultFont(nullptr, &color);
   EXPECT_EQ(font.lfHeight, -12);
   EXPECT_EQ(color, 0x00FF00u);
+}
+
+}  // namespace
+
+namespace {
+
+// The saved-state rule of variables asks the form objects for their persist
+// settings.
+class FormPersistServices : public IVariableServices {
+ public:
+  void UpdateTimeVariable(CVariable*) override {}
+  bool GetPersistSetting(const CBaseObject* object) override { return GetFormPersistSetting(object); }
+  void ClearAnswerProcessed(CBaseObject*) override {}
+};
+
+TEST_F(FormTest, FieldVariablesPersistWithTheirFieldGroupOrForm) {
+  FormPersistServices services;
+  SetVariableServices(&services);
+  Load(R"(<o><form id="20" parent="4"/><radiogroup id="21" parent="20"/>
+          <checkbox id="22" parent="21"/><entryfield id="23" parent="20"/></o>)");
+  CVariable* check = AddVariable(801, u"Check", u"", VARF_FORM, 22);
+  CVariable* entry = AddVariable(802, u"Entry", u"", VARF_FORM, 23);
+  EXPECT_FALSE(check->IsSaved(&title_, false));
+  Object<CObjFormRadioGroup>(21)->m_nGroupFlags = RADIOGROUPFLAG_PERSIST;
+  EXPECT_TRUE(check->IsSaved(&title_, false));
+  EXPECT_FALSE(entry->IsSaved(&title_, false));
+  Object<CObjFormEntry>(23)->m_nFieldFlags = FIELDFLAG_PERSIST;
+  EXPECT_TRUE(entry->IsSaved(&title_, false));
+  Object<CObjFormEntry>(23)->m_nFieldFlags = 0;
+  Object<CObjForm>(20)->m_nFormFlags |= FORMFLAG_PERSIST;
+  EXPECT_TRUE(entry->IsSaved(&title_, false));
+  SetVariableServices(nullptr);
 }
 
 }  // namespace
