@@ -489,3 +489,50 @@ TEST_F(FormTest, FieldVariablesPersistWithTheirFieldGroupOrForm) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FormTest, ValidationOfEveryFieldKind) {
+  CVariable* v = AddVariable(801, u"Value");
+  const std::string required = R"(<conditionlist><condition varcondition="801" comparecondition="isnotempty"/>
+      </conditionlist>)";
+  const std::string range = R"(<conditionlist all_of_the_conditions="true">
+      <condition varcondition="801" comparecondition="greaterthanorequal"><stringcomparison>1</stringcomparison></condition>
+      <condition varcondition="801" comparecondition="lessthanorequal"><stringcomparison>10</stringcomparison></condition>
+      </conditionlist>)";
+  struct Case {
+    const char* element;
+    const std::string* conditions;  // none: optional
+    const char16_t* value;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"entryfield", &required, u"", false}, {"entryfield", &required, u"x", true},
+      {"entryfield", nullptr, u"", true},    {"entryfield", &range, u"0", false},
+      {"entryfield", &range, u"1", true},    {"entryfield", &range, u"10", true},
+      {"entryfield", &range, u"11", false},  {"entryfield", &range, u"2.5", true},
+      {"droplist", &required, u"", false},   {"droplist", &required, u"Red", true},
+      {"listbox", &required, u"", false},    {"listbox", nullptr, u"", true},
+      {"checkbox", &required, u"", false},   {"checkbox", &required, u"on", true},
+      {"radio", &required, u"", false},      {"radio", nullptr, u"", true},
+      {"radiogroup", &required, u"", false}, {"radiogroup", &required, u"A", true},
+  };
+  int32_t id = 100;
+  for (const Case& c : cases) {
+    const int32_t formId = id++, fieldId = id++;
+    const std::string xml = "<o><form id=\"" + std::to_string(formId) + "\" parent=\"4\"/><" + c.element + " id=\"" +
+                            std::to_string(fieldId) + "\" parent=\"" + std::to_string(formId) +
+                            "\" formvar=\"801\">" + (c.conditions ? *c.conditions : std::string()) + "</" +
+                            c.element + "></o>";
+    Load(xml);
+    v->m_strValue = c.value;
+    auto* form = Object<CObjForm>(formId);
+    ASSERT_TRUE(form) << xml;
+    CBaseObject* invalid = form->FindInvalidField(Plate(4));
+    EXPECT_EQ(invalid, c.valid ? nullptr : Object<CBaseObject>(fieldId))
+        << c.element << " '" << WString(c.value).ToUtf8() << "'";
+  }
+  EXPECT_TRUE(errors_.empty());
+}
+
+}  // namespace
