@@ -117,17 +117,19 @@ void CMenuItem::ReadXml(CTitleData* title, const TiXmlElement* element, int dept
 uint32_t CMenuItem::ReadBinary(CTitleData* title, CBinaryFile& file, int depth) {
   const uint32_t length = ReadUInt32(file);
   CRecordReader r(file, length, 4);
-  if (depth >= kMaxMenuDepth) {
-    // Deeper levels are passed over whole.
-    if (length > 4) file.Seek(int64_t(length - 4), CBinaryFile::kCurrent);
-    return std::max(length, 4u);
-  }
   r.String(m_strText);
   if (r.HasMore()) r.Add(ReadActionItemBinary(m_action, title, file));
   r.U32(m_nFlags);
   uint32_t count = 0;
   if (r.U32(count)) {
     for (uint32_t n = 0; n < count && r.HasMore(); ++n) {
+      if (depth + 1 >= kMaxMenuDepth) {
+        // Deeper levels are passed over whole.
+        const uint32_t skipped = std::min(std::max(ReadUInt32(file), 4u), r.Length() - r.Consumed());
+        if (skipped > 4) file.Seek(int64_t(skipped - 4), CBinaryFile::kCurrent);
+        r.Add(skipped);
+        continue;
+      }
       auto item = std::make_unique<CMenuItem>();
       r.Add(item->ReadBinary(title, file, depth + 1));
       m_subItems.push_back(std::move(item));

@@ -277,4 +277,23 @@ TEST_F(MenuTest, LegacyRecord) {
   EXPECT_EQ(older->m_top.nYMargin, 10);
 }
 
+TEST_F(MenuTest, HostileLegacyItems) {
+  // Items nested past the reader's depth are passed over by their length;
+  // counts beyond the record stop at its end.
+  Bytes nested;
+  for (int level = 0; level < kMaxMenuDepth + 6; ++level) {
+    Bytes body;
+    body.Str("x").U32(20).I32(ACTION_NONE).I32(0).I32(0).U32(0).U32(0);
+    body.U32(level == 0 ? 0 : 0xFFFFFFFF).Append(nested);
+    nested = body.Framed();
+  }
+  Bytes record = ContentPart(10, 2, 1, 2, 300, 20);
+  record.U32(0).U32(0).U32(0).U32(0).U32(0).U32(0).Raw(std::string(60, '\0')).U32(0);
+  record.U32(0xFFFFFFFF).Append(nested);
+  auto* menu = ReadRecord<CObjMenu>(record);
+  int depth = 0;
+  for (const MenuItemList* level = &menu->m_items; !level->empty(); level = &level->front()->m_subItems) ++depth;
+  EXPECT_EQ(depth, kMaxMenuDepth);
+}
+
 }  // namespace
