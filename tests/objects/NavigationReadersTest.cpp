@@ -1,7 +1,9 @@
 // Tables of contents, reference lists and progress bars read from title XML
 // and legacy records, with their references resolved.
 #include "ObjectsFixture.h"
+#include "model/ObjectMakers.h"
 #include "model/Variable.h"
+#include "objects/ObjFormBase.h"
 #include "objects/ObjProgressBar.h"
 #include "objects/ObjReferenceList.h"
 #include "objects/ObjTOC.h"
@@ -149,6 +151,63 @@ TEST_F(NavigationReadersTest, TableOfContentsRecord) {
             (std::vector<int32_t>{0, 1, 2, 1, 3}));
   EXPECT_EQ(toc->m_crText, 0x222222u);
   EXPECT_EQ(toc->m_nScope, TAG_CHAP);
+}
+
+TEST_F(NavigationReadersTest, LegacyMakersByKindAndTag) {
+  struct Case {
+    uint32_t kind;
+    uint32_t answers;
+  };
+  const Case cases[] = {
+      {CONTENT_TOC, CONTENT_TOC},           {CONTENT_REFERENCELIST, CONTENT_REFERENCELIST},
+      {CONTENT_TESTTIMER, CONTENT_TESTTIMER}, {CONTENT_MENU, CONTENT_MENU},
+      {CONTENT_PROGRESSBAR, CONTENT_PROGRESSBAR}, {FIELD_RADO, FIELD_RADO}, {FIELD_CHKB, FIELD_CHKB},
+      {FIELD_ENTY, FIELD_ENTY}, {FIELD_COMB, FIELD_COMB}, {FIELD_LIST, FIELD_LIST},
+  };
+  for (const Case& c : cases) {
+    ObjectCreateFn make = FindLegacyContentMaker(c.kind);
+    ASSERT_TRUE(make) << c.kind;
+    std::unique_ptr<CBaseObject> object(make(&title_));
+    EXPECT_EQ(object->GetType(), TAG_CWOB);
+    EXPECT_EQ(object->GetKind(), c.answers);
+  }
+  EXPECT_EQ(FindLegacyContentMaker(CONTENT_FORMBASE), nullptr);
+  for (ObjectTypeTag tag : {TAG_FORM, TAG_RGRP}) {
+    ObjectCreateFn make = FindLegacyTagMaker(tag);
+    ASSERT_TRUE(make);
+    EXPECT_EQ(std::unique_ptr<CBaseObject>(make(&title_))->GetType(), tag);
+  }
+}
+
+TEST_F(NavigationReadersTest, ObjectsOutsideTheTreeOrOverNoPages) {
+  // A table of contents that is not in the title covers the title; without
+  // a title, nothing.
+  CObjTOC loose(&title_);
+  loose.m_nScope = TAG_CHAP;
+  EXPECT_EQ(loose.GetScopePlate(&title_), title_.m_pRoot);
+  EXPECT_EQ(loose.GetScopePlate(nullptr), nullptr);
+
+  // A page-progress bar over a title without pages.
+  CTitleData empty;
+  empty.m_pRoot = new CPlate(&empty, nullptr, TAG_TITL, WString());
+  CObjProgressBar bar(&empty);
+  bar.m_nBarFlags = BARFLAG_PAGES;
+  empty.m_pRoot->AppendChild(&bar);
+  int32_t step = 0, range = 0, position = -1;
+  GetProgressBarState(&empty, &bar, &step, &range, &position, nullptr);
+  EXPECT_EQ((std::vector<int32_t>{step, range, position}), (std::vector<int32_t>{1, 1, 1}));
+  position = 3;
+  GetProgressBarState(&empty, &bar, &step, &range, &position, empty.m_pRoot);
+  EXPECT_EQ(position, 3);
+  empty.m_pRoot->RemoveChild(&bar);
+  GetProgressBarState(&empty, nullptr, &step, &range, &position, nullptr);
+
+  // A reference list outside any page lists nothing for a page scope.
+  CObjReferenceList list(&title_);
+  list.m_nScope = TAG_PAGE;
+  WString text(u"x");
+  EXPECT_TRUE(BuildReferenceListText(&title_, &list, text));
+  EXPECT_TRUE(text.IsEmpty());
 }
 
 }  // namespace
