@@ -166,7 +166,7 @@ TEST_F(FormTest, FormChildrenAndResponseVariable) {
       <submitstring>https://example.org/f</submitstring><subjectstring>Feedback</subjectstring>
       <param><name>a</name><value>1</value><name>b</name></param>
       <param><value>2</value></param>
-      <actionitem actiontaken="goto"/><actionitem actiontaken="none"/>
+      <actionitem actiontaken="goto"/><actionitem actiontaken="none"/><actionitem actiontaken="show"/>
     </form>
     <form id="21" parent="4" responsevar="999"/>
     <form id="22" parent="4" emailresults="yes"/>
@@ -178,7 +178,8 @@ TEST_F(FormTest, FormChildrenAndResponseVariable) {
   EXPECT_EQ(form->m_astrParamNames, (WStringArray{WString(u"a"), WString(u"b")}));
   EXPECT_EQ(form->m_astrParamValues, (WStringArray{WString(u"1"), WString(u"2")}));
   EXPECT_EQ(form->m_pResponseVar, answer);
-  EXPECT_EQ(ActionKinds(form), std::vector<int32_t>{ACTION_GOTO});
+  // Each action goes first, ahead of those read before it.
+  EXPECT_EQ(ActionKinds(form), (std::vector<int32_t>{ACTION_SHOW, ACTION_GOTO}));
   EXPECT_EQ(Object<CObjForm>(21)->m_pResponseVar, nullptr);
   EXPECT_EQ(objects[2], nullptr);
   EXPECT_EQ(errors_, std::vector<std::u16string>{u"emailresults"});
