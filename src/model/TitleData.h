@@ -94,6 +94,18 @@ class CTitleData {
   // "VAR(name)" becomes the variable's value, then "RAND(min,max)" a number.
   WString ExpandVarAndRand(const WString& text);
 
+  // Variables export: one "name=value" line per variable, or the markup
+  // variable elements (with the "vendulevariables" root unless `bodyOnly`),
+  // appended to `out`. AICC and QuillMark variables only for titles of their
+  // type. Answer 1.
+  int GetVariablesText(WString& out);
+  int GetVariablesXml(WString& out, bool bodyOnly);
+  // One "name=value" line of that text (a value's line breaks each become
+  // one CR LF), and one "variable" element of that markup, name and value
+  // escaped.
+  static void AppendVariableLine(WString& out, const WString& name, const WString& value);
+  static void AppendVariableXml(WString& out, const WString& name, const WString& value);
+
   // Title XML loader.
   // Loads the title file at `path`, or `document` parsed elsewhere (with an
   // empty path), into this cleared document and reports every failure to
@@ -165,6 +177,9 @@ class CTitleData {
     uint32_t count = 0;
   };
   std::unordered_map<int32_t, IdHolders> m_idIndex;
+  // Pages that old titles (format below 12) exclude from their tables of
+  // contents and progress bars, by id; each such object takes a copy.
+  std::vector<int32_t> m_excludedPageIds;
 };
 
 // The title being read stores its strings as UTF-16 (legacy Unicode form).
