@@ -421,6 +421,10 @@ BOOL CCrypto::Decrypt(const BYTE* data, size_t length, std::vector<BYTE>& out) {
   return Decipher(data, length, out) == Outcome::Refused ? FALSE : TRUE;
 }
 
+BOOL CCrypto::DecryptWhole(const BYTE* data, size_t length, std::vector<BYTE>& out) {
+  return Decipher(data, length, out) == Outcome::Whole ? TRUE : FALSE;
+}
+
 BOOL CCrypto::DecryptFile(const WString& source, const WString& target) {
   const NativePath from = ResolvePath(source.view()), to = ResolvePath(target.view());
   std::vector<BYTE> input, output;

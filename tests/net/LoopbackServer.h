@@ -23,6 +23,7 @@ inline bool RunTool(const std::string& tool, const std::vector<std::string>& arg
   ChildProcess p;
   ChildProcess::Options o;
   o.stdoutFile = "/dev/null";
+  o.stderrFile = "/dev/null";
   if (!p.Start(path, args, o, nullptr)) return false;
   p.Wait();
   return p.ExitCode() == 0;

@@ -15,7 +15,11 @@
 extern char** environ;
 
 ChildProcess::~ChildProcess() {
-  if (watcher_.joinable()) watcher_.join();
+  if (!watcher_.joinable()) return;
+  if (IsRunning())
+    watcher_.detach();
+  else
+    watcher_.join();
 }
 
 bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& args, const Options& options,
@@ -53,6 +57,9 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   if (!options.stdoutFile.empty())
     posix_spawn_file_actions_addopen(&actions, 1, options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
                                      0600);
+  if (!options.stderrFile.empty())
+    posix_spawn_file_actions_addopen(&actions, 2, options.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                                     0600);
   if (!options.stdinFile.empty())
     posix_spawn_file_actions_addopen(&actions, 0, options.stdinFile.c_str(), O_RDONLY | O_CLOEXEC, 0);
   posix_spawnattr_t attr;
@@ -71,52 +78,57 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   posix_spawnattr_destroy(&attr);
   if (rc != 0) return fail(program + ": " + std::strerror(rc));
   pid_ = pid;
-  onExit_ = options.onExit;
-  watcher_ = std::thread([this] { Watch(); });
+  state_ = std::make_shared<State>();
+  state_->pid = pid;
+  state_->onExit = options.onExit;
+  watcher_ = std::thread(Watch, state_);
   return true;
 }
 
-void ChildProcess::Watch() {
+void ChildProcess::Watch(std::shared_ptr<State> state) {
   // Wait without reaping first, so that a signal sent meanwhile can never
   // reach another process that got the same id.
   siginfo_t info{};
-  while (waitid(P_PID, id_t(pid_), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+  while (waitid(P_PID, id_t(state->pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
   }
   int status = 0;
   {
-    std::lock_guard lock(mutex_);
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    std::lock_guard lock(state->mutex);
+    while (waitpid(state->pid, &status, 0) < 0 && errno == EINTR) {
     }
-    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
-    ended_ = true;
+    state->exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+    state->ended = true;
   }
-  cv_.notify_all();
-  if (onExit_) onExit_();
+  state->cv.notify_all();
+  if (state->onExit) state->onExit();
 }
 
 bool ChildProcess::IsRunning() const {
-  std::lock_guard lock(mutex_);
-  return pid_ != -1 && !ended_;
+  if (!state_) return false;
+  std::lock_guard lock(state_->mutex);
+  return !state_->ended;
 }
 
 bool ChildProcess::Wait(int timeoutMs) {
-  std::unique_lock lock(mutex_);
-  if (pid_ == -1) return true;
+  if (!state_) return true;
+  std::unique_lock lock(state_->mutex);
   if (timeoutMs < 0) {
-    cv_.wait(lock, [&] { return ended_; });
+    state_->cv.wait(lock, [&] { return state_->ended; });
     return true;
   }
-  return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return ended_; });
+  return state_->cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return state_->ended; });
 }
 
 int ChildProcess::ExitCode() const {
-  std::lock_guard lock(mutex_);
-  return ended_ ? exitCode_ : -1;
+  if (!state_) return -1;
+  std::lock_guard lock(state_->mutex);
+  return state_->ended ? state_->exitCode : -1;
 }
 
 void ChildProcess::Signal(int signal) {
-  std::lock_guard lock(mutex_);
-  if (pid_ != -1 && !ended_) kill(pid_, signal);
+  if (!state_) return;
+  std::lock_guard lock(state_->mutex);
+  if (!state_->ended) kill(state_->pid, signal);
 }
 
 std::string FindProgram(const std::string& name) {

@@ -18,13 +18,16 @@ class ChildProcess {
     std::string workingFolder;             // empty: the current one
     std::vector<std::string> environment;  // "NAME=value" added to ours
     std::string stdoutFile;                // empty: inherited
+    std::string stderrFile;                // empty: inherited
     std::string stdinFile;                 // empty: inherited
     // Called on the watcher thread once the process has ended.
     std::function<void()> onExit;
   };
 
   ChildProcess() = default;
-  ~ChildProcess();  // waits for the watcher; the process itself is not killed
+  // The process itself is not ended; one still running is watched on until
+  // it ends.
+  ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
@@ -48,14 +51,18 @@ class ChildProcess {
   void Signal(int signal);
 
  private:
-  void Watch();
+  struct State {
+    pid_t pid = -1;
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool ended = false;
+    int exitCode = -1;
+    std::function<void()> onExit;
+  };
+  static void Watch(std::shared_ptr<State> state);
 
   pid_t pid_ = -1;
-  mutable std::mutex mutex_;
-  std::condition_variable cv_;
-  bool ended_ = false;
-  int exitCode_ = -1;
-  std::function<void()> onExit_;
+  std::shared_ptr<State> state_;
   std::thread watcher_;
 };
 
