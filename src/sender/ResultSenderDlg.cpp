@@ -120,7 +120,6 @@ void CResultSenderDlg::OnSubmitComplete(WPARAM cancelled) {
     EndDialog(200);
     return;
   }
-  ShowWindow(SW_HIDE);
   CSubmitResultsDlg done(m_pApp, submitted);
   done.DoModal();
   EndDialog(1);
