@@ -14,3 +14,13 @@ vendule_test(sender   DEPS sender)
 # Writes the protected fixture titles; built on request, run by hand.
 add_executable(make_protected_titles EXCLUDE_FROM_ALL tests/fixtures/titles/MakeProtectedTitles.cpp)
 target_link_libraries(make_protected_titles PRIVATE common)
+vendule_test(net      DEPS platform_net platform_host)
+
+# The sender's end-to-end tests start the program itself.
+if(TARGET test_sender)
+  target_compile_definitions(test_sender PRIVATE VENDULE_SENDER_PROGRAM="$<TARGET_FILE:ResultSender>")
+  add_dependencies(test_sender ResultSender)
+endif()
+if(TARGET test_sender)
+  target_link_libraries(test_sender PRIVATE platform_hostgtk)
+endif()

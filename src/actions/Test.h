@@ -94,6 +94,14 @@ class CTest : public CPlate {
   // Appends the drawn questions.
   void GetQuestions(std::vector<CObjQuestion*>& list) const;
 
+  // The results reports (ResultsReport.cpp): markup and plain text, one line
+  // at a time with CR LF ends. `variables` is the title's variables block
+  // (markup: the inner variable blocks; text: name=value lines), appended
+  // when the test includes variables; none leaves it out. Flag bit 0 of the
+  // text report: for display (no time lines, no variables). Both answer 1.
+  int BuildResultsXml(WString& out, int32_t elapsedSeconds, const WString* variables);
+  int BuildResultsText(WString& out, int32_t elapsedSeconds, const WString* variables, uint32_t flags);
+
   WString m_strResultString;
   WString m_strSubject;
   int32_t m_nResultAction = RESULT_NONE;

@@ -273,6 +273,33 @@ std::vector<HeadlessHost::ModalRecord> HeadlessHost::ModalLoops() const {
   return modals_;
 }
 
+void HeadlessHost::QueueCredentials(const WString& user, const WString& password) {
+  std::lock_guard lock(mutex_);
+  credentialAnswers_.push_back(CredentialAnswer{true, user, password});
+}
+
+void HeadlessHost::QueueCredentialsCancel() {
+  std::lock_guard lock(mutex_);
+  credentialAnswers_.push_back(CredentialAnswer{false, {}, {}});
+}
+
+std::vector<CredentialRequest> HeadlessHost::CredentialPrompts() const {
+  std::lock_guard lock(mutex_);
+  return credentialPrompts_;
+}
+
+bool HeadlessHost::AskCredentials(HWND, const CredentialRequest& request, WString* user, WString* password) {
+  std::lock_guard lock(mutex_);
+  credentialPrompts_.push_back(request);
+  if (credentialAnswers_.empty()) return false;
+  CredentialAnswer a = std::move(credentialAnswers_.front());
+  credentialAnswers_.pop_front();
+  if (!a.ok) return false;
+  *user = std::move(a.user);
+  *password = std::move(a.password);
+  return true;
+}
+
 std::vector<UINT> HeadlessHost::Beeps() const {
   std::lock_guard lock(mutex_);
   return beeps_;

@@ -104,6 +104,11 @@ class HeadlessHost : public IHost {
   int OpenMessageBoxes() const { return int(boxDeadlines_.size()); }
   std::vector<ModalRecord> ModalLoops() const;
   std::vector<UINT> Beeps() const;
+  // Answers of the next credential prompts, in order; without one a prompt
+  // is cancelled. Every prompt is recorded.
+  void QueueCredentials(const WString& user, const WString& password);
+  void QueueCredentialsCancel();
+  std::vector<CredentialRequest> CredentialPrompts() const;
   HCURSOR CurrentCursor() const { return cursor_.load(); }
   int CurrentCursorId() const;
   HWND CaptureWindow() const { return capture_; }
@@ -132,6 +137,7 @@ class HeadlessHost : public IHost {
   void MessageBeep(UINT type) override;
   bool SetClipboard(const std::vector<ClipboardItem>& items) override;
   bool GetClipboard(const std::string& format, std::string* data) override;
+  bool AskCredentials(HWND owner, const CredentialRequest& request, WString* user, WString* password) override;
 
  private:
   void StepClock(uint64_t ms);
@@ -158,6 +164,12 @@ class HeadlessHost : public IHost {
   std::vector<uint64_t> boxDeadlines_;  // UI thread
   std::vector<ModalRecord> modals_;
   std::vector<UINT> beeps_;
+  struct CredentialAnswer {
+    bool ok;
+    WString user, password;
+  };
+  std::deque<CredentialAnswer> credentialAnswers_;
+  std::vector<CredentialRequest> credentialPrompts_;
   std::vector<ClipboardItem> clipboard_;
   POINT cursorPos_{};
 };

@@ -25,6 +25,13 @@ struct ClipboardItem {
   std::string data;
 };
 
+// What a server or proxy that asks for a login is told to the user.
+struct CredentialRequest {
+  bool proxy = false;  // 407 from a proxy, else 401 from the server
+  WString server;      // host and port
+  WString realm;       // the server's realm; may be empty
+};
+
 class IHost {
  public:
   virtual ~IHost() = default;
@@ -69,6 +76,13 @@ class IHost {
   virtual bool SetClipboard(const std::vector<ClipboardItem>& items) = 0;
   // The bytes of one format; false when the clipboard has none.
   virtual bool GetClipboard(const std::string& format, std::string* data) = 0;
+
+  // Asks the user for a user name and password (any thread); false when the
+  // user cancels or the host cannot ask. The answers are kept by the caller
+  // only for as long as it needs them.
+  virtual bool AskCredentials(HWND owner, const CredentialRequest& request, WString* user, WString* password) {
+    return false;
+  }
 };
 
 namespace detail {
@@ -84,6 +98,10 @@ inline void Install(IHost* h) { detail::g_current.store(h, std::memory_order_rel
 inline int MessageBox(HWND owner, const WString& text, const WString& caption, UINT flags) {
   IHost* h = Current();
   return h ? h->MessageBox(owner, text, caption, flags) : IDCANCEL;
+}
+inline bool AskCredentials(HWND owner, const CredentialRequest& request, WString* user, WString* password) {
+  IHost* h = Current();
+  return h ? h->AskCredentials(owner, request, user, password) : false;
 }
 inline void MessageBeep(UINT type) {
   if (IHost* h = Current()) h->MessageBeep(type);

@@ -43,6 +43,8 @@ class GtkHost : public host::IHost {
   void MessageBeep(UINT type) override;
   bool SetClipboard(const std::vector<host::ClipboardItem>& items) override;
   bool GetClipboard(const std::string& format, std::string* data) override;
+  // A GTK dialog with user name and password fields (GtkCredentials.cpp).
+  bool AskCredentials(HWND owner, const host::CredentialRequest& request, WString* user, WString* password) override;
 
   struct Impl;
 

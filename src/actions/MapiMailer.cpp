@@ -1,0 +1,46 @@
+#include "actions/MapiMailer.h"
+
+#include "common/TextRoutines.h"
+#include "platform/host/Host.h"
+
+BOOL IsMapiAvailable() { return IsMailHandoverAvailable() ? TRUE : FALSE; }
+
+CMapiMailer::CMapiMailer() {
+  m_bAvailable = IsMailHandoverAvailable();
+  if (!m_bAvailable) {
+    host::MessageBox(nullptr, LoadResString(61840), LoadResString(57344), MB_OK);
+    m_nError = kLibraryMissing;
+  }
+}
+
+BOOL CMapiMailer::AddRecipient(const WString& name) {
+  m_message.recipients.push_back(name.ToUtf8());
+  return TRUE;
+}
+
+BOOL CMapiMailer::AddCcRecipient(const WString& name) {
+  m_message.copyRecipients.push_back(name.ToUtf8());
+  return TRUE;
+}
+
+BOOL CMapiMailer::AddAttachment(const WString& path, const WString*) {
+  m_message.attachments.push_back(path.ToUtf8());
+  return TRUE;
+}
+
+int CMapiMailer::TakeError() {
+  int e = m_nError;
+  m_nError = kNone;
+  return e;
+}
+
+BOOL CMapiMailer::Send(UINT) {
+  if (!m_bAvailable) return FALSE;  // nothing to hand the mail to
+  m_message.subject = m_strSubject.ToUtf8();
+  m_message.body = m_strNoteText.ToUtf8();
+  std::string error;
+  MailHandoverResult r = HandOverMail(m_message, &error);
+  if (r == MailHandoverResult::HandedOver) return TRUE;
+  host::MessageBox(nullptr, LoadResString(61842), LoadResString(57344), MB_OK);
+  return FALSE;
+}

@@ -1,0 +1,115 @@
+#include "actions/ResultsDialog.h"
+
+#include "common/AppCommon.h"
+#include "common/TextRoutines.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/WindowClass.h"
+
+namespace {
+
+ui::DialogTemplate ResultsTemplate() {
+  ui::DialogTemplate d;
+  d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  d.cx = 282;
+  d.cy = 234;
+  d.caption = u"Results";
+  d.items = {
+      {ui::kEditClass, u"", IDC_RESULTS_TEXT, 7, 7, 268, 193,
+       ES_MULTILINE | ES_READONLY | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
+      {ui::kButtonClass, u"&OK", IDOK, 85, 213, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+      {ui::kButtonClass, u"&Print", IDC_RESULTS_PRINT, 146, 213, 50, 14, BS_PUSHBUTTON | WS_TABSTOP},
+  };
+  return d;
+}
+
+WString TitleMessage(UINT id, const char16_t* fallback) {
+  WString text;
+  if (CAppCommon* app = CAppCommon::Instance()) app->GetTitleMessage(id, text, FALSE);
+  return text.IsEmpty() ? WString(fallback) : text;
+}
+
+}  // namespace
+
+CResultsDialog::CResultsDialog(const WString& results, const WString* caption, ui::Window* parent)
+    : ui::Dialog(ResultsTemplate(), parent),
+      m_strResults(results),
+      m_strCaption(caption ? *caption : WString()),
+      m_bHasCaption(caption != nullptr),
+      m_pParent(parent) {}
+
+BOOL CResultsDialog::OnInitDialog() {
+  ui::Dialog::OnInitDialog();
+  if (m_pParent) {
+    if (m_pParent->IsIconic()) m_pParent->ShowWindow(SW_RESTORE);
+    RECT p, d;
+    m_pParent->GetWindowRect(&p);
+    GetWindowRect(&d);
+    SetWindowPos(HWND_TOP, p.left + (p.Width() - d.Width()) / 2, p.top + (p.Height() - d.Height()) / 2, 0, 0,
+                 SWP_NOSIZE);
+  }
+  if (m_bHasCaption) SetWindowText(m_strCaption);
+  SetDlgItemText(IDC_RESULTS_TEXT, m_strResults);
+  ScrollToEnd();
+  SetDlgItemText(IDOK, TitleMessage(32465, u"OK"));
+  SetDlgItemText(IDC_RESULTS_PRINT, TitleMessage(32466, u"Print"));
+  ui::PostMessage(GetSafeHwnd(), WM_RESULTS_SCROLL_END, 0, 0);
+  return TRUE;
+}
+
+void CResultsDialog::ScrollToEnd() {
+  if (ui::Window* edit = GetDlgItem(IDC_RESULTS_TEXT)) {
+    edit->SendMessage(EM_SETSEL, WPARAM(-1), LPARAM(-1));
+    edit->SendMessage(EM_SCROLLCARET, 0, 0);
+  }
+}
+
+LRESULT CResultsDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_RESULTS_SCROLL_END) {
+    ScrollToEnd();
+    return 0;
+  }
+  LRESULT r = ui::Dialog::WindowProc(message, wParam, lParam);
+  if (message == WM_SHOWWINDOW) ScrollToEnd();
+  return r;
+}
+
+BOOL CResultsDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(uint32_t(wParam)) == IDC_RESULTS_PRINT) {
+    OnPrint();
+    return TRUE;
+  }
+  return ui::Dialog::OnCommand(wParam, lParam);
+}
+
+WStringArray CResultsDialog::PrintLines(const WString& text) {
+  WStringArray lines;
+  if (text.IsEmpty()) return lines;
+  int start = 0;
+  for (int i = 0; i <= text.GetLength(); ++i) {
+    if (i == text.GetLength() || text[i] == u'\n') {
+      WString line = text.Mid(start, i - start);
+      if (line.GetLength() && line[line.GetLength() - 1] == u'\r') line = line.Left(line.GetLength() - 1);
+      lines.push_back(line.Left(260));
+      start = i + 1;
+    }
+  }
+  return lines;
+}
+
+std::vector<std::vector<int>> CResultsDialog::PaginateLines(int lineCount, int lineHeight) {
+  std::vector<std::vector<int>> pages;
+  if (lineHeight <= 0) lineHeight = 1;
+  int line = 0;
+  while (line < lineCount) {
+    std::vector<int> page;
+    for (int y = 0; line < lineCount && y < 800; y += lineHeight) page.push_back(line++);
+    pages.push_back(std::move(page));
+  }
+  return pages;
+}
+
+void CResultsDialog::OnPrint() {
+  if (PrintLines(GetDlgItemText(IDC_RESULTS_TEXT)).empty()) return;
+  // No print service in the platform layer: as a cancelled print dialog.
+}

@@ -1,0 +1,177 @@
+#include "actions/SubmitFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "actions/SubmitResults.h"
+#include "common/Crypto.h"
+#include "common/TextRoutines.h"
+#include "platform/host/Host.h"
+#include "platform/sys/FilePath.h"
+#include "platform/sys/SpecialFolders.h"
+#include "platform/text/Codec.h"
+
+namespace {
+
+bool MakePrivateFolder(const std::string& path) {
+  std::string partial;
+  size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = path.find('/', pos + 1);
+    partial = path.substr(0, pos);
+    if (partial.empty()) continue;
+    if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ReadWhole(const std::string& path, std::string* out) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  out->clear();
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    out->append(buf, size_t(n));
+  }
+  close(fd);
+  return true;
+}
+
+}  // namespace
+
+std::string PrivateResultsFolder() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  std::string base = data && data[0] == '/' ? std::string(data) : HomeFolder() + "/.local/share";
+  std::string folder = base + "/Ostrabyte/Vendule/results";
+  return MakePrivateFolder(folder) ? folder : std::string();
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string temp = folder + "/." + name + ".XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) {
+    if (error) *error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  size_t done = 0;
+  int err = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      err = n < 0 ? errno : EIO;
+      break;
+    }
+    done += size_t(n);
+  }
+  if (!err && fsync(fd) != 0) err = errno;
+  if (close(fd) != 0 && !err) err = errno;
+  if (!err && rename(temp.c_str(), path.c_str()) != 0) err = errno;
+  if (err) {
+    unlink(temp.c_str());
+    if (error) *error = path + ": " + std::strerror(err);
+    return false;
+  }
+  return true;
+}
+
+WString FormatSubmitText(const WString& body, const WString& target, int type, bool online) {
+  WString text;
+  if (online) text += u"<online />\r\n";
+  text += WString::Format(u"<submitto>%s</submitto>\r\n", target);
+  text += WString::Format(u"<submittype>%d</submittype>\r\n", type);
+  for (char16_t c : body.view()) {
+    if (c == u'\n') text += u'\r';
+    text += c;
+  }
+  return text;
+}
+
+BOOL WriteSubmitFile(const WString& path, const WString& body, const WString& target, int type, BOOL online) {
+  auto fail = [](const std::string& why) {
+    WString text = WString::FromUtf8(why);
+    if (text.GetLength() > 80) text = text.Left(80);
+    host::MessageBox(nullptr, text, LoadResString(57344), MB_OK);
+    return FALSE;
+  };
+  NativePath native = ResolvePath(path.view());
+  if (!native.ok) return fail(native.error.ToUtf8());
+  std::string plain = TextToUtf16Le(FormatSubmitText(body, target, type, online != FALSE).view());
+  CCrypto crypto;
+  std::vector<BYTE> sealed;
+  BOOL ok = crypto.Encrypt(reinterpret_cast<const BYTE*>(plain.data()), plain.size(), sealed);
+  explicit_bzero(plain.data(), plain.size());
+  if (!ok) return fail(native.path + ": the results could not be enciphered");
+  std::string error;
+  if (!WriteFileAtomically(native.path, std::string_view(reinterpret_cast<const char*>(sealed.data()), sealed.size()),
+                           &error))
+    return fail(error);
+  return TRUE;
+}
+
+int ParseSubmitHeader(std::u16string_view text, WString& target, int& type, WString& body) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find_first_of(u"\r\n", pos);
+    if (end == std::u16string_view::npos) end = text.size();
+    std::u16string_view line = text.substr(pos, end - pos);
+    if (!line.empty()) {
+      WString value;
+      if (line.find(u"<submitto>") != std::u16string_view::npos) {
+        if (GetTagValue(line, u"<submitto>", value)) target = value;
+      } else if (line.find(u"<submittype>") != std::u16string_view::npos) {
+        type = GetTagValue(line, u"<submittype>", value) ? std::atoi(value.ToUtf8().c_str()) : 0;
+        // The body starts after this line's CR LF; what is left decides.
+        size_t start = end;
+        if (start < text.size() && text[start] == u'\r') ++start;
+        if (start < text.size() && text[start] == u'\n') ++start;
+        body = WString(text.substr(start));
+        return 1;
+      }
+    }
+    pos = end + 1;
+  }
+  return 1;
+}
+
+int SubmitResultFile(std::u16string_view text, const WString& subject) {
+  WString target, body;
+  int type = 0;
+  ParseSubmitHeader(text, target, type, body);
+  return SubmitResults(target, type, subject, body);
+}
+
+std::u16string DecodeStoredText(std::string_view bytes, std::u16string_view opening) {
+  std::u16string wide = Utf16LeToText(bytes);
+  if (wide.find(opening) != std::u16string::npos) return wide;
+  size_t zero = bytes.find('\0');
+  return Utf8ToUtf16(bytes.substr(0, zero));
+}
+
+StoredFileRead ReadStoredFile(const std::string& path, std::u16string_view opening, std::u16string* text) {
+  std::string bytes;
+  if (!ReadWhole(path, &bytes)) return StoredFileRead::Unreadable;
+  CCrypto crypto;
+  std::vector<BYTE> plain;
+  if (!crypto.DecryptWhole(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), plain))
+    return StoredFileRead::NotDeciphered;
+  *text = DecodeStoredText(std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size()), opening);
+  explicit_bzero(plain.data(), plain.size());
+  return StoredFileRead::Ok;
+}

@@ -1,0 +1,273 @@
+#include "actions/SubmitResults.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <random>
+
+#include "actions/MapiMailer.h"
+#include "common/Escaping.h"
+#include "common/TextRoutines.h"
+#include "platform/host/Host.h"
+#include "platform/net/Http.h"
+#include "platform/sys/Profile.h"
+#include "platform/sys/SpecialFolders.h"
+#include "platform/text/Codec.h"
+
+namespace {
+
+std::mutex g_settingsMutex;
+bool g_settingsSet = false;
+SubmitSettings g_settings;
+
+constexpr size_t kErrorTextLimit = 1024;
+
+bool IsHostChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+         c == '_';
+}
+
+// Bytes that cannot stand in a request line are percent-encoded.
+std::string EncodePath(std::u16string_view path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char b : Utf16ToUtf8(path)) {
+    if (b <= 0x20 || b >= 0x7F || b == '#') {
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    } else {
+      out += char(b);
+    }
+  }
+  return out;
+}
+
+bool ParseHostPort(const std::string& text, std::string* host, int* port) {
+  std::string h = text;
+  size_t colon = h.find(':');
+  if (colon != std::string::npos) {
+    long p = 0;
+    size_t i = colon + 1;
+    for (; i < h.size() && h[i] >= '0' && h[i] <= '9' && p <= 65535; ++i) p = p * 10 + (h[i] - '0');
+    *port = int(p);
+    h = h.substr(0, colon);
+  }
+  if (h.empty() || !std::all_of(h.begin(), h.end(), IsHostChar)) return false;
+  *host = h;
+  return true;
+}
+
+WString ErrorTextOf(const std::string& text) {
+  WString w = WString::FromUtf8(text);
+  if (w.GetLength() > int(kErrorTextLimit)) w = w.Left(int(kErrorTextLimit));
+  return w;
+}
+
+// Writes the mail as a file for the user to send by hand. Answers the full
+// path, or empty with `error` set.
+std::string WriteMailFallbackFile(const WString& target, int type, const WString& body, const std::string& folder,
+                                  std::string* error) {
+  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+  text += "<submitto>" + target.ToUtf8() + "</submitto>\n";
+  text += "<submittype>" + std::to_string(type) + "</submittype>\n";
+  text += body.ToUtf8();
+  std::random_device rd;
+  std::mt19937 gen(rd());
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    char name[16];
+    std::snprintf(name, sizeof name, "QZT%04X.TXT", unsigned(gen() & 0xFFFF));
+    std::string path = folder + "/" + name;
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      *error = path + ": " + std::strerror(errno);
+      return {};
+    }
+    size_t done = 0;
+    while (done < text.size()) {
+      ssize_t n = write(fd, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += size_t(n);
+    }
+    bool ok = done == text.size() && close(fd) == 0;
+    if (!ok) {
+      *error = path + ": " + std::strerror(errno);
+      unlink(path.c_str());
+      return {};
+    }
+    return path;
+  }
+  *error = folder + ": no free file name";
+  return {};
+}
+
+int SubmitByMail(const WString& target, int type, const WString& subject, const WString& body, WString* response,
+                 int* capacity) {
+  auto emptyResponse = [&] {
+    if (response && capacity && *capacity != 0) {
+      response->Empty();
+      *capacity = 0;
+    }
+  };
+  CMapiMailer* mailer = nullptr;
+  int result = SUBMIT_FAILED;
+  if (!IsMapiAvailable()) {
+    SubmitSettings s = GetSubmitSettings();
+    std::string folder = s.documentsFolder.empty() ? UserDocumentsFolder().ToUtf8() : s.documentsFolder;
+    std::string error;
+    std::string path = WriteMailFallbackFile(target, type, body, folder, &error);
+    emptyResponse();
+    if (path.empty()) {
+      ShowSubmitMessage(WString::FromUtf8(error), MB_ICONERROR);
+      return SUBMIT_FAILED;
+    }
+    ShowSubmitMessage(FormatString(LoadResString(32029).view(), s.appTitle, WString::FromUtf8(path), target),
+                      MB_ICONINFORMATION);
+    return SUBMIT_SENT;
+  }
+  CMapiMailer m;
+  mailer = &m;
+  if (target.FindOneOf(u",;") >= 0) {
+    int start = 0;
+    for (int i = 0; i <= target.GetLength(); ++i) {
+      if (i == target.GetLength() || target[i] == u',' || target[i] == u';') {
+        if (i > start) mailer->AddRecipient(target.Mid(start, i - start));
+        start = i + 1;
+      }
+    }
+  } else {
+    mailer->AddRecipient(target);
+  }
+  mailer->m_strSubject = subject;
+  mailer->m_strNoteText = body;
+  result = mailer->Send(0) ? SUBMIT_SENT : SUBMIT_FAILED;
+  emptyResponse();
+  return result;
+}
+
+int SubmitByHttp(const WString& target, int type, const WString& body, WString* response, int* capacity) {
+  WString formData;
+  if (!ResultsToFormFields(body.view(), formData, type)) return SUBMIT_FAILED;
+  SubmitSettings settings = GetSubmitSettings();
+  net::HttpRequest request;
+  request.connectTimeoutMs = settings.connectTimeoutMs;
+  request.timeoutMs = settings.timeoutMs;
+  request.owner = settings.messageOwner ? settings.messageOwner() : nullptr;
+  const std::string form = formData.ToUtf8();  // ASCII after encoding
+  if (type == SUBMIT_ONLINE_FORM) {
+    int at = target.Find(u"key=");
+    if (at < 0) at = target.Find(u"formKey=");
+    request.port = 443;
+    if (at < 0 || !ParseHostPort(settings.formServiceHost, &request.host, &request.port)) {
+      ShowSubmitMessage(FormatString(LoadResString(32079).view(), target), MB_ICONERROR);
+      return SUBMIT_FAILED;
+    }
+    int hash = target.Find(u'#', at);
+    WString key = hash < 0 ? target.Mid(at) : target.Mid(at, hash - at);
+    request.path = "/formResponse?" + EncodePath(key.view()) + "&" + form;
+    request.method = "GET";
+    request.secure = true;
+  } else {
+    SubmitAddress address;
+    if (!ParseSubmitAddress(target, &address)) {
+      ShowSubmitMessage(FormatString(LoadResString(32079).view(), target), MB_ICONERROR);
+      return SUBMIT_FAILED;
+    }
+    request.host = address.host;
+    request.port = address.port;
+    request.path = address.path;
+    request.secure = address.httpsScheme || address.port == 443;
+    if (type == SUBMIT_HTTP_POST) {
+      request.method = "POST";
+      request.headers = {"Content-Type: application/x-www-form-urlencoded; charset=utf-8"};
+      request.body = form;
+    } else {
+      request.method = "GET";
+      if (!form.empty()) request.path += "?" + form;
+    }
+  }
+  const bool wantAnswer = response && capacity && *capacity > 0;
+  if (wantAnswer) request.keepBytes = size_t(*capacity - 1);
+  net::HttpResult r = net::SendWithAuthRetry(request);
+  if (r.networkError) {
+    ShowSubmitMessage(r.errorText.empty() ? LoadResString(32339) : ErrorTextOf(r.errorText), MB_ICONERROR);
+    return SUBMIT_NETWORK_ERROR;
+  }
+  if (r.authResult != 200 || r.status != 200) {
+    ShowSubmitMessage(LoadResString(32339), MB_ICONERROR);
+    return SUBMIT_FAILED;
+  }
+  if (wantAnswer) {
+    std::u16string text = net::DecodeBody(r.body, r.contentType);
+    if (text.size() > size_t(*capacity - 1)) text.resize(size_t(*capacity - 1));
+    *response = WString(std::move(text));
+  }
+  return SUBMIT_SENT;
+}
+
+}  // namespace
+
+SubmitSettings GetSubmitSettings() {
+  std::lock_guard lock(g_settingsMutex);
+  if (!g_settingsSet) {
+    g_settings.formServiceHost = AppProfile().GetString(u"url", u"FormServiceHost", u"forms.invalid").ToUtf8();
+    g_settings.appTitle = LoadResString(57344);
+    g_settingsSet = true;
+  }
+  return g_settings;
+}
+
+void SetSubmitSettings(const SubmitSettings& settings) {
+  std::lock_guard lock(g_settingsMutex);
+  g_settings = settings;
+  g_settingsSet = true;
+}
+
+int ShowSubmitMessage(const WString& text, UINT icon) {
+  SubmitSettings s = GetSubmitSettings();
+  HWND owner = s.messageOwner ? s.messageOwner() : nullptr;
+  return host::MessageBox(owner, text, LoadResString(32165), MB_OK | icon | MB_TOPMOST | kMbSetForeground);
+}
+
+bool ParseSubmitAddress(const WString& target, SubmitAddress* out) {
+  SubmitAddress a;
+  int skip = 0;
+  if (target.Left(7).EqualsNoCase(u"http://")) {
+    skip = 7;
+  } else if (target.Left(8).EqualsNoCase(u"https://")) {
+    skip = 8;
+    a.port = 443;
+    a.httpsScheme = true;
+  }
+  int slash = target.Find(u'/', skip);
+  if (slash < 0) return false;
+  std::string hostPart = target.Mid(skip, slash - skip).ToUtf8();
+  if (!ParseHostPort(hostPart, &a.host, &a.port)) return false;
+  a.path = EncodePath(target.Mid(slash).view());
+  *out = std::move(a);
+  return true;
+}
+
+int SubmitResults(const WString& target, int type, const WString& subject, const WString& body, WString* response,
+                  int* responseCapacity) {
+  if (type == SUBMIT_NONE || target.IsEmpty()) {
+    ShowSubmitMessage(LoadResString(32342), MB_ICONERROR);
+    return SUBMIT_FAILED;
+  }
+  try {
+    if (type == SUBMIT_HTTP_POST || type == SUBMIT_HTTP_GET || type == SUBMIT_ONLINE_FORM)
+      return SubmitByHttp(target, type, body, response, responseCapacity);
+    return SubmitByMail(target, type, subject, body, response, responseCapacity);
+  } catch (const std::exception& e) {
+    // Nothing may escape to the executor or the sender's worker.
+    ShowSubmitMessage(WString::FromUtf8(e.what()), MB_ICONERROR);
+    return SUBMIT_FAILED;
+  }
+}

@@ -1,0 +1,62 @@
+// The one place where results leave the program: an HTTP or HTTPS form
+// request (POST or GET), a request to the online form service, or a mail
+// handed to the user's mail program, with a file in the documents folder
+// when there is no mail program. Built into both programs; in the sender it
+// runs on the worker thread.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "actions/ResultsFormFields.h"
+#include "platform/text/WString.h"
+#include "platform/ui/Handles.h"
+
+// Results of SubmitResults.
+constexpr int SUBMIT_SENT = 0;
+constexpr int SUBMIT_FAILED = 1;
+constexpr int SUBMIT_NETWORK_ERROR = 2;
+
+// Sends `body` to `target`. With a response buffer and a capacity above 0,
+// an answered HTTP request leaves at most capacity - 1 characters of the
+// server's answer in `response`; mail empties it and sets the capacity to 0.
+// 0 sent, 1 failed (the user was told, except for a body without form
+// fields), 2 a network error whose text was shown.
+int SubmitResults(const WString& target, int type, const WString& subject, const WString& body,
+                  WString* response = nullptr, int* responseCapacity = nullptr);
+
+// An address of an HTTP target split as the submission reads it: an optional
+// "http://" or "https://" (any case), the host up to the first "/", an
+// optional ":port" after the host, the object path from the "/". False when
+// there is no "/" after the scheme, or the host is empty or holds characters
+// that no host name has.
+struct SubmitAddress {
+  std::string host;
+  int port = 80;
+  std::string path;  // ASCII; other bytes percent-encoded
+  bool httpsScheme = false;
+};
+bool ParseSubmitAddress(const WString& target, SubmitAddress* out);
+
+// Settings of the submission, for both programs.
+struct SubmitSettings {
+  // Host (and optional ":port", 443 without) of the online form service.
+  std::string formServiceHost;
+  // Application title named in the mail fallback message.
+  WString appTitle;
+  long connectTimeoutMs = 30000;
+  long timeoutMs = 120000;
+  // Owner of the message boxes (the thread's main window); none by default.
+  std::function<HWND()> messageOwner;
+  // The documents folder for the mail fallback file; the user's when empty.
+  std::string documentsFolder;
+};
+// The settings in force: the profile's "url"/"FormServiceHost" (default
+// "forms.invalid"; deployments set it) and string 57344 until changed.
+SubmitSettings GetSubmitSettings();
+void SetSubmitSettings(const SubmitSettings& settings);
+
+// Shows a submission message box ("Submit Results", topmost, foreground).
+int ShowSubmitMessage(const WString& text, UINT icon);
+
+// Flag of message boxes that come to the front.
+constexpr UINT kMbSetForeground = 0x10000;

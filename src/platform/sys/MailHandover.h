@@ -1,0 +1,23 @@
+// Hands a mail to the user's mail program through xdg-email, started by
+// absolute path with an argument vector. There is no way to send silently:
+// the mail program shows the mail and the user sends it.
+#pragma once
+#include <string>
+#include <vector>
+
+struct MailMessage {
+  std::string subject;  // UTF-8
+  std::string body;     // UTF-8
+  std::vector<std::string> recipients;
+  std::vector<std::string> copyRecipients;
+  std::vector<std::string> attachments;  // absolute file paths
+};
+
+// True when xdg-email is on the search path.
+bool IsMailHandoverAvailable();
+
+enum class MailHandoverResult { HandedOver, NoMailProgram, Failed };
+// Starts xdg-email and waits for it to hand the mail over (at most
+// `timeoutMs`; one still running by then counts as handed over). Recipients
+// that would read as options or as mail links ("-...", ":", "?") are left out.
+MailHandoverResult HandOverMail(const MailMessage& message, std::string* error, int timeoutMs = 60000);

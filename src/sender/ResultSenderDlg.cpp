@@ -1,0 +1,126 @@
+#include "sender/ResultSenderDlg.h"
+
+#include "actions/SubmitResults.h"
+#include "common/TextRoutines.h"
+#include "platform/host/Host.h"
+#include "platform/sys/FilePath.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/WindowClass.h"
+#include "sender/SenderApp.h"
+#include "sender/SenderStrings.h"
+#include "sender/SubmitResultsDlg.h"
+
+namespace {
+
+ui::DialogTemplate SenderTemplate() {
+  ui::DialogTemplate d;
+  d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
+  d.exStyle = WS_EX_APPWINDOW;
+  d.cx = 209;
+  d.cy = 58;
+  d.caption = LoadSenderString(57344);
+  d.items = {
+      {ui::kButtonClass, u"Cancel", IDCANCEL, 152, 7, 50, 14, BS_PUSHBUTTON | WS_TABSTOP},
+      {ui::kStaticClass, u"", IDC_PROGRESS_LINE, 7, 29, 195, 10, SS_CENTER | SS_NOPREFIX},
+      {ui::kStaticClass, u"", 0xFFFF, 7, 7, 21, 20, SS_ICON},
+  };
+  return d;
+}
+
+}  // namespace
+
+CResultSenderDlg::CResultSenderDlg(CSenderApp* app) : ui::Dialog(SenderTemplate()), m_pApp(app) {}
+
+CResultSenderDlg::~CResultSenderDlg() {
+  m_worker.Cancel();
+  m_worker.Join();
+  SubmitSettings s = GetSubmitSettings();
+  s.messageOwner = nullptr;
+  SetSubmitSettings(s);
+}
+
+std::string CResultSenderDlg::NativeFolder(const WString& dir) {
+  NativePath p = ResolvePath(dir.view());
+  if (!p.ok) return {};
+  std::string path = p.path;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+BOOL CResultSenderDlg::OnInitDialog() {
+  ui::Dialog::OnInitDialog();
+  SetIcon(128, TRUE);
+  SetIcon(128, FALSE);
+  if (m_bStarted) return TRUE;
+  m_bStarted = true;
+  SubmitSettings s = GetSubmitSettings();
+  HWND self = GetSafeHwnd();
+  s.messageOwner = [self] { return self; };
+  SetSubmitSettings(s);
+
+  SenderJob job;
+  job.title = m_pApp->m_strTitle;
+  job.folder = NativeFolder(m_pApp->m_strDir);
+  job.subject = m_pApp->m_strSubject;
+  job.disconn = m_pApp->m_bDisconn;
+  job.debug = m_pApp->m_bDebug;
+  job.owner = self;
+  if (m_pApp->m_bDisconn && FindSubmitFiles(job.folder, job.title).empty()) {
+    SetDlgItemText(IDC_PROGRESS_LINE, LoadSenderString(57354));
+    SetWindowText(LoadSenderString(9));
+  } else {
+    SetDlgItemText(IDC_PROGRESS_LINE, LoadSenderString(57353));
+  }
+  m_worker.Start(job, [self](int cancelled) { ui::PostMessage(self, WM_SUBMIT_COMPLETE, WPARAM(cancelled), 0); });
+  return TRUE;
+}
+
+void CResultSenderDlg::OnCancel() {
+  if (m_bCancelling) return;
+  m_bCancelling = true;
+  if (ui::Window* cancel = GetDlgItem(IDCANCEL)) cancel->EnableWindow(FALSE);
+  SetDlgItemText(IDC_PROGRESS_LINE, LoadSenderString(1));
+  if (!m_worker.IsRunning()) {
+    m_worker.Join();
+    EndDialog(IDCANCEL);
+    return;
+  }
+  // The worker notices the flag before its next file; its completion
+  // message ends the dialog.
+  m_worker.Cancel();
+}
+
+LRESULT CResultSenderDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_SUBMIT_COMPLETE) {
+    OnSubmitComplete(wParam);
+    return 0;
+  }
+  return ui::Dialog::WindowProc(message, wParam, lParam);
+}
+
+void CResultSenderDlg::OnSubmitComplete(WPARAM cancelled) {
+  m_worker.Join();
+  if (cancelled == 1 || m_bCancelling) {
+    EndDialog(IDCANCEL);
+    return;
+  }
+  const int submitted = m_worker.Submitted();
+  const int failed = m_worker.Failed();
+  const bool disconn = m_pApp->m_bDisconn;
+  const UINT flags = MB_OK | MB_ICONEXCLAMATION | MB_TOPMOST | kMbSetForeground;
+  if (failed > 0) {
+    WString text = submitted > 0 ? WString::Format(LoadSenderString(disconn ? 57358 : 57348).view(), submitted, failed)
+                                 : LoadSenderString(disconn ? 57359 : 57349);
+    host::MessageBox(GetSafeHwnd(), text, LoadResString(32165), flags);
+    EndDialog(201);
+    return;
+  }
+  if (submitted == 0) {
+    host::MessageBox(GetSafeHwnd(), LoadSenderString(disconn ? 57357 : 57350), LoadResString(32165), flags);
+    EndDialog(200);
+    return;
+  }
+  CSubmitResultsDlg done(m_pApp, submitted);
+  done.DoModal();
+  EndDialog(1);
+}

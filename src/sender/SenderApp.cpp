@@ -1,0 +1,75 @@
+#include "sender/SenderApp.h"
+
+#include "actions/SubmitResults.h"
+#include "platform/host/HeadlessHost.h"
+#include "platform/host/Host.h"
+#include "platform/sys/FilePath.h"
+#include "sender/ResultSenderDlg.h"
+#include "sender/SenderStrings.h"
+
+bool CSenderApp::GetOptionValue(std::u16string_view commandLine, std::u16string_view option, WString* value) {
+  size_t at = commandLine.find(option);
+  if (at == std::u16string_view::npos) return false;
+  if (!value) return true;
+  std::u16string_view rest = commandLine.substr(at + option.size());
+  if (!rest.empty() && rest.front() == u'"') {
+    size_t close = rest.find(u'"', 1);
+    if (close == std::u16string_view::npos) return false;
+    *value = WString(rest.substr(1, close - 1));
+  } else {
+    *value = WString(rest.substr(0, rest.find(u' ')));
+  }
+  return true;
+}
+
+bool CSenderApp::FindOption(const std::vector<WString>& args, std::u16string_view option, WString* value) {
+  for (const WString& arg : args) {
+    std::u16string_view a = arg.view();
+    if (!a.starts_with(option)) continue;
+    if (!value) return true;
+    std::u16string_view rest = a.substr(option.size());
+    if (!rest.empty() && rest.front() == u'"') {
+      size_t close = rest.find(u'"', 1);
+      if (close == std::u16string_view::npos) return false;
+      rest = rest.substr(1, close - 1);
+    }
+    *value = WString(rest);
+    return true;
+  }
+  // One argument holding a whole command line.
+  for (const WString& arg : args)
+    if (GetOptionValue(arg.view(), option, value)) return true;
+  return false;
+}
+
+void CSenderApp::ReadOptions(const std::vector<WString>& args) {
+  m_strAppName = LoadSenderString(57344);
+  if (args.empty()) return;
+  FindOption(args, u"/TITLE=", &m_strTitle);
+  FindOption(args, u"/DIR=", &m_strDir);
+  FindOption(args, u"/SUBJECT=", &m_strSubject);
+  if (FindOption(args, u"/Q", nullptr)) m_bShowRemoveIcon = false;
+  if (FindOption(args, u"/DISCONN", nullptr)) {
+    m_bDisconn = true;
+    m_strAppName = LoadSenderString(9);
+  }
+  if (FindOption(args, u"/DEBUG", nullptr)) m_bDebug = true;
+}
+
+int CSenderApp::Run(const std::vector<std::string>& args) {
+  std::vector<WString> wide;
+  for (const std::string& a : args) wide.push_back(WString::FromUtf8(a));
+  ReadOptions(wide);
+  m_bUnattended = dynamic_cast<host::HeadlessHost*>(host::Current()) != nullptr;
+  SubmitSettings settings = GetSubmitSettings();
+  settings.appTitle = m_strAppName;
+  SetSubmitSettings(settings);
+  if (m_strTitle.IsEmpty() || m_strDir.IsEmpty()) {
+    host::MessageBox(nullptr, LoadSenderString(m_bDisconn ? 6 : 2), m_strAppName, MB_OK);
+    m_nDialogResult = 2;
+    return ExitCodeFor(m_nDialogResult);
+  }
+  CResultSenderDlg dialog(this);
+  m_nDialogResult = dialog.DoModal();
+  return ExitCodeFor(m_nDialogResult);
+}

@@ -1,0 +1,45 @@
+// The sender program: reads its options, runs the submission dialog and ends
+// with the exit code that the viewer reads.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/text/WString.h"
+
+// SenderExitCode
+constexpr int SENDER_ALL_SUBMITTED = 0;
+constexpr int SENDER_CANCELLED = 2;  // also: title or folder missing
+constexpr int SENDER_NOTHING_FOUND = 200;
+constexpr int SENDER_FAILURES = 201;
+constexpr int SENDER_NO_DIALOG = -1;
+
+class CSenderApp {
+ public:
+  // The value of `option` in a command-line text: found anywhere (case
+  // matters); a value in double quotes runs to the closing quote (none: not
+  // found), else to the next blank. Flag options pass no `value`.
+  static bool GetOptionValue(std::u16string_view commandLine, std::u16string_view option, WString* value);
+  // The same over an argument vector: an argument that begins with the
+  // option gives the rest of that argument (quotes around it removed).
+  static bool FindOption(const std::vector<WString>& args, std::u16string_view option, WString* value);
+
+  // Reads the options, runs the dialog and answers the exit code.
+  int Run(const std::vector<std::string>& args);
+  // Reads the options into the members.
+  void ReadOptions(const std::vector<WString>& args);
+  // The exit code for a dialog result.
+  static int ExitCodeFor(int dialogResult) { return dialogResult == 1 ? 0 : dialogResult; }
+
+  WString m_strTitle;
+  WString m_strDir;
+  WString m_strSubject = u"subject";
+  WString m_strAppName;
+  int m_nDialogResult = 2;
+  bool m_bShowRemoveIcon = true;
+  bool m_bDisconn = false;
+  bool m_bDebug = false;
+  // No one to answer dialogs (the headless host): the completion dialog
+  // closes itself.
+  bool m_bUnattended = false;
+};

@@ -1,0 +1,68 @@
+// The sender's worker: finds the stored result files of one title in a
+// folder, deciphers each in memory, submits it and deletes it once the
+// server has taken it. Runs on a thread of its own; the cancel flag is read
+// before each file is submitted, never during a submission.
+#pragma once
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/text/WString.h"
+#include "platform/ui/Handles.h"
+
+struct SenderJob {
+  WString title;
+  std::string folder;  // UTF-8 file-system path
+  WString subject = u"subject";
+  bool disconn = false;
+  bool debug = false;
+  HWND owner = nullptr;  // owner of the worker's message boxes
+};
+
+// Names of the stored files of `title` in `folder`, sorted: submit files
+// ("<title>_*.qzr") and the course results file ("<title>.qzu").
+std::vector<std::string> FindSubmitFiles(const std::string& folder, const WString& title);
+std::vector<std::string> FindCourseFiles(const std::string& folder, const WString& title);
+
+class CSubmissionWorker {
+ public:
+  // Answers whether a submission of stored text went through (0) or not.
+  using Submitter = std::function<int(std::u16string_view text)>;
+
+  CSubmissionWorker() = default;
+  ~CSubmissionWorker();  // cancels and joins
+  CSubmissionWorker(const CSubmissionWorker&) = delete;
+  CSubmissionWorker& operator=(const CSubmissionWorker&) = delete;
+
+  // Starts the thread; `done` is called on it at the end with 1 when it
+  // stopped for a cancel, else 0.
+  void Start(const SenderJob& job, std::function<void(int cancelled)> done);
+  // Runs on the calling thread; answers what `done` would get.
+  int Run(const SenderJob& job);
+  void Cancel() { cancel_.store(true); }
+  bool IsCancelled() const { return cancel_.load(); }
+  // Waits for the thread to end.
+  void Join();
+  bool IsRunning() const { return running_.load(); }
+
+  int Submitted() const { return submitted_.load(); }
+  int Failed() const { return failed_.load(); }
+
+  // Replace the submission calls (tests).
+  void SetTestSubmitter(Submitter s) { testSubmitter_ = std::move(s); }
+  void SetCourseSubmitter(Submitter s) { courseSubmitter_ = std::move(s); }
+
+ private:
+  // 1 when stopped by a cancel.
+  int RunFiles(const SenderJob& job, const std::vector<std::string>& names, bool course);
+
+  std::atomic<bool> cancel_{false};
+  std::atomic<bool> running_{false};
+  std::atomic<int> submitted_{0};
+  std::atomic<int> failed_{0};
+  std::thread thread_;
+  Submitter testSubmitter_;
+  Submitter courseSubmitter_;
+};

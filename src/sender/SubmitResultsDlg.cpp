@@ -1,0 +1,100 @@
+#include "sender/SubmitResultsDlg.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/host/Host.h"
+#include "platform/sys/SpecialFolders.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/WindowClass.h"
+#include "sender/SenderApp.h"
+#include "sender/SenderStrings.h"
+
+namespace {
+
+ui::DialogTemplate DoneTemplate() {
+  ui::DialogTemplate d;
+  d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
+  d.cx = 204;
+  d.cy = 110;
+  d.caption = u"Submitted!";
+  d.items = {
+      {ui::kButtonClass, u"Done", IDOK, 36, 89, 63, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+      {ui::kButtonClass, u"Remove Icon", IDC_REMOVE_ICON, 106, 89, 62, 14, BS_PUSHBUTTON | WS_TABSTOP},
+      {ui::kStaticClass, u"", IDC_RESULT_TEXT, 54, 7, 143, 75, SS_LEFT | SS_NOPREFIX},
+      {ui::kStaticClass, u"", 0xFFFF, 7, 25, 40, 40, SS_BITMAP},
+  };
+  return d;
+}
+
+}  // namespace
+
+CSubmitResultsDlg::CSubmitResultsDlg(CSenderApp* app, int submitted)
+    : ui::Dialog(DoneTemplate()), m_pApp(app), m_nSubmitted(submitted) {}
+
+BOOL CSubmitResultsDlg::OnInitDialog() {
+  ui::Dialog::OnInitDialog();
+  WString text;
+  const bool disconn = m_pApp->m_bDisconn;
+  if (m_pApp->m_bShowRemoveIcon) {
+    text = disconn ? LoadSenderString(57355)
+           : m_nSubmitted == 1 ? LoadSenderString(57347)
+                               : WString::Format(LoadSenderString(57346).view(), m_nSubmitted);
+  } else {
+    if (ui::Window* remove = GetDlgItem(IDC_REMOVE_ICON)) remove->ShowWindow(SW_HIDE);
+    if (ui::Window* done = GetDlgItem(IDOK)) {
+      RECT client, r;
+      GetClientRect(&client);
+      done->GetWindowRect(&r);
+      ScreenToClient(&r);
+      done->MoveWindow(client.Width() / 2 - r.Width() / 2, r.top, r.Width(), r.Height());
+    }
+    text = disconn ? LoadSenderString(57356)
+           : m_nSubmitted == 1 ? LoadSenderString(57352)
+                               : WString::Format(LoadSenderString(57351).view(), m_nSubmitted);
+  }
+  SetDlgItemText(IDC_RESULT_TEXT, text);
+  // Nobody can press Done in an unattended run.
+  if (m_pApp->m_bUnattended) ui::PostMessage(GetSafeHwnd(), WM_COMMAND, IDOK, 0);
+  return TRUE;
+}
+
+BOOL CSubmitResultsDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(wParam) == IDC_REMOVE_ICON) {
+    OnRemoveIcon();
+    return TRUE;
+  }
+  return ui::Dialog::OnCommand(wParam, lParam);
+}
+
+void CSubmitResultsDlg::OnRemoveIcon() {
+  const std::string desktop = UserDesktopFolder().ToUtf8();
+  if (!desktop.empty()) {
+    const std::string prefix = "Submit " + m_pApp->m_strTitle.ToUtf8();
+    std::vector<std::string> matches;
+    if (DIR* dir = opendir(desktop.c_str())) {
+      while (dirent* e = readdir(dir)) {
+        std::string name = e->d_name;
+        if (name.size() >= prefix.size() + 8 && name.compare(0, prefix.size(), prefix) == 0 &&
+            name.compare(name.size() - 8, 8, ".desktop") == 0)
+          matches.push_back(name);
+      }
+      closedir(dir);
+    }
+    std::sort(matches.begin(), matches.end());
+    if (!matches.empty()) {
+      std::string path = desktop + "/" + matches.front();
+      if (unlink(path.c_str()) != 0) {
+        host::MessageBox(GetSafeHwnd(), WString::FromUtf8(path + ": " + std::strerror(errno)), m_pApp->m_strAppName,
+                         MB_OK | MB_ICONERROR);
+        return;
+      }
+    }
+  }
+  EndDialog(IDOK);
+}

@@ -1,0 +1,85 @@
+#include "shell/ResultSenderLaunch.h"
+
+#include <cstring>
+
+#include "common/TextRoutines.h"
+#include "platform/host/Host.h"
+#include "platform/sys/Process.h"
+#include "platform/ui/MessageLoop.h"
+
+namespace {
+
+bool IsInput(UINT message) {
+  return (message >= WM_KEYFIRST && message <= WM_KEYLAST) || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
+}
+
+void TellShortcut(const SenderLaunchServices& services, const WString& name, const std::vector<std::string>& args,
+                  UINT messageId) {
+  bool isNew = false;
+  if (!services.createShortcut || !services.createShortcut(name, args, &isNew) || !isNew) return;
+  WString text = services.titleMessage ? services.titleMessage(messageId) : LoadResString(messageId);
+  host::MessageBox(nullptr, FormatString(text.view(), LoadResString(57344)), LoadResString(57344),
+                   MB_OK | MB_ICONINFORMATION | MB_TOPMOST | 0x10000);
+}
+
+}  // namespace
+
+std::vector<std::string> ResultSenderArguments(const WString& titleName, const std::string& resultsPath, bool debug,
+                                               bool forShortcut) {
+  WString title = titleName;
+  title.Replace(u':', u'_');
+  size_t slash = resultsPath.rfind('/');
+  std::string folder = slash == std::string::npos ? "./" : resultsPath.substr(0, slash + 1);
+  std::vector<std::string> args = {"/TITLE=" + title.ToUtf8(), "/DIR=" + folder, "/DISCONN"};
+  if (debug) args.push_back("/DEBUG");
+  if (!forShortcut) args.push_back("/Q");
+  return args;
+}
+
+WString ResultSenderShortcutName(const WString& titleName) {
+  return LoadResString(32230) + u" " + titleName + u" " + LoadResString(32330);
+}
+
+SenderLaunchOutcome RunResultSender(const std::string& resultsPath, const WString& titleName, bool debug,
+                                    const std::string& senderFolder, ui::Window* mainWindow,
+                                    const SenderLaunchServices& services) {
+  const WString name = ResultSenderShortcutName(titleName);
+  if (services.isConnected && !services.isConnected()) {
+    TellShortcut(services, name, ResultSenderArguments(titleName, resultsPath, debug, true), 32163);
+    return SenderLaunchOutcome::NotConnected;
+  }
+  std::string program = senderFolder;
+  if (program.empty() || program.back() != '/') program += '/';
+  program += "ResultSender";
+
+  ChildProcess sender;
+  ChildProcess::Options options;
+  // The end of the process wakes the loop below.
+  options.onExit = [] { ui::PostMessage(nullptr, WM_NULL, 0, 0); };
+  std::string error;
+  if (!sender.Start(program, ResultSenderArguments(titleName, resultsPath, debug, false), options, &error)) {
+    host::MessageBox(nullptr, WString::FromUtf8(error), LoadResString(57344), MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
+    return SenderLaunchOutcome::NotStarted;
+  }
+  const BOOL wasEnabled = mainWindow && mainWindow->IsWindowEnabled();
+  if (wasEnabled) mainWindow->EnableWindow(FALSE);
+  bool quit = false;
+  int quitCode = 0;
+  while (sender.IsRunning()) {
+    MSG msg;
+    if (!ui::GetMessage(&msg)) {
+      quit = true;
+      quitCode = int(msg.wParam);
+      break;
+    }
+    if (IsInput(msg.message)) continue;
+    ui::TranslateMessage(&msg);
+    ui::DispatchMessage(&msg);
+  }
+  sender.Wait();
+  if (wasEnabled) mainWindow->EnableWindow(TRUE);
+  if (quit) ui::PostQuitMessage(quitCode);
+  if (sender.ExitCode() == 0) return SenderLaunchOutcome::Sent;
+  TellShortcut(services, name, ResultSenderArguments(titleName, resultsPath, debug, true), 32018);
+  return SenderLaunchOutcome::SenderFailed;
+}

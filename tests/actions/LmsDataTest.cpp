@@ -1,0 +1,114 @@
+#include "actions/LmsData.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <regex>
+
+#include "actions/SubmitResults.h"
+#include "common/TextRoutines.h"
+#include "net/LoopbackServer.h"
+#include "platform/host/HeadlessHost.h"
+#include "platform/sys/TempFolder.h"
+
+namespace {
+
+std::vector<std::string> Utf8(const WStringArray& list) {
+  std::vector<std::string> out;
+  for (const WString& s : list) out.push_back(s.ToUtf8());
+  return out;
+}
+
+const char16_t kUnit[] =
+    u"<?xml version=\"1.0\"?>\r\n"
+    u"<variable>\r\n<name>AICC_Score</name>\r\n<value>85</value>\r\n</variable>\r\n"
+    u"<variable>\r\n<name>Foo</name>\r\n<value>1 &amp; 2</value>\r\n</variable>\r\n"
+    u"<assignableunit>\r\n"
+    u"<id>A1</id>\r\n<callback>http%3A//lms.example/cb%20x</callback>\r\n<time>00:01:00</time>\r\n"
+    u"<lesson_status>passed</lesson_status>\r\n<lesson_location>ignored</lesson_location>\r\n"
+    u"<exitau>True</exitau>\r\n<course_id>C9</course_id>\r\n<student_id>S7</student_id>\r\n"
+    u"</assignableunit>\r\n"
+    u"<interaction>\r\n<interaction_id>q1_3</interaction_id>\r\n<result>correct</result>\r\n</interaction>\r\n"
+    u"<interaction>\r\n<interaction_id>q2</interaction_id>\r\n<lesson_id>L</lesson_id>\r\n</interaction>\r\n";
+
+TEST(LmsData, RequestsInOrder) {
+  WStringArray addresses, bodies;
+  EXPECT_EQ(FormatLmsData(kUnit, addresses, bodies), 1);
+  ASSERT_EQ(bodies.size(), 5u);
+  for (const WString& a : addresses) EXPECT_EQ(a, u"http://lms.example/cb x");
+  auto b = Utf8(bodies);
+  EXPECT_EQ(b[0],
+            "command=LMSSetValue&au_id=I_A1&course_id=C9&student_id=S7&cmi.core.session_time=00%3A01%3A00&"
+            "cmi.core.lesson_location=&cmi.core.score.raw=85&cmi.core.lesson_status=passed&"
+            "cmi.suspend_data=Foo%3D1%20%26%202");
+  EXPECT_TRUE(std::regex_match(b[1], std::regex("command=LMSSetValue&cmi.interactions.0.id=q1_3_[0-9]+[0-9]{3}&"
+                                                "cmi.interactions.0.result=correct")))
+      << b[1];
+  EXPECT_EQ(b[2], "command=LMSSetValue&au_id=I_L&cmi.interactions.0.id=q2");
+  EXPECT_EQ(b[3], "command=LMSCommit&au_id=I_A1&course_id=C9&student_id=S7");
+  EXPECT_EQ(b[4], "command=LMSFinish&au_id=I_A1&course_id=C9&student_id=S7");
+}
+
+TEST(LmsData, CoreLessonExitFlagAndOrphanInteractions) {
+  const char16_t text[] =
+      u"<interaction>\r\n<interaction_id>early</interaction_id>\r\n</interaction>\r\n"
+      u"<variable>\r\n<name>Bar</name>\r\n<value>0</value>\r\n</variable>\r\n"
+      u"<variable>\r\n<name>AICC_Core_Lesson</name>\r\n<value>X</value>\r\n</variable>\r\n"
+      u"<variable>\r\n<name>Baz</name>\r\n<value>2</value>\r\n</variable>\r\n"
+      u"<assignableunit>\r\n<callback>https://h/p</callback>\r\n<score>70</score>\r\n<exitau>false</exitau>\r\n"
+      u"</assignableunit>\r\n";
+  WStringArray addresses, bodies;
+  FormatLmsData(text, addresses, bodies);
+  auto b = Utf8(bodies);
+  ASSERT_EQ(b.size(), 2u);  // no finish, and the interaction before any callback makes no request
+  EXPECT_EQ(b[0],
+            "command=LMSSetValue&cmi.core.session_time=&cmi.core.lesson_location=&cmi.core.score.raw=70&"
+            "cmi.core.lesson_status=&cmi.suspend_data=X");
+  EXPECT_EQ(b[1], "command=LMSCommit");
+}
+
+class LmsPostTest : public ::testing::Test {
+ protected:
+  host::HeadlessHost host_;
+  TempFolder folder_{"VenduleLms-"};
+};
+
+TEST_F(LmsPostTest, StopsAtARefusalAndGoesOnAfterANetworkError) {
+  std::string dir = folder_.GetPath() + "/srv";
+  mkdir(dir.c_str(), 0700);
+  loopback::Server server(dir, {});
+  ASSERT_TRUE(server.Start());
+  SubmitSettings s = GetSubmitSettings();
+  s.timeoutMs = 5000;
+  SetSubmitSettings(s);
+  auto unit = [](const std::string& callback) {
+    return WString::FromUtf8("<assignableunit>\r\n<callback>" + callback + "</callback>\r\n</assignableunit>\r\n");
+  };
+  WString ok = unit(server.Base() + "/lms");
+  EXPECT_EQ(PostLmsData(ok.view(), false), 0);
+  auto log = server.Log();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].method, "POST");
+  EXPECT_EQ(log[0].path, "/lms");
+  EXPECT_EQ(log[0].contentType, "application/x-www-form-urlencoded; charset=utf-8");
+
+  WString refused = unit(server.Base() + "/status/500");
+  host_.ClearMessageBoxes();
+  EXPECT_EQ(PostLmsData(refused.view(), false), 1);
+  EXPECT_EQ(server.Log().size(), 3u);  // the commit was not sent
+  ASSERT_EQ(host_.MessageBoxes().size(), 1u);
+  EXPECT_EQ(host_.MessageBoxes()[0].text, LoadResString(32341));
+
+  WString unreachable = unit("http://127.0.0.1:1/lms");
+  EXPECT_EQ(PostLmsData(unreachable.view(), true), 2);
+  // Debug shows each request before it goes; each network error is shown.
+  EXPECT_EQ(host_.MessageBoxes().size(), 1u + 4u);
+
+  WString noCallback = u"<assignableunit>\r\n<score>1</score>\r\n</assignableunit>\r\n";
+  host_.ClearMessageBoxes();
+  EXPECT_EQ(PostLmsData(noCallback.view(), false), 1);
+  ASSERT_EQ(host_.MessageBoxes().size(), 1u);
+  EXPECT_EQ(host_.MessageBoxes()[0].text, FormatString(LoadResString(32079).view(), WString()));
+}
+
+}  // namespace

@@ -1,0 +1,352 @@
+// Form fields from results, HTTP submission against a loopback server, mail
+// hand-over and its fallback file.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "actions/ResultsFormFields.h"
+#include "actions/SubmitResults.h"
+#include "common/TextRoutines.h"
+#include "net/LoopbackServer.h"
+#include "platform/host/HeadlessHost.h"
+#include "platform/sys/TempFolder.h"
+
+namespace {
+
+const char16_t kGradedTest[] =
+    u"<venduletest>\r\n"
+    u"\t<testname>Quiz &amp; more</testname>\r\n"
+    u"\t<studentname>Ann Lee</studentname>\r\n"
+    u"\t<question>\r\n"
+    u"\t\t<questionnumber>1</questionnumber>\r\n"
+    u"\t\t<questiontext>Pick two</questiontext>\r\n"
+    u"\t\t<id>17</id>\r\n"
+    u"\t\t<questiontype>2</questiontype>\r\n"
+    u"\t\t<correctanswer>A,B</correctanswer>\r\n"
+    u"\t\t<answer>A</answer>\r\n"
+    u"\t\t<answer>B</answer>\r\n"
+    u"\t</question>\r\n"
+    u"\t<question>\r\n"
+    u"\t\t<questionnumber>2</questionnumber>\r\n"
+    u"\t\t<questiontext>Caf&#x00E9;?</questiontext>\r\n"
+    u"\t\t<id>18</id>\r\n"
+    u"\t\t<questiontype>1</questiontype>\r\n"
+    u"\t\t<correctanswer>True</correctanswer>\r\n"
+    u"\t\t<answer>False</answer>\r\n"
+    u"\t</question>\r\n"
+    u"\t<passinggrade>75</passinggrade>\r\n"
+    u"\t<score>50</score>\r\n"
+    u"\t<failed />\r\n"
+    u"\t<truefalsescore>0/1</truefalsescore>\r\n"
+    u"\t<multiplechoicescore>1/1</multiplechoicescore>\r\n"
+    u"</venduletest>\r\n";
+
+std::string Fields(std::u16string_view body, int type) {
+  WString out;
+  EXPECT_EQ(ResultsToFormFields(body, out, type), 1);
+  return out.ToUtf8();
+}
+
+TEST(FormFields, GradedTestInLineOrder) {
+  EXPECT_EQ(Fields(kGradedTest, SUBMIT_HTTP_POST),
+            "TestName=Quiz%20%26%20more&name=Ann%20Lee&Question1=Pick%20two&QuestionID1=17&QuestionType1=2&"
+            "CorrectAnswer1=A%2CB&Answer1=A%0AB&Question2=Caf%C3%A9%3F&QuestionID2=18&QuestionType2=1&"
+            "CorrectAnswer2=True&Answer2=False&PassingGrade=75&Score=50&TrueFalse=0%2F1&MultipleChoice=1%2F1&"
+            "NumQuestions=2");
+  EXPECT_EQ(Fields(kGradedTest, SUBMIT_ONLINE_FORM),
+            "entry.0.single=Ann%20Lee&entry.1.single=A%0AB&entry.2.single=False&entry.3.single=50");
+}
+
+TEST(FormFields, SectionsVariablesAndOddLines) {
+  const char16_t body[] =
+      u"<vendulesurvey>\r\n"
+      u"<surveyname>S</surveyname>\r\n"
+      u"\t<question>\r\n\t\t<questiontext>Q</questiontext>\r\n\t</question>\r\n"
+      u"\t<section>\r\n\t\t<id>7</id>\r\n\t\t<truefalsescore>1/2</truefalsescore>\r\n"
+      u"\t\t<multiplechoicescore>3/4</multiplechoicescore>\r\n\t</section>\r\n"
+      u"\t<score>no closing tag\r\n"
+      u"</vendulesurvey>\r\n"
+      u"<vendulevariables>\r\n"
+      u"\t<variable>\r\n\t\t<variablename>Cut</variablename>\r\n"
+      u"\t\t<variablevalue>a</b>c</variablevalue>\r\n\t</variable>\r\n"
+      u"\t<variable>\r\n\t\t<variablename>NoValue</variablename>\r\n\t</variable>\r\n"
+      u"</vendulevariables>\r\n";
+  EXPECT_EQ(Fields(body, SUBMIT_HTTP_GET),
+            "SurveyName=S&Question1=Q&Answer1=&TrueFalseSection7=1%2F2&MultipleChoiceSection7=3%2F4&Cut=a&NoValue=&"
+            "NumQuestions=1");
+  WString out;
+  EXPECT_EQ(ResultsToFormFields(u"", out, SUBMIT_HTTP_POST), 0);
+  EXPECT_EQ(Fields(u"no markup here", SUBMIT_HTTP_POST), "");
+}
+
+TEST(FormFields, Decoders) {
+  struct Case {
+    const char16_t* in;
+    const char16_t* out;
+  };
+  const Case entities[] = {{u"a &amp; b", u"a & b"},  {u"&lt;x&gt;", u"<x>"},   {u"&#x00E9;", u"é"},
+                           {u"&#x0E9;", u"&#x0E9;"},  {u"&#x00E9", u"&#x00E9"}, {u"&amp", u"&"},
+                           {u"tail &", u"tail &"},    {u"&#xZZZZ;", u"&#xZZZZ;"}};
+  for (const Case& c : entities) {
+    WString out;
+    XmlEntityDecode(c.in, out);
+    EXPECT_EQ(out, c.out) << WString(c.in).ToUtf8();
+  }
+  const Case percents[] = {{u"a%20b", u"a b"}, {u"%7e%7E", u"~~"}, {u"100%", u"100%"}, {u"%4", u"%4"},
+                           {u"%zz", u"%zz"},   {u"%C3%A9", u"\u00C3\u00A9"}};
+  for (const Case& c : percents) {
+    WString out;
+    UrlDecode(c.in, out);
+    EXPECT_EQ(out, c.out) << WString(c.in).ToUtf8();
+  }
+  WString v = u"keep";
+  EXPECT_EQ(GetTagValue(u"<a>x", u"<a>", v), 0);
+  EXPECT_EQ(v, u"keep");
+  EXPECT_EQ(GetTagValue(u"<a>x</a><b>y</b>", u"<b>", v), 1);
+  EXPECT_EQ(v, u"y");
+}
+
+TEST(SubmitAddressTest, SplitsTargets) {
+  struct Case {
+    const char16_t* target;
+    bool ok;
+    const char* host;
+    int port;
+    const char* path;
+    bool https;
+  } cases[] = {
+      {u"http://example.org:8080/r/in.asp", true, "example.org", 8080, "/r/in.asp", false},
+      {u"HTTPS://example.org/p?q=1", true, "example.org", 443, "/p?q=1", true},
+      {u"hTTpS://example.org:8443/p", true, "example.org", 8443, "/p", true},
+      {u"http://example.org:443/p", true, "example.org", 443, "/p", false},
+      {u"example.org/p", true, "example.org", 80, "/p", false},
+      {u"http://example.org", false, "", 0, "", false},
+      {u"http:///p", false, "", 0, "", false},
+      {u"http://user@evil.org/p", false, "", 0, "", false},
+      {u"http://h/a b\u00E9", true, "h", 80, "/a%20b%C3%A9", false},
+  };
+  for (const Case& c : cases) {
+    SubmitAddress a;
+    ASSERT_EQ(ParseSubmitAddress(c.target, &a), c.ok) << WString(c.target).ToUtf8();
+    if (!c.ok) continue;
+    EXPECT_EQ(a.host, c.host);
+    EXPECT_EQ(a.port, c.port);
+    EXPECT_EQ(a.path, c.path);
+    EXPECT_EQ(a.httpsScheme, c.https);
+  }
+}
+
+class SubmitTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new TempFolder("VenduleSubmit-");
+    ASSERT_TRUE(loopback::MakeCertificate(folder_->GetPath(), "srv", "IP:127.0.0.1", &cert_, &key_));
+    setenv("VENDULE_CA_FILE", cert_.c_str(), 1);
+    plain_ = new loopback::Server(Dir("plain"), {});
+    ASSERT_TRUE(plain_->Start());
+    loopback::Server::Options tls;
+    tls.cert = cert_;
+    tls.key = key_;
+    secure_ = new loopback::Server(Dir("secure"), tls);
+    ASSERT_TRUE(secure_->Start());
+  }
+  static void TearDownTestSuite() {
+    delete plain_;
+    delete secure_;
+    unsetenv("VENDULE_CA_FILE");
+    delete folder_;
+  }
+  static std::string Dir(const std::string& name) {
+    std::string d = folder_->GetPath() + "/" + name;
+    mkdir(d.c_str(), 0700);
+    return d;
+  }
+  void SetUp() override {
+    SubmitSettings s = GetSubmitSettings();
+    s.formServiceHost = "127.0.0.1:" + std::to_string(secure_->Port());
+    s.timeoutMs = 5000;
+    s.documentsFolder = Dir("docs");
+    SetSubmitSettings(s);
+  }
+  static WString Url(const loopback::Server& s, const std::string& path) { return WString::FromUtf8(s.Base() + path); }
+
+  host::HeadlessHost host_;
+  static TempFolder* folder_;
+  static std::string cert_, key_;
+  static loopback::Server* plain_;
+  static loopback::Server* secure_;
+};
+
+TempFolder* SubmitTest::folder_ = nullptr;
+std::string SubmitTest::cert_, SubmitTest::key_;
+loopback::Server* SubmitTest::plain_ = nullptr;
+loopback::Server* SubmitTest::secure_ = nullptr;
+
+TEST_F(SubmitTest, RequestShapes) {
+  const std::string form = Fields(kGradedTest, SUBMIT_HTTP_POST);
+  ASSERT_EQ(SubmitResults(Url(*plain_, "/in/post.asp"), SUBMIT_HTTP_POST, u"s", kGradedTest), SUBMIT_SENT);
+  ASSERT_EQ(SubmitResults(Url(*secure_, "/get?x=1"), SUBMIT_HTTP_GET, u"s", kGradedTest), SUBMIT_SENT);
+  ASSERT_EQ(SubmitResults(Url(*plain_, "/novars"), SUBMIT_HTTP_GET, u"s", u"<vendulevariables>\r\n</vendulevariables>"),
+            SUBMIT_SENT);
+  ASSERT_EQ(SubmitResults(u"https://docs/forms/d/view?formkey=ABC#gid=0", SUBMIT_ONLINE_FORM, u"s", kGradedTest),
+            SUBMIT_SENT);
+  ASSERT_EQ(SubmitResults(u"https://x/?formKey=K9", SUBMIT_ONLINE_FORM, u"s", u"<venduletest>\r\n</venduletest>"),
+            SUBMIT_SENT);
+  EXPECT_TRUE(host_.MessageBoxes().empty());
+
+  auto plain = plain_->Log();
+  ASSERT_GE(plain.size(), 2u);
+  const auto& post = plain[plain.size() - 2];
+  EXPECT_EQ(post.method, "POST");
+  EXPECT_EQ(post.path, "/in/post.asp");
+  EXPECT_EQ(post.body, form);
+  EXPECT_EQ(post.contentType, "application/x-www-form-urlencoded; charset=utf-8");
+  EXPECT_EQ(post.agent, "Composer");
+  EXPECT_EQ(plain.back().method, "GET");
+  EXPECT_EQ(plain.back().path, "/novars");  // empty form data adds no "?"
+  EXPECT_EQ(plain.back().contentType, "");
+
+  auto secure = secure_->Log();
+  ASSERT_GE(secure.size(), 3u);
+  const auto& get = secure[secure.size() - 3];
+  EXPECT_EQ(get.path, "/get?x=1?" + form);
+  EXPECT_EQ(get.body, "");
+  EXPECT_EQ(secure[secure.size() - 2].path,
+            "/formResponse?key=ABC&entry.0.single=Ann%20Lee&entry.1.single=A%0AB&entry.2.single=False&"
+            "entry.3.single=50");
+  EXPECT_EQ(secure.back().path, "/formResponse?formKey=K9&");
+}
+
+TEST_F(SubmitTest, FailuresAndTheirMessages) {
+  const WString body = kGradedTest;
+  int closedPort = 0;
+  {
+    loopback::Server gone(Dir("gone"), {});
+    ASSERT_TRUE(gone.Start());
+    closedPort = gone.Port();
+  }
+  struct Case {
+    WString target;
+    int type;
+    WString body;
+    int result;
+    UINT stringId;  // 0: no message; 1: the network error's own text
+  } cases[] = {
+      {Url(*plain_, "/status/500"), SUBMIT_HTTP_POST, body, SUBMIT_FAILED, 32339},
+      {Url(*plain_, "/redirect"), SUBMIT_HTTP_POST, body, SUBMIT_FAILED, 32339},
+      {Url(*plain_, "/auth"), SUBMIT_HTTP_POST, body, SUBMIT_FAILED, 32339},
+      {Url(*plain_, "/ok"), SUBMIT_HTTP_POST, u"", SUBMIT_FAILED, 0},
+      {u"http://127.0.0.1", SUBMIT_HTTP_POST, body, SUBMIT_FAILED, 32079},
+      {u"https://x/view?id=1", SUBMIT_ONLINE_FORM, body, SUBMIT_FAILED, 32079},
+      {Url(*plain_, "/ok"), SUBMIT_NONE, body, SUBMIT_FAILED, 32342},
+      {u"", SUBMIT_HTTP_POST, body, SUBMIT_FAILED, 32342},
+      {WString::FromUtf8("http://127.0.0.1:" + std::to_string(closedPort) + "/x"), SUBMIT_HTTP_POST, body,
+       SUBMIT_NETWORK_ERROR, 1},
+  };
+  for (const Case& c : cases) {
+    host_.ClearMessageBoxes();
+    EXPECT_EQ(SubmitResults(c.target, c.type, u"s", c.body), c.result) << c.target.ToUtf8();
+    auto boxes = host_.MessageBoxes();
+    if (c.stringId == 0) {
+      EXPECT_TRUE(boxes.empty()) << c.target.ToUtf8();
+      continue;
+    }
+    ASSERT_EQ(boxes.size(), 1u) << c.target.ToUtf8();
+    EXPECT_EQ(boxes[0].caption, u"Submit Results");
+    EXPECT_EQ(boxes[0].flags & (MB_ICONERROR | MB_TOPMOST | kMbSetForeground),
+              MB_ICONERROR | MB_TOPMOST | kMbSetForeground);
+    if (c.stringId == 1) {
+      EXPECT_FALSE(boxes[0].text.IsEmpty());
+      EXPECT_NE(boxes[0].text, LoadResString(32339));
+    } else {
+      WString expected = LoadResString(c.stringId);
+      if (c.stringId == 32079) expected = FormatString(expected.view(), c.target);
+      EXPECT_EQ(boxes[0].text, expected) << c.target.ToUtf8();
+    }
+  }
+}
+
+TEST_F(SubmitTest, ServerAnswerGoesToTheResponseBuffer) {
+  WString response = u"old";
+  int capacity = 4097;
+  ASSERT_EQ(SubmitResults(Url(*plain_, "/charset/windows-1252"), SUBMIT_HTTP_POST, u"s", kGradedTest, &response,
+                          &capacity),
+            SUBMIT_SENT);
+  EXPECT_EQ(response, u"Résumé: ü, ß & €");
+  EXPECT_EQ(capacity, 4097);
+  ASSERT_EQ(SubmitResults(Url(*plain_, "/huge"), SUBMIT_HTTP_POST, u"s", kGradedTest, &response, &capacity),
+            SUBMIT_SENT);
+  EXPECT_EQ(response.GetLength(), 4096);
+  int small = 3;
+  ASSERT_EQ(SubmitResults(Url(*plain_, "/ok"), SUBMIT_HTTP_POST, u"s", kGradedTest, &response, &small), SUBMIT_SENT);
+  EXPECT_EQ(response, u"OK");
+}
+
+class MailTest : public SubmitTest {
+ protected:
+  void SetUp() override {
+    SubmitTest::SetUp();
+    oldPath_ = getenv("PATH") ? getenv("PATH") : "";
+    bin_ = Dir("bin");
+    argsFile_ = Dir("mailargs") + "/args";
+  }
+  void TearDown() override { setenv("PATH", oldPath_.c_str(), 1); }
+  // A stand-in mail program that writes its arguments, one a line.
+  void InstallMailProgram() {
+    std::string script = bin_ + "/xdg-email";
+    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << argsFile_ << "'\n";
+    chmod(script.c_str(), 0700);
+    setenv("PATH", (bin_ + ":" + oldPath_).c_str(), 1);
+  }
+  std::string ReadArgs() {
+    std::ifstream f(argsFile_);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+  }
+  std::string oldPath_, bin_, argsFile_;
+};
+
+TEST_F(MailTest, MailIsHandedToTheMailProgram) {
+  InstallMailProgram();
+  WString response = u"x";
+  int capacity = 10;
+  EXPECT_EQ(SubmitResults(u"a@example.org; b@example.org,,-x@evil", 7, u"Résultat", u"Name=Ann\r\nScore=80", &response,
+                          &capacity),
+            SUBMIT_SENT);
+  EXPECT_EQ(ReadArgs(),
+            "--utf8\n--subject\nRésultat\n--body\nName=Ann\r\nScore=80\na@example.org\n b@example.org\n");
+  EXPECT_EQ(response, u"");
+  EXPECT_EQ(capacity, 0);
+  EXPECT_TRUE(host_.MessageBoxes().empty());
+}
+
+TEST_F(MailTest, WithoutAMailProgramTheMailBecomesAFile) {
+  setenv("PATH", Dir("emptybin").c_str(), 1);  // no xdg-email there
+  ASSERT_EQ(SubmitResults(u"t@example.org", SUBMIT_EMAIL_XML, u"s", u"<venduletest>\r\n</venduletest>"), SUBMIT_SENT);
+  auto boxes = host_.MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].flags & MB_ICONINFORMATION, MB_ICONINFORMATION);
+  std::string text = boxes[0].text.ToUtf8();
+  size_t at = text.find(Dir("docs") + "/QZT");
+  ASSERT_NE(at, std::string::npos) << text;
+  std::string path = text.substr(at, Dir("docs").size() + 12);
+  EXPECT_EQ(path.substr(path.size() - 4), ".TXT");
+  EXPECT_EQ(boxes[0].text, FormatString(LoadResString(32029).view(), GetSubmitSettings().appTitle,
+                                        WString::FromUtf8(path), WString(u"t@example.org")));
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  EXPECT_EQ(ss.str(),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<submitto>t@example.org</submitto>\n"
+            "<submittype>2</submittype>\n<venduletest>\r\n</venduletest>");
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+}  // namespace

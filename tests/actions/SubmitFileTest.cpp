@@ -1,0 +1,137 @@
+#include "actions/SubmitFile.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "common/Crypto.h"
+#include "platform/host/HeadlessHost.h"
+#include "platform/sys/TempFolder.h"
+#include "platform/text/Codec.h"
+
+namespace {
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> out;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.' || (e->d_name[1] && e->d_name[1] != '.')) out.push_back(e->d_name);
+    closedir(d);
+  }
+  return out;
+}
+
+class SubmitFileTest : public ::testing::Test {
+ protected:
+  host::HeadlessHost host_;
+  TempFolder folder_{"VenduleSubmitFile-"};
+};
+
+TEST_F(SubmitFileTest, WriteThenReadGivesTheSubmissionBack) {
+  struct Case {
+    const char16_t* body;
+    bool online;
+    const char16_t* bodyBack;
+  } cases[] = {
+      {u"<venduletest>\n\t<score>80</score>\n</venduletest>\n", false,
+       u"<venduletest>\r\n\t<score>80</score>\r\n</venduletest>\r\n"},
+      {u"a\r\nb", true, u"a\r\r\nb"},
+      {u"", false, u""},
+      {u"Caf\u00E9 \u20AC", false, u"Caf\u00E9 \u20AC"},
+  };
+  const std::string path = folder_.GetPath() + "/Title_Quiz.qzr";
+  for (const Case& c : cases) {
+    ASSERT_EQ(WriteSubmitFile(WString::FromUtf8(path), c.body, u"http://h/in", 3, c.online), TRUE);
+    EXPECT_EQ(Names(folder_.GetPath()), std::vector<std::string>{"Title_Quiz.qzr"});  // no working copy left
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // Never plain text on disk.
+    EXPECT_EQ(ReadBytes(path).substr(0, 2), "AD");
+
+    std::u16string text;
+    ASSERT_EQ(ReadStoredFile(path, u"<submitto>", &text), StoredFileRead::Ok);
+    EXPECT_EQ(text.starts_with(u"<online />\r\n"), c.online);
+    WString target, body;
+    int type = 0;
+    EXPECT_EQ(ParseSubmitHeader(text, target, type, body), 1);
+    EXPECT_EQ(target, u"http://h/in");
+    EXPECT_EQ(type, 3);
+    EXPECT_EQ(body, c.bodyBack);
+  }
+}
+
+TEST_F(SubmitFileTest, HeaderReading) {
+  struct Case {
+    const char16_t* text;
+    const char16_t* target;
+    int type;
+    const char16_t* body;
+  } cases[] = {
+      {u"<submitto>a</submitto>\r\n<submittype>4</submittype>\r\nBODY", u"a", 4, u"BODY"},
+      {u"<submitto>a</submitto>\r\n<submittype>4</submittype>", u"a", 4, u""},  // cut after the type line
+      {u"<submitto>a</submitto>\r\n<submittype>4</submittype>\r", u"a", 4, u""},
+      {u"<submitto>a</submitto>\r\n<submitto>b</submitto>\r\n<submittype>1</submittype>\n\nX", u"b", 1, u"\nX"},
+      {u"<submitto>a</submitto>\r\nno type line", u"a", 0, u""},
+      {u"<submittype></submittype>\r\nX", u"", 0, u"X"},
+      {u"", u"", 0, u""},
+  };
+  for (const Case& c : cases) {
+    WString target, body;
+    int type = 0;
+    ParseSubmitHeader(c.text, target, type, body);
+    EXPECT_EQ(target, c.target) << WString(c.text).ToUtf8();
+    EXPECT_EQ(type, c.type) << WString(c.text).ToUtf8();
+    EXPECT_EQ(body, c.body) << WString(c.text).ToUtf8();
+  }
+}
+
+TEST_F(SubmitFileTest, DamagedFilesAreNotTakenForEmptyText) {
+  const std::string path = folder_.GetPath() + "/T_x.qzr";
+  ASSERT_TRUE(WriteSubmitFile(WString::FromUtf8(path), u"<venduletest>\n</venduletest>", u"h/x", 3, FALSE));
+  std::string bytes = ReadBytes(path);
+  std::u16string text;
+  struct Case {
+    std::string content;
+    StoredFileRead expected;
+  } cases[] = {
+      {bytes.substr(0, bytes.size() - 3), StoredFileRead::NotDeciphered},
+      {"plain text, not enciphered", StoredFileRead::NotDeciphered},
+      {"", StoredFileRead::NotDeciphered},
+      {"AD", StoredFileRead::NotDeciphered},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.content;
+    EXPECT_EQ(ReadStoredFile(path, u"<submitto>", &text), c.expected) << c.content.size();
+  }
+  EXPECT_EQ(ReadStoredFile(folder_.GetPath() + "/missing.qzr", u"<submitto>", &text), StoredFileRead::Unreadable);
+}
+
+TEST_F(SubmitFileTest, StoredTextsInEitherEncoding) {
+  std::string utf16 = TextToUtf16Le(u"<submitto>x</submitto>\r\n");
+  EXPECT_EQ(DecodeStoredText(utf16, u"<submitto>"), u"<submitto>x</submitto>\r\n");
+  EXPECT_EQ(DecodeStoredText(std::string("<?xml v=\"1\"?>\r\nCaf\xC3\xA9\0junk", 22), u"<?xml"),
+            u"<?xml v=\"1\"?>\r\nCaf\u00E9");
+  std::string xml16 = TextToUtf16Le(u"<?xml?>");
+  EXPECT_EQ(DecodeStoredText(xml16, u"<?xml"), u"<?xml?>");
+}
+
+TEST_F(SubmitFileTest, AFileThatCannotBeWrittenIsReported) {
+  const std::string path = folder_.GetPath() + "/no/such/folder/T_x.qzr";
+  EXPECT_EQ(WriteSubmitFile(WString::FromUtf8(path), u"b", u"t", 3, FALSE), FALSE);
+  auto boxes = host_.MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_LE(boxes[0].text.GetLength(), 80);
+}
+
+}  // namespace

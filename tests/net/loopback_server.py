@@ -1,0 +1,141 @@
+#!/usr/bin/env python3
+"""A small HTTP(S) server on 127.0.0.1 for the tests.
+
+Every request is written to the log file before it is answered, one line a
+request: tab-separated fields, each percent-encoded: number, status, method,
+path, body, Content-Type, User-Agent, Authorization, Pragma. Paths:
+  /status/NNN          answers NNN
+  /redirect            answers 302 to /ok
+  /auth                Basic login user:secret, else 401 (realm "Results")
+  /proxyauth           407 until Proxy-Authorization user:secret is given
+  /slow                answers after 5 s
+  /huge                answers 200 with 8 MiB
+  /charset/NAME        a text in charset NAME, named in Content-Type
+  /nocharset           a UTF-8 text without a charset
+  anything else        200 "OK" (or 500 by the --fail-rate draw)
+"""
+import argparse
+import base64
+import os
+import random
+import ssl
+import sys
+import threading
+import time
+from urllib.parse import quote
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+TEXT = "Résumé: ü, ß & €"
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def _answer(self, status, body=b"OK", headers=()):
+        self.send_response(status)
+        for k, v in headers:
+            self.send_header(k, v)
+        if not any(k.lower() == "content-type" for k, _ in headers):
+            self.send_header("Content-Type", "text/plain")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def _handle(self):
+        srv = self.server
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length) if length else b""
+        with srv.lock:
+            srv.count += 1
+            n = srv.count
+            if srv.die_after and n == srv.die_after:
+                os._exit(3)  # the server dies with this request in flight
+            fail = srv.rng.random() < srv.fail_rate
+        path = self.path
+        status = 200
+        if path.startswith("/status/"):
+            status = int(path[8:11])
+        elif path == "/redirect":
+            status = 302
+        elif path == "/auth":
+            want = "Basic " + base64.b64encode(b"user:secret").decode()
+            status = 200 if self.headers.get("Authorization") == want else 401
+        elif path == "/proxyauth":
+            want = "Basic " + base64.b64encode(b"user:secret").decode()
+            status = 200 if self.headers.get("Proxy-Authorization") == want else 407
+        elif fail:
+            status = 500
+        fields = [str(n), str(status), self.command, path, body.decode("latin-1"),
+                  self.headers.get("Content-Type", ""), self.headers.get("User-Agent", ""),
+                  self.headers.get("Authorization", ""), self.headers.get("Pragma", "")]
+        with srv.lock:
+            srv.log.write("\t".join(quote(f, safe="", encoding="latin-1") for f in fields) + "\n")
+            srv.log.flush()
+        if path == "/slow":
+            time.sleep(5)
+            return self._answer(200)
+        if path == "/huge":
+            chunk = b"x" * 65536
+            self.send_response(200)
+            self.send_header("Content-Type", "text/plain")
+            self.send_header("Content-Length", str(len(chunk) * 128))
+            self.end_headers()
+            try:
+                for _ in range(128):
+                    self.wfile.write(chunk)
+            except OSError:
+                pass
+            return
+        if path.startswith("/charset/"):
+            cs = path[9:]
+            return self._answer(200, TEXT.encode(cs, "replace"), [("Content-Type", "text/plain; charset=" + cs)])
+        if path == "/nocharset":
+            return self._answer(200, TEXT.encode("utf-8"))
+        if status == 401:
+            return self._answer(401, b"login", [("WWW-Authenticate", 'Basic realm="Results"')])
+        if status == 407:
+            return self._answer(407, b"login", [("Proxy-Authenticate", 'Basic realm="Proxy"')])
+        if status == 302:
+            return self._answer(302, b"moved", [("Location", "/ok")])
+        return self._answer(status, b"OK" if status == 200 else b"failed")
+
+    do_GET = _handle
+    do_POST = _handle
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--port", type=int, default=0)
+    p.add_argument("--portfile", required=True)
+    p.add_argument("--log", required=True)
+    p.add_argument("--cert")
+    p.add_argument("--key")
+    p.add_argument("--fail-rate", type=float, default=0.0)
+    p.add_argument("--seed", type=int, default=1)
+    p.add_argument("--die-after", type=int, default=0)
+    a = p.parse_args()
+    ThreadingHTTPServer.allow_reuse_address = True
+    ThreadingHTTPServer.daemon_threads = True
+    srv = ThreadingHTTPServer(("127.0.0.1", a.port), Handler)
+    if a.cert:
+        ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        ctx.load_cert_chain(a.cert, a.key)
+        srv.socket = ctx.wrap_socket(srv.socket, server_side=True)
+    srv.lock = threading.Lock()
+    srv.count = 0
+    srv.rng = random.Random(a.seed)
+    srv.fail_rate = a.fail_rate
+    srv.die_after = a.die_after
+    srv.log = open(a.log, "a", encoding="ascii")
+    tmp = a.portfile + ".part"
+    with open(tmp, "w") as f:
+        f.write(str(srv.server_address[1]))
+    os.rename(tmp, a.portfile)
+    srv.serve_forever()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,56 @@
+// The completion dialog on a real display through the GTK host (Xvfb in the
+// test run): it is drawn with its text and buttons.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/hostgtk/GtkHost.h"
+#include "platform/ui/MessageLoop.h"
+#include "sender/SenderApp.h"
+#include "sender/SenderStrings.h"
+#include "sender/SubmitResultsDlg.h"
+
+namespace {
+
+template <class Pred>
+bool PumpUntil(hostgtk::GtkHost& host, Pred done) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < end) {
+    ui::RunPending();
+    host.ProcessEvents();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST(SenderGtk, CompletionDialogIsDrawnOnTheDisplay) {
+  setenv("NO_AT_BRIDGE", "1", 0);
+  std::unique_ptr<hostgtk::GtkHost> host = hostgtk::GtkHost::Create();
+  if (!host) GTEST_SKIP() << "no display";
+  CSenderApp app;
+  app.m_bShowRemoveIcon = true;
+  CSubmitResultsDlg dlg(&app, 3);
+  ASSERT_TRUE(dlg.CreateModeless(nullptr));
+  dlg.ShowWindow(SW_SHOWNORMAL);
+  HWND h = dlg.GetSafeHwnd();
+  ASSERT_TRUE(PumpUntil(*host, [&] { return host->DrawCount(h) > 0; }));
+  EXPECT_EQ(dlg.GetDlgItemText(IDC_RESULT_TEXT), WString::Format(LoadSenderString(57346).view(), 3));
+  int dark = 0;
+  PumpUntil(*host, [&] {
+    std::shared_ptr<Bitmap> shot = host->CaptureFromDisplay(h);
+    dark = 0;
+    if (shot)
+      for (int y = 0; y < shot->Height(); ++y)
+        for (int x = 0; x < shot->Width(); ++x)
+          if ((shot->PixelAt(x, y) & 0xFFFFFF) < 0x404040) ++dark;
+    return dark > 200;  // the result text and the button labels
+  });
+  EXPECT_GT(dark, 200);
+  dlg.DestroyWindow();
+  ui::RunPending();
+}
+
+}  // namespace

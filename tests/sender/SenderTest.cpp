@@ -1,0 +1,373 @@
+// The sender's options, its file search, its worker, its dialogs in the
+// headless host and the program end to end against a loopback server.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "actions/SubmitFile.h"
+#include "actions/SubmitResults.h"
+#include "common/Crypto.h"
+#include "common/TextRoutines.h"
+#include "net/LoopbackServer.h"
+#include "platform/host/HeadlessHost.h"
+#include "platform/sys/TempFolder.h"
+#include "platform/text/Codec.h"
+#include "platform/ui/MessageLoop.h"
+#include "sender/ResultSenderDlg.h"
+#include "sender/SenderApp.h"
+#include "sender/SenderStrings.h"
+#include "sender/SubmissionWorker.h"
+#include "sender/SubmitResultsDlg.h"
+
+namespace {
+
+std::string MakeDir(const std::string& path) {
+  mkdir(path.c_str(), 0700);
+  return path;
+}
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// A stored submission of a test named `name` for `target`.
+void StoreSubmission(const std::string& path, const std::string& name, const std::string& target, int type = 3) {
+  WString body = WString::FromUtf8("<venduletest>\n\t<testname>" + name + "</testname>\n\t<score>80</score>\n</venduletest>\n");
+  ASSERT_TRUE(WriteSubmitFile(WString::FromUtf8(path), body, WString::FromUtf8(target), type, FALSE));
+}
+
+TEST(SenderOptions, CommandLineText) {
+  struct Case {
+    const char16_t* line;
+    const char16_t* option;
+    bool found;
+    const char16_t* value;
+  } cases[] = {
+      {u"/TITLE=\"Unit 1_ Basics\" /DIR=\"/tmp/x/\"", u"/TITLE=", true, u"Unit 1_ Basics"},
+      {u"/TITLE=Unit 1 /Q", u"/TITLE=", true, u"Unit"},
+      {u"/TITLE=\"Unit 1 /Q", u"/TITLE=", false, u"old"},
+      {u"/DIR=\"/tmp/x/\" /Q", u"/DIR=", true, u"/tmp/x/"},
+      {u"/q /DISCONN", u"/Q", false, u"old"},
+      {u"", u"/TITLE=", false, u"old"},
+  };
+  for (const Case& c : cases) {
+    WString value = u"old";
+    EXPECT_EQ(CSenderApp::GetOptionValue(c.line, c.option, &value), c.found) << WString(c.line).ToUtf8();
+    EXPECT_EQ(value, c.value) << WString(c.line).ToUtf8();
+  }
+}
+
+TEST(SenderOptions, ArgumentVector) {
+  CSenderApp app;
+  app.ReadOptions({u"/TITLE=Unit 1_ Basics", u"/DIR=/tmp/results/", u"/SUBJECT=\"My results\"", u"/DISCONN", u"/q"});
+  EXPECT_EQ(app.m_strTitle, u"Unit 1_ Basics");
+  EXPECT_EQ(app.m_strDir, u"/tmp/results/");
+  EXPECT_EQ(app.m_strSubject, u"My results");
+  EXPECT_TRUE(app.m_bDisconn);
+  EXPECT_FALSE(app.m_bDebug);
+  EXPECT_TRUE(app.m_bShowRemoveIcon);  // the quiet option is "/Q"
+  EXPECT_EQ(app.m_strAppName, u"Vendule Results Submission");
+
+  CSenderApp unterminated;
+  unterminated.ReadOptions({u"/TITLE=\"Unit", u"/DIR=/tmp"});
+  EXPECT_TRUE(unterminated.m_strTitle.IsEmpty());
+}
+
+class SenderFolderTest : public ::testing::Test {
+ protected:
+  host::HeadlessHost host_;
+  TempFolder folder_{"VenduleSender-"};
+  std::string Path(const std::string& name) const { return folder_.GetPath() + "/" + name; }
+};
+
+TEST_F(SenderFolderTest, OnlyThisTitlesFilesAreTaken) {
+  for (const char* name : {"Quiz_a.qzr", "Quiz_b.qzr", "quiz_c.QZR", "Quizzes_a.qzr", "Quiz.qzr", "Quiz_a.qzr.tmp",
+                           "Quiz.qzu", "Quiz2.qzu", "Other.qzu", "Quiz_x.txt"})
+    std::ofstream(Path(name)) << "x";
+  MakeDir(Path("Quiz_dir.qzr"));
+  symlink(Path("Quiz_a.qzr").c_str(), Path("Quiz_link.qzr").c_str());
+  EXPECT_EQ(FindSubmitFiles(folder_.GetPath(), u"Quiz"),
+            (std::vector<std::string>{"Quiz_a.qzr", "Quiz_b.qzr", "quiz_c.QZR"}));
+  EXPECT_EQ(FindCourseFiles(folder_.GetPath(), u"Quiz"), (std::vector<std::string>{"Quiz.qzu"}));
+}
+
+TEST_F(SenderFolderTest, DamagedFilesAreReportedAndKept) {
+  StoreSubmission(Path("T_good.qzr"), "Good", "http://h/x");
+  std::ofstream(Path("T_bad.qzr")) << "AD not really enciphered";
+  std::ofstream(Path("T_stale.qzr.tmp")) << "plain text left by an older run";
+  StoreSubmission(Path("T_stale.qzr"), "Stale", "http://h/x");
+  CSubmissionWorker worker;
+  std::vector<std::u16string> sent;
+  worker.SetTestSubmitter([&](std::u16string_view text) {
+    sent.emplace_back(text);
+    return 0;
+  });
+  SenderJob job;
+  job.title = u"T";
+  job.folder = folder_.GetPath();
+  EXPECT_EQ(worker.Run(job), 0);
+  EXPECT_EQ(worker.Submitted(), 2);
+  EXPECT_EQ(worker.Failed(), 1);
+  ASSERT_EQ(sent.size(), 2u);
+  for (const auto& t : sent) EXPECT_NE(t.find(u"<submitto>http://h/x</submitto>"), std::u16string::npos);
+  EXPECT_TRUE(Exists(Path("T_bad.qzr")));
+  EXPECT_FALSE(Exists(Path("T_good.qzr")));
+  EXPECT_FALSE(Exists(Path("T_stale.qzr.tmp")));
+  auto boxes = host_.MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, LoadResString(32338));
+}
+
+TEST_F(SenderFolderTest, ACancelStopsBeforeTheNextFileAndSendsNothingTwice) {
+  for (const char* n : {"T_1.qzr", "T_2.qzr", "T_3.qzr"}) StoreSubmission(Path(n), n, "http://h/x");
+  CSubmissionWorker worker;
+  int calls = 0;
+  worker.SetTestSubmitter([&](std::u16string_view) {
+    if (++calls == 2) worker.Cancel();  // the cancel comes during the second submission
+    return 0;
+  });
+  SenderJob job;
+  job.title = u"T";
+  job.folder = folder_.GetPath();
+  EXPECT_EQ(worker.Run(job), 1);
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(worker.Submitted(), 2);
+  // The second file went through: it is gone, so the next run does not send it again.
+  EXPECT_FALSE(Exists(Path("T_1.qzr")));
+  EXPECT_FALSE(Exists(Path("T_2.qzr")));
+  EXPECT_TRUE(Exists(Path("T_3.qzr")));
+}
+
+TEST_F(SenderFolderTest, CourseFilesOnlyWithDisconnAndKeptInDebug) {
+  StoreSubmission(Path("T_1.qzr"), "One", "http://h/x");
+  std::string xml = "<?xml version=\"1.0\"?>\r\n<assignableunit>\r\n</assignableunit>\r\n";
+  CCrypto crypto;
+  std::vector<BYTE> sealed;
+  ASSERT_TRUE(crypto.Encrypt(reinterpret_cast<const BYTE*>(xml.data()), xml.size(), sealed));
+  ASSERT_TRUE(WriteFileAtomically(Path("T.qzu"), std::string(sealed.begin(), sealed.end()), nullptr));
+
+  struct Case {
+    bool disconn, debug;
+    int courseCalls;
+    bool courseFileLeft;
+  } cases[] = {{false, false, 0, true}, {true, true, 1, true}, {true, false, 1, false}};
+  for (const Case& c : cases) {
+    CSubmissionWorker worker;
+    int courseCalls = 0;
+    worker.SetTestSubmitter([](std::u16string_view) { return 1; });
+    worker.SetCourseSubmitter([&](std::u16string_view text) {
+      EXPECT_TRUE(text.starts_with(u"<?xml"));
+      ++courseCalls;
+      return 0;
+    });
+    SenderJob job;
+    job.title = u"T";
+    job.folder = folder_.GetPath();
+    job.disconn = c.disconn;
+    job.debug = c.debug;
+    EXPECT_EQ(worker.Run(job), 0);
+    EXPECT_EQ(courseCalls, c.courseCalls);
+    EXPECT_EQ(Exists(Path("T.qzu")), c.courseFileLeft);
+    EXPECT_TRUE(Exists(Path("T_1.qzr")));  // its submission failed
+  }
+}
+
+// The sender run in this process with the headless host.
+class SenderDialogTest : public SenderFolderTest {
+ protected:
+  int RunSender(std::vector<std::string> args) {
+    CSenderApp app;
+    return app.Run(args);
+  }
+};
+
+TEST_F(SenderDialogTest, ExitCodesAndSummaries) {
+  loopback::Server server(MakeDir(Path("server")), {});
+  ASSERT_TRUE(server.Start());
+  SubmitSettings s = GetSubmitSettings();
+  s.timeoutMs = 5000;
+  SetSubmitSettings(s);
+  const std::string dir = MakeDir(Path("results"));
+
+  EXPECT_EQ(RunSender({}), SENDER_CANCELLED);
+  EXPECT_EQ(host_.MessageBoxes().back().text, LoadSenderString(2));
+  EXPECT_EQ(RunSender({"/DISCONN", "/DIR=" + dir}), SENDER_CANCELLED);
+  EXPECT_EQ(host_.MessageBoxes().back().text, LoadSenderString(6));
+  EXPECT_EQ(host_.MessageBoxes().back().caption, u"Vendule Results Submission");
+
+  EXPECT_EQ(RunSender({"/TITLE=Quiz", "/DIR=" + dir + "/"}), SENDER_NOTHING_FOUND);
+  EXPECT_EQ(host_.MessageBoxes().back().text, LoadSenderString(57350));
+  EXPECT_EQ(RunSender({"/TITLE=Quiz", "/DIR=" + dir, "/DISCONN"}), SENDER_NOTHING_FOUND);
+  EXPECT_EQ(host_.MessageBoxes().back().text, LoadSenderString(57357));
+
+  StoreSubmission(dir + "/Quiz_a.qzr", "A", server.Base() + "/in");
+  StoreSubmission(dir + "/Quiz_b.qzr", "B", server.Base() + "/status/500");
+  EXPECT_EQ(RunSender({"/TITLE=Quiz", "/DIR=" + dir}), SENDER_FAILURES);
+  EXPECT_EQ(host_.MessageBoxes().back().text, WString::Format(LoadSenderString(57348).view(), 1, 1));
+  EXPECT_FALSE(Exists(dir + "/Quiz_a.qzr"));
+  EXPECT_TRUE(Exists(dir + "/Quiz_b.qzr"));
+
+  StoreSubmission(dir + "/Quiz_b.qzr", "B", server.Base() + "/in");
+  host_.ClearMessageBoxes();
+  EXPECT_EQ(RunSender({"/TITLE=Quiz", "/DIR=" + dir, "/Q"}), SENDER_ALL_SUBMITTED);
+  EXPECT_TRUE(host_.MessageBoxes().empty());
+  EXPECT_FALSE(Exists(dir + "/Quiz_b.qzr"));
+}
+
+TEST_F(SenderDialogTest, CompletionTexts) {
+  struct Case {
+    bool removeIcon, disconn;
+    int submitted;
+    UINT textId;
+  } cases[] = {{false, false, 1, 57352}, {true, false, 3, 57346}, {true, false, 1, 57347},
+               {false, true, 2, 57356},  {true, true, 2, 57355}};
+  for (const Case& c : cases) {
+    CSenderApp app;
+    app.m_bShowRemoveIcon = c.removeIcon;
+    app.m_bDisconn = c.disconn;
+    CSubmitResultsDlg dlg(&app, c.submitted);
+    WString text;
+    bool removeVisible = true;
+    RECT done{}, client{};
+    host_.QueueStep([&] {
+      text = dlg.GetDlgItemText(IDC_RESULT_TEXT);
+      removeVisible = dlg.GetDlgItem(IDC_REMOVE_ICON)->IsWindowVisible();
+      dlg.GetDlgItem(IDOK)->GetWindowRect(&done);
+      dlg.ScreenToClient(&done);
+      dlg.GetClientRect(&client);
+      dlg.EndDialog(IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    WString expected = LoadSenderString(c.textId);
+    if (c.textId == 57346) expected = WString::Format(expected.view(), c.submitted);
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(removeVisible, c.removeIcon);
+    if (!c.removeIcon) EXPECT_EQ(done.left, client.Width() / 2 - done.Width() / 2);
+  }
+}
+
+TEST_F(SenderDialogTest, RemoveIconDeletesTheFirstLauncher) {
+  const std::string desktop = MakeDir(Path("Desktop"));
+  const char* home = getenv("HOME");
+  std::string oldHome = home ? home : "";
+  setenv("HOME", folder_.GetPath().c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (folder_.GetPath() + "/config").c_str(), 1);
+  for (const char* n : {"Submit Quiz Results.desktop", "Submit Quiz Variables.desktop", "Other.desktop"})
+    std::ofstream(desktop + "/" + n) << "[Desktop Entry]\n";
+  CSenderApp app;
+  app.m_strTitle = u"Quiz";
+  CSubmitResultsDlg dlg(&app, 1);
+  host_.QueueStep([&] { dlg.OnRemoveIcon(); });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_FALSE(Exists(desktop + "/Submit Quiz Results.desktop"));
+  EXPECT_TRUE(Exists(desktop + "/Submit Quiz Variables.desktop"));
+  EXPECT_TRUE(Exists(desktop + "/Other.desktop"));
+  setenv("HOME", oldHome.c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(SenderDialogTest, CancelEndsTheDialogAfterTheWorker) {
+  for (const char* n : {"T_1.qzr", "T_2.qzr"}) StoreSubmission(Path(n), n, "http://h/x");
+  CSenderApp app;
+  app.m_strTitle = u"T";
+  app.m_strDir = WString::FromUtf8(folder_.GetPath());
+  CResultSenderDlg dlg(&app);
+  // The first submission cancels the dialog, as a user pressing Cancel then would.
+  dlg.Worker().SetTestSubmitter([&](std::u16string_view) {
+    ui::PostMessage(dlg.GetSafeHwnd(), WM_COMMAND, IDCANCEL, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return 0;
+  });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_FALSE(dlg.Worker().IsRunning());
+  EXPECT_EQ(dlg.Worker().Submitted(), 1);
+  EXPECT_TRUE(Exists(Path("T_2.qzr")));
+}
+
+// ---- The program itself ----
+
+struct ProgramRun {
+  int exitCode = -1;
+};
+
+int RunProgram(const std::vector<std::string>& args, const std::string& home) {
+  ChildProcess p;
+  ChildProcess::Options o;
+  o.environment = {"VENDULE_HOST=headless", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                   "XDG_DATA_HOME=" + home + "/data"};
+  o.stdoutFile = home + "/sender.out";
+  o.stderrFile = home + "/sender.err";
+  if (!p.Start(VENDULE_SENDER_PROGRAM, args, o, nullptr)) return -1000;
+  p.Wait();
+  return p.ExitCode();
+}
+
+TEST_F(SenderFolderTest, ProgramEndToEnd) {
+  loopback::Server server(MakeDir(Path("server")), {});
+  ASSERT_TRUE(server.Start());
+  const std::string dir = MakeDir(Path("results"));
+  const std::string home = MakeDir(Path("home"));
+  EXPECT_EQ(RunProgram({}, home), SENDER_CANCELLED);
+  EXPECT_EQ(RunProgram({"/TITLE=Unit 1_ Basics", "/DIR=" + dir, "/Q"}, home), SENDER_NOTHING_FOUND);
+  StoreSubmission(dir + "/Unit 1_ Basics_Quiz.qzr", "Quiz", server.Base() + "/in");
+  StoreSubmission(dir + "/Unit 1_ Basics_Variables.qzr", "Vars", server.Base() + "/in");
+  EXPECT_EQ(RunProgram({"/TITLE=Unit 1_ Basics", "/DIR=" + dir, "/Q"}, home), SENDER_ALL_SUBMITTED);
+  EXPECT_TRUE(FindSubmitFiles(dir, u"Unit 1_ Basics").empty());
+  EXPECT_EQ(server.Log().size(), 2u);
+  StoreSubmission(dir + "/Unit 1_ Basics_Quiz.qzr", "Quiz", server.Base() + "/status/500");
+  EXPECT_EQ(RunProgram({"/TITLE=Unit 1_ Basics", "/DIR=" + dir}, home), SENDER_FAILURES);
+}
+
+// 200 stored results, a server that fails one request in five and dies once
+// in the middle: repeated runs deliver every result exactly once.
+TEST_F(SenderFolderTest, EveryResultArrivesExactlyOnce) {
+  loopback::Server::Options o;
+  o.failRate = 0.2;
+  o.seed = 21;
+  o.dieAfter = 90;
+  loopback::Server server(MakeDir(Path("server")), o);
+  ASSERT_TRUE(server.Start());
+  const std::string dir = MakeDir(Path("results"));
+  const std::string home = MakeDir(Path("home"));
+  constexpr int kFiles = 200;
+  for (int i = 0; i < kFiles; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Course_Test%03d.qzr", i);
+    StoreSubmission(dir + "/" + name, "Result " + std::to_string(i), server.Base() + "/in");
+  }
+  std::ofstream(dir + "/Course2_Test001.qzr") << "another title's file";
+  bool restarted = false;
+  int runs = 0;
+  while (!FindSubmitFiles(dir, u"Course").empty() && runs < 30) {
+    ++runs;
+    int code = RunProgram({"/TITLE=Course", "/DIR=" + dir, "/Q"}, home);
+    EXPECT_TRUE(code == SENDER_ALL_SUBMITTED || code == SENDER_FAILURES) << code;
+    if (!server.IsRunning()) {
+      ASSERT_FALSE(restarted);
+      ASSERT_TRUE(server.Restart());
+      restarted = true;
+    }
+  }
+  EXPECT_TRUE(restarted);
+  EXPECT_TRUE(FindSubmitFiles(dir, u"Course").empty());
+  EXPECT_TRUE(Exists(dir + "/Course2_Test001.qzr"));
+  std::map<std::string, int> accepted;
+  int refused = 0;
+  for (const loopback::Record& r : server.Log()) {
+    if (r.status == 200)
+      ++accepted[r.body];
+    else
+      ++refused;
+  }
+  EXPECT_GT(refused, 0);
+  ASSERT_EQ(accepted.size(), size_t(kFiles));
+  for (const auto& [body, count] : accepted) EXPECT_EQ(count, 1) << body;
+  for (int i = 0; i < kFiles; ++i)
+    EXPECT_EQ(accepted.count("TestName=Result%20" + std::to_string(i) + "&Score=80&NumQuestions=0"), 1u) << i;
+}
+
+}  // namespace
