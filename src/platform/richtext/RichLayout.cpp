@@ -474,24 +474,7 @@ void RichLayout::Build(const RichDocument& doc, const Options& options) {
   width_ = b.widest;
 }
 
-void RichLayout::Draw(DC& dc, int x, int y, const RECT& clipIn, const Selection* selection) const {
-  RECT all{0, 0, std::max(width_, options_.width), height_};
-  RECT clip;
-  if (!IntersectRect(&clip, clipIn, all)) return;
-  const int w = clip.Width(), h = clip.Height();
-  BITMAPINFOHEADER header{};
-  header.biSize = sizeof(header);
-  header.biWidth = w;
-  header.biHeight = -h;
-  header.biPlanes = 1;
-  header.biBitCount = 32;
-  void* bits = nullptr;
-  std::shared_ptr<Bitmap> picture = Bitmap::CreateDIBSection(header, &bits);
-  if (!picture) return;
-  cairo_surface_t* surface =
-      cairo_image_surface_create_for_data(static_cast<unsigned char*>(bits), CAIRO_FORMAT_ARGB32, w, h, w * 4);
-  cairo_t* cr = cairo_create(surface);
-  cairo_translate(cr, -clip.left, -clip.top);
+void RichLayout::Paint(cairo_t* cr, const RECT& clip, const Selection* selection) const {
   auto setColor = [cr](COLORREF c) {
     cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
   };
@@ -558,6 +541,63 @@ void RichLayout::Draw(DC& dc, int x, int y, const RECT& clipIn, const Selection*
     if (size_t(index) < kindOf_.size() && kindOf_[size_t(index)] == ObjectKind::Picture)
       cairo_rectangle(cr, r.left + 0.5, r.top + 0.5, r.right - r.left - 1, r.bottom - r.top - 1);
   cairo_stroke(cr);
+}
+
+void RichLayout::Draw(DC& dc, int x, int y, const RECT& clipIn, const Selection* selection) const {
+  RECT all{0, 0, std::max(width_, options_.width), height_};
+  RECT clip;
+  if (!IntersectRect(&clip, clipIn, all)) return;
+  const int w = clip.Width(), h = clip.Height();
+  // Straight into a colour target, clipped as the device context clips.
+  const std::shared_ptr<Bitmap>& target = dc.GetTarget();
+  if (target && !target->IsMono() && target->Stride() > 0) {
+    POINT org{x, y};
+    dc.LPtoDP(&org, 1);
+    const POINT surface = dc.GetDeviceOrigin();
+    org.x += surface.x;
+    org.y += surface.y;
+    Region visible(target->Bounds());
+    if (dc.GetDeviceClip()) {
+      Region device = *dc.GetDeviceClip();
+      device.Offset(surface.x, surface.y);
+      visible = Region::Intersect(visible, device);
+    }
+    Region own;
+    if (dc.GetClipRgn(&own) == 1) {
+      own.Offset(surface.x, surface.y);
+      visible = Region::Intersect(visible, own);
+    }
+    visible = Region::Intersect(visible, Region(RECT{org.x + clip.left, org.y + clip.top, org.x + clip.right,
+                                                     org.y + clip.bottom}));
+    if (visible.IsEmpty()) return;
+    std::lock_guard<std::recursive_mutex> lock(target->Mutex());
+    cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(target->Row(0)),
+                                                             CAIRO_FORMAT_RGB24, target->Width(),
+                                                             target->Height(), int(target->Stride()));
+    cairo_t* cr = cairo_create(s);
+    for (const RECT& r : visible.Rects()) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    cairo_clip(cr);
+    cairo_translate(cr, org.x, org.y);
+    Paint(cr, clip, selection);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    cairo_surface_destroy(s);
+    return;
+  }
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof(header);
+  header.biWidth = w;
+  header.biHeight = -h;
+  header.biPlanes = 1;
+  header.biBitCount = 32;
+  void* bits = nullptr;
+  std::shared_ptr<Bitmap> picture = Bitmap::CreateDIBSection(header, &bits);
+  if (!picture) return;
+  cairo_surface_t* surface =
+      cairo_image_surface_create_for_data(static_cast<unsigned char*>(bits), CAIRO_FORMAT_ARGB32, w, h, w * 4);
+  cairo_t* cr = cairo_create(surface);
+  cairo_translate(cr, -clip.left, -clip.top);
+  Paint(cr, clip, selection);
   cairo_destroy(cr);
   cairo_surface_flush(surface);
   cairo_surface_destroy(surface);

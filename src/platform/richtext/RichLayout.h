@@ -74,6 +74,8 @@ class RichLayout {
   };
 
  private:
+  void Paint(struct _cairo* cr, const RECT& clip, const Selection* selection) const;
+
   Options options_;
   std::vector<std::unique_ptr<Piece>> pieces_;
   std::vector<Cell> cells_;
