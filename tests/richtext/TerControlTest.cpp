@@ -414,7 +414,7 @@ TEST_F(TerTest, PlainTextTakesTheDefaultFontAndTranslateGivesTheWords) {
   shared.bufferLength = int(rtf.size());
   auto first = TerTranslateRTF(&shared, 1);
   ASSERT_TRUE(first);
-  EXPECT_EQ(*first, std::u16string(1, kTerWideMarker) + u"A\r\nB\r\n");
+  EXPECT_EQ(*first, std::u16string(1, kTerWideMarker) + u"A\rB\r");  // the line delimiter
   HWND made = shared.control;
   ASSERT_TRUE(IsTerControl(made));
   EXPECT_TRUE(TerIsModified(made));

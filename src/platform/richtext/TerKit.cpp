@@ -46,7 +46,24 @@ BOOL Format(HWND control, BOOL repaint, const std::function<void(CharFormat&)>& 
   return TRUE;
 }
 
-std::u16string WideText(TerControl* c) { return kTerWideMarker + c->doc.GetPlainText(); }
+// Paragraph ends become the record's line delimiter (CR LF when it has none).
+std::u16string WideText(TerControl* c) {
+  std::u16string text = c->doc.GetPlainText();
+  const char delimiter = c->params.lineDelimiter;
+  if (delimiter && delimiter != '\n') {
+    std::u16string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+        out += char16_t(uint8_t(delimiter));
+        ++i;
+      } else {
+        out += text[i];
+      }
+    }
+    text = std::move(out);
+  }
+  return kTerWideMarker + text;
+}
 
 void CopyCut(char* out, const std::string& text) {
   size_t n = std::min(text.size(), kTerLinkBufferSize - 1);

@@ -159,7 +159,8 @@ BOOL TerIsModified(HWND control);
 BOOL TerSetReadOnly(HWND control, BOOL readOnly);
 BOOL TerSetPassThru(HWND control, BOOL passThru);
 // The whole document in the record's output format: RTF bytes, or UTF-16LE
-// bytes with the marker first and the final paragraph end kept.
+// bytes with the marker first, paragraph ends as the record's line delimiter
+// (CR LF without one) and the final paragraph end kept.
 std::optional<std::string> GetTerBuffer(HWND control, long* length = nullptr, void* reserved = nullptr);
 // Creates the shared control from the record (create set) or loads the
 // record's buffer into it; marks it modified; answers the marker and the
