@@ -118,6 +118,7 @@ void LayoutAfterResize(benchmark::State& state) {
   RichLayout layout;
   RichLayout::Options o;
   o.width = kWidth;
+  o.generation = 1;
   layout.Build(f.doc, o);
   int i = 0;
   for (auto _ : state) {

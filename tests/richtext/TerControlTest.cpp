@@ -51,6 +51,21 @@ TEST_F(TerTest, LinesBreakAtTheControlsWidth) {
   }
 }
 
+TEST_F(TerTest, AResizedControlLaysOutAsANewOneOfThatSize) {
+  HWND resized = Make(kWords, 500, 300);
+  ASSERT_GT(TerGetTextHeight(resized), 0);
+  for (int width : {220, 340}) {
+    ui::Window::FromHandle(resized)->MoveWindow(10, 10, width, 300);
+    HWND fresh = Make(kWords, width, 300);
+    EXPECT_EQ(TerGetTextHeight(resized), TerGetTextHeight(fresh)) << width;
+    for (int i = 0; i < 100; i += 7) {
+      RECT a = CharAt(resized, 0, i), b = CharAt(fresh, 0, i);
+      EXPECT_EQ(std::vector<LONG>({a.left, a.top, a.right}), std::vector<LONG>({b.left, b.top, b.right})) << i;
+    }
+    CloseTer(fresh);
+  }
+}
+
 TEST_F(TerTest, BoldRunIsWiderThanTheSameRunPlain) {
   HWND c = Make("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\fs24 {\\b Hello world}\\par Hello world\\par}");
   const RECT bold = CharAt(c, 0, 10), plain = CharAt(c, 1, 10);

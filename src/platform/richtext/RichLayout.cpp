@@ -93,7 +93,25 @@ struct Builder {
   PangoContext* context;
   std::vector<std::unique_ptr<RichLayout::Piece>>& pieces;
   std::vector<std::pair<int, RECT>>& objects;
+  std::map<std::pair<int, int>, std::unique_ptr<RichLayout::Piece>> reuse;  // by (paragraph, column)
   int widest = 0;
+
+  // A layout of the previous build at a new width, else a new one.
+  std::unique_ptr<RichLayout::Piece> Take(int para, int from, int width, bool firstLine) {
+    auto it = reuse.find({para, from});
+    if (it == reuse.end()) return Make(para, from, width, firstLine);
+    std::unique_ptr<RichLayout::Piece> piece = std::move(it->second);
+    reuse.erase(it);
+    pango_layout_set_width(piece->layout, std::max(width, 1) * PANGO_SCALE);
+    piece->width = width;
+    piece->endByte = int(piece->byteCol.size()) - 1;
+    piece->endCol = piece->byteCol.back();
+    piece->lines = pango_layout_get_line_count(piece->layout);
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(piece->layout, nullptr, &logical);
+    piece->height = logical.height;
+    return piece;
+  }
 
   double PixelSize(const CharFormat& f) const {
     double px = std::clamp(f.halfPoints, 1, 3276) * 2.0 / 3.0 * opt.zoom / 100.0;
@@ -325,7 +343,7 @@ struct Builder {
       // Frames beside the first line decide the strip the text takes.
       int lineGuess = 0;
       {
-        auto probe = Make(para, from, w, first);
+        auto probe = Take(para, from, w, first);
         PangoLayoutIter* it = pango_layout_get_iter(probe->layout);
         int a = 0, b = 0;
         pango_layout_iter_get_line_yrange(it, &a, &b);
@@ -364,7 +382,7 @@ struct Builder {
         y = std::max(next, y + 1);
         continue;
       }
-      auto piece = Make(para, from, bestR - bestL, first);
+      auto piece = Take(para, from, bestR - bestL, first);
       // Lines stop where a frame beside them ends or a new one begins.
       int limitTop = INT32_MAX, limitBottom = INT32_MAX;
       for (const RECT* f : beside) limitTop = std::min<int>(limitTop, f->bottom);
@@ -446,6 +464,10 @@ struct Builder {
 }  // namespace
 
 void RichLayout::Build(const RichDocument& doc, const Options& options) {
+  // The same text (generation) at another width keeps its Pango layouts.
+  const bool same = options.generation != 0 && options.generation == options_.generation && &doc == doc_ &&
+                    options.zoom == options_.zoom && options.textColor == options_.textColor;
+  doc_ = &doc;
   options_ = options;
   options_.zoom = std::clamp(options_.zoom, 10, 1000);
   options_.width = std::clamp(options_.width, 1, kMaxSize);
@@ -453,12 +475,17 @@ void RichLayout::Build(const RichDocument& doc, const Options& options) {
   for (const RichFont& f : doc.fonts) families.push_back(FamilyFor(f.face));
   FontSet& set = FontSet::Get();
   std::lock_guard<std::mutex> lock(set.Lock());
+  Builder b{doc, options_, options_.textColor, std::move(families), set.Context(true), pieces_, objects_, {}};
+  if (same)
+    for (auto& piece : pieces_) {
+      const std::pair<int, int> key{piece->para, piece->firstCol};
+      b.reuse.emplace(key, std::move(piece));
+    }
   pieces_.clear();
   cells_.clear();
   objects_.clear();
   kindOf_.clear();
   for (const EmbeddedObject& o : doc.objects) kindOf_.push_back(o.kind);
-  Builder b{doc, options_, options_.textColor, std::move(families), set.Context(true), pieces_, objects_};
   int y = 0;
   for (size_t i = 0; i < doc.paragraphs.size();) {
     const Paragraph& p = doc.paragraphs[i];

@@ -25,6 +25,10 @@ class RichLayout {
     int width = 100;  // wrap width in pixels
     int zoom = 100;   // percent
     COLORREF textColor = RGB(0, 0, 0);  // of runs in the automatic colour
+    // Changes with every change of the document's content (0: unknown). A
+    // new build of the same document and generation reuses the layouts of
+    // the previous one.
+    uint64_t generation = 0;
     // Rectangles the text flows around, pixels of the text area.
     std::vector<RECT> frames;
     // Size in pixels (as drawn) of an embedded object; false: from the
@@ -77,6 +81,7 @@ class RichLayout {
   void Paint(struct _cairo* cr, const RECT& clip, const Selection* selection) const;
 
   Options options_;
+  const RichDocument* doc_ = nullptr;
   std::vector<std::unique_ptr<Piece>> pieces_;
   std::vector<Cell> cells_;
   std::vector<std::pair<int, RECT>> objects_;

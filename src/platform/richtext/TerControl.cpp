@@ -128,6 +128,7 @@ void TerControl::Changed(bool notify) {
   anchor = richedit::Clamp(doc, anchor);
   caret = richedit::Clamp(doc, caret);
   stale_ = true;
+  ++generation_;
   if (IsWindow()) Invalidate(FALSE);
 }
 
@@ -158,6 +159,7 @@ void TerControl::Relayout() {
     return true;
   };
   o.width = TextWidth();
+  o.generation = generation_;
   layout_.Build(doc, o);
   const bool need = params.scrollBars && layout_.Height() > rc.Height();
   if (need != barShown_) {

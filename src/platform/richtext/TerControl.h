@@ -89,6 +89,7 @@ class TerControl : public ui::Window {
 
   RichLayout layout_;
   bool stale_ = true;
+  uint64_t generation_ = 1;
   bool barShown_ = false;
   int scrollY_ = 0;
   int lastHeight_ = -1;
