@@ -26,6 +26,10 @@ const std::string kWords =
     "The quick brown fox jumps over the lazy dog and keeps running through the long grass of the meadow "
     "until the evening comes.\\par}";
 
+const std::string kLinks =
+    "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\fs24 Before "
+    "{\\field{\\*\\fldinst HYPERLINK \"##Action 12\"}{\\fldrslt {\\ul\\cf1 click me}}} after.\\par}";
+
 TEST_F(TerTest, LinesBreakAtTheControlsWidth) {
   int previous = 0;
   for (int width : {600, 300, 150}) {
@@ -66,6 +70,28 @@ TEST_F(TerTest, AResizedControlLaysOutAsANewOneOfThatSize) {
   }
 }
 
+TEST_F(TerTest, ZoomScalesTheLayout) {
+  HWND c = Make("{\\rtf1\\fs24 One line\\par}", 600, 300);
+  const int normal = TerGetTextHeight(c), wide = CharAt(c, 0, 7).right;
+  ASSERT_TRUE(TerSetZoom(c, 200));
+  EXPECT_NEAR(TerGetTextHeight(c), 2 * normal, 3);
+  EXPECT_NEAR(CharAt(c, 0, 7).right, 2 * wide, 4);
+}
+
+TEST_F(TerTest, PassThroughSendsMouseMessagesToTheParent) {
+  HWND c = Make(kLinks);
+  TerSetPassThru(c, 1);
+  const RECT link = CharAt(c, 0, 8);
+  host.Click(Screen(c, POINT{link.left + 2, link.top + 3}));
+  host.RunUntilIdle();
+  EXPECT_EQ(parent.Count(TER_NOTIFY_LINK), 0);
+  ASSERT_EQ(parent.Count(WM_LBUTTONDOWN), 1);
+  // The point in the parent's coordinates.
+  const Note& n = *std::find_if(parent.notes.begin(), parent.notes.end(),
+                                [](const Note& x) { return x.message == WM_LBUTTONDOWN; });
+  EXPECT_EQ(GET_X_LPARAM(n.lParam), 10 + link.left + 2);
+}
+
 TEST_F(TerTest, BoldRunIsWiderThanTheSameRunPlain) {
   HWND c = Make("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\fs24 {\\b Hello world}\\par Hello world\\par}");
   const RECT bold = CharAt(c, 0, 10), plain = CharAt(c, 1, 10);
@@ -93,10 +119,6 @@ TEST_F(TerTest, ColouredRunsAndTableCellsShowTheirColours) {
   EXPECT_GT(one.left, 2);
   EXPECT_GT(two.left, 133 - 5);  // 2000 twips
 }
-
-const std::string kLinks =
-    "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\fs24 Before "
-    "{\\field{\\*\\fldinst HYPERLINK \"##Action 12\"}{\\fldrslt {\\ul\\cf1 click me}}} after.\\par}";
 
 TEST_F(TerTest, AClickOnALinkSendsItsCodeAndAClickElsewhereDoesNot) {
   TerSetFlags7(nullptr, 1, TER_FLAG7_CLICK_TO_PARENT);
@@ -166,6 +188,10 @@ TEST_F(TerTest, EmbeddedWindowSitsWhereTheTextPutsItAndMovesWithTheText) {
   EXPECT_GE(pos.x, before.right - 1);
   EXPECT_LE(pos.x, before.right + 8);
   EXPECT_GT(parent.Count(TER_NOTIFY_WINDOW_MOVED, 7), 0);
+  ASSERT_EQ(parent.Count(TER_NOTIFY_WINDOW_SHOWN, 7), 1);
+  EXPECT_EQ(std::find_if(parent.notes.begin(), parent.notes.end(),
+                         [](const Note& n) { return n.message == TER_NOTIFY_WINDOW_SHOWN; })->lParam,
+            4);
   RECT placed = child.GetRectInParent();
   EXPECT_EQ(placed.left, 10 + pos.x);
   EXPECT_EQ(placed.top, 10 + pos.y);
