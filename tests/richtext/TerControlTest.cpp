@@ -160,6 +160,29 @@ TEST_F(TerTest, AClickOnALinkSendsItsCodeAndAClickElsewhereDoesNot) {
   EXPECT_FALSE(TerGetHypertextFullLink(c, -1, -1, text, code, 1));
 }
 
+// The parent may close the control from inside a notification (a link that
+// leaves the page).
+TEST_F(TerTest, AParentMayCloseTheControlFromANotification) {
+  for (UINT closeOn : {UINT(TER_NOTIFY_LINK), UINT(TER_NOTIFY_BEFORE_EVENT), UINT(TER_NOTIFY_CARET)}) {
+    HWND c = Make(kLinks);
+    const RECT link = CharAt(c, 0, 8);
+    parent.onNote = [&](const Note& n) {
+      if (n.message == closeOn) CloseTer(c);
+    };
+    host.Click(Screen(c, POINT{link.left + 2, link.top + 3}));
+    host.RunUntilIdle();
+    EXPECT_FALSE(IsTerControl(c)) << closeOn;
+    parent.onNote = nullptr;
+  }
+  HWND c = Make(kLinks);
+  parent.onNote = [&](const Note& n) {
+    if (n.message == TER_NOTIFY_BEFORE_EVENT && n.wParam == TER_EVENT_COMMAND) CloseTer(c);
+  };
+  ui::Window::FromHandle(c)->SendMessage(WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_FALSE(IsTerControl(c));
+  parent.onNote = nullptr;
+}
+
 TEST_F(TerTest, HandCursorOverTheWholeTextWhenAsked) {
   TerSetFlags7(nullptr, 1, TER_FLAG7_HAND_CURSOR);
   HWND c = Make(kLinks);

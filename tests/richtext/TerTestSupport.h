@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ class Parent : public ui::Window {
  public:
   std::vector<Note> notes;
   std::vector<std::pair<int, HWND>> children;  // object id -> embedded window
+  std::function<void(const Note&)> onNote;     // after recording
 
   int Count(UINT message, WPARAM wParam = WPARAM(-1)) const {
     int n = 0;
@@ -42,6 +44,7 @@ class Parent : public ui::Window {
         n.text = r->text;
       }
       notes.push_back(n);
+      if (onNote) onNote(n);
       if (message == TER_NOTIFY_WINDOW_MOVED)
         for (auto& [id, hwnd] : children)
           if (WPARAM(id) == wParam)

@@ -244,10 +244,12 @@ bool TerControl::OnBar(POINT p) const {
 }
 
 void TerControl::Paint() {
+  const HWND self = hwnd_;
+  Before(TER_EVENT_PAINT, 0);
+  if (!Find(self)) return;
   PAINTSTRUCT ps;
   DC* dc = BeginPaint(&ps);
   if (!dc) return;
-  Before(TER_EVENT_PAINT, 0);
   Relayout();
   RECT rc;
   GetClientRect(&rc);
@@ -267,6 +269,7 @@ void TerControl::Paint() {
   }
   EndPaint(&ps);
   After(TER_EVENT_PAINT, 0);
+  if (!Find(self)) return;
   if (layout_.Height() != lastHeight_) {
     lastHeight_ = layout_.Height();
     Notify(TER_NOTIFY_HEIGHT, WPARAM(lastHeight_), 0);
@@ -286,7 +289,9 @@ int TerControl::LinkAtPoint(POINT client, TextPos* pos) {
 }
 
 void TerControl::Command(UINT id) {
+  const HWND self = hwnd_;
   Before(TER_EVENT_COMMAND, LPARAM(id));
+  if (!Find(self)) return;
   const bool shift = ui::GetKeyState(VK_SHIFT) < 0;
   bool moved = true;
   switch (id) {
@@ -340,6 +345,7 @@ void TerControl::Command(UINT id) {
     Invalidate(FALSE);
     const Run* run = richedit::RunAt(doc, caret);
     Notify(TER_NOTIFY_CARET, WPARAM(hwnd_), run ? FormatId(run->format) : 0);
+    if (!Find(self)) return;
   }
   After(TER_EVENT_COMMAND, LPARAM(id));
 }
@@ -365,8 +371,9 @@ bool TerControl::Mouse(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEMOVE: type = TER_EVENT_MOUSEMOVE; break;
     default: return false;
   }
+  const HWND self = hwnd_;
   Before(type, lParam);
-  HWND self = hwnd_;
+  if (!Find(self)) return true;
   RECT rc;
   GetClientRect(&rc);
   if (message == WM_LBUTTONDOWN) {
@@ -395,9 +402,10 @@ bool TerControl::Mouse(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         anchor = caret = pos;
         Notify(TER_NOTIFY_LINK, WPARAM(hwnd_), LPARAM(&record));
+        if (!Find(self)) return true;
       } else {
         if (flags[7] & TER_FLAG7_CLICK_TO_PARENT) Notify(WM_LBUTTONDOWN, wParam, lParam);
-        if (!ui::Window::FromHandle(self)) return true;
+        if (!Find(self)) return true;
         if (!(wParam & MK_SHIFT)) anchor = pos;
         caret = pos;
         selecting_ = true;
@@ -406,6 +414,7 @@ bool TerControl::Mouse(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       const Run* run = richedit::RunAt(doc, caret);
       Notify(TER_NOTIFY_CARET, WPARAM(hwnd_), run ? FormatId(run->format) : 0);
+      if (!Find(self)) return true;
     }
   } else if (message == WM_MOUSEMOVE) {
     if (dragBar_ >= 0) {
@@ -434,7 +443,7 @@ bool TerControl::Mouse(UINT message, WPARAM wParam, LPARAM lParam) {
       Select(TextPos{pos.para, a}, TextPos{pos.para, b});
     }
   }
-  if (ui::Window::FromHandle(self)) After(type, lParam);
+  After(type, lParam);
   return true;
 }
 
@@ -451,7 +460,9 @@ LRESULT TerControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 1;
     case WM_SIZE: {
       LRESULT r = ui::Window::WindowProc(message, wParam, lParam);
+      const HWND self = hwnd_;
       Before(TER_EVENT_SIZE, lParam);
+      if (!Find(self)) return r;
       stale_ = true;
       Invalidate(FALSE);
       After(TER_EVENT_SIZE, lParam);
@@ -462,7 +473,8 @@ LRESULT TerControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (ui::Window* parent = GetParent()) return parent->SendMessage(message, wParam, lParam);
         return 0;
       }
-      if (Before(TER_EVENT_SETCURSOR, LPARAM(wParam))) return TRUE;
+      const HWND self = hwnd_;
+      if (Before(TER_EVENT_SETCURSOR, LPARAM(wParam)) || !Find(self)) return TRUE;
       POINT p{};
       ui::GetCursorPos(&p);
       ScreenToClient(&p);
@@ -507,7 +519,11 @@ LRESULT TerControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       }
     }
     case WM_CHAR:
-      Before(TER_EVENT_CHAR, LPARAM(wParam));
+      {
+        const HWND self = hwnd_;
+        Before(TER_EVENT_CHAR, LPARAM(wParam));
+        if (!Find(self)) return 0;
+      }
       if (!params.readOnly && wParam >= 0x20 && wParam != 0x7F) {
         const char16_t c[2] = {char16_t(wParam), 0};
         TerReplaceSelU(hwnd_, c);
@@ -515,7 +531,9 @@ LRESULT TerControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       After(TER_EVENT_CHAR, LPARAM(wParam));
       return 0;
     case WM_VSCROLL: {
+      const HWND self = hwnd_;
       Before(TER_EVENT_VSCROLL, LPARAM(LOWORD(uint32_t(wParam))));
+      if (!Find(self)) return 0;
       RECT rc;
       GetClientRect(&rc);
       switch (LOWORD(uint32_t(wParam))) {
@@ -534,8 +552,9 @@ LRESULT TerControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETFOCUS:
     case WM_KILLFOCUS: {
       const WPARAM type = message == WM_SETFOCUS ? TER_EVENT_SETFOCUS : TER_EVENT_KILLFOCUS;
+      const HWND self = hwnd_;
       Before(type, LPARAM(wParam));
-      After(type, LPARAM(wParam));
+      if (Find(self)) After(type, LPARAM(wParam));
       return 0;
     }
     case WM_COMMAND:
