@@ -282,10 +282,23 @@ TEST_F(TerTest, ScrollBarAppearsWhenTheTextIsTallerThanTheControl) {
   EXPECT_GT(CountColor(*shot, RECT{300 - 16, 0, 300, 100}, RGB(240, 240, 240)), 100);
   EXPECT_GT(CountColor(*shot, RECT{300 - 16, 0, 300, 100}, RGB(192, 192, 192)), 50);
   EXPECT_EQ(CountDark(*shot, RECT{300 - 16, 0, 300, 100}), 0);
+  // A click below the thumb pages down; so does the scroll message.
+  host.Click(Screen(c, POINT{300 - 8, 95}));
+  host.RunUntilIdle();
+  EXPECT_EQ(TerGetScrollPos(c), 100);
+  ui::Window::FromHandle(c)->SendMessage(WM_VSCROLL, 6, 0);  // top
+  EXPECT_EQ(TerGetScrollPos(c), 0);
+  // Printed like painted.
+  auto printed = Bitmap::CreateColor(300, 100);
+  std::unique_ptr<DC> pdc = DC::CreateMemory();
+  pdc->SelectBitmap(printed);
+  ui::Window::FromHandle(c)->Print(pdc.get(), PRF_CLIENT);
+  EXPECT_GT(CountColor(*printed, RECT{300 - 16, 0, 300, 100}, RGB(192, 192, 192)), 50);
+  EXPECT_GT(CountDark(*printed, RECT{0, 0, 284, 100}), 50);
   // Page down scrolls; the same control without a bar never shows one.
   ui::Window::FromHandle(c)->SendMessage(WM_VSCROLL, 3, 0);
   EXPECT_EQ(TerGetScrollPos(c), 100);
-  EXPECT_EQ(parent.Count(TER_NOTIFY_BEFORE_EVENT, TER_EVENT_VSCROLL), 1);
+  EXPECT_EQ(parent.Count(TER_NOTIFY_BEFORE_EVENT, TER_EVENT_VSCROLL), 2);
   TerSetScroll(c, 0);
   EXPECT_FALSE(TerIsScrollBarShown(c));
 }

@@ -243,6 +243,30 @@ bool TerControl::OnBar(POINT p) const {
   return barShown_ && p.x >= rc.right - kBarWidth;
 }
 
+RECT TerControl::Thumb() const {
+  RECT rc;
+  GetClientRect(&rc);
+  const int h = rc.Height(), total = std::max(layout_.Height(), 1);
+  const int len = std::clamp(h * h / total, 16, std::max(h, 16));
+  const int top = (h - len) * scrollY_ / std::max(total - h, 1);
+  return RECT{rc.right - kBarWidth + 2, top, rc.right - 2, top + len};
+}
+
+void TerControl::DrawAll(DC& dc) {
+  Relayout();
+  RECT rc;
+  GetClientRect(&rc);
+  if ((flags[7] & TER_FLAG7_BACKGROUND_DC) && params.backgroundDC)
+    dc.BitBlt(0, 0, rc.Width(), rc.Height(), params.backgroundDC, params.backgroundX, params.backgroundY, SRCCOPY);
+  else
+    dc.FillSolidRect(rc, params.backgroundColor == kNoColor ? RGB(255, 255, 255) : params.backgroundColor);
+  RenderText(dc, 0, 0);
+  if (barShown_) {
+    dc.FillSolidRect(RECT{rc.right - kBarWidth, 0, rc.right, rc.bottom}, RGB(240, 240, 240));
+    dc.FillSolidRect(Thumb(), RGB(192, 192, 192));
+  }
+}
+
 void TerControl::Paint() {
   const HWND self = hwnd_;
   Before(TER_EVENT_PAINT, 0);
@@ -250,23 +274,7 @@ void TerControl::Paint() {
   PAINTSTRUCT ps;
   DC* dc = BeginPaint(&ps);
   if (!dc) return;
-  Relayout();
-  RECT rc;
-  GetClientRect(&rc);
-  if ((flags[7] & TER_FLAG7_BACKGROUND_DC) && params.backgroundDC)
-    dc->BitBlt(0, 0, rc.Width(), rc.Height(), params.backgroundDC, params.backgroundX, params.backgroundY, SRCCOPY);
-  else
-    dc->FillSolidRect(rc, params.backgroundColor == kNoColor ? RGB(255, 255, 255) : params.backgroundColor);
-  RenderText(*dc, 0, 0);
-  if (barShown_) {
-    const int h = rc.Height(), total = std::max(layout_.Height(), 1);
-    RECT bar{rc.right - kBarWidth, 0, rc.right, rc.bottom};
-    dc->FillSolidRect(bar, RGB(240, 240, 240));
-    const int len = std::clamp(h * h / total, 16, std::max(h, 16));
-    const int range = std::max(total - h, 1);
-    const int top = (h - len) * scrollY_ / range;
-    dc->FillSolidRect(RECT{bar.left + 2, top, bar.right - 2, top + len}, RGB(192, 192, 192));
-  }
+  DrawAll(*dc);
   EndPaint(&ps);
   After(TER_EVENT_PAINT, 0);
   if (!Find(self)) return;
@@ -378,13 +386,11 @@ bool TerControl::Mouse(UINT message, WPARAM wParam, LPARAM lParam) {
   GetClientRect(&rc);
   if (message == WM_LBUTTONDOWN) {
     if (OnBar(p)) {
-      const int h = rc.Height(), total = std::max(layout_.Height(), 1);
-      const int len = std::clamp(h * h / total, 16, std::max(h, 16));
-      const int top = (h - len) * scrollY_ / std::max(total - h, 1);
-      if (p.y < top) ScrollTo(scrollY_ - h);
-      else if (p.y >= top + len) ScrollTo(scrollY_ + h);
+      const RECT thumb = Thumb();
+      if (p.y < thumb.top) ScrollTo(scrollY_ - rc.Height());
+      else if (p.y >= thumb.bottom) ScrollTo(scrollY_ + rc.Height());
       else {
-        dragBar_ = p.y - top;
+        dragBar_ = p.y - thumb.top;
         SetCapture();
       }
     } else {
@@ -419,7 +425,7 @@ bool TerControl::Mouse(UINT message, WPARAM wParam, LPARAM lParam) {
   } else if (message == WM_MOUSEMOVE) {
     if (dragBar_ >= 0) {
       const int h = rc.Height(), total = std::max(layout_.Height(), 1);
-      const int len = std::clamp(h * h / total, 16, std::max(h, 16));
+      const int len = Thumb().bottom - Thumb().top;
       ScrollTo(int((int64_t(p.y) - dragBar_) * std::max(total - h, 1) / std::max(h - len, 1)));
     } else if (selecting_) {
       caret = PosAt(p);
@@ -458,6 +464,9 @@ LRESULT TerControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_ERASEBKGND:
       return 1;
+    case WM_PRINTCLIENT:
+      if (wParam) DrawAll(*reinterpret_cast<DC*>(wParam));
+      return 0;
     case WM_SIZE: {
       LRESULT r = ui::Window::WindowProc(message, wParam, lParam);
       const HWND self = hwnd_;

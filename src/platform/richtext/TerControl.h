@@ -80,6 +80,9 @@ class TerControl : public ui::Window {
   LRESULT Before(WPARAM type, LPARAM value) { return Notify(TER_NOTIFY_BEFORE_EVENT, type, value); }
   void After(WPARAM type, LPARAM value) { Notify(TER_NOTIFY_AFTER_EVENT, type, value); }
   void Paint();
+  // Background, text and scroll bar into a DC at the client's origin.
+  void DrawAll(DC& dc);
+  RECT Thumb() const;  // the scroll bar's thumb, client coordinates
   void Command(UINT id);
   bool Mouse(UINT message, WPARAM wParam, LPARAM lParam);
   bool OnBar(POINT p) const;
