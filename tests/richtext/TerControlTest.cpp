@@ -92,6 +92,22 @@ TEST_F(TerTest, PassThroughSendsMouseMessagesToTheParent) {
   EXPECT_EQ(GET_X_LPARAM(n.lParam), 10 + link.left + 2);
 }
 
+// Alignment, indents, spacing and tab stops (twips: 1440 to the inch, 15 to
+// the pixel at 96 DPI).
+TEST_F(TerTest, ParagraphFormatsPlaceTheText) {
+  HWND c = Make(
+      "{\\rtf1\\fs24 \\ql left\\par\\qc centre\\par\\qr right\\par\\pard\\li1500 indented\\par"
+      "\\pard\\sb600 spaced\\par\\pard\\tx2880 a\\tab b\\par}",
+      400, 300);
+  const RECT left = CharAt(c, 0, 0), centre = CharAt(c, 1, 0), right = CharAt(c, 2, 4);
+  EXPECT_EQ(left.left, 0);
+  EXPECT_NEAR((centre.left + CharAt(c, 1, 5).right) / 2, 200, 2);
+  EXPECT_NEAR(right.right, 400, 1);
+  EXPECT_EQ(CharAt(c, 3, 0).left, 100);
+  EXPECT_EQ(CharAt(c, 4, 0).top - CharAt(c, 3, 0).bottom, 40);
+  EXPECT_EQ(CharAt(c, 5, 2).left, 192);
+}
+
 TEST_F(TerTest, BoldRunIsWiderThanTheSameRunPlain) {
   HWND c = Make("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\fs24 {\\b Hello world}\\par Hello world\\par}");
   const RECT bold = CharAt(c, 0, 10), plain = CharAt(c, 1, 10);
