@@ -1,7 +1,7 @@
 vendule_test(platform DEPS platform_sys)
 vendule_test(gfx      DEPS platform_gfx)
 vendule_test(ui       DEPS platform_host platform_hostgtk)
-vendule_test(richtext DEPS platform_richtext)
+vendule_test(richtext DEPS platform_richtext platform_hostgtk)
 vendule_test(common   DEPS common platform_host)
 vendule_test(model    DEPS model platform_host platform_hostgtk)
 vendule_test(objects  DEPS objects)
