@@ -210,6 +210,13 @@ TEST_F(QuestionGradingTest, SurveyQuestionsAndPoints) {
   }
   CObjQuestion* q = Question(R"(questiontype="multchoice")", kABC);
   EXPECT_EQ(q->CountCorrectChoices(), 2);
+
+  // A weight at the 32-bit limit times the choices stays at the limit.
+  for (const char* weight : {"2147483647", "-2147483648"}) {
+    CObjQuestion* big = Question(R"(questiontype="multchoice" gradeindividually="true")",
+                                 kABC + "<questionweight>" + weight + "</questionweight>");
+    EXPECT_EQ(big->GetMaxPoints(), weight[0] == '-' ? INT32_MIN : INT32_MAX) << weight;
+  }
 }
 
 TEST_F(QuestionGradingTest, AnswerFromClickedChoices) {
