@@ -124,8 +124,8 @@ int ImageConvertWebImage(const char16_t* path, std::u16string* name, int write, 
     } else {
       *name += u".gif";
       const uint8_t* rows = DibRows(pair.dib);
-      const auto* info = reinterpret_cast<const BITMAPINFO*>(pair.dib.Data());  // header and 256 colours
-      if (write) status = ImageWriteGif(name->c_str(), 1, &rows, info, -1);
+      if (write)
+        status = ImageWriteGif(name->c_str(), 1, &rows, reinterpret_cast<const BITMAPINFO*>(pair.dib.Data()), -1);
     }
     if (!write) status = -1;
   }
