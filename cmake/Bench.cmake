@@ -18,13 +18,11 @@ function(vendule_bench name)
   target_include_directories(bench_${name} PRIVATE ${CMAKE_SOURCE_DIR}/bench)
 endfunction()
 
-# The image library against libpng and libjpeg-turbo.
-pkg_check_modules(PC_libpng_bench IMPORTED_TARGET libpng)
-if(PC_libpng_bench_FOUND)
-  vendule_bench(imagelib DEPS media_imagelib PkgConfig::PC_libpng_bench JPEG::JPEG)
-endif()
-
 vendule_bench(gfx DEPS platform_gfx)
 vendule_bench(ui DEPS platform_host)
 vendule_bench(model DEPS model)
 vendule_bench(cipher SOURCES ${CMAKE_SOURCE_DIR}/bench/CipherBench.cpp DEPS common ZLIB::ZLIB)
+pkg_check_modules(PC_libpng_bench IMPORTED_TARGET libpng)
+if(PC_libpng_bench_FOUND)
+  vendule_bench(imagelib DEPS media_imagelib PkgConfig::PC_libpng_bench JPEG::JPEG)
+endif()
