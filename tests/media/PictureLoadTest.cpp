@@ -177,6 +177,14 @@ TEST_F(PictureLoadTest, PlainWmfIsReadAsPlainAndBadMetafilesFail) {
     // Through the metafile loader whatever the name says.
     EXPECT_FALSE(bad.LoadMetafile(nullptr, ReadFixture(name).data(), int(ReadFixture(name).size())));
   }
+  // A placeable metafile whose records end at once has nothing to draw.
+  const Bytes wmf = ReadFixture("rect.wmf");
+  Bytes empty(wmf.begin(), wmf.begin() + 22 + 18);
+  empty.insert(empty.end(), {3, 0, 0, 0, 0, 0});
+  CBmp none;
+  EXPECT_EQ(none.Load(nullptr, empty.data(), int(empty.size()), 1), 0);
+  EXPECT_EQ(none.m_cx, 0);
+  EXPECT_TRUE(Messages().empty());
   const WString liar = Write("liar.emf", ReadFixture("opaque.png"));
   CBmp bad;
   EXPECT_EQ(bad.Load(liar.c_str(), nullptr, 0, 1), 0);
