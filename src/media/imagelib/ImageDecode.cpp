@@ -67,6 +67,8 @@ int ReduceStep(ImageDecodeContext* c, int finish) {
       c->Info.Percent = 100;
       return ImageDone;
     }
+    // Only a 4- or 8-bit target reduces; the 24-bit copy would go unused.
+    if (depth != 4 && depth != 8) return ImageDone;
     return ImageMakeRgbBuffer(c) == ImageOk ? ImageMore : ImageErrMemory;
   }
   int result = ImageDone;
@@ -310,9 +312,13 @@ int ReadData(ImageDecodeContext* c, int finish) {
 
 int ImageScreenDepth() {
   if (g_screenDepth) return g_screenDepth;
-  const auto screen = DC::CreateScreen();
-  if (screen->GetDeviceCaps(RASTERCAPS) & RC_PALETTE) return 8;
-  return screen->GetDeviceCaps(BITSPIXEL) > 4 ? 16 : 4;
+  // The screen's format does not change while the program runs.
+  static const int screenDepth = [] {
+    const auto screen = DC::CreateScreen();
+    if (screen->GetDeviceCaps(RASTERCAPS) & RC_PALETTE) return 8;
+    return screen->GetDeviceCaps(BITSPIXEL) > 4 ? 16 : 4;
+  }();
+  return screenDepth;
 }
 
 void ImageSetScreenDepth(int depth) { g_screenDepth = depth; }
@@ -432,8 +438,10 @@ int ImageBeginDecode(ImageDecodeContext* c) {
   return ImageMore;
 }
 
-int SerialImageFileFirst(const char16_t* path, const void* buffer, size_t length, ImagePair* pair,
-                         uint32_t* flags) {
+namespace {
+
+int FirstStep(const char16_t* path, const void* buffer, size_t length, ImagePair* pair, uint32_t* flags,
+              bool borrow) {
   if (!pair) return ImageErrNotFound;
   Release(pair);
   pair->decode.reset(new (std::nothrow) ImageDecodeContext());
@@ -442,7 +450,7 @@ int SerialImageFileFirst(const char16_t* path, const void* buffer, size_t length
   c->Flags = flags ? *flags : 0;
   c->FileName = path;
   c->State = DecodeStateStart;
-  c->Stream = ImageOpenStream(path, buffer, length);
+  c->Stream = ImageOpenStream(path, buffer, length, borrow);
   if (!c->Stream) {
     Release(pair);
     return ImageErrNotFound;
@@ -451,6 +459,13 @@ int SerialImageFileFirst(const char16_t* path, const void* buffer, size_t length
   WriteFlags(flags, *c);
   if (status != ImageMore) Release(pair);
   return status;
+}
+
+}  // namespace
+
+int SerialImageFileFirst(const char16_t* path, const void* buffer, size_t length, ImagePair* pair,
+                         uint32_t* flags) {
+  return FirstStep(path, buffer, length, pair, flags, false);
 }
 
 int SerialImageNext(ImagePair* pair, uint32_t* flags, int* transIndex) {
@@ -522,7 +537,8 @@ int ImageLoadCleanup(ImagePair* pair) { return SerialImageCleanup(pair); }
 int ImageLoadFileTransIndex(const char16_t* path, const void* buffer, size_t length, ImagePair* pair,
                             uint32_t* flags, int* transIndex) {
   uint32_t word = (flags ? *flags : 0) | ImageFlagOneStep;
-  int status = SerialImageFileFirst(path, buffer, length, pair, &word);
+  // The whole decode runs in this call: the caller's buffer is read in place.
+  int status = FirstStep(path, buffer, length, pair, &word, true);
   if (flags) *flags = word;
   while (status == ImageMore) status = SerialImageNext(pair, flags, transIndex);
   if (status == ImageDone && pair) pair->decode.reset();
@@ -536,7 +552,7 @@ int ImageLoadFile(const char16_t* path, const void* buffer, size_t length, Image
 int ImageLoadKeepingDecode(const char16_t* path, const void* buffer, size_t length, ImagePair* pair,
                            uint32_t* flags, const std::function<void(ImageDecodeContext&)>& kept) {
   uint32_t word = (flags ? *flags : 0) | ImageFlagKeepBlocks | ImageFlagOneStep;
-  int status = SerialImageFileFirst(path, buffer, length, pair, &word);
+  int status = FirstStep(path, buffer, length, pair, &word, true);
   if (flags) *flags = word;
   while (status == ImageMore) status = SerialImageNext(pair, flags, nullptr);
   if (status == ImageDone && pair->decode) {

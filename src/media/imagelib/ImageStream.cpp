@@ -3,6 +3,7 @@
 #include "media/imagelib/ImageLib.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -38,14 +39,18 @@ bool ReadWholeFile(const char16_t* path, std::vector<uint8_t>* out) {
 ImageBlock ImageBlock::Allocate(size_t size) {
   ImageBlock block;
   if (size == 0) return block;
-  block.data_.reset(new (std::nothrow) uint8_t[size]());
+  // calloc: large blocks come as fresh zero pages without a fill.
+  block.data_.reset(static_cast<uint8_t*>(std::calloc(size, 1)));
   if (block.data_) block.size_ = size;
   return block;
 }
 
-std::unique_ptr<ImageStream> ImageOpenStream(const char16_t* path, const void* buffer, size_t length) {
+void ImageBlock::Free::operator()(uint8_t* p) const { std::free(p); }
+
+std::unique_ptr<ImageStream> ImageOpenStream(const char16_t* path, const void* buffer, size_t length, bool borrow) {
   std::vector<uint8_t> data;
   try {
+    if (buffer && length && borrow) return std::make_unique<ImageStream>(static_cast<const uint8_t*>(buffer), length);
     if (buffer && length) {
       const auto* p = static_cast<const uint8_t*>(buffer);
       data.assign(p, p + length);

@@ -9,27 +9,33 @@
 // The whole input in memory, with a read position that stays within it.
 class ImageStream {
  public:
-  explicit ImageStream(std::vector<uint8_t> data) : data_(std::move(data)) {}
-  const uint8_t* Base() const { return data_.data(); }
-  size_t Size() const { return data_.size(); }
+  explicit ImageStream(std::vector<uint8_t> data)
+      : data_(std::move(data)), base_(data_.data()), size_(data_.size()) {}
+  // Over bytes of the caller's that outlive the stream (a one-shot load).
+  ImageStream(const uint8_t* data, size_t size) : base_(data), size_(size) {}
+  const uint8_t* Base() const { return base_; }
+  size_t Size() const { return size_; }
   size_t Position() const { return pos_; }
-  size_t Left() const { return data_.size() - pos_; }
-  const uint8_t* Current() const { return data_.data() + pos_; }
+  size_t Left() const { return size_ - pos_; }
+  const uint8_t* Current() const { return base_ + pos_; }
   // Moves the position, clamped to [0, size].
-  void SetPosition(int64_t pos) {
-    pos_ = pos < 0 ? 0 : size_t(pos) > data_.size() ? data_.size() : size_t(pos);
-  }
+  void SetPosition(int64_t pos) { pos_ = pos < 0 ? 0 : size_t(pos) > size_ ? size_ : size_t(pos); }
   void Advance(size_t n) { pos_ += n < Left() ? n : Left(); }
 
  private:
   std::vector<uint8_t> data_;
+  const uint8_t* base_;
+  size_t size_;
   size_t pos_ = 0;
 };
 
 // A stream over a copy of `length` bytes at `buffer` when buffer is not null
 // and length not 0, else over the whole file at `path`. Null when the file is
 // missing, cannot be read or is empty, or memory is short.
-std::unique_ptr<ImageStream> ImageOpenStream(const char16_t* path, const void* buffer, size_t length);
+// With `borrow` a buffer is read in place instead of copied (the caller keeps
+// it alive as long as the stream).
+std::unique_ptr<ImageStream> ImageOpenStream(const char16_t* path, const void* buffer, size_t length,
+                                             bool borrow = false);
 // Copies min(itemSize x count, bytes left) bytes, advances, and answers the
 // number of whole items copied; -1 for a null stream.
 long ImageStreamRead(void* destination, size_t itemSize, size_t count, ImageStream* stream);

@@ -29,7 +29,7 @@ struct PngState : ImageModuleState {
   bool mask = false, alphaOut = false;
   int dark = 0, light = 0;
   uint8_t transColor[3] = {};
-  std::vector<uint8_t> idat;
+  std::vector<PngSegment> idat;  // the IDAT chunks' data, in the stream
 
   PngState() { std::memset(alpha, 255, sizeof alpha); }
 };
@@ -155,7 +155,7 @@ int PngReadHeader(const char16_t*, ImageStream* stream, ImageInfo* info, uint32_
     if (IsType(t, "IDAT")) {
       const size_t n = length < stream->Left() ? length : stream->Left();
       try {
-        s->idat.insert(s->idat.end(), stream->Current(), stream->Current() + n);
+        if (n) s->idat.push_back(PngSegment{stream->Current(), n});
       } catch (const std::bad_alloc&) {
         return ImageErrPngData;
       }
@@ -240,20 +240,24 @@ constexpr Pass kWhole = {0, 0, 1, 1};
 
 uint32_t PassSize(uint32_t size, int start, int step) { return size > uint32_t(start) ? (size - start + step - 1) / step : 0; }
 
+// Undoes a row's filter in place; `prev` is the row above (zeros for the
+// first row of a pass). Bytes before the first whole pixel see 0 on the left.
 void Unfilter(int filter, uint8_t* cur, const uint8_t* prev, size_t n, size_t bpp) {
-  // cur and prev hold bpp zero bytes before the row.
+  const size_t lead = bpp < n ? bpp : n;
   switch (filter) {
     case 1:
-      for (size_t i = 0; i < n; ++i) cur[i] = uint8_t(cur[i] + cur[i - bpp]);
+      for (size_t i = bpp; i < n; ++i) cur[i] = uint8_t(cur[i] + cur[i - bpp]);
       break;
     case 2:
       for (size_t i = 0; i < n; ++i) cur[i] = uint8_t(cur[i] + prev[i]);
       break;
     case 3:
-      for (size_t i = 0; i < n; ++i) cur[i] = uint8_t(cur[i] + ((cur[i - bpp] + prev[i]) >> 1));
+      for (size_t i = 0; i < lead; ++i) cur[i] = uint8_t(cur[i] + (prev[i] >> 1));
+      for (size_t i = bpp; i < n; ++i) cur[i] = uint8_t(cur[i] + ((cur[i - bpp] + prev[i]) >> 1));
       break;
     case 4:
-      for (size_t i = 0; i < n; ++i) {
+      for (size_t i = 0; i < lead; ++i) cur[i] = uint8_t(cur[i] + prev[i]);
+      for (size_t i = bpp; i < n; ++i) {
         const int a = cur[i - bpp], b = prev[i], c = prev[i - bpp];
         const int p = b - c, q = a - c;
         const int pa = p < 0 ? -p : p, pb = q < 0 ? -q : q, pc = (p + q) < 0 ? -(p + q) : p + q;
@@ -378,6 +382,64 @@ void StoreRow(const PngState& s, const uint8_t* in, uint32_t count, uint32_t x0,
   }
 }
 
+// Un-filters and stores the rows as the inflate hands them over.
+class RowStore : public PngInflateSink {
+ public:
+  RowStore(const PngState& s, ImageDecodeContext* c, size_t widest, size_t bpp)
+      : s_(s), c_(c), bpp_(bpp), rows_(2 * (widest + bpp), 0) {
+    prev_ = rows_.data() + bpp;
+    cur_ = rows_.data() + widest + 2 * bpp;
+    rawBits_ = uint32_t(s.samples * s.depth);
+    passes_ = s.interlaced ? kAdam7 : &kWhole;
+    passCount_ = s.interlaced ? 7 : 1;
+    pass_ = -1;
+    NextPass();
+  }
+
+  size_t Consume(const uint8_t* data, size_t n) override {
+    size_t taken = 0;
+    while (pass_ < passCount_ && n - taken >= rowBytes_ + 1) {
+      const uint8_t* row = data + taken;
+      std::memcpy(cur_, row + 1, rowBytes_);
+      Unfilter(row[0], cur_, prev_, rowBytes_, bpp_);
+      const Pass& p = passes_[pass_];
+      const uint32_t y = p.y0 + row_ * uint32_t(p.dy);
+      uint8_t* out = c_->Bits + size_t(s_.height - 1 - y) * c_->RowStride;
+      StoreRow(s_, cur_, width_, uint32_t(p.x0), uint32_t(p.dx), out);
+      std::swap(prev_, cur_);
+      taken += rowBytes_ + 1;
+      if (++row_ == height_) NextPass();
+    }
+    return pass_ < passCount_ ? taken : n;  // past the picture: bytes are ignored
+  }
+
+ private:
+  void NextPass() {
+    for (++pass_; pass_ < passCount_; ++pass_) {
+      const Pass& p = passes_[pass_];
+      width_ = PassSize(s_.width, p.x0, p.dx);
+      height_ = PassSize(s_.height, p.y0, p.dy);
+      if (width_ && height_) break;
+    }
+    row_ = 0;
+    rowBytes_ = (size_t(width_) * rawBits_ + 7) / 8;
+    std::memset(prev_, 0, rowBytes_);
+  }
+
+  const PngState& s_;
+  ImageDecodeContext* c_;
+  size_t bpp_;
+  std::vector<uint8_t> rows_;
+  uint8_t* prev_;
+  uint8_t* cur_;
+  uint32_t rawBits_;
+  const Pass* passes_;
+  int passCount_;
+  int pass_;
+  uint32_t width_ = 0, height_ = 0, row_ = 0;
+  size_t rowBytes_ = 0;
+};
+
 int PngReadData(ImageDecodeContext* c, int finish) {
   auto* s = static_cast<PngState*>(c->Info.module.get());
   if (finish) {
@@ -406,41 +468,12 @@ int PngReadData(ImageDecodeContext* c, int finish) {
     if (rowBytes > widest) widest = rowBytes;
     total += uint64_t(h) * (rowBytes + 1);
   }
-  PngInflateOutput inflated;
-  const bool ok = PngInflate(s->idat.data(), s->idat.size(), size_t(total), &inflated);
-  std::vector<uint8_t>().swap(s->idat);
-
-  std::vector<uint8_t> rows;
   try {
-    rows.assign(2 * (widest + bpp), 0);
+    RowStore store(*s, c, widest, bpp);
+    return PngInflate(s->idat.data(), s->idat.size(), total, widest, &store) ? ImageDone : ImageErrPngImageData;
   } catch (const std::bad_alloc&) {
     return ImageErrMemory;
   }
-  uint8_t* prev = rows.data() + bpp;
-  uint8_t* cur = rows.data() + widest + 2 * bpp;
-  const uint8_t* data = inflated.Data();
-  size_t left = inflated.Size();
-  for (int p = 0; p < passCount; ++p) {
-    const Pass& pass = passes[p];
-    const uint32_t w = PassSize(s->width, pass.x0, pass.dx);
-    const uint32_t h = PassSize(s->height, pass.y0, pass.dy);
-    if (!w || !h) continue;
-    const size_t rowBytes = (size_t(w) * rawBits + 7) / 8;
-    std::memset(prev, 0, rowBytes);
-    for (uint32_t j = 0; j < h; ++j) {
-      if (left < rowBytes + 1) return ok ? ImageDone : ImageErrPngImageData;
-      const int filter = data[0];
-      std::memcpy(cur, data + 1, rowBytes);
-      data += rowBytes + 1;
-      left -= rowBytes + 1;
-      Unfilter(filter, cur, prev, rowBytes, bpp);
-      const uint32_t y = pass.y0 + j * uint32_t(pass.dy);
-      uint8_t* out = c->Bits + size_t(s->height - 1 - y) * c->RowStride;
-      StoreRow(*s, cur, w, uint32_t(pass.x0), uint32_t(pass.dx), out);
-      std::swap(prev, cur);
-    }
-  }
-  return ok ? ImageDone : ImageErrPngImageData;
 }
 
 const char16_t* PngErrorText(int code) {

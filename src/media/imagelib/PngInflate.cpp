@@ -93,44 +93,45 @@ const HuffmanTable& FixedDistances() {
 
 class BitReader {
  public:
-  BitReader(const uint8_t* p, size_t n) : p_(p), end_(p + n) {}
+  BitReader(const PngSegment* segments, size_t count) : segments_(segments), count_(count) { NextSegment(); }
 
   void Refill() {
     if (end_ - p_ >= 8) {
       uint64_t v;
       std::memcpy(&v, p_, 8);
-      bits_ |= v << count_;
-      p_ += (63 - count_) >> 3;
-      count_ |= 56;
+      bits_ |= v << have_;
+      p_ += (63 - have_) >> 3;
+      have_ |= 56;
       return;
     }
-    while (count_ <= 56) {
+    while (have_ <= 56) {
       uint64_t b = 0;
+      while (p_ == end_ && index_ < count_) NextSegment();
       if (p_ < end_)
         b = *p_++;
       else
         ++overrun_;
-      bits_ |= b << count_;
-      count_ += 8;
+      bits_ |= b << have_;
+      have_ += 8;
     }
   }
   uint32_t Bits(int n) {
-    if (count_ < n) Refill();
+    if (have_ < n) Refill();
     const uint32_t v = uint32_t(bits_ & ((uint64_t(1) << n) - 1));
     bits_ >>= n;
-    count_ -= n;
+    have_ -= n;
     return v;
   }
   // True once bits past the end of the data have been taken.
-  bool Overrun() const { return overrun_ && overrun_ * 8 > size_t(count_); }
+  bool Overrun() const { return overrun_ && overrun_ * 8 > size_t(have_); }
 
   int Decode(const HuffmanTable& t) {
-    if (count_ < 16) Refill();
+    if (have_ < 16) Refill();
     const uint16_t e = t.fast[bits_ & ((1u << kFastBits) - 1)];
     if (e) {
       const int len = e >> 9;
       bits_ >>= len;
-      count_ -= len;
+      have_ -= len;
       return e & 511;
     }
     const uint32_t k = Reverse(uint32_t(bits_ & 0xFFFF), 16);
@@ -140,67 +141,103 @@ class BitReader {
     const int position = int(k >> (16 - len)) - t.firstCode[len] + t.firstSymbol[len];
     if (position < 0 || position >= 288 || t.length[position] != len) return -1;
     bits_ >>= len;
-    count_ -= len;
+    have_ -= len;
     return t.symbol[position];
   }
 
-  // Drops the bits up to the next byte boundary and hands back the unread
-  // whole bytes of the buffer to the input; false when the data ended.
-  bool AlignToByte() {
-    const int drop = count_ & 7;
+  void AlignToByte() {
+    const int drop = have_ & 7;
     bits_ >>= drop;
-    count_ -= drop;
-    const size_t buffered = size_t(count_ / 8);
-    if (overrun_ > buffered) return false;
-    p_ -= buffered - overrun_;
-    overrun_ = 0;
-    bits_ = 0;
-    count_ = 0;
+    have_ -= drop;
+  }
+  // Whole bytes after AlignToByte: first those in the bit buffer, then the
+  // data's. False when the data end first.
+  bool ReadBytes(uint8_t* out, size_t n) {
+    while (n && have_ >= 8) {
+      if (Overrun() || (overrun_ && size_t(have_ / 8) <= overrun_)) return false;
+      *out++ = uint8_t(bits_);
+      bits_ >>= 8;
+      have_ -= 8;
+      --n;
+    }
+    while (n) {
+      while (p_ == end_ && index_ < count_) NextSegment();
+      if (p_ == end_) return false;
+      const size_t take = size_t(end_ - p_) < n ? size_t(end_ - p_) : n;
+      std::memcpy(out, p_, take);
+      p_ += take;
+      out += take;
+      n -= take;
+    }
     return true;
   }
-  const uint8_t* Position() const { return p_; }
-  size_t Left() const { return size_t(end_ - p_); }
-  void Skip(size_t n) { p_ += n; }
 
  private:
-  const uint8_t* p_;
-  const uint8_t* end_;
+  void NextSegment() {
+    if (index_ < count_) {
+      p_ = segments_[index_].data;
+      end_ = p_ + segments_[index_].size;
+      ++index_;
+    }
+  }
+  const PngSegment* segments_;
+  size_t count_;
+  size_t index_ = 0;
+  const uint8_t* p_ = nullptr;
+  const uint8_t* end_ = nullptr;
   uint64_t bits_ = 0;
-  int count_ = 0;
+  int have_ = 0;
   size_t overrun_ = 0;
 };
 
 constexpr size_t kSlack = 320;  // room for a whole match plus word-wise copies
 
-}  // namespace
 
-PngInflateOutput::~PngInflateOutput() { std::free(data_); }
-
-bool PngInflateOutput::Grow(size_t need, size_t limit) {
-  size_t capacity = capacity_ ? capacity_ * 2 : 65536;
-  if (capacity < need) capacity = need;
-  if (capacity > limit + kSlack) capacity = limit + kSlack;
-  if (capacity < need) return false;
-  auto* p = static_cast<uint8_t*>(std::realloc(data_, capacity));
-  if (!p) return false;
-  data_ = p;
-  capacity_ = capacity;
-  return true;
-}
-
-class PngInflater {
+// The output window: the last 32 KB (for distances) and the bytes the sink
+// has not taken yet.
+class Window {
  public:
-  static bool Run(const uint8_t* in, size_t inSize, size_t limit, PngInflateOutput* out);
+  Window(size_t maxRow, PngInflateSink* sink)
+      : capacity_(2 * 32768 + 2 * (maxRow + 1) + kSlack), sink_(sink) {
+    data_ = static_cast<uint8_t*>(std::malloc(capacity_));
+  }
+  ~Window() { std::free(data_); }
+  bool Ok() const { return data_ != nullptr; }
+  uint8_t* End() { return data_ + size_; }
+  size_t Free() const { return capacity_ - size_; }
+  uint64_t Total() const { return total_; }
+  void Added(size_t n) {
+    size_ += n;
+    total_ += n;
+  }
+  // Hands the new bytes to the sink and keeps the window.
+  void Flush() {
+    taken_ += sink_->Consume(data_ + taken_, size_ - taken_);
+    size_t keep = size_ > 32768 ? size_ - 32768 : 0;
+    if (taken_ < keep) keep = taken_;
+    if (keep) {
+      std::memmove(data_, data_ + keep, size_ - keep);
+      size_ -= keep;
+      taken_ -= keep;
+    }
+  }
+
+ private:
+  uint8_t* data_ = nullptr;
+  size_t capacity_;
+  size_t size_ = 0;
+  size_t taken_ = 0;
+  uint64_t total_ = 0;
+  PngInflateSink* sink_;
 };
 
-bool PngInflater::Run(const uint8_t* in, size_t inSize, size_t limit, PngInflateOutput* out) {
-  if (inSize < 2 || limit == 0) return limit == 0;
-  const int method = in[0] & 15, info = in[0] >> 4;
+bool Inflate(const PngSegment* segments, size_t count, uint64_t limit, Window* out) {
+  uint8_t header[2];
+  BitReader r(segments, count);
+  if (!r.ReadBytes(header, 2)) return false;
+  const int method = header[0] & 15, info = header[0] >> 4;
   if (method != 8 || info > 7) return false;
   const size_t window = size_t(1) << (info + 8);
-  BitReader r(in + 2, inSize - 2);
-  const size_t guess = inSize * 4 + 65536;
-  if (!out->Grow((guess < limit ? guess : limit) + kSlack, limit)) return false;
   HuffmanTable literals, distances;
   for (;;) {
     const uint32_t final = r.Bits(1);
@@ -209,19 +246,22 @@ bool PngInflater::Run(const uint8_t* in, size_t inSize, size_t limit, PngInflate
     const HuffmanTable* lit = &literals;
     const HuffmanTable* dist = &distances;
     if (type == 0) {
-      if (!r.AlignToByte() || r.Left() < 4) return false;
-      const uint8_t* h = r.Position();
+      r.AlignToByte();
+      uint8_t h[4];
+      if (!r.ReadBytes(h, 4)) return false;
       const uint32_t len = h[0] | (h[1] << 8), nlen = h[2] | (h[3] << 8);
       if ((len ^ 0xFFFF) != nlen) return false;
-      r.Skip(4);
-      if (r.Left() < len) return false;
-      size_t n = len;
-      if (n > limit - out->size_) n = limit - out->size_;
-      if (out->capacity_ < out->size_ + n + kSlack && !out->Grow(out->size_ + n + kSlack, limit)) return false;
-      std::memcpy(out->data_ + out->size_, r.Position(), n);
-      out->size_ += n;
-      r.Skip(len);
-      if (out->size_ == limit) return true;
+      uint64_t left = len;
+      while (left) {
+        if (out->Free() < kSlack + 1) out->Flush();
+        size_t n = out->Free() - kSlack;
+        if (n > left) n = size_t(left);
+        if (!r.ReadBytes(out->End(), n)) return false;
+        const uint64_t room = limit - out->Total();
+        out->Added(n < room ? n : size_t(room));
+        if (out->Total() == limit) return true;
+        left -= n;
+      }
       if (final) return true;
       continue;
     }
@@ -267,13 +307,14 @@ bool PngInflater::Run(const uint8_t* in, size_t inSize, size_t limit, PngInflate
     }
     // The block's symbols.
     for (;;) {
-      if (out->capacity_ - out->size_ < kSlack && !out->Grow(out->size_ + kSlack, limit)) return false;
+      if (out->Free() < kSlack) out->Flush();
       const int sym = r.Decode(*lit);
       if (sym < 0) return false;
       if (sym < 256) {
         if (r.Overrun()) return false;
-        out->data_[out->size_++] = uint8_t(sym);
-        if (out->size_ == limit) return true;
+        *out->End() = uint8_t(sym);
+        out->Added(1);
+        if (out->Total() == limit) return true;
         continue;
       }
       if (sym == 256) break;
@@ -283,9 +324,9 @@ bool PngInflater::Run(const uint8_t* in, size_t inSize, size_t limit, PngInflate
       const int ds = r.Decode(*dist);
       if (ds < 0 || ds >= 30) return false;
       const size_t distance = kDistanceBase[ds] + r.Bits(kDistanceExtra[ds]);
-      if (r.Overrun() || distance > out->size_ || distance > window) return false;
-      if (length > limit - out->size_) length = limit - out->size_;
-      uint8_t* dst = out->data_ + out->size_;
+      if (r.Overrun() || distance > out->Total() || distance > window) return false;
+      if (length > limit - out->Total()) length = size_t(limit - out->Total());
+      uint8_t* dst = out->End();
       const uint8_t* src = dst - distance;
       if (distance >= 8) {
         for (size_t i = 0; i < length; i += 8) std::memcpy(dst + i, src + i, 8);
@@ -294,14 +335,21 @@ bool PngInflater::Run(const uint8_t* in, size_t inSize, size_t limit, PngInflate
       } else {
         for (size_t i = 0; i < length; ++i) dst[i] = src[i];
       }
-      out->size_ += length;
-      if (out->size_ == limit) return true;
+      out->Added(length);
+      if (out->Total() == limit) return true;
     }
     if (r.Overrun()) return false;
     if (final) return true;
   }
 }
 
-bool PngInflate(const uint8_t* in, size_t inSize, size_t limit, PngInflateOutput* out) {
-  return PngInflater::Run(in, inSize, limit, out);
+}  // namespace
+
+bool PngInflate(const PngSegment* segments, size_t count, uint64_t limit, size_t maxRow, PngInflateSink* sink) {
+  if (limit == 0) return true;
+  Window out(maxRow, sink);
+  if (!out.Ok()) return false;
+  const bool ok = Inflate(segments, count, limit, &out);
+  out.Flush();
+  return ok;
 }

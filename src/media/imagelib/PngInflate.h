@@ -3,28 +3,25 @@
 #include <cstddef>
 #include <cstdint>
 
-// Growable output of the inflate.
-class PngInflateOutput {
- public:
-  PngInflateOutput() = default;
-  PngInflateOutput(const PngInflateOutput&) = delete;
-  PngInflateOutput& operator=(const PngInflateOutput&) = delete;
-  ~PngInflateOutput();
-  const uint8_t* Data() const { return data_; }
-  size_t Size() const { return size_; }
-
- private:
-  friend class PngInflater;
-  bool Grow(size_t need, size_t limit);
-  uint8_t* data_ = nullptr;
-  size_t size_ = 0;
-  size_t capacity_ = 0;
+// A piece of the compressed data (the data of one IDAT chunk).
+struct PngSegment {
+  const uint8_t* data;
+  size_t size;
 };
 
-// Inflates the zlib stream in `in` into `out` until the final block ends or
-// `limit` bytes have come out. The header's method must be 8; its window
+// Takes the inflated bytes as they come: Consume gets the bytes not taken yet
+// and answers how many it took (whole rows); the rest comes again with more.
+class PngInflateSink {
+ public:
+  virtual ~PngInflateSink() = default;
+  virtual size_t Consume(const uint8_t* data, size_t size) = 0;
+};
+
+// Inflates the zlib stream held by the segments, in order, until the final
+// block ends or `limit` bytes have come out; the output is never held whole
+// (a window and a few rows). The header's method must be 8; its window
 // (2 ^ (CINFO + 8) bytes, CINFO at most 7) bounds the distances. The check
 // byte and the Adler-32 trailer are not read. False on a bad method, block
 // type 3, a code that matches nothing, a distance beyond the window or the
-// output, or data that end early; the bytes produced so far stay in `out`.
-bool PngInflate(const uint8_t* in, size_t inSize, size_t limit, PngInflateOutput* out);
+// output, data that end early, or no memory; the sink has what came before.
+bool PngInflate(const PngSegment* segments, size_t count, uint64_t limit, size_t maxRow, PngInflateSink* sink);
