@@ -51,12 +51,17 @@ if(VENDULE_FUZZ)
   vendule_fuzz(fuzz_content_objects ${CMAKE_SOURCE_DIR}/fuzz/ContentObjectFuzz.cpp model objects actions)
   vendule_fuzz(fuzz_cipher ${CMAKE_SOURCE_DIR}/fuzz/CipherFuzz.cpp common)
   vendule_fuzz(fuzz_gif_count ${CMAKE_SOURCE_DIR}/fuzz/GifCountFuzz.cpp media_imagelib)
+  vendule_fuzz(fuzz_tiff_decode ${CMAKE_SOURCE_DIR}/fuzz/TiffDecodeFuzz.cpp media_imagelib)
+  vendule_fuzz(fuzz_bmp_decode ${CMAKE_SOURCE_DIR}/fuzz/BmpDecodeFuzz.cpp media_imagelib)
+  vendule_fuzz(fuzz_gif_decode ${CMAKE_SOURCE_DIR}/fuzz/GifDecodeFuzz.cpp media_imagelib)
+  vendule_fuzz(fuzz_gif_split ${CMAKE_SOURCE_DIR}/fuzz/GifSplitFuzz.cpp media_imagelib)
   vendule_fuzz(fuzz_png_decode ${CMAKE_SOURCE_DIR}/fuzz/PngDecodeFuzz.cpp media_imagelib)
   vendule_fuzz(fuzz_jpeg_decode ${CMAKE_SOURCE_DIR}/fuzz/JpegDecodeFuzz.cpp media_imagelib)
   vendule_fuzz(fuzz_length_prefixed_string ${CMAKE_SOURCE_DIR}/fuzz/LengthPrefixedStringFuzz.cpp common)
   vendule_fuzz(fuzz_ustring ${CMAKE_SOURCE_DIR}/fuzz/UStringFuzz.cpp common)
   vendule_fuzz(fuzz_picture_load ${CMAKE_SOURCE_DIR}/fuzz/PictureLoadFuzz.cpp media)
-  foreach(harness fuzz_xml_readers fuzz_title_xml fuzz_legacy_records fuzz_cipher fuzz_gif_count fuzz_png_decode
+  foreach(harness fuzz_xml_readers fuzz_title_xml fuzz_legacy_records fuzz_cipher fuzz_gif_count fuzz_gif_split
+                  fuzz_png_decode
                   fuzz_jpeg_decode
                   fuzz_length_prefixed_string fuzz_ustring)
     target_include_directories(${harness} PRIVATE ${CMAKE_SOURCE_DIR})

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 #include "media/imagelib/ImageLib.h"
 #include "platform/gfx/Palette.h"
@@ -34,7 +35,7 @@ std::shared_ptr<Bitmap> BitmapFromDib(const ImageBlock& dib) {
 }  // namespace
 
 int LoadGifAnimation(std::shared_ptr<Bitmap>* canvas, GifBlockList* list, const char16_t* path, const void* buffer,
-                     size_t size) {
+                     size_t size, bool convert) {
   canvas->reset();
   list->clear();
   ImagePair pair;
@@ -44,6 +45,7 @@ int LoadGifAnimation(std::shared_ptr<Bitmap>* canvas, GifBlockList* list, const 
   bool failed = !*canvas;
   // Frames become bitmaps here, on the loading thread, once for every pass.
   for (GifBlockRecord& r : *list) {
+    if (!convert) break;
     if (r.type != GifBlockImage) continue;
     if (r.dib) {
       r.bitmap = BitmapFromDib(r.dib);
@@ -355,4 +357,72 @@ int CGifAnim::GetFrameCount() const {
   int n = 0;
   for (const GifBlockRecord& r : m_records) n += r.type == GifBlockImage;
   return n;
+}
+
+int LoadGifFrameStrip(const char16_t* path, std::shared_ptr<Bitmap>* target, bool* masked, int* frameCount,
+                      const void* buffer, size_t size, int* transparentIndex, RGBQUAD* colorTable) {
+  std::shared_ptr<Bitmap> canvas;
+  GifBlockList list;
+  *frameCount = 0;
+  *masked = false;
+  target->reset();
+  if (!LoadGifAnimation(&canvas, &list, path, buffer, size, false) || list.empty()) return 0;
+  int stripW = 0, cellH = 0;
+  for (GifBlockRecord& r : list) {
+    if (r.type == GifBlockGraphicControl) {
+      if (!*masked) *masked = r.transparent != 0;
+      if (r.transparent && transparentIndex) *transparentIndex = int(r.transparentIndex);
+    } else if (r.type == GifBlockScreen) {
+      stripW = r.width;
+      cellH = r.height;
+    } else if (r.type == GifBlockImage) {
+      ++*frameCount;
+      if (r.dib) {
+        if (colorTable) std::memcpy(colorTable, DibColors(r.dib), sizeof(RGBQUAD) * kDibColorSlots);
+        r.bitmap = BitmapFromDib(r.dib);
+        r.dib.Reset();
+        if (!r.bitmap) {
+          host::MessageBox(nullptr, LoadResString(kErrorCreatingDib), LoadResString(kAppTitle),
+                           MB_TOPMOST | MB_ICONERROR);
+          break;
+        }
+      }
+    }
+  }
+  const int halfW = stripW;
+  if (*masked) stripW *= 2;
+  if (stripW <= 0 || cellH <= 0 || int64_t(cellH) * *frameCount > Bitmap::kMaxSide) return 0;
+  auto strip = Bitmap::CreateColor(stripW, cellH * std::max(*frameCount, 1));
+  if (!strip) return 0;
+  auto dc = DcFor(strip);
+  if (*masked) dc->PatBlt(halfW, 0, halfW, strip->Height(), WHITENESS);
+  bool transparent = false, dispose = false;
+  int y0 = 0;
+  for (const GifBlockRecord& r : list) {
+    if (r.type == GifBlockGraphicControl) {
+      transparent = r.transparent != 0;
+      dispose = r.disposeToBackground != 0;
+      continue;
+    }
+    if (r.type != GifBlockImage) continue;
+    const int x = r.left, y = r.top + y0, fw = r.width / 2;
+    if (r.bitmap) {
+      auto frame = DcFor(r.bitmap);
+      if (transparent && !dispose && y0 > 0) {
+        dc->BitBlt(0, y0, stripW, cellH, dc.get(), 0, y0 - cellH, SRCCOPY);
+        dc->BitBlt(x, y, fw, r.height, frame.get(), fw, 0, SRCAND);
+        dc->BitBlt(x, y, fw, r.height, frame.get(), 0, 0, SRCPAINT);
+        dc->BitBlt(halfW + x, y, fw, r.height, frame.get(), fw, 0, SRCAND);
+      } else if (transparent) {
+        dc->BitBlt(x, y, fw, r.height, frame.get(), 0, 0, SRCCOPY);
+        dc->BitBlt(halfW + x, y, fw, r.height, frame.get(), fw, 0, SRCCOPY);
+      } else {
+        if (y0 > 0) dc->BitBlt(0, y0, stripW, cellH, dc.get(), 0, 0, SRCCOPY);
+        dc->BitBlt(x, y, r.width, r.height, frame.get(), 0, 0, SRCCOPY);
+      }
+    }
+    y0 += cellH;
+  }
+  *target = strip;
+  return 1;
 }

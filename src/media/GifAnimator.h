@@ -31,10 +31,20 @@ constexpr UINT WM_GIFANIM_FRAME = 0x0DA2;
 
 // Decodes a GIF (from `path`, or `size` bytes at `buffer`) into a blank canvas
 // (the size of the screen and every image, twice as wide with transparency)
-// and its record list, whose frames are made into bitmaps here. Answers 1
-// when the canvas was made. Data without a list (not a GIF) leave it empty.
+// and its record list, whose frames are made into bitmaps here unless
+// `convert` is false. Answers 1 when the canvas was made. Data without a list
+// (not a GIF) leave it empty.
 int LoadGifAnimation(std::shared_ptr<Bitmap>* canvas, GifBlockList* list, const char16_t* path, const void* buffer,
-                     size_t size);
+                     size_t size, bool convert = true);
+
+// Decodes an animated GIF into one picture with all frames stacked from the
+// top, each composed as it shows after the frames before it. With
+// transparency the picture is masked: `*target` is twice as wide, its right
+// half the mask (white where no frame is opaque) and `*masked` true.
+// `transparentIndex` and `colorTable` (256 entries) are optional. 1 on
+// success, 0 when the data cannot be decoded or hold no animation list.
+int LoadGifFrameStrip(const char16_t* path, std::shared_ptr<Bitmap>* target, bool* masked, int* frameCount,
+                      const void* buffer, size_t size, int* transparentIndex, RGBQUAD* colorTable);
 
 class CGifAnim {
  public:

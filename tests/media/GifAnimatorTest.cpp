@@ -294,4 +294,44 @@ TEST_F(GifAnimator, DataWithoutAList) {
   EXPECT_EQ(broken.Load(nullptr, junk.data(), junk.size(), 0, 0), 0);
 }
 
+TEST_F(GifAnimator, FrameStrip) {
+  std::vector<Frame> frames = {
+      {32, 16, 0, 0, 0, 1, 0, [](int x, int y) { return x < 4 && y < 4 ? 1 : 0; }},
+      {8, 8, 10, 4, 0, 1, 0, [](int, int) { return 2; }},
+      {8, 8, 20, 4, 0, 1, 0, [](int x, int) { return x < 4 ? 3 : 0; }},
+  };
+  const WString path = Write(frames, 0);
+  std::shared_ptr<Bitmap> strip;
+  bool masked = false;
+  int count = 0, index = -1;
+  RGBQUAD colors[256] = {};
+  ASSERT_EQ(LoadGifFrameStrip(path.c_str(), &strip, &masked, &count, nullptr, 0, &index, colors), 1);
+  ASSERT_TRUE(strip);
+  EXPECT_TRUE(masked);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(strip->Width(), 64);
+  EXPECT_EQ(strip->Height(), 48);
+  EXPECT_EQ(colors[2].rgbGreen, 255);
+  auto mask = [&](int x, int y) { return ColorFromPixel(strip->PixelAt(32 + x, y)); };
+  auto picture = [&](int x, int y) { return ColorFromPixel(strip->PixelAt(x, y)); };
+  const COLORREF white = RGB(255, 255, 255), black = RGB(0, 0, 0);
+  for (int cell = 0; cell < 3; ++cell) {
+    EXPECT_EQ(mask(30, cell * 16 + 15), white) << cell;  // no frame is opaque there
+    EXPECT_EQ(mask(1, cell * 16 + 1), black) << cell;    // frame 1 stays in later cells
+    EXPECT_EQ(picture(1, cell * 16 + 1), kColors[1]) << cell;
+  }
+  EXPECT_EQ(mask(12, 5), white);
+  EXPECT_EQ(mask(12, 16 + 5), black);
+  EXPECT_EQ(picture(12, 16 + 5), kColors[2]);
+  EXPECT_EQ(picture(12, 32 + 5), kColors[2]);
+  EXPECT_EQ(mask(21, 32 + 5), black);
+  EXPECT_EQ(mask(25, 32 + 5), white);
+  EXPECT_EQ(picture(25, 32 + 5), black);
+  // Not an animation list: refused.
+  const std::string bmp = FixturePath("bmp/pal8.bmp");
+  EXPECT_EQ(LoadGifFrameStrip(WString::FromUtf8(bmp).c_str(), &strip, &masked, &count, nullptr, 0, nullptr, nullptr),
+            0);
+}
+
 }  // namespace

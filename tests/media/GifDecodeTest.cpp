@@ -440,6 +440,15 @@ TEST(GifDecode, FramesOutsideTheScreen) {
   ImageData(huge, 2, {1});
   huge.push_back(';');
   EXPECT_EQ(Decode(huge, ImageFlagKeepBlocks).status, ImageErrBitmapSize);
+  // Many large images named by a small file: refused once they hold too much.
+  Bytes many = Header(4, 4, 1);
+  for (int i = 0; i < 200; ++i) {
+    Image(many, 0, 0, 2048, 2048);
+    Append(many, {2, 1, 0x0C, 0});
+  }
+  many.push_back(';');
+  EXPECT_LT(many.size(), 4000u);
+  EXPECT_EQ(Decode(many, ImageFlagKeepBlocks).status, ImageErrBitmapSize);
 }
 
 }  // namespace

@@ -13,6 +13,10 @@ constexpr uint32_t kNoCode = 0xFFFF;
 
 enum DecodeEnd { kStepDone, kFinished, kOverflow };
 
+// Most bytes that the images of one animation may hold together: a small
+// file can name many large images.
+constexpr uint64_t kAnimationBytes = uint64_t(1) << 27;
+
 // Colour bits of a global table as the blocks keep them: 1, 4 or 8.
 int ChainBits(int colorBits) { return colorBits <= 1 ? 1 : colorBits <= 4 ? 4 : 8; }
 
@@ -483,6 +487,7 @@ int GifDecoder::ReadAllFrames(uint32_t flags, const uint8_t palette[768]) {
   }
   bool trans = false;
   uint8_t transIndex = 0;
+  uint64_t total = 0;
   for (GifParsedBlock& block : Chain) {
     if (block.introducer == '!') {
       if (!block.subBlocks.empty() && block.subBlocks[0].label == 0xF9) {
@@ -501,7 +506,8 @@ int GifDecoder::ReadAllFrames(uint32_t flags, const uint8_t palette[768]) {
     const bool masked = trans && (flags & ImageFlagMask);
     const int w = block.width, h = block.height;
     const size_t stride = (size_t(w) * 8 * (masked ? 2 : 1) + 31) / 32 * 4;
-    if (!ImageSizeOk(int64_t(w) * (masked ? 2 : 1), h)) return ImageErrBitmapSize;
+    total += uint64_t(stride) * uint64_t(h);
+    if (!ImageSizeOk(int64_t(w) * (masked ? 2 : 1), h) || total > kAnimationBytes) return ImageErrBitmapSize;
     auto image = std::make_unique<GifImageBlocks>();
     image->dib = ImageBlock::Allocate(kDibRowsOffset + stride * size_t(h));
     image->logPalette = ImageBlock::Allocate(kPaletteBlockSize);
