@@ -78,8 +78,7 @@ int CreateGIFButtonFromBitmaps(const HBITMAP& first, const HBITMAP& second, cons
   const std::vector<uint8_t> info = EightBitInfo(c, w, h);
   std::vector<const uint8_t*> rows;
   for (const auto& image : images) rows.push_back(image.data());
-  ImageWriteGif(path, int(rows.size()), rows.data(), *reinterpret_cast<const BITMAPINFOHEADER*>(info.data()),
-                reinterpret_cast<const RGBQUAD*>(info.data() + 40), transIndex);
+  ImageWriteGif(path, int(rows.size()), rows.data(), reinterpret_cast<const BITMAPINFO*>(info.data()), transIndex);
   return 0;
 }
 
@@ -106,8 +105,7 @@ int ImageWriteAnimGifFile(const char16_t* path, int count, int loopCount, GifBlo
   }
   if (count > 0) {
     const std::vector<uint8_t> info = EightBitInfo(c, w, h);
-    ImageWriteAnimGif(path, count, loopCount, frames, *reinterpret_cast<const BITMAPINFOHEADER*>(info.data()),
-                      reinterpret_cast<const RGBQUAD*>(info.data() + 40));
+    ImageWriteAnimGif(path, count, loopCount, frames, reinterpret_cast<const BITMAPINFO*>(info.data()));
   }
   for (int i = 0; i < count; ++i) frames[i].rows = nullptr;
   return 0;
@@ -126,7 +124,8 @@ int ImageConvertWebImage(const char16_t* path, std::u16string* name, int write, 
     } else {
       *name += u".gif";
       const uint8_t* rows = DibRows(pair.dib);
-      if (write) status = ImageWriteGif(name->c_str(), 1, &rows, h, DibColors(pair.dib), -1);
+      if (write)
+        status = ImageWriteGif(name->c_str(), 1, &rows, reinterpret_cast<const BITMAPINFO*>(pair.dib.Data()), -1);
     }
     if (!write) status = -1;
   }
