@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -48,6 +50,12 @@ bool ReadWhole(const std::string& path, std::string* out) {
   }
   close(fd);
   return true;
+}
+
+// A decimal number read as far as it goes, kept within 32 bits.
+int DecimalValue(const WString& text) {
+  long long v = std::strtoll(text.ToUtf8().c_str(), nullptr, 10);
+  return int(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
 }
 
 }  // namespace
@@ -136,7 +144,7 @@ int ParseSubmitHeader(std::u16string_view text, WString& target, int& type, WStr
       if (line.find(u"<submitto>") != std::u16string_view::npos) {
         if (GetTagValue(line, u"<submitto>", value)) target = value;
       } else if (line.find(u"<submittype>") != std::u16string_view::npos) {
-        type = GetTagValue(line, u"<submittype>", value) ? std::atoi(value.ToUtf8().c_str()) : 0;
+        type = GetTagValue(line, u"<submittype>", value) ? DecimalValue(value) : 0;
         // The body starts after this line's CR LF; what is left decides.
         size_t start = end;
         if (start < text.size() && text[start] == u'\r') ++start;

@@ -85,6 +85,8 @@ TEST_F(SubmitFileTest, HeaderReading) {
       {u"<submitto>a</submitto>\r\nno type line", u"a", 0, u""},
       {u"<submittype></submittype>\r\nX", u"", 0, u"X"},
       {u"", u"", 0, u""},
+      {u"<submittype>99999999999999999999</submittype>\r\nX", u"", 2147483647, u"X"},
+      {u"<submittype>-99999999999</submittype>\r\n", u"", -2147483647 - 1, u""},
   };
   for (const Case& c : cases) {
     WString target, body;
