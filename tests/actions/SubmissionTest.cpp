@@ -279,6 +279,19 @@ TEST_F(SubmitTest, FailuresAndTheirMessages) {
   }
 }
 
+TEST_F(SubmitTest, ASecureServerAsksForALogin) {
+  host_.QueueCredentials(u"user", u"secret");
+  EXPECT_EQ(SubmitResults(Url(*secure_, "/auth"), SUBMIT_HTTP_POST, u"s", kGradedTest), SUBMIT_SENT);
+  EXPECT_EQ(host_.CredentialPrompts().size(), 1u);
+  auto log = secure_->Log();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log.back().status, 200);
+  EXPECT_EQ(log.back().body, log[log.size() - 2].body);  // the same form data again
+  host_.QueueCredentialsCancel();
+  EXPECT_EQ(SubmitResults(Url(*secure_, "/auth"), SUBMIT_HTTP_POST, u"s", kGradedTest), SUBMIT_FAILED);
+  EXPECT_EQ(host_.MessageBoxes().back().text, LoadResString(32339));
+}
+
 TEST_F(SubmitTest, ServerAnswerGoesToTheResponseBuffer) {
   WString response = u"old";
   int capacity = 4097;
