@@ -99,6 +99,23 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
   return true;
 }
 
+WString SafeFileNamePart(const WString& name) {
+  WString out;
+  for (char16_t c : name.view()) out += (c < 0x20 || c == u':' || c == u'/' || c == u'\\') ? u'_' : c;
+  if (out.GetLength() > 100) out = out.Left(100);
+  if (out == u"." || out == u"..") out = u"_";
+  return out;
+}
+
+std::string NewSubmitFilePath(const std::string& folder, const WString& titleName, const WString& objectName) {
+  if (folder.empty()) return {};
+  const std::string base = folder + "/" + (SafeFileNamePart(titleName) + u"_" + SafeFileNamePart(objectName)).ToUtf8();
+  std::string path = base + ".qzr";
+  struct stat st {};
+  for (int n = 2; lstat(path.c_str(), &st) == 0; ++n) path = base + "_" + std::to_string(n) + ".qzr";
+  return path;
+}
+
 WString FormatSubmitText(const WString& body, const WString& target, int type, bool online) {
   WString text;
   if (online) text += u"<online />\r\n";

@@ -128,6 +128,18 @@ TEST_F(SubmitFileTest, StoredTextsInEitherEncoding) {
   EXPECT_EQ(DecodeStoredText(xml16, u"<?xml"), u"<?xml?>");
 }
 
+TEST_F(SubmitFileTest, NewPathsNeverReplaceAnUnsentResult) {
+  const std::string folder = folder_.GetPath();
+  EXPECT_EQ(NewSubmitFilePath(folder, u"Unit 1: Basics", u"Quiz"), folder + "/Unit 1_ Basics_Quiz.qzr");
+  std::ofstream(folder + "/Unit 1_ Basics_Quiz.qzr") << "x";
+  std::ofstream(folder + "/Unit 1_ Basics_Quiz_2.qzr") << "x";
+  EXPECT_EQ(NewSubmitFilePath(folder, u"Unit 1: Basics", u"Quiz"), folder + "/Unit 1_ Basics_Quiz_3.qzr");
+  EXPECT_EQ(NewSubmitFilePath(folder, u"..", u"../../etc/x"), folder + "/__.._.._etc_x.qzr");
+  EXPECT_EQ(SafeFileNamePart(u".."), u"_");
+  EXPECT_EQ(SafeFileNamePart(WString(u'a', 300)).GetLength(), 100);
+  EXPECT_EQ(NewSubmitFilePath("", u"T", u"Q"), "");
+}
+
 TEST_F(SubmitFileTest, AFileThatCannotBeWrittenIsReported) {
   const std::string path = folder_.GetPath() + "/no/such/folder/T_x.qzr";
   EXPECT_EQ(WriteSubmitFile(WString::FromUtf8(path), u"b", u"t", 3, FALSE), FALSE);
