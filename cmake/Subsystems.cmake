@@ -3,7 +3,7 @@ vendule_module(platform_gfx         src/platform/gfx         DEPS platform_sys P
 vendule_module(platform_ui          src/platform/ui          DEPS platform_gfx)
 vendule_module(platform_host        src/platform/host        DEPS platform_ui)
 vendule_module(platform_hostgtk     src/platform/hostgtk     DEPS platform_host PKGS gtk+-3.0)
-vendule_module(platform_richtext    src/platform/richtext    DEPS platform_gfx)
+vendule_module(platform_richtext    src/platform/richtext    DEPS platform_host)
 vendule_module(platform_net         src/platform/net         DEPS platform_sys platform_host PKGS libcurl)
 vendule_module(platform_mediaplayer src/platform/mediaplayer DEPS platform_ui PKGS mpv)
 
@@ -29,3 +29,11 @@ vendule_module(sender  src/sender  DEPS actions platform_host platform_net)
 
 set(VENDULE_VIEWER_LIBS shell platform_hostgtk)
 set(VENDULE_SENDER_LIBS sender platform_hostgtk)
+
+# Metafiles (libwmf, libemf2svg, librsvg) and 32-bit ARGB images (PNG through
+# Cairo, JPEG through libjpeg) of the drawing layer; the picture type shows
+# its messages through the host.
+pkg_check_modules(PC_VENDULE_METAFILE REQUIRED IMPORTED_TARGET libwmf librsvg-2.0)
+find_library(EMF2SVG_LIB emf2svg REQUIRED)
+target_link_libraries(platform_gfx PUBLIC PkgConfig::PC_VENDULE_METAFILE ${EMF2SVG_LIB} JPEG::JPEG)
+target_link_libraries(media PUBLIC platform_host)

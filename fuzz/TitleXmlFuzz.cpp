@@ -1,21 +1,103 @@
 // libFuzzer harness for the title XML loader: the input is a title file read
-// from its path, as the viewer opens one. Every message and password dialog
-// is answered with "cancel"; a failure is reported, never a fault.
+// from its path, as the viewer opens one. An input that starts with
+// "<!--protect-->" is instead the body of a protected title: it is
+// enciphered with the password that the prompt answers, so the loader
+// deciphers and reads it. Messages are answered with "cancel"; a failure is
+// reported, never a fault. The nesting measure is checked against what the
+// parser builds: it may never say less.
+#include <tinyxml.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
+#include "common/Crypto.h"
+#include "common/XmlReaders.h"
+#include "common/XmlShape.h"
 #include "fuzz/FuzzHost.h"
 #include "fuzz/FuzzScratch.h"
 #include "model/TitleData.h"
 #include "objects/ContentObjectMakers.h"
 #include "objects/QuestionObject.h"
 
+namespace {
+
+constexpr std::string_view kProtect = "<!--protect-->";
+constexpr char16_t kPassword[] = u"Open Sesame";
+
+class PasswordHost : public fuzz::CancellingHost {
+ public:
+  int AskTitlePassword(const BYTE*, size_t, WString& password) override {
+    password = WString(kPassword);
+    return IDOK;
+  }
+};
+
+std::string Hex(const std::vector<BYTE>& bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (BYTE b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out + "xx08";
+}
+
+std::string Encipher(std::string_view plain) {
+  CCrypto crypto;
+  crypto.SetKey(WString(kPassword));
+  std::vector<BYTE> out;
+  crypto.Encrypt(reinterpret_cast<const BYTE*>(plain.data()), plain.size(), out);
+  return Hex(out);
+}
+
+int ParsedDepth(const TiXmlDocument& document) {
+  int deepest = 0;
+  std::vector<std::pair<const TiXmlNode*, int>> todo{{&document, 0}};
+  while (!todo.empty()) {
+    auto [node, depth] = todo.back();
+    todo.pop_back();
+    if (node->ToElement() && depth > deepest) deepest = depth;
+    for (const TiXmlNode* c = node->FirstChild(); c; c = c->NextSibling())
+      todo.push_back({c, depth + (c->ToElement() ? 1 : 0)});
+  }
+  return deepest;
+}
+
+void CheckShape(std::string_view text) {
+  constexpr int kLimit = 256;
+  const XmlShape shape = MeasureXmlShape(text, kLimit, kLimit);
+  if (shape.depth > kLimit || shape.attributes > kLimit) return;
+  TiXmlDocument document;
+  XmlParseText(document, text);
+  if (ParsedDepth(document) > shape.depth) abort();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = (RegisterContentObjectMakers(), RegisterQuestionObjectMakers(), true);
   (void)registered;
-  fuzz::CancellingHost host;
-  const std::string path = fuzz::WriteScratchFile("title.xml", data, size);
+  PasswordHost host;
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::string file;
+  if (input.starts_with(kProtect)) {
+    input.remove_prefix(kProtect.size());
+    CheckShape(input);
+    // The title's verifier is the default key enciphered with the password.
+    const std::string key = CurrentCipherSettings().defaultKey;
+    SetUnicodeTitle(true);
+    file = "<venduletitle vendulefileversion=\"12\"><titledata><currentid>100</currentid><vexoenc>" +
+           Encipher(key) + "</vexoenc></titledata><vexoenc>" + Encipher(input) + "</vexoenc></venduletitle>";
+  } else {
+    CheckShape(input);
+    file.assign(input);
+  }
+  const std::string path = fuzz::WriteScratchFile("title.xml", reinterpret_cast<const uint8_t*>(file.data()), file.size());
   {
     CTitleData title;
     title.m_strTitleFolder = WString::FromUtf8(fuzz::ScratchFolder());

@@ -35,6 +35,8 @@ packages=(
   xdotool
   locales
   openssl
+  # A keyboard layout with dead keys for the input-method test.
+  x11-xkb-utils
 )
 missing=()
 for p in "${packages[@]}"; do

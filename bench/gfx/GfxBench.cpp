@@ -1,18 +1,31 @@
-// Stretching (HALFTONE) and alpha blending of a 1009 x 662 picture by the
-// device context, against pixman doing the same work through Cairo. Prints
-// each pair's time ratio (ours / pixman) after the usual table.
+// Stretching and alpha blending of a 1009 x 662 picture by the device
+// context, against pixman doing the same work in the same run. Each pair does
+// the same operation with the same filter and the same refill on both sides:
+// - stretching: area-average (HALFTONE) against pixman's box/box separable
+//   convolution, which averages the same area; bilinear is reported apart
+//   (a different filter, shown for scale only);
+// - source-alpha blend: premultiplied OVER, the destination refilled the same
+//   way before each pass on both sides;
+// - constant-alpha blend: the source bytes taken as opaque on both sides
+//   (pixman reads them as x8r8g8b8), OVER with a constant alpha.
+// Prints each pair's time ratio (ours / pixman) over every repetition after
+// the usual table; a failed operation fails the benchmark.
 #include <benchmark/benchmark.h>
-#include <cairo.h>
+#include <pixman.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/gfx/DC.h"
 
 namespace {
 
 constexpr int kW = 1009, kH = 662;
+constexpr uint32_t kBackground = 0xFF336699u;
 
 // Premultiplied pixels with every kind of alpha (opaque, clear, partial).
 void FillPicture(uint32_t* px, int stride32) {
@@ -36,43 +49,49 @@ struct Ours {
     srcBmp = Bitmap::CreateDIBSection(h, &bits);
     FillPicture(static_cast<uint32_t*>(bits), kW);
     dstBmp = Bitmap::CreateColor(dw, dh);
-    dstBmp->Fill(0xFF336699u);
+    Refill();
     src = DC::CreateMemory();
     src->SelectBitmap(srcBmp);
     dst = DC::CreateMemory();
     dst->SelectBitmap(dstBmp);
   }
+  void Refill() {
+    for (int y = 0; y < dstBmp->Height(); ++y) std::fill_n(dstBmp->Row(y), dstBmp->Width(), kBackground);
+  }
 };
 
 struct Peer {
-  cairo_surface_t* src;
-  cairo_surface_t* dst;
-  Peer(int dw, int dh) {
-    src = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kW, kH);
-    cairo_surface_flush(src);
-    FillPicture(reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(src)),
-                cairo_image_surface_get_stride(src) / 4);
-    cairo_surface_mark_dirty(src);
-    dst = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, dw, dh);
-    cairo_t* cr = cairo_create(dst);
-    cairo_set_source_rgb(cr, 0.2, 0.4, 0.6);
-    cairo_paint(cr);
-    cairo_destroy(cr);
+  std::vector<uint32_t> srcPixels, dstPixels;
+  pixman_image_t* src;
+  pixman_image_t* dst;
+  int dw, dh;
+  // `opaque`: the source bytes read as x8r8g8b8.
+  Peer(int dw, int dh, bool opaque = false) : srcPixels(size_t(kW) * kH), dstPixels(size_t(dw) * dh), dw(dw), dh(dh) {
+    FillPicture(srcPixels.data(), kW);
+    src = pixman_image_create_bits(opaque ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, kW, kH, srcPixels.data(), kW * 4);
+    dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, dw, dh, dstPixels.data(), dw * 4);
+    Refill();
   }
   ~Peer() {
-    cairo_surface_destroy(src);
-    cairo_surface_destroy(dst);
+    pixman_image_unref(src);
+    pixman_image_unref(dst);
   }
-  // Paints the source scaled to dw x dh with the given operator and alpha.
-  void Paint(int dw, int dh, cairo_operator_t op, double alpha, cairo_filter_t filter) {
-    cairo_t* cr = cairo_create(dst);
-    cairo_scale(cr, double(dw) / kW, double(dh) / kH);
-    cairo_set_source_surface(cr, src, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), filter);
-    cairo_set_operator(cr, op);
-    if (alpha < 1.0) cairo_paint_with_alpha(cr, alpha);
-    else cairo_paint(cr);
-    cairo_destroy(cr);
+  void Refill() { std::fill(dstPixels.begin(), dstPixels.end(), kBackground); }
+  void Scale(bool areaAverage) {
+    pixman_transform_t t;
+    pixman_transform_init_scale(&t, pixman_double_to_fixed(double(kW) / dw), pixman_double_to_fixed(double(kH) / dh));
+    pixman_image_set_transform(src, &t);
+    if (areaAverage) {
+      int n = 0;
+      pixman_fixed_t* params = pixman_filter_create_separable_convolution(
+          &n, pixman_double_to_fixed(double(kW) / dw), pixman_double_to_fixed(double(kH) / dh), PIXMAN_KERNEL_BOX,
+          PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 4, 4);
+      pixman_image_set_filter(src, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, n);
+      free(params);
+    } else {
+      pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    }
+    pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
   }
 };
 
@@ -80,58 +99,87 @@ void StretchOurs(benchmark::State& state) {
   int dw = int(state.range(0)), dh = int(state.range(1));
   Ours o(dw, dh);
   o.dst->SetStretchBltMode(HALFTONE);
-  for (auto _ : state) o.dst->StretchBlt(0, 0, dw, dh, o.src.get(), 0, 0, kW, kH, SRCCOPY);
+  for (auto _ : state)
+    if (!o.dst->StretchBlt(0, 0, dw, dh, o.src.get(), 0, 0, kW, kH, SRCCOPY)) state.SkipWithError("StretchBlt failed");
 }
 
-void StretchPixman(benchmark::State& state) {
+void StretchPixmanArea(benchmark::State& state) {
   int dw = int(state.range(0)), dh = int(state.range(1));
-  Peer p(dw, dh);
-  for (auto _ : state) p.Paint(dw, dh, CAIRO_OPERATOR_SOURCE, 1.0, CAIRO_FILTER_GOOD);
+  Peer p(dw, dh, true);
+  p.Scale(true);
+  for (auto _ : state) pixman_image_composite32(PIXMAN_OP_SRC, p.src, nullptr, p.dst, 0, 0, 0, 0, 0, 0, dw, dh);
+}
+
+void StretchPixmanBilinear(benchmark::State& state) {
+  int dw = int(state.range(0)), dh = int(state.range(1));
+  Peer p(dw, dh, true);
+  p.Scale(false);
+  for (auto _ : state) pixman_image_composite32(PIXMAN_OP_SRC, p.src, nullptr, p.dst, 0, 0, 0, 0, 0, 0, dw, dh);
 }
 
 void BlendPremulOurs(benchmark::State& state) {
   Ours o(kW, kH);
   BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
   for (auto _ : state) {
-    o.dstBmp->Fill(0xFF336699u);
-    o.dst->AlphaBlend(0, 0, kW, kH, o.src.get(), 0, 0, kW, kH, bf);
+    o.Refill();
+    if (!o.dst->AlphaBlend(0, 0, kW, kH, o.src.get(), 0, 0, kW, kH, bf)) state.SkipWithError("AlphaBlend failed");
   }
 }
 
 void BlendPremulPixman(benchmark::State& state) {
   Peer p(kW, kH);
   for (auto _ : state) {
-    p.Paint(kW, kH, CAIRO_OPERATOR_SOURCE, 1.0, CAIRO_FILTER_NEAREST);  // same refill as ours
-    p.Paint(kW, kH, CAIRO_OPERATOR_OVER, 1.0, CAIRO_FILTER_NEAREST);
+    p.Refill();
+    pixman_image_composite32(PIXMAN_OP_OVER, p.src, nullptr, p.dst, 0, 0, 0, 0, 0, 0, kW, kH);
   }
 }
 
 void BlendConstOurs(benchmark::State& state) {
   Ours o(kW, kH);
   BLENDFUNCTION bf{AC_SRC_OVER, 0, 96, 0};
-  for (auto _ : state) o.dst->AlphaBlend(0, 0, kW, kH, o.src.get(), 0, 0, kW, kH, bf);
+  for (auto _ : state) {
+    o.Refill();
+    if (!o.dst->AlphaBlend(0, 0, kW, kH, o.src.get(), 0, 0, kW, kH, bf)) state.SkipWithError("AlphaBlend failed");
+  }
 }
 
 void BlendConstPixman(benchmark::State& state) {
-  Peer p(kW, kH);
-  for (auto _ : state) p.Paint(kW, kH, CAIRO_OPERATOR_OVER, 96.0 / 255.0, CAIRO_FILTER_NEAREST);
+  Peer p(kW, kH, true);
+  pixman_color_t c{0, 0, 0, uint16_t(96 * 257)};
+  pixman_image_t* mask = pixman_image_create_solid_fill(&c);
+  for (auto _ : state) {
+    p.Refill();
+    pixman_image_composite32(PIXMAN_OP_OVER, p.src, mask, p.dst, 0, 0, 0, 0, 0, 0, kW, kH);
+  }
+  pixman_image_unref(mask);
 }
 
-// Collects real time per benchmark name to print the ratios.
+// Keeps the real time of every repetition of every benchmark.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+        times[r.benchmark_name()].push_back(r.GetAdjustedRealTime());
+      else if (r.error_occurred)
+        failed = true;
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> times;
+  std::map<std::string, std::vector<double>> times;
+  bool failed = false;
 };
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 }  // namespace
 
 BENCHMARK(StretchOurs)->Args({640, 420})->Args({1400, 918})->Unit(benchmark::kMillisecond);
-BENCHMARK(StretchPixman)->Args({640, 420})->Args({1400, 918})->Unit(benchmark::kMillisecond);
+BENCHMARK(StretchPixmanArea)->Args({640, 420})->Args({1400, 918})->Unit(benchmark::kMillisecond);
+BENCHMARK(StretchPixmanBilinear)->Args({1400, 918})->Unit(benchmark::kMillisecond);
 BENCHMARK(BlendPremulOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BlendPremulPixman)->Unit(benchmark::kMillisecond);
 BENCHMARK(BlendConstOurs)->Unit(benchmark::kMillisecond);
@@ -141,15 +189,29 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  // Ratio of medians, with the spread of the pairwise ratios of the
+  // repetitions (repetition i of ours against repetition i of the peer).
   auto ratio = [&](const char* label, const std::string& ours, const std::string& peer) {
     auto a = reporter.times.find(ours), b = reporter.times.find(peer);
-    if (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0) return;
-    std::printf("%-40s %.2fx pixman's time (goal <= 1.5x)\n", label, a->second / b->second);
+    if (a == reporter.times.end() || b == reporter.times.end()) return;
+    double mb = Median(b->second);
+    if (mb <= 0) return;
+    size_t n = std::min(a->second.size(), b->second.size());
+    double lo = 1e300, hi = 0;
+    for (size_t i = 0; i < n; ++i) {
+      double r = a->second[i] / b->second[i];
+      lo = std::min(lo, r);
+      hi = std::max(hi, r);
+    }
+    std::printf("%-52s %.2fx pixman's time (%zu runs, %.2f..%.2f)\n", label, Median(a->second) / mb, n, lo, hi);
   };
-  ratio("StretchBlt HALFTONE 1009x662 -> 640x420", "StretchOurs/640/420", "StretchPixman/640/420");
-  ratio("StretchBlt HALFTONE 1009x662 -> 1400x918", "StretchOurs/1400/918", "StretchPixman/1400/918");
+  ratio("StretchBlt HALFTONE 1009x662 -> 640x420, area average", "StretchOurs/640/420", "StretchPixmanArea/640/420");
+  ratio("StretchBlt HALFTONE 1009x662 -> 1400x918, area average", "StretchOurs/1400/918",
+        "StretchPixmanArea/1400/918");
+  ratio("StretchBlt HALFTONE 1009x662 -> 1400x918, vs bilinear", "StretchOurs/1400/918",
+        "StretchPixmanBilinear/1400/918");
   ratio("AlphaBlend AC_SRC_ALPHA 1009x662", "BlendPremulOurs", "BlendPremulPixman");
   ratio("AlphaBlend constant alpha 1009x662", "BlendConstOurs", "BlendConstPixman");
   benchmark::Shutdown();
-  return 0;
+  return reporter.failed ? 1 : 0;
 }

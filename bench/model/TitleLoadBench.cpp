@@ -1,86 +1,78 @@
-// Loading a large title (10,000 objects on 500 pages in 25 chapters, with
-// resources and variables) against TinyXML's bare parse of the same file:
-// the counter "x_tinyxml" is the load's time divided by the parse's, both
-// measured in turn in the same run.
+// Loading generated titles (chapters of pages with id references, tests with
+// automatic question variables, conditions; flat and deep shapes; a
+// protected variant) against TinyXML's parse and free of the same file.
+// Counters: "x_tinyxml" is the load's time divided by the peer's, both
+// measured in turn in the same run; "x_tinyxml_mem" the load's peak heap
+// divided by the peer's; "us_per_object" shows how the load scales from 1k
+// to 100k objects. A load that fails fails the benchmark.
 #include <benchmark/benchmark.h>
 #include <tinyxml.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <new>
 #include <string>
 
+#include "model/GeneratedTitle.h"
 #include "model/PageRuntimeServices.h"
 #include "model/TitleData.h"
+#include "model/TitlePasswordPrompt.h"
 #include "model/UserMessages.h"
 #include "objects/ContentObjectMakers.h"
+#include "objects/QuestionObject.h"
 #include "platform/sys/TempFolder.h"
+
+// Heap in use and its peak, counted for every C++ allocation (TinyXML's too).
+namespace {
+std::atomic<size_t> g_inUse{0};
+std::atomic<size_t> g_peak{0};
+constexpr size_t kHeader = alignof(std::max_align_t);
+
+void* Allocate(size_t size) {
+  void* block = std::malloc(size + kHeader);
+  if (!block) throw std::bad_alloc();
+  *static_cast<size_t*>(block) = size;
+  const size_t now = g_inUse.fetch_add(size) + size;
+  size_t peak = g_peak.load();
+  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
+  }
+  return static_cast<char*>(block) + kHeader;
+}
+
+void Free(void* p) {
+  if (!p) return;
+  void* block = static_cast<char*>(p) - kHeader;
+  g_inUse.fetch_sub(*static_cast<size_t*>(block));
+  std::free(block);
+}
+}  // namespace
+
+void* operator new(size_t size) { return Allocate(size); }
+void* operator new[](size_t size) { return Allocate(size); }
+void operator delete(void* p) noexcept { Free(p); }
+void operator delete[](void* p) noexcept { Free(p); }
+void operator delete(void* p, size_t) noexcept { Free(p); }
+void operator delete[](void* p, size_t) noexcept { Free(p); }
 
 namespace {
 
-constexpr int kChapters = 25;
-constexpr int kPagesPerChapter = 20;
-constexpr int kResources = 100;
-constexpr int kVariables = 50;
+const char kPassword[] = "Open Sesame";
 
-std::string PossizeXml(int x, int y, int cx, int cy) {
-  char buffer[160];
-  std::snprintf(buffer, sizeof buffer,
-                "<possize><point><x>%d</x><y>%d</y></point><size><cx>%d</cx><cy>%d</cy></size></possize>", x, y,
-                cx, cy);
-  return buffer;
-}
-
-// The title XML, with external resources that all name `picture`.
-std::string MakeTitle(const std::string& picture) {
-  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<venduletitle vendulefileversion=\"12\">\n";
-  xml += "<titledata titletype=\"standard\"><currentid>1000000</currentid></titledata>\n<resourcedata>\n";
-  for (int r = 1; r <= kResources; ++r)
-    xml += "<resource id=\"" + std::to_string(r) + "\" resourcetype=\"image\"><name>Picture " + std::to_string(r) +
-           "</name><relativelink>" + picture + "</relativelink></resource>\n";
-  xml += "</resourcedata>\n<variabledata>\n";
-  for (int v = 1; v <= kVariables; ++v)
-    xml += "<variable id=\"" + std::to_string(500 + v) + "\"><name>Var" + std::to_string(v) +
-           "</name><initialvalue>" + std::to_string(v) + "</initialvalue></variable>\n";
-  xml += "</variabledata>\n<objectdata>\n<title id=\"1000\"><name>Big Course</name>\n";
-  int id = 1001;
-  for (int c = 0; c < kChapters; ++c) {
-    const int chapter = id++;
-    xml += "<chapter id=\"" + std::to_string(chapter) + "\" parent=\"1000\"><name>Chapter " + std::to_string(c + 1) +
-           "</name>\n";
-    for (int p = 0; p < kPagesPerChapter; ++p) {
-      const int page = id++;
-      const std::string parent = "\" parent=\"" + std::to_string(page) + "\"";
-      xml += "<page id=\"" + std::to_string(page) + "\" parent=\"" + std::to_string(chapter) + "\"><name>Page " +
-             std::to_string(p + 1) + "</name>\n";
-      for (int t = 0; t < 8; ++t)
-        xml += "<text id=\"" + std::to_string(id++) + parent + "><name>Text " + std::to_string(t) +
-               "</name><rtf>{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 Paragraph " + std::to_string(t) +
-               " of the page: a few sentences that a learner reads before moving on.\\par}</rtf>" +
-               PossizeXml(20, 20 + 60 * t, 600, 50) + "</text>\n";
-      for (int i = 0; i < 6; ++i)
-        xml += "<image id=\"" + std::to_string(id++) + parent + " resource=\"" +
-               std::to_string(1 + (page * 7 + i) % kResources) + "\"><name>Image " + std::to_string(i) + "</name>" +
-               PossizeXml(640, 20 + 100 * i, 320, 90) + "</image>\n";
-      for (int b = 0; b < 4; ++b)
-        xml += "<button id=\"" + std::to_string(id++) + parent + "><name>Button " + std::to_string(b) + "</name>" +
-               PossizeXml(20 + 120 * b, 620, 100, 24) + "<actionitem actiontaken=\"goto\" target=\"nextpage\"/></button>\n";
-      for (int a = 0; a < 2; ++a)
-        xml += "<action id=\"" + std::to_string(id++) + parent +
-               " on=\"show\"><actionitem actiontaken=\"modifyvariable\" targetvariable=\"501\" modvariable=\"add\">"
-               "<targetstring>1</targetstring></actionitem></action>\n";
-      xml += "</page>\n";
-    }
-    xml += "</chapter>\n";
-  }
-  xml += "</title>\n</objectdata>\n</venduletitle>\n";
-  return xml;
-}
-
-class Quiet : public IUserMessages {
+class Quiet : public IUserMessages, public ITitlePasswordPrompt {
  public:
   int ShowMessage(const WString& text, UINT) override {
     std::fprintf(stderr, "loader message: %s\n", text.ToUtf8().c_str());
+    return IDOK;
+  }
+  int AskTitlePassword(const BYTE*, size_t, WString& password) override {
+    password = WString::FromUtf8(kPassword);
     return IDOK;
   }
 };
@@ -88,12 +80,24 @@ class Quiet : public IUserMessages {
 struct Files {
   Files() {
     RegisterContentObjectMakers();
+    RegisterQuestionObjectMakers();
     std::ofstream(folder.GetPath() + "/picture.png") << "picture";
-    path = folder.GetPath() + "/big.xml";
-    std::ofstream(path, std::ios::binary) << MakeTitle("picture.png");
+  }
+  // The file of a generated title, made on first use.
+  const std::string& Path(int objects, generated::Shape shape, bool protectedTitle) {
+    const std::string key = std::to_string(objects) + "-" + std::to_string(int(shape)) + (protectedTitle ? "p" : "");
+    auto it = paths.find(key);
+    if (it != paths.end()) return it->second;
+    generated::TitleSpec spec;
+    spec.objects = objects;
+    spec.shape = shape;
+    if (protectedTitle) spec.password = kPassword;
+    const std::string path = folder.GetPath() + "/" + key + ".xml";
+    std::ofstream(path, std::ios::binary) << generated::TitleXml(spec);
+    return paths.emplace(key, path).first->second;
   }
   TempFolder folder;
-  std::string path;
+  std::map<std::string, std::string> paths;
 };
 
 Files& TheFiles() {
@@ -101,48 +105,92 @@ Files& TheFiles() {
   return files;
 }
 
-double ParseSeconds(const std::string& path) {
-  auto start = std::chrono::steady_clock::now();
-  TiXmlDocument document;
-  TiXmlBase::SetCondenseWhiteSpace(false);
-  document.LoadFile(path.c_str());
-  benchmark::DoNotOptimize(document.RootElement());
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+struct Run {
+  double seconds = 0;
+  size_t peak = 0;  // heap above what was in use before
+  bool ok = true;
+};
+
+Run Measure(const std::function<bool()>& work) {
+  const size_t before = g_inUse.load();
+  g_peak.store(before);
+  const auto start = std::chrono::steady_clock::now();
+  Run run;
+  run.ok = work();
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.peak = g_peak.load() - before;
+  return run;
 }
 
-double LoadSeconds(const std::string& path, const std::string& folder) {
-  CTitleData title;
-  title.m_strTitleFolder = WString::FromUtf8(folder);
-  auto start = std::chrono::steady_clock::now();
-  const bool ok = title.Load(WString::FromUtf8(path));
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!ok) std::fprintf(stderr, "the generated title did not load\n");
-  return seconds;
+// The peer: TinyXML reads, parses and frees the same file.
+Run Parse(const std::string& path) {
+  return Measure([&] {
+    TiXmlBase::SetCondenseWhiteSpace(false);
+    auto document = std::make_unique<TiXmlDocument>();
+    const bool ok = document->LoadFile(path.c_str());
+    benchmark::DoNotOptimize(document->RootElement());
+    return ok;
+  });
 }
 
-void BM_TinyXmlParse(benchmark::State& state) {
-  const Files& files = TheFiles();
-  for (auto _ : state) state.SetIterationTime(ParseSeconds(files.path));
+// The load, with freeing the loaded title.
+Run Load(const std::string& path, const std::string& folder) {
+  return Measure([&] {
+    auto title = std::make_unique<CTitleData>();
+    title->m_strTitleFolder = WString::FromUtf8(folder);
+    return title->Load(WString::FromUtf8(path)) && title->m_pRoot != nullptr;
+  });
 }
-BENCHMARK(BM_TinyXmlParse)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_LoadTitle(benchmark::State& state) {
+void LoadAgainstTinyXml(benchmark::State& state, generated::Shape shape, bool protectedTitle) {
   Files& files = TheFiles();
+  const int objects = int(state.range(0));
+  const std::string& path = files.Path(objects, shape, protectedTitle);
   Quiet quiet;
   SetUserMessages(&quiet);
+  SetTitlePasswordPrompt(&quiet);
   // The peer's parse runs beside each load, so that both meet the same
   // state of the machine.
   double loading = 0, parsing = 0;
+  size_t loadPeak = 0, parsePeak = 0;
+  // One untimed round first: the file in the page cache, the heap grown.
+  Load(path, files.folder.GetPath());
+  Parse(path);
   for (auto _ : state) {
-    const double one = LoadSeconds(files.path, files.folder.GetPath());
-    state.SetIterationTime(one);
-    loading += one;
-    parsing += ParseSeconds(files.path);
+    const Run load = Load(path, files.folder.GetPath());
+    if (!load.ok) {
+      state.SkipWithError("the generated title did not load");
+      break;
+    }
+    const Run parse = Parse(path);
+    if (!parse.ok) {
+      state.SkipWithError("TinyXML did not parse the generated title");
+      break;
+    }
+    state.SetIterationTime(load.seconds);
+    loading += load.seconds;
+    parsing += parse.seconds;
+    loadPeak = std::max(loadPeak, load.peak);
+    parsePeak = std::max(parsePeak, parse.peak);
   }
   SetUserMessages(nullptr);
+  SetTitlePasswordPrompt(nullptr);
   if (parsing > 0) state.counters["x_tinyxml"] = loading / parsing;
+  if (parsePeak > 0) state.counters["x_tinyxml_mem"] = double(loadPeak) / double(parsePeak);
+  if (state.iterations() > 0)
+    state.counters["us_per_object"] = loading * 1e6 / double(state.iterations()) / double(objects);
 }
-BENCHMARK(BM_LoadTitle)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_LoadChapters(benchmark::State& state) { LoadAgainstTinyXml(state, generated::Shape::kChapters, false); }
+void BM_LoadFlat(benchmark::State& state) { LoadAgainstTinyXml(state, generated::Shape::kFlat, false); }
+void BM_LoadDeep(benchmark::State& state) { LoadAgainstTinyXml(state, generated::Shape::kDeep, false); }
+void BM_LoadProtected(benchmark::State& state) { LoadAgainstTinyXml(state, generated::Shape::kChapters, true); }
+
+#define SCALES ->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_LoadChapters) SCALES;
+BENCHMARK(BM_LoadFlat) SCALES;
+BENCHMARK(BM_LoadDeep) SCALES;
+BENCHMARK(BM_LoadProtected) SCALES;
 
 }  // namespace
 

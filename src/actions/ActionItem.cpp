@@ -13,6 +13,7 @@
 #include "model/TitleData.h"
 #include "model/Variable.h"
 #include "objects/CWObject.h"
+#include "objects/ObjFormBase.h"
 
 namespace {
 
@@ -410,6 +411,17 @@ bool CActionItem::CanChangeContents(CBaseObject* object) {
     default:
       return false;
   }
+}
+
+bool CActionItem::AcceptsValueText(CBaseObject* object) {
+  if (!object) return false;
+  if (object->GetType() == TAG_OQST || object->GetType() == TAG_RGRP) return true;
+  auto* content = object->GetType() == TAG_CWOB ? dynamic_cast<CCWObject*>(object) : nullptr;
+  if (!content) return false;
+  if (content->m_nContentKind == CONTENT_TEXT) return true;
+  if (content->m_nContentKind != CONTENT_FORMBASE) return false;
+  const CBaseObject* parent = object->GetParent();
+  return !(object->GetKind() == FIELD_RADO && parent && parent->GetType() == TAG_RGRP);
 }
 
 void CActionItem::MakeCustomMessage(int32_t objectId) {

@@ -192,6 +192,10 @@ class CActionItem {
   // image, animation, video, audio or document that does not play from a
   // stream address.
   static bool CanChangeContents(CBaseObject* object);
+  // An object whose value a changecontents item sets from text: a question
+  // object, a radio group, a text object, or a form field other than a
+  // radio button inside a radio group.
+  static bool AcceptsValueText(CBaseObject* object);
 
   // Makes the item show the text object `objectId` as a message in a window
   // of its own, show `text` in a standard message box, or change the

@@ -1,8 +1,8 @@
 // What the results pages need of the rich-text engine: rewriting a text
 // block's RTF with a new plain text in the formatting of its first
-// character and measuring the size the block needs. The application-wide
-// settings object provides it once the engine can lay text out; tests
-// register fixed measures.
+// character and measuring the size the block needs. The rich-text control
+// serves unless another measurer is registered (tests register fixed
+// measures).
 #pragma once
 #include <string>
 
@@ -19,8 +19,7 @@ class IRichTextMeasurer {
                                      const LOGFONTW& font) = 0;
 };
 
-// Not owned; none clears the registration.
+// Not owned; none goes back to the rich-text control.
 void SetRichTextMeasurer(IRichTextMeasurer* measurer);
-// None while nothing is registered; the results pages then leave their
-// texts as they are.
+// The registered measurer, else the one over the rich-text control.
 IRichTextMeasurer* GetRichTextMeasurer();

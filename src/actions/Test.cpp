@@ -13,6 +13,7 @@
 #include "model/TitleData.h"
 #include "model/Variable.h"
 #include "objects/CWObject.h"
+#include "objects/ObjTestTimer.h"
 #include "objects/QuestionObject.h"
 #include "platform/sys/StringTable.h"
 #include "platform/text/Clock.h"
@@ -181,9 +182,11 @@ void CTest::ResolveReferences(CTitleData* title) {
   if (version < 12 && m_nTimeLimit > 0) {
     // Older titles time the test with the timers among its children.
     m_pTestTimer = nullptr;
+    const int64_t seconds = std::min<int64_t>(int64_t(m_nTimeLimit) * 60, INT32_MAX);
     for (CBaseObject* child : m_children) {
       if (child->GetType() != TAG_CWOB || child->GetKind() != CONTENT_TESTTIMER) continue;
       m_pTestTimer = child;
+      if (auto* timer = dynamic_cast<CObjTestTimer*>(child)) timer->SetCountDown(int32_t(seconds));
     }
   } else {
     m_pTestTimer = FindObjectOrNone(title, m_nTestTimerId);
@@ -318,6 +321,8 @@ void CTest::Restart(CTitleData* title) {
       if (object && CPlate::GetEnclosingTest(object) == this) v->ApplyRandomInit();
     }
   }
+
+  if (auto* timer = dynamic_cast<CObjTestTimer*>(m_pTestTimer)) timer->Arm();
 
   if (title && !m_pages.empty()) {
     std::vector<CBaseObject*>& list = title->m_pageList;

@@ -60,7 +60,9 @@ class CCrypto {
   // Decrypt: FALSE for fewer than 6 bytes, a foreign header or an empty key;
   // a block cut short at the end is dropped and the earlier blocks are kept.
   virtual BOOL Decrypt(const BYTE* data, size_t length, std::vector<BYTE>& out);
-  // As Decrypt, but TRUE only when the data is one whole cipher stream.
+  // DecryptWhole: as Decrypt, and FALSE unless the data is one whole cipher
+  // stream (every block complete and its count in range), as DecryptFile
+  // demands of a file.
   BOOL DecryptWhole(const BYTE* data, size_t length, std::vector<BYTE>& out);
   // Encrypt: FALSE only for an empty key.
   virtual BOOL Encrypt(const BYTE* data, size_t length, std::vector<BYTE>& out);

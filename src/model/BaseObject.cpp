@@ -14,6 +14,29 @@
 #include "platform/sys/StringTable.h"
 #include "platform/text/Clock.h"
 
+namespace {
+
+// Whether `child` may hang from `parent`: not inside its own subtree (a
+// cycle), and its subtree no deeper than a title may nest.
+bool CanTakeChild(const CBaseObject* parent, const CBaseObject* child) {
+  if (!parent) return false;
+  int depth = 1;
+  for (const CBaseObject* p = parent; p; p = p->m_pParent, ++depth)
+    if (p == child || depth >= kMaxObjectDepth) return false;
+  // The child's own children (a reader may have made some) sit below it.
+  int below = 0;
+  std::vector<std::pair<const CBaseObject*, int>> todo{{child, 0}};
+  while (!todo.empty()) {
+    auto [o, d] = todo.back();
+    todo.pop_back();
+    below = std::max(below, d);
+    for (const CBaseObject* c : o->m_children) todo.push_back({c, d + 1});
+  }
+  return depth + below <= kMaxObjectDepth;
+}
+
+}  // namespace
+
 bool IsContainerTag(ObjectTypeTag tag) {
   switch (tag) {
     case TAG_TITL: case TAG_CHAP: case TAG_SECT: case TAG_PAGE: case TAG_FRAM:
@@ -28,6 +51,7 @@ CBaseObject::CBaseObject(CTitleData* title, CBaseObject* parent, ObjectTypeTag t
     : m_strName(name), m_nType(tag), m_nId(title ? title->NewObjectId() : 0), m_pParent(parent) {}
 
 CBaseObject::~CBaseObject() {
+  if (m_pIndexTitle) m_pIndexTitle->UnindexObject(this);
   while (!m_children.empty()) {
     CBaseObject* child = m_children.back();
     m_children.pop_back();
@@ -35,18 +59,52 @@ CBaseObject::~CBaseObject() {
   }
 }
 
+bool CBaseObject::DetachChild(CBaseObject* child) {
+  // Searched from the end: the child just appended is the one taken out
+  // again most often.
+  auto it = std::find(m_children.rbegin(), m_children.rend(), child);
+  if (it == m_children.rend()) return false;
+  m_children.erase(std::next(it).base());
+  return true;
+}
+
+void CBaseObject::MoveIndexedSubtree(CBaseObject* child) {
+  if (child->m_pIndexTitle == m_pIndexTitle) return;
+  if (child->m_pIndexTitle) child->m_pIndexTitle->UnindexSubtree(child);
+  if (m_pIndexTitle) m_pIndexTitle->IndexSubtree(child);
+}
+
 void CBaseObject::AppendChild(CBaseObject* child) {
-  if (child->m_pParent && child->m_pParent != this) child->m_pParent->RemoveChild(child);
-  else RemoveChild(child);
+  if (child->m_pParent) child->m_pParent->DetachChild(child);
   child->m_pParent = this;
   m_children.push_back(child);
+  MoveIndexedSubtree(child);
+}
+
+void CBaseObject::InsertChild(size_t at, CBaseObject* child) {
+  if (child->m_pParent) child->m_pParent->DetachChild(child);
+  child->m_pParent = this;
+  m_children.insert(m_children.begin() + std::ptrdiff_t(std::min(at, m_children.size())), child);
+  MoveIndexedSubtree(child);
 }
 
 bool CBaseObject::RemoveChild(CBaseObject* child) {
-  auto it = std::find(m_children.begin(), m_children.end(), child);
-  if (it == m_children.end()) return false;
-  m_children.erase(it);
+  if (!DetachChild(child)) return false;
+  if (child->m_pIndexTitle) child->m_pIndexTitle->UnindexSubtree(child);
   return true;
+}
+
+void CBaseObject::SetId(int32_t id) {
+  CTitleData* title = m_pIndexTitle;
+  if (title) title->UnindexObject(this);
+  m_nId = id;
+  if (title) title->IndexObject(this);
+}
+
+int CBaseObject::GetDepth() const {
+  int depth = 1;
+  for (const CBaseObject* p = m_pParent; p; p = p->m_pParent) ++depth;
+  return depth;
 }
 
 uint32_t CBaseObject::GetTreeRecordSize() const {
@@ -85,9 +143,18 @@ void CBaseObject::DropReferences(const RemovedObjectSet& removed) {
 }
 
 CBaseObject* CBaseObject::FindById(int32_t id) {
-  if (m_nId == id) return this;
-  for (CBaseObject* child : m_children)
-    if (CBaseObject* found = child->FindById(id)) return found;
+  if (m_pIndexTitle && m_pIndexTitle->m_pRoot == this) return m_pIndexTitle->FindObjectById(id);
+  return FindInSubtree(id);
+}
+
+CBaseObject* CBaseObject::FindInSubtree(int32_t id) {
+  std::vector<CBaseObject*> todo{this};
+  while (!todo.empty()) {
+    CBaseObject* o = todo.back();
+    todo.pop_back();
+    if (o->m_nId == id) return o;
+    for (auto it = o->m_children.rbegin(); it != o->m_children.rend(); ++it) todo.push_back(*it);
+  }
   return nullptr;
 }
 
@@ -106,15 +173,12 @@ bool CBaseObject::IsUnderAuthorControl(const CTitleData* title) const {
 void CBaseObject::ReadXml(CTitleData* title, const TiXmlElement* element) {
   for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
     if (XmlNameIs(a, "id")) {
-      m_nId = XmlGetInt(a);
+      SetId(XmlGetInt(a));
     } else if (XmlNameIs(a, "parent")) {
       if (m_nType == TAG_TITL) continue;
       int32_t parentId = XmlGetInt(a);
       CBaseObject* parent = title ? title->FindObjectById(parentId) : nullptr;
-      // A parent inside this object's own subtree would make a cycle.
-      for (CBaseObject* p = parent; p; p = p->m_pParent)
-        if (p == this) parent = nullptr;
-      if (!parent) throw CXMLParsingError(1, XmlGetNodeName(element));
+      if (!CanTakeChild(parent, this)) throw CXMLParsingError(1, XmlGetNodeName(element));
       parent->AppendChild(this);
     } else if (XmlNameIs(a, "authorcontrol")) {
       if (XmlGetBool(a)) m_nFlags |= OBJFLAG_AUTHORCONTROL;
@@ -132,14 +196,12 @@ void CBaseObject::ReadXml(CTitleData* title, const TiXmlElement* element) {
 }
 
 uint32_t CBaseObject::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length) {
-  m_nId = int32_t(ReadUInt32(file));
+  SetId(int32_t(ReadUInt32(file)));
   if (length <= 4) return 4;
   int32_t parentId = int32_t(ReadUInt32(file));
   if (m_nType != TAG_TITL) {
     CBaseObject* parent = title ? title->FindObjectById(parentId) : nullptr;
-    for (CBaseObject* p = parent; p; p = p->m_pParent)
-      if (p == this) parent = nullptr;
-    if (!parent) {
+    if (!CanTakeChild(parent, this)) {
       ShowUserMessage(LoadResString(32005), MB_OK);
       throw CFileError(CFileError::kEndOfFile, file.GetFileName());
     }

@@ -52,6 +52,11 @@ bool IsContainerTag(ObjectTypeTag tag);
 // a reference forgets the ones it finds here.
 using RemovedObjectSet = std::unordered_set<const void*>;
 
+// Deepest an object may sit in a title's tree (the root is at depth 1). The
+// loaders refuse an object that would sit deeper, so every walk over a tree
+// read from a file recurses at most this far.
+constexpr int kMaxObjectDepth = 128;
+
 // Bits of the flags word.
 constexpr uint32_t OBJFLAG_AUTHORCONTROL = 0x1;
 constexpr uint32_t OBJFLAG_SOCIALOBJ = 0x2000;
@@ -84,8 +89,16 @@ class CBaseObject {
   virtual void DropReferences(const RemovedObjectSet& removed);
   virtual void ReadXml(CTitleData* title, const TiXmlElement* element);
 
-  // Pre-order search of this object and its descendants.
+  // The object of that id: from a title's root through the title's id index
+  // (CTitleData::FindObjectById), else a pre-order search of this object and
+  // its descendants.
   CBaseObject* FindById(int32_t id);
+  // Pre-order search of this object and its descendants, without the index.
+  CBaseObject* FindInSubtree(int32_t id);
+  // Sets the id, keeping the title's id index in step.
+  void SetId(int32_t id);
+  // 1 for an object without parent, else one more than the parent's.
+  int GetDepth() const;
   // Time 0 means now. Answers the stored value.
   uint32_t SetLastUpdated(uint32_t time);
   bool IsUnderAuthorControl(const CTitleData* title) const;
@@ -96,6 +109,8 @@ class CBaseObject {
   const std::vector<CBaseObject*>& GetChildren() const { return m_children; }
   // Appends to the children (taking ownership) and sets the parent.
   void AppendChild(CBaseObject* child);
+  // Inserts among the children at `at` (taking ownership) and sets the parent.
+  void InsertChild(size_t at, CBaseObject* child);
   // Takes the child out of the children without deleting it.
   bool RemoveChild(CBaseObject* child);
 
@@ -108,6 +123,17 @@ class CBaseObject {
   uint32_t m_nFlags = 0;
   uint32_t m_nLastUpdated = 0;
   CWndObject* m_pWnd = nullptr;
+  // The title whose id index holds this object, and the id it is held
+  // under; none while the object is in no title's tree.
+  CTitleData* m_pIndexTitle = nullptr;
+  int32_t m_nIndexedId = 0;
+
+ private:
+  // Takes the child out of the children; the index is left alone.
+  bool DetachChild(CBaseObject* child);
+  // Adds the child's subtree to this object's title index, or takes it out
+  // of the one it was in.
+  void MoveIndexedSubtree(CBaseObject* child);
 };
 
 // After a nested part of a legacy record (the base part of a derived

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "actions/Action.h"
 #include "actions/OldQuestion.h"
@@ -108,7 +109,7 @@ bool CTitleData::ReadXmlObject(const XmlObjectMaker& maker, const TiXmlElement* 
     // Bad data here ends the load; the object is deleted on the way out.
     maker.read(object.get(), this, element);
     m_pRoot = static_cast<CPlate*>(object.release());
-    IndexLoadedObject(m_pRoot);
+    IndexSubtree(m_pRoot);
     return true;
   }
   try {
@@ -122,23 +123,61 @@ bool CTitleData::ReadXmlObject(const XmlObjectMaker& maker, const TiXmlElement* 
   }
   // Without a parent nothing would own the object.
   if (!object->GetParent()) return false;
-  IndexLoadedObject(object.release());
+  object.release();
   return true;
 }
 
-void CTitleData::IndexLoadedObject(CBaseObject* object) {
-  if (m_loadIndex.empty()) m_loadIndex.reserve(16384);
-  auto [it, added] = m_loadIndex.emplace(object->GetId(), object);
-  if (!added && it->second != object) it->second = nullptr;
+void CTitleData::IndexObject(CBaseObject* object) {
+  object->m_pIndexTitle = this;
+  object->m_nIndexedId = object->m_nId;
+  auto [it, added] = m_idIndex.try_emplace(object->m_nId, IdHolders{object, 1});
+  if (!added) ++it->second.count;
+}
+
+void CTitleData::UnindexObject(CBaseObject* object) {
+  if (object->m_pIndexTitle != this) return;
+  object->m_pIndexTitle = nullptr;
+  auto it = m_idIndex.find(object->m_nIndexedId);
+  if (it == m_idIndex.end()) return;
+  if (--it->second.count == 0) {
+    m_idIndex.erase(it);
+  } else if (it->second.found == object) {
+    it->second.found = nullptr;
+  }
+}
+
+void CTitleData::IndexSubtree(CBaseObject* object) {
+  if (m_idIndex.empty()) m_idIndex.reserve(1024);
+  std::vector<CBaseObject*> todo{object};
+  while (!todo.empty()) {
+    CBaseObject* o = todo.back();
+    todo.pop_back();
+    if (o->m_pIndexTitle == this) continue;
+    if (o->m_pIndexTitle) o->m_pIndexTitle->UnindexObject(o);
+    IndexObject(o);
+    for (auto it = o->m_children.rbegin(); it != o->m_children.rend(); ++it) todo.push_back(*it);
+  }
+}
+
+void CTitleData::UnindexSubtree(CBaseObject* object) {
+  std::vector<CBaseObject*> todo{object};
+  while (!todo.empty()) {
+    CBaseObject* o = todo.back();
+    todo.pop_back();
+    UnindexObject(o);
+    todo.insert(todo.end(), o->m_children.begin(), o->m_children.end());
+  }
 }
 
 CBaseObject* CTitleData::FindObjectById(int32_t id) {
   if (!m_pRoot) return nullptr;
-  if (m_bLoading) {
-    auto it = m_loadIndex.find(id);
-    if (it != m_loadIndex.end() && it->second) return it->second;
-  }
-  return m_pRoot->FindById(id);
+  // A root set directly (a tree built by hand) enters the index here.
+  if (m_pRoot->m_pIndexTitle != this) IndexSubtree(m_pRoot);
+  auto it = m_idIndex.find(id);
+  if (it == m_idIndex.end()) return nullptr;
+  CBaseObject*& found = it->second.found;
+  if (!found || found->m_nId != id) found = m_pRoot->FindInSubtree(id);
+  return found;
 }
 
 bool CTitleData::CreateObjectsFromXml(const TiXmlElement* element, int recurse) {

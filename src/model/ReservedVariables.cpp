@@ -45,18 +45,34 @@ bool KeepAutomatic(CVariable* v, CBaseObject* root) {
   return keep;
 }
 
+// Whether the variable is one of the built-in page number and name
+// variables, by its id.
+bool IsBuiltInPageVariable(const CVariable* v) {
+  if (!v->HasFlag(VARF_RESERVED)) return false;
+  for (const ReservedVariableInfo& info : ReservedVariableTable())
+    if (info.id == v->m_nId) return (info.flags & (VARF_AUTONUMBER | VARF_AUTOTITLE)) != 0;
+  return false;
+}
+
 }  // namespace
 
 void CTitleData::CreateReservedVariables(int keep) {
+  const int32_t pageReference = Is(m_pRoot, TAG_TITL) ? m_pRoot->GetId() : 1;
   if (keep == 0) {
     std::vector<CVariable*> kept, removed;
     for (CVariable* v : m_variables) {
       v->m_dwState &= ~VARSTATE_CHANGED;
       bool stays;
-      if (v->HasFlag(VARF_AUTOMATIC))
+      if (IsBuiltInPageVariable(v)) {
+        // The page variables refer to the title read now. They stay the same
+        // objects, so that conditions and actions read before keep them.
+        stays = true;
+        v->m_nReferenceId = IsPageVariableId(v->m_nId) ? pageReference : 0;
+      } else if (v->HasFlag(VARF_AUTOMATIC)) {
         stays = KeepAutomatic(v, m_pRoot);
-      else
+      } else {
         stays = !v->HasFlag(VARF_AUTOSCORE | VARF_AUTONUMBER | VARF_AUTOTITLE);
+      }
       (stays ? kept : removed).push_back(v);
     }
     if (!removed.empty()) {
@@ -69,7 +85,6 @@ void CTitleData::CreateReservedVariables(int keep) {
     }
     CreateScoreVariables(m_pRoot);
   }
-  const int32_t pageReference = Is(m_pRoot, TAG_TITL) ? m_pRoot->GetId() : 1;
   for (const ReservedVariableInfo& info : ReservedVariableTable())
     AddVariable(LoadResString(info.nameStringId), WString(), info.flags,
                 IsPageVariableId(info.id) ? pageReference : 0, info.id);

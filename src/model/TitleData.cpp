@@ -25,13 +25,20 @@ bool IsRandText(const WString& text) {
 
 CTitleData::CTitleData() { ResetSettings(); }
 
-CTitleData::~CTitleData() { Clear(); }
+// Other titles may be open: only an explicit Clear resets the process-wide
+// Unicode-title flag.
+CTitleData::~CTitleData() {
+  const bool unicode = IsUnicodeTitle();
+  Clear();
+  SetUnicodeTitle(unicode);
+}
 
 void CTitleData::Clear() {
   // The page list points into the tree; it goes first.
   m_pageList.clear();
   delete m_pRoot;
   m_pRoot = nullptr;
+  m_idIndex.clear();
   while (!m_resources.empty()) {
     CRes* res = m_resources.back();
     m_resources.pop_back();
@@ -45,6 +52,7 @@ void CTitleData::Clear() {
   m_encipheredBody.clear();
   m_authorPassword.clear();
   ResetSettings();
+  SetUnicodeTitle(false);
 }
 
 void CTitleData::ResetSettings() {
@@ -59,10 +67,16 @@ void CTitleData::ResetSettings() {
   m_encipheredBody.clear();
   m_authorPassword.clear();
   m_bCancelRequest = 0;
-  SetUnicodeTitle(false);
 }
 
-int32_t CTitleData::NewObjectId() { return m_bLoading ? 0 : m_nNextId++; }
+int32_t CTitleData::NewObjectId() { return m_bLoading ? 0 : TakeNextId(); }
+
+int32_t CTitleData::TakeNextId() {
+  // Ids stay positive: the last one is handed out again rather than wrap.
+  const int32_t id = m_nNextId;
+  if (m_nNextId < INT32_MAX) ++m_nNextId;
+  return id;
+}
 
 CRes* CTitleData::FindResourceById(int32_t id) const {
   if (id == 0 || id == -1) return nullptr;
@@ -86,8 +100,8 @@ bool CTitleData::IsKnownVariable(CVariable*& var, bool reset) const {
 }
 
 CBaseObject* FindObjectOrNone(CTitleData* title, int32_t id) {
-  if (IsNoneId(id) || !title || !title->m_pRoot) return nullptr;
-  return title->m_pRoot->FindById(id);
+  if (IsNoneId(id) || !title) return nullptr;
+  return title->FindObjectById(id);
 }
 
 CVariable* FindVariableOrNone(CTitleData* title, int32_t id) {

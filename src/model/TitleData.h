@@ -2,6 +2,7 @@
 // list and the title-wide settings that the loaders read.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -48,6 +49,8 @@ class CTitleData {
   // Id for a new object, resource or reference: 0 while a title loads (the
   // reader sets the real one), else the next id.
   int32_t NewObjectId();
+  // The next id, whether or not a title loads.
+  int32_t TakeNextId();
 
   CRes* FindResourceById(int32_t id) const;
   // False for none or -1; true when the pointer is one of the title's; else
@@ -91,6 +94,18 @@ class CTitleData {
   // "VAR(name)" becomes the variable's value, then "RAND(min,max)" a number.
   WString ExpandVarAndRand(const WString& text);
 
+  // Variables export: one "name=value" line per variable, or the markup
+  // variable elements (with the "vendulevariables" root unless `bodyOnly`),
+  // appended to `out`. AICC and QuillMark variables only for titles of their
+  // type. Answer 1.
+  int GetVariablesText(WString& out);
+  int GetVariablesXml(WString& out, bool bodyOnly);
+  // One "name=value" line of that text (a value's line breaks each become
+  // one CR LF), and one "variable" element of that markup, name and value
+  // escaped.
+  static void AppendVariableLine(WString& out, const WString& name, const WString& value);
+  static void AppendVariableXml(WString& out, const WString& name, const WString& value);
+
   // Title XML loader.
   // Loads the title file at `path`, or `document` parsed elsewhere (with an
   // empty path), into this cleared document and reports every failure to
@@ -108,10 +123,11 @@ class CTitleData {
   // After the whole title is read: media needs, dropping resources whose
   // files are missing, resolving references, the built-in variables.
   bool FinishLoad();
-  // Deciphers the body of a protected title with the accepted password and
-  // appends its elements to `root`. False (after telling the user, where
-  // there is something to tell) when that cannot be done.
-  bool AppendEncipheredBody(TiXmlElement* root);
+  // Asks for the password and deciphers the body of a protected title (the
+  // "vexoenc" child of `root`, taken out of it) into a parsed document
+  // whose root element is "venduletitle". None (after telling the user,
+  // where there is something to tell) when that cannot be done.
+  std::unique_ptr<TiXmlDocument> DecipherBody(TiXmlElement* root);
 
   // Object factory: makes and reads the objects of the child elements (and,
   // with bit 0 of `recurse`, of the elements nested in them). False when an
@@ -121,12 +137,18 @@ class CTitleData {
   // One object; false when it failed and was dropped. Bad data in the title
   // element is thrown on.
   bool ReadXmlObject(const XmlObjectMaker& maker, const TiXmlElement* element);
-  // The object of that id in the tree (the first in reading order of the
-  // tree, as CBaseObject::FindById from the root answers); none without a
-  // root. While a title loads, the objects the factory has read are found
-  // through an index.
+  // The object of that id in the tree; none without a root. Served by an id
+  // index that every insert, removal, re-parenting and id change keeps in
+  // step. Several objects with one id (a damaged title): the one that
+  // entered the tree first, and once that one leaves, the first of the
+  // others in reading order.
   CBaseObject* FindObjectById(int32_t id);
-  void IndexLoadedObject(CBaseObject* object);
+  // The index: objects enter it with their subtree when they are hung into
+  // the tree (or made its root) and leave it when taken out or deleted.
+  void IndexSubtree(CBaseObject* object);
+  void UnindexSubtree(CBaseObject* object);
+  void IndexObject(CBaseObject* object);
+  void UnindexObject(CBaseObject* object);
 
   // Called by the constructors of results pages and results question groups.
   void NotifyObjectCreated(CBaseObject* object) {}
@@ -148,9 +170,16 @@ class CTitleData {
   int32_t m_bCancelRequest = 0;
   uint32_t m_nMediaFlags = 0;
   std::vector<CBaseObject*> m_pageList;    // not owned
-  // Objects read so far by the factory while a title loads, by id; none
-  // marks an id that more than one object has. Emptied when the load ends.
-  std::unordered_map<int32_t, CBaseObject*> m_loadIndex;
+  // The objects of the tree by id: the one found for the id (none: search
+  // the tree for it again) and how many objects hold the id.
+  struct IdHolders {
+    CBaseObject* found = nullptr;
+    uint32_t count = 0;
+  };
+  std::unordered_map<int32_t, IdHolders> m_idIndex;
+  // Pages that old titles (format below 12) exclude from their tables of
+  // contents and progress bars, by id; each such object takes a copy.
+  std::vector<int32_t> m_excludedPageIds;
 };
 
 // The title being read stores its strings as UTF-16 (legacy Unicode form).

@@ -12,6 +12,7 @@
 #include "common/BinaryFile.h"
 #include "common/Crypto.h"
 #include "common/XmlReaders.h"
+#include "common/XmlShape.h"
 #include "model/PageRuntimeServices.h"
 #include "model/Plate.h"
 #include "model/Res.h"
@@ -27,9 +28,12 @@
 namespace {
 
 constexpr int32_t kCurrentVersion = 12;
-// Deeper nesting than any title has; the parser's recursion stays well
-// inside the stack.
+// Limits far above any real title; past them a file is refused as one
+// that does not parse, instead of running the parser into its recursion
+// limit or into minutes of work.
 constexpr int kMaxNesting = 256;
+constexpr int kMaxAttributes = 256;
+constexpr uint64_t kMaxTitleBytes = 128u << 20;
 
 constexpr uint32_t IDS_OPEN_ERROR = 34628;
 constexpr uint32_t IDS_XML_PARSE_ERROR = 32024;
@@ -39,57 +43,22 @@ constexpr uint32_t IDS_OBJECTS_LOST = 34536;
 
 void Tell(const WString& text) { ShowUserMessage(text, MB_OK); }
 void Tell(uint32_t id) { Tell(LoadResString(id)); }
-
-// Deepest element nesting of XML text, counted without parsing it: tags,
-// comments, CDATA sections and other markup are told apart as the parser
-// does, and an unclear case counts deeper rather than shallower. Stops once
-// `limit` is passed.
-int NestingDepth(std::string_view text, int limit) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  auto skipPast = [&](const char* from, std::string_view close) {
-    const size_t at = std::string_view(from, size_t(end - from)).find(close);
-    return at == std::string_view::npos ? end : from + at + close.size();
-  };
-  int depth = 0, deepest = 0;
-  while (p < end) {
-    p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)));
-    if (!p || end - p < 2) break;
-    const char c = p[1];
-    if (c == '!' || c == '?') {
-      const std::string_view at(p, size_t(end - p));
-      if (at.starts_with("<!--")) p = skipPast(p + 4, "-->");
-      else if (at.starts_with("<![CDATA[")) p = skipPast(p + 9, "]]>");
-      else p = skipPast(p + 2, ">");
-      continue;
-    }
-    // A tag: up to its '>', passing over quoted attribute values.
-    const char* q = p + 1;
-    while (q < end && *q != '>') {
-      if (*q++ != '=') continue;
-      while (q < end && (*q == ' ' || *q == '\t' || *q == '\n' || *q == '\r')) ++q;
-      if (q < end && (*q == '"' || *q == '\'')) {
-        const void* close = std::memchr(q + 1, *q, size_t(end - q - 1));
-        q = close ? static_cast<const char*>(close) + 1 : end;
-      }
-    }
-    if (q >= end) break;
-    if (c == '/') {
-      if (depth > 0) --depth;
-    } else if (q[-1] != '/') {
-      deepest = std::max(deepest, ++depth);
-      if (deepest > limit) break;
-    }
-    p = q + 1;
-  }
-  return deepest;
-}
+void TellParseError(const char16_t* detail) { Tell(LoadResString(IDS_XML_PARSE_ERROR) + u"\r\n" + detail); }
 
 // Parses XML text; false (after telling the user) when it does not parse.
 bool ParseTitleText(TiXmlDocument& document, std::string& text) {
   TiXmlBase::SetCondenseWhiteSpace(false);
-  if (NestingDepth(text, kMaxNesting) > kMaxNesting) {
-    Tell(LoadResString(IDS_XML_PARSE_ERROR) + u"\r\n" + u"Elements are nested too deeply.");
+  if (text.size() > kMaxTitleBytes) {
+    TellParseError(u"The file is larger than a title can be.");
+    return false;
+  }
+  const XmlShape shape = MeasureXmlShape(text, kMaxNesting, kMaxAttributes);
+  if (shape.depth > kMaxNesting) {
+    TellParseError(u"Elements are nested too deeply.");
+    return false;
+  }
+  if (shape.attributes > kMaxAttributes) {
+    TellParseError(u"An element has too many attributes.");
     return false;
   }
   XmlParseBuffer(document, text);
@@ -200,7 +169,12 @@ bool CTitleData::LoadXml(const WString& path, TiXmlDocument* document, int recur
     if (!ReadTitleRoot(root, recurse)) return false;
 
   m_strFilePath = path;
-  return m_pRoot ? FinishLoad() : false;
+  // A file without a title object is no title.
+  if (!m_pRoot) {
+    Tell(IDS_XML_LOAD_ERROR);
+    return false;
+  }
+  return FinishLoad();
 }
 
 bool CTitleData::ReadTitleRoot(TiXmlElement* root, int recurse) {
@@ -209,7 +183,6 @@ bool CTitleData::ReadTitleRoot(TiXmlElement* root, int recurse) {
     CTitleData& title;
     ~Loading() {
       title.m_bLoading = 0;
-      title.m_loadIndex.clear();
     }
   } loading{*this};
   try {
@@ -222,39 +195,46 @@ bool CTitleData::ReadTitleRoot(TiXmlElement* root, int recurse) {
     SetUnicodeTitleQuery(&IsUnicodeTitle);
     CreateReservedVariables(1);
 
-    bool bodyAppended = false;
-    for (TiXmlNode* node = root->FirstChild(); node; node = node->NextSibling()) {
-      if (m_bCancelRequest) return false;
-      const TiXmlElement* element = node->ToElement();
-      if (!element) continue;
-      if (NameIs(element, "titledata")) {
-        ReadTitleData(element);
-        // The body is appended once: a body that carries a verifier of its
-        // own does not start it again.
-        if (!m_encipheredBody.empty() && !bodyAppended) {
-          bodyAppended = true;
-          if (!AppendEncipheredBody(root)) return false;
-        }
-      } else if (NameIs(element, "resourcedata")) {
-        for (const TiXmlNode* c = element->FirstChild(); c; c = c->NextSibling()) {
-          if (m_bCancelRequest) return false;
-          if (!c->ToElement() || !NameIs(c, "resource")) continue;
-          auto res = std::make_unique<CRes>(this);
-          res->ReadXml(this, c->ToElement());
-          if (res->m_nType != RESTYPE_IPIX) m_resources.push_back(res.release());
-        }
-      } else if (NameIs(element, "variabledata")) {
-        for (const TiXmlNode* c = element->FirstChild(); c; c = c->NextSibling()) {
-          if (m_bCancelRequest) return false;
-          if (!c->ToElement() || !NameIs(c, "variable")) continue;
-          auto var = std::make_unique<CVariable>(this);
-          var->ReadXml(this, c->ToElement());
-          m_variables.push_back(var.release());
-        }
-      } else if (NameIs(element, "objectdata")) {
-        if (!CreateObjectsFromXml(element, recurse)) {
-          if (m_bCancelRequest) return false;
-          Tell(IDS_OBJECTS_LOST);
+    // The deciphered body of a protected title is read after the file's own
+    // elements, as if it were appended to them; only once, so that a body
+    // carrying a verifier of its own does not start it again.
+    std::unique_ptr<TiXmlDocument> body;
+    const TiXmlElement* bodyRoot = nullptr;
+    bool bodyRead = false;
+    for (const TiXmlElement* parent = root; parent; parent = parent == root ? bodyRoot : nullptr) {
+      for (const TiXmlNode* node = parent->FirstChild(); node; node = node->NextSibling()) {
+        if (m_bCancelRequest) return false;
+        const TiXmlElement* element = node->ToElement();
+        if (!element) continue;
+        if (NameIs(element, "titledata")) {
+          ReadTitleData(element);
+          if (!m_encipheredBody.empty() && !bodyRead) {
+            bodyRead = true;
+            body = DecipherBody(root);
+            if (!body) return false;
+            bodyRoot = body->FirstChildElement("venduletitle");
+          }
+        } else if (NameIs(element, "resourcedata")) {
+          for (const TiXmlNode* c = element->FirstChild(); c; c = c->NextSibling()) {
+            if (m_bCancelRequest) return false;
+            if (!c->ToElement() || !NameIs(c, "resource")) continue;
+            auto res = std::make_unique<CRes>(this);
+            res->ReadXml(this, c->ToElement());
+            if (res->m_nType != RESTYPE_IPIX) m_resources.push_back(res.release());
+          }
+        } else if (NameIs(element, "variabledata")) {
+          for (const TiXmlNode* c = element->FirstChild(); c; c = c->NextSibling()) {
+            if (m_bCancelRequest) return false;
+            if (!c->ToElement() || !NameIs(c, "variable")) continue;
+            auto var = std::make_unique<CVariable>(this);
+            var->ReadXml(this, c->ToElement());
+            m_variables.push_back(var.release());
+          }
+        } else if (NameIs(element, "objectdata")) {
+          if (!CreateObjectsFromXml(element, recurse)) {
+            if (m_bCancelRequest) return false;
+            Tell(IDS_OBJECTS_LOST);
+          }
         }
       }
     }
@@ -292,8 +272,9 @@ void CTitleData::ReadTitleData(const TiXmlElement* element) {
   }
   for (const TiXmlElement* c = element->FirstChildElement(); c; c = c->NextSiblingElement()) {
     if (XmlNameIs(c, "currentid")) {
+      // Ids are positive, and the next one must leave room to count on.
       m_nNextId = XmlGetInt(c);
-      if (m_nNextId == 0) throw CXMLParsingError(1, u"currentid");
+      if (m_nNextId <= 0 || m_nNextId == INT32_MAX) throw CXMLParsingError(1, u"currentid");
     } else if (XmlNameIs(c, "authorpassword")) {
       ReadBlock(c, m_authorPassword, m_nTitleFlags, TITLEFLAG_AUTHORPASSWORD);
     } else if (XmlNameIs(c, "vexoenc")) {
@@ -302,32 +283,34 @@ void CTitleData::ReadTitleData(const TiXmlElement* element) {
   }
 }
 
-bool CTitleData::AppendEncipheredBody(TiXmlElement* root) {
-  if (AskTitlePassword(m_encipheredBody.data(), m_encipheredBody.size(), m_strTitlePassword) != IDOK) return false;
+std::unique_ptr<TiXmlDocument> CTitleData::DecipherBody(TiXmlElement* root) {
+  if (AskTitlePassword(m_encipheredBody.data(), m_encipheredBody.size(), m_strTitlePassword) != IDOK) return nullptr;
 
-  // A protected title without a body that deciphers is damaged; loading
-  // only its unprotected part would show an empty title.
-  const TiXmlElement* stored = root->FirstChildElement("vexoenc");
-  std::vector<uint8_t> body = stored ? XmlGetBinary(stored) : std::vector<uint8_t>();
+  // A protected title without a body that deciphers whole is damaged;
+  // loading only its unprotected part would show an empty title.
+  TiXmlElement* stored = root->FirstChildElement("vexoenc");
+  std::vector<uint8_t> cipher = stored ? XmlGetBinary(stored) : std::vector<uint8_t>();
+  // The hexadecimal text is not needed again.
+  if (stored) root->RemoveChild(stored);
   std::vector<uint8_t> plain;
   CCrypto crypto;
   crypto.SetKey(m_strTitlePassword);
-  if (body.empty() || !crypto.Decrypt(body.data(), body.size(), plain)) {
+  if (cipher.empty() || !crypto.DecryptWhole(cipher.data(), cipher.size(), plain)) {
     Tell(IDS_XML_LOAD_ERROR);
-    return false;
+    return nullptr;
   }
+  cipher = std::vector<uint8_t>();
   const auto end = std::find(plain.begin(), plain.end(), uint8_t(0));
   std::string text(plain.begin(), end);
-  TiXmlDocument inner;
-  if (!ParseTitleText(inner, text)) return false;
-  const TiXmlElement* innerRoot = inner.FirstChildElement("venduletitle");
-  if (!innerRoot) {
+  plain = std::vector<uint8_t>();
+  text.reserve(text.size() + 4);  // room for the parser's padding
+  auto body = std::make_unique<TiXmlDocument>();
+  if (!ParseTitleText(*body, text)) return nullptr;
+  if (!body->FirstChildElement("venduletitle")) {
     Tell(IDS_XML_LOAD_ERROR);
-    return false;
+    return nullptr;
   }
-  for (const TiXmlElement* e = innerRoot->FirstChildElement(); e; e = e->NextSiblingElement())
-    root->InsertEndChild(*e);
-  return true;
+  return body;
 }
 
 bool CTitleData::FinishLoad() {

@@ -214,6 +214,14 @@ const CBaseObject* NearestAncestor(const CBaseObject* object, ObjectTypeTag tag)
 
 constexpr uint32_t kContentKindFormField = 11;
 
+// Form fields answer their field kind (RADO, CHKB, ENTY, COMB, LIST) as
+// their kind; their stored content kind is 11.
+bool IsFormFieldObject(const CBaseObject* object) {
+  const uint32_t kind = object->GetKind();
+  return kind == kContentKindFormField || kind == MakeObjectTypeTag("RADO") || kind == MakeObjectTypeTag("CHKB") ||
+         kind == MakeObjectTypeTag("ENTY") || kind == MakeObjectTypeTag("COMB") || kind == MakeObjectTypeTag("LIST");
+}
+
 }  // namespace
 
 bool CVariable::IsSaved(CTitleData* title, bool countScores) {
@@ -225,7 +233,7 @@ bool CVariable::IsSaved(CTitleData* title, bool countScores) {
     if (HasFlag(VARF_FORM)) {
       if (tag == TAG_FORM && Persists(owner)) return true;
       if (tag == TAG_RGRP && (Persists(owner) || Persists(NearestAncestor(owner, TAG_FORM)))) return true;
-      if (tag == TAG_CWOB && owner->GetKind() == kContentKindFormField) {
+      if (tag == TAG_CWOB && IsFormFieldObject(owner)) {
         const CBaseObject* parent = owner->GetParent();
         if (Persists(owner) || (parent && parent->GetType() == TAG_RGRP && Persists(parent)) ||
             Persists(NearestAncestor(owner, TAG_FORM)))

@@ -2,8 +2,10 @@
 // loaders (model/ObjectMakers.h): XML elements "text", "image", "button",
 // "statusindicator", "document", "equation" and "objgroup"; legacy CWOB
 // records of kinds text, image, button, document and equation; legacy OGRP
-// records; and the question objects. Call once at start-up, before a title
-// is loaded.
+// records; and the question objects. Also the forms, radio groups and form
+// fields, menus, tables of contents, reference lists, test timers and
+// progress bars in both formats. Call once at start-up, before a title is
+// loaded.
 #pragma once
 
 void RegisterContentObjectMakers();

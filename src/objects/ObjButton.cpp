@@ -75,9 +75,8 @@ void CObjButton::ReadXml(CTitleData* title, const TiXmlElement* element) {
       auto action = std::make_unique<CAction>(title, this, WString());
       ReadActionItemXml(action->m_thenItem, title, c);
       if (action->m_thenItem.m_nKind == ACTION_NONE) continue;
-      if (title) action->m_nId = title->m_nNextId++;
-      action->m_pParent = this;
-      m_children.insert(m_children.begin(), action.release());
+      if (title) action->SetId(title->TakeNextId());
+      InsertChild(0, action.release());
     } else if (XmlNameIs(c, "creatorbuttonwizdata") || XmlNameIs(c, "creatorData")) {
       const WString text = XmlGetText(c);
       m_nFlags |= BUTTONFLAG_CREATORDATA;
@@ -106,8 +105,7 @@ uint32_t CObjButton::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t l
     auto action = std::make_unique<CAction>(title, this, WString());
     r.Add(ReadActionItemBinary(action->m_thenItem, title, file));
     if (r.HasMore() && action->m_thenItem.m_nKind != ACTION_NONE) {
-      action->m_pParent = this;
-      m_children.insert(m_children.begin(), action.release());
+      InsertChild(0, action.release());
     }
   }
   if (r.I32(id)) SetFieldFromId(title, id, m_pOverRes);

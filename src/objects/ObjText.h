@@ -14,6 +14,7 @@
 #include "common/UString.h"
 #include "model/Reference.h"
 #include "objects/CWObject.h"
+#include "platform/ui/Handles.h"
 
 class DC;
 
@@ -65,6 +66,9 @@ class CObjText : public CCWObject {
   // appends those objects to `placed` (when given).
   static void CollectWrapRects(CBaseObject* object, const PlaceObjectFrameFn& placeFrame,
                                const std::vector<CBaseObject*>* pageObjects, std::vector<CBaseObject*>* placed);
+  // The same, placing the frames in a rich-text control (TerPlaceObjFrame).
+  static void CollectWrapRects(CBaseObject* object, HWND control, const std::vector<CBaseObject*>* pageObjects,
+                               std::vector<CBaseObject*>* placed);
 
   // The words of the text, through the page runtime's conversion, without
   // groups that hold "##Action " and without the character 24.

@@ -74,6 +74,26 @@ bool FindField(const std::string& s, size_t from, Field* field) {
   return true;
 }
 
+// Where the field at `start` ends: after the brace that closes its group,
+// passing over escaped braces and backslashes. A field found without a
+// group of its own ends before the brace that closes the group around it.
+// The end of the text when nothing closes it.
+size_t FieldEnd(const std::string& s, size_t start) {
+  const bool group = start < s.size() && s[start] == '{';
+  int depth = 0;
+  for (size_t i = start; i < s.size(); ++i) {
+    if (s[i] == '\\') {
+      ++i;
+    } else if (s[i] == '{') {
+      ++depth;
+    } else if (s[i] == '}') {
+      if (depth == 0) return i;
+      if (--depth == 0 && group) return i + 1;
+    }
+  }
+  return s.size();
+}
+
 }  // namespace
 
 bool CObjText::RenumberLink(const char* prefix, int32_t oldNumber, int32_t newNumber) {
@@ -83,8 +103,10 @@ bool CObjText::RenumberLink(const char* prefix, int32_t oldNumber, int32_t newNu
   for (size_t at = s.find(p); at != std::string::npos; at = s.find(p, at + 1)) {
     size_t numberStart = 0;
     if (ParseLinkNumber(s, at + p.size(), &numberStart) != oldNumber) continue;
+    // The number ends at the instruction's closing quote, inside its group.
     const size_t quote = s.find('"', numberStart);
-    if (quote == std::string::npos) continue;
+    const size_t brace = s.find('}', numberStart);
+    if (quote == std::string::npos || brace < quote) continue;
     s.replace(numberStart, quote + 1 - numberStart, std::to_string(newNumber) + "\"");
     SetBytes(s);
     return true;
@@ -120,7 +142,7 @@ bool CObjText::RepairLinks(CTitleData* title) {
     bool cut = result == std::string::npos;
     if (!cut && isAction && !FindAction(number)) {
       auto item = std::make_unique<CActionItem>();
-      item->m_nItemId = title ? title->m_nNextId++ : number;
+      item->m_nItemId = title ? title->TakeNextId() : number;
       const int32_t id = item->m_nItemId;
       m_actions.push_back(std::move(item));
       SetBytes(s);
@@ -135,7 +157,8 @@ bool CObjText::RepairLinks(CTitleData* title) {
       cut = true;
     }
     if (cut) {
-      s.erase(field.start);
+      // The field goes alone; the text around it stays.
+      s.erase(field.start, FieldEnd(s, field.start) - field.start);
       if (isReference) RemoveReference(number);
       if (isAction) RemoveAction(number);
       changed = true;
@@ -230,7 +253,7 @@ void CObjText::ConvertOldLinks(CTitleData* title) {
     }
 
     auto item = std::make_unique<CActionItem>();
-    item->m_nItemId = title ? title->m_nNextId++ : 0;
+    item->m_nItemId = title ? title->TakeNextId() : 0;
     if (!link) {
       item->m_nKind = ACTION_GOTO;
       item->m_nTarget = TARGET_URL;

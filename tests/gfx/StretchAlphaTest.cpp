@@ -149,14 +149,26 @@ INSTANTIATE_TEST_SUITE_P(
                   Argb(255, 51, 204, 100)}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(AlphaBlend, StretchesAndRefusesBadRectangles) {
+TEST(AlphaBlend, StretchesToTheNearestPixelInEveryStretchMode) {
+  for (int mode : {COLORONCOLOR, HALFTONE, BLACKONWHITE}) {
+    SCOPED_TRACE(mode);
+    Canvas src = MakeCanvas(2, 1, {RGB(200, 0, 0), RGB(0, 200, 0)});
+    Canvas up = MakeCanvas(4, 1, RGB(0, 0, 0));
+    up.dc->SetStretchBltMode(mode);
+    ASSERT_TRUE(up.dc->AlphaBlend(0, 0, 4, 1, src.dc.get(), 0, 0, 2, 1, BLENDFUNCTION{AC_SRC_OVER, 0, 128, 0}));
+    EXPECT_EQ(Row(up, 0), (std::vector<COLORREF>{RGB(100, 0, 0), RGB(100, 0, 0), RGB(0, 100, 0), RGB(0, 100, 0)}));
+    // Halving keeps whole source pixels: no averaging of neighbours.
+    Canvas wide = MakeCanvas(4, 1, {A, B, C, D});
+    Canvas down = MakeCanvas(2, 1, RGB(0, 0, 0));
+    down.dc->SetStretchBltMode(mode);
+    ASSERT_TRUE(down.dc->AlphaBlend(0, 0, 2, 1, wide.dc.get(), 0, 0, 4, 1, BLENDFUNCTION{AC_SRC_OVER, 0, 255, 0}));
+    EXPECT_EQ(Row(down, 0), (std::vector<COLORREF>{B, D}));
+  }
+}
+
+TEST(AlphaBlend, RefusesBadRectangles) {
   Canvas src = MakeCanvas(2, 1, {RGB(200, 0, 0), RGB(0, 200, 0)});
   Canvas dst = MakeCanvas(4, 1, RGB(0, 0, 0));
-  dst.dc->SetStretchBltMode(COLORONCOLOR);
-  ASSERT_TRUE(dst.dc->AlphaBlend(0, 0, 4, 1, src.dc.get(), 0, 0, 2, 1, BLENDFUNCTION{AC_SRC_OVER, 0, 128, 0}));
-  EXPECT_EQ(dst.At(0, 0), RGB(100, 0, 0));
-  EXPECT_EQ(dst.At(1, 0), RGB(100, 0, 0));
-  EXPECT_EQ(dst.At(3, 0), RGB(0, 100, 0));
   BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, 0};
   EXPECT_FALSE(dst.dc->AlphaBlend(0, 0, 2, 1, src.dc.get(), 1, 0, 2, 1, bf));
   EXPECT_FALSE(dst.dc->AlphaBlend(0, 0, -2, 1, src.dc.get(), 0, 0, 2, 1, bf));

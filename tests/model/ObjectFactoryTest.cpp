@@ -58,27 +58,47 @@ TEST(ObjectFactory, ElementNamesMakeTheirClassesWithPresets) {
   for (const char* element : {"note", "Page", "objectdata", ""}) EXPECT_EQ(FindObjectMaker(element), nullptr) << element;
 }
 
-// While a title loads, objects are found through the index of those read so
-// far, with the same answers as a search of the tree.
-TEST(ObjectFactory, LoadIndexAnswersAsTheTree) {
+// The id index answers as a search of the tree after every kind of change:
+// inserts, removals, re-parenting, id changes and deletion.
+TEST(ObjectFactory, IdIndexStaysInStepWithTheTree) {
   CTitleData title;
-  title.m_bLoading = 1;
   auto* root = new CPlate(&title, nullptr, TAG_TITL, WString(u"Title"));
   root->m_nId = 1;
   title.m_pRoot = root;
-  CBaseObject* objects[4];
-  const int32_t ids[4] = {2, 3, 3, 4};  // a repeated id, and one that only a reader made
+  CBaseObject* pages[4];
+  const int32_t ids[4] = {2, 3, 3, 4};  // a repeated id
   for (int i = 0; i < 4; ++i) {
-    objects[i] = new CPlate(&title, nullptr, TAG_PAGE, WString());
-    objects[i]->m_nId = ids[i];
-    (i == 3 ? objects[0] : root)->AppendChild(objects[i]);
+    pages[i] = new CPlate(&title, nullptr, TAG_PAGE, WString());
+    pages[i]->m_nId = ids[i];
+    (i == 3 ? pages[0] : root)->AppendChild(pages[i]);
   }
-  for (CBaseObject* o : {static_cast<CBaseObject*>(root), objects[2], objects[1], objects[0]}) title.IndexLoadedObject(o);
-  for (int32_t id : {1, 2, 3, 4, 5}) EXPECT_EQ(title.FindObjectById(id), root->FindById(id)) << id;
-  EXPECT_EQ(title.FindObjectById(3), objects[1]);
-  title.m_bLoading = 0;
-  title.m_loadIndex.clear();
-  EXPECT_EQ(title.FindObjectById(4), objects[3]);
+  auto agrees = [&](const char* step) {
+    SCOPED_TRACE(step);
+    for (int32_t id : {1, 2, 3, 4, 5, 6}) EXPECT_EQ(title.FindObjectById(id), root->FindInSubtree(id)) << id;
+  };
+  agrees("built by hand");
+  EXPECT_EQ(title.FindObjectById(3), pages[1]);
+
+  auto* late = new CPlate(&title, nullptr, TAG_PAGE, WString());
+  late->m_nId = 6;
+  pages[1]->AppendChild(late);
+  agrees("inserted");
+  pages[2]->AppendChild(pages[0]);  // re-parented with its child
+  agrees("re-parented");
+  EXPECT_EQ(title.FindObjectById(4)->GetParent(), pages[0]);
+  root->RemoveChild(pages[1]);  // the first holder of id 3 leaves
+  EXPECT_EQ(title.FindObjectById(6), nullptr);
+  EXPECT_EQ(title.FindObjectById(3), pages[2]);
+  agrees("removed");
+  root->AppendChild(pages[1]);
+  late->SetId(7);
+  agrees("id changed");
+  EXPECT_EQ(title.FindObjectById(7), late);
+  delete late;  // leaves its parent's children as the tree's owner would
+  pages[1]->m_children.clear();
+  EXPECT_EQ(title.FindObjectById(7), nullptr);
+  agrees("deleted");
+  EXPECT_EQ(root->FindById(4), pages[3]);  // the root's search goes through the index
 }
 
 }  // namespace

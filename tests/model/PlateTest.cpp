@@ -326,6 +326,7 @@ LegacyBytes Font60(int32_t height, const char* face) {
 
 TEST(Plate, ReadsLegacyRecords) {
   CTitleData title;
+  SetUnicodeTitle(false);  // 8-bit strings
   title.m_nVersion = 12;
   CRes* picture = AddResource(title, 50);
   CRes* support = AddResource(title, 51);

@@ -42,6 +42,16 @@ TEST(TitleData, ClearEmptiesEverything) {
   EXPECT_EQ(title.NewObjectId(), 1);
 }
 
+// Making and deleting a title document leaves the process-wide flag as the
+// loaded title set it.
+TEST(TitleData, ConstructionAndDestructionLeaveTheUnicodeFlag) {
+  for (bool unicode : {true, false}) {
+    SetUnicodeTitle(unicode);
+    { CTitleData other; }
+    EXPECT_EQ(IsUnicodeTitle(), unicode);
+  }
+}
+
 TEST(TitleData, KnownResourcesAndVariables) {
   CTitleData title;
   auto* res = new CRes(&title);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/Action.h"
 #include "model/LoaderHarness.h"
 #include "model/Plate.h"
 #include "model/Res.h"
@@ -134,7 +135,8 @@ TEST_P(TitleLoaderFailure, FailsWithItsMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, TitleLoaderFailure,
     ::testing::Values(FailureCase{"no-such-title.xml", {kOpenError}},
-                      FailureCase{"wrong-root.xml", {}},
+                      FailureCase{"wrong-root.xml", {kLoadError}},
+                      FailureCase{"no-title-object.xml", {kLoadError}},
                       FailureCase{"bad-titletype.xml", {kTagError + "titletype"}},
                       FailureCase{"zero-currentid.xml", {kTagError + "currentid"}},
                       FailureCase{"bad-resourcetype.xml", {kTagError + "resourcetype"}},
@@ -315,6 +317,36 @@ TEST(TitleLoader, MediaNeedsFollowResourceTypesAndExtensions) {
     ASSERT_TRUE(title.Load(WString(), &document));
     EXPECT_EQ(title.m_nMediaFlags, c.media);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The finishing step makes the page variables refer to a root whose id is
+// not 1; what was read before still holds the variable with that id.
+TEST(TitleLoader, PageVariablesStayBoundAfterTheFinishingStep) {
+  TempFolder folder;
+  const std::string path = folder.GetPath() + "/title.xml";
+  WriteTestFile(path,
+                "<venduletitle vendulefileversion=\"12\"><titledata><currentid>100</currentid></titledata>"
+                "<objectdata><title id=\"10\"><name>T</name></title>"
+                "<page id=\"11\" parent=\"10\"><name>P</name></page>"
+                "<action id=\"12\" parent=\"11\" on=\"show\"><actionitem actiontaken=\"displaymsg\" target=\"custommsg\">"
+                "<targetstring>first</targetstring><conditionlist><condition varcondition=\"-258\""
+                " comparecondition=\"equal\"><stringcomparison>1</stringcomparison></condition></conditionlist>"
+                "</actionitem></action></objectdata></venduletitle>");
+  LoaderHarness harness;
+  CTitleData title;
+  ASSERT_TRUE(title.Load(W(path)));
+  EXPECT_TRUE(harness.messages.empty());
+  CVariable* pageInTitle = title.FindVariableById(RVID_PAGE_IN_TITLE);
+  ASSERT_NE(pageInTitle, nullptr);
+  EXPECT_EQ(pageInTitle->m_nReferenceId, 10);
+  auto* action = dynamic_cast<CAction*>(title.FindObjectById(12));
+  ASSERT_NE(action, nullptr);
+  ASSERT_EQ(action->m_thenItem.m_conditions.m_items.size(), 1u);
+  EXPECT_EQ(action->m_thenItem.m_conditions.m_items[0]->m_pVariable, pageInTitle);
 }
 
 }  // namespace

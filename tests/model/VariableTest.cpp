@@ -123,6 +123,7 @@ TEST(Variable, NewVariablesTakeTheTitlesNextIdUnlessLoading) {
 
 TEST(Variable, ReadsLegacyRecordsAndMapsBuiltInNames) {
   CTitleData title;
+  SetUnicodeTitle(false);  // 8-bit strings
   LegacyBytes rec;
   rec.U32(uint32_t(-264)).Str8("CurrentDate").Str8("init").U32(0x10080001).U32(9).U32(1234);
   CBinaryFile file(rec.Bytes());

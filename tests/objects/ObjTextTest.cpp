@@ -209,12 +209,15 @@ TEST_F(ObjTextTest, RepairLinks) {
        rtf + Link("##Action 500") + "}", {500}, {}, true},
       {"records that no link names go", rtf + Link("##Action 7") + Link("##Reference 3") + "}", {8, 7}, {4, 3},
        rtf + Link("##Action 7") + Link("##Reference 3") + "}", {7}, {3}, true},
-      {"a merge field without a result group is cut with the rest",
-       rtf + "Hello {\\field{\\*\\fldinst MERGEFIELD name}}}", {}, {}, rtf + "Hello ", {}, {}, true},
+      {"a merge field without a result group is cut alone",
+       rtf + "Hello {\\field{\\*\\fldinst MERGEFIELD name}} there}", {}, {}, rtf + "Hello  there}", {}, {}, true},
       {"a cut field takes its reference along", rtf + "x {\\field{\\*\\fldinst HYPERLINK \"##Reference 3\"}}}", {},
-       {3}, rtf + "x ", {}, {}, true},
-      {"a link that cannot be renumbered is cut",
-       rtf + "A {\\field{\\*\\fldinst HYPERLINK \"##Action 7}{\\fldrslt go}}}", {}, {}, rtf + "A ", {}, {}, true},
+       {3}, rtf + "x }", {}, {}, true},
+      {"a link that cannot be renumbered is cut, the text after it stays",
+       rtf + "A {\\field{\\*\\fldinst HYPERLINK \"##Action 7}{\\fldrslt go \\{x\\}}} B " + Link("##Action 8") + "}",
+       {8}, {}, rtf + "A  B " + Link("##Action 8") + "}", {8}, {}, true},
+      {"a field that never closes is cut to the end", rtf + "C {\\field{\\*\\fldinst MERGEFIELD name", {}, {},
+       rtf + "C ", {}, {}, true},
   };
   for (const Case& c : cases) {
     title_.Clear();
@@ -238,6 +241,8 @@ TEST_F(ObjTextTest, RenumberLink) {
   const Case cases[] = {
       {"##Action ", 7, 9, "x \"##Action 17\" \"##Action  7\" y", true, "x \"##Action 17\" \"##Action  9\" y"},
       {"##Reference ", 3, 4, "\"##Reference 3\"", true, "\"##Reference 4\""},
+      // The quote of another field is not the end of this one's number.
+      {"##Action ", 7, 9, "{\"##Action 7}{\"##Action 8\"}", false, "{\"##Action 7}{\"##Action 8\"}"},
       {"##Action ", 5, 5, "nothing", true, "nothing"},
       {"##Action ", 5, 6, "\"##Action 7\"", false, "\"##Action 7\""},
       {"##Action ", 5, 6, "\"##Action 5 no quote", false, "\"##Action 5 no quote"},

@@ -1,9 +1,14 @@
 // The GTK host on a real display (Xvfb in the test run): a window shows its
-// drawing on the display, and display input reaches the window system.
+// drawing on the display, display input reaches the window system, message
+// boxes and a busy queue leave the program's messages and the display running.
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "UiTestSupport.h"
+#include <functional>
 #include "platform/hostgtk/GtkHost.h"
 #include "platform/ui/WindowDC.h"
 
@@ -70,6 +75,188 @@ TEST(GtkHost, ShowsAWindowsDrawingOnTheDisplay) {
     auto s = host->CaptureFromDisplay(h);
     return s && ColorFromPixel(s->PixelAt(50, 50)) == RGB(10, 180, 20);
   }));
+  w.DestroyWindow();
+  host->ProcessEvents();
+}
+
+std::unique_ptr<hostgtk::GtkHost> OpenDisplay() {
+  setenv("NO_AT_BRIDGE", "1", 0);
+  return hostgtk::GtkHost::Create();
+}
+
+bool HaveTool(const char* name) {
+  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A window that counts its timer ticks and repaints on each.
+class Ticking : public Painted {
+ public:
+  std::function<void(int)> onTick;
+  int ticks = 0;
+
+ protected:
+  void OnTimer(UINT) override {
+    ++ticks;
+    color = ticks % 2 ? RGB(200, 30, 40) : RGB(10, 180, 20);
+    Invalidate();
+    if (onTick) onTick(ticks);
+  }
+};
+
+TEST(GtkHost, MessageBoxKeepsTimersPaintingAndOtherThreadsGoing) {
+  auto host = OpenDisplay();
+  if (!host) GTEST_SKIP() << "no display";
+  Ticking w;
+  ASSERT_TRUE(w.CreateEx(0, u"", u"box owner", WS_POPUP | WS_VISIBLE, RECT{40, 40, 240, 140}, nullptr, 0));
+  HWND h = w.GetSafeHwnd();
+  ASSERT_TRUE(PumpUntil(*host, [&] { return host->DrawCount(h) > 0; }));
+  std::atomic<bool> answered{false};
+  std::thread worker;
+  int drawsAtOpen = 0;
+  bool enabledInside = true;
+  auto start = std::chrono::steady_clock::now();
+  w.onTick = [&](int tick) {
+    if (tick == 1) {
+      drawsAtOpen = host->DrawCount(h);
+      enabledInside = w.IsWindowEnabled();
+      worker = std::thread([&] {
+        ui::SendMessage(h, WM_USER);
+        answered = true;
+      });
+    }
+    bool enough = tick >= 10 && answered && host->DrawCount(h) >= drawsAtOpen + 3;
+    if (enough || std::chrono::steady_clock::now() - start > std::chrono::seconds(10))
+      host->RespondToMessageBox(IDCANCEL);
+  };
+  w.SetTimer(1, 20);
+  int answer = host->MessageBox(h, u"Still running?", u"Box", MB_OKCANCEL);
+  w.KillTimer(1);
+  if (worker.joinable()) worker.join();
+  EXPECT_EQ(answer, IDCANCEL);
+  EXPECT_GE(w.ticks, 10);
+  EXPECT_TRUE(answered);
+  EXPECT_GE(host->DrawCount(h), drawsAtOpen + 3);
+  EXPECT_FALSE(enabledInside);
+  EXPECT_TRUE(w.IsWindowEnabled());
+  w.DestroyWindow();
+  host->ProcessEvents();
+}
+
+TEST(GtkHost, ASlowTimerDoesNotStarveTheDisplayOrInput) {
+  auto host = OpenDisplay();
+  if (!host) GTEST_SKIP() << "no display";
+  if (!HaveTool("xdotool")) GTEST_SKIP() << "no xdotool";
+  Ticking w;
+  ASSERT_TRUE(w.CreateEx(0, u"", u"busy window", WS_POPUP | WS_VISIBLE, RECT{300, 60, 500, 160}, nullptr, 0));
+  HWND h = w.GetSafeHwnd();
+  ASSERT_TRUE(PumpUntil(*host, [&] { return host->DrawCount(h) > 0; }));
+  int drawsBefore = host->DrawCount(h);
+  std::atomic<bool> clicked{false};
+  std::thread input;
+  auto start = std::chrono::steady_clock::now();
+  w.onTick = [&](int tick) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));  // slower than the 10 ms period
+    if (tick == 5)
+      input = std::thread([] { (void)std::system("xdotool mousemove 360 100 click 1 >/dev/null 2>&1"); });
+    bool enough = w.clicks > 0 && host->DrawCount(h) >= drawsBefore + 10;
+    if (enough || std::chrono::steady_clock::now() - start > std::chrono::seconds(8)) ui::PostQuitMessage(0);
+  };
+  w.SetTimer(1, 10);
+  ui::RunMessageLoop();
+  w.KillTimer(1);
+  if (input.joinable()) input.join();
+  EXPECT_EQ(w.clicks, 1);
+  EXPECT_GE(host->DrawCount(h) - drawsBefore, 10);
+  w.DestroyWindow();
+  host->ProcessEvents();
+}
+
+// Real input through the X server: clicks, keys and text composed by the
+// input method from a dead key.
+TEST(GtkHost, DisplayInputArrivesAsMessages) {
+  auto host = OpenDisplay();
+  if (!host) GTEST_SKIP() << "no display";
+  if (!HaveTool("xdotool") || !HaveTool("setxkbmap")) GTEST_SKIP() << "no xdotool or setxkbmap";
+  class Typed : public Painted {
+   public:
+    std::vector<UINT> keys;
+    std::u16string chars;
+    POINT click{-1, -1};
+
+   protected:
+    void OnKeyDown(UINT key, UINT, UINT) override { keys.push_back(key); }
+    void OnChar(UINT ch, UINT, UINT) override { chars += char16_t(ch); }
+    void OnLButtonDown(UINT, POINT p) override {
+      ++clicks;
+      click = p;
+    }
+  } w;
+  ASSERT_TRUE(w.CreateEx(0, u"", u"vendule input test", WS_POPUP | WS_VISIBLE, RECT{100, 300, 300, 400}, nullptr, 0));
+  w.SetFocus();
+  HWND h = w.GetSafeHwnd();
+  ASSERT_TRUE(PumpUntil(*host, [&] { return host->DrawCount(h) > 0; }));
+  std::atomic<bool> sent{false};
+  std::thread input([&] {
+    (void)std::system(
+        "id=$(xdotool search --sync --name 'vendule input test' | head -n1) && "
+        "xdotool windowfocus --sync \"$id\" && xdotool mousemove 130 320 click 1 && "
+        "xdotool key a Return && "
+        // A dead key composed by the input method: acute, then e.
+        "setxkbmap -layout us -variant intl && sleep 0.3 && xdotool key dead_acute e && sleep 0.5; "
+        "setxkbmap -layout us");
+    sent = true;
+  });
+  bool done = PumpUntil(*host, [&] { return sent && w.chars.size() >= 3; });
+  input.join();
+  EXPECT_TRUE(done);
+  EXPECT_EQ(w.clicks, 1);
+  EXPECT_EQ(w.click.x, 30);
+  EXPECT_EQ(w.click.y, 20);
+  ASSERT_GE(w.keys.size(), 2u);
+  EXPECT_EQ(w.keys[0], UINT('A'));
+  EXPECT_EQ(w.keys[1], UINT(VK_RETURN));
+  EXPECT_EQ(w.keys.back(), UINT('E'));
+  EXPECT_EQ(w.chars, u"a\r\u00E9");
+  w.DestroyWindow();
+  host->ProcessEvents();
+}
+
+TEST(GtkHost, ReportsWhenTheApplicationLosesTheDisplaysFocus) {
+  auto host = OpenDisplay();
+  if (!host) GTEST_SKIP() << "no display";
+  if (!HaveTool("xdotool")) GTEST_SKIP() << "no xdotool";
+  class Watched : public Painted {
+   public:
+    std::vector<int> appActivations;
+
+   protected:
+    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
+      if (msg == WM_ACTIVATEAPP) appActivations.push_back(int(wp));
+      return Painted::WindowProc(msg, wp, lp);
+    }
+  } w;
+  ASSERT_TRUE(w.CreateEx(0, u"", u"vendule focus test", WS_POPUP | WS_VISIBLE, RECT{600, 300, 700, 400}, nullptr, 0));
+  HWND h = w.GetSafeHwnd();
+  ASSERT_TRUE(PumpUntil(*host, [&] { return host->DrawCount(h) > 0; }));
+  auto run = [&](const char* command) {
+    std::atomic<bool> done{false};
+    std::thread t([&] {
+      (void)std::system(command);
+      done = true;
+    });
+    PumpUntil(*host, [&] { return done.load(); });
+    t.join();
+  };
+  const char* focusOurs = "xdotool windowfocus --sync $(xdotool search --sync --name 'vendule focus test' | head -n1)";
+  run(focusOurs);
+  PumpUntil(*host, [&] { return ui::GetActiveWindow() == &w; });
+  // The focus goes to the root window: no window of ours is active.
+  run("xdotool mousemove 1270 1010 && eval $(xdotool getmouselocation --shell) && xdotool windowfocus $WINDOW");
+  EXPECT_TRUE(PumpUntil(*host, [&] { return !w.appActivations.empty() && w.appActivations.back() == FALSE; }));
+  EXPECT_EQ(ui::GetActiveWindow(), nullptr);
+  run(focusOurs);
+  EXPECT_TRUE(PumpUntil(*host, [&] { return !w.appActivations.empty() && w.appActivations.back() == TRUE; }));
+  EXPECT_EQ(ui::GetActiveWindow(), &w);
   w.DestroyWindow();
   host->ProcessEvents();
 }

@@ -1,5 +1,7 @@
 // Mouse and keyboard input: hit-testing, capture and focus notices, double
 // clicks, key state, the pre-translate walk, cursors.
+#include <functional>
+
 #include "UiTestSupport.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/WindowClass.h"
@@ -173,7 +175,153 @@ TEST_F(Input, KeysGoToTheFocusWindowWithKeyStateAndCharacters) {
   EXPECT_EQ(log, (Log{"A:keydown", "A:keydown", "A:char", "A:keyup", "A:keyup",  // Shift, A
                       "A:keydown", "A:char", "A:keyup",                          // b
                       "A:keydown", "A:char", "A:keyup",                          // Return
-                      "A:syskeydown", "A:syskeydown", "A:syskeyup", "A:syskeyup"}));
+                      "A:syskeydown", "A:syskeydown", "A:syschar", "A:syskeyup", "A:syskeyup"}));  // Alt+X
+}
+
+TEST_F(Input, CharactersFollowTheirKeyDownInQueueOrder) {
+  // A's key-down handler moves the focus to B and posts a message: the
+  // character still goes to A, before that message.
+  a.SetFocus();
+  a.handler = [&](UINT m, WPARAM, LPARAM, LRESULT*) {
+    if (m == WM_KEYDOWN) {
+      b.SetFocus();
+      a.PostMessage(WM_USER);
+    }
+    return false;
+  };
+  b.handler = [&](UINT m, WPARAM, LPARAM, LRESULT*) {
+    if (m == WM_KEYDOWN) a.SetFocus();
+    return false;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> type;
+  };
+  const Case cases[] = {
+      {"typed letter", [&] { host.TypeText(u"x"); }},
+      {"Return", [&] { host.PressKey(VK_RETURN); }},
+  };
+  for (const Case& c : cases) {
+    a.SetFocus();
+    log.clear();
+    c.type();
+    host.RunUntilIdle();
+    EXPECT_EQ(log, (Log{"A:keydown", "A:killfocus", "B:setfocus", "A:char", "A:user", "B:keyup"})) << c.name;
+  }
+}
+
+TEST_F(Input, DisabledWindowsTakeNeitherFocusNorKeys) {
+  a.SetFocus();
+  log.clear();
+  // D is disabled; A1 sits inside a disabled A.
+  EXPECT_EQ(d.SetFocus(), nullptr);
+  EXPECT_EQ(ui::GetFocus(), &a);
+  a1.EnableWindow(TRUE);
+  b.SetFocus();
+  a.EnableWindow(FALSE);
+  log.clear();
+  EXPECT_EQ(a1.SetFocus(), nullptr);
+  EXPECT_EQ(ui::GetFocus(), &b);
+  EXPECT_TRUE(log.empty());
+  // A window disabled while it has the focus loses it; keys then reach no
+  // one below the disabled window.
+  a.EnableWindow(TRUE);
+  a1.SetFocus();
+  a.EnableWindow(FALSE);
+  log.clear();
+  host.TypeText(u"k");
+  host.RunUntilIdle();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& m) { return m.rfind("A1:", 0) == 0; }), 0);
+  a.EnableWindow(TRUE);
+}
+
+TEST_F(Input, SystemKeysAndControlCharacters) {
+  a.SetFocus();
+  std::vector<std::pair<std::string, UINT>> got;
+  a.handler = [&](UINT m, WPARAM wp, LPARAM, LRESULT*) {
+    if (m == WM_CHAR || m == WM_SYSCHAR || m == WM_SYSKEYDOWN) got.emplace_back(MessageName(m), UINT(wp));
+    return false;
+  };
+  struct Case {
+    const char* name;
+    std::vector<UINT> held;
+    UINT key;
+    std::vector<std::pair<std::string, UINT>> want;
+  };
+  const Case cases[] = {
+      {"Ctrl+A", {VK_CONTROL}, 'A', {{"char", 0x01}}},
+      {"Ctrl+Z", {VK_CONTROL}, 'Z', {{"char", 0x1A}}},
+      {"Ctrl+Return", {VK_CONTROL}, VK_RETURN, {{"char", 0x0A}}},
+      {"Alt+F", {VK_MENU}, 'F', {{"syskeydown", VK_MENU}, {"syskeydown", 'F'}, {"syschar", 'f'}}},
+      {"Alt+Shift+F", {VK_MENU, VK_SHIFT}, 'F', {{"syskeydown", VK_MENU}, {"syskeydown", VK_SHIFT},
+                                                {"syskeydown", 'F'}, {"syschar", 'F'}}},
+      {"F10", {}, VK_F10, {{"syskeydown", VK_F10}}},
+      {"Tab", {}, VK_TAB, {{"char", '\t'}}},
+  };
+  for (const Case& c : cases) {
+    got.clear();
+    for (UINT k : c.held) host.KeyDown(k);
+    host.PressKey(c.key);
+    for (auto it = c.held.rbegin(); it != c.held.rend(); ++it) host.KeyUp(*it);
+    host.RunUntilIdle();
+    EXPECT_EQ(got, c.want) << c.name;
+  }
+}
+
+TEST_F(Input, AltF4ClosesTheTopLevelWindowThroughTheDefaultHandler) {
+  LogWindow other(&log, "O");
+  ASSERT_TRUE(other.CreateEx(0, u"", u"other", WS_POPUP | WS_VISIBLE, Rc(500, 100, 600, 200), nullptr, 0));
+  top.SetActiveWindow();
+  a1.SetFocus();
+  std::vector<UINT> sysCommands;
+  top.handler = [&](UINT m, WPARAM wp, LPARAM, LRESULT* r) {
+    if (m == WM_SYSCOMMAND) sysCommands.push_back(UINT(wp));
+    if (m == WM_CLOSE) {  // keeps the window for the fixture
+      *r = 0;
+      return true;
+    }
+    return false;
+  };
+  log.clear();
+  host.KeyDown(VK_MENU);
+  host.PressKey(VK_F4);
+  host.KeyUp(VK_MENU);
+  host.RunUntilIdle();
+  EXPECT_EQ(sysCommands, (std::vector<UINT>{SC_CLOSE}));
+  EXPECT_EQ(std::count(log.begin(), log.end(), "T:close"), 1);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "O:close"), 0);
+  // F4 alone closes nothing.
+  sysCommands.clear();
+  host.PressKey(VK_F4);
+  host.RunUntilIdle();
+  EXPECT_TRUE(sysCommands.empty());
+  top.handler = nullptr;
+}
+
+TEST_F(Input, ApplicationDeactivationLeavesNoActiveWindowAndComesBackToTheFocus) {
+  top.SetActiveWindow();
+  a1.SetFocus();
+  std::vector<std::pair<std::string, int>> got;
+  for (LogWindow* w : {&top, &a1}) {
+    w->handler = [&got, w](UINT m, WPARAM wp, LPARAM, LRESULT*) {
+      if (m == WM_ACTIVATEAPP) got.emplace_back(w->name() + ":activateapp", int(wp));
+      if (m == WM_ACTIVATE) got.emplace_back(w->name() + ":activate", int(LOWORD(uint32_t(wp))));
+      if (m == WM_KILLFOCUS || m == WM_SETFOCUS) got.emplace_back(w->name() + ":" + MessageName(m), 0);
+      return false;
+    };
+  }
+  ui::input::AppActivation(false);
+  EXPECT_EQ(got, (std::vector<std::pair<std::string, int>>{
+                     {"T:activate", WA_INACTIVE}, {"A1:killfocus", 0}, {"T:activateapp", FALSE}}));
+  EXPECT_EQ(ui::GetActiveWindow(), nullptr);
+  EXPECT_EQ(ui::GetFocus(), nullptr);
+  got.clear();
+  ui::input::AppActivation(true, &top);
+  EXPECT_EQ(got, (std::vector<std::pair<std::string, int>>{
+                     {"T:activateapp", TRUE}, {"T:activate", WA_ACTIVE}, {"A1:setfocus", 0}}));
+  EXPECT_EQ(ui::GetActiveWindow(), &top);
+  EXPECT_EQ(ui::GetFocus(), &a1);
+  top.handler = a1.handler = nullptr;
 }
 
 TEST_F(Input, PreTranslateWalksFromTheFocusWindowUp) {

@@ -219,6 +219,154 @@ TEST_F(Messages, NestedModalLoopsEndInnermostFirst) {
   EXPECT_EQ(ui::RunMessageLoop(), 9);
 }
 
+TEST_F(Messages, LateTimersKeepTheirPhaseAndOtherThreadsCannotSetThem) {
+  LogWindow w(&log, "W");
+  ASSERT_TRUE(w.CreateEx(0, u"", u"", WS_POPUP, Rc(0, 0, 10, 10), nullptr, 0));
+  log.clear();
+  w.SetTimer(1, 30);
+  host.Advance(20);
+  host.Spend(15);  // busy past the due time: the tick comes late, at 35
+  host.RunUntilIdle();
+  EXPECT_EQ(log, (Log{"W:timer1"}));
+  host.Advance(25);  // 60: the next tick keeps the 30 ms rhythm
+  EXPECT_EQ(log, (Log{"W:timer1", "W:timer1"}));
+  host.Spend(100);  // missed ticks are not made up: one tick at 160, then 180
+  host.RunUntilIdle();
+  host.Advance(19);
+  EXPECT_EQ(log.size(), 3u);
+  host.Advance(1);
+  EXPECT_EQ(log.size(), 4u);
+
+  // Timers belong to the UI thread.
+  BOOL set = TRUE, killed = TRUE;
+  std::thread([&] {
+    set = w.SetTimer(2, 10);
+    killed = w.KillTimer(1);
+  }).join();
+  EXPECT_FALSE(set);
+  EXPECT_FALSE(killed);
+  log.clear();
+  host.Advance(30);
+  EXPECT_EQ(log, (Log{"W:timer1"}));
+}
+
+TEST_F(Messages, MessageBoxRunsTheQueueWhileOpen) {
+  LogWindow owner(&log, "O");
+  owner.quiet = {WM_SETCURSOR, WM_MOUSEMOVE, WM_MOVE, WM_ERASEBKGND};
+  ASSERT_TRUE(owner.CreateEx(0, u"", u"", WS_POPUP | WS_VISIBLE, Rc(0, 0, 50, 50), nullptr, 0));
+  host.RunUntilIdle();
+  std::atomic<bool> answered{false};
+  LRESULT workerGot = 0;
+  std::thread worker;
+  int ticks = 0;
+  bool enabledInside = true;
+  owner.handler = [&](UINT m, WPARAM, LPARAM, LRESULT* r) {
+    if (m == WM_TIMER && ++ticks == 1) {
+      enabledInside = owner.IsWindowEnabled();
+      owner.Invalidate();
+      worker = std::thread([&] { workerGot = ui::SendMessage(owner.GetSafeHwnd(), WM_USER + 1); });
+    }
+    if (m == WM_USER + 1) {
+      answered = true;
+      *r = 77;
+      return true;
+    }
+    return false;
+  };
+  owner.SetTimer(1, 10);
+  log.clear();
+  // Open for 100 ms of virtual time, then until the worker was answered.
+  host.QueueMessageBox(IDNO, 100, [&] { return answered.load(); });
+  int answer = host::MessageBox(owner.GetSafeHwnd(), u"Sure?", u"Ask", MB_YESNO);
+  worker.join();
+  EXPECT_EQ(answer, IDNO);
+  EXPECT_GE(ticks, 9);  // 10 ms to 90 ms, and 100 ms when the worker came late
+  EXPECT_LE(ticks, 10);
+  EXPECT_FALSE(enabledInside);
+  EXPECT_TRUE(owner.IsWindowEnabled());
+  EXPECT_EQ(workerGot, 77);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "O:paint"), 1);
+  ASSERT_EQ(host.MessageBoxes().size(), 1u);
+  EXPECT_EQ(host.OpenMessageBoxes(), 0);
+  owner.KillTimer(1);
+}
+
+TEST_F(Messages, ABusyQueueStillLetsTheHostIn) {
+  // A 10 ms timer whose handler takes 15 ms keeps a timer always due; the
+  // host still gets its turns, so input and painting go on.
+  LogWindow w(&log, "W");
+  w.quiet = {WM_SETCURSOR, WM_MOUSEMOVE, WM_MOVE, WM_ERASEBKGND, WM_TIMER};
+  ASSERT_TRUE(w.CreateEx(0, u"", u"", WS_POPUP | WS_VISIBLE, Rc(0, 0, 50, 50), nullptr, 0));
+  host.RunUntilIdle();
+  int ticks = 0;
+  w.handler = [&](UINT m, WPARAM, LPARAM, LRESULT*) {
+    if (m == WM_TIMER) {
+      host.Spend(15);
+      w.Invalidate();
+      if (++ticks == 5) host.QueueHostEvent([&] { host.Click(POINT{10, 10}); });
+      if (ticks == 40) ui::PostQuitMessage(0);
+    }
+    return false;
+  };
+  w.SetTimer(1, 10);
+  host.SetAutoAdvance(true);
+  log.clear();
+  int turns = host.HostTurns();
+  EXPECT_EQ(ui::RunMessageLoop(), 0);
+  EXPECT_GE(host.HostTurns() - turns, 20);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "W:ldown"), 1);
+  EXPECT_GE(std::count(log.begin(), log.end(), "W:paint"), 39);
+  w.KillTimer(1);
+}
+
+TEST_F(Messages, SizeLimitsComeFromTheWindowBeforeEverySizeChange) {
+  LogWindow top(&log, "T"), child(&log, "C");
+  top.quiet = child.quiet = {WM_SETCURSOR, WM_MOUSEMOVE, WM_MOVE, WM_ERASEBKGND, WM_PAINT, WM_ACTIVATE, WM_SHOWWINDOW};
+  for (LogWindow* w : {&top, &child})
+    w->handler = [this, w](UINT m, WPARAM, LPARAM lp, LRESULT*) {
+      if (m != WM_GETMINMAXINFO) return false;
+      log.push_back(w->name() + ":minmax");
+      auto* mm = reinterpret_cast<MINMAXINFO*>(lp);
+      mm->ptMinTrackSize = POINT{60, 40};
+      mm->ptMaxTrackSize = POINT{1500, 8000};
+      mm->ptMaxSize = POINT{700, 500};
+      mm->ptMaxPosition = POINT{5, 6};
+      return true;
+    };
+  ASSERT_TRUE(top.CreateEx(0, u"", u"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, Rc(0, 0, 300, 200), nullptr, 0));
+  ASSERT_TRUE(child.Create(u"", u"", WS_CHILD | WS_VISIBLE, Rc(0, 0, 100, 100), &top, 1));
+  struct Case {
+    const char* name;
+    int cx, cy;
+    SIZE want;
+  };
+  const Case cases[] = {
+      {"inside", 200, 150, {200, 150}},
+      {"too small", 10, 5, {60, 40}},
+      {"taller than the screen", 300, 9000, {300, 8000}},
+  };
+  for (LogWindow* w : {&top, &child})
+    for (const Case& c : cases) {
+      log.clear();
+      w->MoveWindow(0, 0, c.cx, c.cy);
+      RECT r;
+      w->GetWindowRect(&r);
+      EXPECT_EQ(r.Width(), c.want.cx) << w->name() << " " << c.name;
+      EXPECT_EQ(r.Height(), c.want.cy) << w->name() << " " << c.name;
+      ASSERT_FALSE(log.empty());
+      EXPECT_EQ(log.front(), w->name() + ":minmax") << c.name;
+    }
+  // A move alone asks nothing.
+  log.clear();
+  child.SetWindowPos(HWND_TOP, 5, 5, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "C:minmax"), 0);
+  // Maximising takes the window's own maximised place.
+  top.ShowWindow(SW_SHOWMAXIMIZED);
+  RECT r;
+  top.GetWindowRect(&r);
+  EXPECT_EQ(r, Rc(5, 6, 705, 506));
+}
+
 TEST_F(Messages, IdleRunsWhenTheQueueIsEmpty) {
   LogWindow w(&log, "W");
   ASSERT_TRUE(w.CreateEx(0, u"", u"", WS_POPUP, Rc(0, 0, 10, 10), nullptr, 0));

@@ -1,5 +1,7 @@
 // Painting: invalidation, erase, paint order, composition of the screen, and
 // window DCs clipped by children and siblings.
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "UiTestSupport.h"
@@ -226,6 +228,62 @@ TEST_F(Paint, WorkerThreadDrawsThroughAWindowDC) {
   worker.join();
   EXPECT_EQ(ScreenAt(host, 5, 5), kWhite);
   EXPECT_EQ(ScreenAt(host, 20, 20), kBlue);  // the worker's last fill; the parent clips its child
+}
+
+TEST_F(Paint, UpdateWindowPaintsTheInvalidChildrenToo) {
+  Solid p(&log, "P", kWhite), c(&log, "C", kRed), d(&log, "D", kBlue);
+  ASSERT_TRUE(p.CreateEx(0, u"", u"", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, Rc(0, 0, 100, 100), nullptr, 0));
+  ASSERT_TRUE(c.Create(u"", u"", WS_CHILD | WS_VISIBLE, Rc(10, 10, 50, 50), &p, 1));
+  ASSERT_TRUE(d.Create(u"", u"", WS_CHILD | WS_VISIBLE, Rc(60, 10, 90, 50), &p, 2));
+  host.RunUntilIdle();
+  c.color = kGreen;
+  log.clear();
+  p.Invalidate();
+  c.Invalidate();
+  p.UpdateWindow();  // no message loop runs; D is valid
+  std::erase_if(log, [](const std::string& m) { return m.find(":paint") == std::string::npos; });
+  EXPECT_EQ(log, (Log{"P:paint", "C:paint"}));
+  EXPECT_EQ(ScreenAt(host, 20, 20), kGreen);
+}
+
+TEST_F(Paint, WindowDCFollowsItsWindowAndEndsWithIt) {
+  Solid p(&log, "P", kWhite);
+  auto c = std::make_unique<Solid>(&log, "C", kWhite);
+  ASSERT_TRUE(p.CreateEx(0, u"", u"", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, Rc(0, 0, 200, 100), nullptr, 0));
+  ASSERT_TRUE(c->Create(u"", u"", WS_CHILD | WS_VISIBLE, Rc(10, 10, 50, 50), &p, 1));
+  host.RunUntilIdle();
+  std::unique_ptr<DC> dc = c->GetDC();
+  // Moved after the DC was taken: drawing lands at the new place.
+  c->MoveWindow(100, 10, 40, 40);
+  host.RunUntilIdle();
+  dc->FillSolidRect(Rc(0, 0, 40, 40), kGreen);
+  EXPECT_EQ(ScreenAt(host, 120, 20), kGreen);
+  EXPECT_EQ(ScreenAt(host, 20, 20), kWhite);
+  // A sibling shown above it afterwards clips the drawing too.
+  Solid s(&log, "S", kBlue);
+  ASSERT_TRUE(s.Create(u"", u"", WS_CHILD | WS_VISIBLE, Rc(100, 10, 120, 50), &p, 2));
+  host.RunUntilIdle();
+  ASSERT_TRUE(c->ModifyStyle(0, WS_CLIPSIBLINGS));
+  std::unique_ptr<DC> clipped = c->GetDC();
+  clipped->FillSolidRect(Rc(0, 0, 40, 40), kRed);
+  EXPECT_EQ(ScreenAt(host, 110, 20), kBlue);
+  EXPECT_EQ(ScreenAt(host, 130, 20), kRed);
+  ui::ReleaseDC(std::move(clipped));
+  // A worker keeps drawing while the window is destroyed and deleted: its
+  // drawing reaches nothing and touches no freed memory.
+  std::atomic<bool> stop{false};
+  std::thread worker([&, held = std::move(dc)]() mutable {
+    while (!stop) held->FillSolidRect(Rc(0, 0, 40, 40), kRed);
+    ui::ReleaseDC(std::move(held));
+  });
+  c.reset();
+  host.RunUntilIdle();
+  p.Invalidate();
+  host.RunUntilIdle();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  stop = true;
+  worker.join();
+  EXPECT_EQ(ScreenAt(host, 130, 20), kWhite);
 }
 
 TEST_F(Paint, PrintRendersAHiddenWindowWithItsChildren) {

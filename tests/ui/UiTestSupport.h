@@ -30,6 +30,7 @@ inline std::string MessageName(UINT m) {
       {WM_ACTIVATE, "activate"},     {WM_SETCURSOR, "setcursor"},     {WM_ENABLE, "enable"},
       {WM_MOUSEWHEEL, "wheel"},      {WM_USER, "user"},               {WM_USER + 1, "user1"},
       {WM_USER + 2, "user2"},        {WM_RUNACTION, "runaction"},     {WM_COMMAND, "command"},
+      {WM_CLOSE, "close"},           {WM_SYSCOMMAND, "syscommand"},   {WM_ACTIVATEAPP, "activateapp"},
   };
   auto it = names.find(m);
   return it == names.end() ? std::string() : it->second;

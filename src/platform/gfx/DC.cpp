@@ -98,6 +98,11 @@ void DC::SetDeviceClip(std::optional<Region> clip) {
   UpdateClip();
 }
 
+std::unique_lock<std::recursive_mutex> DC::Hold() const {
+  if (!binding_) return {};
+  return binding_->Refresh(const_cast<DC&>(*this));
+}
+
 void DC::UpdateClip() {
   if (!target_) {
     visible_.SetEmpty();

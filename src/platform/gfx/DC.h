@@ -23,6 +23,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -63,6 +64,17 @@ class DC {
   Kind GetKind() const { return kind_; }
 
   // ---- Target (for the window system) ----
+  // Keeps the target, origin and device clip of a window DC up to date: asked
+  // before each drawing operation (on the thread that draws), it may change
+  // them or drop the target (then nothing is drawn), and answers a lock that
+  // keeps them valid until the operation ends.
+  class Binding {
+   public:
+    virtual ~Binding() = default;
+    virtual std::unique_lock<std::recursive_mutex> Refresh(DC& dc) = 0;
+  };
+  void SetBinding(std::unique_ptr<Binding> binding) { binding_ = std::move(binding); }
+  Binding* GetBinding() const { return binding_.get(); }
   void SetSurface(std::shared_ptr<Bitmap> surface);
   void SetDeviceOrigin(POINT origin);
   POINT GetDeviceOrigin() const { return surfaceOrigin_; }
@@ -179,7 +191,8 @@ class DC {
   // Without AC_SRC_ALPHA: d = (s * a + d * (255 - a)) / 255 per channel, a
   // the constant alpha. With AC_SRC_ALPHA (premultiplied source): s is first
   // scaled by the constant alpha, then d = s + d * (255 - s.alpha) / 255.
-  // Results are rounded. Sizes may differ (stretched as StretchBlt does);
+  // Results are rounded. Sizes may differ: stretched to the nearest pixel
+  // whatever the stretch mode (HALFTONE too);
   // negative sizes or a source rectangle outside the source fail.
   bool AlphaBlend(int x, int y, int width, int height, const DC* source, int sx, int sy, int sw,
                   int sh, BLENDFUNCTION blend);
@@ -220,6 +233,9 @@ class DC {
  private:
   explicit DC(Kind kind);
   void UpdateClip();
+  // Refreshes a bound target and holds it for one operation (empty lock for
+  // DCs without binding).
+  std::unique_lock<std::recursive_mutex> Hold() const;
   // Shared by the drawing files.
   bool TargetMono() const;
   uint32_t TargetPixel(COLORREF color) const;
@@ -234,6 +250,7 @@ class DC {
             bool stretch);
 
   Kind kind_;
+  std::unique_ptr<Binding> binding_;
   std::shared_ptr<Bitmap> target_;
   POINT surfaceOrigin_{};
   std::optional<Region> deviceClip_;

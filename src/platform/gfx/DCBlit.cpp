@@ -82,6 +82,8 @@ bool DC::Blit(int x, int y, int w, int h, const DC* source, int sx, int sy, int 
   uint8_t code = uint8_t((rop >> 16) & 0xFF);
   bool useS = Raster::UsesSource(code);
   bool useP = Raster::UsesPattern(code);
+  auto held = Hold();
+  auto heldSource = source ? source->Hold() : std::unique_lock<std::recursive_mutex>();
   if (!target_) return false;
   if (useS && (!source || !source->target_)) return false;
   if (!useS) {
@@ -271,6 +273,8 @@ bool DC::Blit(int x, int y, int w, int h, const DC* source, int sx, int sy, int 
 
 bool DC::AlphaBlend(int x, int y, int w, int h, const DC* source, int sx, int sy, int sw, int sh,
                     BLENDFUNCTION blend) {
+  auto held = Hold();
+  auto heldSource = source ? source->Hold() : std::unique_lock<std::recursive_mutex>();
   if (!target_ || !source || !source->target_) return false;
   if (w < 0 || h < 0 || sw < 0 || sh < 0 || blend.BlendOp != AC_SRC_OVER) return false;
   if (w == 0 || h == 0 || sw == 0 || sh == 0) return true;
@@ -308,18 +312,13 @@ bool DC::AlphaBlend(int x, int y, int w, int h, const DC* source, int sx, int sy
   std::vector<uint32_t> block(size_t(cw) * size_t(ch));
   auto srcRow = [&](int j) -> const uint32_t* { return src->Row(s0.y + j) + s0.x; };
   int fx = box.left - T.left, fy = box.top - T.top;
-  if (stretchMode_ == HALFTONE && !srcMono) {
-    std::vector<const uint32_t*> rows(static_cast<size_t>(sh));
-    for (int j = 0; j < sh; ++j) rows[size_t(j)] = srcRow(j);
-    Raster::AreaResample(rows, Raster::AreaTaps(sw, w, fx, cw, false), Raster::AreaTaps(sh, h, fy, ch, false), cw,
-                         ch, block.data(), cw);
-  } else {
-    std::vector<int> xm = Raster::NearestMap(sw, w, fx, cw, false);
-    std::vector<int> ym = Raster::NearestMap(sh, h, fy, ch, false);
-    for (int j = 0; j < ch; ++j) {
-      const uint32_t* row = srcRow(ym[size_t(j)]);
-      for (int i = 0; i < cw; ++i) block[size_t(j) * size_t(cw) + size_t(i)] = row[xm[size_t(i)]];
-    }
+  // Stretching here always takes the nearest pixel: the stretch mode
+  // (HALFTONE included) counts as COLORONCOLOR for a blend.
+  std::vector<int> xm = Raster::NearestMap(sw, w, fx, cw, false);
+  std::vector<int> ym = Raster::NearestMap(sh, h, fy, ch, false);
+  for (int j = 0; j < ch; ++j) {
+    const uint32_t* row = srcRow(ym[size_t(j)]);
+    for (int i = 0; i < cw; ++i) block[size_t(j) * size_t(cw) + size_t(i)] = row[xm[size_t(i)]];
   }
   if (srcMono) {
     uint32_t black = PixelFromColor(textColor_), white = PixelFromColor(bkColor_);
@@ -343,6 +342,7 @@ bool DC::AlphaBlend(int x, int y, int w, int h, const DC* source, int sx, int sy
 }
 
 COLORREF DC::GetPixel(int x, int y) const {
+  auto held = Hold();
   POINT p = ToTarget(x, y);
   if (!target_ || !visible_.Contains(p)) return kNoColor;
   std::lock_guard<std::recursive_mutex> lock(target_->Mutex());
@@ -350,6 +350,7 @@ COLORREF DC::GetPixel(int x, int y) const {
 }
 
 COLORREF DC::SetPixel(int x, int y, COLORREF color) {
+  auto held = Hold();
   POINT p = ToTarget(x, y);
   if (!target_ || !visible_.Contains(p)) return kNoColor;
   std::lock_guard<std::recursive_mutex> lock(target_->Mutex());

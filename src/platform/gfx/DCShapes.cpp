@@ -49,18 +49,21 @@ void DC::FillRegionBrush(const Region& targetRegion, const Brush& brush, int rop
 }
 
 bool DC::FillRect(const RECT& rect, const Brush* brush) {
+  auto held = Hold();
   if (!target_ || !brush) return false;
   FillRegionBrush(Region(ToTarget(rect)), *brush, R2_COPYPEN);
   return true;
 }
 
 bool DC::FillSolidRect(const RECT& rect, COLORREF color) {
+  auto held = Hold();
   if (!target_) return false;
   FillRegionRop2(Region(ToTarget(rect)), TargetPixel(color), R2_COPYPEN);
   return true;
 }
 
 bool DC::FrameRect(const RECT& rect, const Brush* brush) {
+  auto held = Hold();
   if (!target_ || !brush) return false;
   RECT t = ToTarget(rect);
   if (t.right <= t.left || t.bottom <= t.top) return true;
@@ -70,12 +73,14 @@ bool DC::FrameRect(const RECT& rect, const Brush* brush) {
 }
 
 bool DC::InvertRect(const RECT& rect) {
+  auto held = Hold();
   if (!target_) return false;
   FillRegionRop2(Region(ToTarget(rect)), 0, R2_NOT);
   return true;
 }
 
 bool DC::FillRgn(const Region& region, const Brush* brush) {
+  auto held = Hold();
   if (!target_ || !brush) return false;
   Region r = region;
   POINT o = ToTarget(0, 0);
@@ -93,6 +98,7 @@ void Order(int& a, int& b) {
 }  // namespace
 
 bool DC::Rectangle(int left, int top, int right, int bottom) {
+  auto held = Hold();
   if (!target_) return false;
   Order(left, right);
   Order(top, bottom);
@@ -120,6 +126,7 @@ bool DC::Rectangle(int left, int top, int right, int bottom) {
 }
 
 bool DC::RoundRect(int left, int top, int right, int bottom, int width, int height) {
+  auto held = Hold();
   if (!target_) return false;
   Order(left, right);
   Order(top, bottom);
@@ -138,6 +145,7 @@ bool DC::RoundRect(int left, int top, int right, int bottom, int width, int heig
 }
 
 bool DC::Ellipse(int left, int top, int right, int bottom) {
+  auto held = Hold();
   if (!target_) return false;
   Order(left, right);
   Order(top, bottom);
@@ -166,6 +174,7 @@ bool DC::LineTo(int x, int y) {
 }
 
 bool DC::Polyline(std::span<const POINT> points) {
+  auto held = Hold();
   if (!target_) return false;
   if (points.size() < 2 || !pen_ || pen_->IsNull()) return true;
   if (pen_->Width() > 1) {
@@ -260,6 +269,7 @@ void DC::FillWidePath(std::span<const POINT> points, bool closed) {
 }
 
 bool DC::Polygon(std::span<const POINT> points) {
+  auto held = Hold();
   if (!target_) return false;
   if (points.size() < 2) return true;
   if (brush_ && !brush_->IsNull()) {

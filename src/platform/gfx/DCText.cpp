@@ -32,6 +32,7 @@ bool DC::GetTextExtentPoint32(std::u16string_view text, SIZE* size) const {
 // Draws one line with its cell's top-left at logical (x, y). `clip`, when
 // given, is a logical rectangle that limits the drawing.
 bool DC::DrawTextLine(int x, int y, std::u16string_view text, int underlineIndex, const RECT* clip) {
+  auto held = Hold();
   if (!target_ || !font_) return false;
   if (text.empty()) return true;
   const TEXTMETRICW& tm = font_->Metrics();
@@ -116,6 +117,7 @@ bool DC::TextOut(int x, int y, std::u16string_view text) {
 }
 
 bool DC::ExtTextOut(int x, int y, UINT options, const RECT* rect, std::u16string_view text) {
+  auto held = Hold();
   if (!target_ || !font_) return false;
   if ((options & ETO_OPAQUE) && rect) FillSolidRect(*rect, bkColor_);
   const TEXTMETRICW& tm = font_->Metrics();

@@ -84,7 +84,29 @@ size_t HeadlessHost::PendingSteps() const {
   return steps_.size();
 }
 
+void HeadlessHost::QueueHostEvent(std::function<void()> event) {
+  std::lock_guard lock(mutex_);
+  hostEvents_.push_back(std::move(event));
+}
+
+bool HeadlessHost::RunHostEvents() {
+  std::deque<std::function<void()>> events;
+  {
+    std::lock_guard lock(mutex_);
+    events.swap(hostEvents_);
+  }
+  for (auto& e : events) e();
+  return !events.empty();
+}
+
+void HeadlessHost::ProcessPending() {
+  ++hostTurns_;
+  RunHostEvents();
+}
+
 void HeadlessHost::Wait(uint64_t deadline) {
+  ++hostTurns_;
+  if (RunHostEvents()) return;
   std::function<void()> step;
   {
     std::unique_lock lock(mutex_);
@@ -99,6 +121,12 @@ void HeadlessHost::Wait(uint64_t deadline) {
   }
   if (step) {
     step();
+    return;
+  }
+  // An open box moves the clock on to its closing time, 10 ms a turn.
+  if (!boxDeadlines_.empty() && Now() < boxDeadlines_.back()) {
+    uint64_t until = std::min(deadline, boxDeadlines_.back());
+    StepClock(until > Now() ? std::min<uint64_t>(10, until - Now()) : 0);
     return;
   }
   if (autoAdvance_ && deadline != UINT64_MAX) {
@@ -201,15 +229,28 @@ void HeadlessHost::OnModalLoop(HWND window) {
   modals_.push_back(std::move(r));
 }
 
-int HeadlessHost::MessageBox(HWND owner, const WString& text, const WString& caption, UINT flags) {
+void HeadlessHost::QueueMessageBox(int answer, uint64_t openMs, std::function<bool()> closeWhen) {
   std::lock_guard lock(mutex_);
-  int answer = FirstButton(flags);
-  if (!answers_.empty()) {
-    answer = answers_.front();
-    answers_.pop_front();
+  answers_.push_back(ScriptedBox{answer, openMs, std::move(closeWhen)});
+}
+
+int HeadlessHost::MessageBox(HWND owner, const WString& text, const WString& caption, UINT flags) {
+  ScriptedBox box{FirstButton(flags), 0, {}};
+  {
+    std::lock_guard lock(mutex_);
+    if (!answers_.empty()) {
+      box = std::move(answers_.front());
+      answers_.pop_front();
+    }
+    boxes_.push_back(MessageBoxRecord{owner, text, caption, flags, box.answer});
   }
-  boxes_.push_back(MessageBoxRecord{owner, text, caption, flags, answer});
-  return answer;
+  if ((box.openMs == 0 && !box.closeWhen) || !ui::IsUiThread()) return box.answer;
+  // The box runs its own loop over the program's messages until it closes.
+  uint64_t closeAt = Now() + box.openMs;
+  boxDeadlines_.push_back(closeAt);
+  ui::RunHostModal(owner, [&] { return Now() >= closeAt && (!box.closeWhen || box.closeWhen()); });
+  boxDeadlines_.pop_back();
+  return box.answer;
 }
 
 void HeadlessHost::MessageBeep(UINT type) {
@@ -225,11 +266,6 @@ std::vector<HeadlessHost::MessageBoxRecord> HeadlessHost::MessageBoxes() const {
 void HeadlessHost::ClearMessageBoxes() {
   std::lock_guard lock(mutex_);
   boxes_.clear();
-}
-
-void HeadlessHost::QueueMessageBoxAnswer(int answer) {
-  std::lock_guard lock(mutex_);
-  answers_.push_back(answer);
 }
 
 std::vector<HeadlessHost::ModalRecord> HeadlessHost::ModalLoops() const {

@@ -61,11 +61,20 @@ class HeadlessHost : public IHost {
   // Runs every message that is ready without moving the clock.
   void RunUntilIdle();
   void SetAutoAdvance(bool on) { autoAdvance_ = on; }
+  // Moves the clock on without running anything, as a handler that takes
+  // this long would.
+  void Spend(uint64_t ms) { StepClock(ms); }
 
   // ---- Script ----
   // A step run the next time a message loop waits (one step per wait).
   void QueueStep(std::function<void()> step);
   size_t PendingSteps() const;
+  // An event from outside (input, a display change) that arrives while the
+  // program is busy: run at the host's next turn, when a loop waits or when
+  // the window system lets the host handle its events in a busy stretch.
+  void QueueHostEvent(std::function<void()> event);
+  // How many times the window system let the host handle its events.
+  int HostTurns() const { return hostTurns_.load(); }
 
   // ---- Input (queued; RunUntilIdle or a running loop handles it) ----
   void MouseMove(POINT screen);
@@ -85,8 +94,14 @@ class HeadlessHost : public IHost {
   std::vector<MessageBoxRecord> MessageBoxes() const;
   void ClearMessageBoxes();
   // Answers of the next message boxes, in order; without one a box answers
-  // its first button (IDOK, IDYES, IDRETRY, IDABORT).
-  void QueueMessageBoxAnswer(int answer);
+  // its first button (IDOK, IDYES, IDRETRY, IDABORT) at once.
+  void QueueMessageBoxAnswer(int answer) { QueueMessageBox(answer, 0); }
+  // The next box stays open for `openMs` of virtual time, running the
+  // program's messages meanwhile (timers, painting, other threads' sends)
+  // with its owner disabled, then until `closeWhen` (if given) answers true.
+  void QueueMessageBox(int answer, uint64_t openMs, std::function<bool()> closeWhen = {});
+  // Number of message boxes open now.
+  int OpenMessageBoxes() const { return int(boxDeadlines_.size()); }
   std::vector<ModalRecord> ModalLoops() const;
   std::vector<UINT> Beeps() const;
   // Answers of the next credential prompts, in order; without one a prompt
@@ -107,6 +122,7 @@ class HeadlessHost : public IHost {
   // ---- IHost ----
   void Wait(uint64_t deadline) override;
   void Wake() override;
+  void ProcessPending() override;
   RECT ScreenRect() override { return RECT{0, 0, options_.screenWidth, options_.screenHeight}; }
   RECT WorkArea() override {
     return RECT{0, 0, options_.screenWidth, options_.screenHeight - options_.taskBarHeight};
@@ -125,6 +141,12 @@ class HeadlessHost : public IHost {
 
  private:
   void StepClock(uint64_t ms);
+  struct ScriptedBox {
+    int answer;
+    uint64_t openMs;
+    std::function<bool()> closeWhen;
+  };
+  bool RunHostEvents();
 
   Options options_;
   std::atomic<uint64_t> now_{0};
@@ -136,7 +158,10 @@ class HeadlessHost : public IHost {
   bool woken_ = false;
   std::deque<std::function<void()>> steps_;
   std::vector<MessageBoxRecord> boxes_;
-  std::deque<int> answers_;
+  std::deque<ScriptedBox> answers_;
+  std::deque<std::function<void()>> hostEvents_;
+  std::atomic<int> hostTurns_{0};
+  std::vector<uint64_t> boxDeadlines_;  // UI thread
   std::vector<ModalRecord> modals_;
   std::vector<UINT> beeps_;
   struct CredentialAnswer {

@@ -44,6 +44,10 @@ class IHost {
   virtual void Wait(uint64_t deadline) = 0;
   // Ends a Wait; callable from any thread.
   virtual void Wake() = 0;
+  // Handles the host's own events that are waiting (display, input) without
+  // blocking. The window system calls it every few milliseconds while its
+  // queue stays busy, so that a busy queue does not starve the display.
+  virtual void ProcessPending() {}
 
   // The screen and the part of it that windows may use, in pixels.
   virtual RECT ScreenRect() = 0;

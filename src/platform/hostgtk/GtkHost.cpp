@@ -231,6 +231,9 @@ struct GtkHost::Impl {
   std::mutex dirtyMutex;
   std::set<HWND> dirty;
   std::vector<host::ClipboardItem>* clipboardItems = nullptr;
+  guint activationCheck = 0;
+  // Message boxes open now, innermost last.
+  std::vector<GtkWidget*> boxes;
 
   static Impl& From(gpointer p) { return *static_cast<Impl*>(p); }
 
@@ -356,14 +359,35 @@ struct GtkHost::Impl {
       impl.imWindow = h;
     }
     ui::Window* w = ui::Window::FromHandle(h);
-    if (w && w->IsWindowEnabled() && ui::GetActiveWindow() != w) w->SetActiveWindow();
+    if (w && w->IsWindowEnabled()) ui::input::AppActivation(true, w);
     return FALSE;
   }
 
   static gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer data) {
     Impl& impl = From(data);
     if (impl.im) gtk_im_context_focus_out(impl.im);
+    // Focus may be moving to another window of ours: look once GTK is done.
+    if (!impl.activationCheck)
+      impl.activationCheck = g_idle_add(
+          [](gpointer p) -> gboolean {
+            Impl& i = From(p);
+            i.activationCheck = 0;
+            if (!i.AnyWindowActive()) ui::input::AppActivation(false);
+            return G_SOURCE_REMOVE;
+          },
+          data);
     return FALSE;
+  }
+
+  // Whether a window of this program (ours or a dialog of the host) has
+  // the keyboard focus of the display.
+  bool AnyWindowActive() const {
+    bool any = false;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next)
+      if (gtk_window_is_active(GTK_WINDOW(l->data))) any = true;
+    g_list_free(all);
+    return any;
   }
 
   static gboolean OnDelete(GtkWidget* widget, GdkEvent*, gpointer data) {
@@ -380,12 +404,17 @@ struct GtkHost::Impl {
     ui::Window* w = ui::Window::FromHandle(h);
     auto it = impl.windows.find(h);
     if (!w || it == impl.windows.end()) return FALSE;
-    // A size the user gave the window by its frame.
+    // A size the user gave the window by its frame, within the window's
+    // limits (the window is put back when it refused the size).
     SIZE now = ContentSize(w, it->second.decorated);
     if (it->second.decorated && (w->GetStyle() & WS_THICKFRAME) && (e->width != now.cx || e->height != now.cy)) {
       RECT r{0, 0, e->width, e->height};
       ui::AdjustWindowRectEx(&r, w->GetStyle(), w->GetExStyle());
       w->SetWindowPos(HWND_TOP, 0, 0, r.Width(), r.Height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      if ((w = ui::Window::FromHandle(h))) {
+        SIZE got = ContentSize(w, true);
+        if (got.cx != e->width || got.cy != e->height) impl.Place(h);
+      }
     }
     return FALSE;
   }
@@ -428,6 +457,23 @@ struct GtkHost::Impl {
     windows[h] = t;
     Place(h);
     Title(h);
+  }
+
+  // Tells the window manager the limits of a window the user may size.
+  void Limits(HWND h) {
+    ui::Window* w = ui::Window::FromHandle(h);
+    auto it = windows.find(h);
+    if (!w || it == windows.end() || !it->second.decorated || !(w->GetStyle() & WS_THICKFRAME)) return;
+    MINMAXINFO mm = w->GetMinMaxInfo();
+    RECT frame{0, 0, 0, 0};
+    ui::AdjustWindowRectEx(&frame, w->GetStyle(), w->GetExStyle());
+    GdkGeometry g{};
+    g.min_width = std::max(1, int(mm.ptMinTrackSize.x - frame.Width()));
+    g.min_height = std::max(1, int(mm.ptMinTrackSize.y - frame.Height()));
+    g.max_width = std::max(g.min_width, int(mm.ptMaxTrackSize.x - frame.Width()));
+    g.max_height = std::max(g.min_height, int(mm.ptMaxTrackSize.y - frame.Height()));
+    gtk_window_set_geometry_hints(GTK_WINDOW(it->second.window), nullptr, &g,
+                                  GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
   }
 
   void Place(HWND h) {
@@ -486,6 +532,13 @@ struct GtkHost::Impl {
 GtkHost::GtkHost() : impl_(std::make_unique<Impl>()) { impl_->self = this; }
 
 std::unique_ptr<GtkHost> GtkHost::Create() {
+  // Numbers are read and written in the C locale: GTK must not switch the
+  // process to the user's.
+  static const bool localeKept = [] {
+    gtk_disable_setlocale();
+    return true;
+  }();
+  (void)localeKept;
   if (!gtk_init_check(nullptr, nullptr)) return nullptr;
   std::unique_ptr<GtkHost> h(new GtkHost());
   h->impl_->im = gtk_im_multicontext_new();
@@ -504,6 +557,7 @@ GtkHost::~GtkHost() {
   std::vector<HWND> handles;
   for (auto& [h, t] : impl_->windows) handles.push_back(h);
   for (HWND h : handles) impl_->Destroy(h);
+  if (impl_->activationCheck) g_source_remove(impl_->activationCheck);
   if (impl_->cursor) g_object_unref(impl_->cursor);
   if (impl_->im) g_object_unref(impl_->im);
   if (host::Current() == this) host::Install(nullptr);
@@ -515,6 +569,19 @@ void GtkHost::ProcessEvents() {
   impl_->FlushDirty();
   while (g_main_context_iteration(nullptr, FALSE)) {
   }
+}
+
+void GtkHost::ProcessPending() {
+  // A bounded turn: the program's queue is busy and waits for it.
+  impl_->FlushDirty();
+  for (int i = 0; i < 64 && g_main_context_iteration(nullptr, FALSE); ++i) {
+  }
+}
+
+bool GtkHost::RespondToMessageBox(int answer) {
+  if (impl_->boxes.empty()) return false;
+  gtk_dialog_response(GTK_DIALOG(impl_->boxes.back()), answer);
+  return true;
 }
 
 uint64_t GtkHost::Now() { return uint64_t(g_get_monotonic_time() / 1000); }
@@ -582,6 +649,7 @@ void GtkHost::OnTopLevel(HWND h, host::WindowChange change) {
         gtk_window_iconify(GTK_WINDOW(it->second.window));
         break;
       }
+      impl_->Limits(h);
       impl_->Place(h);
       gtk_widget_show_all(it->second.window);
       gtk_window_deiconify(GTK_WINDOW(it->second.window));
@@ -746,8 +814,26 @@ int GtkHost::MessageBox(HWND owner, const WString& text, const WString& caption,
   }
   for (const ButtonSpec& b : buttons) gtk_dialog_add_button(GTK_DIALOG(dialog), b.label, b.id);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), buttons.front().id);
-  int response = gtk_dialog_run(GTK_DIALOG(dialog));
+  // The box runs inside the program's own loop, so that timers, painting
+  // and other threads' messages go on while it is open.
+  struct Answer {
+    int response = GTK_RESPONSE_NONE;
+    bool done = false;
+  } answer;
+  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog*, gint id, gpointer p) {
+                     auto* a = static_cast<Answer*>(p);
+                     a->response = id;
+                     a->done = true;
+                   }),
+                   &answer);
+  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  impl_->boxes.push_back(dialog);
+  gtk_widget_show_all(dialog);
+  ui::RunHostModal(owner, [&] { return answer.done; });
+  std::erase(impl_->boxes, dialog);
+  g_signal_handlers_disconnect_by_data(dialog, &answer);
   gtk_widget_destroy(dialog);
+  int response = answer.response;
   bool known = std::any_of(buttons.begin(), buttons.end(), [&](const ButtonSpec& b) { return b.id == response; });
   if (known) return response;
   // Closed by the window manager: the answer that means "no".

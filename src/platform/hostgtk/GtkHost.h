@@ -24,10 +24,14 @@ class GtkHost : public host::IHost {
   std::shared_ptr<Bitmap> CaptureFromDisplay(HWND window);
   // Number of times the window's content was drawn on the display.
   int DrawCount(HWND window) const;
+  // Answers the innermost open message box as if its button `answer` was
+  // chosen; false when none is open.
+  bool RespondToMessageBox(int answer);
 
   uint64_t Now() override;
   void Wait(uint64_t deadline) override;
   void Wake() override;
+  void ProcessPending() override;
   RECT ScreenRect() override;
   RECT WorkArea() override;
   void OnTopLevel(HWND window, host::WindowChange change) override;

@@ -120,6 +120,7 @@ struct EmbeddedObject {
 struct TableCell {
   int right = 0;  // right edge, from the row's left
   COLORREF shading = kNoColor;
+  bool border = false;  // framed by a line on its sides
   bool operator==(const TableCell&) const = default;
 };
 

@@ -36,7 +36,7 @@ enum class Kw {
   Par, Line, Tab, Cell, Row, EmDash, EnDash, EmSpace, EnSpace, QmSpace, Bullet, LQuote, RQuote,
   LDblQuote, RDblQuote, Zwj, Zwnj, LtrMark, RtlMark,
   // tables
-  TRowD, CellX, ClCbPat, TrGaph, TrLeft,
+  TRowD, CellX, ClCbPat, TrGaph, TrLeft, ClBrdr,
   // pictures and objects
   PicW, PicH, PicWGoal, PicHGoal, PicScaleX, PicScaleY, PngBlip, JpegBlip, EmfBlip, WMetafile,
   DiBitmap, WBitmap, MacPict, SsWindow, ObjW, ObjH,
@@ -76,7 +76,8 @@ const std::unordered_map<std::string_view, Kw>& Keywords() {
         {"rdblquote", Kw::RDblQuote}, {"zwj", Kw::Zwj}, {"zwnj", Kw::Zwnj}, {"ltrmark", Kw::LtrMark},
         {"rtlmark", Kw::RtlMark},
         {"trowd", Kw::TRowD}, {"cellx", Kw::CellX}, {"clcbpat", Kw::ClCbPat}, {"trgaph", Kw::TrGaph},
-        {"trleft", Kw::TrLeft},
+        {"trleft", Kw::TrLeft}, {"clbrdrt", Kw::ClBrdr}, {"clbrdrl", Kw::ClBrdr},
+        {"clbrdrb", Kw::ClBrdr}, {"clbrdrr", Kw::ClBrdr},
         {"picw", Kw::PicW}, {"pich", Kw::PicH}, {"picwgoal", Kw::PicWGoal}, {"pichgoal", Kw::PicHGoal},
         {"picscalex", Kw::PicScaleX}, {"picscaley", Kw::PicScaleY}, {"pngblip", Kw::PngBlip},
         {"jpegblip", Kw::JpegBlip}, {"emfblip", Kw::EmfBlip}, {"wmetafile", Kw::WMetafile},
@@ -813,11 +814,15 @@ class Parser {
       case Kw::TRowD:
         rowDef_ = TableRow();
         cellShading_ = kNoColor;
+        cellBorder_ = false;
         break;
       case Kw::CellX:
-        if (rowDef_.cells.size() < kMaxCells) rowDef_.cells.push_back(TableCell{Twips(param), cellShading_});
+        if (rowDef_.cells.size() < kMaxCells)
+          rowDef_.cells.push_back(TableCell{Twips(param), cellShading_, cellBorder_});
         cellShading_ = kNoColor;
+        cellBorder_ = false;
         break;
+      case Kw::ClBrdr: cellBorder_ = true; break;
       case Kw::ClCbPat: cellShading_ = Color(param); break;
       case Kw::TrGaph: rowDef_.gap = Twips(param); break;
       case Kw::TrLeft: rowDef_.left = Twips(param); break;
@@ -933,6 +938,7 @@ class Parser {
 
   TableRow rowDef_;
   COLORREF cellShading_ = kNoColor;
+  bool cellBorder_ = false;
   size_t rowStart_ = 0;
 
   int pendingObjectId_ = -1;

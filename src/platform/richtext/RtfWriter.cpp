@@ -201,6 +201,7 @@ class Writer {
     Number("\\trleft", row.left);
     for (const TableCell& cell : row.cells) {
       if (cell.shading != kNoColor) Number("\\clcbpat", colorIndex_[cell.shading]);
+      if (cell.border) out_ += "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs";
       Number("\\cellx", cell.right);
     }
     out_ += "\r\n";

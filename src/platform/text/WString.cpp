@@ -47,6 +47,39 @@ void AppendAscii(std::u16string& out, const char* s) {
   while (*s) out += char16_t(static_cast<unsigned char>(*s++));
 }
 
+// Widths and precisions past this are taken as this: a format cannot make
+// the formatter allocate without bound.
+constexpr int kMaxFieldWidth = 4096;
+
+// Reads decimal digits at `i` into `value`, saturating at kMaxFieldWidth.
+int ReadFieldNumber(std::u16string_view fmt, size_t& i, int value) {
+  while (i < fmt.size() && fmt[i] >= u'0' && fmt[i] <= u'9') {
+    value = std::min(kMaxFieldWidth, value * 10 + (fmt[i] - u'0'));
+    ++i;
+  }
+  return value;
+}
+
+int ClampField(int64_t value) { return int(std::clamp<int64_t>(value, -kMaxFieldWidth, kMaxFieldWidth)); }
+
+// One printf conversion of a number, in the C locale whatever the process
+// locale is, in a buffer as large as the result.
+template <class T>
+void AppendNumber(std::u16string& out, const std::string& spec, T value) {
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", (locale_t)0);
+  const locale_t previous = cLocale ? uselocale(cLocale) : (locale_t)0;
+  char small[128];
+  const int n = snprintf(small, sizeof small, spec.c_str(), value);
+  if (n >= int(sizeof small)) {
+    std::string big(size_t(n) + 1, '\0');
+    snprintf(big.data(), big.size(), spec.c_str(), value);
+    AppendAscii(out, big.c_str());
+  } else if (n > 0) {
+    AppendAscii(out, small);
+  }
+  if (cLocale) uselocale(previous);
+}
+
 }  // namespace
 
 // Windows printf meaning: %s and %c take wide text, %S and %C narrow text;
@@ -76,14 +109,14 @@ WString WString::FormatV(std::u16string_view fmt, std::span<const FormatArg> arg
     int width = -1;
     if (i < fmt.size() && fmt[i] == u'*') {
       const FormatArg* a = take();
-      width = a ? int(a->AsInt()) : 0;
+      width = a ? ClampField(a->AsInt()) : 0;
       if (width < 0) {
         flags += '-';
         width = -width;
       }
       ++i;
     } else {
-      while (i < fmt.size() && fmt[i] >= u'0' && fmt[i] <= u'9') width = (width < 0 ? 0 : width * 10) + (fmt[i++] - u'0');
+      if (i < fmt.size() && fmt[i] >= u'0' && fmt[i] <= u'9') width = ReadFieldNumber(fmt, i, 0);
     }
     int prec = -1;
     if (i < fmt.size() && fmt[i] == u'.') {
@@ -91,10 +124,11 @@ WString WString::FormatV(std::u16string_view fmt, std::span<const FormatArg> arg
       prec = 0;
       if (i < fmt.size() && fmt[i] == u'*') {
         const FormatArg* a = take();
-        prec = a ? int(a->AsInt()) : 0;
+        prec = a ? ClampField(a->AsInt()) : 0;
+        if (prec < 0) prec = -1;  // as if none was given
         ++i;
       } else {
-        while (i < fmt.size() && fmt[i] >= u'0' && fmt[i] <= u'9') prec = prec * 10 + (fmt[i++] - u'0');
+        prec = ReadFieldNumber(fmt, i, 0);
       }
     }
     bool wide64 = false, narrowFlag = false, wideFlag = false;
@@ -149,22 +183,20 @@ WString WString::FormatV(std::u16string_view fmt, std::span<const FormatArg> arg
       case u'o': {
         a = take();
         std::string spec = narrowSpec();
-        char buf[128];
         if (conv == u'd' || conv == u'i') {
           int64_t v = a ? a->AsInt() : 0;
           if (!wide64) v = int32_t(uint32_t(uint64_t(v)));
           if (narrowFlag) v = int16_t(uint16_t(uint64_t(v)));
           spec += "lld";
-          snprintf(buf, sizeof buf, spec.c_str(), static_cast<long long>(v));
+          AppendNumber(out, spec, static_cast<long long>(v));
         } else {
           uint64_t v = a ? a->AsUInt() : 0;
           if (!wide64) v = uint32_t(v);
           if (narrowFlag) v = uint16_t(v);
           spec += "ll";
           spec += char(conv);
-          snprintf(buf, sizeof buf, spec.c_str(), static_cast<unsigned long long>(v));
+          AppendNumber(out, spec, static_cast<unsigned long long>(v));
         }
-        AppendAscii(out, buf);
         break;
       }
       case u'e':
@@ -176,10 +208,7 @@ WString WString::FormatV(std::u16string_view fmt, std::span<const FormatArg> arg
       case u'a':
       case u'A': {
         a = take();
-        std::string spec = narrowSpec() + char(conv);
-        char buf[512];
-        snprintf(buf, sizeof buf, spec.c_str(), a ? a->AsDouble() : 0.0);
-        AppendAscii(out, buf);
+        AppendNumber(out, narrowSpec() + char(conv), a ? a->AsDouble() : 0.0);
         break;
       }
       case u'c':

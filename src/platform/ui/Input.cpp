@@ -61,6 +61,8 @@ void Text(std::u16string_view text) {
   for (char16_t c : text) Char(c);
 }
 
+void AppActivation(bool active, Window* top) { Sys().ActivateApp(active, top); }
+
 }  // namespace input
 
 short GetKeyState(int vk) {

@@ -21,6 +21,9 @@ void MouseWheel(int delta, POINT screen);
 void Key(UINT vk, bool down, UINT scanCode = 0, bool extended = false);
 void Char(char16_t ch);
 void Text(std::u16string_view text);
+// The application lost the display's activation to another program (or got
+// it back, with `top` the window the user activated).
+void AppActivation(bool active, Window* top = nullptr);
 }  // namespace input
 
 // State of a key as the message being handled sees it: high bit (negative)

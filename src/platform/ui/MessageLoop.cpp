@@ -32,31 +32,68 @@ BOOL GetMessage(MSG* msg) {
   return msg->message != WM_QUIT;
 }
 
-BOOL TranslateMessage(const MSG* msg) {
-  if (!msg || msg->message != WM_KEYDOWN) return FALSE;
-  if (Sys().keyState[VK_CONTROL] & 0x80) return FALSE;
-  char16_t ch = 0;
-  switch (msg->wParam) {
-    case VK_RETURN:
-      ch = u'\r';
-      break;
-    case VK_TAB:
-      ch = u'\t';
-      break;
-    case VK_ESCAPE:
-      ch = 0x1B;
-      break;
-    case VK_BACK:
-      ch = 0x08;
-      break;
-    default:
-      return FALSE;
+namespace {
+
+// The character a key makes by itself when the host sent none with it:
+// control characters, Ctrl+letter (0x01 - 0x1A), Alt+letter or digit.
+char16_t CharOfKey(UINT vk, bool ctrl, bool alt, bool shift) {
+  if (ctrl && !alt) {
+    if (vk >= 'A' && vk <= 'Z') return char16_t(vk - 'A' + 1);
+    switch (vk) {
+      case VK_RETURN:
+        return 0x0A;
+      case VK_BACK:
+        return 0x7F;
+      case VK_OEM_4:
+        return 0x1B;
+      case VK_OEM_5:
+        return 0x1C;
+      case VK_OEM_6:
+        return 0x1D;
+      default:
+        return 0;
+    }
   }
-  InputEvent e;
-  e.kind = InputEvent::Kind::Char;
-  e.ch = ch;
-  e.time = msg->time;
-  Sys().PushInput(e, true);
+  switch (vk) {
+    case VK_RETURN:
+      return u'\r';
+    case VK_TAB:
+      return u'\t';
+    case VK_ESCAPE:
+      return 0x1B;
+    case VK_BACK:
+      return 0x08;
+    default:
+      break;
+  }
+  if (alt) {
+    if (vk >= 'A' && vk <= 'Z') return char16_t(shift ? vk : vk - 'A' + 'a');
+    if (vk >= '0' && vk <= '9') return char16_t(vk);
+    if (vk == VK_SPACE) return u' ';
+  }
+  return 0;
+}
+
+}  // namespace
+
+BOOL TranslateMessage(const MSG* msg) {
+  if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
+  WindowSystem& ws = Sys();
+  bool sys = msg->message == WM_SYSKEYDOWN;
+  UINT charMsg = sys ? WM_SYSCHAR : WM_CHAR;
+  // Posted like any message: after those already waiting, before the
+  // next input, to the window that got the key even if the focus moved.
+  std::vector<char16_t> chars;
+  if (ws.TakeKeyChars(*msg, &chars) && !chars.empty()) {
+    for (char16_t c : chars) ws.Post(msg->hwnd, charMsg, c, msg->lParam);
+    return TRUE;
+  }
+  bool ctrl = (ws.keyState[VK_CONTROL] & 0x80) != 0;
+  bool alt = (ws.keyState[VK_MENU] & 0x80) != 0;
+  bool shift = (ws.keyState[VK_SHIFT] & 0x80) != 0;
+  char16_t ch = CharOfKey(UINT(msg->wParam), ctrl, alt, shift);
+  if (!ch) return FALSE;
+  ws.Post(msg->hwnd, charMsg, ch, msg->lParam);
   return TRUE;
 }
 
@@ -95,6 +132,26 @@ BOOL PumpMessage() {
     DispatchMessage(&msg);
   }
   return TRUE;
+}
+
+BOOL RunModalUntil(const std::function<bool()>& done) { return Sys().RunModalUntil(done) ? TRUE : FALSE; }
+
+BOOL RunHostModal(HWND owner, const std::function<bool()>& done) {
+  WindowSystem& ws = Sys();
+  Window* o = ws.Lookup(owner);
+  Window* top = o ? o->GetTopLevel() : nullptr;
+  HWND topHandle = HandleOf(top);
+  bool disabled = false;
+  if (top && top->IsWindowEnabled()) {
+    top->EnableWindow(FALSE);
+    disabled = true;
+  }
+  BOOL ok = RunModalUntil(done);
+  if (Window* t = ws.Lookup(topHandle); t && disabled) {
+    t->EnableWindow(TRUE);
+    if (ws.appActive) t->SetActiveWindow();
+  }
+  return ok;
 }
 
 void SetIdleHandler(std::function<bool(long)> handler) { Sys().idleHandler = std::move(handler); }

@@ -27,8 +27,10 @@ void PostQuitMessage(int exitCode);
 BOOL PeekMessage(MSG* msg, UINT removeFlags = PM_REMOVE);
 // Waits for the next message; FALSE for WM_QUIT.
 BOOL GetMessage(MSG* msg);
-// After a key-down of Return, Tab, Escape or Backspace, queues its WM_CHAR
-// (printable characters come from the host as text).
+// After a key-down (WM_KEYDOWN, WM_SYSKEYDOWN) posts its characters as
+// WM_CHAR (WM_SYSCHAR) to the window that got the key: the text the host
+// typed with the key, else the key's own character (Return, Tab, Escape,
+// Backspace, Ctrl+letter control characters, Alt+letter or digit).
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessage(const MSG* msg);
 // PreTranslateMessage of the target window and its ancestors up to its
@@ -36,6 +38,14 @@ LRESULT DispatchMessage(const MSG* msg);
 BOOL PreTranslate(MSG* msg);
 // Get, pre-translate, translate, dispatch one message; FALSE at WM_QUIT.
 BOOL PumpMessage();
+
+// A nested loop that dispatches every message (timers, painting, other
+// threads' SendMessage) until `done` answers true; FALSE when WM_QUIT ended
+// it (posted again for the outer loop).
+BOOL RunModalUntil(const std::function<bool()>& done);
+// The same for a dialog that the host shows (message box, file chooser),
+// with `owner`'s top-level window disabled meanwhile.
+BOOL RunHostModal(HWND owner, const std::function<bool()>& done);
 
 // Idle work of the application, called with 0, 1, 2 ... while the queue is
 // empty, until it answers false.

@@ -14,6 +14,17 @@ namespace {
 
 WindowSystem& Sys() { return WindowSystem::Get(); }
 
+// Holds the tree lock while the tree or geometry changes, and tells the
+// window DCs afterwards.
+class TreeEdit {
+ public:
+  TreeEdit() : lock_(Sys().TreeMutex()) {}
+  ~TreeEdit() { Sys().TreeChanged(); }
+
+ private:
+  std::lock_guard<std::recursive_mutex> lock_;
+};
+
 POINT PointFromLParam(LPARAM lp) { return POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}; }
 
 std::shared_ptr<Font> CaptionFont() {
@@ -79,7 +90,7 @@ BOOL Window::CreateEx(DWORD exStyle, const WString& className, const WString& te
   r.right = std::max(r.right, r.left);
   r.bottom = std::max(r.bottom, r.top);
   {
-    std::lock_guard lock(ws.TreeMutex());
+    TreeEdit lock;
     class_ = cls;
     style_ = style & ~WS_VISIBLE;
     exStyle_ = exStyle;
@@ -171,7 +182,7 @@ void Window::Unlink() {
   HWND h = hwnd_;
   bool topLevel = false;
   {
-    std::lock_guard lock(ws.TreeMutex());
+    TreeEdit lock;
     if (parent_) {
       std::erase(parent_->children_, this);
     } else {
@@ -213,7 +224,7 @@ BOOL Window::DestroyWindow() {
   bool wasVisible = WindowSystem::IsVisibleChain(this);
   RECT old = rect_;
   {
-    std::lock_guard lock(ws.TreeMutex());
+    TreeEdit lock;
     style_ &= ~WS_VISIBLE;
   }
   if (wasVisible) {
@@ -414,6 +425,9 @@ void Window::OnWindowPosChanged(WINDOWPOS* pos) { DefWindowProc(WM_WINDOWPOSCHAN
 void Window::OnActivate(UINT state, Window* other, BOOL minimized) {
   DefWindowProc(WM_ACTIVATE, MAKEWPARAM(WORD(state), WORD(minimized)), LPARAM(HandleOf(other)));
 }
+void Window::OnSysKeyDown(UINT key, UINT repeat, UINT flags) {
+  DefWindowProc(WM_SYSKEYDOWN, key, LPARAM(repeat | (flags << 16)));
+}
 int Window::OnMouseActivate(Window* topLevel, UINT hitTest, UINT message) {
   return int(DefWindowProc(WM_MOUSEACTIVATE, WPARAM(HandleOf(topLevel)), MAKELPARAM(WORD(hitTest), WORD(message))));
 }
@@ -436,6 +450,10 @@ LRESULT Window::DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_NCCREATE:
       return TRUE;
+    case WM_SYSKEYDOWN:
+      // Alt+F4 closes the top-level window through its system command.
+      if (wp == VK_F4 && (lp & KF_ALTDOWN_BIT)) ui::PostMessage(GetTopLevel()->hwnd_, WM_SYSCOMMAND, SC_CLOSE, 0);
+      return 0;
     case WM_CLOSE:
       DestroyWindow();
       return 0;
@@ -622,7 +640,7 @@ Window* Window::SetParent(Window* newParent) {
   RECT oldRect = rect_;
   bool wasTop = parent_ == nullptr;
   {
-    std::lock_guard lock(ws.TreeMutex());
+    TreeEdit lock;
     if (parent_)
       std::erase(parent_->children_, this);
     else
@@ -641,7 +659,7 @@ Window* Window::SetParent(Window* newParent) {
   }
   if (wasTop && newParent) {
     {
-      std::lock_guard lock(ws.TreeMutex());
+      TreeEdit lock;
       surface_.reset();
     }
     ws.Host().OnTopLevel(hwnd_, host::WindowChange::Destroyed);
@@ -696,7 +714,7 @@ BOOL Window::ModifyStyle(DWORD remove, DWORD add, UINT swpFlags) {
   DWORD next = (style_ & ~remove) | add;
   if (next == style_) return FALSE;
   {
-    std::lock_guard lock(Sys().TreeMutex());
+    TreeEdit lock;
     style_ = next;
   }
   if (swpFlags) SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | swpFlags);
@@ -707,7 +725,7 @@ BOOL Window::ModifyStyleEx(DWORD remove, DWORD add, UINT swpFlags) {
   DWORD next = (exStyle_ & ~remove) | add;
   if (next == exStyle_) return FALSE;
   {
-    std::lock_guard lock(Sys().TreeMutex());
+    TreeEdit lock;
     exStyle_ = next;
   }
   if (swpFlags) SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | swpFlags);
@@ -774,7 +792,7 @@ BOOL Window::MoveWindow(int x, int y, int width, int height, BOOL repaint) {
 void Window::ChangeZOrder(HWND after) {
   WindowSystem& ws = Sys();
   if (parent_) {
-    std::lock_guard lock(ws.TreeMutex());
+    TreeEdit lock;
     std::vector<Window*>& v = parent_->children_;
     Window* anchor = (after == HWND_TOP || after == HWND_BOTTOM || after == HWND_TOPMOST || after == HWND_NOTOPMOST)
                          ? nullptr
@@ -792,10 +810,10 @@ void Window::ChangeZOrder(HWND after) {
     return;
   }
   if (after == HWND_TOPMOST) {
-    std::lock_guard lock(ws.TreeMutex());
+    TreeEdit lock;
     exStyle_ |= WS_EX_TOPMOST;
   } else if (after == HWND_NOTOPMOST) {
-    std::lock_guard lock(ws.TreeMutex());
+    TreeEdit lock;
     exStyle_ &= ~WS_EX_TOPMOST;
   }
   if (after == HWND_TOP || after == HWND_TOPMOST || after == HWND_NOTOPMOST) {
@@ -803,7 +821,7 @@ void Window::ChangeZOrder(HWND after) {
     return;
   }
   {
-    std::lock_guard lock(ws.TreeMutex());
+    TreeEdit lock;
     auto& tops = ws.TopLevels();
     Window* anchor = after == HWND_BOTTOM ? nullptr : ws.Lookup(after);
     if (anchor == this) return;
@@ -830,6 +848,12 @@ BOOL Window::SetWindowPosImpl(HWND after, int x, int y, int cx, int cy, UINT fla
   if (flags & SWP_NOSIZE) {
     wp.cx = rect_.Width();
     wp.cy = rect_.Height();
+  } else {
+    // A new size stays within the limits the window gives.
+    MINMAXINFO mm = GetMinMaxInfo();
+    if (!ws.Lookup(h)) return FALSE;
+    wp.cx = std::clamp(wp.cx, int(mm.ptMinTrackSize.x), int(mm.ptMaxTrackSize.x));
+    wp.cy = std::clamp(wp.cy, int(mm.ptMinTrackSize.y), int(mm.ptMaxTrackSize.y));
   }
   if (!(flags & SWP_NOSENDCHANGING)) {
     SendMessage(WM_WINDOWPOSCHANGING, 0, LPARAM(&wp));
@@ -848,7 +872,7 @@ BOOL Window::SetWindowPosImpl(HWND after, int x, int y, int cx, int cy, UINT fla
   bool visibleBefore = WindowSystem::IsVisibleChain(this);
   RECT oldClient = clientInWindow_;
   {
-    std::lock_guard lock(ws.TreeMutex());
+    TreeEdit lock;
     rect_ = newRect;
     if (sized || frameChanged)
       clientInWindow_ = WindowSystem::ComputeClientInWindow(style_, exStyle_, newRect.Width(), newRect.Height());
@@ -883,6 +907,25 @@ BOOL Window::SetWindowPosImpl(HWND after, int x, int y, int cx, int cy, UINT fla
   done.flags = clientSized ? (done.flags & ~SWP_NOSIZE) : (done.flags | SWP_NOSIZE);
   SendMessage(WM_WINDOWPOSCHANGED, 0, LPARAM(&done));
   return TRUE;
+}
+
+MINMAXINFO Window::GetMinMaxInfo() {
+  MINMAXINFO mm{};
+  if (parent_) {
+    mm.ptMaxSize = POINT{32767, 32767};
+    mm.ptMaxTrackSize = POINT{32767, 32767};
+  } else {
+    RECT work = GetWorkArea();
+    mm.ptMaxSize = POINT{work.Width(), work.Height()};
+    mm.ptMaxPosition = POINT{work.left, work.top};
+    if ((style_ & WS_CAPTION) == WS_CAPTION)
+      mm.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+    mm.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
+  }
+  if (hwnd_) SendMessage(WM_GETMINMAXINFO, 0, LPARAM(&mm));
+  mm.ptMaxTrackSize.x = std::max(mm.ptMaxTrackSize.x, mm.ptMinTrackSize.x);
+  mm.ptMaxTrackSize.y = std::max(mm.ptMaxTrackSize.y, mm.ptMinTrackSize.y);
+  return mm;
 }
 
 void Window::CenterWindow(const Window* over) {
@@ -947,12 +990,15 @@ BOOL Window::ShowWindow(int cmd) {
       next &= ~(WS_MINIMIZE | WS_MAXIMIZE);
     else if (cmd == SW_SHOWMAXIMIZED) {
       next = (next | WS_MAXIMIZE) & ~WS_MINIMIZE;
-      target = GetWorkArea();
+      MINMAXINFO mm = GetMinMaxInfo();
+      if (!ws.Lookup(h)) return FALSE;
+      target = RECT{mm.ptMaxPosition.x, mm.ptMaxPosition.y, mm.ptMaxPosition.x + mm.ptMaxSize.x,
+                    mm.ptMaxPosition.y + mm.ptMaxSize.y};
       swp &= ~(SWP_NOMOVE | SWP_NOSIZE);
     }
     if (next != style_) {
       {
-        std::lock_guard lock(ws.TreeMutex());
+        TreeEdit lock;
         style_ = next;
       }
       ws.Host().OnTopLevel(h, (next & WS_MINIMIZE) ? host::WindowChange::Hidden : host::WindowChange::Shown);
@@ -979,7 +1025,7 @@ BOOL Window::EnableWindow(BOOL enable) {
   if (!hwnd_ || bool(enable) == !wasDisabled) return wasDisabled;
   HWND h = hwnd_;
   {
-    std::lock_guard lock(ws.TreeMutex());
+    TreeEdit lock;
     style_ ^= WS_DISABLED;
   }
   if (!enable) {
@@ -1074,7 +1120,7 @@ void Window::ValidateRect(const RECT* rect) {
 void Window::ValidateRgn(const Region* region) { Sys().Redraw(this, region, RDW_VALIDATE | RDW_NOCHILDREN); }
 
 void Window::UpdateWindow() {
-  if (hwnd_) Sys().UpdateTree(this, false);
+  if (hwnd_) Sys().UpdateTree(this, true);
 }
 
 BOOL Window::RedrawWindow(const RECT* rect, const Region* region, UINT flags) {
@@ -1147,26 +1193,79 @@ void Window::EndPaint(PAINTSTRUCT* ps) {
   if (hwnd_ && !area.IsEmpty()) Sys().NotifyDrawn(this, &area);
 }
 
-std::unique_ptr<DC> Window::GetDCEx(DWORD flags) const {
+// A window DC knows its window by handle only: before each drawing it looks
+// the window up again (when the tree changed since), so that drawing follows
+// moves and ends with the window.
+namespace {
+
+class WindowDCBinding : public DC::Binding {
+ public:
+  WindowDCBinding(HWND hwnd, DWORD flags) : hwnd_(hwnd), flags_(flags) {}
+  HWND Handle() const { return hwnd_; }
+
+  // Under the tree lock.
+  void Aim(DC& dc) {
+    WindowSystem& ws = Sys();
+    generation_ = ws.TreeGeneration();
+    const Window* w = ws.Lookup(hwnd_);
+    if (!w) {
+      dc.SetSurface(nullptr);
+      return;
+    }
+    bool whole = (flags_ & DCX_WINDOW) != 0;
+    bool clipChildren = (flags_ & DCX_CLIPCHILDREN) || (w->GetStyle() & WS_CLIPCHILDREN);
+    bool clipSiblings = (flags_ & DCX_CLIPSIBLINGS) || (w->GetStyle() & WS_CLIPSIBLINGS);
+    Region visible = ws.VisibleRegion(w, whole, clipChildren, clipSiblings);
+    POINT o = ws.SurfaceOrigin(w);
+    if (!whole) {
+      POINT co = ws.ClientScreenOrigin(w), wo = ws.ScreenOrigin(w);
+      o.x += co.x - wo.x;
+      o.y += co.y - wo.y;
+    }
+    visible.Offset(-o.x, -o.y);
+    dc.SetDeviceOrigin(o);
+    dc.SetDeviceClip(visible);
+    dc.SetSurface(ws.SurfaceOf(w->GetTopLevel()));
+  }
+
+  // The tree stays locked while the operation draws, so that it never
+  // lands where the window was a moment ago.
+  std::unique_lock<std::recursive_mutex> Refresh(DC& dc) override {
+    WindowSystem& ws = Sys();
+    std::unique_lock lock(ws.TreeMutex());
+    if (ws.TreeGeneration() != generation_) Aim(dc);
+    return lock;
+  }
+
+ private:
+  HWND hwnd_;
+  DWORD flags_;
+  uint64_t generation_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<DC> Window::GetDCEx(DWORD flags) const { return ui::GetDCEx(hwnd_, flags); }
+
+void Window::ReleaseDC(std::unique_ptr<DC> dc) const { ui::ReleaseDC(std::move(dc)); }
+
+std::unique_ptr<DC> GetDCEx(HWND hwnd, DWORD flags) {
   WindowSystem& ws = Sys();
   std::lock_guard lock(ws.TreeMutex());
-  if (!hwnd_) return DC::CreateMemory();
-  bool whole = (flags & DCX_WINDOW) != 0;
-  bool clipChildren = (flags & DCX_CLIPCHILDREN) || (style_ & WS_CLIPCHILDREN);
-  bool clipSiblings = (flags & DCX_CLIPSIBLINGS) || (style_ & WS_CLIPSIBLINGS);
-  Region visible = ws.VisibleRegion(this, whole, clipChildren, clipSiblings);
-  POINT o = ws.SurfaceOrigin(this);
-  if (!whole) {
-    o.x += clientInWindow_.left;
-    o.y += clientInWindow_.top;
-  }
-  visible.Offset(-o.x, -o.y);
-  return DC::CreateForSurface(GetTopLevel()->surface_, o, visible);
+  if (!ws.Lookup(hwnd)) return DC::CreateMemory();
+  std::unique_ptr<DC> dc = DC::CreateForSurface(nullptr, POINT{0, 0});
+  auto binding = std::make_unique<WindowDCBinding>(hwnd, flags);
+  binding->Aim(*dc);
+  dc->SetBinding(std::move(binding));
+  return dc;
 }
 
-void Window::ReleaseDC(std::unique_ptr<DC> dc) const {
+void ReleaseDC(std::unique_ptr<DC> dc) {
+  if (!dc) return;
+  auto* binding = dynamic_cast<WindowDCBinding*>(dc->GetBinding());
+  HWND h = binding ? binding->Handle() : nullptr;
   dc.reset();
-  if (hwnd_) Sys().NotifyDrawn(this, nullptr);
+  if (h) Sys().NotifyDrawn(h, nullptr);
 }
 
 void Window::Print(DC* dc, UINT flags) { SendMessage(WM_PRINT, WPARAM(dc), LPARAM(flags)); }
@@ -1271,21 +1370,7 @@ int Window::RunModalLoop() {
   WindowSystem::ModalFrame frame{h, false, -1};
   ws.modalFrames.push_back(&frame);
   ws.Host().OnModalLoop(h);
-  while (!frame.ended && ws.Lookup(h)) {
-    MSG msg;
-    if (!ws.NextMessage(&msg, false, true)) {
-      ws.Host().Wait(ws.NextTimerDue());
-      continue;
-    }
-    if (msg.message == WM_QUIT) {
-      ws.PostQuit(int(msg.wParam));
-      break;
-    }
-    if (!PreTranslate(&msg)) {
-      TranslateMessage(&msg);
-      DispatchMessage(&msg);
-    }
-  }
+  ws.RunModalUntil([&] { return frame.ended || !ws.Lookup(h); });
   std::erase(ws.modalFrames, &frame);
   return frame.result;
 }

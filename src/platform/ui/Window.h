@@ -129,6 +129,10 @@ class Window {
   // The window rectangle that gives this client rectangle with this window's
   // styles.
   void CalcWindowRect(RECT* clientRect) const;
+  // The limits of the window's size and its maximised place, asked of the
+  // window now (WM_GETMINMAXINFO over the defaults: track sizes of the screen
+  // for top-level windows, none for child windows).
+  MINMAXINFO GetMinMaxInfo();
   // Deepest visible child of this window's client area at `point` (client
   // coordinates); this window when no child is there.
   Window* ChildWindowFromPoint(POINT point) const;
@@ -187,8 +191,10 @@ class Window {
   // A DC over the client area (DCX_WINDOW: whole window), clipped by the
   // window's visible area, its visible children (WS_CLIPCHILDREN or
   // DCX_CLIPCHILDREN) and higher siblings (WS_CLIPSIBLINGS or
-  // DCX_CLIPSIBLINGS). May be used from a worker thread. Release it with
-  // ReleaseDC, which tells the host what changed.
+  // DCX_CLIPSIBLINGS). May be used from a worker thread. The DC follows the
+  // window: drawing after a move lands at the new place, and once the window
+  // is destroyed nothing is drawn. Release it with ReleaseDC, which tells
+  // the host what changed.
   std::unique_ptr<DC> GetDCEx(DWORD flags = 0) const;
   std::unique_ptr<DC> GetDC() const { return GetDCEx(0); }
   std::unique_ptr<DC> GetWindowDC() const { return GetDCEx(DCX_WINDOW); }
@@ -245,7 +251,8 @@ class Window {
   virtual void OnKeyDown(UINT key, UINT repeat, UINT flags) {}
   virtual void OnKeyUp(UINT key, UINT repeat, UINT flags) {}
   virtual void OnChar(UINT ch, UINT repeat, UINT flags) {}
-  virtual void OnSysKeyDown(UINT key, UINT repeat, UINT flags) {}
+  // The default closes the top-level window on Alt+F4.
+  virtual void OnSysKeyDown(UINT key, UINT repeat, UINT flags);
   virtual void OnSysKeyUp(UINT key, UINT repeat, UINT flags) {}
   virtual void OnSysChar(UINT ch, UINT repeat, UINT flags) {}
   virtual UINT OnGetDlgCode() { return 0; }
@@ -299,6 +306,12 @@ class Window {
   HWND lastFocus_ = nullptr;  // top-level windows: focus when last deactivated
   bool destroying_ = false;
 };
+
+// A window DC by handle (see Window::GetDCEx); any thread.
+std::unique_ptr<DC> GetDCEx(HWND hwnd, DWORD flags = 0);
+// Ends a window DC and tells the host what changed; any thread, also when
+// the window has gone meanwhile.
+void ReleaseDC(std::unique_ptr<DC> dc);
 
 // Grows a client rectangle to the window rectangle of these styles.
 void AdjustWindowRectEx(RECT* rect, DWORD style, DWORD exStyle);

@@ -30,8 +30,8 @@ class PaintDC {
 
 class ClientDC {
  public:
-  explicit ClientDC(const Window* window, DWORD flags = 0) : window_(window), dc_(window->GetDCEx(flags)) {}
-  ~ClientDC() { window_->ReleaseDC(std::move(dc_)); }
+  explicit ClientDC(const Window* window, DWORD flags = 0) : dc_(GetDCEx(HandleOf(window), flags)) {}
+  ~ClientDC() { ReleaseDC(std::move(dc_)); }
   ClientDC(const ClientDC&) = delete;
   ClientDC& operator=(const ClientDC&) = delete;
 
@@ -40,7 +40,6 @@ class ClientDC {
   DC& operator*() const { return *dc_; }
 
  private:
-  const Window* window_;
   std::unique_ptr<DC> dc_;
 };
 

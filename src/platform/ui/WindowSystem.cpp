@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "platform/ui/Cursor.h"
+#include "platform/ui/MessageLoop.h"
 #include "platform/ui/SystemMetrics.h"
 #include "platform/ui/WindowClass.h"
 
@@ -287,6 +288,7 @@ void WindowSystem::SetSurfaceSize(Window* top) {
   }
   std::lock_guard lock(treeMutex_);
   top->surface_ = surface;
+  TreeChanged();
 }
 
 // ---- Painting ----
@@ -392,26 +394,33 @@ void WindowSystem::UpdateTree(Window* w, bool children) {
     if (Window* c = Lookup(k)) UpdateTree(c, true);
 }
 
-void WindowSystem::NotifyDrawn(const Window* w, const RECT* areaInWindow) {
+void WindowSystem::NotifyDrawn(HWND h, const RECT* areaInWindow) {
   HWND top;
   RECT area;
   {
     std::lock_guard lock(treeMutex_);
-    if (!w->hwnd_) return;
+    const Window* w = Lookup(h);
+    if (!w) return;
     POINT o = SurfaceOrigin(w);
     area = areaInWindow ? *areaInWindow : RECT{0, 0, w->rect_.Width(), w->rect_.Height()};
     area.Offset(o.x, o.y);
-    const Window* t = w;
-    while (t->parent_) t = t->parent_;
-    top = t->hwnd_;
+    top = w->GetTopLevel()->hwnd_;
   }
   Host().OnSurfaceDrawn(top, area);
+}
+
+void WindowSystem::NotifyDrawn(const Window* w, const RECT* areaInWindow) {
+  if (w) NotifyDrawn(w->hwnd_, areaInWindow);
 }
 
 // ---- Focus, capture, activation ----
 
 Window* WindowSystem::SetFocus(Window* w) {
   if (w && !w->hwnd_) return nullptr;
+  // A disabled window, or one inside a disabled or minimised window, cannot
+  // take the focus.
+  for (Window* c = w; c; c = c->parent_)
+    if ((c->style_ & WS_DISABLED) || (!c->parent_ && (c->style_ & WS_MINIMIZE))) return nullptr;
   Window* old = focus;
   if (w == old) return old;
   HWND oldHandle = HandleOf(old);
@@ -466,6 +475,7 @@ void WindowSystem::BringToTop(Window* top) {
       topLevels_.insert(pos, w);
     };
     move(top);
+    TreeChanged();
     // Owned windows stay above their owner.
     std::vector<Window*> owned{top};
     for (size_t i = 0; i < owned.size(); ++i) {
@@ -519,6 +529,20 @@ void WindowSystem::ActivateAnother(Window* leaving) {
   for (auto it = topLevels_.rbegin(); !next && it != topLevels_.rend(); ++it)
     if (usable(*it)) next = *it;
   if (active == leaving) Activate(next, WA_ACTIVE);
+}
+
+void WindowSystem::ActivateApp(bool on, Window* top) {
+  if (on == appActive) {
+    if (on && top && top != active) Activate(top, WA_ACTIVE);
+    return;
+  }
+  appActive = on;
+  if (!on) Activate(nullptr, WA_INACTIVE);
+  std::vector<HWND> tops;
+  for (Window* t : topLevels_) tops.push_back(t->hwnd_);
+  for (HWND h : tops)
+    if (Window* t = Lookup(h)) Call(t, WM_ACTIVATEAPP, on ? TRUE : FALSE, 0);
+  if (on && top && top->hwnd_) Activate(top, WA_ACTIVE);
 }
 
 void WindowSystem::ForgetSubtree(Window* w) {
@@ -630,6 +654,10 @@ void WindowSystem::ResetQueues() {
   lastClickWindow_ = nullptr;
   lastMessagePos = POINT{};
   idleHandler = nullptr;
+  appActive = true;
+  keyMsg_ = MSG{};
+  keyChars_.clear();
+  lastHostTurn_ = 0;
 }
 
 UINT WindowSystem::MouseKeyFlags() const {
@@ -681,6 +709,9 @@ bool WindowSystem::TakeInput(MSG* out) {
           sys = true;
         }
         if (!target) continue;
+        bool enabled = true;
+        for (Window* c = target; c; c = c->parent_) enabled = enabled && c->IsWindowEnabled();
+        if (!enabled) continue;
         LPARAM lp = 1 | LPARAM(e.scanCode & 0xFF) << 16;
         if (e.extended) lp |= KF_EXTENDED_BIT;
         if (alt) lp |= KF_ALTDOWN_BIT;
@@ -690,10 +721,23 @@ bool WindowSystem::TakeInput(MSG* out) {
         out->message = sys ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
         out->wParam = vk;
         out->lParam = lp;
+        if (down) {
+          // The characters the host typed with this key belong to it: they
+          // go where the key went, if the key is translated.
+          keyMsg_ = *out;
+          std::lock_guard lock(queueMutex_);
+          while (!input_.empty() && input_.front().kind == K::Char) {
+            keyChars_.push_back(input_.front().ch);
+            input_.pop_front();
+          }
+        }
         return true;
       }
       Window* target = focus ? focus : active;
       if (!target) continue;
+      bool enabled = true;
+      for (Window* c = target; c; c = c->parent_) enabled = enabled && c->IsWindowEnabled();
+      if (!enabled) continue;
       bool sys = alt || !focus;
       out->hwnd = target->hwnd_;
       out->message = sys ? WM_SYSCHAR : WM_CHAR;
@@ -796,13 +840,40 @@ bool WindowSystem::TakeTimer(MSG* msg, bool remove) {
   msg->time = DWORD(now);
   msg->pt = lastMessagePos;
   if (remove) {
-    best->due = now + best->period;
+    // Next due time counted from this one, not from now, so that a late
+    // tick does not shift the ones after it; missed ticks are not repeated.
+    uint64_t late = now - best->due;
+    best->due += best->period * (late / best->period + 1);
     best->seq = ++timerSeq_;
   }
   return true;
 }
 
+void WindowSystem::HostTurn(bool force) {
+  // A busy queue still lets the host draw and take input this often.
+  constexpr uint64_t kHostSliceMs = 8;
+  uint64_t now = Now();
+  if (!force && now - lastHostTurn_ < kHostSliceMs) return;
+  lastHostTurn_ = now;
+  Host().ProcessPending();
+}
+
+bool WindowSystem::TakeKeyChars(const MSG& keyDown, std::vector<char16_t>* chars) {
+  if (keyDown.hwnd != keyMsg_.hwnd || keyDown.message != keyMsg_.message || keyDown.wParam != keyMsg_.wParam ||
+      keyDown.time != keyMsg_.time || keyDown.lParam != keyMsg_.lParam)
+    return false;
+  chars->swap(keyChars_);
+  keyChars_.clear();
+  keyMsg_ = MSG{};
+  return true;
+}
+
 bool WindowSystem::NextMessage(MSG* msg, bool wait, bool remove) {
+  if (remove) {
+    keyMsg_ = MSG{};
+    keyChars_.clear();
+  }
+  if (IsUiThread()) HostTurn(false);
   for (;;) {
     ProcessSent();
     {
@@ -835,13 +906,36 @@ bool WindowSystem::NextMessage(MSG* msg, bool wait, bool remove) {
     if (TakeTimer(msg, remove)) return true;
     if (!wait) return false;
     Host().Wait(NextTimerDue());
+    lastHostTurn_ = Now();
   }
+}
+
+bool WindowSystem::RunModalUntil(const std::function<bool()>& done) {
+  while (!done()) {
+    MSG msg;
+    if (!NextMessage(&msg, false, true)) {
+      if (done()) break;
+      Host().Wait(NextTimerDue());
+      lastHostTurn_ = Now();
+      continue;
+    }
+    if (msg.message == WM_QUIT) {
+      PostQuit(int(msg.wParam));
+      return false;
+    }
+    if (!PreTranslate(&msg)) {
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+  }
+  return true;
 }
 
 // ---- Timers ----
 
 bool WindowSystem::SetTimer(Window* w, UINT id, UINT period) {
-  if (!w || !w->hwnd_) return false;
+  // Timers belong to the UI thread, as the windows do.
+  if (!w || !w->hwnd_ || !IsUiThread()) return false;
   period = std::max<UINT>(period, 10);
   uint64_t due = Now() + period;
   for (Timer& t : timers_)
@@ -856,7 +950,7 @@ bool WindowSystem::SetTimer(Window* w, UINT id, UINT period) {
 }
 
 bool WindowSystem::KillTimer(Window* w, UINT id) {
-  if (!w) return false;
+  if (!w || !IsUiThread()) return false;
   auto it = std::find_if(timers_.begin(), timers_.end(),
                          [&](const Timer& t) { return t.hwnd == w->hwnd_ && t.id == id; });
   if (it == timers_.end()) return false;

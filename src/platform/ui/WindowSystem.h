@@ -3,6 +3,7 @@
 // message queues, timers, key state and modal loops. Internal to the ui
 // area; other code uses Window, MessageLoop.h, Input.h and Focus.h.
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -52,6 +53,10 @@ class WindowSystem {
   // Taken by the UI thread while it changes what the visible area of a
   // window depends on, and by any thread that computes one.
   std::recursive_mutex& TreeMutex() { return treeMutex_; }
+  // Counts changes of the tree, geometry and visibility (under TreeMutex),
+  // so that window DCs know when to look again.
+  void TreeChanged() { treeGeneration_.fetch_add(1, std::memory_order_release); }
+  uint64_t TreeGeneration() const { return treeGeneration_.load(std::memory_order_acquire); }
 
   // ---- Tree and geometry ----
   std::vector<Window*>& TopLevels() { return topLevels_; }
@@ -76,6 +81,8 @@ class WindowSystem {
   Window* FindPaintCandidate() const;
   void UpdateTree(Window* w, bool children);
   void NotifyDrawn(const Window* w, const RECT* areaInWindow);
+  // The same by handle, from any thread (nothing when the window is gone).
+  void NotifyDrawn(HWND h, const RECT* areaInWindow);
   std::shared_ptr<Bitmap> SurfaceOf(const Window* w);
   std::shared_ptr<Bitmap> ComposeScreen(int width, int height);
   std::shared_ptr<Bitmap> CaptureWindow(const Window* w);
@@ -89,6 +96,11 @@ class WindowSystem {
   void ReleaseCapture();
   void Activate(Window* top, UINT state);
   void ActivateAnother(Window* leaving);
+  // The application lost (or got back) activation from the host: the active
+  // window is deactivated (or `top` activated) and every top-level window
+  // gets WM_ACTIVATEAPP.
+  void ActivateApp(bool active, Window* top);
+  bool appActive = true;
   void BringToTop(Window* top);
   // A window is going: moves focus, capture and activation away from its
   // subtree.
@@ -102,6 +114,9 @@ class WindowSystem {
   // Takes the next message. With `wait` it blocks (through the host) until
   // one exists; `remove` false only peeks (input and paint stay).
   bool NextMessage(MSG* msg, bool wait, bool remove);
+  // Characters that came with the key-down last taken, for TranslateMessage
+  // to post to the window that got the key; dropped when not translated.
+  bool TakeKeyChars(const MSG& keyDown, std::vector<char16_t>* chars);
   void ResetQueues();
   uint64_t Now() { return Host().Now(); }
   DWORD lastMessageTime = 0;
@@ -126,6 +141,9 @@ class WindowSystem {
     int result;
   };
   std::vector<ModalFrame*> modalFrames;
+  // Runs every message until `done` answers true; false when WM_QUIT ended
+  // it (the quit is posted again for the outer loop).
+  bool RunModalUntil(const std::function<bool()>& done);
 
   // ---- Idle ----
   std::function<bool(long)> idleHandler;
@@ -136,6 +154,7 @@ class WindowSystem {
   bool TakeTimer(MSG* msg, bool remove);
   void ProcessSent();
   void InvalidateTree(Window* w, const Region& clientRegion, bool erase, bool frame, bool all);
+  void HostTurn(bool force);
 
   struct Timer {
     HWND hwnd;
@@ -161,6 +180,7 @@ class WindowSystem {
   uintptr_t nextHandle_ = 0x1000;
 
   std::recursive_mutex treeMutex_;
+  std::atomic<uint64_t> treeGeneration_{0};
   std::vector<Window*> topLevels_;  // bottom to top
 
   std::mutex queueMutex_;
@@ -172,6 +192,11 @@ class WindowSystem {
   int quitCode_ = 0;
 
   std::vector<Timer> timers_;
+  // When the host last handled its own events (display, input).
+  uint64_t lastHostTurn_ = 0;
+  // Key-down last taken and the characters that came with it.
+  MSG keyMsg_{};
+  std::vector<char16_t> keyChars_;
   uint64_t timerSeq_ = 0;
 
   // Double-click detection.

@@ -1,0 +1,165 @@
+// Laying out and drawing a text block of about three pages of mixed
+// formatting (fonts, bold, colours, a table, links) at 600 pixels, against
+// Pango laying out and drawing the same words with one attribute list into
+// the same picture; and a new layout after a resize against the first one.
+// Prints the ratios after the usual table.
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "platform/gfx/DC.h"
+#include "platform/gfx/FontSet.h"
+#include "platform/richtext/RichLayout.h"
+#include "platform/richtext/RtfReader.h"
+#include "platform/text/Codec.h"
+
+namespace {
+
+constexpr int kWidth = 600, kHeight = 3200;
+
+std::string MixedRtf() {
+  std::string rtf =
+      "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times New Roman;}{\\f2\\fmodern Courier New;}}"
+      "{\\colortbl;\\red200\\green0\\blue0;\\red0\\green0\\blue255;\\red230\\green230\\blue160;}\\f0\\fs22 ";
+  const char* words =
+      "Learners read most of a title in its text blocks, so the words must look as the author set them: "
+      "fonts, sizes, colours and paragraphs as a word processor lays them out. ";
+  for (int p = 0; p < 36; ++p) {
+    if (p == 18) {
+      for (int row = 0; row < 6; ++row) {
+        rtf += "\\trowd\\trgaph60\\clcbpat3\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx3000"
+               "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx6000 ";
+        rtf += "\\intbl Row " + std::to_string(row) + " {\\b first} cell\\cell \\intbl second cell with more words\\cell\\row ";
+      }
+    }
+    rtf += (p % 3 == 0 ? "\\pard\\qj " : "\\pard ");
+    rtf += "{\\b Paragraph " + std::to_string(p) + ".} ";
+    rtf += words;
+    rtf += "{\\f1\\fs26\\i set in another face} and {\\cf1 coloured words} then ";
+    rtf += "{\\field{\\*\\fldinst HYPERLINK \"##Action " + std::to_string(p) + "\"}{\\fldrslt {\\ul\\cf2 a link}}} ";
+    rtf += "{\\f2\\fs20 fixed pitch} ";
+    rtf += words;
+    rtf += "\\par ";
+  }
+  return rtf + "}";
+}
+
+struct Fixture {
+  RichDocument doc = RtfReader::Read(MixedRtf());
+  std::shared_ptr<Bitmap> picture = Bitmap::CreateColor(kWidth, kHeight);
+  std::unique_ptr<DC> dc = DC::CreateMemory();
+  Fixture() { dc->SelectBitmap(picture); }
+};
+
+Fixture& Shared() {
+  static Fixture f;
+  return f;
+}
+
+void ControlLayoutAndDraw(benchmark::State& state) {
+  Fixture& f = Shared();
+  for (auto _ : state) {
+    RichLayout layout;
+    RichLayout::Options o;
+    o.width = kWidth;
+    layout.Build(f.doc, o);
+    if (layout.Height() < 1500) state.SkipWithError("the text did not fill three pages");
+    layout.Draw(*f.dc, 0, 0, RECT{0, 0, kWidth, kHeight});
+  }
+}
+
+void PangoLayoutAndDraw(benchmark::State& state) {
+  Fixture& f = Shared();
+  const std::string text = Utf16ToUtf8(f.doc.GetPlainText());
+  PangoContext* context = FontSet::Get().Context(true);
+  for (auto _ : state) {
+    PangoLayout* layout = pango_layout_new(context);
+    PangoFontDescription* desc = pango_font_description_from_string("Liberation Sans");
+    pango_font_description_set_absolute_size(desc, 14.667 * PANGO_SCALE);
+    pango_layout_set_font_description(layout, desc);
+    pango_font_description_free(desc);
+    pango_layout_set_text(layout, text.data(), int(text.size()));
+    PangoAttrList* attrs = pango_attr_list_new();
+    pango_attr_list_insert(attrs, pango_attr_foreground_new(0, 0, 0));
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
+    pango_layout_set_width(layout, kWidth * PANGO_SCALE);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    cairo_surface_t* s = cairo_image_surface_create_for_data(f.picture->Data(), CAIRO_FORMAT_ARGB32, kWidth,
+                                                             kHeight, int(f.picture->Stride()));
+    cairo_t* cr = cairo_create(s);
+    pango_cairo_show_layout(cr, layout);
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    if (h < 1000) state.SkipWithError("the text did not fill the pages");
+    g_object_unref(layout);
+  }
+}
+
+void FirstLayout(benchmark::State& state) {
+  Fixture& f = Shared();
+  for (auto _ : state) {
+    RichLayout layout;
+    RichLayout::Options o;
+    o.width = kWidth;
+    layout.Build(f.doc, o);
+    benchmark::DoNotOptimize(layout.Height());
+  }
+}
+
+void LayoutAfterResize(benchmark::State& state) {
+  Fixture& f = Shared();
+  RichLayout layout;
+  RichLayout::Options o;
+  o.width = kWidth;
+  o.generation = 1;
+  layout.Build(f.doc, o);
+  int i = 0;
+  for (auto _ : state) {
+    o.width = (++i & 1) ? kWidth - 40 : kWidth;
+    layout.Build(f.doc, o);
+    benchmark::DoNotOptimize(layout.Height());
+  }
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+BENCHMARK(ControlLayoutAndDraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(PangoLayoutAndDraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstLayout)->Unit(benchmark::kMillisecond);
+BENCHMARK(LayoutAfterResize)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  int failed = 0;
+  auto ratio = [&](const char* label, const std::string& ours, const std::string& peer, const char* goal) {
+    auto a = reporter.times.find(ours), b = reporter.times.find(peer);
+    if (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0) {
+      ++failed;
+      return;
+    }
+    std::printf("%-44s %.2fx (goal <= %s)\n", label, a->second / b->second, goal);
+  };
+  ratio("3 pages mixed RTF at 600 px vs plain Pango", "ControlLayoutAndDraw", "PangoLayoutAndDraw", "1.5x");
+  ratio("new layout after a resize vs first layout", "LayoutAfterResize", "FirstLayout", "1.2x");
+  benchmark::Shutdown();
+  return failed ? 1 : 0;
+}

@@ -1,0 +1,341 @@
+#include "common/XmlShape.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t kStop = std::string_view::npos;
+
+// Bytes the parser takes as one character of UTF-8 text.
+int Utf8Length(unsigned char lead) {
+  if (lead < 0xC2) return 1;
+  if (lead < 0xE0) return 2;
+  if (lead < 0xF0) return 3;
+  if (lead < 0xF5) return 4;
+  return 1;
+}
+
+enum class Node { kElement, kDeclaration, kComment, kCData, kUnknown };
+enum class DeclaredEncoding { kDecide, kUtf8, kLegacy };
+
+// Follows the parser's reading of the text. Positions past the end read as
+// NUL, as the parser's padded buffer does. Every reader answers the position
+// after what it read, or kStop where the parser gives up.
+class ShapeWalker {
+ public:
+  ShapeWalker(std::string_view text, TiXmlEncoding encoding, int depthLimit, int attributeLimit,
+              DeclaredEncoding declared)
+      : t_(text), encoding_(encoding), depthLimit_(depthLimit), attributeLimit_(attributeLimit),
+        declared_(declared) {}
+
+  XmlShape Walk() {
+    size_t p = 0;
+    if (End(p)) return shape_;
+    if (encoding_ == TIXML_ENCODING_UNKNOWN && At(0) == 0xEF && At(1) == 0xBB && At(2) == 0xBF)
+      encoding_ = TIXML_ENCODING_UTF8;
+    p = SkipWhite(p);
+    while (p != kStop && !End(p)) {
+      if (At(p) != '<') break;
+      const Node node = Identify(p);
+      if (node == Node::kElement) {
+        p = Elements(p);
+      } else {
+        declarationValue_ = std::string_view();
+        hasEncoding_ = false;
+        p = Other(node, p);
+        if (node == Node::kDeclaration && encoding_ == TIXML_ENCODING_UNKNOWN) encoding_ = DeclarationEncoding();
+      }
+      if (p == kStop) break;
+      p = SkipWhite(p);
+    }
+    return shape_;
+  }
+
+  bool ambiguous() const { return ambiguous_; }
+
+ private:
+  unsigned char At(size_t i) const { return i < t_.size() ? static_cast<unsigned char>(t_[i]) : 0; }
+  // The parser reads a NUL as the end, but a UTF-8 sequence it steps over
+  // whole can take one with it and reading goes on after it.
+  bool End(size_t i) const { return i >= t_.size() || t_[i] == '\0'; }
+  // Where `needle` starts at or after `from` before the next end; npos when
+  // the end comes first.
+  size_t FindBeforeEnd(std::string_view needle, size_t from) const {
+    const size_t at = t_.find(needle, from);
+    const size_t end = t_.find('\0', from);
+    return at < end ? at : std::string_view::npos;
+  }
+  // The position of the next end at or after `from`.
+  size_t NextEnd(size_t from) const { return std::min(t_.find('\0', from), t_.size()); }
+  bool Utf8() const { return encoding_ == TIXML_ENCODING_UTF8; }
+  static bool IsWhite(unsigned char c) { return std::isspace(c) || c == '\n' || c == '\r'; }
+  static bool IsAlpha(unsigned char c) { return c < 127 ? std::isalpha(c) != 0 : true; }
+  static bool IsAlnum(unsigned char c) { return c < 127 ? std::isalnum(c) != 0 : true; }
+
+  bool StartsWith(size_t p, std::string_view tag) const {
+    return !End(p) && p < t_.size() && t_.substr(p, tag.size()) == tag;
+  }
+  bool StartsWithNoCase(size_t p, std::string_view tag) const {
+    if (End(p) || t_.size() - p < tag.size()) return false;
+    for (size_t i = 0; i < tag.size(); ++i)
+      if (std::tolower(At(p + i)) != std::tolower(static_cast<unsigned char>(tag[i]))) return false;
+    return true;
+  }
+
+  size_t SkipWhite(size_t p) const {
+    if (Utf8()) {
+      while (!End(p)) {
+        if (At(p) == 0xEF && ((At(p + 1) == 0xBB && At(p + 2) == 0xBF) ||
+                              (At(p + 1) == 0xBF && (At(p + 2) == 0xBE || At(p + 2) == 0xBF)))) {
+          p += 3;
+          continue;
+        }
+        if (!IsWhite(At(p))) break;
+        ++p;
+      }
+    } else {
+      while (!End(p) && IsWhite(At(p))) ++p;
+    }
+    return p;
+  }
+
+  Node Identify(size_t p) const {
+    if (StartsWithNoCase(p, "<?xml")) return Node::kDeclaration;
+    if (StartsWith(p, "<!--")) return Node::kComment;
+    if (StartsWith(p, "<![CDATA[")) return Node::kCData;
+    if (StartsWith(p, "<!")) return Node::kUnknown;
+    if (IsAlpha(At(p + 1)) || At(p + 1) == '_') return Node::kElement;
+    return Node::kUnknown;
+  }
+
+  // An entity at '&'; numeric ones run to the next ';' and are checked from
+  // there backwards only, as the parser does.
+  size_t Entity(size_t p) const {
+    if (At(p + 1) == '#' && At(p + 2)) {
+      const bool hex = At(p + 2) == 'x';
+      if (hex && !At(p + 3)) return kStop;
+      const size_t semi = FindBeforeEnd(";", p + (hex ? 3 : 2));
+      if (semi == std::string_view::npos) return kStop;
+      for (size_t q = semi - 1; At(q) != (hex ? 'x' : '#'); --q) {
+        const unsigned char c = At(q);
+        const bool digit = (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+        if (!digit) return kStop;
+      }
+      return semi + 1;
+    }
+    for (std::string_view name : {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"})
+      if (StartsWith(p, name)) return p + name.size();
+    return p + 1;
+  }
+
+  size_t Char(size_t p) const {
+    const int length = Utf8() ? Utf8Length(At(p)) : 1;
+    if (length == 1) return At(p) == '&' ? Entity(p) : p + 1;
+    return p + size_t(length);
+  }
+
+  // Text up to `end`, read a character at a time; answers the position after
+  // `end`, or the end of the text.
+  size_t ReadText(size_t p, unsigned char end) const {
+    while (p != kStop && !End(p) && At(p) != end) p = Char(p);
+    if (p != kStop && !End(p)) ++p;
+    return p;
+  }
+
+  size_t ReadName(size_t p) const {
+    if (End(p) || !(IsAlpha(At(p)) || At(p) == '_')) return kStop;
+    while (!End(p)) {
+      const unsigned char c = At(p);
+      if (!(IsAlnum(c) || c == '_' || c == '-' || c == '.' || c == ':')) break;
+      ++p;
+    }
+    return p;
+  }
+
+  size_t Attribute(size_t p) {
+    p = SkipWhite(p);
+    if (End(p)) return kStop;
+    p = ReadName(p);
+    if (p == kStop || End(p)) return kStop;
+    p = SkipWhite(p);
+    if (End(p) || At(p) != '=') return kStop;
+    p = SkipWhite(p + 1);
+    if (End(p)) return kStop;
+    const unsigned char quote = At(p);
+    if (quote == '"' || quote == '\'') {
+      const size_t start = p + 1;
+      p = ReadText(start, quote);
+      if (p != kStop) {
+        declarationValue_ = t_.substr(start, std::min(p, t_.size()) - start);
+        if (!declarationValue_.empty() && At(p - 1) == quote) declarationValue_.remove_suffix(1);
+        valueDecoded_ = true;
+      }
+      return p;
+    }
+    const size_t start = p;
+    while (!End(p) && !IsWhite(At(p)) && At(p) != '/' && At(p) != '>') {
+      if (At(p) == '"' || At(p) == '\'') return kStop;
+      ++p;
+    }
+    declarationValue_ = t_.substr(start, p - start);
+    valueDecoded_ = false;
+    return p;
+  }
+
+  size_t Declaration(size_t p) {
+    p += 5;
+    while (!End(p)) {
+      if (At(p) == '>') return p + 1;
+      p = SkipWhite(p);
+      const bool encoding = StartsWithNoCase(p, "encoding");
+      if (encoding || StartsWithNoCase(p, "version") || StartsWithNoCase(p, "standalone")) {
+        p = Attribute(p);
+        if (p == kStop) return kStop;
+        if (encoding) {
+          hasEncoding_ = true;
+          encodingValue_ = declarationValue_;
+          encodingDecoded_ = valueDecoded_;
+        }
+      } else {
+        while (!End(p) && At(p) != '>' && !IsWhite(At(p))) ++p;
+      }
+    }
+    return kStop;
+  }
+
+  TiXmlEncoding DeclarationEncoding() {
+    if (!hasEncoding_ || encodingValue_.empty()) return TIXML_ENCODING_UTF8;
+    if (encodingDecoded_ && encodingValue_.find('&') != std::string_view::npos) {
+      // Entities could spell any name; the caller also walks the other way.
+      if (declared_ == DeclaredEncoding::kDecide) ambiguous_ = true;
+      return declared_ == DeclaredEncoding::kLegacy ? TIXML_ENCODING_LEGACY : TIXML_ENCODING_UTF8;
+    }
+    auto prefix = [&](std::string_view name) {
+      if (encodingValue_.size() < name.size()) return false;
+      for (size_t i = 0; i < name.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(encodingValue_[i])) !=
+            std::tolower(static_cast<unsigned char>(name[i])))
+          return false;
+      return true;
+    };
+    return prefix("UTF-8") || prefix("UTF8") ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
+  }
+
+  // Markup other than an element, at its '<'.
+  size_t Other(Node node, size_t p) {
+    switch (node) {
+      case Node::kDeclaration:
+        return Declaration(p);
+      case Node::kComment: {
+        const size_t close = FindBeforeEnd("-->", p + 4);
+        return close == std::string_view::npos ? NextEnd(p + 4) : close + 3;
+      }
+      case Node::kCData: {
+        const size_t close = FindBeforeEnd("]]>", p + 9);
+        return close == std::string_view::npos ? NextEnd(p + 9) : close + 3;
+      }
+      default: {
+        const size_t close = FindBeforeEnd(">", p + 1);
+        return close == std::string_view::npos ? NextEnd(p + 1) : close + 1;
+      }
+    }
+  }
+
+  // An element at its '<' with everything nested in it, kept on a stack of
+  // open elements instead of the parser's recursion.
+  size_t Elements(size_t p) {
+    std::vector<std::string_view> open;
+    for (;;) {
+      // The start tag.
+      const int depth = int(open.size()) + 1;
+      shape_.depth = std::max(shape_.depth, depth);
+      if (depth > depthLimit_) return kStop;
+      p = SkipWhite(p + 1);
+      const size_t nameStart = p;
+      p = ReadName(p);
+      if (p == kStop) return kStop;
+      const std::string_view name = t_.substr(nameStart, p - nameStart);
+      int attributes = 0;
+      bool content = false;
+      for (;;) {
+        p = SkipWhite(p);
+        if (End(p)) return kStop;
+        if (At(p) == '/') {
+          if (At(p + 1) != '>') return kStop;
+          p += 2;
+          break;
+        }
+        if (At(p) == '>') {
+          ++p;
+          content = true;
+          break;
+        }
+        p = Attribute(p);
+        if (p == kStop || End(p)) return kStop;
+        shape_.attributes = std::max(shape_.attributes, ++attributes);
+        if (attributes > attributeLimit_) return kStop;
+      }
+      if (content) open.push_back(name);
+      if (open.empty()) return p;
+
+      // The content of the innermost open element, up to a start tag.
+      for (;;) {
+        const size_t q = SkipWhite(p);
+        if (End(q)) return kStop;
+        if (At(q) != '<') {
+          p = ReadText(p, '<');
+          if (p == kStop || End(p)) return kStop;
+          --p;
+          continue;
+        }
+        if (StartsWith(q, "</")) {
+          const std::string_view inner = open.back();
+          if (t_.substr(q + 2, inner.size()) != inner) return kStop;
+          p = SkipWhite(q + 2 + inner.size());
+          if (At(p) != '>') return kStop;
+          ++p;
+          open.pop_back();
+          if (open.empty()) return p;
+          continue;
+        }
+        const Node node = Identify(q);
+        if (node == Node::kElement) {
+          p = q;
+          break;
+        }
+        p = Other(node, q);
+        if (p == kStop) return kStop;
+      }
+    }
+  }
+
+  std::string_view t_;
+  TiXmlEncoding encoding_;
+  int depthLimit_;
+  int attributeLimit_;
+  DeclaredEncoding declared_;
+  XmlShape shape_;
+  std::string_view declarationValue_;
+  bool valueDecoded_ = false;
+  std::string_view encodingValue_;
+  bool encodingDecoded_ = false;
+  bool hasEncoding_ = false;
+  bool ambiguous_ = false;
+};
+
+}  // namespace
+
+XmlShape MeasureXmlShape(std::string_view text, int depthLimit, int attributeLimit, TiXmlEncoding encoding) {
+  ShapeWalker first(text, encoding, depthLimit, attributeLimit, DeclaredEncoding::kDecide);
+  XmlShape shape = first.Walk();
+  if (first.ambiguous()) {
+    const XmlShape other =
+        ShapeWalker(text, encoding, depthLimit, attributeLimit, DeclaredEncoding::kLegacy).Walk();
+    shape.depth = std::max(shape.depth, other.depth);
+    shape.attributes = std::max(shape.attributes, other.attributes);
+  }
+  return shape;
+}

@@ -1,0 +1,321 @@
+// Loading pictures: files, buffers and program resources.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "media/Bmp.h"
+#include "media/PictureDecoder.h"
+#include "media/PictureResources.h"
+#include "platform/sys/FilePath.h"
+#include "platform/sys/StringTable.h"
+
+namespace {
+
+uint32_t U32(const void* p) {
+  const auto* b = static_cast<const uint8_t*>(p);
+  return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+
+// Largest BMP pixel block read (bytes).
+constexpr uint64_t kMaxBmpBits = uint64_t(1) << 28;
+
+struct FileCloser {
+  void operator()(FILE* f) const {
+    if (f) std::fclose(f);
+  }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+File OpenForReading(const char16_t* path) {
+  if (!path) return nullptr;
+  const NativePath native = ResolvePath(path);
+  if (!native.ok) return nullptr;
+  return File(std::fopen(native.path.c_str(), "rb"));
+}
+
+bool ReadWholeFile(const char16_t* path, std::vector<uint8_t>* out) {
+  File f = OpenForReading(path);
+  if (!f) return false;
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[65536];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  if (std::ferror(f.get())) return false;
+  *out = std::move(bytes);
+  return true;
+}
+
+// Colour entries of a DIB: 2, 16 or 256 for 1, 4 and 8 bits, none for other
+// depths; biClrUsed replaces that count when it is not 0.
+int DibEntries(const BITMAPINFOHEADER& h) {
+  if (h.biClrUsed) return int(std::min<DWORD>(h.biClrUsed, 256));
+  switch (h.biBitCount) {
+    case 1: return 2;
+    case 4: return 16;
+    case 8: return 256;
+    default: return 0;
+  }
+}
+
+int FullEntries(int bitCount) {
+  switch (bitCount) {
+    case 1: return 2;
+    case 4: return 16;
+    case 8: return 256;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+size_t ReadFileInChunks(FILE* file, void* buffer, size_t count) {
+  auto* out = static_cast<uint8_t*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    const size_t piece = std::min<size_t>(count - done, 0xFFFF);
+    if (std::fread(out + done, 1, piece, file) != piece) return 0;
+    done += piece;
+  }
+  return count;
+}
+
+int CBmp::Load(const char16_t* path, const void* buffer, int size, int showError) {
+  Free(1);
+  const bool hasPath = path && *path;
+  if (hasPath && IsMetafileExtension(path)) return LoadMetafile(path, buffer, size) ? 1 : 0;
+  // Signatures are read only where the buffer holds them.
+  if (buffer && size >= 4 && U32(buffer) == PlaceableHeader::kKey)
+    return LoadMetafile(path, buffer, size) ? 1 : 0;
+  if (buffer && size >= 44 && U32(static_cast<const uint8_t*>(buffer) + 40) == Metafile::kEmfSignature)
+    return LoadMetafile(path, buffer, size) ? 1 : 0;
+  if (hasPath && (IsPngExtension(path) || IsJpegExtension(path))) return LoadGdiPlus(path);
+  return LoadWithImageLibrary(path, buffer, size, showError);
+}
+
+int CBmp::LoadGdiPlus(const char16_t* path) {
+  m_pGdiPlus = std::make_unique<CGdiPlusBitmap>();
+  const bool ok = m_pGdiPlus->Load(path);
+  m_cx = m_pGdiPlus->GetWidth();
+  m_cy = m_pGdiPlus->GetHeight();
+  return ok ? 1 : 0;
+}
+
+int CBmp::LoadWithImageLibrary(const char16_t* path, const void* buffer, int size, int showError) {
+  uint32_t flags = kPictureFlagMask;
+  if (g_pfnAlphaBlend) flags |= kPictureFlagAlpha;
+  if (!MakeMemoryDC()) return 0;
+  auto fail = [&]() {
+    if (showError) ShowPictureText(LoadResString(32014) + (path ? path : u""));
+    DropMemoryDC();
+    return 0;
+  };
+  DecodedPicture picture = DecodePicture(path, buffer, size, flags);
+  if (picture.status != 69 || picture.dib.size() < kPictureDibRows) return fail();
+  BITMAPINFOHEADER header;
+  std::memcpy(&header, picture.dib.data(), sizeof header);
+  std::unique_ptr<DC> screen = DC::CreateScreen();
+  g_bPaletteDevice = (screen->GetDeviceCaps(RASTERCAPS) & RC_PALETTE) ? 1 : 0;
+  if (g_bPaletteDevice == 1 && !picture.palette.empty()) {
+    if (!g_hSharedPalette) g_hSharedPalette = Palette::Create(picture.palette.data(), int(picture.palette.size()));
+    m_pDC->SelectPalette(g_hSharedPalette);
+  }
+  const uint8_t* rows = picture.dib.data() + kPictureDibRows;
+  const size_t rowsSize = picture.dib.size() - kPictureDibRows;
+  std::shared_ptr<Bitmap> bitmap;
+  if ((picture.flags & kPictureFlagAlpha) && header.biBitCount == 32) {
+    void* bits = nullptr;
+    bitmap = Bitmap::CreateDIBSection(header, &bits);
+    if (bitmap) {
+      // The rows' real size; the header's image size is not to be trusted.
+      const size_t need = Bitmap::DibRowBytes(header.biWidth, 32) * size_t(std::abs(header.biHeight));
+      if (need > rowsSize) return fail();
+      std::memcpy(bits, rows, need);
+      m_bAlpha = 1;
+    }
+  } else {
+    const auto* colours = reinterpret_cast<const RGBQUAD*>(picture.dib.data() + sizeof header);
+    bitmap = screen->CreateDIBitmap(header, colours, 256, rows, rowsSize);
+  }
+  if (!bitmap) return fail();
+  if (picture.flags & kPictureFlagMask) m_bMasked = 1;
+  SelectIntoDC(bitmap);
+  m_cx = m_bMasked ? bitmap->Width() / 2 : bitmap->Width();
+  m_cy = bitmap->Height();
+  return 1;
+}
+
+HENHMETAFILE CBmp::LoadMetafile(const char16_t* path, const void* buffer, int size) {
+  HENHMETAFILE metafile;
+  const int dpiX = DC::CreateScreen()->GetDeviceCaps(LOGPIXELSX);
+  const int dpiY = DC::CreateScreen()->GetDeviceCaps(LOGPIXELSY);
+  // A placeable metafile: the size from its header, then its records.
+  auto placeable = [&](const uint8_t* bytes, size_t count, bool sizeFirst) {
+    PlaceableHeader header;
+    if (!PlaceableHeader::Read(bytes, count, &header) || header.unitsPerInch == 0) return HENHMETAFILE();
+    // A box given the wrong way round is the same box.
+    const int cx = MulDiv(std::abs(header.right - header.left), dpiX, header.unitsPerInch);
+    const int cy = MulDiv(std::abs(header.bottom - header.top), dpiY, header.unitsPerInch);
+    if (sizeFirst) m_cx = cx, m_cy = cy;
+    HENHMETAFILE made =
+        Metafile::FromWindows(bytes + PlaceableHeader::kSize, count - PlaceableHeader::kSize, &header);
+    if (made) {
+      m_cx = cx;
+      m_cy = cy;
+    } else if (sizeFirst) {
+      m_cx = m_cy = 0;
+    }
+    return made;
+  };
+  const auto* data = static_cast<const uint8_t*>(buffer);
+  const size_t count = buffer && size > 0 ? size_t(size) : 0;
+  if (path && *path && !buffer) {
+    std::vector<uint8_t> file;
+    if (!ReadWholeFile(path, &file)) return nullptr;
+    if (IsMetafileExtension(path) == int(Metafile::kEmfSignature)) {
+      metafile = Metafile::FromEnhanced(file.data(), file.size());
+    } else if (file.size() >= 4 && U32(file.data()) == PlaceableHeader::kKey) {
+      metafile = placeable(file.data(), file.size(), false);
+    } else {
+      // A ".wmf" file without the placeable key is a plain Windows metafile.
+      metafile = Metafile::FromWindows(file.data(), file.size(), nullptr);
+    }
+  } else if (count >= 4 && U32(data) == PlaceableHeader::kKey) {
+    metafile = placeable(data, count, true);
+  } else if (count >= 44 && U32(data + 40) == Metafile::kEmfSignature) {
+    metafile = Metafile::FromEnhanced(data, count);
+  } else if (count > 0) {
+    metafile = Metafile::FromWindows(data, count, nullptr);
+  }
+  if (!metafile) return nullptr;
+  if (m_cx == 0) {
+    // Extents of the header's bounds, computed without overflow; negative
+    // ones become 1, and none exceeds the largest bitmap side.
+    const RECT b = metafile->Bounds();
+    auto extent = [](int64_t from, int64_t to) {
+      const int64_t e = to - from;
+      return e < 0 ? 1 : int(std::min<int64_t>(e, Bitmap::kMaxSide));
+    };
+    m_cx = extent(b.left, b.right);
+    m_cy = extent(b.top, b.bottom);
+  }
+  m_hMetafile = metafile;
+  return metafile;
+}
+
+int CBmp::LoadImageResource(UINT id, int showError) {
+  PictureResource resource;
+  if (!FindPictureResource(PictureResourceType::RawData, id, nullptr, &resource)) {
+    if (showError) ShowPictureMessage(32003, int(id));
+    return 0;
+  }
+  if (!resource.data || resource.size > size_t(INT32_MAX)) return 0;
+  return Load(nullptr, resource.data, int(resource.size), showError);
+}
+
+int CBmp::LoadBitmapResource(UINT id) {
+  Free(1);
+  if (!MakeMemoryDC()) return 0;
+  if (ReadBitmapResource(id, nullptr)) return 1;
+  DropMemoryDC();
+  return 0;
+}
+
+int CBmp::ReadBitmapResource(UINT id, const char16_t* name) {
+  PictureResource resource;
+  if (!FindPictureResource(PictureResourceType::Bitmap, id, name, &resource)) {
+    if (name)
+      ShowPictureMessage(32002, WString(name));
+    else
+      ShowPictureMessage(32003, int(id));
+    return 0;
+  }
+  if (!resource.data || resource.size < sizeof(BITMAPINFOHEADER)) return 0;
+  BITMAPINFOHEADER header;
+  std::memcpy(&header, resource.data, sizeof header);
+  if (header.biSize < sizeof header || header.biSize > resource.size) return 0;
+  const int entries = DibEntries(header);
+  const size_t coloursAt = header.biSize, bitsAt = coloursAt + size_t(entries) * 4;
+  if (bitsAt > resource.size) return 0;
+  std::unique_ptr<DC> screen = DC::CreateScreen();
+  return CreateFromDib(screen.get(), header, reinterpret_cast<const RGBQUAD*>(resource.data + coloursAt), entries,
+                       resource.data + bitsAt, resource.size - bitsAt);
+}
+
+int CBmp::LoadBitmapFile(const char16_t* path) {
+  Free(1);
+  if (IsMetafileExtension(path)) return LoadMetafile(path, nullptr, 0) ? 1 : 0;
+  if (!MakeMemoryDC()) return 0;
+  if (ReadBmpFile(path)) return 1;
+  DropMemoryDC();
+  return 0;
+}
+
+int CBmp::ReadBmpFile(const char16_t* path) {
+  File f = OpenForReading(path);
+  if (!f) {
+    ShowPictureMessage(32001, WString(path ? path : u""));
+    return 0;
+  }
+  BITMAPFILEHEADER file;
+  BITMAPINFOHEADER header;
+  if (std::fread(&file, 1, sizeof file, f.get()) != sizeof file ||
+      std::fread(&header, 1, sizeof header, f.get()) != sizeof header)
+    return 0;
+  if (header.biSize < sizeof header || header.biWidth <= 0 || header.biHeight == 0 ||
+      header.biHeight == INT32_MIN)
+    return 0;
+  // A longer header (version 4 or 5) is skipped up to its colour table.
+  if (header.biSize > sizeof header && std::fseek(f.get(), long(sizeof file + header.biSize), SEEK_SET) != 0)
+    return 0;
+  header.biSize = sizeof header;
+  // Bit-field masks stand where a colour table would.
+  const bool fields = header.biCompression == BI_BITFIELDS && (header.biBitCount == 16 || header.biBitCount == 32);
+  const int full = fields ? 3 : FullEntries(header.biBitCount);
+  // Never more entries than the depth has room for.
+  const int toRead = fields ? 3 : std::min(header.biClrUsed ? int(header.biClrUsed & 0xFFFF) : full, full);
+  std::vector<RGBQUAD> colours(size_t(full), RGBQUAD{});
+  if (toRead > 0 && std::fread(colours.data(), 4, size_t(toRead), f.get()) != size_t(toRead)) return 0;
+  std::unique_ptr<DC> screen = DC::CreateScreen();
+  if (toRead < full) {
+    std::vector<PALETTEENTRY> system(size_t(full - toRead), PALETTEENTRY{});
+    screen->GetSystemPaletteEntries(UINT(toRead), UINT(full - toRead), system.data());
+    for (int i = toRead; i < full; ++i) {
+      const PALETTEENTRY& e = system[size_t(i - toRead)];
+      colours[size_t(i)] = RGBQUAD{e.peBlue, e.peGreen, e.peRed, 0};
+    }
+  }
+  if (file.bfOffBits && std::fseek(f.get(), long(file.bfOffBits), SEEK_SET) != 0) return 0;
+  const uint64_t rows = uint64_t(Bitmap::DibRowBytes(header.biWidth, header.biBitCount)) *
+                        uint64_t(std::abs(int64_t(header.biHeight)));
+  uint64_t bitsSize = header.biSizeImage ? header.biSizeImage : rows;
+  // Uncompressed rows are read whole whatever the header's image size says.
+  if (header.biCompression == BI_RGB || header.biCompression == BI_BITFIELDS) bitsSize = std::max(bitsSize, rows);
+  if (bitsSize == 0 || bitsSize > kMaxBmpBits) return 0;
+  std::vector<uint8_t> bits(static_cast<size_t>(bitsSize));
+  if (ReadFileInChunks(f.get(), bits.data(), bits.size()) == 0) return 0;
+  f.reset();
+  return CreateFromDib(screen.get(), header, colours.data(), full, bits.data(), bits.size());
+}
+
+int CBmp::CreateFromDib(DC* screen, const BITMAPINFOHEADER& header, const RGBQUAD* colours, int colourCount,
+                        const void* bits, size_t bitsSize) {
+  std::shared_ptr<Palette> previous;
+  if (g_bPaletteDevice == 1 && !g_hSharedPalette && colourCount > 0) {
+    std::vector<PALETTEENTRY> entries;
+    for (int i = 0; i < std::min(colourCount, 256); ++i)
+      entries.push_back(PALETTEENTRY{colours[i].rgbRed, colours[i].rgbGreen, colours[i].rgbBlue, 0});
+    g_hSharedPalette = Palette::Create(entries.data(), int(entries.size()));
+  }
+  if (g_hSharedPalette && m_pDC) previous = m_pDC->SelectPalette(g_hSharedPalette);
+  std::shared_ptr<Bitmap> bitmap = screen->CreateDIBitmap(header, colours, colourCount, bits, bitsSize);
+  if (!bitmap) {
+    ShowPictureMessage(32004);
+    return 0;
+  }
+  SelectIntoDC(bitmap);
+  m_cx = bitmap->Width();
+  m_cy = bitmap->Height();
+  if (previous) m_pDC->SelectPalette(previous);
+  return 1;
+}

@@ -1,0 +1,126 @@
+// Plays an animated GIF in a window. The GIF is decoded once into the image
+// library's record list; a worker thread per playing animation composes each
+// frame into the animation's own pictures and asks the window to repaint
+// through a posted WM_GIFANIM_FRAME; the window's paint handler calls Draw,
+// so all drawing into the window happens on its own thread.
+//
+// A window that plays an animation handles:
+// - WM_GIFANIM_FRAME: invalidates the changed client rectangle, packed as
+//   wParam = left | top << 16 and lParam = right | bottom << 16;
+// - WM_PAINT: CGifAnim::Draw;
+// - WM_GIFANIM_DONE (wParam 0, lParam 0): the animation ended by itself.
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "media/imagelib/GifRecords.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/DC.h"
+#include "platform/ui/Handles.h"
+#include "platform/ui/Messages.h"
+
+namespace ui {
+class Window;
+}
+
+constexpr UINT WM_GIFANIM_FRAME = 0x0DA2;
+
+// Decodes a GIF (from `path`, or `size` bytes at `buffer`) into a blank canvas
+// (the size of the screen and every image, twice as wide with transparency)
+// and its record list, whose frames are made into bitmaps here unless
+// `convert` is false. Answers 1 when the canvas was made. Data without a list
+// (not a GIF) leave it empty.
+int LoadGifAnimation(std::shared_ptr<Bitmap>* canvas, GifBlockList* list, const char16_t* path, const void* buffer,
+                     size_t size, bool convert = true);
+
+// Decodes an animated GIF into one picture with all frames stacked from the
+// top, each composed as it shows after the frames before it. With
+// transparency the picture is masked: `*target` is twice as wide, its right
+// half the mask (white where no frame is opaque) and `*masked` true.
+// `transparentIndex` and `colorTable` (256 entries) are optional. 1 on
+// success, 0 when the data cannot be decoded or hold no animation list.
+int LoadGifFrameStrip(const char16_t* path, std::shared_ptr<Bitmap>* target, bool* masked, int* frameCount,
+                      const void* buffer, size_t size, int* transparentIndex, RGBQUAD* colorTable);
+
+class CGifAnim {
+ public:
+  CGifAnim();
+  virtual ~CGifAnim();
+  CGifAnim(const CGifAnim&) = delete;
+  CGifAnim& operator=(const CGifAnim&) = delete;
+
+  // Decodes the GIF and sizes the display (cx or cy 0: the screen's size).
+  // 1 on success, 0 when the decode fails. Unload before loading again.
+  int Load(const char16_t* path, const void* buffer, size_t size, int cx, int cy);
+  // Display size in pixels; a negative value keeps the current one.
+  void SetSize(int cx, int cy);
+  // The area of `background` (the page picture) under the animation, whose
+  // top-left corner is at `at`, becomes the background.
+  void SetBackground(const std::shared_ptr<Bitmap>& background, POINT at);
+  // Starts playing in `window`, or resumes a paused animation.
+  void Start(ui::Window* window);
+  void Pause();
+  // Stops the worker and waits for it.
+  void Stop();
+  // Paints the animation at (x, y) of `dc` (the window's paint handler).
+  void Draw(DC& dc, int x, int y);
+  // Stops and frees everything but the canvas.
+  void Unload();
+
+  int IsTransparent() const;
+  int GetFrameCount() const;
+  int IsAnimated() const { return GetFrameCount() > 1; }
+  int GetWidth() const { return m_cx; }
+  int GetHeight() const { return m_cy; }
+  bool IsPlaying() const { return m_bRunning.load(); }
+
+ private:
+  static constexpr size_t kNone = size_t(-1);
+
+  void ThreadProc();
+  // Sleeps until `tick` of the platform clock; false when stopped.
+  bool SleepUntil(uint64_t tick);
+  // Composes image record `index` onto the work picture and copies the
+  // result into the frame picture. Answers the changed rectangle (empty when
+  // nothing was drawn) through `changed`; false when the record has no bitmap.
+  bool ComposeRecord(size_t index, bool transparent, bool restore, bool redrawAll, RECT* changed);
+  bool ComposeFrame();
+  void FillBackground(COLORREF color);
+  void PostFrame(const RECT& changed);
+
+  std::shared_ptr<Bitmap> m_bmpCanvas;
+  std::shared_ptr<Bitmap> m_bmpWork;
+  std::shared_ptr<Bitmap> m_bmpFrame;
+  int m_cx = 0, m_cy = 0;
+  int m_nScaleX = 100, m_nScaleY = 100;
+  ui::Window* m_pWnd = nullptr;
+  HWND m_hWnd = nullptr;
+  GifBlockList m_records;
+
+  std::atomic<int> m_bStop{0};
+  std::atomic<int> m_bPause{0};
+  bool m_bComposed = false;
+  bool m_bRedrawAll = false;
+  bool m_bTransparent = false;
+  bool m_bDispose = false;
+  bool m_bRestoreBackground = false;
+
+  // Held while a frame is composed, the size changes or a background is
+  // taken; SetBackground composes while holding it.
+  mutable std::recursive_mutex m_mutex;
+  std::atomic<size_t> m_current{kNone};
+  std::atomic<size_t> m_previous{kNone};
+  // The worker ended by itself: Draw keeps showing its last frame.
+  std::atomic<bool> m_bEnded{false};
+  // Platform clock when the last frame was composed: its delay counts from there.
+  std::atomic<uint64_t> m_frameTick{0};
+
+  std::thread m_thread;
+  std::atomic<bool> m_bRunning{false};
+  std::mutex m_waitMutex;
+  std::condition_variable m_wake;
+};

@@ -1,0 +1,495 @@
+// The PNG module: chunk reader, transparency choice, un-filtering, Adam7 and
+// the pixel store. The compressed data go through the module's own inflate.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "media/imagelib/ImageFormat.h"
+#include "media/imagelib/PngInflate.h"
+
+namespace {
+
+struct PngState : ImageModuleState {
+  uint32_t width = 0, height = 0;
+  int depth = 0, colorType = 0;
+  bool interlaced = false;
+  int samples = 1;         // samples a pixel, alpha included
+  bool alphaChannel = false;
+  int outBits = 0;
+  int paletteSize = 0;     // 2 ^ output bits, at most 256
+  int paletteCount = 0;    // entries handed to the picture
+  uint8_t palette[256][3] = {};
+  uint8_t alpha[256];
+  int trnsCount = 0;
+  bool trns = false;
+  int lastNonOpaque = 0;
+  int transIndex = -1;
+  bool mask = false, alphaOut = false;
+  int dark = 0, light = 0;
+  uint8_t transColor[3] = {};
+  std::vector<PngSegment> idat;  // the IDAT chunks' data, in the stream
+
+  PngState() { std::memset(alpha, 255, sizeof alpha); }
+};
+
+uint32_t BigEndian32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+bool IsType(const uint8_t* type, const char* name) {
+  for (int i = 0; i < 4; ++i)
+    if ((type[i] | 0x20) != (uint8_t(name[i]) | 0x20)) return false;
+  return true;
+}
+
+bool ValidDepth(int colorType, int depth) {
+  switch (colorType) {
+    case 0: return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    case 3: return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+    case 2:
+    case 4:
+    case 6: return depth == 8 || depth == 16;
+    default: return false;
+  }
+}
+
+int HeaderError() {
+  std::fputs("PNG ERROR: Problems reading PNG header info.\n", stderr);
+  return ImageErrPngHeader;
+}
+
+bool ReadExact(ImageStream* stream, void* out, size_t n) { return ImageStreamRead(out, 1, n, stream) == long(n); }
+
+// Picks the palette entries that stand for "transparent" (dark) and
+// "opaque" (light) in the picture and mask halves.
+void ChooseDarkAndLight(PngState* s) {
+  const int n = s->paletteSize;
+  const auto sum = [&](int i) { return s->palette[i][0] + s->palette[i][1] + s->palette[i][2]; };
+  int dark = -1, darkSum = 765, spare = -1, light = -1, lightSum = 0;
+  bool anyBlack = false;
+  for (int i = 0; i < n; ++i) {
+    const int v = sum(i);
+    if (v < darkSum) dark = i, darkSum = v;
+    if (v == 0) anyBlack = true;
+    if (i != s->transIndex && v > lightSum) light = i, lightSum = v;
+  }
+  for (int i = 0; i < n; ++i)
+    if (sum(i) == 0 && i != dark) spare = i;
+  if (dark < 0) dark = 0;
+  if (light < 0) light = 0;
+  // An entry past the palette only helps while the output cells can hold it.
+  const int cells = 1 << s->outBits;
+  if (spare < 0 && n < 256 && n < cells) {
+    spare = n;
+    if (!anyBlack) {
+      std::memset(s->palette[n], 0, 3);
+      spare = n + 1 < cells ? n + 1 : -1;
+    }
+  }
+  if (!anyBlack && s->transIndex >= 0 && s->transIndex < 256) {
+    dark = s->transIndex;
+    std::memset(s->palette[dark], 0, 3);
+  }
+  if (lightSum < 765) {
+    if (spare >= 0) {
+      light = spare;
+      std::memset(s->palette[spare], 255, 3);
+    } else {
+      light = dark == 0 ? 1 : 0;
+    }
+  }
+  s->dark = dark;
+  s->light = light;
+}
+
+int PngDescribe(ImageFormatInfo* info) {
+  info->shortName = "PNG";
+  info->longName = "PNG Images";
+  info->extensions = "PNG";
+  info->signature1 = 0x5089;
+  info->signature2 = 0;
+  info->capabilities = 15;
+  return ImageOk;
+}
+
+int PngReadHeader(const char16_t*, ImageStream* stream, ImageInfo* info, uint32_t flags) {
+  auto s = std::make_unique<PngState>();
+  uint8_t sig[8], len[4], type[4], ihdr[13];
+  if (!ReadExact(stream, sig, 8) || !ReadExact(stream, len, 4) || !ReadExact(stream, type, 4) ||
+      BigEndian32(len) != 13 || !IsType(type, "IHDR") || !ReadExact(stream, ihdr, 13))
+    return HeaderError();
+  ImageStreamSeek(stream, 4, 1);
+  s->width = BigEndian32(ihdr);
+  s->height = BigEndian32(ihdr + 4);
+  s->depth = ihdr[8];
+  s->colorType = ihdr[9];
+  s->interlaced = ihdr[12] != 0;
+  if (!ValidDepth(s->colorType, s->depth) || s->width == 0 || s->height == 0 || s->width > 0x7FFFFFFFu ||
+      s->height > 0x7FFFFFFFu)
+    return HeaderError();
+  if (!ImageSizeOk(int64_t(s->width) * 2, s->height)) return ImageErrBitmapSize;
+
+  const int ct = s->colorType;
+  s->alphaChannel = ct == 4 || ct == 6;
+  s->samples = ct == 2 ? 3 : ct == 4 ? 2 : ct == 6 ? 4 : 1;
+  if (ct == 2 || ct == 6)
+    s->outBits = 24;
+  else
+    s->outBits = s->depth == 2 ? 4 : s->depth > 8 ? 8 : s->depth;
+  s->paletteSize = s->outBits >= 8 ? 256 : 1 << s->outBits;
+  if (ct == 0 || ct == 4) {
+    const int step = s->depth == 2 ? 85 : 256 / (s->paletteSize - 1);
+    for (int i = 0; i < s->paletteSize; ++i) {
+      const int v = i * step > 255 ? 255 : i * step;
+      s->palette[i][0] = s->palette[i][1] = s->palette[i][2] = uint8_t(v);
+    }
+  }
+
+  // Chunks up to IEND (or the end of the data). CRCs are not checked.
+  uint8_t head[8];
+  while (ReadExact(stream, head, 8)) {
+    const uint32_t length = BigEndian32(head);
+    const uint8_t* t = head + 4;
+    const int64_t end = int64_t(ImageStreamTell(stream)) + length;
+    if (IsType(t, "IEND")) break;
+    if (IsType(t, "IDAT")) {
+      const size_t n = length < stream->Left() ? length : stream->Left();
+      try {
+        if (n) s->idat.push_back(PngSegment{stream->Current(), n});
+      } catch (const std::bad_alloc&) {
+        return ImageErrPngData;
+      }
+    } else if (IsType(t, "PLTE") && ct == 3) {
+      const uint32_t entries = length / 3 < uint32_t(s->paletteSize) ? length / 3 : uint32_t(s->paletteSize);
+      if (!ReadExact(stream, s->palette, 3 * size_t(entries))) return ImageErrPngPalette;
+    } else if (IsType(t, "bKGD")) {
+      uint8_t skip[6];
+      if (!ReadExact(stream, skip, ct == 3 ? 1 : (ct == 2 || ct == 6) ? 6 : 2)) return ImageErrPngBackground;
+    } else if (IsType(t, "tRNS")) {
+      if (ct == 3) {
+        const size_t n = length < 256 ? length : 256;
+        if (!ReadExact(stream, s->alpha, n)) return ImageErrPngTransparency;
+        s->trnsCount = int(n);
+        s->lastNonOpaque = 0;
+        for (int i = 0; i < 256; ++i)
+          if (s->alpha[i] < 255) s->lastNonOpaque = i;
+        s->trns = true;
+      } else if (ct == 0) {
+        uint8_t v[2];
+        if (!ReadExact(stream, v, 2)) return ImageErrPngTransparency;
+        const int level = s->depth == 16 ? v[0] : v[1];
+        s->transIndex = level;
+        s->alpha[level] = 0;
+        std::memset(s->palette[level], 0, 3);
+        s->trns = true;
+      } else if (ct == 2) {
+        uint8_t v[6];
+        if (!ReadExact(stream, v, 6)) return ImageErrPngTransparency;
+        const int hi = s->depth == 16 ? 0 : 1;
+        for (int c = 0; c < 3; ++c) s->transColor[c] = v[2 * c + hi];
+        s->trns = true;
+      }
+    }
+    ImageStreamSeek(stream, end + 4, 0);
+  }
+
+  // Transparency and the output form.
+  if (s->alphaChannel && (flags & ImageFlagAlpha)) {
+    s->alphaOut = true;
+    s->outBits = 32;
+    s->paletteCount = 0;
+  } else {
+    s->paletteCount = s->paletteSize;
+  }
+  if (s->trns && (flags & ImageFlagMask)) {
+    if (flags & ImageFlagAlpha) {
+      s->alphaOut = true;
+      s->outBits = 32;
+      s->paletteCount = 0;
+      for (int i = 0; i < s->trnsCount; ++i)
+        for (int c = 0; c < 3; ++c) s->palette[i][c] = uint8_t(s->palette[i][c] * s->alpha[i] / 255);
+    } else if (ct != 2) {
+      // A truecolour picture's transparent colour gets no mask.
+      s->mask = true;
+      s->paletteCount = s->paletteSize;
+      if (ct == 3) s->transIndex = s->lastNonOpaque;
+      ChooseDarkAndLight(s.get());
+    }
+  }
+  info->Width = int(s->mask ? s->width * 2 : s->width);
+  info->Height = int(s->height);
+  info->BitsPerPixel = s->outBits;
+  info->module = std::move(s);
+  return ImageOk;
+}
+
+int PngReadPalette(ImageStream*, ImageInfo* info, uint8_t (*palette)[3]) {
+  auto* s = static_cast<PngState*>(info->module.get());
+  if (s && s->outBits <= 8) std::memcpy(palette, s->palette, 3 * size_t(s->paletteCount));
+  return ImageOk;
+}
+
+// ---- Rows ----
+
+struct Pass {
+  int x0, y0, dx, dy;
+};
+constexpr Pass kAdam7[7] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                            {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+constexpr Pass kWhole = {0, 0, 1, 1};
+
+uint32_t PassSize(uint32_t size, int start, int step) { return size > uint32_t(start) ? (size - start + step - 1) / step : 0; }
+
+// Undoes a row's filter in place; `prev` is the row above (zeros for the
+// first row of a pass). Bytes before the first whole pixel see 0 on the left.
+void Unfilter(int filter, uint8_t* cur, const uint8_t* prev, size_t n, size_t bpp) {
+  const size_t lead = bpp < n ? bpp : n;
+  switch (filter) {
+    case 1:
+      for (size_t i = bpp; i < n; ++i) cur[i] = uint8_t(cur[i] + cur[i - bpp]);
+      break;
+    case 2:
+      for (size_t i = 0; i < n; ++i) cur[i] = uint8_t(cur[i] + prev[i]);
+      break;
+    case 3:
+      for (size_t i = 0; i < lead; ++i) cur[i] = uint8_t(cur[i] + (prev[i] >> 1));
+      for (size_t i = bpp; i < n; ++i) cur[i] = uint8_t(cur[i] + ((cur[i - bpp] + prev[i]) >> 1));
+      break;
+    case 4:
+      for (size_t i = 0; i < lead; ++i) cur[i] = uint8_t(cur[i] + prev[i]);
+      for (size_t i = bpp; i < n; ++i) {
+        const int a = cur[i - bpp], b = prev[i], c = prev[i - bpp];
+        const int p = b - c, q = a - c;
+        const int pa = p < 0 ? -p : p, pb = q < 0 ? -q : q, pc = (p + q) < 0 ? -(p + q) : p + q;
+        const int pred = (pa <= pb && pa <= pc) ? a : pb <= pc ? b : c;
+        cur[i] = uint8_t(cur[i] + pred);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+inline uint8_t Premultiply(int v, int a) {
+  const int n = v * a;
+  return uint8_t((n + 1 + (n >> 8)) >> 8);
+}
+
+// Stores palette index `index` at pixel x of an output row of `bits` cells.
+inline void PutIndex(uint8_t* row, uint32_t x, int bits, int index) {
+  if (bits == 8)
+    row[x] = uint8_t(index);
+  else if (bits == 4)
+    row[x >> 1] |= (x & 1) ? uint8_t(index & 15) : uint8_t(index << 4);
+  else
+    row[x >> 3] |= uint8_t((index & 1) << (7 - (x & 7)));
+}
+
+// Turns one un-filtered row of `count` pixels into output pixels x0, x0 + dx, ...
+void StoreRow(const PngState& s, const uint8_t* in, uint32_t count, uint32_t x0, uint32_t dx, uint8_t* out) {
+  const int depth = s.depth, bps = depth == 16 ? 2 : 1, step = s.samples * bps;
+  if (s.alphaOut) {
+    uint8_t* o = out + 4 * size_t(x0);
+    const size_t ostep = 4 * size_t(dx);
+    for (uint32_t i = 0; i < count; ++i, o += ostep) {
+      switch (s.colorType) {
+        case 6: {
+          const uint8_t* p = in + size_t(i) * step;
+          const int a = p[3 * bps];
+          o[0] = Premultiply(p[2 * bps], a);
+          o[1] = Premultiply(p[bps], a);
+          o[2] = Premultiply(p[0], a);
+          o[3] = uint8_t(a);
+          break;
+        }
+        case 4: {
+          const uint8_t* p = in + size_t(i) * step;
+          const int a = p[bps];
+          const uint8_t g = Premultiply(s.palette[p[0]][0], a);
+          o[0] = o[1] = o[2] = g;
+          o[3] = uint8_t(a);
+          break;
+        }
+        case 2: {
+          const uint8_t* p = in + size_t(i) * step;
+          const uint8_t r = p[0], g = p[bps], b = p[2 * bps];
+          if (r == s.transColor[0] && g == s.transColor[1] && b == s.transColor[2]) {
+            o[0] = o[1] = o[2] = o[3] = 0;
+          } else {
+            o[0] = b, o[1] = g, o[2] = r, o[3] = 255;
+          }
+          break;
+        }
+        default: {  // grey or palette indexes
+          int index;
+          if (depth >= 8) {
+            index = in[size_t(i) * bps];
+          } else {
+            const uint32_t bit = i * uint32_t(depth);
+            index = (in[bit >> 3] >> (8 - depth - (bit & 7))) & ((1 << depth) - 1);
+          }
+          o[0] = s.palette[index][2];
+          o[1] = s.palette[index][1];
+          o[2] = s.palette[index][0];
+          o[3] = s.alpha[index];
+          break;
+        }
+      }
+    }
+    return;
+  }
+  if (s.outBits == 24) {
+    uint8_t* o = out + 3 * size_t(x0);
+    const size_t ostep = 3 * size_t(dx);
+    if (bps == 1 && s.samples == 3) {
+      for (uint32_t i = 0; i < count; ++i, o += ostep, in += 3) {
+        o[0] = in[2];
+        o[1] = in[1];
+        o[2] = in[0];
+      }
+    } else {
+      for (uint32_t i = 0; i < count; ++i, o += ostep, in += step) {
+        o[0] = in[2 * bps];
+        o[1] = in[bps];
+        o[2] = in[0];
+      }
+    }
+    return;
+  }
+  // Index output: grey, palette, or the grey of grey and alpha.
+  const int bits = s.outBits;
+  if (bits == 8 && !s.mask && dx == 1 && step == 1) {
+    std::memcpy(out + x0, in, count);
+    return;
+  }
+  const uint32_t maskOffset = s.width;
+  for (uint32_t i = 0; i < count; ++i) {
+    int index;
+    if (depth >= 8) {
+      index = in[size_t(i) * step];
+    } else {
+      const uint32_t bit = i * uint32_t(depth);
+      index = (in[bit >> 3] >> (8 - depth - (bit & 7))) & ((1 << depth) - 1);
+    }
+    const uint32_t x = x0 + i * dx;
+    if (s.mask) {
+      const bool transparent = index == s.transIndex;
+      PutIndex(out, x, bits, transparent ? s.dark : index);
+      PutIndex(out, x + maskOffset, bits, transparent ? s.light : s.dark);
+    } else {
+      PutIndex(out, x, bits, index);
+    }
+  }
+}
+
+// Un-filters and stores the rows as the inflate hands them over.
+class RowStore : public PngInflateSink {
+ public:
+  RowStore(const PngState& s, ImageDecodeContext* c, size_t widest, size_t bpp)
+      : s_(s), c_(c), bpp_(bpp), rows_(2 * (widest + bpp), 0) {
+    prev_ = rows_.data() + bpp;
+    cur_ = rows_.data() + widest + 2 * bpp;
+    rawBits_ = uint32_t(s.samples * s.depth);
+    passes_ = s.interlaced ? kAdam7 : &kWhole;
+    passCount_ = s.interlaced ? 7 : 1;
+    pass_ = -1;
+    NextPass();
+  }
+
+  size_t Consume(const uint8_t* data, size_t n) override {
+    size_t taken = 0;
+    while (pass_ < passCount_ && n - taken >= rowBytes_ + 1) {
+      const uint8_t* row = data + taken;
+      std::memcpy(cur_, row + 1, rowBytes_);
+      Unfilter(row[0], cur_, prev_, rowBytes_, bpp_);
+      const Pass& p = passes_[pass_];
+      const uint32_t y = p.y0 + row_ * uint32_t(p.dy);
+      uint8_t* out = c_->Bits + size_t(s_.height - 1 - y) * c_->RowStride;
+      StoreRow(s_, cur_, width_, uint32_t(p.x0), uint32_t(p.dx), out);
+      std::swap(prev_, cur_);
+      taken += rowBytes_ + 1;
+      if (++row_ == height_) NextPass();
+    }
+    return pass_ < passCount_ ? taken : n;  // past the picture: bytes are ignored
+  }
+
+ private:
+  void NextPass() {
+    for (++pass_; pass_ < passCount_; ++pass_) {
+      const Pass& p = passes_[pass_];
+      width_ = PassSize(s_.width, p.x0, p.dx);
+      height_ = PassSize(s_.height, p.y0, p.dy);
+      if (width_ && height_) break;
+    }
+    row_ = 0;
+    rowBytes_ = (size_t(width_) * rawBits_ + 7) / 8;
+    std::memset(prev_, 0, rowBytes_);
+  }
+
+  const PngState& s_;
+  ImageDecodeContext* c_;
+  size_t bpp_;
+  std::vector<uint8_t> rows_;
+  uint8_t* prev_;
+  uint8_t* cur_;
+  uint32_t rawBits_;
+  const Pass* passes_;
+  int passCount_;
+  int pass_;
+  uint32_t width_ = 0, height_ = 0, row_ = 0;
+  size_t rowBytes_ = 0;
+};
+
+int PngReadData(ImageDecodeContext* c, int finish) {
+  auto* s = static_cast<PngState*>(c->Info.module.get());
+  if (finish) {
+    c->Info.module.reset();
+    return ImageDone;
+  }
+  if (!s) return ImageErrPngImageData;
+  if (!s->alphaOut) c->Flags &= ~ImageFlagAlpha;
+  if (!s->mask)
+    c->Flags &= ~ImageFlagMask;
+  else
+    c->TransparentIndex = s->transIndex;
+  if (s->idat.empty()) return ImageErrPngNoImageData;
+
+  const uint32_t rawBits = uint32_t(s->samples * s->depth);
+  const size_t bpp = rawBits < 8 ? 1 : rawBits / 8;
+  const Pass* passes = s->interlaced ? kAdam7 : &kWhole;
+  const int passCount = s->interlaced ? 7 : 1;
+  uint64_t total = 0;
+  size_t widest = 0;
+  for (int p = 0; p < passCount; ++p) {
+    const uint32_t w = PassSize(s->width, passes[p].x0, passes[p].dx);
+    const uint32_t h = PassSize(s->height, passes[p].y0, passes[p].dy);
+    if (!w || !h) continue;
+    const size_t rowBytes = (size_t(w) * rawBits + 7) / 8;
+    if (rowBytes > widest) widest = rowBytes;
+    total += uint64_t(h) * (rowBytes + 1);
+  }
+  try {
+    RowStore store(*s, c, widest, bpp);
+    return PngInflate(s->idat.data(), s->idat.size(), total, widest, &store) ? ImageDone : ImageErrPngImageData;
+  } catch (const std::bad_alloc&) {
+    return ImageErrMemory;
+  }
+}
+
+const char16_t* PngErrorText(int code) {
+  switch (code) {
+    case 1900: return u"PNG header chunk is invalid";
+    case 1901: return u"PNG data chunk is invalid";
+    case 1902: return u"PNG palette chunk is invalid";
+    case 1903: return u"PNG background chunk is invalid";
+    case 1904: return u"PNG transparent chunk is invalid";
+    case 1905: return u"PNG image data is invalid";
+    case 1906: return u"No PNG image data to process";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+extern const ImageFormatEntry kPngFormatEntry = {PngDescribe, PngReadHeader, PngReadPalette, PngReadData,
+                                                 PngErrorText};

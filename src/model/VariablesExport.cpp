@@ -1,0 +1,54 @@
+// The title's variables as name=value lines and as markup, for submissions
+// and results reports.
+#include <vector>
+
+#include "common/Escaping.h"
+#include "common/TextRoutines.h"
+#include "model/TitleData.h"
+#include "model/Variable.h"
+
+namespace {
+
+// The variables written for a title of this type, brought up to date.
+std::vector<CVariable*> ExportedVariables(CTitleData& title) {
+  std::vector<CVariable*> list;
+  for (CVariable* v : title.m_variables) {
+    if (v->HasFlag(VARF_AICC)) {
+      if (title.m_nTitleType != TITLETYPE_AICC) continue;
+    } else if (v->HasFlag(VARF_QUILLMARK) && title.m_nTitleType != TITLETYPE_QUILLMARK) {
+      continue;
+    }
+    if (v->HasFlag(VARF_CURRDATETIME)) v->UpdateCurrentDateTime();
+    list.push_back(v);
+  }
+  return list;
+}
+
+void AppendLine(WString& out, const WString& line) { WriteTextLine(nullptr, &out, line.view(), true); }
+
+}  // namespace
+
+int CTitleData::GetVariablesText(WString& out) {
+  for (CVariable* v : ExportedVariables(*this)) AppendVariableLine(out, v->m_strName, v->GetValue());
+  return 1;
+}
+
+void CTitleData::AppendVariableLine(WString& out, const WString& name, const WString& value) {
+  WString plain = value;
+  plain.Replace(u"\r\n", u"\n");
+  AppendLine(out, WString::Format(u"%s=%s\n", name, plain));
+}
+
+void CTitleData::AppendVariableXml(WString& out, const WString& name, const WString& value) {
+  AppendLine(out, WString(u"\t<variable>\n"));
+  AppendLine(out, WString::Format(u"\t\t<variablename>%s</variablename>\n", XmlEscape(name.view())));
+  AppendLine(out, WString::Format(u"\t\t<variablevalue>%s</variablevalue>\n", XmlEscape(value.view())));
+  AppendLine(out, WString(u"\t</variable>\n"));
+}
+
+int CTitleData::GetVariablesXml(WString& out, bool bodyOnly) {
+  if (!bodyOnly) AppendLine(out, WString(u"<vendulevariables>\n"));
+  for (CVariable* v : ExportedVariables(*this)) AppendVariableXml(out, v->m_strName, v->GetValue());
+  if (!bodyOnly) AppendLine(out, WString(u"</vendulevariables>\n"));
+  return 1;
+}

@@ -1,0 +1,37 @@
+#include "objects/SelectChangeAction.h"
+
+#include <memory>
+
+#include "actions/Action.h"
+#include "model/TitleData.h"
+#include "objects/ActionItemReading.h"
+
+namespace {
+
+std::unique_ptr<CAction> NewAction(CBaseObject* owner, CTitleData* title) {
+  auto action = std::make_unique<CAction>(title, owner, WString());
+  action->m_nTrigger = TRIGGER_SELECTCHANGE;
+  return action;
+}
+
+void InsertFirst(CBaseObject* owner, std::unique_ptr<CAction> action) {
+  action->m_pParent = owner;
+  owner->m_children.insert(owner->m_children.begin(), action.release());
+}
+
+}  // namespace
+
+void ReadSelectChangeActionXml(CBaseObject* owner, CTitleData* title, const TiXmlElement* element) {
+  std::unique_ptr<CAction> action = NewAction(owner, title);
+  ReadActionItemXml(action->m_thenItem, title, element);
+  if (action->m_thenItem.m_nKind == ACTION_NONE) return;
+  if (title) action->m_nId = title->m_nNextId++;
+  InsertFirst(owner, std::move(action));
+}
+
+uint32_t ReadSelectChangeActionBinary(CBaseObject* owner, CTitleData* title, CBinaryFile& file) {
+  std::unique_ptr<CAction> action = NewAction(owner, title);
+  const uint32_t consumed = ReadActionItemBinary(action->m_thenItem, title, file);
+  InsertFirst(owner, std::move(action));
+  return consumed;
+}

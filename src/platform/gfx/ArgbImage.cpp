@@ -1,0 +1,325 @@
+#include "platform/gfx/ArgbImage.h"
+
+#include <cairo.h>
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "platform/gfx/DC.h"
+#include "platform/gfx/Raster.h"
+
+namespace {
+
+// Largest image decoded (pixels).
+constexpr int64_t kMaxPixels = int64_t(1) << 26;
+
+bool SizeAllowed(int64_t w, int64_t h) {
+  return w > 0 && h > 0 && w <= Bitmap::kMaxSide && h <= Bitmap::kMaxSide && w * h <= kMaxPixels;
+}
+
+uint32_t Premultiply(uint32_t p) {
+  const uint32_t a = p >> 24;
+  if (a == 255) return p;
+  if (a == 0) return 0;
+  const uint32_t r = Raster::Div255(((p >> 16) & 0xFF) * a), g = Raster::Div255(((p >> 8) & 0xFF) * a),
+                 b = Raster::Div255((p & 0xFF) * a);
+  return a << 24 | r << 16 | g << 8 | b;
+}
+
+uint32_t Unpremultiply(uint32_t p) {
+  const uint32_t a = p >> 24;
+  if (a == 255) return p;
+  if (a == 0) return 0;
+  auto ch = [&](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
+  return a << 24 | ch((p >> 16) & 0xFF) << 16 | ch((p >> 8) & 0xFF) << 8 | ch(p & 0xFF);
+}
+
+// Straight pixel over white, as an opaque colour.
+uint32_t OverWhite(uint32_t p) {
+  const uint32_t a = p >> 24, na = 255 - a;
+  auto ch = [&](uint32_t c) { return Raster::Div255(c * a + 255 * na); };
+  return 0xFF000000u | ch((p >> 16) & 0xFF) << 16 | ch((p >> 8) & 0xFF) << 8 | ch(p & 0xFF);
+}
+
+struct MemoryReader {
+  const uint8_t* data;
+  size_t size;
+  size_t at;
+};
+
+cairo_status_t ReadMemory(void* closure, unsigned char* out, unsigned int length) {
+  auto* r = static_cast<MemoryReader*>(closure);
+  if (length > r->size - r->at) return CAIRO_STATUS_READ_ERROR;
+  std::memcpy(out, r->data + r->at, length);
+  r->at += length;
+  return CAIRO_STATUS_SUCCESS;
+}
+
+cairo_status_t WriteString(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+struct JpegError {
+  jpeg_error_mgr mgr;
+  jmp_buf jump;
+};
+
+void JpegFail(j_common_ptr info) { longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
+void JpegQuiet(j_common_ptr, int) {}
+
+}  // namespace
+
+ArgbImage::ArgbImage(int width, int height)
+    : width_(width), height_(height), pixels_(size_t(width) * size_t(height), 0u) {}
+
+std::shared_ptr<ArgbImage> ArgbImage::Create(int width, int height) {
+  if (!SizeAllowed(width, height)) return nullptr;
+  return std::shared_ptr<ArgbImage>(new ArgbImage(width, height));
+}
+
+std::shared_ptr<ArgbImage> ArgbImage::LoadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return nullptr;
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return Decode(bytes.data(), bytes.size());
+}
+
+std::shared_ptr<ArgbImage> ArgbImage::Decode(const void* data, size_t size) {
+  static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  const auto* p = static_cast<const uint8_t*>(data);
+  if (!p) return nullptr;
+  if (size >= 8 && std::memcmp(p, kPng, 8) == 0) {
+    // The header's size is checked before the decoder allocates for it.
+    if (size < 24) return nullptr;
+    const uint32_t w = uint32_t(p[16]) << 24 | uint32_t(p[17]) << 16 | uint32_t(p[18]) << 8 | p[19];
+    const uint32_t h = uint32_t(p[20]) << 24 | uint32_t(p[21]) << 16 | uint32_t(p[22]) << 8 | p[23];
+    if (!SizeAllowed(w, h)) return nullptr;
+    MemoryReader reader{p, size, 0};
+    cairo_surface_t* s = cairo_image_surface_create_from_png_stream(ReadMemory, &reader);
+    std::shared_ptr<ArgbImage> image;
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+      const cairo_format_t format = cairo_image_surface_get_format(s);
+      const int sw = cairo_image_surface_get_width(s), sh = cairo_image_surface_get_height(s);
+      if ((format == CAIRO_FORMAT_ARGB32 || format == CAIRO_FORMAT_RGB24) && SizeAllowed(sw, sh)) {
+        image.reset(new ArgbImage(sw, sh));
+        const uint8_t* src = cairo_image_surface_get_data(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        for (int y = 0; y < sh; ++y) {
+          const auto* row = reinterpret_cast<const uint32_t*>(src + ptrdiff_t(y) * stride);
+          uint32_t* out = image->Row(y);
+          for (int x = 0; x < sw; ++x)
+            out[x] = format == CAIRO_FORMAT_RGB24 ? (row[x] | 0xFF000000u) : Unpremultiply(row[x]);
+        }
+      }
+    }
+    cairo_surface_destroy(s);
+    return image;
+  }
+  if (size >= 3 && p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF) {
+    jpeg_decompress_struct info{};
+    JpegError err{};
+    info.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = JpegFail;
+    err.mgr.emit_message = JpegQuiet;
+    // Kept outside the jump's reach: the image is released when a later
+    // step fails.
+    std::shared_ptr<ArgbImage> image;
+    std::vector<uint8_t> row;
+    if (setjmp(err.jump)) {
+      jpeg_destroy_decompress(&info);
+      return nullptr;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, const_cast<unsigned char*>(p), static_cast<unsigned long>(size));
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || !SizeAllowed(info.image_width, info.image_height)) {
+      jpeg_destroy_decompress(&info);
+      return nullptr;
+    }
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg_start_decompress(&info);
+    image.reset(new ArgbImage(int(info.output_width), int(info.output_height)));
+    row.resize(size_t(info.output_width) * size_t(info.output_components));
+    const bool inverted = cmyk && info.saw_Adobe_marker;
+    while (info.output_scanline < info.output_height) {
+      const int y = int(info.output_scanline);
+      JSAMPROW rows[1] = {row.data()};
+      if (jpeg_read_scanlines(&info, rows, 1) != 1) break;
+      uint32_t* out = image->Row(y);
+      for (int x = 0; x < image->width_; ++x) {
+        const uint8_t* s = row.data() + size_t(x) * size_t(info.output_components);
+        uint32_t r, g, b;
+        if (cmyk) {
+          uint32_t c = s[0], m = s[1], yy = s[2], k = s[3];
+          if (!inverted) c = 255 - c, m = 255 - m, yy = 255 - yy, k = 255 - k;
+          r = Raster::Div255(c * k), g = Raster::Div255(m * k), b = Raster::Div255(yy * k);
+        } else {
+          r = s[0], g = s[1], b = s[2];
+        }
+        out[x] = 0xFF000000u | r << 16 | g << 8 | b;
+      }
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return image;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<ArgbImage> ArgbImage::FromBitmap(const Bitmap& bitmap, bool premultiplied) {
+  std::shared_ptr<ArgbImage> image = Create(bitmap.Width(), bitmap.Height());
+  if (!image) return nullptr;
+  for (int y = 0; y < image->height_; ++y) {
+    const uint32_t* in = bitmap.Row(y);
+    uint32_t* out = image->Row(y);
+    for (int x = 0; x < image->width_; ++x) out[x] = premultiplied ? Unpremultiply(in[x]) : (in[x] | 0xFF000000u);
+  }
+  return image;
+}
+
+std::shared_ptr<ArgbImage> ArgbImage::Clone(const RECT& area) const {
+  RECT r{};
+  if (!IntersectRect(&r, area, RECT{0, 0, width_, height_})) return nullptr;
+  std::shared_ptr<ArgbImage> copy = Create(r.right - r.left, r.bottom - r.top);
+  if (!copy) return nullptr;
+  for (int y = 0; y < copy->height_; ++y)
+    std::memcpy(copy->Row(y), Row(r.top + y) + r.left, size_t(copy->width_) * 4);
+  return copy;
+}
+
+std::shared_ptr<Bitmap> ArgbImage::RenderPremultiplied(const RECT& source, int width, int height) const {
+  const int64_t sw = int64_t(source.right) - source.left, sh = int64_t(source.bottom) - source.top;
+  if (!SizeAllowed(width, height) || !SizeAllowed(sw, sh)) return nullptr;
+  auto makeDib = [](int w, int h) {
+    BITMAPINFOHEADER header{sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    return Bitmap::CreateDIBSection(header, &bits);
+  };
+  std::shared_ptr<Bitmap> part = makeDib(int(sw), int(sh));
+  if (!part) return nullptr;
+  for (int y = 0; y < int(sh); ++y) {
+    const int64_t iy = source.top + y;
+    uint32_t* out = part->Row(y);
+    for (int x = 0; x < int(sw); ++x) {
+      const int64_t ix = source.left + x;
+      out[x] = (ix >= 0 && iy >= 0 && ix < width_ && iy < height_) ? Premultiply(Row(int(iy))[ix]) : 0;
+    }
+  }
+  if (sw == width && sh == height) return part;
+  std::shared_ptr<Bitmap> scaled = makeDib(width, height);
+  if (!scaled) return nullptr;
+  std::unique_ptr<DC> from = DC::CreateMemory(), to = DC::CreateMemory();
+  from->SelectBitmap(part);
+  to->SelectBitmap(scaled);
+  to->SetStretchBltMode(HALFTONE);
+  if (!to->StretchBlt(0, 0, width, height, from.get(), 0, 0, int(sw), int(sh), SRCCOPY)) return nullptr;
+  return scaled;
+}
+
+bool ArgbImage::Draw(DC& dc, const RECT& dest, const RECT& source) const {
+  std::shared_ptr<Bitmap> rendered = RenderPremultiplied(source, dest.right - dest.left, dest.bottom - dest.top);
+  if (!rendered) return false;
+  return CachedBitmap(rendered).Draw(dc, dest.left, dest.top);
+}
+
+bool ArgbImage::Save(const std::string& path, std::string_view mime, int quality) const {
+  if (mime == "image/png") {
+    const std::string bytes = EncodePng();
+    if (bytes.empty()) return false;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    return bool(out.flush());
+  }
+  if (mime == "image/bmp") {
+    const size_t rowBytes = Bitmap::DibRowBytes(width_, 24);
+    const size_t imageSize = rowBytes * size_t(height_);
+    BITMAPFILEHEADER file{0x4D42, DWORD(14 + 40 + imageSize), 0, 0, 14 + 40};
+    BITMAPINFOHEADER header{40, width_, height_, 1, 24, BI_RGB, DWORD(imageSize), 0, 0, 0, 0};
+    std::vector<uint8_t> rows(imageSize, 0);
+    for (int y = 0; y < height_; ++y) {
+      uint8_t* o = rows.data() + size_t(height_ - 1 - y) * rowBytes;
+      const uint32_t* in = Row(y);
+      for (int x = 0; x < width_; ++x) {
+        const uint32_t p = OverWhite(in[x]);
+        o[3 * x] = uint8_t(p), o[3 * x + 1] = uint8_t(p >> 8), o[3 * x + 2] = uint8_t(p >> 16);
+      }
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(&file), sizeof file);
+    out.write(reinterpret_cast<const char*>(&header), sizeof header);
+    out.write(reinterpret_cast<const char*>(rows.data()), std::streamsize(rows.size()));
+    return bool(out.flush());
+  }
+  if (mime == "image/jpeg") {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    jpeg_compress_struct info{};
+    JpegError err{};
+    info.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = JpegFail;
+    std::vector<uint8_t> row(size_t(width_) * 3);
+    if (setjmp(err.jump)) {
+      jpeg_destroy_compress(&info);
+      std::fclose(f);
+      return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, f);
+    info.image_width = JDIMENSION(width_);
+    info.image_height = JDIMENSION(height_);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality > 0 ? std::min(quality, 100) : 75, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    for (int y = 0; y < height_; ++y) {
+      const uint32_t* in = Row(y);
+      for (int x = 0; x < width_; ++x) {
+        const uint32_t p = OverWhite(in[x]);
+        row[3 * size_t(x)] = uint8_t(p >> 16), row[3 * size_t(x) + 1] = uint8_t(p >> 8),
+                        row[3 * size_t(x) + 2] = uint8_t(p);
+      }
+      JSAMPROW rows[1] = {row.data()};
+      jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return std::fclose(f) == 0;
+  }
+  return false;
+}
+
+std::string ArgbImage::EncodePng() const {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_);
+  std::string bytes;
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+    cairo_surface_flush(s);
+    uint8_t* dst = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < height_; ++y) {
+      auto* out = reinterpret_cast<uint32_t*>(dst + ptrdiff_t(y) * stride);
+      const uint32_t* in = Row(y);
+      for (int x = 0; x < width_; ++x) out[x] = Premultiply(in[x]);
+    }
+    cairo_surface_mark_dirty(s);
+    if (cairo_surface_write_to_png_stream(s, WriteString, &bytes) != CAIRO_STATUS_SUCCESS) bytes.clear();
+  }
+  cairo_surface_destroy(s);
+  return bytes;
+}
+
+CachedBitmap::CachedBitmap(std::shared_ptr<Bitmap> bitmap) : bitmap_(std::move(bitmap)), dc_(DC::CreateMemory()) {
+  if (bitmap_) dc_->SelectBitmap(bitmap_);
+}
+
+bool CachedBitmap::Draw(DC& dc, int x, int y) const {
+  if (!bitmap_) return false;
+  const int w = bitmap_->Width(), h = bitmap_->Height();
+  return dc.AlphaBlend(x, y, w, h, dc_.get(), 0, 0, w, h, BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA});
+}

@@ -1,0 +1,73 @@
+// A 32-bit ARGB image with straight (not premultiplied) alpha, the pixel
+// format 0xAARRGGBB of the "32bppARGB" images that pictures loaded by path
+// are held as. It decodes PNG and JPEG files, saves PNG, JPEG and BMP files,
+// and makes the premultiplied bitmaps ("cached bitmaps") it is drawn from.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/gfx/Bitmap.h"
+#include "platform/types/Types.h"
+
+class DC;
+
+class ArgbImage {
+ public:
+  // A clear image (every pixel 0); null for sizes outside 1..Bitmap::kMaxSide.
+  static std::shared_ptr<ArgbImage> Create(int width, int height);
+  // Decodes a PNG or JPEG file, told apart by its first bytes (not by its
+  // name). Null when the file cannot be read or decoded.
+  static std::shared_ptr<ArgbImage> LoadFile(const std::string& path);
+  // The same from bytes in memory.
+  static std::shared_ptr<ArgbImage> Decode(const void* data, size_t size);
+  // A copy of a bitmap's pixels: premultiplied ones are turned straight,
+  // others taken as opaque.
+  static std::shared_ptr<ArgbImage> FromBitmap(const Bitmap& bitmap, bool premultiplied);
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  uint32_t* Row(int y) { return pixels_.data() + size_t(y) * size_t(width_); }
+  const uint32_t* Row(int y) const { return pixels_.data() + size_t(y) * size_t(width_); }
+
+  // A copy of the rectangle (clipped to the image); null when nothing is left.
+  std::shared_ptr<ArgbImage> Clone(const RECT& area) const;
+
+  // The part `source` of the image scaled into width x height (area
+  // average), premultiplied, as a top-down 32-bit DIB section. Source parts
+  // outside the image are clear. Null for empty sizes.
+  std::shared_ptr<Bitmap> RenderPremultiplied(const RECT& source, int width, int height) const;
+  // Draws the part `source` scaled into the destination rectangle, source
+  // over (the image drawn on the pixels there).
+  bool Draw(DC& dc, const RECT& dest, const RECT& source) const;
+
+  // Saves by MIME type: "image/png", "image/jpeg" (quality 1..100, 0 = 75;
+  // alpha dropped over white), "image/bmp" (24 bits, alpha dropped over
+  // white). False on an unknown type or a write failure.
+  bool Save(const std::string& path, std::string_view mime, int quality = 0) const;
+  // PNG file bytes (for the clipboard); empty on failure.
+  std::string EncodePng() const;
+
+ private:
+  ArgbImage(int width, int height);
+
+  int width_;
+  int height_;
+  std::vector<uint32_t> pixels_;
+};
+
+// A premultiplied bitmap kept in a memory DC of its own, drawn source over.
+class CachedBitmap {
+ public:
+  explicit CachedBitmap(std::shared_ptr<Bitmap> bitmap);
+  int Width() const { return bitmap_ ? bitmap_->Width() : 0; }
+  int Height() const { return bitmap_ ? bitmap_->Height() : 0; }
+  const std::shared_ptr<Bitmap>& GetBitmap() const { return bitmap_; }
+  bool Draw(DC& dc, int x, int y) const;
+
+ private:
+  std::shared_ptr<Bitmap> bitmap_;
+  std::unique_ptr<DC> dc_;
+};

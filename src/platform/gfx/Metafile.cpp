@@ -1,0 +1,315 @@
+#include "platform/gfx/Metafile.h"
+
+#include <cairo.h>
+#include <emf2svg.h>
+#include <libwmf/api.h>
+#include <libwmf/svg.h>
+#include <librsvg/rsvg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/gfx/DC.h"
+
+namespace {
+
+uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+int32_t LeI32(const uint8_t* p) { return int32_t(Le32(p)); }
+
+constexpr size_t kEmfHeaderMin = 88;
+constexpr uint32_t kEmrHeader = 1;
+constexpr uint32_t kEmrEof = 14;
+// Largest picture rendered at once (pixels).
+constexpr int64_t kMaxRenderPixels = int64_t(1) << 26;
+
+// Walks the enhanced records after the header; answers the byte count up to
+// and including the end record (or the last whole record), 0 when a record
+// length is out of place or nothing is drawn.
+size_t CheckEnhancedRecords(const uint8_t* p, size_t size, size_t headerSize) {
+  size_t at = headerSize;
+  int drawing = 0;
+  while (at + 8 <= size) {
+    const uint32_t type = Le32(p + at), len = Le32(p + at + 4);
+    if (len < 8 || len % 4 != 0 || len > size - at) return 0;
+    at += len;
+    if (type == kEmrEof) break;
+    if (type == kEmrHeader) return 0;
+    ++drawing;
+  }
+  return drawing > 0 ? at : 0;
+}
+
+// Walks the Windows records after the 18-byte header: lengths in 16-bit
+// words, at least 3 each; stops at the end record (function 0). Answers the
+// number of records before it, -1 when one is out of place. The header's
+// total and largest-record sizes are set to what the walk found, so that the
+// reader never sizes its buffers from a header that lies.
+int CheckWindowsRecords(uint8_t* p, size_t size) {
+  if (size < 18) return -1;
+  const uint16_t type = Le16(p), headerWords = Le16(p + 2);
+  if ((type != 1 && type != 2) || headerWords != 9) return -1;
+  size_t at = 18;
+  int drawing = 0;
+  uint32_t largest = 3;
+  while (at + 6 <= size) {
+    const uint64_t len = uint64_t(Le32(p + at)) * 2;
+    const uint16_t func = Le16(p + at + 4);
+    if (len < 6 || len > size - at) return -1;
+    largest = std::max(largest, uint32_t(len / 2));
+    at += size_t(len);
+    if (func == 0) break;
+    ++drawing;
+  }
+  auto put32 = [&](size_t off, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[off + size_t(i)] = uint8_t(v >> (8 * i));
+  };
+  put32(6, uint32_t(at / 2));  // mtSize
+  put32(12, largest);         // mtMaxRecord
+  return drawing;
+}
+
+std::vector<wmfMapping>& PsFontMap() {
+  static std::vector<wmfMapping> map = [] {
+    static const char* const kPairs[][2] = {
+        {"Helvetica", "LiberationSans-Regular.ttf"},
+        {"Helvetica-Oblique", "LiberationSans-Italic.ttf"},
+        {"Helvetica-Bold", "LiberationSans-Bold.ttf"},
+        {"Helvetica-BoldOblique", "LiberationSans-BoldItalic.ttf"},
+        {"Times-Roman", "LiberationSerif-Regular.ttf"},
+        {"Times-Italic", "LiberationSerif-Italic.ttf"},
+        {"Times-Bold", "LiberationSerif-Bold.ttf"},
+        {"Times-BoldItalic", "LiberationSerif-BoldItalic.ttf"},
+        {"Courier", "LiberationMono-Regular.ttf"},
+        {"Courier-Oblique", "LiberationMono-Italic.ttf"},
+        {"Courier-Bold", "LiberationMono-Bold.ttf"},
+        {"Courier-BoldOblique", "LiberationMono-BoldItalic.ttf"},
+    };
+    std::vector<wmfMapping> m;
+    for (const auto& pair : kPairs) {
+      wmfMapping e{};
+      e.name = const_cast<char*>(pair[0]);
+      e.mapping = const_cast<char*>(pair[1]);
+      m.push_back(e);
+    }
+    m.push_back(wmfMapping{});
+    return m;
+  }();
+  return map;
+}
+
+// Converts Windows metafile bytes (placeable or not) into SVG. `frame`, when
+// given, is the picture's frame in libwmf's device units (points); otherwise
+// the frame is what the records draw on and `displaySize` receives its size
+// in pixels.
+bool WindowsToSvg(std::vector<uint8_t>& bytes, const wmfD_Rect* frame, SIZE* displaySize, std::string* svg) {
+  static char fontDir[] = "/usr/share/fonts/truetype/liberation2";
+  static char* fontDirs[] = {fontDir, nullptr};
+  static wmfFontMap noWmfMap[] = {{nullptr, nullptr, nullptr, nullptr, nullptr}};
+  static wmfMapping noSub[] = {{}};
+  wmfAPI_Options options{};
+  options.function = wmf_svg_function;
+  options.fontdirs = fontDirs;
+  options.font.wmf = noWmfMap;
+  options.font.sub = noSub;
+  options.font.ps = PsFontMap().data();
+  const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_FONTDIRS | WMF_OPT_FONTMAP | WMF_OPT_IGNORE_NONFATAL |
+                              WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+  wmfAPI* api = nullptr;
+  if (wmf_api_create(&api, flags, &options) != wmf_E_None) {
+    if (api) wmf_api_destroy(api);
+    return false;
+  }
+  bool ok = false;
+  wmfD_Rect box{};
+  if (wmf_mem_open(api, bytes.data(), long(bytes.size())) == wmf_E_None &&
+      wmf_scan(api, 0, &box) == wmf_E_None) {
+    if (frame) {
+      box = *frame;
+    } else if (displaySize) {
+      unsigned int w = 0, h = 0;
+      wmf_display_size(api, &w, &h, 96.0, 96.0);
+      displaySize->cx = LONG(w);
+      displaySize->cy = LONG(h);
+    }
+    if (box.BR.x > box.TL.x && box.BR.y > box.TL.y) {
+      wmf_svg_t* device = WMF_SVG_GetData(api);
+      device->bbox = box;
+      device->width = unsigned(std::ceil(box.BR.x - box.TL.x));
+      device->height = unsigned(std::ceil(box.BR.y - box.TL.y));
+      device->flags |= WMF_SVG_INLINE_IMAGES;  // never write image files
+      device->out = wmf_stream_create(api, nullptr);
+      if (device->out) {
+        const bool played = wmf_play(api, 0, &box) == wmf_E_None;
+        char* text = nullptr;
+        unsigned long length = 0;
+        wmf_stream_destroy(api, device->out, &text, &length);
+        if (played && text && length > 0) {
+          svg->assign(text, length);
+          ok = true;
+        }
+        if (text) wmf_free(api, text);
+      }
+    }
+  }
+  wmf_api_destroy(api);
+  return ok;
+}
+
+bool EnhancedToSvg(const std::vector<uint8_t>& bytes, std::string* svg) {
+  generatorOptions options{};
+  static char noNamespace[] = "";
+  options.nameSpace = noNamespace;
+  options.verbose = false;
+  options.emfplus = true;
+  options.svgDelimiter = true;
+  char* out = nullptr;
+  size_t length = 0;
+  std::vector<char> copy(bytes.begin(), bytes.end());
+  const int ok = emf2svg(copy.data(), copy.size(), &out, &length, &options);
+  if (ok && out && length > 0) svg->assign(out, length);
+  std::free(out);
+  return ok && !svg->empty();
+}
+
+}  // namespace
+
+bool PlaceableHeader::Read(const void* data, size_t size, PlaceableHeader* out) {
+  if (!data || size < kSize) return false;
+  const auto* p = static_cast<const uint8_t*>(data);
+  PlaceableHeader h;
+  h.key = Le32(p);
+  if (h.key != kKey) return false;
+  h.left = int16_t(Le16(p + 6));
+  h.top = int16_t(Le16(p + 8));
+  h.right = int16_t(Le16(p + 10));
+  h.bottom = int16_t(Le16(p + 12));
+  h.unitsPerInch = Le16(p + 14);
+  h.reserved = Le32(p + 16);
+  *out = h;
+  return true;
+}
+
+std::shared_ptr<Metafile> Metafile::FromEnhanced(const void* data, size_t size) {
+  if (!data || size < kEmfHeaderMin) return nullptr;
+  const auto* p = static_cast<const uint8_t*>(data);
+  const uint32_t headerSize = Le32(p + 4);
+  if (Le32(p) != kEmrHeader || Le32(p + 40) != kEmfSignature || headerSize < kEmfHeaderMin ||
+      headerSize % 4 != 0 || headerSize > size)
+    return nullptr;
+  // The header's byte count limits the records when it is smaller.
+  const uint32_t declared = Le32(p + 48);
+  if (declared >= headerSize && declared < size) size = declared;
+  const size_t used = CheckEnhancedRecords(p, size, headerSize);
+  if (used == 0) return nullptr;
+  std::shared_ptr<Metafile> m(new Metafile());
+  m->kind_ = Kind::Enhanced;
+  m->bytes_.assign(p, p + used);
+  m->bounds_ = RECT{LeI32(p + 8), LeI32(p + 12), LeI32(p + 16), LeI32(p + 20)};
+  if (!EnhancedToSvg(m->bytes_, &m->svg_)) return nullptr;
+  return m;
+}
+
+std::shared_ptr<Metafile> Metafile::FromWindows(const void* records, size_t size,
+                                                const PlaceableHeader* placeable) {
+  if (!records || size < 18) return nullptr;
+  if (placeable && placeable->unitsPerInch == 0) return nullptr;
+  std::shared_ptr<Metafile> m(new Metafile());
+  m->kind_ = Kind::Windows;
+  const auto* in = static_cast<const uint8_t*>(records);
+  m->bytes_.assign(in, in + size);
+  if (CheckWindowsRecords(m->bytes_.data(), size) <= 0) return nullptr;
+  const uint8_t* p = m->bytes_.data();
+  if (placeable) {
+    // libwmf reads the frame from a placeable header of its own in front.
+    std::vector<uint8_t> withHeader(PlaceableHeader::kSize);
+    uint8_t* h = withHeader.data();
+    auto put16 = [&](int at, uint16_t v) { h[at] = uint8_t(v); h[at + 1] = uint8_t(v >> 8); };
+    put16(0, uint16_t(PlaceableHeader::kKey));
+    put16(2, uint16_t(PlaceableHeader::kKey >> 16));
+    put16(4, 0);
+    put16(6, uint16_t(placeable->left));
+    put16(8, uint16_t(placeable->top));
+    put16(10, uint16_t(placeable->right));
+    put16(12, uint16_t(placeable->bottom));
+    put16(14, placeable->unitsPerInch);
+    put16(16, 0);
+    put16(18, 0);
+    uint16_t check = 0;
+    for (int i = 0; i < 20; i += 2) check ^= Le16(h + i);
+    put16(20, check);
+    withHeader.insert(withHeader.end(), p, p + size);
+    const double scale = 72.0 / placeable->unitsPerInch;
+    wmfD_Rect frame{};
+    frame.TL.x = float(placeable->left * scale);
+    frame.TL.y = float(placeable->top * scale);
+    frame.BR.x = float(placeable->right * scale);
+    frame.BR.y = float(placeable->bottom * scale);
+    if (frame.BR.x < frame.TL.x) std::swap(frame.BR.x, frame.TL.x);
+    if (frame.BR.y < frame.TL.y) std::swap(frame.BR.y, frame.TL.y);
+    if (!WindowsToSvg(withHeader, &frame, nullptr, &m->svg_)) return nullptr;
+    m->bounds_ = RECT{0, 0, MulDiv(std::abs(placeable->right - placeable->left), 96, placeable->unitsPerInch),
+                      MulDiv(std::abs(placeable->bottom - placeable->top), 96, placeable->unitsPerInch)};
+  } else {
+    SIZE display{};
+    std::vector<uint8_t> copy = m->bytes_;
+    if (!WindowsToSvg(copy, nullptr, &display, &m->svg_)) return nullptr;
+    m->bounds_ = RECT{0, 0, display.cx, display.cy};
+  }
+  return m;
+}
+
+std::shared_ptr<Bitmap> Metafile::Render(int width, int height) const {
+  if (width <= 0 || height <= 0 || width > Bitmap::kMaxSide || height > Bitmap::kMaxSide ||
+      int64_t(width) * height > kMaxRenderPixels || svg_.empty())
+    return nullptr;
+  GError* error = nullptr;
+  RsvgHandle* handle =
+      rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg_.data()), gsize(svg_.size()), &error);
+  if (!handle) {
+    if (error) g_error_free(error);
+    return nullptr;
+  }
+  double iw = 0, ih = 0;
+  if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &iw, &ih) || iw <= 0 || ih <= 0) {
+    iw = width;
+    ih = height;
+  }
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  std::shared_ptr<Bitmap> result;
+  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, width / iw, height / ih);
+    const RsvgRectangle viewport{0, 0, iw, ih};
+    const bool drawn = rsvg_handle_render_document(handle, cr, &viewport, &error);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    if (drawn) {
+      BITMAPINFOHEADER header{sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+      void* bits = nullptr;
+      result = Bitmap::CreateDIBSection(header, &bits);
+      if (result) {
+        const uint8_t* src = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        for (int y = 0; y < height; ++y)
+          std::memcpy(result->Row(y), src + ptrdiff_t(y) * stride, size_t(width) * 4);
+      }
+    }
+  }
+  if (error) g_error_free(error);
+  cairo_surface_destroy(surface);
+  g_object_unref(handle);
+  return result;
+}
+
+bool Metafile::Play(DC& dc, const RECT& rect) const {
+  const int w = rect.right - rect.left + 1, h = rect.bottom - rect.top + 1;
+  std::shared_ptr<Bitmap> picture = Render(w, h);
+  if (!picture) return false;
+  std::unique_ptr<DC> source = DC::CreateMemory();
+  source->SelectBitmap(picture);
+  return dc.AlphaBlend(rect.left, rect.top, w, h, source.get(), 0, 0, w, h,
+                       BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA});
+}

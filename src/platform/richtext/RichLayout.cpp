@@ -1,0 +1,700 @@
+#include "platform/richtext/RichLayout.h"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+
+#include "platform/gfx/Font.h"
+#include "platform/gfx/FontImpl.h"
+#include "platform/gfx/FontSet.h"
+
+namespace {
+
+constexpr int kMinColumn = 24;      // narrowest strip beside a frame that takes text
+constexpr int kMaxPieces = 100000;  // guard against endless wrap loops
+constexpr int kMaxSize = 1 << 20;   // pixel coordinates are kept below this
+
+int TwipsToPx(int64_t twips, int zoom) { return int(std::clamp<int64_t>(twips * zoom / 1500, -kMaxSize, kMaxSize)); }
+
+// The installed family that stands for a face name, as the device context's
+// fonts choose it.
+std::string FamilyFor(const std::u16string& face) {
+  static std::mutex mutex;
+  static std::map<std::u16string, std::string> cache;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = cache.find(face);
+    if (it != cache.end()) return it->second;
+  }
+  std::string family = Font::Create(face.empty() ? std::u16string(u"Arial") : face, -16)->impl().family;
+  std::lock_guard<std::mutex> lock(mutex);
+  cache.emplace(face, family);
+  return family;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | (c >> 6));
+    out += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += char(0xE0 | (c >> 12));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xF0 | (c >> 18));
+    out += char(0x80 | ((c >> 12) & 0x3F));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+}
+
+guint16 Channel(BYTE v) { return guint16(v) * 257; }
+
+}  // namespace
+
+struct RichLayout::Piece {
+  PangoLayout* layout = nullptr;
+  int x = 0, y = 0;
+  int width = 0;   // wrap width
+  int height = 0;  // height of the drawn lines
+  int lines = 0;   // lines drawn
+  int para = 0;
+  std::vector<int> byteCol;  // column of each byte; one more entry for the end
+  int firstCol = 0, endCol = 0;
+  int endByte = 0;  // bytes of the drawn lines
+  ~Piece() {
+    if (layout) g_object_unref(layout);
+  }
+  int ByteOf(int col) const {
+    auto it = std::lower_bound(byteCol.begin(), byteCol.begin() + endByte, col);
+    return int(it - byteCol.begin());
+  }
+};
+
+RichLayout::RichLayout() = default;
+RichLayout::~RichLayout() {
+  std::lock_guard<std::mutex> lock(FontSet::Get().Lock());
+  pieces_.clear();
+}
+
+namespace {
+
+struct Builder {
+  const RichDocument& doc;
+  const RichLayout::Options& opt;
+  COLORREF textColor;
+  std::vector<std::string> families;
+  PangoContext* context;
+  std::vector<std::unique_ptr<RichLayout::Piece>>& pieces;
+  std::vector<std::pair<int, RECT>>& objects;
+  std::map<std::pair<int, int>, std::unique_ptr<RichLayout::Piece>> reuse;  // by (paragraph, column)
+  int widest = 0;
+
+  // A layout of the previous build at a new width, else a new one.
+  std::unique_ptr<RichLayout::Piece> Take(int para, int from, int width, bool firstLine) {
+    auto it = reuse.find({para, from});
+    if (it == reuse.end()) return Make(para, from, width, firstLine);
+    std::unique_ptr<RichLayout::Piece> piece = std::move(it->second);
+    reuse.erase(it);
+    pango_layout_set_width(piece->layout, std::max(width, 1) * PANGO_SCALE);
+    piece->width = width;
+    piece->endByte = int(piece->byteCol.size()) - 1;
+    piece->endCol = piece->byteCol.back();
+    piece->lines = pango_layout_get_line_count(piece->layout);
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(piece->layout, nullptr, &logical);
+    piece->height = logical.height;
+    return piece;
+  }
+
+  double PixelSize(const CharFormat& f) const {
+    double px = std::clamp(f.halfPoints, 1, 3276) * 2.0 / 3.0 * opt.zoom / 100.0;
+    if (f.script) px = px * 2 / 3;
+    return std::max(px, 1.0);
+  }
+
+  const std::string& FamilyOf(const CharFormat& f) const {
+    static const std::string kDefault = "Liberation Sans";
+    if (f.font >= 0 && size_t(f.font) < families.size()) return families[size_t(f.font)];
+    return families.empty() ? kDefault : families[0];
+  }
+
+  SIZE ObjectSize(int index) const {
+    SIZE s{0, 0};
+    if (opt.objectSize && opt.objectSize(index, &s)) {
+    } else if (index >= 0 && size_t(index) < doc.objects.size()) {
+      const EmbeddedObject& o = doc.objects[size_t(index)];
+      if (o.goalWidth > 0 && o.goalHeight > 0) {
+        s.cx = TwipsToPx(int64_t(o.goalWidth) * o.scaleX / 100, opt.zoom);
+        s.cy = TwipsToPx(int64_t(o.goalHeight) * o.scaleY / 100, opt.zoom);
+      } else {
+        s.cx = int(int64_t(o.width) * opt.zoom / 100);
+        s.cy = int(int64_t(o.height) * opt.zoom / 100);
+      }
+    }
+    s.cx = std::clamp<int>(s.cx, 1, 4096);
+    s.cy = std::clamp<int>(s.cy, 1, 4096);
+    return s;
+  }
+
+  PangoFontDescription* Describe(const CharFormat& f) const {
+    PangoFontDescription* d = pango_font_description_new();
+    pango_font_description_set_family(d, FamilyOf(f).c_str());
+    pango_font_description_set_absolute_size(d, PixelSize(f) * PANGO_SCALE);
+    pango_font_description_set_weight(d, f.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(d, f.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    return d;
+  }
+
+  void Insert(PangoAttrList* list, PangoAttribute* a, size_t b0, size_t b1) {
+    a->start_index = guint(b0);
+    a->end_index = guint(b1);
+    pango_attr_list_insert(list, a);
+  }
+
+  // A layout of paragraph `para` from column `from` at `width`.
+  std::unique_ptr<RichLayout::Piece> Make(int para, int from, int width, bool firstLine) {
+    const Paragraph& p = doc.paragraphs[size_t(para)];
+    auto piece = std::make_unique<RichLayout::Piece>();
+    piece->para = para;
+    piece->firstCol = from;
+    piece->width = width;
+    std::string text;
+    std::vector<int>& cols = piece->byteCol;
+    PangoAttrList* attrs = pango_attr_list_new();
+    const CharFormat* base = nullptr;
+    int col = 0;
+    for (const Run& r : p.runs) {
+      const int len = int(r.text.size());
+      if (r.format.hidden || col + len <= from) {
+        col += len;
+        continue;
+      }
+      if (!base) base = &r.format;
+      const size_t b0 = text.size();
+      for (int i = std::max(0, from - col); i < len; ++i) {
+        char32_t c = r.text[size_t(i)];
+        int start = col + i;
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < len && r.text[size_t(i) + 1] >= 0xDC00 &&
+            r.text[size_t(i) + 1] < 0xE000) {
+          c = 0x10000 + ((c - 0xD800) << 10) + (r.text[size_t(i) + 1] - 0xDC00);
+          ++i;
+        } else if (c >= 0xD800 && c < 0xE000) {
+          c = 0xFFFD;
+        } else if (c < 0x20 && c != u'\t') {
+          c = u' ';
+        }
+        size_t before = text.size();
+        AppendUtf8(text, c);
+        cols.insert(cols.end(), text.size() - before, start);
+      }
+      const size_t b1 = text.size();
+      col += len;
+      if (b1 == b0) continue;
+      const CharFormat& f = r.format;
+      if (r.object >= 0) {
+        SIZE s = ObjectSize(r.object);
+        PangoRectangle rect{0, -s.cy * PANGO_SCALE, s.cx * PANGO_SCALE, s.cy * PANGO_SCALE};
+        Insert(attrs, pango_attr_shape_new(&rect, &rect), b0, b1);
+        continue;
+      }
+      if (&f != base) {
+        Insert(attrs, pango_attr_family_new(FamilyOf(f).c_str()), b0, b1);
+        Insert(attrs, pango_attr_size_new_absolute(int(PixelSize(f) * PANGO_SCALE)), b0, b1);
+        if (f.bold != base->bold)
+          Insert(attrs, pango_attr_weight_new(f.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL), b0, b1);
+        if (f.italic != base->italic)
+          Insert(attrs, pango_attr_style_new(f.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL), b0, b1);
+      }
+      if (f.underline) Insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), b0, b1);
+      if (f.strike) Insert(attrs, pango_attr_strikethrough_new(TRUE), b0, b1);
+      if (f.script)
+        Insert(attrs, pango_attr_rise_new(int(PixelSize(f) * (f.script > 0 ? 0.5 : -0.25) * PANGO_SCALE)), b0, b1);
+      COLORREF fg = f.color == kNoColor ? textColor : f.color;
+      if (fg != RGB(0, 0, 0))
+        Insert(attrs, pango_attr_foreground_new(Channel(GetRValue(fg)), Channel(GetGValue(fg)), Channel(GetBValue(fg))),
+               b0, b1);
+      if (f.background != kNoColor)
+        Insert(attrs,
+               pango_attr_background_new(Channel(GetRValue(f.background)), Channel(GetGValue(f.background)),
+                                         Channel(GetBValue(f.background))),
+               b0, b1);
+    }
+    cols.push_back(col);
+    piece->endCol = col;
+
+    CharFormat fallback;
+    PangoLayout* layout = pango_layout_new(context);
+    PangoFontDescription* desc = Describe(base ? *base : (p.runs.empty() ? fallback : p.runs.back().format));
+    pango_layout_set_font_description(layout, desc);
+    pango_font_description_free(desc);
+    pango_layout_set_text(layout, text.data(), int(text.size()));
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
+    pango_layout_set_width(layout, std::max(width, 1) * PANGO_SCALE);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    const ParaFormat& pf = p.format;
+    if (firstLine) pango_layout_set_indent(layout, TwipsToPx(pf.firstIndent, opt.zoom) * PANGO_SCALE);
+    switch (pf.align) {
+      case ParaAlign::Center: pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER); break;
+      case ParaAlign::Right: pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT); break;
+      case ParaAlign::Justify: pango_layout_set_justify(layout, TRUE); break;
+      default: break;
+    }
+    if (pf.lineMultiple && pf.lineSpacing > 0)
+      pango_layout_set_line_spacing(layout, float(std::clamp(pf.lineSpacing, 120, 2400)) / 240.0f);
+    // Tab stops relative to the layout's left; default stops every half inch.
+    const int left = TwipsToPx(pf.leftIndent, opt.zoom);
+    PangoTabArray* tabs = pango_tab_array_new(0, FALSE);
+    int n = 0, last = 0;
+    for (const TabStop& t : pf.tabs) {
+      int at = TwipsToPx(t.position, opt.zoom) - left;
+      if (at <= last || t.kind == TabStop::Kind::Bar || n >= 64) continue;
+      pango_tab_array_resize(tabs, n + 1);
+      pango_tab_array_set_tab(tabs, n++, PANGO_TAB_LEFT, at * PANGO_SCALE);
+      last = at;
+    }
+    const int step = std::max(TwipsToPx(720, opt.zoom), 4);
+    while (n < 64 && last < width + step) {
+      last = (last / step + 1) * step;
+      pango_tab_array_resize(tabs, n + 1);
+      pango_tab_array_set_tab(tabs, n++, PANGO_TAB_LEFT, last * PANGO_SCALE);
+    }
+    pango_layout_set_tabs(layout, tabs);
+    pango_tab_array_free(tabs);
+    piece->layout = layout;
+    piece->lines = pango_layout_get_line_count(layout);
+    piece->endByte = int(text.size());
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(layout, nullptr, &logical);
+    piece->height = logical.height;
+    return piece;
+  }
+
+  // Keeps the first `lines` lines of a piece.
+  void Cut(RichLayout::Piece& piece, int lines) {
+    PangoLayoutIter* it = pango_layout_get_iter(piece.layout);
+    for (int i = 0; i < lines && pango_layout_iter_next_line(it);) ++i;
+    int y0 = 0, y1 = 0;
+    pango_layout_iter_get_line_yrange(it, &y0, &y1);
+    piece.height = PANGO_PIXELS(y0);
+    piece.endByte = pango_layout_iter_get_index(it);
+    piece.endCol = piece.byteCol[size_t(piece.endByte)];
+    piece.lines = lines;
+    pango_layout_iter_free(it);
+  }
+
+  void Place(std::unique_ptr<RichLayout::Piece> piece, int x, int y) {
+    piece->x = x;
+    piece->y = y;
+    PangoLayoutIter* it = pango_layout_get_iter(piece->layout);
+    int line = 0;
+    do {
+      if (line >= piece->lines) break;
+      PangoRectangle logical;
+      pango_layout_iter_get_line_extents(it, nullptr, &logical);
+      widest = std::max(widest, x + PANGO_PIXELS(logical.x + logical.width));
+      ++line;
+    } while (pango_layout_iter_next_line(it));
+    pango_layout_iter_free(it);
+    // Embedded objects of the drawn lines.
+    const Paragraph& p = doc.paragraphs[size_t(piece->para)];
+    int col = 0;
+    for (const Run& r : p.runs) {
+      if (r.object >= 0 && !r.format.hidden && col >= piece->firstCol && col < piece->endCol) {
+        PangoRectangle pos;
+        pango_layout_index_to_pos(piece->layout, piece->ByteOf(col), &pos);
+        SIZE s = ObjectSize(r.object);
+        int left = x + PANGO_PIXELS(std::min(pos.x, pos.x + pos.width));
+        int bottom = y + PANGO_PIXELS(pos.y + pos.height);
+        PangoLayoutIter* li = pango_layout_get_iter(piece->layout);
+        while (pango_layout_iter_get_index(li) <= piece->ByteOf(col)) {
+          PangoLayoutLine* line = pango_layout_iter_get_line_readonly(li);
+          if (piece->ByteOf(col) < line->start_index + line->length) {
+            bottom = y + PANGO_PIXELS(pango_layout_iter_get_baseline(li));
+            break;
+          }
+          if (!pango_layout_iter_next_line(li)) break;
+        }
+        pango_layout_iter_free(li);
+        objects.emplace_back(r.object, RECT{left, bottom - s.cy, left + s.cx, bottom});
+      }
+      col += int(r.text.size());
+    }
+    pieces.push_back(std::move(piece));
+  }
+
+  // Lays a paragraph out at (x, y) in `width`; answers the y below it.
+  int LayParagraph(int para, int x, int y, int width, bool frames) {
+    const ParaFormat& pf = doc.paragraphs[size_t(para)].format;
+    const int li = TwipsToPx(pf.leftIndent, opt.zoom), ri = TwipsToPx(pf.rightIndent, opt.zoom);
+    const int x0 = x + std::max(li, 0);
+    const int w = std::max(width - std::max(li, 0) - std::max(ri, 0), kMinColumn);
+    y += std::clamp(TwipsToPx(pf.spaceBefore, opt.zoom), 0, 4096);
+    int from = 0;
+    bool first = true;
+    for (int guard = 0; guard < 10000 && int(pieces.size()) < kMaxPieces; ++guard) {
+      // Frames beside the first line decide the strip the text takes.
+      int lineGuess = 0;
+      {
+        auto probe = Take(para, from, w, first);
+        PangoLayoutIter* it = pango_layout_get_iter(probe->layout);
+        int a = 0, b = 0;
+        pango_layout_iter_get_line_yrange(it, &a, &b);
+        lineGuess = std::max(PANGO_PIXELS(b - a), 1);
+        pango_layout_iter_free(it);
+        bool any = false;
+        if (frames)
+          for (const RECT& f : opt.frames)
+            if (f.right > x0 && f.left < x0 + w && f.bottom > y && f.top < y + probe->height) any = true;
+        if (!any) {
+          Place(std::move(probe), x0, y);
+          y += pieces.back()->height;
+          break;
+        }
+      }
+      std::vector<const RECT*> beside;
+      for (const RECT& f : opt.frames)
+        if (f.right > x0 && f.left < x0 + w && f.bottom > y && f.top < y + lineGuess) beside.push_back(&f);
+      // Widest free strip.
+      int bestL = x0, bestR = x0 + w;
+      if (!beside.empty()) {
+        std::vector<std::pair<int, int>> spans;
+        for (const RECT* f : beside) spans.emplace_back(std::max<int>(f->left, x0), std::min<int>(f->right, x0 + w));
+        std::sort(spans.begin(), spans.end());
+        bestL = bestR = x0;
+        int at = x0;
+        for (auto& s : spans) {
+          if (s.first - at > bestR - bestL) bestL = at, bestR = s.first;
+          at = std::max(at, s.second);
+        }
+        if (x0 + w - at > bestR - bestL) bestL = at, bestR = x0 + w;
+      }
+      if (bestR - bestL < kMinColumn) {
+        int next = INT32_MAX;
+        for (const RECT* f : beside) next = std::min<int>(next, f->bottom);
+        y = std::max(next, y + 1);
+        continue;
+      }
+      auto piece = Take(para, from, bestR - bestL, first);
+      // Lines stop where a frame beside them ends or a new one begins.
+      int limitTop = INT32_MAX, limitBottom = INT32_MAX;
+      for (const RECT* f : beside) limitTop = std::min<int>(limitTop, f->bottom);
+      for (const RECT& f : opt.frames)
+        if (f.right > bestL && f.left < bestR && f.top >= y + lineGuess) limitBottom = std::min<int>(limitBottom, f.top);
+      PangoLayoutIter* it = pango_layout_get_iter(piece->layout);
+      int keep = 0;
+      do {
+        int a = 0, b = 0;
+        pango_layout_iter_get_line_yrange(it, &a, &b);
+        if (keep > 0 && (y + PANGO_PIXELS(a) >= limitTop || y + PANGO_PIXELS(b) > limitBottom)) break;
+        ++keep;
+      } while (pango_layout_iter_next_line(it));
+      pango_layout_iter_free(it);
+      const bool all = keep >= piece->lines;
+      if (!all) Cut(*piece, keep);
+      const int nextFrom = piece->endCol;
+      const int h = piece->height;
+      Place(std::move(piece), bestL, y);
+      y += std::max(h, 1);
+      if (all || nextFrom <= from) break;
+      from = nextFrom;
+      first = false;
+    }
+    y += std::clamp(TwipsToPx(pf.spaceAfter, opt.zoom), 0, 4096);
+    return y;
+  }
+
+  // A table row starting at paragraph `i`; answers the paragraph after it.
+  size_t Row(size_t i, int& y, std::vector<RichLayout::Cell>& cellsOut) {
+    std::vector<std::vector<int>> cells(1);
+    size_t j = i;
+    int rowIndex = -1;
+    for (; j < doc.paragraphs.size(); ++j) {
+      const ::Paragraph& p = doc.paragraphs[j];
+      if (!p.format.inTable && p.end != ParaEnd::Cell && p.end != ParaEnd::Row) break;
+      if (rowIndex < 0) rowIndex = p.row;
+      cells.back().push_back(int(j));
+      if (p.end == ParaEnd::Row) {
+        ++j;
+        break;
+      }
+      if (p.end == ParaEnd::Cell) cells.emplace_back();
+    }
+    if (cells.back().empty()) cells.pop_back();
+    if (cells.empty()) return j == i ? i + 1 : j;
+    const TableRow* def =
+        rowIndex >= 0 && size_t(rowIndex) < doc.rows.size() ? &doc.rows[size_t(rowIndex)] : nullptr;
+    const int gap = def ? std::clamp(TwipsToPx(def->gap, opt.zoom), 0, 64) : 2;
+    int left = def ? std::clamp(TwipsToPx(def->left, opt.zoom), 0, opt.width) : 0;
+    const int top = y;
+    int bottom = y;
+    std::vector<RECT> rects;
+    const size_t n = cells.size();
+    for (size_t c = 0; c < n; ++c) {
+      int right;
+      if (def && c < def->cells.size())
+        right = TwipsToPx(def->cells[c].right, opt.zoom);
+      else
+        right = left + std::max((opt.width - left) / int(n - c), kMinColumn);
+      right = std::clamp(right, left + 8, left + kMaxSize / 8);
+      int cy = top + 1;
+      for (int para : cells[c]) cy = LayParagraph(para, left + gap + 1, cy, right - left - 2 * gap - 2, false);
+      bottom = std::max(bottom, cy + 1);
+      rects.push_back(RECT{left, top, right, 0});
+      left = right;
+    }
+    for (size_t c = 0; c < n; ++c) {
+      rects[c].bottom = bottom;
+      const TableCell* cell = def && c < def->cells.size() ? &def->cells[c] : nullptr;
+      cellsOut.push_back(RichLayout::Cell{rects[c], cell ? cell->shading : kNoColor, cell ? cell->border : false});
+      widest = std::max(widest, int(rects[c].right));
+    }
+    y = bottom;
+    return j;
+  }
+};
+
+}  // namespace
+
+void RichLayout::Build(const RichDocument& doc, const Options& options) {
+  // The same text (generation) at another width keeps its Pango layouts.
+  const bool same = options.generation != 0 && options.generation == options_.generation && &doc == doc_ &&
+                    options.zoom == options_.zoom && options.textColor == options_.textColor;
+  doc_ = &doc;
+  options_ = options;
+  options_.zoom = std::clamp(options_.zoom, 10, 1000);
+  options_.width = std::clamp(options_.width, 1, kMaxSize);
+  std::vector<std::string> families;
+  for (const RichFont& f : doc.fonts) families.push_back(FamilyFor(f.face));
+  FontSet& set = FontSet::Get();
+  std::lock_guard<std::mutex> lock(set.Lock());
+  Builder b{doc, options_, options_.textColor, std::move(families), set.Context(true), pieces_, objects_, {}};
+  if (same)
+    for (auto& piece : pieces_) {
+      const std::pair<int, int> key{piece->para, piece->firstCol};
+      b.reuse.emplace(key, std::move(piece));
+    }
+  pieces_.clear();
+  cells_.clear();
+  objects_.clear();
+  kindOf_.clear();
+  for (const EmbeddedObject& o : doc.objects) kindOf_.push_back(o.kind);
+  int y = 0;
+  for (size_t i = 0; i < doc.paragraphs.size();) {
+    const Paragraph& p = doc.paragraphs[i];
+    if (p.format.inTable || p.end == ParaEnd::Cell || p.end == ParaEnd::Row) {
+      i = b.Row(i, y, cells_);
+    } else {
+      y = b.LayParagraph(int(i), 0, y, options_.width, !options_.frames.empty());
+      ++i;
+    }
+    if (y > kMaxSize) break;
+  }
+  height_ = y;
+  width_ = b.widest;
+}
+
+void RichLayout::Paint(cairo_t* cr, const RECT& clip, const Selection* selection) const {
+  auto setColor = [cr](COLORREF c) {
+    cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+  };
+  for (const Cell& c : cells_)
+    if (c.shading != kNoColor) {
+      setColor(c.shading);
+      cairo_rectangle(cr, c.rect.left, c.rect.top, c.rect.Width(), c.rect.Height());
+      cairo_fill(cr);
+    }
+  {
+    std::lock_guard<std::mutex> lock(FontSet::Get().Lock());
+    for (const auto& piece : pieces_) {
+      if (piece->y > clip.bottom || piece->y + piece->height < clip.top) continue;
+      if (selection && selection->from < selection->to) {
+        const TextPos a{piece->para, piece->firstCol}, b{piece->para, piece->endCol};
+        if (selection->from <= b && a < selection->to) {
+          const int s = selection->from < a ? 0 : piece->ByteOf(selection->from.col);
+          const int e = selection->to > b ? piece->endByte : piece->ByteOf(selection->to.col);
+          PangoLayoutIter* it = pango_layout_get_iter(piece->layout);
+          int line = 0;
+          do {
+            if (line++ >= piece->lines) break;
+            PangoLayoutLine* pl = pango_layout_iter_get_line_readonly(it);
+            int ls = pl->start_index, le = pl->start_index + pl->length;
+            int a0 = std::max(s, ls), a1 = std::min(e, le);
+            if (a0 >= a1) continue;
+            int* ranges = nullptr;
+            int count = 0;
+            pango_layout_line_get_x_ranges(pl, a0, a1, &ranges, &count);
+            int y0 = 0, y1 = 0;
+            pango_layout_iter_get_line_yrange(it, &y0, &y1);
+            PangoRectangle logical;
+            pango_layout_iter_get_line_extents(it, nullptr, &logical);
+            setColor(selection->color);
+            for (int k = 0; k < count; ++k) {
+              double rx0 = piece->x + double(ranges[2 * k]) / PANGO_SCALE;
+              double rx1 = piece->x + double(ranges[2 * k + 1]) / PANGO_SCALE;
+              cairo_rectangle(cr, rx0, piece->y + double(y0) / PANGO_SCALE, std::max(rx1 - rx0, 1.0),
+                              double(y1 - y0) / PANGO_SCALE);
+            }
+            cairo_fill(cr);
+            g_free(ranges);
+          } while (pango_layout_iter_next_line(it));
+          pango_layout_iter_free(it);
+        }
+      }
+      cairo_save(cr);
+      cairo_rectangle(cr, piece->x - 4096, piece->y, 3 * 4096 + piece->width, piece->height);
+      cairo_clip(cr);
+      cairo_move_to(cr, piece->x, piece->y);
+      setColor(RGB(0, 0, 0));
+      pango_cairo_show_layout(cr, piece->layout);
+      cairo_restore(cr);
+    }
+  }
+  cairo_set_line_width(cr, 1);
+  setColor(RGB(0, 0, 0));
+  for (const Cell& c : cells_)
+    if (c.border) cairo_rectangle(cr, c.rect.left + 0.5, c.rect.top + 0.5, c.rect.Width(), c.rect.Height());
+  cairo_stroke(cr);
+  // Pictures show their frames; window objects are drawn by their windows.
+  setColor(RGB(128, 128, 128));
+  for (const auto& [index, r] : objects_)
+    if (size_t(index) < kindOf_.size() && kindOf_[size_t(index)] == ObjectKind::Picture)
+      cairo_rectangle(cr, r.left + 0.5, r.top + 0.5, r.right - r.left - 1, r.bottom - r.top - 1);
+  cairo_stroke(cr);
+}
+
+void RichLayout::Draw(DC& dc, int x, int y, const RECT& clipIn, const Selection* selection) const {
+  RECT all{0, 0, std::max(width_, options_.width), height_};
+  RECT clip;
+  if (!IntersectRect(&clip, clipIn, all)) return;
+  const int w = clip.Width(), h = clip.Height();
+  // Straight into a colour target, clipped as the device context clips.
+  const std::shared_ptr<Bitmap>& target = dc.GetTarget();
+  if (target && !target->IsMono() && target->Stride() > 0) {
+    POINT org{x, y};
+    dc.LPtoDP(&org, 1);
+    const POINT surface = dc.GetDeviceOrigin();
+    org.x += surface.x;
+    org.y += surface.y;
+    Region visible(target->Bounds());
+    if (dc.GetDeviceClip()) {
+      Region device = *dc.GetDeviceClip();
+      device.Offset(surface.x, surface.y);
+      visible = Region::Intersect(visible, device);
+    }
+    Region own;
+    if (dc.GetClipRgn(&own) == 1) {
+      own.Offset(surface.x, surface.y);
+      visible = Region::Intersect(visible, own);
+    }
+    visible = Region::Intersect(visible, Region(RECT{org.x + clip.left, org.y + clip.top, org.x + clip.right,
+                                                     org.y + clip.bottom}));
+    if (visible.IsEmpty()) return;
+    std::lock_guard<std::recursive_mutex> lock(target->Mutex());
+    cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(target->Row(0)),
+                                                             CAIRO_FORMAT_RGB24, target->Width(),
+                                                             target->Height(), int(target->Stride()));
+    cairo_t* cr = cairo_create(s);
+    for (const RECT& r : visible.Rects()) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    cairo_clip(cr);
+    cairo_translate(cr, org.x, org.y);
+    Paint(cr, clip, selection);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    cairo_surface_destroy(s);
+    return;
+  }
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof(header);
+  header.biWidth = w;
+  header.biHeight = -h;
+  header.biPlanes = 1;
+  header.biBitCount = 32;
+  void* bits = nullptr;
+  std::shared_ptr<Bitmap> picture = Bitmap::CreateDIBSection(header, &bits);
+  if (!picture) return;
+  cairo_surface_t* surface =
+      cairo_image_surface_create_for_data(static_cast<unsigned char*>(bits), CAIRO_FORMAT_ARGB32, w, h, w * 4);
+  cairo_t* cr = cairo_create(surface);
+  cairo_translate(cr, -clip.left, -clip.top);
+  Paint(cr, clip, selection);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  cairo_surface_destroy(surface);
+  std::unique_ptr<DC> source = DC::CreateMemory();
+  source->SelectBitmap(picture);
+  dc.AlphaBlend(x + clip.left, y + clip.top, w, h, source.get(), 0, 0, w, h,
+                BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA});
+}
+
+TextPos RichLayout::HitTest(POINT p, bool* onText) const {
+  if (onText) *onText = false;
+  const Piece* best = nullptr;
+  for (const auto& piece : pieces_) {
+    const bool inY = p.y >= piece->y && p.y < piece->y + piece->height;
+    const bool inX = p.x >= piece->x - 2 && p.x < piece->x + piece->width + 2;
+    if (inY && inX) {
+      best = piece.get();
+      break;
+    }
+    if (piece->y <= p.y && (!best || piece->y >= best->y)) best = piece.get();
+  }
+  if (!best) return pieces_.empty() ? TextPos{} : TextPos{pieces_.front()->para, pieces_.front()->firstCol};
+  std::lock_guard<std::mutex> lock(FontSet::Get().Lock());
+  int index = 0, trailing = 0;
+  int py = std::min(p.y - best->y, best->height - 1);
+  gboolean inside = pango_layout_xy_to_index(best->layout, (p.x - best->x) * PANGO_SCALE, py * PANGO_SCALE,
+                                             &index, &trailing);
+  index = std::clamp(index, 0, best->endByte);
+  if (onText) *onText = inside && p.y >= best->y && p.y < best->y + best->height && index < best->endByte;
+  int col = best->byteCol[size_t(index)];
+  if (trailing > 0 && index < best->endByte) {
+    // Past the character: the column of the next character.
+    int next = index + 1;
+    while (next < best->endByte && best->byteCol[size_t(next)] == col) ++next;
+    col = best->byteCol[size_t(next)];
+  }
+  return TextPos{best->para, std::min(col, best->endCol)};
+}
+
+bool RichLayout::CharRect(TextPos pos, RECT* rect) const {
+  for (const auto& piece : pieces_) {
+    if (piece->para != pos.para || pos.col < piece->firstCol || pos.col > piece->endCol) continue;
+    if (pos.col == piece->endCol && piece.get() != pieces_.back().get()) {
+      // The end of a cut piece is the start of the next one.
+      auto next = std::find_if(pieces_.begin(), pieces_.end(), [&](const auto& q) { return q.get() == piece.get(); });
+      if (next + 1 != pieces_.end() && (*(next + 1))->para == pos.para && (*(next + 1))->firstCol == pos.col) continue;
+    }
+    std::lock_guard<std::mutex> lock(FontSet::Get().Lock());
+    PangoRectangle r;
+    pango_layout_index_to_pos(piece->layout, piece->ByteOf(pos.col), &r);
+    *rect = RECT{piece->x + PANGO_PIXELS(std::min(r.x, r.x + r.width)), piece->y + PANGO_PIXELS(r.y),
+                 piece->x + PANGO_PIXELS(std::max(r.x, r.x + r.width)), piece->y + PANGO_PIXELS(r.y + r.height)};
+    return true;
+  }
+  return false;
+}
+
+bool RichLayout::ObjectRect(int objectIndex, RECT* rect) const {
+  for (const auto& [index, r] : objects_)
+    if (index == objectIndex) {
+      *rect = r;
+      return true;
+    }
+  return false;
+}
+
+TextPos RichLayout::LineUpDown(TextPos pos, int direction) const {
+  RECT r;
+  if (!CharRect(pos, &r)) return pos;
+  POINT p{r.left, direction < 0 ? r.top - 1 : r.bottom};
+  if (p.y < 0 || p.y >= height_) return pos;
+  return HitTest(p);
+}

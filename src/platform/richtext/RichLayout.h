@@ -1,0 +1,91 @@
+// Lays a RichDocument out in pixels with Pango, one layout per paragraph (or
+// per part of a paragraph where it flows beside a wrap frame), and draws it.
+// Coordinates are pixels of the text area at the layout's zoom, (0, 0) at the
+// top left of the first paragraph.
+#pragma once
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/gfx/DC.h"
+#include "platform/richtext/RichDocument.h"
+#include "platform/types/Types.h"
+
+// A place in the text: paragraph index and UTF-16 offset in the paragraph's
+// runs (hidden runs included).
+struct TextPos {
+  int para = 0;
+  int col = 0;
+  auto operator<=>(const TextPos&) const = default;
+};
+
+class RichLayout {
+ public:
+  struct Options {
+    int width = 100;  // wrap width in pixels
+    int zoom = 100;   // percent
+    COLORREF textColor = RGB(0, 0, 0);  // of runs in the automatic colour
+    // Changes with every change of the document's content (0: unknown). A
+    // new build of the same document and generation reuses the layouts of
+    // the previous one.
+    uint64_t generation = 0;
+    // Rectangles the text flows around, pixels of the text area.
+    std::vector<RECT> frames;
+    // Size in pixels (as drawn) of an embedded object; false: from the
+    // object's own goal or picture size at the zoom.
+    std::function<bool(int objectIndex, SIZE* size)> objectSize;
+  };
+
+  struct Selection {
+    TextPos from, to;  // from < to when anything is selected
+    COLORREF color = RGB(173, 214, 255);
+  };
+
+  RichLayout();
+  ~RichLayout();
+  RichLayout(const RichLayout&) = delete;
+  RichLayout& operator=(const RichLayout&) = delete;
+
+  void Build(const RichDocument& doc, const Options& options);
+  const Options& GetOptions() const { return options_; }
+
+  // Laid-out height and the right edge of the widest line.
+  int Height() const { return height_; }
+  int Width() const { return width_; }
+
+  // Draws the part of the layout inside `clip` (layout coordinates) with the
+  // layout's (0, 0) at (x, y) of `dc`. Transparent: only the text, table
+  // shading and borders, picture frames and the selection are painted.
+  void Draw(DC& dc, int x, int y, const RECT& clip, const Selection* selection = nullptr) const;
+
+  // The place nearest to a point; `onText` tells whether the point lies on
+  // a character (not beside a line or below the text).
+  TextPos HitTest(POINT p, bool* onText = nullptr) const;
+  // Rectangle of the character at a place (zero width at a line's end);
+  // false when the place is not laid out.
+  bool CharRect(TextPos pos, RECT* rect) const;
+  // Rectangle of an embedded object; false when it is not laid out.
+  bool ObjectRect(int objectIndex, RECT* rect) const;
+  // Places of the start of the line above or below the one at `pos`, at the
+  // same x; `pos` itself at the first or last line.
+  TextPos LineUpDown(TextPos pos, int direction) const;
+
+  struct Piece;
+  struct Cell {
+    RECT rect;
+    COLORREF shading;
+    bool border;
+  };
+
+ private:
+  void Paint(struct _cairo* cr, const RECT& clip, const Selection* selection) const;
+
+  Options options_;
+  const RichDocument* doc_ = nullptr;
+  std::vector<std::unique_ptr<Piece>> pieces_;
+  std::vector<Cell> cells_;
+  std::vector<std::pair<int, RECT>> objects_;
+  std::vector<ObjectKind> kindOf_;
+  int height_ = 0;
+  int width_ = 0;
+};

@@ -1,0 +1,104 @@
+// The window of one rich-text control: its document, layout, selection,
+// frames, embedded windows and scrolling, and the messages it answers. The
+// kit functions (TerKit.h) reach it through its handle.
+#pragma once
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/richtext/RichDocument.h"
+#include "platform/richtext/RichLayout.h"
+#include "platform/richtext/TerKit.h"
+#include "platform/ui/Window.h"
+
+class TerControl : public ui::Window {
+ public:
+  static constexpr int kBarWidth = 16;
+  static constexpr const char16_t* kClassName = u"Ter13Class";
+
+  explicit TerControl(const TerCreateParams& params, const DWORD flags[8]);
+  ~TerControl() override;
+
+  // The control of a handle, or nullptr.
+  static TerControl* Find(HWND control);
+
+  DWORD flags[8] = {};
+  TerCreateParams params;
+
+  RichDocument doc;
+  CharFormat insertFormat;   // format of inserted text
+  CharFormat defaultFormat;  // of plain text loaded into the control
+  std::u16string defaultFace = u"Arial";
+  int zoom = 100;
+  bool modified = false;
+  TextPos anchor, caret;  // selection from anchor to caret
+
+  struct Frame {
+    RECT rect;
+    bool placed;
+  };
+  std::map<int, Frame> frames;
+
+  struct Embedded {
+    HWND window = nullptr;
+    SIZE size{};
+    bool resizable = false, proportional = false;
+    std::optional<POINT> lastPos;
+    int lastState = 0;
+  };
+  std::map<int, Embedded> embedded;  // by object id
+
+  // ---- Operations of the kit ----
+  void Load(std::string_view bytes);
+  void Changed(bool notify = true);  // document changed: new layout, repaint
+  void Relayout();                   // layout now when stale
+  const RichLayout& Layout();
+  bool HasSelection() const { return anchor != caret; }
+  TextPos SelFrom() const { return std::min(anchor, caret); }
+  TextPos SelTo() const { return std::max(anchor, caret); }
+  void Select(TextPos a, TextPos c, bool repaint = true);
+  void CopyToClipboard(TextPos from, TextPos to);
+  // Draws the text (no background) with the visible part of the text at
+  // (x, y) of `dc`.
+  void RenderText(DC& dc, int x, int y);
+  int TextWidth() const;
+  bool BarShown() const { return barShown_; }
+  int ScrollPos() const { return scrollY_; }
+  void ScrollTo(int y);
+  int FormatId(const CharFormat& f);
+  const CharFormat* FormatOf(int id) const;
+  int FontIndex(const std::u16string& face);
+  // Object index of the window placeholder with that id, or -1.
+  int WindowObject(int id) const;
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void PostNcDestroy() override;
+
+ private:
+  LRESULT Notify(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT Before(WPARAM type, LPARAM value) { return Notify(TER_NOTIFY_BEFORE_EVENT, type, value); }
+  void After(WPARAM type, LPARAM value) { Notify(TER_NOTIFY_AFTER_EVENT, type, value); }
+  void Paint();
+  // Background, text and scroll bar into a DC at the client's origin.
+  void DrawAll(DC& dc);
+  RECT Thumb() const;  // the scroll bar's thumb, client coordinates
+  void Command(UINT id);
+  bool Mouse(UINT message, WPARAM wParam, LPARAM lParam);
+  bool OnBar(POINT p) const;
+  void ReportWindows();
+  TextPos PosAt(POINT client, bool* onText = nullptr);
+  int LinkAtPoint(POINT client, TextPos* pos);
+
+  RichLayout layout_;
+  bool stale_ = true;
+  uint64_t generation_ = 1;
+  bool barShown_ = false;
+  int scrollY_ = 0;
+  int lastHeight_ = -1;
+  bool selecting_ = false;
+  int dragBar_ = -1;  // grab offset while the thumb is dragged
+  std::vector<CharFormat> formats_;
+  HWND hwnd_ = nullptr;
+  bool deleting_ = false;
+};

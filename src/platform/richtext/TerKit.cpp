@@ -1,0 +1,524 @@
+#include "platform/richtext/TerKit.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/richtext/RichEdit.h"
+#include "platform/richtext/RtfWriter.h"
+#include "platform/richtext/TerControl.h"
+#include "platform/text/Codec.h"
+#include "platform/ui/Cursor.h"
+#include "platform/ui/WindowClass.h"
+
+namespace {
+
+DWORD g_flags[8] = {};
+
+DWORD SetFlagWord(HWND control, int word, int set, DWORD mask) {
+  DWORD* w;
+  if (control) {
+    TerControl* c = TerControl::Find(control);
+    if (!c) return 0;
+    w = &c->flags[word];
+  } else {
+    w = &g_flags[word];
+  }
+  *w = set ? (*w | mask) : (*w & ~mask);
+  return *w;
+}
+
+void Repaint(TerControl* c, BOOL repaint) {
+  c->Changed(false);
+  if (repaint) c->UpdateWindow();
+}
+
+// Applies a format change to the selection and to the format of inserted
+// text.
+BOOL Format(HWND control, BOOL repaint, const std::function<void(CharFormat&)>& change) {
+  TerControl* c = TerControl::Find(control);
+  if (!c) return FALSE;
+  if (c->HasSelection()) {
+    richedit::FormatRange(c->doc, c->SelFrom(), c->SelTo(), change);
+    c->Changed();
+  }
+  change(c->insertFormat);
+  if (repaint) c->UpdateWindow();
+  return TRUE;
+}
+
+// Paragraph ends become the record's line delimiter (CR LF when it has none).
+std::u16string WideText(TerControl* c) {
+  std::u16string text = c->doc.GetPlainText();
+  const char delimiter = c->params.lineDelimiter;
+  if (delimiter && delimiter != '\n') {
+    std::u16string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+        out += char16_t(uint8_t(delimiter));
+        ++i;
+      } else {
+        out += text[i];
+      }
+    }
+    text = std::move(out);
+  }
+  return kTerWideMarker + text;
+}
+
+void CopyCut(char* out, const std::string& text) {
+  size_t n = std::min(text.size(), kTerLinkBufferSize - 1);
+  while (n > 0 && n < text.size() && (uint8_t(text[n]) & 0xC0) == 0x80) --n;
+  std::memcpy(out, text.data(), n);
+  out[n] = 0;
+}
+
+TextPos PlaceOf(TerControl* c, int line, int column) {
+  return line < 0 || column < 0 ? c->caret : richedit::Clamp(c->doc, TextPos{line, column});
+}
+
+// The hyperlink at a place or just before it.
+int LinkNear(TerControl* c, TextPos pos) {
+  int link = richedit::LinkAt(c->doc, pos);
+  if (link < 0 && pos.col > 0) link = richedit::LinkAt(c->doc, TextPos{pos.para, pos.col - 1});
+  return link;
+}
+
+}  // namespace
+
+int TerLibraryAttach(void*, int) { return 1; }
+int LoadTerControl(int) { return 1; }
+
+DWORD TerSetFlags(HWND control, int set, DWORD mask) { return SetFlagWord(control, 1, set, mask); }
+DWORD TerSetFlags2(HWND control, int set, DWORD mask) { return SetFlagWord(control, 2, set, mask); }
+DWORD TerSetFlags3(HWND control, int set, DWORD mask) { return SetFlagWord(control, 3, set, mask); }
+DWORD TerSetFlags4(HWND control, int set, DWORD mask) { return SetFlagWord(control, 4, set, mask); }
+DWORD TerSetFlags5(HWND control, int set, DWORD mask) { return SetFlagWord(control, 5, set, mask); }
+DWORD TerSetFlags7(HWND control, int set, DWORD mask) { return SetFlagWord(control, 7, set, mask); }
+
+bool IsTerControl(HWND control) { return TerControl::Find(control) != nullptr; }
+
+BOOL CreateTerWindow(TerCreateParams* params) {
+  if (!params) return FALSE;
+  static bool registered = false;
+  if (!registered) {
+    ui::RegisterWindowClass(TerControl::kClassName, CS_DBLCLKS, ui::Cursor::Standard(IDC_ARROW), nullptr);
+    registered = true;
+  }
+  params->control = nullptr;
+  ui::Window* parent = ui::Window::FromHandle(params->parent);
+  const bool child = (params->style & WS_CHILD) != 0;
+  if (child && !parent) return FALSE;
+  DWORD style = child ? (WS_CHILD | WS_CLIPSIBLINGS) : WS_POPUP;
+  if (!(params->style & TER_STYLE_HIDDEN)) style |= WS_VISIBLE;
+  auto* c = new TerControl(*params, g_flags);
+  const RECT rect{params->x, params->y, params->x + std::max(params->width, 1),
+                  params->y + std::max(params->height, 1)};
+  if (!c->CreateEx(0, TerControl::kClassName, Utf8ToUtf16(params->fileName), style, rect, parent, 0)) {
+    delete c;
+    return FALSE;
+  }
+  params->control = c->GetSafeHwnd();
+  if (params->inputKind == 'B' && params->buffer && params->bufferLength > 0)
+    c->Load(std::string_view(params->buffer, size_t(params->bufferLength)));
+  return TRUE;
+}
+
+BOOL CloseTer(HWND control, int) {
+  TerControl* c = TerControl::Find(control);
+  if (!c) return FALSE;
+  c->DestroyWindow();
+  return TRUE;
+}
+
+BOOL TerSetZoom(HWND control, int percent) {
+  TerControl* c = TerControl::Find(control);
+  if (!c || percent <= 0) return FALSE;
+  c->zoom = std::clamp(percent, 10, 1000);
+  Repaint(c, FALSE);
+  return TRUE;
+}
+
+BOOL SetTerBuffer(HWND control, const char* bytes, int length, const char*, int) {
+  TerControl* c = TerControl::Find(control);
+  if (!c) return FALSE;
+  c->Load(bytes && length > 0 ? std::string_view(bytes, size_t(length)) : std::string_view());
+  return TRUE;
+}
+
+BOOL SetTerDefaultFont(HWND control, const char* face, int points, UINT style, int, COLORREF color,
+                       BOOL repaint) {
+  TerControl* c = TerControl::Find(control);
+  if (!c) return FALSE;
+  if (face && *face) c->defaultFace = Utf8ToUtf16(face);
+  CharFormat f;
+  f.font = c->FontIndex(c->defaultFace);
+  f.halfPoints = std::clamp(std::abs(points), 1, 1638) * 2;
+  f.bold = style & TER_STYLE_BOLD;
+  f.italic = style & TER_STYLE_ITALIC;
+  f.underline = style & TER_STYLE_UNDERLINE;
+  f.color = color;
+  c->defaultFormat = f;
+  c->insertFormat = f;
+  Repaint(c, repaint);
+  return TRUE;
+}
+
+BOOL TerInsertTextU(HWND control, const char16_t* text, int line, int column, BOOL repaint) {
+  TerControl* c = TerControl::Find(control);
+  if (!c || !text) return FALSE;
+  TextPos at = richedit::InsertText(c->doc, PlaceOf(c, line, column), text, c->insertFormat);
+  c->anchor = c->caret = at;
+  c->Changed();
+  if (repaint) c->UpdateWindow();
+  return TRUE;
+}
+
+BOOL TerReplaceSelU(HWND control, const char16_t* text) {
+  TerControl* c = TerControl::Find(control);
+  if (!c || !text) return FALSE;
+  const TextPos from = c->SelFrom();
+  richedit::DeleteRange(c->doc, from, c->SelTo());
+  c->anchor = c->caret = richedit::InsertText(c->doc, from, text, c->insertFormat);
+  c->Changed();
+  return TRUE;
+}
+
+BOOL TerSetModify(HWND control, BOOL modified) {
+  TerControl* c = TerControl::Find(control);
+  if (!c) return FALSE;
+  c->modified = modified;
+  return TRUE;
+}
+
+BOOL TerIsModified(HWND control) {
+  TerControl* c = TerControl::Find(control);
+  return c && c->modified;
+}
+
+BOOL TerSetReadOnly(HWND control, BOOL readOnly) {
+  TerControl* c = TerControl::Find(control);
+  if (!c) return FALSE;
+  c->params.readOnly = readOnly;
+  return TRUE;
+}
+
+BOOL TerSetPassThru(HWND control, BOOL passThru) {
+  TerControl* c = TerControl::Find(control);
+  if (!c) return FALSE;
+  c->params.passThru = passThru;
+  return TRUE;
+}
+
+std::optional<std::string> GetTerBuffer(HWND control, long* length, void*) {
+  TerControl* c = TerControl::Find(control);
+  if (!c) return std::nullopt;
+  std::string out = c->params.outputFormat == TER_OUTPUT_WIDE ? TextToUtf16Le(WideText(c)) : RtfWriter::Write(c->doc);
+  if (length) *length = long(out.size());
+  return out;
+}
+
+std::optional<std::u16string> TerTranslateRTF(TerCreateParams* params, BOOL create) {
+  if (!params) return std::nullopt;
+  TerControl* c = create ? nullptr : TerControl::Find(params->control);
+  if (!c) {
+    if (!CreateTerWindow(params)) return std::nullopt;
+    c = TerControl::Find(params->control);
+  } else {
+    c->Load(params->buffer && params->bufferLength > 0
+                ? std::string_view(params->buffer, size_t(params->bufferLength))
+                : std::string_view());
+  }
+  c->modified = true;
+  return WideText(c);
+}
+
+BOOL TerUpdateBackground(HWND control, DC* dc, int x, int y, COLORREF color) {
+  TerControl* c = TerControl::Find(control);
+  if (!c) return FALSE;
+  c->params.backgroundDC = dc;
+  c->params.backgroundX = x;
+  c->params.backgroundY = y;
+  c->params.backgroundColor = color;
+  c->Invalidate(FALSE);
+  c->UpdateWindow();
+  return TRUE;
+}
+
+BOOL TerRenderToBackground(HWND control, DC* dc, BOOL) {
+  TerControl* c = TerControl::Find(control);
+  if (!c || !dc) return FALSE;
+  c->RenderText(*dc, 0, 0);
+  return TRUE;
+}
+
+BOOL TerQuickRepaint(HWND control) {
+  TerControl* c = TerControl::Find(control);
+  if (!c) return FALSE;
+  c->Invalidate(FALSE);
+  c->UpdateWindow();
+  return TRUE;
+}
+
+BOOL TerSetScroll(HWND control, BOOL on) {
+  TerControl* c = TerControl::Find(control);
+  if (!c) return FALSE;
+  c->params.scrollBars = on;
+  Repaint(c, TRUE);
+  return TRUE;
+}
+
+BOOL TerGetOptimalWindowRect(HWND control, RECT* rect) {
+  TerControl* c = TerControl::Find(control);
+  if (!c || !rect) return FALSE;
+  const RichLayout& layout = c->Layout();
+  rect->right = rect->left + std::max(layout.Width(), 1);
+  rect->bottom = rect->top + std::max(layout.Height(), 1);
+  return TRUE;
+}
+
+int TerGetTextHeight(HWND control) {
+  TerControl* c = TerControl::Find(control);
+  return c ? c->Layout().Height() : -1;
+}
+
+int TerGetScrollPos(HWND control) {
+  TerControl* c = TerControl::Find(control);
+  return c ? c->ScrollPos() : 0;
+}
+
+BOOL TerIsScrollBarShown(HWND control) {
+  TerControl* c = TerControl::Find(control);
+  if (!c) return FALSE;
+  c->Relayout();
+  return c->BarShown();
+}
+
+BOOL TerInvalidatetObjFrames(HWND control) {
+  TerControl* c = TerControl::Find(control);
+  if (!c) return FALSE;
+  for (auto& [id, f] : c->frames) f.placed = false;
+  return TRUE;
+}
+
+BOOL TerPlaceObjFrame(HWND control, int id, int x, int y, int width, int height) {
+  TerControl* c = TerControl::Find(control);
+  if (!c || width <= 0 || height <= 0) return FALSE;
+  c->frames[id] = TerControl::Frame{RECT{x, y, x + width, y + height}, true};
+  c->Changed(false);
+  return TRUE;
+}
+
+BOOL TerRemoveUnusedObjFrames(HWND control) {
+  TerControl* c = TerControl::Find(control);
+  if (!c) return FALSE;
+  std::erase_if(c->frames, [](const auto& entry) { return !entry.second.placed; });
+  c->Changed(false);
+  return TRUE;
+}
+
+BOOL TerInsertWindow(HWND control, HWND child, int id, BOOL resizable, BOOL proportional, BOOL repaint,
+                     int height, int width) {
+  TerControl* c = TerControl::Find(control);
+  if (!c || !ui::Window::FromHandle(child)) return FALSE;
+  if (c->WindowObject(id) < 0) {
+    EmbeddedObject o;
+    o.kind = ObjectKind::Window;
+    o.id = id;
+    c->doc.objects.push_back(o);
+    c->caret = richedit::InsertObject(c->doc, c->caret, int(c->doc.objects.size() - 1), c->insertFormat);
+    c->anchor = c->caret;
+  }
+  TerControl::Embedded& e = c->embedded[id];
+  e.window = child;
+  e.size = SIZE{std::max(width, 1), std::max(height, 1)};
+  e.resizable = resizable;
+  e.proportional = proportional;
+  e.lastPos.reset();
+  e.lastState = 0;
+  c->Changed(false);
+  if (repaint) c->Relayout();
+  return TRUE;
+}
+
+BOOL TerGetWindowPos(HWND control, int id, POINT* point, void*) {
+  TerControl* c = TerControl::Find(control);
+  if (!c || !point) return FALSE;
+  const int index = c->WindowObject(id);
+  RECT r;
+  if (index < 0 || !c->Layout().ObjectRect(index, &r)) return FALSE;
+  *point = POINT{r.left, r.top - c->ScrollPos()};
+  return TRUE;
+}
+
+BOOL TerSetWindowSize(HWND control, int id, int width, int height, BOOL repaint) {
+  TerControl* c = TerControl::Find(control);
+  if (!c) return FALSE;
+  auto it = c->embedded.find(id);
+  if (it == c->embedded.end()) return FALSE;
+  it->second.size = SIZE{std::max(width, 1), std::max(height, 1)};
+  c->Changed(false);
+  if (repaint) c->Relayout();
+  return TRUE;
+}
+
+BOOL TerGetSelection(HWND control, int* line1, int* col1, int* line2, int* col2) {
+  TerControl* c = TerControl::Find(control);
+  if (!c) return FALSE;
+  const TextPos a = c->SelFrom(), b = c->SelTo();
+  if (line1) *line1 = a.para;
+  if (col1) *col1 = a.col;
+  if (line2) *line2 = b.para;
+  if (col2) *col2 = b.col;
+  return c->HasSelection();
+}
+
+BOOL SelectTerText(HWND control, int line1, int col1, int line2, int col2, BOOL repaint) {
+  TerControl* c = TerControl::Find(control);
+  if (!c) return FALSE;
+  c->Select(TextPos{line1, col1}, TextPos{line2, col2}, repaint);
+  return TRUE;
+}
+
+BOOL DeselectTerText(HWND control, BOOL repaint) {
+  TerControl* c = TerControl::Find(control);
+  if (!c) return FALSE;
+  c->Select(c->caret, c->caret, repaint);
+  return TRUE;
+}
+
+BOOL SetTerCursorPos(HWND control, long pos, int column, BOOL repaint) {
+  TerControl* c = TerControl::Find(control);
+  if (!c) return FALSE;
+  const TextPos at = column < 0 ? richedit::FromOffset(c->doc, int(std::clamp<long>(pos, -1, INT32_MAX)))
+                                : TextPos{int(pos), column};
+  c->Select(at, at, repaint);
+  return TRUE;
+}
+
+std::optional<std::u16string> TerGetTextSelU(HWND control, long* bytes) {
+  TerControl* c = TerControl::Find(control);
+  if (!c || !c->HasSelection()) return std::nullopt;
+  std::u16string text = richedit::PlainText(c->doc, c->SelFrom(), c->SelTo());
+  if (bytes) *bytes = long(text.size() * 2);
+  return text;
+}
+
+int TerGetLine(HWND control, int line, char16_t* text, int* ids) {
+  TerControl* c = TerControl::Find(control);
+  if (!c || line < 0 || size_t(line) >= c->doc.paragraphs.size()) return 0;
+  int n = 0;
+  for (const Run& r : c->doc.paragraphs[size_t(line)].runs) {
+    const int id = ids ? c->FormatId(r.format) : 0;
+    for (char16_t ch : r.text) {
+      if (text) text[n] = ch;
+      if (ids) ids[n] = id;
+      ++n;
+    }
+  }
+  return n;
+}
+
+BOOL TerGetFontInfo(HWND control, int id, std::string* face, int* points, UINT* style) {
+  TerControl* c = TerControl::Find(control);
+  const CharFormat* f = c ? c->FormatOf(id) : nullptr;
+  if (!f) return FALSE;
+  if (face) {
+    const RichFont* font = c->doc.FontOf(*f);
+    *face = Utf16ToUtf8(font ? font->face : c->defaultFace);
+  }
+  if (points) *points = f->halfPoints / 2;
+  if (style)
+    *style = (f->bold ? TER_STYLE_BOLD : 0) | (f->italic ? TER_STYLE_ITALIC : 0) |
+             (f->underline ? TER_STYLE_UNDERLINE : 0);
+  return TRUE;
+}
+
+BOOL TerGetTextColor(HWND control, int id, COLORREF* text, COLORREF* background) {
+  TerControl* c = TerControl::Find(control);
+  const CharFormat* f = c ? c->FormatOf(id) : nullptr;
+  if (!f) return FALSE;
+  if (text) *text = f->color;
+  if (background) *background = f->background;
+  return TRUE;
+}
+
+BOOL SetTerFont(HWND control, const char* face, BOOL repaint) {
+  TerControl* c = TerControl::Find(control);
+  if (!c || !face) return FALSE;
+  const int index = c->FontIndex(Utf8ToUtf16(face));
+  return Format(control, repaint, [index](CharFormat& f) { f.font = index; });
+}
+
+BOOL SetTerPointSize(HWND control, int points, BOOL repaint) {
+  if (points == 0) return FALSE;
+  const int half = std::clamp(std::abs(points), 1, 1638) * 2;
+  return Format(control, repaint, [half](CharFormat& f) { f.halfPoints = half; });
+}
+
+BOOL SetTerColor(HWND control, COLORREF color, BOOL repaint) {
+  return Format(control, repaint, [color](CharFormat& f) { f.color = color; });
+}
+
+BOOL SetTerBkColor(HWND control, COLORREF color, BOOL repaint) {
+  return Format(control, repaint, [color](CharFormat& f) { f.background = color; });
+}
+
+BOOL SetTerCharStyle(HWND control, UINT style, BOOL on, BOOL repaint) {
+  return Format(control, repaint, [style, on](CharFormat& f) {
+    if (style & TER_STYLE_BOLD) f.bold = on;
+    if (style & TER_STYLE_ITALIC) f.italic = on;
+    if (style & TER_STYLE_UNDERLINE) f.underline = on;
+  });
+}
+
+BOOL TerGetHypertextFullLink(HWND control, int line, int column, char* text, char* code, int) {
+  TerControl* c = TerControl::Find(control);
+  if (!c) return FALSE;
+  const int link = LinkNear(c, PlaceOf(c, line, column));
+  if (link < 0) return FALSE;
+  TextPos from, to;
+  const std::u16string shown = richedit::FieldRange(c->doc, link, &from, &to)
+                                   ? richedit::PlainText(c->doc, from, to)
+                                   : std::u16string();
+  if (text) CopyCut(text, Utf16ToUtf8(shown));
+  if (code) CopyCut(code, "\"" + Utf16ToUtf8(c->doc.fields[size_t(link)].LinkCode()) + "\"");
+  return TRUE;
+}
+
+BOOL TerDeleteHypertext(HWND control, int line, int column, BOOL repaint) {
+  TerControl* c = TerControl::Find(control);
+  if (!c) return FALSE;
+  const int link = LinkNear(c, PlaceOf(c, line, column));
+  if (link < 0) return FALSE;
+  const int parent = c->doc.fields[size_t(link)].parent;
+  for (Paragraph& p : c->doc.paragraphs)
+    for (Run& r : p.runs)
+      if (r.field == link) {
+        r.field = parent;
+        r.format.linkStyle = false;
+      }
+  for (RichField& f : c->doc.fields)
+    if (f.parent == link) f.parent = parent;
+  c->Changed();
+  if (repaint) c->UpdateWindow();
+  return TRUE;
+}
+
+BOOL TerDeleteBlock(HWND control, BOOL repaint) {
+  TerControl* c = TerControl::Find(control);
+  if (!c || !c->HasSelection()) return FALSE;
+  const TextPos from = c->SelFrom();
+  richedit::DeleteRange(c->doc, from, c->SelTo());
+  c->anchor = c->caret = from;
+  c->Changed();
+  if (repaint) c->UpdateWindow();
+  return TRUE;
+}
+
+BOOL TerCopyAllToClipboard(HWND control) {
+  TerControl* c = TerControl::Find(control);
+  if (!c) return FALSE;
+  c->CopyToClipboard(TextPos{}, richedit::End(c->doc));
+  c->Select(c->caret, c->caret);
+  return TRUE;
+}

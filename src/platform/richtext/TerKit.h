@@ -1,0 +1,224 @@
+// The rich-text control kit: controls of window class "Ter13Class" that show
+// a RichDocument, driven through these functions. A control is named by its
+// window handle; every function answers 0 (false, none) for a handle that is
+// not a live control, so a failed creation leaves callers with no text.
+//
+// Places in the text are (line, column): the line is the paragraph index,
+// the column the UTF-16 offset in it. Format ids name character formats of
+// one control (1 up); 0 is no id.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/gfx/DC.h"
+#include "platform/types/Types.h"
+#include "platform/ui/Handles.h"
+
+// Notifications sent to the parent window (SendMessage).
+constexpr UINT TER_NOTIFY_MODIFIED = 2725;      // (control, 0) first change
+constexpr UINT TER_NOTIFY_LINK = 2726;          // (control, TerLinkNotifyRecord*)
+constexpr UINT TER_NOTIFY_CARET = 2729;         // (control, format id at the caret)
+constexpr UINT TER_NOTIFY_BAR_AREA = 2730;      // (control, 0)
+constexpr UINT TER_NOTIFY_AFTER_EVENT = 2731;   // (event type, value)
+constexpr UINT TER_NOTIFY_BEFORE_EVENT = 2732;  // (event type, value)
+constexpr UINT TER_NOTIFY_WINDOW_SHOWN = 2743;  // (object id, 3 hidden / 4 shown)
+constexpr UINT TER_NOTIFY_WINDOW_MOVED = 2744;  // (object id, x low 16 signed | y high 16)
+constexpr UINT TER_NOTIFY_PASTE_FORMAT = 2746;
+constexpr UINT TER_NOTIFY_PASTE_DATA = 2747;
+constexpr UINT TER_NOTIFY_CELL_COLOR = 2748;
+constexpr UINT TER_NOTIFY_UNSERVED = 2749;
+constexpr UINT TER_NOTIFY_REMOVE_LINK = 2750;
+constexpr UINT TER_NOTIFY_HEIGHT = 2751;  // (laid-out height, 0) after a paint that changed it
+
+// Event types of notifications 2731 and 2732.
+enum TerEvent : WPARAM {
+  TER_EVENT_COMMAND = 1,
+  TER_EVENT_VSCROLL = 2,
+  TER_EVENT_HSCROLL = 3,
+  TER_EVENT_CHAR = 4,
+  TER_EVENT_LBUTTONDOWN = 5,
+  TER_EVENT_RBUTTONDOWN = 6,
+  TER_EVENT_LBUTTONUP = 7,
+  TER_EVENT_RBUTTONUP = 8,
+  TER_EVENT_LBUTTONDBLCLK = 9,
+  TER_EVENT_RBUTTONDBLCLK = 10,
+  TER_EVENT_SIZE = 11,
+  TER_EVENT_SETFOCUS = 12,
+  TER_EVENT_KILLFOCUS = 13,
+  TER_EVENT_MOUSEMOVE = 14,
+  TER_EVENT_QUERYENDSESSION = 15,
+  TER_EVENT_EMBEDDED = 16,
+  TER_EVENT_PAINT = 17,
+  TER_EVENT_SETCURSOR = 18,
+};
+
+// Caret commands (WM_COMMAND ids) and the edit commands the control answers.
+constexpr UINT TER_CMD_UP = 602;
+constexpr UINT TER_CMD_DOWN = 603;
+constexpr UINT TER_CMD_LEFT = 604;
+constexpr UINT TER_CMD_RIGHT = 605;
+constexpr UINT TER_CMD_DELETE = 606;
+constexpr UINT TER_CMD_COPY = 57634;
+constexpr UINT TER_CMD_CUT = 57635;
+
+// Default flag words' bits the control acts on.
+constexpr DWORD TER_FLAG7_BACKGROUND_DC = 0x10000;  // paint the background from the background DC
+constexpr DWORD TER_FLAG7_CLICK_TO_PARENT = 0x20000;  // a click off a link goes to the parent
+constexpr DWORD TER_FLAG7_HAND_CURSOR = 0x40000;      // hand cursor over the whole text
+
+// Output formats of GetTerBuffer.
+constexpr int TER_OUTPUT_RTF = 3;
+constexpr int TER_OUTPUT_WIDE = 6;
+
+// Style bits of SetTerDefaultFont, TerGetFontInfo and SetTerCharStyle.
+constexpr UINT TER_STYLE_UNDERLINE = 1;
+constexpr UINT TER_STYLE_BOLD = 2;
+constexpr UINT TER_STYLE_ITALIC = 4;
+
+// Line break character of TerReplaceSelU.
+constexpr char16_t kTerLineBreak = u'\u0015';
+// First character of the wide-text output (callers skip it).
+constexpr char16_t kTerWideMarker = u'\uFEFF';
+
+constexpr size_t kTerLinkCodeSize = 1002;
+constexpr size_t kTerLinkTextSize = 1006;
+constexpr size_t kTerLinkBufferSize = 1004;
+
+// Passed with notification 2726. Strings are UTF-8, cut to fit and always
+// NUL-terminated; the code is the field's argument in its double quotes.
+struct TerLinkNotifyRecord {
+  HWND control = nullptr;
+  char code[kTerLinkCodeSize] = {};
+  char text[kTerLinkTextSize] = {};
+  int line = -1;
+  int column = -1;
+};
+
+// The creation record.
+struct TerCreateParams {
+  int x = 0, y = 0, width = 0, height = 0;
+  int limit = 0;         // kit limit value (kept)
+  int ownBarArea = 0;    // 0: no own bar area; notification 2730 instead
+  int menuBar = 0;       // not offered
+  int scrollBars = 0;    // a vertical scroll bar when the text is taller
+  int readOnly = 0;
+  int mode = 1;
+  char inputKind = 'B';  // 'B': the document comes from buffer/bufferLength
+  std::string fileName;  // window title
+  const char* buffer = nullptr;
+  int bufferLength = 0;
+  char lineDelimiter = 13;
+  int outputFormat = TER_OUTPUT_RTF;
+  HWND parent = nullptr;
+  HWND control = nullptr;  // out
+  DWORD style = 0;         // WS_CHILD; 0x1000: not shown at creation
+  std::string fontFace = "Arial";  // UTF-8
+  int pointSize = 10;
+  int passThru = 0;
+  DC* backgroundDC = nullptr;
+  int backgroundX = 0, backgroundY = 0;
+  COLORREF backgroundColor = kNoColor;
+  COLORREF textColor = RGB(0, 0, 0);
+};
+constexpr DWORD TER_STYLE_HIDDEN = 0x1000;
+
+// ---- Library ----
+int TerLibraryAttach(void* instance, int attach);
+int LoadTerControl(int reserved);
+
+// ---- Default flag words (control null) or a control's own ----
+// set: 1 sets the bits of `mask`, 0 clears them. Answers the new word.
+DWORD TerSetFlags(HWND control, int set, DWORD mask);
+DWORD TerSetFlags2(HWND control, int set, DWORD mask);
+DWORD TerSetFlags3(HWND control, int set, DWORD mask);
+DWORD TerSetFlags4(HWND control, int set, DWORD mask);
+DWORD TerSetFlags5(HWND control, int set, DWORD mask);
+DWORD TerSetFlags7(HWND control, int set, DWORD mask);
+
+// ---- Life ----
+// Creates the control (a child of the record's parent with WS_CHILD, else a
+// hidden top-level window), loads the record's buffer, writes the handle
+// into the record. False when the window cannot be made.
+BOOL CreateTerWindow(TerCreateParams* params);
+BOOL CloseTer(HWND control, int reserved = 1);
+bool IsTerControl(HWND control);
+
+// ---- Content ----
+BOOL TerSetZoom(HWND control, int percent);
+// RTF when the bytes begin with "{\rtf", else plain text (UTF-8 when valid,
+// else the ANSI code page) in the default font.
+BOOL SetTerBuffer(HWND control, const char* bytes, int length, const char* title = nullptr, int keep = 0);
+BOOL SetTerDefaultFont(HWND control, const char* face, int points, UINT style, int charset, COLORREF color,
+                       BOOL repaint);
+// column -1: at the caret.
+BOOL TerInsertTextU(HWND control, const char16_t* text, int line, int column, BOOL repaint);
+BOOL TerReplaceSelU(HWND control, const char16_t* text);
+BOOL TerSetModify(HWND control, BOOL modified);
+BOOL TerIsModified(HWND control);
+BOOL TerSetReadOnly(HWND control, BOOL readOnly);
+BOOL TerSetPassThru(HWND control, BOOL passThru);
+// The whole document in the record's output format: RTF bytes, or UTF-16LE
+// bytes with the marker first, paragraph ends as the record's line delimiter
+// (CR LF without one) and the final paragraph end kept.
+std::optional<std::string> GetTerBuffer(HWND control, long* length = nullptr, void* reserved = nullptr);
+// Creates the shared control from the record (create set) or loads the
+// record's buffer into it; marks it modified; answers the marker and the
+// text.
+std::optional<std::u16string> TerTranslateRTF(TerCreateParams* params, BOOL create);
+
+// ---- Drawing ----
+BOOL TerUpdateBackground(HWND control, DC* dc, int x, int y, COLORREF color);
+BOOL TerRenderToBackground(HWND control, DC* dc, BOOL surface);
+BOOL TerQuickRepaint(HWND control);
+BOOL TerSetScroll(HWND control, BOOL on);
+// The rectangle the text needs at the control's width: rect keeps its left
+// and top, gets the widest line's width and the laid-out height.
+BOOL TerGetOptimalWindowRect(HWND control, RECT* rect);
+// Laid-out height in pixels, or -1.
+int TerGetTextHeight(HWND control);
+// Scroll position (pixels from the top of the text).
+int TerGetScrollPos(HWND control);
+// Whether the scroll bar is showing.
+BOOL TerIsScrollBarShown(HWND control);
+
+// ---- Wrap frames ----
+BOOL TerInvalidatetObjFrames(HWND control);
+BOOL TerPlaceObjFrame(HWND control, int id, int x, int y, int width, int height);
+BOOL TerRemoveUnusedObjFrames(HWND control);
+
+// ---- Embedded windows ----
+BOOL TerInsertWindow(HWND control, HWND child, int id, BOOL resizable, BOOL proportional, BOOL repaint,
+                     int height, int width);
+BOOL TerGetWindowPos(HWND control, int id, POINT* point, void* reserved = nullptr);
+BOOL TerSetWindowSize(HWND control, int id, int width, int height, BOOL repaint);
+
+// ---- Selection ----
+BOOL TerGetSelection(HWND control, int* line1 = nullptr, int* col1 = nullptr, int* line2 = nullptr,
+                     int* col2 = nullptr);
+BOOL SelectTerText(HWND control, int line1, int col1, int line2, int col2, BOOL repaint);
+BOOL DeselectTerText(HWND control, BOOL repaint);
+// column -1: `pos` counts characters from the start (paragraph ends count one).
+BOOL SetTerCursorPos(HWND control, long pos, int column, BOOL repaint);
+// The selected text; none without a selection. `bytes` receives its size in
+// bytes.
+std::optional<std::u16string> TerGetTextSelU(HWND control, long* bytes = nullptr);
+
+// ---- Formats ----
+// Length of a line; with `ids`, its characters' format ids (room for the
+// length).
+int TerGetLine(HWND control, int line, char16_t* text, int* ids);
+BOOL TerGetFontInfo(HWND control, int id, std::string* face, int* points, UINT* style);
+BOOL TerGetTextColor(HWND control, int id, COLORREF* text, COLORREF* background);
+BOOL SetTerFont(HWND control, const char* face, BOOL repaint);
+BOOL SetTerPointSize(HWND control, int points, BOOL repaint);
+BOOL SetTerColor(HWND control, COLORREF color, BOOL repaint);
+BOOL SetTerBkColor(HWND control, COLORREF color, BOOL repaint);
+BOOL SetTerCharStyle(HWND control, UINT style, BOOL on, BOOL repaint);
+
+// ---- Links ----
+// line/column -1: at the caret. Buffers of kTerLinkBufferSize bytes.
+BOOL TerGetHypertextFullLink(HWND control, int line, int column, char* text, char* code, int full);
+BOOL TerDeleteHypertext(HWND control, int line, int column, BOOL repaint);
+BOOL TerDeleteBlock(HWND control, BOOL repaint);
+BOOL TerCopyAllToClipboard(HWND control);

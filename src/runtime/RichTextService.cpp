@@ -1,0 +1,198 @@
+#include "runtime/RichTextService.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "model/Plate.h"
+#include "objects/ObjText.h"
+#include "platform/richtext/TerKit.h"
+#include "platform/text/Codec.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+TerCreateParams& SharedParams() {
+  static TerCreateParams params = [] {
+    TerCreateParams p;
+    p.width = 100;
+    p.height = 100;
+    p.limit = 100000;
+    p.readOnly = 1;
+    p.inputKind = 'B';
+    p.lineDelimiter = 13;
+    p.outputFormat = TER_OUTPUT_WIDE;
+    p.style = TER_STYLE_HIDDEN;
+    p.fontFace = "Arial";
+    p.pointSize = 7;
+    return p;
+  }();
+  return params;
+}
+
+int g_createPending = 1;
+
+COLORREF Shift(int red, int green, int blue, int k) {
+  auto clamp = [](int v) { return std::clamp(v, 0, 255); };
+  return RGB(clamp(red + k), clamp(green + k), clamp(blue + k));
+}
+
+void Line(DC& dc, COLORREF color, int x0, int y0, int x1, int y1) {
+  auto previous = dc.SelectPen(Pen::Create(PS_SOLID, 1, color));
+  dc.MoveTo(x0, y0);
+  dc.LineTo(x1, y1);
+  dc.SelectPen(previous);
+}
+
+}  // namespace
+
+int InitRichTextControl() {
+  const int status = LoadTerControl(0);
+  SharedParams();
+  ConvertTextToRtf(nullptr);
+  return status;
+}
+
+int CloseSharedTextWindow() { return CloseTer(SharedParams().control, 1); }
+
+std::optional<WString> ConvertTextToRtf(const char* text) {
+  TerCreateParams& p = SharedParams();
+  p.parent = nullptr;
+  p.style = TER_STYLE_HIDDEN;
+  p.buffer = text;
+  p.bufferLength = text ? int(std::strlen(text)) : 0;
+  TerSetFlags(nullptr, 1, 0x300004);
+  TerSetFlags2(nullptr, 1, 0x92002);
+  TerSetFlags3(nullptr, 1, 0x24002080);
+  std::optional<std::u16string> result = TerTranslateRTF(&p, g_createPending);
+  p.buffer = nullptr;
+  p.bufferLength = 0;
+  g_createPending = 0;
+  if (!result) return std::nullopt;
+  if (result->size() >= 3) {
+    for (int i = 0; i < 2; ++i)
+      if (result->back() == u'\r' || result->back() == u'\n') result->pop_back();
+  }
+  return WString(*result);
+}
+
+void DrawFrameBevel(DC& dc, const RECT& rc, int w, int red, int green, int blue, bool sunken) {
+  if (w <= 0) return;
+  const int s = 120 / (w + 1);
+  int k = s;
+  for (int n = w - 1; n >= 0; --n, k += s) {
+    const COLORREF c = Shift(red, green, blue, sunken ? -k : k);
+    Line(dc, c, rc.left + n, rc.top + n, rc.left + n, rc.bottom - n);
+    Line(dc, c, rc.left + n, rc.top + n, rc.right - n, rc.top + n);
+  }
+  k = s;
+  for (int n = w; n >= 1; --n, k += s) {
+    const COLORREF c = Shift(red, green, blue, sunken ? k : -k);
+    Line(dc, c, rc.left + n, rc.bottom - n, rc.right - n, rc.bottom - n);
+    Line(dc, c, rc.right - n, rc.bottom - n, rc.right - n, rc.top + n - 1);
+  }
+}
+
+void RenderTextObject(DC& dc, CObjText* text, CPlate* page, int x, int y, HWND control,
+                      const std::vector<CBaseObject*>* pageObjects, HWND windowControl, const WString* wideCopy) {
+  if (!text) return;
+  const std::string stored(text->m_strText.GetBytes(), size_t(std::max(text->m_strText.GetLength(), 0)));
+  // 1. The text: the window's current document, else the wide copy, else
+  // the stored text.
+  std::string chosen;
+  std::optional<std::string> current;
+  if (IsTerControl(windowControl)) {
+    TerSetModify(windowControl, 1);
+    current = GetTerBuffer(windowControl);
+    TerSetModify(windowControl, 0);
+  }
+  if (current) chosen = *current;
+  else if (wideCopy && !wideCopy->IsEmpty()) chosen = wideCopy->ToUtf8();
+  else chosen = stored;
+
+  // 2. The work picture.
+  const int width = text->GetWidth(), height = text->GetHeight();
+  auto picture = Bitmap::CreateColor(std::max(width, 1), std::max(height, 1));
+  if (!picture || width <= 0 || height <= 0) return;
+  std::unique_ptr<DC> work = DC::CreateMemory(&dc);
+  work->SelectBitmap(picture);
+  work->PatBlt(0, 0, width, height, WHITENESS);
+  const RECT all{0, 0, width, height};
+
+  // 3, 4. Outline and border.
+  const int outline = text->m_bOutline ? 1 : 0;
+  if (outline) {
+    auto brush = Brush::CreateSolid(dc.GetNearestColor(text->m_crOutline));
+    work->FrameRect(all, brush.get());
+  }
+  const int b = std::max(text->m_nBorderSize, 0);
+  if (b) {
+    const RECT inside{outline, outline, width - outline, height - outline};
+    const COLORREF c = text->m_crBorder;
+    const uint32_t kind = text->m_nTextFlags & TEXTFLAG_BORDERMASK;
+    if (kind == TEXTFLAG_BORDERCUTOUT || kind == TEXTFLAG_BORDERRIDGE) {
+      DrawFrameBevel(*work, inside, b, GetRValue(c), GetGValue(c), GetBValue(c), kind == TEXTFLAG_BORDERCUTOUT);
+    } else {
+      auto pen = work->SelectPen(Pen::Create(PS_SOLID, b, dc.GetNearestColor(c)));
+      auto brush = work->SelectBrush(Brush::CreateNull());
+      RECT r = inside;
+      r.left += b / 2;
+      r.top += b / 2;
+      if (b > 1) {
+        r.right += 1 - b / 2;
+        r.bottom += 1 - b / 2;
+      }
+      work->Rectangle(r.left, r.top, r.right, r.bottom);
+      work->SelectPen(pen);
+      work->SelectBrush(brush);
+    }
+  }
+  const int e = outline + b;
+
+  // 5. The background: the page picture shows through without a colour.
+  if (text->m_crBackground == kNoColor)
+    work->BitBlt(e, e, width - 2 * e, height - 2 * e, &dc, x + e, y + e, SRCCOPY);
+  else
+    work->FillSolidRect(RECT{e, e, width - e, height - e}, dc.GetNearestColor(text->m_crBackground));
+
+  // 6. The text into the control.
+  if (!CObjText::IsRtfText(chosen.data(), int(chosen.size()))) {
+    LOGFONTW font{};
+    COLORREF color = 0;
+    if (page) page->GetFont(&font, &color);
+    const UINT style = (font.lfWeight >= 700 ? TER_STYLE_BOLD : 0) | (font.lfItalic ? TER_STYLE_ITALIC : 0) |
+                       (font.lfUnderline ? TER_STYLE_UNDERLINE : 0);
+    SetTerDefaultFont(control, Utf16ToUtf8(font.lfFaceName).c_str(), std::abs(MulDiv(font.lfHeight, 72, 96)),
+                      style, font.lfCharSet, color, 1);
+    SetTerBuffer(control, stored.data(), int(stored.size()));
+    if (chosen != stored) {
+      if (ui::Window* w = ui::Window::FromHandle(control)) w->SendMessage(EM_SETSEL, 0, LPARAM(-1));
+      TerReplaceSelU(control, Utf8ToUtf16(chosen).c_str());
+      DeselectTerText(control, 1);
+    }
+  } else {
+    SetTerBuffer(control, chosen.data(), int(chosen.size()));
+  }
+
+  // 7. Wrap frames.
+  if (text->m_nTextFlags & TEXTFLAG_WRAPOBJECTS) {
+    CObjText::CollectWrapRects(text, control, pageObjects, nullptr);
+    TerQuickRepaint(control);
+  }
+
+  // 8. The text over its background.
+  const int inset = e + std::max(text->m_nMarginSize, 0);
+  const int tw = width - 2 * inset, th = height - 2 * inset;
+  if (tw > 0 && th > 0) {
+    auto area = Bitmap::CreateColor(tw, th);
+    if (area) {
+      std::unique_ptr<DC> areaDC = DC::CreateMemory(&dc);
+      areaDC->SelectBitmap(area);
+      areaDC->BitBlt(0, 0, tw, th, work.get(), inset, inset, SRCCOPY);
+      TerRenderToBackground(control, areaDC.get(), 1);
+      work->BitBlt(inset, inset, tw, th, areaDC.get(), 0, 0, SRCCOPY);
+    }
+  }
+  // 9. Into the device context.
+  dc.BitBlt(x, y, width, height, work.get(), 0, 0, SRCCOPY);
+}

@@ -1,0 +1,36 @@
+// The page runtime's services around the rich-text control: the shared
+// hidden control that turns stored texts into plain words, and the drawing
+// of a text block (frame, background, text) without a text window.
+#pragma once
+#include <optional>
+#include <vector>
+
+#include "platform/gfx/DC.h"
+#include "platform/text/WString.h"
+#include "platform/ui/Handles.h"
+
+class CBaseObject;
+class CObjText;
+class CPlate;
+
+// Makes the shared control (with an empty text); answers the kit's status.
+int InitRichTextControl();
+// Closes the shared control.
+int CloseSharedTextWindow();
+// The words of a stored text (RTF or plain; none allowed): a marker
+// character first, then the text without a final line break. None when the
+// kit gives nothing.
+std::optional<WString> ConvertTextToRtf(const char* text);
+
+// Bevelled frame of width `width` inside `rect`: darker top and left when
+// sunken, lighter when raised, in steps of 120 / (width + 1).
+void DrawFrameBevel(DC& dc, const RECT& rect, int width, int red, int green, int blue, bool sunken);
+
+// Draws a text block at (x, y) of `dc` through `control`, a hidden control
+// sized to the block's text area. `windowControl` is the control of the
+// block's text window when the page has one (its current document is
+// drawn); `wideCopy` the block's current wide text, else the stored text is
+// drawn. `pageObjects` serves the wrap frames.
+void RenderTextObject(DC& dc, CObjText* text, CPlate* page, int x, int y, HWND control,
+                      const std::vector<CBaseObject*>* pageObjects, HWND windowControl = nullptr,
+                      const WString* wideCopy = nullptr);

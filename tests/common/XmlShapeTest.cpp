@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/XmlReaders.h"
+#include "common/XmlShape.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+constexpr int kNoLimit = 1 << 30;
+
+// Deepest element and most attributes in what the parser built, also when it
+// stopped with an error (what it read so far stays in the document).
+XmlShape ParsedShape(const std::string& text) {
+  TiXmlDocument document;
+  TiXmlBase::SetCondenseWhiteSpace(false);
+  XmlParseText(document, text);
+  XmlShape shape;
+  std::vector<std::pair<const TiXmlNode*, int>> todo{{&document, 0}};
+  while (!todo.empty()) {
+    auto [node, depth] = todo.back();
+    todo.pop_back();
+    if (const TiXmlElement* e = node->ToElement()) {
+      int attributes = 0;
+      for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next()) ++attributes;
+      shape.attributes = std::max(shape.attributes, attributes);
+      shape.depth = std::max(shape.depth, depth);
+    }
+    for (const TiXmlNode* c = node->FirstChild(); c; c = c->NextSibling())
+      todo.push_back({c, depth + (c->ToElement() ? 1 : 0)});
+  }
+  return shape;
+}
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+struct ShapeCase {
+  const char* what;
+  std::string text;
+  int depth;
+  int attributes;
+};
+
+TEST(XmlShape, FollowsWhatTheParserNests) {
+  const ShapeCase cases[] = {
+      {"plain", "<a><b/><c x='1' y=\"2\"><d>t</d></c></a>", 3, 2},
+      {"markup that hides tags", "<a><!-- <b><b> --><![CDATA[<b><b>]]><?pi <b> ?><c x='<b>'/></a>", 2, 1},
+      // The parser reads "<1 x=\">" as unknown markup up to the first '>'.
+      {"odd node then tags", "<r>< x=\"><1 x=\"><a><a><a>", 4, 0},
+      {"end tag of another element stops", "<a></b><a><a>", 1, 0},
+      // A numeric entity runs to the next ';' and is checked backwards only.
+      {"entity over tags", "<r>&#x<a><a>x1;<b/></r>", 2, 0},
+      {"entity over tags, decimal", "<r>&#<a><a>#1;<b/></r>", 2, 0},
+      {"entity that stops the parser", "<r>&#x<a>1;<b/></r>", 1, 0},
+      // Once the declaration asks for UTF-8 a lead byte takes the next ones.
+      {"UTF-8 lead byte over a tag", "<?xml version='1.0'?><r>\xE0<a<b></b></r>", 2, 0},
+      {"same bytes in another encoding", "<?xml version='1.0' encoding='latin1'?><r>\xE0<a><b></b></a></r>", 3, 0},
+      {"lead byte in a value", "<?xml version='1.0'?><r x='\xE0'/><a>'><b/></r>", 2, 1},
+      {"byte order mark", "\xEF\xBB\xBF<r>\xE0<a<b/></r>", 2, 0},
+      // A NUL ends the text, unless a UTF-8 sequence takes it along.
+      {"NUL inside a UTF-8 sequence", "<?xml version='1.0'?><r>\xD5\0<a><b></b></a></r>"s, 3, 0},
+      {"NUL ends the text", "<?xml version='1.0'?><r>\0<a><b></b></a></r>"s, 1, 0},
+      {"unquoted values", "<r a=1 b=2><c d=3/></r>", 2, 2},
+  };
+  for (const ShapeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const XmlShape measured = MeasureXmlShape(c.text, kNoLimit, kNoLimit);
+    EXPECT_EQ(measured.depth, c.depth);
+    EXPECT_EQ(measured.attributes, c.attributes);
+    const XmlShape parsed = ParsedShape(c.text);
+    EXPECT_EQ(parsed.depth, c.depth);
+    EXPECT_EQ(parsed.attributes, c.attributes);
+  }
+}
+
+TEST(XmlShape, StopsAtItsLimits) {
+  const std::string hostile[] = {
+      "<1 x=\">" + Repeat("<a>", 200000),
+      "< x=\"" + Repeat("<a>", 200000),
+      "<r><!-- -->" + Repeat("<a x='>'>", 200000),
+  };
+  for (const std::string& text : hostile) {
+    EXPECT_GT(MeasureXmlShape(text, 256, 256).depth, 256);
+  }
+  EXPECT_EQ(MeasureXmlShape(Repeat("<a>", 256) + Repeat("</a>", 256), 256, 256).depth, 256);
+  std::string wide = "<r";
+  for (int i = 0; i < 50000; ++i) wide += " a" + std::to_string(i) + "='1'";
+  wide += "/>";
+  EXPECT_GT(MeasureXmlShape(wide, 256, 256).attributes, 256);
+}
+
+// Random mixtures of the pieces that decide how the parser reads on: the
+// measure never says less than what the parser built, and says the same for
+// text that parses.
+TEST(XmlShape, NeverBelowTheParserOnMixedPieces) {
+  const std::vector<std::string> pieces = {
+      "<a>", "</a>", "<b x='", "'", "\"", " y=\"", "<!--", "-->", "<![CDATA[", "]]>", "&#x", "&#", ";", "x",
+      "#", "1", "\xE0", "\xC3", std::string(1, '\0'), "<1 x=\">", "<?xml version='1.0'?>", "<?xml version='1.0' encoding='latin1'?>",
+      " ", "/>", ">", "<", "&amp;", "<c/>", "</b>", "<b>", "\xEF\xBB\xBF", "=", "z"};
+  std::mt19937 random(20261216);
+  int parsedCleanly = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const int count = int(random() % 40);
+    for (int i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
+    const XmlShape measured = MeasureXmlShape(text, kNoLimit, kNoLimit);
+    TiXmlDocument document;
+    XmlParseText(document, text);
+    const XmlShape parsed = ParsedShape(text);
+    ASSERT_LE(parsed.depth, measured.depth) << text;
+    ASSERT_LE(parsed.attributes, measured.attributes) << text;
+    if (!document.Error()) {
+      ++parsedCleanly;
+      ASSERT_EQ(parsed.depth, measured.depth) << text;
+    }
+  }
+  EXPECT_GT(parsedCleanly, 100);
+}
+
+}  // namespace

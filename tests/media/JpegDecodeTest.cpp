@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "media/imagelib/ImageFormat.h"
+#include "media/imagelib/ImageLib.h"
+#include "media/ImageLibTestUtil.h"
+
+using namespace imagetest;
+
+namespace {
+
+// Keeps the screen depth and message handler of one test.
+class JpegTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ImageSetMessageHandler([this](const std::u16string& caption, const std::u16string& text) {
+      messages.push_back(WString(caption).ToUtf8() + ": " + WString(text).ToUtf8());
+    });
+  }
+  void TearDown() override {
+    ImageSetScreenDepth(0);
+    ImageSetMessageHandler(nullptr);
+    SetImagePalette(0, nullptr);
+  }
+  std::vector<std::string> messages;
+};
+
+void ExpectSamePixels(const Picture& got, const Picture& want) {
+  ASSERT_EQ(got.width, want.width);
+  ASSERT_EQ(got.height, want.height);
+  ASSERT_EQ(got.rgba, want.rgba);
+}
+
+struct JpegCase {
+  const char* file;
+  uint32_t flags;
+  int depth;  // screen depth
+  const char* reference;
+  int bits;
+};
+
+// Pixels as djpeg of the same library decodes the same file.
+class JpegFixture : public JpegTest, public ::testing::WithParamInterface<JpegCase> {};
+
+TEST_P(JpegFixture, MatchesDjpeg) {
+  const JpegCase& c = GetParam();
+  ImageSetScreenDepth(c.depth);
+  Picture got;
+  uint32_t flags = 0;
+  ASSERT_EQ(Load(Fixture(std::string("jpeg/") + c.file), c.flags, &got, &flags), ImageDone);
+  EXPECT_EQ(flags & ~ImageFlagOneStep, 0u) << "a JPEG comes back with every flag cleared";
+  EXPECT_EQ(got.bits, c.bits);
+  ExpectSamePixels(got, FromBmpFile(ReadFile(Fixture(std::string("jpeg/") + c.reference))));
+  EXPECT_TRUE(messages.empty());
+}
+
+const JpegCase kCases[] = {
+    {"colour.jpg", 0, 16, "colour.bmp", 24},
+    {"colour.jpg", ImageFlagJpegHalf, 16, "colour_s2.bmp", 24},
+    {"colour.jpg", ImageFlagJpegQuarter, 16, "colour_s4.bmp", 24},
+    {"colour.jpg", ImageFlagJpegEighth, 16, "colour_s8.bmp", 24},
+    {"colour.jpg", ImageFlagJpegHalf | ImageFlagJpegEighth, 16, "colour_s2.bmp", 24},  // the first flag wins
+    {"colour.jpg", ImageFlagJpegAutoScale, 16, "colour_s2.bmp", 24},                   // 48 x 32: 1/2
+    {"colour.jpg", 0, 8, "colour_q240.bmp", 8},
+    {"progressive.jpg", 0, 16, "progressive.bmp", 24},
+    {"grey.jpg", 0, 16, "grey_q256.bmp", 8},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, JpegFixture, ::testing::ValuesIn(kCases));
+
+TEST_F(JpegTest, GreyPictureEndsWithGreyRamp) {
+  ImagePair pair;
+  ASSERT_EQ(ImageLoadFile(Wide(Fixture("jpeg/grey.jpg")).c_str(), nullptr, 0, &pair, nullptr), ImageDone);
+  EXPECT_EQ(DibHeader(pair.dib)->biBitCount, 8);
+  EXPECT_EQ(PaletteHeader(pair.palette)->palNumEntries, 256);
+  for (int i = 0; i < 256; ++i) {
+    const RGBQUAD c = DibColors(pair.dib)[i];
+    ASSERT_TRUE(c.rgbRed == i && c.rgbGreen == i && c.rgbBlue == i) << i;
+  }
+}
+
+TEST_F(JpegTest, FourBitScreenUsesFifteenFixedColours) {
+  ImageSetScreenDepth(4);
+  ImagePair pair;
+  ASSERT_EQ(ImageLoadFile(Wide(Fixture("jpeg/colour.jpg")).c_str(), nullptr, 0, &pair, nullptr), ImageDone);
+  EXPECT_EQ(DibHeader(pair.dib)->biBitCount, 8);
+  const RGBQUAD* colours = DibColors(pair.dib);
+  EXPECT_EQ(colours[8].rgbRed, 255);
+  EXPECT_EQ(colours[14].rgbBlue, 255);
+  EXPECT_EQ(colours[15].rgbRed + colours[15].rgbGreen + colours[15].rgbBlue, 0);  // past the 15: black
+  const Picture p = FromPair(pair);
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x)
+      for (int k = 0; k < 3; ++k) {
+        const int v = p.At(x, y)[k];
+        ASSERT_TRUE(v == 0 || v == 128 || v == 255);
+      }
+}
+
+TEST_F(JpegTest, CallerPaletteOnEightBitScreen) {
+  ImageSetScreenDepth(8);
+  std::vector<int32_t> table;
+  for (int i = 0; i < 16; ++i) table.insert(table.end(), {i * 16, 255 - i * 16, (i * 80) % 256});
+  for (int i = 0; i < 4; ++i) table.insert(table.end(), {0, 255, 0});  // repeats are added once
+  SetImagePalette(20, table.data());
+  ImagePair pair;
+  uint32_t flags = ImageFlagJpegPalette;
+  ASSERT_EQ(ImageLoadFile(Wide(Fixture("jpeg/colour.jpg")).c_str(), nullptr, 0, &pair, &flags), ImageDone);
+  const RGBQUAD* colours = DibColors(pair.dib);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(colours[i].rgbRed, i * 16);
+  for (int i = 16; i < 256; ++i) ASSERT_EQ(colours[i].rgbRed + colours[i].rgbGreen + colours[i].rgbBlue, 0) << i;
+  const uint8_t* rows = DibRows(pair.dib);
+  for (int i = 0; i < 48 * 32; ++i) ASSERT_LT(rows[(i / 48) * 48 + i % 48], 16);
+}
+
+TEST_F(JpegTest, CmykIsRefused) {
+  ImagePair pair;
+  EXPECT_EQ(ImageLoadFile(Wide(Fixture("jpeg/cmyk.jpg")).c_str(), nullptr, 0, &pair, nullptr), ImageErrNotSupported);
+  EXPECT_TRUE(pair.IsEmpty());
+}
+
+// A file cut anywhere still gives a full-size picture (the source pads it
+// with end markers) or, when the header itself is cut, a status.
+TEST_F(JpegTest, TruncatedFiles) {
+  const Bytes whole = ReadFile(Fixture("jpeg/progressive.jpg"));
+  const Bytes baseline = ReadFile(Fixture("jpeg/colour.jpg"));
+  for (const Bytes* file : {&whole, &baseline}) {
+    for (size_t cut = 0; cut < file->size(); cut += 7) {
+      const Bytes part(file->begin(), file->begin() + ptrdiff_t(cut));
+      Picture p;
+      const int status = LoadBytes(part, 0, &p);
+      ASSERT_NE(status, -1);
+      if (status == ImageDone) {
+        ASSERT_EQ(p.width, 48);
+        ASSERT_EQ(p.height, 32);
+      } else {
+        ASSERT_TRUE(status == ImageErrJpegEmpty || status == ImageErrNotFound || status == ImageErrNotSupported)
+            << status << " at " << cut;
+      }
+    }
+  }
+  Picture p;
+  ASSERT_EQ(LoadBytes(Bytes(baseline.begin(), baseline.begin() + ptrdiff_t(baseline.size() / 2)), 0, &p), ImageDone);
+  EXPECT_FALSE(messages.empty()) << "libjpeg's warning about the missing data is shown";
+}
+
+TEST_F(JpegTest, WriterRoundTripAndAutoScale) {
+  const std::string dir = ::testing::TempDir() + "/jpeg-writer";
+  std::filesystem::create_directories(dir);
+  struct Case {
+    int w, h;
+    int wantW, wantH;
+  } cases[] = {{640, 480, 80, 60}, {1024, 768, 1024, 768}, {400, 300, 100, 75}, {5, 3, 3, 2}};
+  for (const Case& c : cases) {
+    BITMAPINFOHEADER h{40, c.w, c.h, 1, 24, 0, 0, 0, 0, 0, 0};
+    const size_t stride = DibRowBytes(c.w, 24);
+    Bytes rows(stride * size_t(c.h));
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        uint8_t* p = &rows[size_t(y) * stride + size_t(x) * 3];
+        p[0] = uint8_t(x), p[1] = uint8_t(y), p[2] = 200;  // blue, green, red
+      }
+    const Bytes before = rows;
+    const std::string path = dir + "/w" + std::to_string(c.w) + ".jpg";
+    ASSERT_EQ(ImageWriteJpegFile(Wide(path).c_str(), 95, rows.data(), &h, 0), ImageOk);
+    EXPECT_EQ(rows, before) << "the caller's rows are not changed";
+    Picture p;
+    ASSERT_EQ(Load(path, ImageFlagJpegAutoScale, &p), ImageDone);
+    EXPECT_EQ(p.width, c.wantW);
+    EXPECT_EQ(p.height, c.wantH);
+    if (c.w == 1024) {  // bottom-up rows in, top-down picture out: row y has green y
+      EXPECT_NEAR(p.At(10, 0)[1], (c.h - 1) % 256, 3);
+      EXPECT_NEAR(p.At(10, 0)[0], 200, 3);
+      EXPECT_NEAR(p.At(100, 5)[2], 100, 3);
+    }
+  }
+  // Padded-width rows: 5 pixels take 3 x 8 = 24 bytes a row.
+  BITMAPINFOHEADER h{40, 5, 16, 1, 24, 0, 0, 0, 0, 0, 0};
+  Bytes rows(24 * 16, 0);
+  for (int y = 8; y < 16; ++y)
+    for (int x = 0; x < 5; ++x) rows[24 * y + 3 * x + 2] = 255;  // top half red
+  const std::string path = dir + "/padded.jpg";
+  ASSERT_EQ(ImageWriteJpegFile(Wide(path).c_str(), 100, rows.data(), &h, 1), ImageOk);
+  Picture p;
+  ASSERT_EQ(Load(path, 0, &p), ImageDone);
+  EXPECT_GT(p.At(2, 0)[0], 200);
+  EXPECT_LT(p.At(2, 15)[0], 60);
+  EXPECT_EQ(ImageWriteJpegFile(Wide(dir + "/missing/x.jpg").c_str(), 0, rows.data(), &h, 0), ImageErrNotFound);
+}
+
+}  // namespace

@@ -1,0 +1,400 @@
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "PictureTestUtil.h"
+#include "media/PictureResources.h"
+
+namespace {
+
+constexpr COLORREF R = RGB(255, 0, 0), B = RGB(0, 0, 255), Y = RGB(255, 255, 0);
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes ReadFixture(const char* name) {
+  std::ifstream in(PictureFixture(name).ToUtf8(), std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+template <class T>
+void Put(Bytes& b, const T& v) {
+  const auto* p = reinterpret_cast<const uint8_t*>(&v);
+  b.insert(b.end(), p, p + sizeof v);
+}
+
+// A BMP file: `width` x `height` at `bits` per pixel, with the colour table
+// and rows given; biSizeImage and biClrUsed as asked.
+Bytes MakeBmp(int width, int height, int bits, const std::vector<RGBQUAD>& colours, const Bytes& rows,
+              DWORD sizeImage, DWORD clrUsed) {
+  Bytes b;
+  const DWORD offset = DWORD(14 + 40 + colours.size() * 4);
+  Put(b, BITMAPFILEHEADER{0x4D42, DWORD(offset + rows.size()), 0, 0, offset});
+  Put(b, BITMAPINFOHEADER{40, width, height, 1, WORD(bits), BI_RGB, sizeImage, 0, 0, clrUsed, 0});
+  for (const RGBQUAD& q : colours) Put(b, q);
+  b.insert(b.end(), rows.begin(), rows.end());
+  return b;
+}
+
+class PictureLoadTest : public PictureTest {
+ protected:
+  void SetUp() override {
+    PictureTest::SetUp();
+    dir_ = std::filesystem::temp_directory_path() / ("vendule-pictures-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(dir_);
+    ClearPictureResources();
+    PictureTest::TearDown();
+  }
+  WString Write(const std::string& name, const Bytes& bytes) {
+    const std::filesystem::path p = dir_ / name;
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return WString::FromUtf8(p.string());
+  }
+  std::filesystem::path dir_;
+};
+
+struct ExtensionCase {
+  const char16_t* path;
+  int metafile, png, jpeg, gif, bmp;
+};
+
+TEST(PictureExtension, LastDotAndFourCharacters) {
+  const ExtensionCase cases[] = {
+      {u"a.WMF", 1, 0, 0, 0, 0},
+      {u"a.emf", 0x464D4520, 0, 0, 0, 0},
+      {u"dir\\a.Png", 0, 1, 0, 0, 0},
+      {u"a.pngx", 0, 0, 0, 0, 0},
+      {u"a.JPEG", 0, 0, 1, 0, 0},
+      {u"a.Jpg", 0, 0, 1, 0, 0},
+      {u"a.jpegx", 0, 0, 1, 0, 0},
+      {u"my.dir\\picture", 0, 0, 0, 0, 0},
+      {u"my.gif\\picture", 0, 0, 0, 0, 0},
+      {u"my.jpeg\\picture", 0, 0, 1, 0, 0},
+      {u"picture", 0, 0, 0, 0, 0},
+      {u"a.bmp", 0, 0, 0, 0, 1},
+  };
+  for (const ExtensionCase& c : cases) {
+    SCOPED_TRACE(WString(c.path).ToUtf8());
+    EXPECT_EQ(IsMetafileExtension(c.path), c.metafile);
+    EXPECT_EQ(IsPngExtension(c.path), c.png);
+    EXPECT_EQ(IsJpegExtension(c.path), c.jpeg);
+    EXPECT_EQ(IsGifExtension(c.path), c.gif);
+    EXPECT_EQ(IsBmpExtension(c.path), c.bmp);
+  }
+  EXPECT_EQ(IsConvertibleExtension(u"a.gif"), 1);
+  EXPECT_EQ(IsConvertibleExtension(u"a.png"), 0);
+}
+
+TEST_F(PictureLoadTest, PngAndJpegPathsBecomeArgbImages) {
+  CBmp opaque, alpha, jpeg;
+  ASSERT_TRUE(opaque.Load(PictureFixture("opaque.png").c_str(), nullptr, 0, 1));
+  ASSERT_TRUE(alpha.Load(PictureFixture("alpha.png").c_str(), nullptr, 0, 1));
+  ASSERT_TRUE(jpeg.Load(PictureFixture("opaque.jpg").c_str(), nullptr, 0, 1));
+  for (CBmp* p : {&opaque, &alpha, &jpeg}) {
+    EXPECT_TRUE(p->IsGdiPlusImage());
+    EXPECT_EQ(p->m_cx, 6);
+    EXPECT_EQ(p->m_cy, 4);
+  }
+  Canvas c = MakeCanvas(6, 4, Y);
+  alpha.Draw(c.dc.get(), 0, 0);
+  EXPECT_EQ(c.At(0, 0), R);
+  EXPECT_EQ(c.At(3, 2), B);
+  EXPECT_TRUE(Near(c.At(4, 0), RGB(127, 127, 128), 2)) << std::hex << c.At(4, 0);
+  EXPECT_EQ(c.At(5, 3), Y);
+  Canvas j = MakeCanvas(6, 4);
+  jpeg.Draw(j.dc.get(), 0, 0);
+  EXPECT_TRUE(Near(j.At(0, 0), R, 24));
+  EXPECT_TRUE(Near(j.At(5, 3), B, 24));
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(PictureLoadTest, BadArgbFilesFailQuietlyAndDrawNothing) {
+  const WString text = Write("notes.jpg", Bytes{'h', 'e', 'l', 'l', 'o'});
+  const WString empty = Write("empty.png", Bytes{});
+  for (const WString& path : {PictureFixture("truncated.png"), text, empty, PictureFixture("missing.png")}) {
+    CBmp picture;
+    EXPECT_EQ(picture.Load(path.c_str(), nullptr, 0, 1), 0) << path.ToUtf8();
+    EXPECT_EQ(picture.m_cx, 0);
+    Canvas c = MakeCanvas(2, 2, Y);
+    picture.Draw(c.dc.get(), 0, 0);
+    EXPECT_EQ(c.At(1, 1), Y);
+  }
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_TRUE(host_.Beeps().empty());
+}
+
+TEST_F(PictureLoadTest, MetafilesFromFilesDrawTheirRectangle) {
+  struct Case {
+    const char* name;
+    int cx, cy;
+    COLORREF colour;
+  };
+  // The rectangle covers (10, 5) to (30, 25) of a 40 x 30 frame.
+  for (const Case& m : {Case{"rect.wmf", 40, 30, R}, Case{"rect.emf", 39, 29, B}}) {
+    SCOPED_TRACE(m.name);
+    for (int gdiPlus : {1, 0}) {
+      g_bGdiPlusStarted = gdiPlus;
+      CBmp picture;
+      ASSERT_TRUE(picture.Load(PictureFixture(m.name).c_str(), nullptr, 0, 1));
+      EXPECT_TRUE(picture.m_hMetafile);
+      EXPECT_EQ(picture.m_cx, m.cx);
+      EXPECT_EQ(picture.m_cy, m.cy);
+      Canvas c = MakeCanvas(80, 60, Y);
+      picture.StretchDraw(c.dc.get(), 0, 0, 80, 60, 0, 0, m.cx, m.cy);
+      EXPECT_EQ(c.At(40, 30), m.colour);
+      EXPECT_EQ(c.At(4, 4), Y);
+      EXPECT_EQ(c.At(75, 55), Y);
+      // A part draws the whole metafile into the part's rectangle.
+      Canvas p = MakeCanvas(40, 30, Y);
+      picture.DrawPart(p.dc.get(), 0, 0, 40, 30, 17, 3);
+      EXPECT_EQ(p.At(20, 15), m.colour);
+    }
+  }
+}
+
+TEST_F(PictureLoadTest, PlaceableSizeFollowsUnitsPerInch) {
+  CBmp picture;
+  ASSERT_TRUE(picture.LoadBitmapFile(PictureFixture("rect_1440.wmf").c_str()));
+  EXPECT_EQ(picture.m_cx, 192);
+  EXPECT_EQ(picture.m_cy, 96);
+}
+
+TEST_F(PictureLoadTest, PlainWmfIsReadAsPlainAndBadMetafilesFail) {
+  CBmp plain;
+  ASSERT_TRUE(plain.Load(PictureFixture("plain.wmf").c_str(), nullptr, 0, 1));
+  EXPECT_GT(plain.m_cx, 0);
+  Canvas c = MakeCanvas(plain.m_cx, plain.m_cy, Y);
+  plain.Draw(c.dc.get(), 0, 0);
+  EXPECT_EQ(c.At(plain.m_cx / 2, plain.m_cy / 2), R);
+  for (const char* name : {"zero_inch.wmf", "norecords.emf", "opaque.png"}) {
+    SCOPED_TRACE(name);
+    CBmp bad;
+    // Through the metafile loader whatever the name says.
+    EXPECT_FALSE(bad.LoadMetafile(nullptr, ReadFixture(name).data(), int(ReadFixture(name).size())));
+  }
+  const WString liar = Write("liar.emf", ReadFixture("opaque.png"));
+  CBmp bad;
+  EXPECT_EQ(bad.Load(liar.c_str(), nullptr, 0, 1), 0);
+  EXPECT_FALSE(bad.m_hMetafile);
+}
+
+TEST_F(PictureLoadTest, BuffersAreSniffedOnlyWhereTheyHoldTheSignature) {
+  const Bytes wmf = ReadFixture("rect.wmf"), emf = ReadFixture("rect.emf");
+  CBmp a, b;
+  ASSERT_TRUE(a.Load(nullptr, wmf.data(), int(wmf.size()), 1));
+  EXPECT_EQ(a.m_cx, 40);
+  ASSERT_TRUE(b.Load(nullptr, emf.data(), int(emf.size()), 1));
+  EXPECT_EQ(b.m_cx, 39);
+  // Short buffers: the key with less than a placeable header, and " EMF"
+  // that would need 44 bytes; copies on the heap so that a read past the
+  // end is caught.
+  for (size_t n : {size_t(4), size_t(21), size_t(43)}) {
+    std::unique_ptr<uint8_t[]> cut(new uint8_t[n]);
+    std::memcpy(cut.get(), (n == 43 ? emf : wmf).data(), n);
+    CBmp c;
+    EXPECT_EQ(c.Load(nullptr, cut.get(), int(n), 0), 0) << n;
+    EXPECT_EQ(c.m_cx, 0) << n;
+  }
+  // A bounding box given bottom to top (found by fuzzing) still has a size.
+  const Bytes upsideDown = ReadFixture("upside_down.wmf");
+  CBmp u;
+  ASSERT_TRUE(u.Load(nullptr, upsideDown.data(), int(upsideDown.size()), 0));
+  EXPECT_EQ(u.m_cx, 40);
+  EXPECT_EQ(u.m_cy, 23266);
+  // Enhanced bounds at the 32-bit limits (found by fuzzing).
+  const Bytes huge = ReadFixture("huge_bounds.emf");
+  CBmp e;
+  ASSERT_TRUE(e.Load(nullptr, huge.data(), int(huge.size()), 0));
+  EXPECT_EQ(e.m_cx, Bitmap::kMaxSide);
+  EXPECT_EQ(e.m_cy, Bitmap::kMaxSide);
+  Canvas small = MakeCanvas(8, 8, Y);
+  e.StretchDraw(small.dc.get(), 0, 0, 8, 8, 0, 0, e.m_cx, e.m_cy);
+  // A header that announces a record of a gigabyte (found by fuzzing) is
+  // read by what its records really hold.
+  const Bytes hugeRecord = ReadFixture("huge_record.wmf");
+  CBmp h;
+  h.Load(nullptr, hugeRecord.data(), int(hugeRecord.size()), 0);
+  // A placeable buffer that converts to nothing leaves the size 0 by 0.
+  const Bytes zero = ReadFixture("zero_inch.wmf");
+  CBmp z;
+  EXPECT_EQ(z.Load(nullptr, zero.data(), int(zero.size()), 0), 0);
+  EXPECT_EQ(z.m_cx, 0);
+}
+
+TEST_F(PictureLoadTest, BuffersDecodeThroughTheImageLibrary) {
+  const Bytes opaque = ReadFixture("opaque.png"), alpha = ReadFixture("alpha.png"),
+              masked = ReadFixture("masked.png"), jpeg = ReadFixture("opaque.jpg");
+  CBmp plain;
+  ASSERT_TRUE(plain.Load(nullptr, opaque.data(), int(opaque.size()), 1));
+  EXPECT_FALSE(plain.IsGdiPlusImage());
+  EXPECT_EQ(plain.IsTransparent(), 0);
+  EXPECT_EQ(plain.m_pDC->GetPixel(0, 0), R);
+  EXPECT_EQ(plain.m_pDC->GetPixel(5, 3), B);
+  // Per-pixel alpha only while the blending entry exists.
+  CBmp blended;
+  ASSERT_TRUE(blended.Load(nullptr, alpha.data(), int(alpha.size()), 1));
+  EXPECT_EQ(blended.m_bAlpha, 1);
+  Canvas c = MakeCanvas(6, 4, Y);
+  blended.Draw(c.dc.get(), 0, 0);
+  EXPECT_EQ(c.At(0, 0), R);
+  EXPECT_TRUE(Near(c.At(4, 0), RGB(127, 127, 128), 2)) << std::hex << c.At(4, 0);
+  EXPECT_EQ(c.At(5, 0), Y);
+  g_pfnAlphaBlend = nullptr;
+  CBmp flat;
+  ASSERT_TRUE(flat.Load(nullptr, alpha.data(), int(alpha.size()), 1));
+  EXPECT_EQ(flat.m_bAlpha, 0);
+  // A transparent palette colour comes back as picture and mask.
+  CBmp mask;
+  ASSERT_TRUE(mask.Load(nullptr, masked.data(), int(masked.size()), 1));
+  EXPECT_EQ(mask.m_bMasked, 1);
+  EXPECT_EQ(mask.m_cx, 6);
+  EXPECT_EQ(mask.m_hBitmap->Width(), 12);
+  Canvas m = MakeCanvas(6, 4, Y);
+  mask.Draw(m.dc.get(), 0, 0);
+  EXPECT_EQ(m.At(0, 0), R);
+  EXPECT_EQ(m.At(5, 3), Y);
+  CBmp photo;
+  ASSERT_TRUE(photo.Load(nullptr, jpeg.data(), int(jpeg.size()), 1));
+  EXPECT_FALSE(photo.IsGdiPlusImage());
+  EXPECT_TRUE(Near(photo.m_pDC->GetPixel(0, 0), R, 24));
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(PictureLoadTest, BmpAndGifThroughTheImageLibrary) {
+  // The GIF's right half is its transparent colour: picture and mask.
+  CBmp gif;
+  ASSERT_TRUE(gif.Load(PictureFixture("masked.gif").c_str(), nullptr, 0, 1));
+  EXPECT_EQ(gif.m_bMasked, 1);
+  EXPECT_EQ(gif.m_cx, 6);
+  EXPECT_EQ(gif.m_hBitmap->Width(), 12);
+  Canvas c = MakeCanvas(6, 4, Y);
+  gif.Draw(c.dc.get(), 0, 0);
+  EXPECT_EQ(c.At(0, 0), R);
+  EXPECT_EQ(c.At(5, 3), Y);
+  const Bytes bmp = ReadFixture("opaque.bmp");
+  CBmp fromBuffer;
+  ASSERT_TRUE(fromBuffer.Load(nullptr, bmp.data(), int(bmp.size()), 1));
+  EXPECT_EQ(fromBuffer.m_bMasked, 0);
+  EXPECT_EQ(fromBuffer.m_pDC->GetPixel(0, 0), R);
+  EXPECT_EQ(fromBuffer.m_pDC->GetPixel(5, 3), B);
+  // A name that lies: the content decides.
+  CBmp named;
+  ASSERT_TRUE(named.Load(Write("really_a_bmp.gif", bmp).c_str(), nullptr, 0, 1));
+  EXPECT_EQ(named.m_pDC->GetPixel(5, 3), B);
+  EXPECT_TRUE(Messages().empty());
+  // Truncated and empty files of the library's formats fail with the message.
+  const Bytes gifBytes = ReadFixture("masked.gif");
+  for (const auto& [name, bytes] :
+       {std::pair{"cut.gif", Bytes(gifBytes.begin(), gifBytes.begin() + 20)},
+        std::pair{"empty.bmp", Bytes{}}, std::pair{"empty.tif", Bytes{}}}) {
+    host_.ClearMessageBoxes();
+    const WString path = Write(name, bytes);
+    CBmp bad;
+    EXPECT_EQ(bad.Load(path.c_str(), nullptr, 0, 1), 0) << name;
+    EXPECT_EQ(Messages(), std::vector<WString>{WString(u"Unable to load image file ") + path}) << name;
+  }
+  // The library writes no PNG: a GIF source cannot become a PNG file.
+  EXPECT_EQ(ConvertImageFile(PictureFixture("masked.gif").c_str(), Write("x.png", {}).c_str(), 6, 4, 0), 0);
+}
+
+TEST_F(PictureLoadTest, ImageLibraryFailureShowsTheMessageWhenAsked) {
+  const Bytes junk(64, 0x11);
+  CBmp quiet, loud;
+  EXPECT_EQ(quiet.Load(u"x.tif", junk.data(), int(junk.size()), 0), 0);
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(loud.Load(u"x.tif", junk.data(), int(junk.size()), 1), 0);
+  EXPECT_EQ(Messages(), std::vector<WString>{WString(u"Unable to load image file x.tif")});
+  EXPECT_EQ(loud.m_pDC, nullptr);
+}
+
+TEST_F(PictureLoadTest, BmpFilesThroughTheOwnReader) {
+  // 3 x 2 at 24 bits: bottom row blue, top row red.
+  Bytes rows;
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 3; ++x) {
+      const COLORREF c = y == 0 ? B : R;
+      rows.push_back(GetBValue(c)), rows.push_back(GetGValue(c)), rows.push_back(GetRValue(c));
+    }
+    rows.insert(rows.end(), 3, 0);  // padding to 12 bytes
+  }
+  struct Case {
+    const char* name;
+    DWORD sizeImage;
+  };
+  // The header's image size is not trusted to be large enough.
+  for (const Case& k : {Case{"a.bmp", 0}, Case{"b.bmp", 24}, Case{"c.bmp", 5}}) {
+    SCOPED_TRACE(k.name);
+    CBmp picture;
+    ASSERT_TRUE(picture.LoadBitmapFile(Write(k.name, MakeBmp(3, 2, 24, {}, rows, k.sizeImage, 0)).c_str()));
+    EXPECT_EQ(picture.m_cx, 3);
+    EXPECT_EQ(picture.m_pDC->GetPixel(2, 0), R);
+    EXPECT_EQ(picture.m_pDC->GetPixel(0, 1), B);
+  }
+  // Pillow's file, and an 8-bit file with 16 colours used: the remaining
+  // entries come from the (empty) system palette.
+  CBmp pillow;
+  ASSERT_TRUE(pillow.LoadBitmapFile(PictureFixture("opaque.bmp").c_str()));
+  EXPECT_EQ(pillow.m_pDC->GetPixel(0, 0), R);
+  EXPECT_EQ(pillow.m_pDC->GetPixel(5, 3), B);
+  std::vector<RGBQUAD> sixteen(16, RGBQUAD{0, 255, 0, 0});
+  CBmp eight;
+  ASSERT_TRUE(eight.LoadBitmapFile(Write("e.bmp", MakeBmp(4, 1, 8, sixteen, Bytes{0, 1, 15, 200}, 0, 16)).c_str()));
+  EXPECT_EQ(eight.m_pDC->GetPixel(2, 0), RGB(0, 255, 0));
+  EXPECT_EQ(eight.m_pDC->GetPixel(3, 0), RGB(0, 0, 0));
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(PictureLoadTest, BadBmpFilesFail) {
+  Bytes rows(8, 0);
+  const Bytes good = MakeBmp(2, 2, 24, {}, rows, 0, 0);
+  const Bytes truncated(good.begin(), good.end() - 3);
+  Bytes rle = MakeBmp(2, 2, 8, std::vector<RGBQUAD>(256), Bytes{2, 0, 0, 1}, 4, 0);
+  const DWORD rle8 = BI_RLE8;
+  std::memcpy(rle.data() + 14 + offsetof(BITMAPINFOHEADER, biCompression), &rle8, 4);
+  const Bytes header(good.begin(), good.begin() + 30);
+  CBmp missing;
+  EXPECT_EQ(missing.LoadBitmapFile(u"/nowhere/none.bmp"), 0);
+  EXPECT_EQ(Messages(), std::vector<WString>{WString(u"/nowhere/none.bmp could not be found!")});
+  host_.ClearMessageBoxes();
+  for (const auto& [name, bytes] : {std::pair{"t.bmp", truncated}, std::pair{"h.bmp", header},
+                                    std::pair{"z.bmp", Bytes{}}}) {
+    CBmp picture;
+    EXPECT_EQ(picture.LoadBitmapFile(Write(name, bytes).c_str()), 0) << name;
+    EXPECT_EQ(picture.m_pDC, nullptr);
+  }
+  EXPECT_TRUE(Messages().empty());
+  // A DIB the bitmap cannot be made from is a failure, with its message.
+  CBmp compressed;
+  EXPECT_EQ(compressed.LoadBitmapFile(Write("r.bmp", rle).c_str()), 0);
+  EXPECT_EQ(Messages(), std::vector<WString>{WString(u"Error creating DIBitmap!")});
+  EXPECT_EQ(compressed.m_pDC, nullptr);
+}
+
+TEST_F(PictureLoadTest, ResourcesByIdAndName) {
+  // A packed DIB: 1 x 1 at 24 bits, green.
+  Bytes dib;
+  Put(dib, BITMAPINFOHEADER{40, 1, 1, 1, 24, BI_RGB, 0, 0, 0, 0, 0});
+  dib.insert(dib.end(), {0, 255, 0, 0});
+  RegisterPictureResource(PictureResourceType::Bitmap, 7, nullptr, dib.data(), dib.size());
+  const Bytes emf = ReadFixture("rect.emf");
+  RegisterPictureResource(PictureResourceType::RawData, 8, nullptr, emf.data(), emf.size());
+  CBmp bitmap, raw, missing, quiet;
+  ASSERT_TRUE(bitmap.LoadBitmapResource(7));
+  EXPECT_EQ(bitmap.m_pDC->GetPixel(0, 0), RGB(0, 255, 0));
+  ASSERT_TRUE(raw.LoadImageResource(8, 1));
+  EXPECT_TRUE(raw.m_hMetafile);
+  EXPECT_EQ(quiet.LoadImageResource(123, 0), 0);
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(missing.LoadBitmapResource(123), 0);
+  EXPECT_EQ(missing.m_pDC, nullptr);
+  EXPECT_EQ(missing.ReadBitmapResource(0, u"LOGO"), 0);
+  EXPECT_EQ(Messages(), (std::vector<WString>{WString(u"Resource 123 could not be found!"),
+                                              WString(u"Resource LOGO could not be found!")}));
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+// Titles made to hurt the loader end quickly with a clear message: deep or
+// odd nesting, huge attribute counts, oversized files, ids at the 32-bit
+// limits, long parent chains, and many id references.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../../bench/model/GeneratedTitle.h"
+#include "model/LoaderHarness.h"
+#include "model/Plate.h"
+#include "model/TitleData.h"
+#include "platform/ScopedEnv.h"
+#include "platform/sys/TempFolder.h"
+
+namespace {
+
+const std::string kParseError = "Error during XML Parsing! :\r\n";
+const std::string kTagError = "Error in XML Format! Invalid Data in tag: ";
+const std::string kObjectsLost = "Some of the objects in the file could not be loaded. Some data may be lost.";
+const std::string kPassword = "Open Sesame";
+
+WString W(const std::string& s) { return WString::FromUtf8(s); }
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  out.reserve(s.size() * size_t(n));
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+std::string Title(const std::string& objects, const std::string& currentId = "100") {
+  return "<venduletitle vendulefileversion=\"12\"><titledata><currentid>" + currentId +
+         "</currentid></titledata><objectdata><title id=\"1\"><name>T</name></title>" + objects +
+         "</objectdata></venduletitle>";
+}
+
+// A protected title whose deciphered body is `body`.
+std::string Protected(const std::string& body) {
+  return "<venduletitle vendulefileversion=\"12\"><titledata><currentid>100</currentid><vexoenc>" +
+         generated::Encipher(CurrentCipherSettings().defaultKey, kPassword) + "</vexoenc></titledata><vexoenc>" +
+         generated::Encipher(body, kPassword) + "</vexoenc></venduletitle>";
+}
+
+struct Loaded {
+  bool ok = false;
+  std::vector<std::string> messages;
+  int depth = 0;    // deepest object
+  int objects = 0;  // objects in the tree
+};
+
+Loaded Load(const std::string& text) {
+  TempFolder folder;
+  const std::string path = folder.GetPath() + "/title.xml";
+  WriteTestFile(path, text);
+  LoaderHarness harness;
+  harness.typed = {kPassword};
+  CTitleData title;
+  title.m_strTitleFolder = W(folder.GetPath());
+  Loaded loaded;
+  loaded.ok = title.Load(W(path));
+  loaded.messages = harness.messages;
+  if (title.m_pRoot) {
+    std::vector<std::pair<CBaseObject*, int>> todo{{title.m_pRoot, 1}};
+    while (!todo.empty()) {
+      auto [o, d] = todo.back();
+      todo.pop_back();
+      ++loaded.objects;
+      loaded.depth = std::max(loaded.depth, d);
+      for (CBaseObject* c : o->GetChildren()) todo.push_back({c, d + 1});
+    }
+  }
+  return loaded;
+}
+
+bool StartsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+TEST(HostileTitle, NestingThatTheParserWouldFollowIsRefused) {
+  const std::string deep = Repeat("<a>", 200000);
+  const std::string texts[] = {
+      "<venduletitle><objectdata><1 x=\">" + deep,
+      "<venduletitle><objectdata>< x=\"" + deep,
+      "<venduletitle><objectdata><!-- -->" + Repeat("<a x='>'>", 100000),
+      Protected("<venduletitle><objectdata><1 x=\">" + deep),
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 40));
+    const Loaded loaded = Load(text);
+    EXPECT_FALSE(loaded.ok);
+    ASSERT_EQ(loaded.messages.size(), 1u);
+    EXPECT_EQ(loaded.messages[0], kParseError + "Elements are nested too deeply.");
+  }
+}
+
+// The body must decipher whole: a cut-short cipher is a damaged title, not
+// a shorter one.
+TEST(HostileTitle, ProtectedBodyMustDecipherWhole) {
+  const std::string text = Protected(Title("<page id=\"2\" parent=\"1\"><name>Inside</name></page>"));
+  EXPECT_TRUE(Load(text).ok);
+  std::string cut = text;
+  const size_t end = cut.rfind("xx08</vexoenc>");
+  cut.erase(end - 2, 2);  // one byte short
+  const Loaded loaded = Load(cut);
+  EXPECT_FALSE(loaded.ok);
+  EXPECT_EQ(loaded.messages, std::vector<std::string>{"Error parsing XML! Unable to load file."});
+}
+
+TEST(HostileTitle, SizeAndAttributeCountHaveLimits) {
+  std::string attributes;
+  for (int i = 0; i < 30000; ++i) attributes += " a" + std::to_string(i) + "=\"1\"";
+  const Loaded many = Load(Title("<page id=\"2\" parent=\"1\"" + attributes + "/>"));
+  EXPECT_FALSE(many.ok);
+  EXPECT_EQ(many.messages, std::vector<std::string>{kParseError + "An element has too many attributes."});
+  const Loaded hidden = Load(Protected(Title("<page id=\"2\" parent=\"1\"" + attributes + "/>")));
+  EXPECT_EQ(hidden.messages, std::vector<std::string>{kParseError + "An element has too many attributes."});
+
+  // A file larger than any title is refused before it is read.
+  TempFolder folder;
+  const std::string path = folder.GetPath() + "/huge.xml";
+  WriteTestFile(path, Title(""));
+  std::filesystem::resize_file(path, (128u << 20) + 1);
+  LoaderHarness harness;
+  CTitleData title;
+  EXPECT_FALSE(title.Load(W(path)));
+  EXPECT_EQ(harness.messages, std::vector<std::string>{kParseError + "The file is larger than a title can be."});
+}
+
+TEST(HostileTitle, NextIdMustLeaveRoomToCount) {
+  struct Case {
+    const char* currentId;
+    bool loads;
+  };
+  const Case cases[] = {{"0", false},          {"-5", false},         {"2147483647", false},
+                        {"99999999999", false}, {"-99999999999", false}, {"2147483646", true},
+                        {"1", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.currentId);
+    const Loaded loaded = Load(Title("", c.currentId));
+    EXPECT_EQ(loaded.ok, c.loads);
+    if (!c.loads) EXPECT_EQ(loaded.messages, std::vector<std::string>{kTagError + "currentid"});
+  }
+  // Handing out ids at the top of the range does not wrap.
+  CTitleData title;
+  title.m_nNextId = INT32_MAX - 1;
+  EXPECT_EQ(title.NewObjectId(), INT32_MAX - 1);
+  EXPECT_EQ(title.NewObjectId(), INT32_MAX);
+  EXPECT_EQ(title.NewObjectId(), INT32_MAX);
+}
+
+// Each chapter hangs from the one before: the chain stops at the depth limit
+// and the rest is refused as lost objects, in little time.
+TEST(HostileTitle, LongParentChainStopsAtTheDepthLimit) {
+  std::string chain;
+  for (int i = 2; i <= 50000; ++i)
+    chain += "<chapter id=\"" + std::to_string(i) + "\" parent=\"" + std::to_string(i - 1) + "\"/>";
+  const Loaded loaded = Load(Title(chain));
+  EXPECT_TRUE(loaded.ok);
+  EXPECT_EQ(loaded.messages, std::vector<std::string>{kObjectsLost});
+  EXPECT_EQ(loaded.depth, kMaxObjectDepth);
+  EXPECT_EQ(loaded.objects, kMaxObjectDepth);
+  // Nested in one another as elements, they end at the same depth.
+  std::string nested;
+  for (int i = 2; i <= 200; ++i) nested += "<chapter id=\"" + std::to_string(i) + "\" parent=\"" + std::to_string(i - 1) + "\">";
+  for (int i = 2; i <= 200; ++i) nested += "</chapter>";
+  EXPECT_EQ(Load(Title(nested)).depth, kMaxObjectDepth);
+}
+
+double LoadSeconds(const std::string& text) {
+  const auto start = std::chrono::steady_clock::now();
+  const Loaded loaded = Load(text);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_TRUE(loaded.ok);
+  EXPECT_TRUE(loaded.messages.empty()) << loaded.messages[0];
+  return seconds;
+}
+
+// Loading grows with the title, not with its square: ten times the objects
+// (with their id references, variables and conditions) costs far less than
+// a hundred times the time. The bound is loose; the benchmark measures.
+TEST(HostileTitle, LoadingScalesLinearly) {
+  for (generated::Shape shape : {generated::Shape::kChapters, generated::Shape::kFlat, generated::Shape::kDeep}) {
+    SCOPED_TRACE(int(shape));
+    generated::TitleSpec small{500, shape}, large{5000, shape};
+    const std::string smallText = generated::TitleXml(small), largeText = generated::TitleXml(large);
+    double smallTime = 1e9, largeTime = 1e9;
+    for (int i = 0; i < 2; ++i) {
+      smallTime = std::min(smallTime, LoadSeconds(smallText));
+      largeTime = std::min(largeTime, LoadSeconds(largeText));
+    }
+    EXPECT_LT(largeTime, 30 * smallTime);
+  }
+}
+
+}  // namespace
