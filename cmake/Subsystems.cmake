@@ -23,6 +23,8 @@ if(model_type STREQUAL "STATIC_LIBRARY" AND actions_type STREQUAL "STATIC_LIBRAR
   target_link_libraries(common PUBLIC model)
 endif()
 vendule_module(media   src/media   DEPS media_imagelib platform_mediaplayer)
+# The shared form-element pictures read the title object and the program file.
+target_link_libraries(media PUBLIC model)
 vendule_module(runtime src/runtime DEPS actions media platform_ui platform_richtext)
 vendule_module(shell   src/shell   DEPS runtime platform_hostgtk)
 vendule_module(sender  src/sender  DEPS actions platform_host platform_net)
