@@ -301,3 +301,43 @@ TEST_F(ObjectWindow, PlacementHiddenObjectsAndPageKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PageWindow, RendererLeavesAlonePagesItCannotDrawAndDestinationsWithoutPicture) {
+  // A destination without a picture refuses every copy: nothing is drawn
+  // and nothing breaks.
+  auto empty = DC::CreateMemory();
+  RenderPageToDC(empty.get(), nullptr, Page(12), -1, -1, 0, 0, true, false);
+  RenderPageToDC(nullptr, nullptr, Page(12), -1, -1, 0, 0, true, false);
+  // Sizes of none, and a page of odd objects, into a real picture.
+  auto picture = Bitmap::CreateColor(50, 50);
+  auto dc = DC::CreateMemory();
+  dc->SelectBitmap(picture);
+  dc->FillSolidRect(RECT{0, 0, 50, 50}, RGB(1, 2, 3));
+  RenderPageToDC(dc.get(), nullptr, Page(12), 0, 10, 0, 0, true, false);
+  RenderPageToDC(dc.get(), nullptr, Page(12), 10, -5, 0, 0, true, false);
+  EXPECT_EQ(ColorFromPixel(picture->PixelAt(5, 5)), RGB(1, 2, 3));
+  RenderPageToDC(dc.get(), nullptr, Page(13), 40, 40, 5, 5, true, false);
+  EXPECT_EQ(ColorFromPixel(picture->PixelAt(44, 44)), kPageBlue);
+  EXPECT_EQ(ColorFromPixel(picture->PixelAt(46, 46)), RGB(1, 2, 3));
+}
+
+TEST_F(PageWindow, LiveWindowsDecideWhatARenderForPrintingShows) {
+  Show(15);
+  auto picture = Bitmap::CreateColor(300, 200);
+  auto dc = DC::CreateMemory();
+  dc->SelectBitmap(picture);
+  // The hidden image is left out; shown through its window, it is printed.
+  RenderPageToDC(dc.get(), &page, Page(15), -1, -1, 0, 0, false, true);
+  EXPECT_EQ(ColorFromPixel(picture->PixelAt(210, 20)), RGB(255, 255, 255));
+  page.FindWindowByObjectId(306)->Show();
+  host.RunUntilIdle();
+  RenderPageToDC(dc.get(), &page, Page(15), -1, -1, 0, 0, false, true);
+  EXPECT_EQ(ColorFromPixel(picture->PixelAt(210, 20)), kRed);
+  // A transition snapshot follows the objects' own flags.
+  RenderPageToDC(dc.get(), &page, Page(15), -1, -1, 0, 0, true, false);
+  EXPECT_EQ(ColorFromPixel(picture->PixelAt(210, 20)), RGB(255, 255, 255));
+}
+
+}  // namespace
