@@ -11,6 +11,9 @@
 #include <cstdio>
 
 #include "model/Plate.h"
+#include "objects/ContentObjectMakers.h"
+#include "objects/QuestionObject.h"
+#include "runtime/PageRuntimeServicesImpl.h"
 #include "platform/host/Host.h"
 #include "platform/sys/FilePath.h"
 #include "platform/sys/FileSystem.h"
@@ -69,6 +72,9 @@ bool CApp::InitInstance(const std::vector<std::string>& args) {
   if (m_programPath.empty()) m_programPath = RunningProgramPath().ToUtf8();
   m_bRunMode = 1;
   SetUserMessages(&m_userMessages);
+  static const bool makers = (RegisterContentObjectMakers(), RegisterQuestionObjectMakers(), true);
+  (void)makers;
+  RegisterPageRuntimeServices();
   SetMainViewCloseHook([] {
     if (g_pMainView && g_pMainView->IsWindow()) g_pMainView->GoToPage(nullptr, 0, 0, 0);
   });
@@ -109,6 +115,7 @@ int CApp::ExitInstance() {
   Cleanup();
   SetMainViewCloseHook(nullptr);
   SetUserMessages(nullptr);
+  SetPageRuntimeServices(nullptr);
   m_pMainFrame.reset();
   for (const std::string& path : m_arrExtractedFiles) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {

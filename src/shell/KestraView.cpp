@@ -4,31 +4,8 @@
 #include "model/Plate.h"
 #include "shell/App.h"
 
-#if __has_include("runtime/WndPage.h")
 #include "actions/RunActionRecord.h"
 #include "runtime/WndPage.h"
-#define VENDULE_HAVE_PAGE_WINDOW 1
-#else
-// Until the page runtime is built in, the view keeps the page it was asked
-// for and shows nothing of it.
-class CWndPage : public ui::Window {
- public:
-  int CreatePageWindow(ui::Window* view, CPlate* page) {
-    page_ = page;
-    return Create(u"", u"", WS_CHILD, RECT{0, 0, 0, 0}, view, 0) ? 1 : 0;
-  }
-  void SetPage(CPlate* page, bool, bool) { page_ = page; }
-  CPlate* GetPage() const { return page_; }
-  int GetPageWidth() const { return 0; }
-  int GetPageHeight() const { return 0; }
-  void PushHistory() {}
-  int HasExitActions() const { return 0; }
-  int RunPageActions(int, int = 0, uint32_t = 0) { return 0; }
-
- private:
-  CPlate* page_ = nullptr;
-};
-#endif
 
 CKestraView* g_pMainView = nullptr;
 
@@ -38,9 +15,7 @@ IRunActionHandler* g_runActionHandler = nullptr;
 
 // Frees the record when no executor is plugged in.
 LRESULT DropRunAction(WPARAM record) {
-#ifdef VENDULE_HAVE_PAGE_WINDOW
   TakeRunActionRecord(record);
-#endif
   return 0;
 }
 
@@ -86,7 +61,6 @@ CWndPage* CKestraView::GoToPage(CPlate* page, int force, int value, int pushHist
   Invalidate();
   if (!m_pPageWnd) return nullptr;
   m_pPageWnd->SetPage(page, force != 0, value != 0);
-  CenterPage();
   return m_pPageWnd.get();
 }
 
@@ -118,9 +92,7 @@ void CKestraView::CreatePageWindows(CBaseObject* object) {
   while (title && title->GetType() != TAG_TITL) title = title->GetParent();
   if (!title) return;
   auto page = std::make_unique<CWndPage>();
-#ifdef VENDULE_HAVE_PAGE_WINDOW
   page->SetMainView(this);
-#endif
   if (!page->CreatePageWindow(this, static_cast<CPlate*>(title))) return;
   m_pPageWnd = std::move(page);
 }
