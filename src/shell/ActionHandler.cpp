@@ -1,5 +1,7 @@
 #include "shell/ActionHandler.h"
 
+#include <functional>
+
 #include "actions/Action.h"
 #include "actions/ResultsDialog.h"
 #include "model/Plate.h"
@@ -92,8 +94,35 @@ struct CActionHandler::Page : IActionPageWindow {
   CWndPage* page;
 };
 
+// Runs the view's delayed actions: a hidden window whose timer ids are the
+// actions' ids; when one fires its action's items go to the view.
+struct DelayTimers : ui::Window {
+  void OnTimer(UINT id) override {
+    KillTimer(id);
+    auto it = actions.find(id);
+    if (it == actions.end()) return;
+    CAction* action = it->second;
+    actions.erase(it);
+    if (onDue) onDue(action);
+  }
+  std::map<UINT, CAction*> actions;
+  std::function<void(CAction*)> onDue;
+};
+
 struct CActionHandler::View : IActionView {
-  View(CActionHandler* h, CKestraView* v, CTitleData* title) : handler(h), view(v), executor(this, title) {}
+  View(CActionHandler* h, CKestraView* v, CTitleData* title) : handler(h), view(v), executor(this, title) {
+    timers.onDue = [this](CAction* action) {
+      auto* record = new RunActionRecord;
+      record->thenItem = std::make_unique<CActionItem>(action->m_thenItem);
+      if (action->HasElseItem() && action->m_elseItem.m_nKind != ACTION_NONE)
+        record->elseItem = std::make_unique<CActionItem>(action->m_elseItem);
+      record->source = action;
+      if (!PostRunAction(record, GetPageWindow())) delete record;
+    };
+  }
+  ~View() override {
+    if (timers.GetSafeHwnd()) timers.DestroyWindow();
+  }
   HWND GetOwnerWindow() override { return view->GetSafeHwnd(); }
   bool IsMainView() override { return view == g_pMainView; }
   IActionPageWindow* GetPageWindow() override {
@@ -110,7 +139,13 @@ struct CActionHandler::View : IActionView {
   }
   IActionView* GetMainView() override { return g_pMainView ? handler->ViewOf(g_pMainView) : this; }
   IActionPageWindow* GetActivePageWindow() override { return GetPageWindow(); }
-  void StartActionTimer(uint32_t id, uint32_t ms) override { view->SetTimer(id, ms); }
+  void StartActionTimer(uint32_t id, uint32_t ms) override {
+    if (!timers.GetSafeHwnd() && !timers.CreateEx(0, u"", u"", WS_POPUP, RECT{0, 0, 0, 0}, nullptr, 0)) return;
+    CBaseObject* object = handler->FindAction(id);
+    if (!object) return;
+    timers.actions[id] = static_cast<CAction*>(object);
+    timers.SetTimer(id, ms);
+  }
   void CloseFrame() override {
     if (ui::Window* frame = view->GetParent()) frame->PostMessage(WM_CLOSE);
   }
@@ -124,6 +159,7 @@ struct CActionHandler::View : IActionView {
   CActionHandler* handler;
   CKestraView* view;
   CActionExecutor executor;
+  DelayTimers timers;
 };
 
 CActionHandler::CActionHandler() = default;
@@ -165,6 +201,14 @@ LRESULT CActionHandler::OnRunAction(CKestraView* view, WPARAM record, LPARAM pag
 }
 
 void CActionHandler::RunGroup(CKestraView* view, CBaseObject* object) { ViewOf(view)->executor.RunGroup(object); }
+
+CBaseObject* CActionHandler::FindAction(uint32_t id) {
+  CAppCommon* app = CAppCommon::Instance();
+  if (!app || !app->g_TitleData.m_pRoot) return nullptr;
+  CBaseObject* object = app->g_TitleData.m_pRoot->FindById(int32_t(id));
+  if (!object) object = app->g_TitleData.m_pRoot->FindInSubtree(int32_t(id));
+  return object && object->GetType() == TAG_ACTN ? object : nullptr;
+}
 
 void CActionHandler::ForgetView(CKestraView* view) { views_.erase(view); }
 

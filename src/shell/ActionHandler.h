@@ -28,6 +28,8 @@ class CActionHandler : public IRunActionHandler {
   IActionPageWindow* PageOf(CWndPage* page);
   IActionObjectWindow* ObjectOf(CWndObject* window);
   CWndPage* PageWindowOf(IActionPageWindow* page) const;
+  // The action of an id in the open title, none when there is none.
+  CBaseObject* FindAction(uint32_t id);
 
  private:
   struct View;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "actions/Action.h"
 #include "actions/ActionExecutor.h"
 #include "model/Plate.h"
 #include "model/Variable.h"
@@ -90,6 +91,27 @@ TEST_F(ActionsOnTheView, PostedActionsRunInOrderOnTheShownPage) {
   host_.RunUntilIdle();
   EXPECT_EQ(g_pMainView->GetCurrentPage()->m_strName, u"First");
   EXPECT_EQ(PageColour(150, 100), RGB(255, 0, 0));
+}
+
+TEST_F(ActionsOnTheView, ADelayedActionOfAGroupRunsAfterItsDelay) {
+  CPlate* first = g_pMainView->GetCurrentPage();
+  auto* action = new CAction(&app_.g_TitleData, first, WString());
+  first->AppendChild(action);
+  action->m_nId = 9000;
+  action->m_nDelay = 500;
+  action->m_thenItem = Item(ACTION_DISPLAYMSG, TARGET_STANDARDMSG);
+  action->m_thenItem.m_strTargetString = WString(u"late");
+  handler_->RunGroup(g_pMainView, action);
+  host_.Advance(490);
+  host_.RunUntilIdle();
+  EXPECT_TRUE(host_.MessageBoxes().empty());
+  host_.Advance(10);
+  host_.RunUntilIdle();
+  ASSERT_EQ(host_.MessageBoxes().size(), 1u);
+  EXPECT_EQ(host_.MessageBoxes()[0].text, u"late");
+  host_.Advance(1000);
+  host_.RunUntilIdle();
+  EXPECT_EQ(host_.MessageBoxes().size(), 1u);
 }
 
 TEST_F(ActionsOnTheView, ExitClosesTheMainFrame) {
