@@ -7,6 +7,7 @@
 #include <fstream>
 #include <optional>
 
+#include "../common/ScopedUserFolders.h"
 #include "../net/LoopbackServer.h"
 #include "ActionExecutorFakes.h"
 #include "ActionsFixture.h"
@@ -25,17 +26,7 @@ class SubmitAction : public ActionsTest {
     app_.LoadDefaultMessages();
     app_.m_strAppTitle = WString(u"Vendule");
     home_ = folder_.GetPath();
-    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-      const char* old = std::getenv(name);
-      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    }
-    setenv("HOME", home_.c_str(), 1);
-    setenv("XDG_DATA_HOME", (home_ + "/data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home_ + "/config").c_str(), 1);
-    std::filesystem::create_directories(home_ + "/Desktop");
-    std::filesystem::create_directories(home_ + "/pkg");
-    std::ofstream(home_ + "/pkg/ResultSender") << "sender";
-    SetResultSenderSourceFolder(home_ + "/pkg");
+    folders_ = std::make_unique<ScopedUserFolders>(home_);
     std::filesystem::create_directories(home_ + "/server");
     server_ = std::make_unique<loopback::Server>(home_ + "/server", loopback::Server::Options{});
     ASSERT_TRUE(server_->Start());
@@ -45,13 +36,7 @@ class SubmitAction : public ActionsTest {
   }
   void TearDown() override {
     server_.reset();
-    SetResultSenderSourceFolder(std::string());
-    for (auto& [name, value] : saved_) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
+    folders_.reset();
     ActionsTest::TearDown();
   }
   void Submit(const std::string& path) {
@@ -66,7 +51,7 @@ class SubmitAction : public ActionsTest {
   CAppCommon app_;
   TempFolder folder_{"SubmitAction-"};
   std::string home_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  std::unique_ptr<ScopedUserFolders> folders_;
   std::unique_ptr<loopback::Server> server_;
   FakePageWindow pageWindow_;
   FakeView view_;

@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
+#include "ScopedUserFolders.h"
 #include "common/ResultSenderShortcut.h"
 
 namespace {
@@ -27,31 +29,15 @@ class SenderShortcut : public ::testing::Test {
     std::string templ = ::testing::TempDir() + "shortcut_XXXXXX";
     ASSERT_NE(::mkdtemp(templ.data()), nullptr);
     home_ = templ;
-    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-      const char* old = std::getenv(name);
-      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    }
-    setenv("HOME", home_.c_str(), 1);
-    setenv("XDG_DATA_HOME", (home_ + "/data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home_ + "/config").c_str(), 1);
-    std::filesystem::create_directories(home_ + "/Desktop");
-    std::filesystem::create_directories(home_ + "/pkg");
-    std::ofstream(home_ + "/pkg/ResultSender") << "sender program";
-    SetResultSenderSourceFolder(home_ + "/pkg");
+    folders_ = std::make_unique<ScopedUserFolders>(home_);
   }
   void TearDown() override {
-    SetResultSenderSourceFolder(std::string());
-    for (auto& [name, value] : saved_) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
+    folders_.reset();
     std::filesystem::remove_all(home_);
   }
 
   std::string home_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  std::unique_ptr<ScopedUserFolders> folders_;
 };
 
 TEST_F(SenderShortcut, WritesALauncherOfTheUsersOwnCopy) {
