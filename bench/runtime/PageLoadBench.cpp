@@ -1,0 +1,141 @@
+// Building and composing a page of 50 objects (pictures, buttons, text
+// blocks) from SetPage to the composed page picture, against blitting the
+// same number of already loaded pictures straight into a picture of the
+// page's size. The report gives both times and their ratio; one frame at
+// 60 Hz is 16 ms.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "media/Bmp.h"
+#include "model/Plate.h"
+#include "model/Res.h"
+#include "model/TitleData.h"
+#include "objects/ObjButton.h"
+#include "objects/ObjImage.h"
+#include "objects/ObjText.h"
+#include "platform/host/HeadlessHost.h"
+#include "runtime/WndPage.h"
+
+namespace {
+
+constexpr int kPageW = 1009, kPageH = 662, kObjects = 50;
+
+std::string Fixture(const char* name) { return std::string(VENDULE_FIXTURES) + "/runtime/pictures/" + name; }
+
+struct PageTitle {
+  CTitleData title;
+  CPlate* page = nullptr;
+  std::vector<std::unique_ptr<CRes>> resources;
+
+  PageTitle() {
+    page = new CPlate(&title, nullptr, TAG_PAGE, u"Bench");
+    title.m_pRoot = page;
+    page->m_nWidth = kPageW;
+    page->m_nHeight = kPageH;
+    CRes* picture = AddResource("red.bmp");
+    CRes* photo = AddResource("half.png");
+    CRes* normal = AddResource("normal.bmp");
+    CRes* over = AddResource("over.bmp");
+    for (int i = 0; i < kObjects; ++i) {
+      const int x = (i % 10) * 100, y = (i / 10) * 130;
+      CCWObject* o;
+      if (i % 3 == 0) {
+        o = new CObjImage(&title, page, i % 2 ? picture : photo);
+      } else if (i % 3 == 1) {
+        o = new CObjButton(&title, page, normal, WString(), over, nullptr);
+      } else {
+        auto* text = new CObjText(&title, page);
+        const std::string rtf = "{\\rtf1\\ansi Press Next to go on to the following page.}";
+        text->m_strText = CUString(rtf.data(), int(rtf.size()));
+        o = text;
+      }
+      o->m_nX = x;
+      o->m_nY = y;
+      o->m_nWidth = 90;
+      o->m_nHeight = 60;
+      page->AppendChild(o);
+    }
+  }
+  CRes* AddResource(const char* name) {
+    resources.push_back(std::make_unique<CRes>());
+    resources.back()->m_nType = RESTYPE_IMAGE;
+    resources.back()->m_strFullPath = WString::FromUtf8(Fixture(name));
+    return resources.back().get();
+  }
+};
+
+void SetPageToComposedPicture(benchmark::State& state) {
+  host::HeadlessHost host;
+  PageTitle t;
+  ui::Window view;
+  view.CreateEx(0, u"", u"", WS_POPUP | WS_VISIBLE, RECT{0, 0, kPageW, kPageH}, nullptr, 0);
+  CWndPage page;
+  if (!page.CreatePageWindow(&view, t.page)) state.SkipWithError("no page window");
+  for (auto _ : state) {
+    page.SetPage(t.page, true, true);
+    if (page.GetObjectWindows().size() != size_t(kObjects) || page.GetPageBitmap()->m_cx != kPageW)
+      state.SkipWithError("page not composed");
+  }
+  page.DestroyWindow();
+}
+
+void BlitPicturesDirect(benchmark::State& state) {
+  host::HeadlessHost host;
+  CBmp target;
+  target.Create(kPageW, kPageH);
+  std::vector<std::unique_ptr<CBmp>> pictures;
+  for (const char* name : {"red.bmp", "half.png", "normal.bmp"}) {
+    pictures.push_back(std::make_unique<CBmp>());
+    pictures.back()->Load(WString::FromUtf8(Fixture(name)).c_str(), nullptr, 0, 0);
+    if (pictures.back()->m_cx <= 0) state.SkipWithError("picture did not load");
+  }
+  for (auto _ : state) {
+    target.m_pDC->FillSolidRect(RECT{0, 0, kPageW, kPageH}, RGB(255, 255, 255));
+    for (int i = 0; i < kObjects; ++i) {
+      CBmp& p = *pictures[size_t(i % 3)];
+      p.StretchDraw(target.m_pDC.get(), (i % 10) * 100, (i / 10) * 130, 90, 60, 0, 0, p.m_cx, p.m_cy);
+    }
+  }
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.error_occurred) failed = true;
+      else if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()].push_back(r.GetAdjustedRealTime());
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, std::vector<double>> times;
+  bool failed = false;
+};
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+}  // namespace
+
+BENCHMARK(SetPageToComposedPicture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BlitPicturesDirect)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto a = reporter.times["SetPageToComposedPicture"], b = reporter.times["BlitPicturesDirect"];
+  if (!a.empty() && !b.empty() && Median(b) > 0)
+    std::printf("Page of %d objects: SetPage to composed picture %.2f ms, direct blits %.3f ms, ratio %.1fx\n",
+                kObjects, Median(a), Median(b), Median(a) / Median(b));
+  benchmark::Shutdown();
+  return reporter.failed ? 1 : 0;
+}

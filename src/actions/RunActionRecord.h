@@ -1,0 +1,22 @@
+// The heap record that carries one action to the view's action executor with
+// WM_RUNACTION (wParam the record, lParam the page window). The poster makes
+// it; the receiver takes it over (TakeRunActionRecord) and frees it with
+// both items.
+#pragma once
+#include <memory>
+
+#include "actions/ActionItem.h"
+#include "platform/types/Types.h"
+
+class CBaseObject;
+
+struct RunActionRecord {
+  std::unique_ptr<CActionItem> thenItem;  // may be none
+  std::unique_ptr<CActionItem> elseItem;  // may be none
+  CBaseObject* source = nullptr;          // not owned
+};
+
+inline WPARAM RunActionRecordParam(RunActionRecord* record) { return WPARAM(reinterpret_cast<uintptr_t>(record)); }
+inline std::unique_ptr<RunActionRecord> TakeRunActionRecord(WPARAM wParam) {
+  return std::unique_ptr<RunActionRecord>(reinterpret_cast<RunActionRecord*>(uintptr_t(wParam)));
+}

@@ -1,0 +1,335 @@
+#include "runtime/WndButton.h"
+
+#include <algorithm>
+
+#include "actions/Action.h"
+#include "media/GifAnimator.h"
+#include "model/Plate.h"
+#include "model/Res.h"
+#include "model/ResourceData.h"
+#include "objects/ObjButton.h"
+#include "platform/ui/Input.h"
+#include "runtime/ResourcePicture.h"
+#include "runtime/WndPage.h"
+
+namespace {
+
+// Loads every frame of a GIF stacked from the top into `strip`.
+bool LoadStrip(CRes* res, CBmp& strip, int* frames) {
+  std::shared_ptr<Bitmap> bitmap;
+  bool masked = false;
+  int count = 0;
+  std::vector<uint8_t> bytes;
+  int ok = 0;
+  if (res->IsPackaged()) {
+    if (!ReadResourceData(res, bytes) || bytes.empty()) return false;
+    ok = LoadGifFrameStrip(nullptr, &bitmap, &masked, &count, bytes.data(), bytes.size(), nullptr, nullptr);
+  } else {
+    ok = LoadGifFrameStrip(res->m_strFullPath.c_str(), &bitmap, &masked, &count, nullptr, 0, nullptr, nullptr);
+  }
+  if (!ok || !bitmap || count <= 0) return false;
+  // The picture half only; a masked strip shows its frames opaque.
+  const int width = masked ? bitmap->Width() / 2 : bitmap->Width();
+  if (!strip.Create(width, bitmap->Height()) || !strip.m_pDC) return false;
+  auto source = DC::CreateMemory(strip.m_pDC.get());
+  source->SelectBitmap(bitmap);
+  strip.m_pDC->BitBlt(0, 0, width, bitmap->Height(), source.get(), 0, 0, SRCCOPY);
+  *frames = count;
+  return true;
+}
+
+}  // namespace
+
+CWndButton::~CWndButton() { DestroyWindow(); }
+
+CObjButton* CWndButton::Button() const { return static_cast<CObjButton*>(object_); }
+
+bool CWndButton::IsStatus() const { return object_ && CAction::IsStatusIndicator(object_); }
+
+int CWndButton::CreateForObject(CWndPage* page, CObjButton* object) {
+  if (!page || !object) return 0;
+  page_ = page;
+  object_ = object;
+  parentWindow_ = page;
+  bool scaled = true;
+  if (!object->m_bTransparent) {
+    if (object->m_bThreeFrame) {
+      if (IsValidResource(object->m_pRes)) {
+        if (!LoadStrip(object->m_pRes, strip_, &frameCount_)) return 0;
+      } else {
+        if (!strip_.Create(std::max(object->m_nWidth, 1), std::max(object->m_nHeight, 1)) || !strip_.m_pDC) return 0;
+        frameCount_ = 1;
+      }
+    } else if (IsValidResource(object->m_pRes)) {
+      // A still picture that fails to load leaves its state empty; the
+      // fallback image is drawn instead.
+      LoadResourcePicture(object->m_pRes, normal_.picture, 1);
+      if (IsValidResource(object->m_pClickedRes) && object->m_pClickedRes != object->m_pRes)
+        LoadResourcePicture(object->m_pClickedRes, pressed_.picture, 1);
+      if (IsValidResource(object->m_pOverRes) && object->m_pOverRes != object->m_pRes)
+        LoadResourcePicture(object->m_pOverRes, over_.picture, 1);
+    } else {
+      const int w = std::max(object->m_nWidth, 1), h = std::max(object->m_nHeight, 1);
+      if (!normal_.picture.Create(w, h) || !normal_.picture.m_pDC) return 0;
+    }
+  }
+  (void)scaled;
+
+  if (object->m_nX == -1 || object->m_nWidth == -1) {
+    int w = 100, h = 50;
+    if (!object->m_bTransparent) {
+      if (object->m_bThreeFrame) {
+        w = strip_.m_cx;
+        h = strip_.m_cy / std::max(frameCount_, 1);
+      } else {
+        w = normal_.picture.m_cx;
+        h = normal_.picture.m_cy;
+      }
+    }
+    RECT r;
+    CPlate* plate = page->GetPage();
+    const bool centred = object->m_nX == -1;
+    PlaceDefaultRect(w, h, &r, centred, centred ? 0 : object->GetLeft(plate), centred ? 0 : object->GetTop(plate));
+    object->SetRect(r, plate);
+  }
+  if (!CreateObjectWnd(page, object)) return 0;
+  UpdateBackground();
+  if (IsStatus() && IsRealPointer(object->m_pTrackedObject)) {
+    int32_t state = 0;
+    CWndPage::GetVisitedState(object->m_pTrackedObject, state);
+    SetStatusImage(state);
+  }
+  return 1;
+}
+
+void CWndButton::SetStatusImage(int visitedState) {
+  imageIndex_ = visitedState == 0 ? 2 : (visitedState == 1 ? 1 : 0);
+  if (IsWindow()) Invalidate(FALSE);
+}
+
+void CWndButton::GetImageSize(int* width, int* height) {
+  if (object_ && Button()->m_bThreeFrame) {
+    *width = strip_.m_cx;
+    *height = strip_.m_cy / std::max(frameCount_, 1);
+  } else if (object_ && Button()->m_bTransparent) {
+    *width = object_->GetWidth();
+    *height = object_->GetHeight();
+  } else {
+    *width = normal_.picture.m_cx;
+    *height = normal_.picture.m_cy;
+  }
+}
+
+int CWndButton::GetImageIndex() const {
+  if (IsStatus()) return imageIndex_;
+  if (pressState_ == 1) return 1;
+  if (captured_ && pressState_ != 2) return 2;
+  return 0;
+}
+
+int CWndButton::Show() {
+  CWndObject::Show();
+  if (object_ && !IsValidResource(object_->m_pRes) && !Button()->m_bTransparent) Invalidate(FALSE);
+  return 1;
+}
+
+int CWndButton::IsTransparent() {
+  if (!object_) return 0;
+  if (Button()->m_bThreeFrame) {
+    if (strip_.m_cx > 0 && strip_.IsTransparent()) return 1;
+  } else {
+    for (CButtonState* s : {&normal_, &pressed_, &over_})
+      if (s->picture.m_cx > 0 && s->picture.IsTransparent()) return 1;
+  }
+  return Button()->m_bTransparent ? 1 : 0;
+}
+
+int CWndButton::UpdateBackground() {
+  if (!IsTransparent()) {
+    backgroundStale_ = 0;
+    return 0;
+  }
+  const RECT r = IsWindow() ? GetRectInParent() : ObjectRect();
+  CaptureBackground(background_, r);
+  backgroundStale_ = 0;
+  return 1;
+}
+
+void CWndButton::Draw(DC* dc, int x, int y, int flag) {
+  if (!dc || !object_) return;
+  if (!IsValidResource(object_->m_pRes) && !Button()->m_bTransparent) return;
+  if (backgroundStale_) UpdateBackground();
+  if (!MayDraw(flag)) return;
+  RECT client{};
+  if (IsWindow()) GetClientRect(&client);
+  else client = RECT{0, 0, object_->GetWidth(), object_->GetHeight()};
+  const int w = client.right, h = client.bottom;
+  if (w <= 0 || h <= 0) return;
+
+  // The image for the index.
+  const int index = GetImageIndex();
+  CBmp* chosen = nullptr;
+  int sourceTop = 0, sourceHeight = -1;
+  if (Button()->m_bThreeFrame) {
+    chosen = &strip_;
+    const int frame = strip_.m_cy / std::max(frameCount_, 1);
+    sourceHeight = frame;
+    if (index == 1 && frameCount_ >= 2) sourceTop = frame;
+    else if (index == 2 && frameCount_ >= 3) sourceTop = 2 * frame;
+  } else if (index == 1 || index == 2) {
+    CButtonState& s = index == 1 ? pressed_ : over_;
+    if (s.picture.m_cx > 0) chosen = &s.picture;
+    else if (!IsStatus()) chosen = &normal_.picture;
+  } else if (normal_.picture.m_cx > 0) {
+    chosen = &normal_.picture;
+  }
+
+  if (chosen && chosen->m_cx > 0) {
+    if (chosen->IsTransparent() || Button()->m_bTransparent) {
+      if (background_.m_cx < 2 * w || background_.m_cy < h) UpdateBackground();
+      if (!background_.m_pDC) return;
+      DC* work = background_.m_pDC.get();
+      work->BitBlt(0, 0, w, h, work, w, 0, SRCCOPY);
+      DrawPictureInto(*chosen, work, 0, 0, w, h, sourceTop, sourceHeight);
+      dc->BitBlt(x, y, w, h, work, 0, 0, SRCCOPY);
+    } else {
+      DrawPictureInto(*chosen, dc, x, y, w, h, sourceTop, sourceHeight);
+    }
+  } else if (background_.m_cx > 0 && background_.m_pDC) {
+    dc->BitBlt(x, y, w, h, background_.m_pDC.get(), w, 0, SRCCOPY);
+  }
+}
+
+void CWndButton::OnPaint() {
+  PAINTSTRUCT ps;
+  DC* dc = BeginPaint(&ps);
+  if (dc && !IsFloating()) Draw(dc, 0, 0, 0);
+  EndPaint(&ps);
+}
+
+void CWndButton::Refresh() {
+  Invalidate(FALSE);
+  UpdateWindow();
+}
+
+void CWndButton::OnLButtonDown(UINT flags, POINT point) {
+  if (!IsStatus()) {
+    ui::Window* focus = ui::GetFocus();
+    focusTaken_ = !(focus && focus->GetClassName() == WString(u"Button"));
+    if (focusTaken_) {
+      previousFocus_ = focus;
+      SetFocus();
+    }
+    pressState_ = 1;
+    if (ui::GetCapture() == this) ui::ReleaseCapture();
+    SetCapture();
+    captured_ = 1;
+    buttonDown_ = 1;
+    Refresh();
+  }
+  CWndObject::OnLButtonDown(flags, point);
+}
+
+void CWndButton::OnMouseMove(UINT flags, POINT point) {
+  if (!IsStatus()) {
+    RECT client;
+    GetClientRect(&client);
+    const bool inside = PtInRect(client, point);
+    if (pressState_ == 1 && !inside) {
+      if (triggerMask_ & (1u << TRIGGER_MOUSEEXIT)) FireEvent(TRIGGER_MOUSEEXIT);
+      pressState_ = 2;
+      Refresh();
+    } else if (pressState_ == 2 && inside) {
+      if (triggerMask_ & (1u << TRIGGER_MOUSEENTER)) FireEvent(TRIGGER_MOUSEENTER);
+      pressState_ = 1;
+      Refresh();
+    } else if (inside) {
+      if (!captured_) {
+        if (triggerMask_ & (1u << TRIGGER_MOUSEENTER)) FireEvent(TRIGGER_MOUSEENTER);
+        SetCapture();
+        captured_ = 1;
+        Refresh();
+      } else {
+        POINT screen = point;
+        ClientToScreen(&screen);
+        if (ui::WindowFromPoint(screen) != this) {
+          captured_ = 0;
+          if (ui::GetCapture() == this) ui::ReleaseCapture();
+        }
+      }
+    } else if (captured_ && !buttonDown_) {
+      if (triggerMask_ & (1u << TRIGGER_MOUSEEXIT)) FireEvent(TRIGGER_MOUSEEXIT);
+      captured_ = 0;
+      if (ui::GetCapture() == this) ui::ReleaseCapture();
+      Refresh();
+    }
+  }
+  CWndObject::OnMouseMove(flags, point);
+}
+
+void CWndButton::OnLButtonUp(UINT flags, POINT point) {
+  if (!IsStatus()) {
+    buttonDown_ = 0;
+    if (pressState_ == 1) {
+      pressState_ = 0;
+      FireEvent(TRIGGER_MOUSECLICK);
+      if (IsWindow()) Refresh();
+    } else if (pressState_ == 2) {
+      pressState_ = 0;
+      captured_ = 0;
+      if (ui::GetCapture() == this) ui::ReleaseCapture();
+    }
+    if (focusTaken_) {
+      focusTaken_ = 0;
+      if (previousFocus_ && previousFocus_->IsWindow()) previousFocus_->SetFocus();
+      previousFocus_ = nullptr;
+    }
+  }
+  CWndObject::OnLButtonUp(flags, point);
+}
+
+void CWndButton::OnCaptureChanged(ui::Window* newCapture) {
+  CWndObject::OnCaptureChanged(newCapture);
+  if (IsStatus()) return;
+  captured_ = 0;
+  if (IsWindow()) Refresh();
+}
+
+void CWndButton::OnShowWindow(BOOL show, UINT status) {
+  if (!show && captured_) {
+    if (ui::GetCapture() == this) ui::ReleaseCapture();
+    captured_ = 0;
+    buttonDown_ = 0;
+  }
+  CWndObject::OnShowWindow(show, status);
+}
+
+int CWndButton::CopyToClipboard() {
+  if (!object_ || Button()->m_bTransparent) return 1;
+  if (Button()->m_bThreeFrame) strip_.CopyToClipboard(0, 0, 0, 0);
+  else if (normal_.picture.m_cx > 0) normal_.picture.CopyToClipboard(0, 0, 0, 0);
+  return 1;
+}
+
+void CWndButton::Moved(int, int) {
+  UpdateBackground();
+  Invalidate(FALSE);
+}
+
+void CWndButton::DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* plate, int x, int y) {
+  auto* button = dynamic_cast<CObjButton*>(object);
+  if (!dc || !button || button->m_bTransparent) return;
+  x = WrapAdd(x, object->GetLeft(plate));
+  y = WrapAdd(y, object->GetTop(plate));
+  const int width = object->GetWidth(), height = object->GetHeight();
+  if (width <= 0 || height <= 0) return;
+  CBmp picture;
+  if (IsValidResource(object->m_pRes)) {
+    if (!LoadResourcePicture(object->m_pRes, picture, 0)) return;
+  } else {
+    if (!picture.Create(width, height) || !picture.m_pDC) return;
+    picture.Fill(WHITENESS);
+  }
+  DrawPictureInto(picture, dc, x, y, width, height);
+  (void)page;
+}

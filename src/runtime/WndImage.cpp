@@ -1,0 +1,161 @@
+#include "runtime/WndImage.h"
+
+#include <algorithm>
+
+#include "model/Plate.h"
+#include "model/Res.h"
+#include "objects/CWObject.h"
+#include "runtime/ResourcePicture.h"
+#include "runtime/WndPage.h"
+
+CWndImage::~CWndImage() {
+  DestroyWindow();
+  picture_.Free(0);
+  compose_.Free(0);
+}
+
+int CWndImage::CreateForObject(CWndPage* page, CCWObject* object) {
+  if (!page || !object) return 0;
+  page_ = page;
+  object_ = object;
+  if (IsValidResource(object->m_pRes)) LoadResourcePicture(object->m_pRes, picture_, 1);
+
+  // An object without placement gets a default rectangle.
+  if (object->m_nX == -1 || object->m_nWidth == -1) {
+    int w = object->m_nWidth, h = object->m_nHeight;
+    if (picture_.m_cx > 0 || w <= 0 || h <= 0) {
+      w = picture_.m_cx;
+      h = picture_.m_cy;
+    }
+    RECT r;
+    CPlate* plate = page->GetPage();
+    const bool centred = object->m_nX == -1;
+    PlaceDefaultRect(w, h, &r, centred, centred ? 0 : object->GetLeft(plate), centred ? 0 : object->GetTop(plate));
+    object->SetRect(r, plate);
+  }
+  if (!CreateObjectWnd(page, object)) return 0;
+  UpdateBackground();
+  return 1;
+}
+
+int CWndImage::Show() {
+  CWndObject::Show();
+  if (object_ && !IsValidResource(object_->m_pRes)) Invalidate(FALSE);
+  return 1;
+}
+
+int CWndImage::UpdateBackground() {
+  if (object_ && IsValidResource(object_->m_pRes) && picture_.m_cx > 0 && !picture_.IsTransparent()) {
+    backgroundStale_ = 0;
+    return 0;
+  }
+  const RECT r = IsWindow() ? GetRectInParent() : ObjectRect();
+  CaptureBackground(compose_, r);
+  backgroundStale_ = 0;
+  return 1;
+}
+
+void CWndImage::Draw(DC* dc, int x, int y, int flag) {
+  if (!dc || !MayDraw(flag)) return;
+  if (backgroundStale_) UpdateBackground();
+  RECT client{};
+  if (IsWindow()) GetClientRect(&client);
+  else client = RECT{0, 0, object_->GetWidth(), object_->GetHeight()};
+  const int w = client.right, h = client.bottom;
+  if (w <= 0 || h <= 0) return;
+  const bool opaque = IsValidResource(object_->m_pRes) && picture_.m_cx > 0 && !picture_.IsTransparent();
+  if (!opaque) {
+    if (compose_.m_cx < 2 * w || compose_.m_cy < h) UpdateBackground();
+    if (!compose_.m_pDC) return;
+    DC* work = compose_.m_pDC.get();
+    work->BitBlt(0, 0, w, h, work, w, 0, SRCCOPY);
+    DrawPictureInto(picture_, work, 0, 0, w, h);
+    dc->BitBlt(x, y, w, h, work, 0, 0, SRCCOPY);
+  } else {
+    DrawPictureInto(picture_, dc, x, y, w, h);
+  }
+}
+
+void CWndImage::OnPaint() {
+  PAINTSTRUCT ps;
+  DC* dc = BeginPaint(&ps);
+  if (dc && !IsFloating()) Draw(dc, 0, 0, 0);
+  EndPaint(&ps);
+}
+
+void CWndImage::OnMove(int x, int y) {
+  CWndObject::OnMove(x, y);
+  if (!IsNested() && picture_.IsTransparent()) backgroundStale_ = 1;
+}
+
+int CWndImage::ChangeImage(CRes* resource, int flag, int keepRect) {
+  (void)flag;
+  if (!IsValidResource(resource) || !object_) return 0;
+  RECT r = ObjectRect();
+  const RECT old = IsWindow() ? GetRectInParent() : r;
+  LoadResourcePicture(resource, picture_, 1);
+  RECT region = old;
+  if (!keepRect && picture_.m_cx > 0) {
+    const int pw = picture_.m_cx, ph = picture_.m_cy;
+    if (object_->m_nX == -1) {
+      r = RECT{0, 0, pw, ph};
+      if (page_ && (page_->GetPageWidth() < pw || page_->GetPageHeight() < ph)) PlaceDefaultRect(pw, ph, &r, true, 0, 0);
+    } else {
+      const int dx = (pw - (r.right - r.left)) / 2, dy = (ph - (r.bottom - r.top)) / 2;
+      r = RECT{r.left - dx, r.top - dy, r.left - dx + pw, r.top - dy + ph};
+    }
+    if (!IsNested() && IsWindow()) {
+      SetWindowPos(HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+      UnionRect(&region, old, r);
+    }
+  }
+  compose_.Free(0);
+  if (page_) {
+    page_->RedrawPage(&region);
+    page_->Invalidate(FALSE);
+  }
+  return 1;
+}
+
+void CWndImage::SetCharacterPose(CRes* pose, int keepRect) {
+  if (IsValidResource(pose) && pose->m_nType == RESTYPE_IMAGE) ChangeImage(pose, 0, keepRect);
+}
+
+void CWndImage::ChangeContents(CRes* resource) {
+  if (IsValidResource(resource) && resource->m_nType == RESTYPE_IMAGE) ChangeImage(resource, 0, 0);
+}
+
+int CWndImage::CopyToClipboard() {
+  if (picture_.m_cx > 0) picture_.CopyToClipboard(0, 0, 0, 0);
+  return 1;
+}
+
+void CWndImage::Moved(int, int) {
+  UpdateBackground();
+  Invalidate(FALSE);
+}
+
+int CWndImage::MoveTo(int x, int y, int flag) {
+  UpdateBackground();
+  return CWndObject::MoveTo(x, y, flag);
+}
+
+void CWndImage::DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* plate, int x, int y) {
+  if (!dc || !object) return;
+  x = WrapAdd(x, object->GetLeft(plate));
+  y = WrapAdd(y, object->GetTop(plate));
+  if (CWndObject* w = page ? page->FindObjectWindow(object) : nullptr) {
+    w->Draw(dc, x, y, 0);
+    return;
+  }
+  const int width = object->GetWidth(), height = object->GetHeight();
+  if (width <= 0 || height <= 0) return;
+  CBmp picture;
+  if (IsValidResource(object->m_pRes)) {
+    if (!LoadResourcePicture(object->m_pRes, picture, 0)) return;
+  } else {
+    if (!picture.Create(width, height) || !picture.m_pDC) return;
+    picture.Fill(WHITENESS);
+  }
+  DrawPictureInto(picture, dc, x, y, width, height);
+}

@@ -1,0 +1,37 @@
+// The object window of an image: one picture of the object's resource at the
+// object's rectangle, stretched when the sizes differ, composed over the page
+// background when it has transparent parts.
+#pragma once
+#include "runtime/WndObject.h"
+
+class CWndImage : public CWndObject {
+ public:
+  ~CWndImage() override;
+
+  // 1 on success, 0 when the window cannot be made.
+  int CreateForObject(CWndPage* page, CCWObject* object);
+  // Loads another picture; 0 for no resource.
+  int ChangeImage(CRes* resource, int flag, int keepRect);
+  // Draws an image object without needing its window (through it when one
+  // exists).
+  static void DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* plate, int x, int y);
+
+  int Show() override;
+  int IsTransparent() override { return picture_.IsTransparent(); }
+  void Draw(DC* dc, int x, int y, int flag) override;
+  int UpdateBackground() override;
+  void SetCharacterPose(CRes* pose, int keepRect) override;
+  void ChangeContents(CRes* resource) override;
+  int CopyToClipboard() override;
+  void Moved(int x, int y) override;
+  int MoveTo(int x, int y, int flag) override;
+
+  void OnPaint() override;
+  void OnMove(int x, int y) override;
+
+  CBmp& Picture() { return picture_; }
+
+ private:
+  CBmp picture_;
+  CBmp compose_;
+};

@@ -1,0 +1,160 @@
+// Base of every run-time object window: one hidden child window per visible
+// content object of the shown page. It binds the window to its page window,
+// its parent window and its model object, turns mouse, show, hide and timer
+// events into the object's actions (posted to the main view as
+// WM_RUNACTION records), and declares the operations through which the
+// executor and the page window drive every kind of object window.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "media/Bmp.h"
+#include "platform/ui/Window.h"
+
+class CAction;
+class CBaseObject;
+class CCWObject;
+class CPlate;
+class CRes;
+class CVariable;
+class CWndPage;
+
+// Statuses passed with WM_SHOWWINDOW between the object window's own
+// operations.
+constexpr UINT kShowStatusShown = 6666;
+constexpr UINT kShowStatusHidden = 6767;
+constexpr UINT kShowStatusHideWithTransition = 6868;
+
+// State bits.
+constexpr uint32_t OBJSTATE_SHOWN = 0x1;
+constexpr uint32_t OBJSTATE_DRAWABLE = 0x2;
+
+// Model flag word bit of an object that a text window has not yet embedded.
+constexpr uint32_t OBJFLAG_NOTEMBEDDED = 0x4000;
+
+// The largest side a window picture is made for.
+constexpr int kMaxWindowSide = 16384;
+// Whether `rect` has an area and meets (0, 0, width, height).
+bool RectMeets(const RECT& rect, int width, int height);
+
+class CWndObject : public ui::Window {
+ public:
+  CWndObject();
+  ~CWndObject() override;
+
+  // ---- Operations driven by the executor and the page window ----
+  virtual int Play() { return 0; }
+  virtual int Stop() { return 0; }
+  virtual int Show();
+  virtual int Hide();
+  virtual int ShowNow();
+  virtual int HideNow();
+  virtual int IsPlaying() { return 0; }
+  virtual int IsTransparent() { return 0; }
+  virtual void GotoFrame(int frame) {}
+  virtual void GotoNextFrame() {}
+  virtual void GotoPrevFrame() {}
+  virtual void GotoLabel(const WString& target, const WString& label) {}
+  virtual int Pause() { return 0; }
+  virtual void SetVariable(const WString& name, const WString& value) {}
+  virtual void GetVariable(const WString& name, WString& out) {}
+  // Draws the object's look into `dc` at (x, y); flag 0 for the page picture
+  // and painting.
+  virtual void Draw(DC* dc, int x, int y, int flag) {}
+  virtual int UpdateBackground() { return 0; }
+  virtual int Select(bool selected);
+  virtual void GetRect(RECT* rect);
+  virtual void SetValueText(const WString& text) {}
+  virtual void SetValueFromVariable(CVariable* variable) {}
+  virtual void SetCharacterPose(CRes* pose, int keepRect) {}
+  virtual void ChangeContents(CRes* resource) {}
+  virtual int CopyToClipboard() { return 1; }
+  virtual void RefreshList() {}
+  virtual void ResizeContents() {}
+  virtual void ResetForm() {}
+  virtual int AddChildWindow(CWndObject* child, CCWObject* object) { return 0; }
+  virtual int RemoveChildWindow(CWndObject* child);
+  virtual int ChildResized(CWndObject* child, int width, int height) { return 0; }
+  virtual void CallFunction(const WString& name, const WString& argument, WString& result) {}
+  virtual int SetMute(bool mute) { return 0; }
+  virtual void Moved(int x, int y) {}
+  virtual int MoveTo(int x, int y, int flag);
+
+  // ---- Common steps ----
+  // The creation step every concrete creation calls after its own
+  // preparation. 1 on success; 0 after "Could not create window!".
+  int CreateObjectWnd(CWndPage* page, CCWObject* object);
+  // Fires the actions of a trigger; `source` none: the model object.
+  void FireEvent(int trigger, UINT status = 0, CBaseObject* source = nullptr);
+  // Form elements: selectchange for the element, then its group and form.
+  void FireSelectChange();
+  // The rectangle of an object without usable position or size.
+  void PlaceDefaultRect(int width, int height, RECT* out, bool centred, int x, int y);
+
+  CCWObject* GetObject() const { return object_; }
+  int GetObjectKind() const;
+  int32_t GetObjectId() const;
+  ui::Window* GetParentWindow() const { return parentWindow_; }
+  CWndPage* GetPageWindow() const { return page_; }
+  bool IsNested() const;
+  uint32_t GetTriggerMask() const { return triggerMask_; }
+  uint32_t GetState() const { return state_; }
+  void ClearShownState() { state_ &= ~OBJSTATE_SHOWN; }
+  bool GetVisibleFlag() const { return visible_ != 0; }
+  void SetVisibleFlag(bool visible) { visible_ = visible ? 1 : 0; }
+  bool IsExcludedFromPagePicture() const { return excluded_ != 0; }
+  bool IsShowTransitionActive() const { return false; }
+  bool IsHideTransitionActive() const { return false; }
+  bool IsFloating() const { return false; }
+  // The object's rectangle on the current page (the run-time placement after
+  // a move).
+  RECT ObjectRect() const;
+
+  // ---- Message handlers ----
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnPaint() override;
+  BOOL OnEraseBkgnd(DC* dc) override { return TRUE; }
+  void OnLButtonDown(UINT flags, POINT point) override;
+  void OnLButtonDblClk(UINT flags, POINT point) override;
+  void OnRButtonDown(UINT flags, POINT point) override;
+  void OnMouseMove(UINT flags, POINT point) override;
+  BOOL OnSetCursor(ui::Window* window, UINT hitTest, UINT message) override;
+  void OnSetFocus(ui::Window* oldFocus) override;
+  void OnCaptureChanged(ui::Window* newCapture) override;
+  void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+  void OnSysKeyDown(UINT key, UINT repeat, UINT flags) override;
+  void OnShowWindow(BOOL show, UINT status) override;
+  void OnTimer(UINT id) override;
+  void OnGetMinMaxInfo(MINMAXINFO* info) override;
+  void OnDestroy() override;
+
+ protected:
+  // Posts one record for an action (copies of its items).
+  void PostAction(CAction* action);
+  // The base click rules, also run for a parent on behalf of a child.
+  void BaseLButtonDown(UINT flags, POINT point);
+  void BaseRButtonDown(UINT flags, POINT point);
+  // Draws nothing while the object is not to be drawn (flag 0 rules).
+  bool MayDraw(int flag) const;
+  // Copies the page picture under `rect` (parent coordinates) into both
+  // halves of `picture`; false when there is nothing to copy from.
+  bool CaptureBackground(CBmp& picture, const RECT& rect);
+
+  int excluded_ = 0;
+  int visible_ = 1;
+  int backgroundStale_ = 0;
+  CWndPage* page_ = nullptr;
+  ui::Window* parentWindow_ = nullptr;
+  CCWObject* object_ = nullptr;
+  std::vector<CWndObject*> children_;
+  int mouseInside_ = 0;
+  uint32_t triggerMask_ = 0;
+  uint32_t state_ = OBJSTATE_DRAWABLE;
+  POINT savedPosition_{-1, -1};
+  SIZE savedSize_{-1, -1};
+  CBmp background_;
+};
+
+// Draws a black-framed white rectangle of the object's size at its place
+// plus (x, y).
+void DrawObjectPlaceholder(DC* dc, CCWObject* object, CPlate* page, int x, int y);

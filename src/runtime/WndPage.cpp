@@ -1,0 +1,634 @@
+#include "runtime/WndPage.h"
+
+#include <algorithm>
+
+#include "actions/Action.h"
+#include "actions/RunActionRecord.h"
+#include "common/AppCommon.h"
+#include "model/Plate.h"
+#include "model/Res.h"
+#include "model/ResourceData.h"
+#include "model/TitleData.h"
+#include "objects/CWObject.h"
+#include "objects/ObjButton.h"
+#include "objects/ObjText.h"
+#include "platform/host/Host.h"
+#include "platform/richtext/TerKit.h"
+#include "platform/sys/StringTable.h"
+#include "platform/ui/Cursor.h"
+#include "platform/ui/Input.h"
+#include "runtime/ResourcePicture.h"
+#include "runtime/RuntimeTimers.h"
+#include "runtime/WndButton.h"
+#include "runtime/WndImage.h"
+#include "runtime/WndObject.h"
+#include "runtime/WndTextBlock.h"
+
+namespace {
+
+// One page window at a time recomposes its picture.
+bool g_recomposing = false;
+
+bool IsGroupTag(ObjectTypeTag tag) {
+  return tag == TAG_RGRP || tag == TAG_FORM || tag == TAG_OQST || tag == TAG_OGRP || tag == TAG_TRQG;
+}
+
+bool IsOnTop(CCWObject* object) {
+  if (object->m_bOnTop) return true;
+  CBaseObject* p = object->GetParent();
+  if (!p) return false;
+  if (p->GetType() == TAG_CWOB)
+    if (auto* cw = dynamic_cast<CCWObject*>(p)) return cw->m_bOnTop != 0;
+  if (IsGroupTag(p->GetType()))
+    if (auto* cw = dynamic_cast<CCWObject*>(p)) return cw->m_bOnTop != 0;
+  return false;
+}
+
+}  // namespace
+
+CWndPage::CWndPage() = default;
+
+CWndPage::~CWndPage() {
+  DeleteObjectWindows();
+  DestroyWindow();
+  if (textControl_) CloseTer(textControl_);
+}
+
+int CWndPage::CreatePageWindow(ui::Window* view, CPlate* page) {
+  view_ = view;
+  page_ = page;
+  ComputePageSize();
+  RECT client{};
+  if (view) view->GetClientRect(&client);
+  offsetX_ = client.Width() > width_ ? (client.Width() - width_) / 2 : 0;
+  offsetY_ = client.Height() > height_ ? (client.Height() - height_) / 2 : 0;
+  DWORD style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+  if (width_ > 0 && height_ > 0) style |= WS_VISIBLE;
+  const WString className = CAppCommon::Instance() ? CAppCommon::Instance()->m_strObjectWndClass : WString();
+  if (!view || !CreateEx(0, className, WString(), style, RECT{offsetX_, offsetY_, offsetX_ + width_, offsetY_ + height_},
+                         view, 0)) {
+    host::MessageBox(nullptr, LoadResString(32324), LoadResString(57344), MB_OK);
+    return 0;
+  }
+  page_ = nullptr;  // loaded below
+  SetPage(page, true, true);
+  return 1;
+}
+
+void CWndPage::ComputePageSize() {
+  width_ = height_ = 0;
+  if (!page_) return;
+  int32_t w = 0, h = 0;
+  page_->GetPageSize(&w, &h);
+  width_ = int(int64_t(w) * GetZoomPercent() / 100);
+  height_ = int(int64_t(h) * GetZoomPercent() / 100);
+}
+
+POINT CWndPage::GetPlacementPoint() const {
+  if (placement_.x != -1 || placement_.y != -1) return placement_;
+  int w = width_, h = height_;
+  if (view_) {
+    RECT client;
+    view_->GetClientRect(&client);
+    w = std::min(w, int(client.Width()));
+    h = std::min(h, int(client.Height()));
+  }
+  return POINT{w / 2, h / 2};
+}
+
+int CWndPage::SetRedrawEnabled(int enabled) {
+  const int old = redrawEnabled_;
+  redrawEnabled_ = enabled;
+  return old;
+}
+
+// ---- Loading ----
+
+void CWndPage::DeleteObjectWindows() {
+  std::vector<CWndObject*> windows;
+  windows.swap(windows_);
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) delete *it;
+}
+
+void CWndPage::SetPage(CPlate* page, bool force, bool skipChecks) {
+  (void)skipChecks;
+  // Same page: nothing is rebuilt.
+  if (page && page == page_ && picture_.m_cx > 0 && !force) return;
+
+  // Leaving: the hide actions of the page shown.
+  if (page_ && (triggerMask_ & 0x100)) {
+    triggerMask_ = 0;
+    RunPageActions(TRIGGER_HIDE, -1, 0);
+  }
+
+  // Reset.
+  actions_.clear();
+  triggerMask_ = 0;
+  previous_ = page_;
+  page_ = page;
+  background_.reset();
+  DeleteObjectWindows();
+  for (UINT id : timerIds_) KillTimer(id);
+  timerIds_.clear();
+  picture_.Free(0);
+
+  if (page) {
+    CTitleData* title = page->m_pIndexTitle;
+    if (!title && CAppCommon::Instance()) title = &CAppCommon::Instance()->g_TitleData;
+    if (title) title->UpdatePageVariables(page);
+  }
+  ComputePageSize();
+
+  if (!page) {
+    offsetX_ = offsetY_ = 0;
+    SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(SW_HIDE);
+    return;
+  }
+  if (height_ < 0 || width_ < 0) return;
+
+  if (!picture_.Create(width_, height_) || !picture_.m_pDC) {
+    // A page of no size has no picture and shows nothing.
+    if (width_ > 0 && height_ > 0) host::MessageBox(nullptr, LoadResString(32325), LoadResString(57344), MB_OK);
+    picture_.Free(0);
+    if (width_ > 0 && height_ > 0) return;
+  }
+
+  if (view_) {
+    RECT client;
+    view_->GetClientRect(&client);
+    offsetX_ = client.Width() > width_ ? (client.Width() - width_) / 2 : 0;
+    offsetY_ = client.Height() > height_ ? (client.Height() - height_) / 2 : 0;
+  }
+  SetWindowPos(HWND_TOP, offsetX_, offsetY_, width_, height_, SWP_NOZORDER | SWP_NOACTIVATE);
+  ShowWindow(SW_SHOW);
+
+  // Background colour and picture.
+  auto bg = std::make_unique<CBmp>();
+  if (LoadResourcePicture(page->GetBackgroundImage(), *bg, 1)) background_ = std::move(bg);
+  if (picture_.m_pDC) ComposeBackground(picture_.m_pDC.get());
+
+  // Objects and their windows.
+  firstPaintDone_ = 0;
+  std::vector<CBaseObject*> objects;
+  CPlate::CollectPageObjects(page, objects, CPlate::GetEnclosingTest(page) ? COLLECT_NOINHERITEDQUESTIONS : 0);
+  CPlate::RemoveExcludedObjects(page, objects);
+  redrawEnabled_ = 0;
+  for (int pass = 0; pass < 2; ++pass)
+    for (CBaseObject* o : objects) CreateObjectWindows(o, pass, 0);
+  for (CWndObject* w : windows_)
+    if (w->GetObjectKind() == CONTENT_TEXT) w->SendMessage(WM_REFRESH_FIELDS, 0, 0);
+  redrawEnabled_ = 1;
+  RedrawPage(nullptr);
+
+  // Page actions.
+  SetFocus();
+  CollectPageActions(page, 0);
+  actions_.erase(std::remove_if(actions_.begin(), actions_.end(),
+                                [&](CAction* a) {
+                                  return std::find(page->m_excluded.begin(), page->m_excluded.end(), a) !=
+                                         page->m_excluded.end();
+                                }),
+                 actions_.end());
+  if (triggerMask_ & (1u << TRIGGER_SHOW)) RunPageActions(TRIGGER_SHOW);
+  for (CWndObject* w : std::vector<CWndObject*>(windows_)) w->FireEvent(TRIGGER_PAGESHOW);
+  PostMessage(WM_PAGE_VISITED, WPARAM(reinterpret_cast<uintptr_t>(page)), 2);
+  if (triggerMask_ & (1u << TRIGGER_TIMER)) ArmTimerActions();
+
+  if (view_) {
+    if (ui::Window* frame = view_->GetParent()) frame->SendMessage(WM_PAGE_LOADED, 0, 0);
+    view_->PostMessage(WM_PAGE_SHOWN, WPARAM(reinterpret_cast<uintptr_t>(page)), 0);
+  }
+  Invalidate(FALSE);
+}
+
+void CWndPage::ComposeBackground(DC* dc) {
+  if (!page_ || !dc) return;
+  const COLORREF colour = page_->GetBackColor();
+  dc->FillSolidRect(RECT{0, 0, width_, height_}, colour == COLORREF(-1) ? kDefaultBackColor : colour);
+  if (background_) TileBackground(*background_, dc, width_, height_, GetZoomPercent() != 100);
+}
+
+void CWndPage::TileBackground(CBmp& picture, DC* dc, int width, int height, bool stretch) {
+  int tw = picture.m_cx, th = picture.m_cy;
+  if (stretch) {
+    tw = tw * GetZoomPercent() / 100;
+    th = th * GetZoomPercent() / 100;
+  }
+  if (tw <= 0 || th <= 0 || !dc) return;
+  for (int y = 0; y < height; y += th)
+    for (int x = 0; x < width; x += tw) {
+      if (stretch) picture.StretchDraw(dc, x, y, tw, th, 0, 0, picture.m_cx, picture.m_cy);
+      else picture.Draw(dc, x, y);
+    }
+}
+
+CWndObject* CWndPage::CreateObjectWindow(CCWObject* object) {
+  std::unique_ptr<CWndObject> window;
+  int ok = 0;
+  switch (object->m_nContentKind) {
+    case CONTENT_TEXT: {
+      auto* text = dynamic_cast<CObjText*>(object);
+      if (text && text->m_bPublishAsImage && IsRealPointer(object->m_pRes)) {
+        auto w = std::make_unique<CWndImage>();
+        ok = w->CreateForObject(this, object);
+        window = std::move(w);
+      } else if (text) {
+        auto w = std::make_unique<CWndTextBlock>();
+        ok = w->CreateForObject(this, text);
+        window = std::move(w);
+      }
+      break;
+    }
+    case CONTENT_IMAGE: {
+      auto w = std::make_unique<CWndImage>();
+      ok = w->CreateForObject(this, object);
+      window = std::move(w);
+      break;
+    }
+    case CONTENT_BUTTON: {
+      auto* button = dynamic_cast<CObjButton*>(object);
+      if (!button) break;
+      auto w = std::make_unique<CWndButton>();
+      ok = w->CreateForObject(this, button);
+      window = std::move(w);
+      break;
+    }
+    default:
+      // Kinds without a window class yet show nothing.
+      break;
+  }
+  if (!window || !ok) return nullptr;
+  CWndObject* w = window.release();
+  windows_.push_back(w);
+
+  // Draw it into the page picture.
+  bool draw = true;
+  CBaseObject* parent = object->GetParent();
+  if (parent && parent->GetType() == TAG_CWOB) draw = false;
+  if (object->GetTransitionType(true) != 0) draw = false;
+  if (object->m_nContentKind == CONTENT_AUDIO && !object->HasDisplayArea()) draw = false;
+  if (draw && picture_.m_pDC && RectMeets(w->GetRectInParent(), picture_.m_cx, picture_.m_cy))
+    w->Draw(picture_.m_pDC.get(), object->GetLeft(page_), object->GetTop(page_), 0);
+  return w;
+}
+
+void CWndPage::CreateObjectWindows(CBaseObject* object, int pass, int depth) {
+  if (!object || depth > kMaxObjectDepth) return;
+  if (object->GetType() == TAG_CWOB) {
+    auto* cw = dynamic_cast<CCWObject*>(object);
+    if (!cw) return;
+    cw->m_bMoved = 0;
+    cw->m_bResized = 0;
+    if ((IsOnTop(cw) ? 1 : 0) == pass) CreateObjectWindow(cw);
+    if (cw->m_nContentKind == CONTENT_TEXT)
+      for (CBaseObject* child : cw->GetChildren()) CreateObjectWindows(child, pass, depth + 1);
+  } else if (IsGroupTag(object->GetType())) {
+    for (CBaseObject* child : object->GetChildren()) CreateObjectWindows(child, pass, depth + 1);
+  }
+}
+
+// ---- Composing ----
+
+void CWndPage::RedrawPage(const RECT* clip) {
+  if (!page_ || !redrawEnabled_ || !picture_.m_pDC || picture_.m_cx <= 0 || g_recomposing) return;
+  g_recomposing = true;
+  DC* dc = picture_.m_pDC.get();
+  ComposeBackground(dc);
+  for (ui::Window* child : std::vector<ui::Window*>(GetChildren())) {
+    auto* w = dynamic_cast<CWndObject*>(child);
+    if (!w || w->IsExcludedFromPagePicture()) continue;
+    const RECT r = w->GetRectInParent();
+    if (clip) {
+      RECT meet;
+      if (IntersectRect(&meet, r, *clip)) {
+        w->UpdateBackground();
+        w->Invalidate(FALSE);
+      }
+    }
+    if (RectMeets(r, picture_.m_cx, picture_.m_cy)) w->Draw(dc, r.left, r.top, 0);
+  }
+  g_recomposing = false;
+  Invalidate(FALSE);
+}
+
+CWndObject* CWndPage::FindObjectWindow(const CBaseObject* object) const {
+  return object ? FindWindowByObjectId(object->GetId()) : nullptr;
+}
+
+CWndObject* CWndPage::FindWindowByObjectId(int32_t id) const {
+  for (CWndObject* w : windows_)
+    if (w->GetObjectId() == id) return w;
+  return nullptr;
+}
+
+CWndObject* CWndPage::FindOverlappingWindow(CWndObject* start, CWndObject* asking, const RECT& rect) const {
+  auto it = windows_.begin();
+  if (start) {
+    it = std::find(windows_.begin(), windows_.end(), start);
+    if (it != windows_.end()) ++it;
+  }
+  const bool onTop = asking && asking->GetObject() && IsOnTop(asking->GetObject());
+  for (; it != windows_.end(); ++it) {
+    CWndObject* w = *it;
+    if (w == asking) continue;
+    if (onTop && !(w->GetObject() && IsOnTop(w->GetObject()))) continue;
+    RECT r, meet;
+    w->GetRect(&r);
+    if (IntersectRect(&meet, r, rect)) return w;
+  }
+  return nullptr;
+}
+
+// ---- History ----
+
+void CWndPage::PushHistory() {
+  if (!page_) return;
+  history_.insert(history_.begin(), page_);
+  if (history_.size() > kHistoryLimit) history_.resize(kHistoryLimit);
+}
+
+CPlate* CWndPage::PopHistory() {
+  if (history_.empty()) return nullptr;
+  CPlate* p = history_.front();
+  history_.erase(history_.begin());
+  return p;
+}
+
+// ---- Page actions ----
+
+void CWndPage::CollectPageActions(CBaseObject* container, int depth) {
+  if (!container || depth > kMaxObjectDepth) return;
+  auto* plate = dynamic_cast<CPlate*>(container);
+  if (plate && plate->m_nInherit != INHERIT_NONE && container->GetParent())
+    CollectPageActions(container->GetParent(), depth + 1);
+  for (CBaseObject* child : container->GetChildren()) {
+    if (child->GetType() == TAG_ACTN) {
+      auto* action = dynamic_cast<CAction*>(child);
+      if (!action || action->m_nTrigger == TRIGGER_HIDE) {
+        if (action) {
+          actions_.push_back(action);
+          triggerMask_ |= 0x100;
+        }
+        continue;
+      }
+      actions_.push_back(action);
+      const int t = action->m_nTrigger;
+      if ((t >= 0 && t <= 7) || t == 9 || t == 10) triggerMask_ |= 1u << t;
+    } else if (!IsContainerTag(child->GetType()) && child->GetType() != TAG_ASSU) {
+      if (CollectExitActions(child, depth + 1)) triggerMask_ |= 0x100;
+    }
+  }
+}
+
+bool CWndPage::CollectExitActions(CBaseObject* object, int depth) {
+  if (!object || depth > kMaxObjectDepth) return false;
+  bool found = false;
+  if (auto* cw = dynamic_cast<CCWObject*>(object))
+    if (cw->GetTransitionType(false) != 0) found = true;
+  for (CBaseObject* child : object->GetChildren()) {
+    auto* action = dynamic_cast<CAction*>(child);
+    if (action && child->GetType() == TAG_ACTN) {
+      if (action->m_nTrigger == TRIGGER_HIDE) {
+        actions_.push_back(action);
+        found = true;
+      }
+    } else if (CollectExitActions(child, depth + 1)) {
+      found = true;
+    }
+  }
+  return found;
+}
+
+void CWndPage::PostRecord(CAction* action) {
+  if (!view_) return;
+  auto record = std::make_unique<RunActionRecord>();
+  record->thenItem = std::make_unique<CActionItem>(action->m_thenItem);
+  if (action->HasElseItem() && action->m_elseItem.m_nKind != ACTION_NONE)
+    record->elseItem = std::make_unique<CActionItem>(action->m_elseItem);
+  record->source = action;
+  if (view_->PostMessage(WM_RUNACTION, RunActionRecordParam(record.get()), LPARAM(reinterpret_cast<intptr_t>(this))))
+    record.release();
+}
+
+int CWndPage::RunPageActions(int trigger, int key, uint32_t modifiers) {
+  int matched = 0;
+  for (CAction* action : std::vector<CAction*>(actions_)) {
+    const int t = action->m_nTrigger;
+    if (t == TRIGGER_HIDE) {
+      auto* owner = action->GetParent();
+      CWndObject* w = owner ? FindObjectWindow(owner) : nullptr;
+      if (w && !(w->GetState() & OBJSTATE_SHOWN)) continue;
+    }
+    if (t != trigger && !(t == TRIGGER_ANYKEY && trigger == TRIGGER_KEYSTROKE)) continue;
+    if (t == TRIGGER_KEYSTROKE && (action->m_nKey != key || action->m_nModifiers != modifiers)) continue;
+    matched = 1;
+    if (action->m_nDelay != 0 && t != TRIGGER_TIMER) {
+      if (IsTitleTimerId(action->GetId())) ArmTimer(UINT(action->GetId()), UINT(std::max(action->m_nDelay, 0)));
+      continue;
+    }
+    if (t == TRIGGER_SHOW && action->m_thenItem.m_nKind == ACTION_RUNGROUP) {
+      if (IsTitleTimerId(action->GetId())) ArmTimer(UINT(action->GetId()), 0);
+      continue;
+    }
+    // Before the first paint a show or hide of an object decides whether
+    // its window is shown at that paint.
+    const int kind = action->m_thenItem.m_nKind;
+    if (!firstPaintDone_ && (kind == ACTION_SHOW || kind == ACTION_HIDE || kind == ACTION_TOGGLESHOW) &&
+        action->m_thenItem.m_conditions.Evaluate(page_)) {
+      CBaseObject* target = action->m_thenItem.GetTargetObject(action, page_);
+      CWndObject* w = IsRealPointer(target) ? FindObjectWindow(target) : nullptr;
+      if (w) {
+        if (kind == ACTION_TOGGLESHOW) {
+          w->SetVisibleFlag(!w->GetVisibleFlag());
+          auto record = std::make_unique<RunActionRecord>();
+          record->thenItem = std::make_unique<CActionItem>(action->m_thenItem);
+          record->thenItem->m_nKind = w->GetVisibleFlag() ? ACTION_SHOW : ACTION_HIDE;
+          record->source = action;
+          if (view_ && view_->PostMessage(WM_RUNACTION, RunActionRecordParam(record.get()),
+                                          LPARAM(reinterpret_cast<intptr_t>(this))))
+            record.release();
+          continue;
+        }
+        w->SetVisibleFlag(kind == ACTION_SHOW);
+      }
+    }
+    if (action->m_thenItem.m_conditions.Evaluate(page_) || action->m_thenItem.m_conditions.EvaluateStatusOnly(page_))
+      PostRecord(action);
+  }
+  return matched;
+}
+
+void CWndPage::ArmTimer(UINT id, UINT ms) {
+  SetTimer(id, ms);
+  if (std::find(timerIds_.begin(), timerIds_.end(), id) == timerIds_.end()) timerIds_.push_back(id);
+}
+
+void CWndPage::ArmTimerActions() {
+  for (CAction* action : actions_) {
+    if (action->m_nTrigger != TRIGGER_TIMER || !IsTitleTimerId(action->GetId())) continue;
+    if (action->m_nDelay > 0) ArmTimer(UINT(action->GetId()), UINT(action->m_nDelay));
+    else ArmTimer(UINT(-action->GetId()), std::max<UINT>(action->m_nTimerInterval, 1));
+  }
+}
+
+void CWndPage::OnTimer(UINT id) {
+  if (id == kTimerPageStep || id == kTimerPageMoveSize) {
+    KillTimer(id);
+    return;
+  }
+  const int32_t signedId = int32_t(id);
+  if (signedId > 0) KillTimer(id);
+  const int32_t want = signedId < 0 ? -signedId : signedId;
+  for (CAction* action : actions_) {
+    if (action->GetId() != want) continue;
+    if (action->m_nTrigger == TRIGGER_TIMER && signedId > 0) {
+      ArmTimer(UINT(-want), std::max<UINT>(action->m_nTimerInterval, 1));
+      return;
+    }
+    PostRecord(action);
+    return;
+  }
+  if (signedId <= 0) KillTimer(id);
+}
+
+// ---- Visit states ----
+
+void CWndPage::GetVisitedState(CBaseObject* container, int32_t& state,
+                               std::unordered_map<const CBaseObject*, int32_t>* cache) {
+  state = 0;
+  auto* plate = dynamic_cast<CPlate*>(container);
+  if (!plate) return;
+  if (cache) {
+    auto it = cache->find(container);
+    if (it != cache->end()) {
+      state = it->second;
+      return;
+    }
+  }
+  if (container->GetType() == TAG_PAGE || container->GetType() == TAG_TRST || plate->m_nVisitState != 0) {
+    state = plate->m_nVisitState;
+  } else {
+    // Walk the tree of containers below with an explicit stack, so a deep
+    // title cannot exhaust the call stack.
+    bool all = container->GetType() != TAG_TEST, any = false;
+    for (CBaseObject* child : container->GetChildren()) {
+      if (!IsContainerTag(child->GetType()) && child->GetType() != TAG_ASSU) continue;
+      int32_t s = 0;
+      if (child->GetDepth() <= kMaxObjectDepth) GetVisitedState(child, s, cache);
+      if (s != 2) all = false;
+      if (s != 0) any = true;
+    }
+    state = all ? 2 : (any ? 1 : 0);
+  }
+  if (cache) (*cache)[container] = state;
+}
+
+void CWndPage::UpdateVisitedIndicators() {
+  std::unordered_map<const CBaseObject*, int32_t> cache;
+  for (CWndObject* w : windows_) {
+    auto* button = dynamic_cast<CWndButton*>(w);
+    if (!button) continue;
+    auto* object = dynamic_cast<CObjButton*>(w->GetObject());
+    if (!object || !object->IsStatusIndicator() || !IsRealPointer(object->m_pTrackedObject)) continue;
+    int32_t state = 0;
+    GetVisitedState(object->m_pTrackedObject, state, &cache);
+    button->SetStatusImage(state);
+  }
+}
+
+void CWndPage::DeselectAllExcept(CWndObject* window) {
+  redrawEnabled_ = 0;
+  for (CWndObject* w : windows_)
+    if (w != window) w->Select(false);
+  redrawEnabled_ = 1;
+  RedrawPage(nullptr);
+}
+
+HWND CWndPage::GetTextControl() {
+  if (textControl_ && IsTerControl(textControl_)) return textControl_;
+  TerCreateParams p;
+  p.style = TER_STYLE_HIDDEN;
+  if (!CreateTerWindow(&p)) return nullptr;
+  textControl_ = p.control;
+  return textControl_;
+}
+
+// ---- Messages ----
+
+LRESULT CWndPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_QUERY_KIND:
+      return kPageKindTag;
+    case WM_PAGE_SHOWN:
+      for (CWndObject* w : std::vector<CWndObject*>(windows_)) w->SendMessage(WM_PAGE_SHOWN, wParam, lParam);
+      return 0;
+    case WM_PANE_FOCUS:
+      return 0;
+    case WM_PAGE_VISITED: {
+      auto* page = reinterpret_cast<CPlate*>(uintptr_t(wParam));
+      if (page && page == page_ && page->m_nVisitState == 0) page->SetVisitState(int32_t(lParam));
+      UpdateVisitedIndicators();
+      return 0;
+    }
+    default:
+      return ui::Window::WindowProc(message, wParam, lParam);
+  }
+}
+
+BOOL CWndPage::PreTranslateMessage(MSG* msg) {
+  if ((msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) && page_ &&
+      (triggerMask_ & ((1u << TRIGGER_KEYSTROKE) | (1u << TRIGGER_ANYKEY)))) {
+    int32_t code = 0;
+    uint32_t modifiers = 0;
+    if (CAction::KeyCodeFromVirtualKey(uint32_t(msg->wParam), &code, &modifiers))
+      RunPageActions(TRIGGER_KEYSTROKE, code, modifiers);
+  }
+  return ui::Window::PreTranslateMessage(msg);
+}
+
+int CWndPage::OnCreate(CREATESTRUCT*) {
+  if (!view_) view_ = GetParent();
+  return 0;
+}
+
+void CWndPage::OnPaint() {
+  PAINTSTRUCT ps;
+  DC* dc = BeginPaint(&ps);
+  if (dc && picture_.m_pDC && picture_.m_cx > 0) dc->BitBlt(0, 0, width_, height_, picture_.m_pDC.get(), 0, 0, SRCCOPY);
+  EndPaint(&ps);
+  if (!firstPaintDone_ && redrawEnabled_) {
+    // The page picture already holds every window to be shown, so showing
+    // them recomposes nothing.
+    for (CWndObject* w : std::vector<CWndObject*>(windows_))
+      if (w->GetVisibleFlag() && !w->IsNested()) w->Show();
+    firstPaintDone_ = 1;
+  }
+}
+
+void CWndPage::OnLButtonDown(UINT, POINT) {
+  SetFocus();
+  if (page_ && (triggerMask_ & (1u << TRIGGER_MOUSECLICK))) RunPageActions(TRIGGER_MOUSECLICK);
+}
+
+void CWndPage::OnLButtonDblClk(UINT, POINT) {
+  if (page_ && (triggerMask_ & (1u << TRIGGER_MOUSEDOUBLECLICK))) RunPageActions(TRIGGER_MOUSEDOUBLECLICK);
+}
+
+void CWndPage::OnRButtonDown(UINT, POINT) {
+  SetFocus();
+  if (page_ && (triggerMask_ & (1u << TRIGGER_RIGHTMOUSECLICK))) RunPageActions(TRIGGER_RIGHTMOUSECLICK);
+}
+
+BOOL CWndPage::OnSetCursor(ui::Window* window, UINT hitTest, UINT message) {
+  if (page_ && page_->HasClickAction() && CAppCommon::Instance() && CAppCommon::Instance()->m_cursors[3]) {
+    ui::SetCursor(CAppCommon::Instance()->m_cursors[3]);
+    return TRUE;
+  }
+  return ui::Window::OnSetCursor(window, hitTest, message);
+}
+
+void CWndPage::OnDestroy() {
+  DeleteObjectWindows();
+  background_.reset();
+}

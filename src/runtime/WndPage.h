@@ -1,0 +1,127 @@
+// The window that shows one page of the title: an off-screen picture of the
+// page (background colour, tiled background picture, the static look of
+// every object), one child window per visible content object made by a
+// factory keyed by the object's kind, the page-level actions (show, click,
+// key, timer, hide) posted to the main view, and a history of the last 20
+// pages.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "media/Bmp.h"
+#include "platform/ui/Window.h"
+
+class CAction;
+class CBaseObject;
+class CCWObject;
+class CPlate;
+class CWndObject;
+
+// The tag PAGE answered to WM_QUERY_KIND.
+constexpr LRESULT kPageKindTag = 0x45474150;
+constexpr size_t kHistoryLimit = 20;
+
+class CWndPage : public ui::Window {
+ public:
+  CWndPage();
+  ~CWndPage() override;
+
+  // Creates the window as a child of `view` (the main view: receiver of
+  // WM_RUNACTION and WM_PAGE_SHOWN) and loads `page`. 1, or 0 after "Could
+  // not create window!".
+  int CreatePageWindow(ui::Window* view, CPlate* page);
+  void SetMainView(ui::Window* view) { view_ = view; }
+  ui::Window* GetMainView() const { return view_; }
+
+  // Loads a page (none: shows nothing).
+  void SetPage(CPlate* page, bool force = false, bool skipChecks = false);
+  CPlate* GetPage() const { return page_; }
+  CPlate* GetPreviousPage() const { return previous_; }
+  void ComputePageSize();
+  int GetPageWidth() const { return width_; }
+  int GetPageHeight() const { return height_; }
+  int GetZoomPercent() const { return 100; }
+  CBmp* GetPageBitmap() { return &picture_; }
+  bool IsFirstPaintDone() const { return firstPaintDone_ != 0; }
+
+  // Recomposes the page picture; `clip` (page coordinates) also makes the
+  // windows over it take their backgrounds again.
+  void RedrawPage(const RECT* clip);
+  CWndObject* FindObjectWindow(const CBaseObject* object) const;
+  CWndObject* FindWindowByObjectId(int32_t id) const;
+  CWndObject* FindOverlappingWindow(CWndObject* start, CWndObject* asking, const RECT& rect) const;
+  const std::vector<CWndObject*>& GetObjectWindows() const { return windows_; }
+  void SetPlacementPoint(int x, int y) { placement_ = POINT{x, y}; }
+  POINT GetPlacementPoint() const;
+  int SetRedrawEnabled(int enabled);
+  uint32_t GetTriggerMask() const { return triggerMask_; }
+  int HasExitActions() const { return (triggerMask_ & 0x100) ? 1 : 0; }
+  int IsChangingPage() const { return 0; }
+
+  void PushHistory();
+  CPlate* PopHistory();
+  void ClearHistory() { history_.clear(); }
+  size_t HistorySize() const { return history_.size(); }
+
+  // Runs the page actions of a trigger: posts them, arms timers for delayed
+  // ones. Non-zero when any matched.
+  int RunPageActions(int trigger, int key = 0, uint32_t modifiers = 0);
+  void ArmTimerActions();
+  // 0 none, 1 some, 2 all pages of the container visited.
+  static void GetVisitedState(CBaseObject* container, int32_t& state,
+                              std::unordered_map<const CBaseObject*, int32_t>* cache = nullptr);
+  void UpdateVisitedIndicators();
+  void DeselectAllExcept(CWndObject* window);
+
+  // Draws a tiled background picture; `stretch` scales the tiles by the zoom.
+  void TileBackground(CBmp& picture, DC* dc, int width, int height, bool stretch);
+
+  // ---- Messages ----
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+  int OnCreate(CREATESTRUCT* cs) override;
+  void OnPaint() override;
+  BOOL OnEraseBkgnd(DC* dc) override { return TRUE; }
+  void OnLButtonDown(UINT flags, POINT point) override;
+  void OnLButtonDblClk(UINT flags, POINT point) override;
+  void OnRButtonDown(UINT flags, POINT point) override;
+  BOOL OnSetCursor(ui::Window* window, UINT hitTest, UINT message) override;
+  void OnTimer(UINT id) override;
+  void OnDestroy() override;
+
+ private:
+  CWndObject* CreateObjectWindow(CCWObject* object);
+  void CreateObjectWindows(CBaseObject* object, int pass, int depth);
+  void CollectPageActions(CBaseObject* container, int depth);
+  bool CollectExitActions(CBaseObject* object, int depth);
+  void DeleteObjectWindows();
+  void PostRecord(CAction* action);
+  void ComposeBackground(DC* dc);
+  void ArmTimer(UINT id, UINT ms);
+  std::vector<UINT> timerIds_;
+
+  ui::Window* view_ = nullptr;
+  std::vector<CWndObject*> windows_;
+  CPlate* page_ = nullptr;
+  CPlate* previous_ = nullptr;
+  int width_ = 0;
+  int height_ = 0;
+  int offsetX_ = 0;
+  int offsetY_ = 0;
+  int firstPaintDone_ = 0;
+  CBmp picture_;
+  std::unique_ptr<CBmp> background_;
+  std::vector<CAction*> actions_;
+  uint32_t triggerMask_ = 0;
+  POINT placement_{-1, -1};
+  int redrawEnabled_ = 1;
+  std::vector<CPlate*> history_;
+  // Hidden rich-text control that draws text blocks into the page picture.
+  HWND textControl_ = nullptr;
+
+  friend class CWndTextBlock;
+ public:
+  HWND GetTextControl();
+};

@@ -1,0 +1,216 @@
+#include "shell/App.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <dirent.h>
+#include <tinyxml.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "model/Plate.h"
+#include "objects/ContentObjectMakers.h"
+#include "objects/QuestionObject.h"
+#include "runtime/PageRuntimeServicesImpl.h"
+#include "platform/host/Host.h"
+#include "platform/sys/FilePath.h"
+#include "platform/sys/FileSystem.h"
+#include "platform/sys/Profile.h"
+#include "platform/ui/MessageLoop.h"
+#include "shell/KestraDoc.h"
+#include "shell/KestraView.h"
+#include "shell/MainFrame.h"
+#include "shell/TitleContainer.h"
+
+namespace {
+
+CApp* g_app = nullptr;
+
+bool IsSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
+
+bool IsAbsolute(const WString& path) { return !path.IsEmpty() && IsSeparator(path.GetAt(0)); }
+
+// Writes `bytes` to a new file (exclusive creation, mode 0600).
+bool WriteNewFile(const std::string& path, const uint8_t* bytes, size_t size) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, bytes + done, size - done);
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  const bool ok = ::close(fd) == 0 && done == size;
+  if (!ok) ::unlink(path.c_str());
+  return ok;
+}
+
+}  // namespace
+
+CApp::CApp() {
+  if (!g_app) g_app = this;
+}
+
+CApp::~CApp() {
+  m_pMainFrame.reset();
+  m_pDoc.reset();
+  if (g_app == this) g_app = nullptr;
+}
+
+CApp* CApp::Get() { return g_app; }
+
+bool CApp::CreateMainWindows() {
+  m_pDoc = std::make_unique<CKestraDoc>();
+  m_pMainFrame = std::make_unique<CMainFrame>();
+  return m_pMainFrame->CreateFrame();
+}
+
+bool CApp::InitInstance(const std::vector<std::string>& args) {
+  if (!Init()) return false;
+  if (m_programPath.empty()) m_programPath = RunningProgramPath().ToUtf8();
+  m_bRunMode = 1;
+  SetUserMessages(&m_userMessages);
+  static const bool makers = (RegisterContentObjectMakers(), RegisterQuestionObjectMakers(), true);
+  (void)makers;
+  RegisterPageRuntimeServices();
+  SetMainViewCloseHook([] {
+    if (g_pMainView && g_pMainView->IsWindow()) g_pMainView->GoToPage(nullptr, 0, 0, 0);
+  });
+
+  uint32_t offset = 0;
+  if (EmbeddedTitleOffset(&offset)) {
+    WString name;
+    if (!OpenEmbeddedTitle(m_programPath, offset, &name)) return false;
+    m_bPackaged = true;
+    g_TitleData.m_strBaseFolder = m_strProgramFolder;
+    g_TitleData.m_strTitleFolder = m_strProgramFolder;
+    if (!CreateMainWindows()) return false;
+    m_pDoc->OnNewDocument();
+  } else {
+    if (!CreateMainWindows()) return false;
+    if (args.empty()) {
+      if (!OnFileNew()) return false;
+    } else if (!OpenDocumentFile(WString::FromUtf8(args[0]))) {
+      return false;
+    }
+  }
+  if (!g_TitleData.m_pRoot) return false;
+  if (m_bPackaged) {
+    g_TitleData.m_pageList.clear();
+    g_TitleData.GetPageList(nullptr, nullptr, 1, false);
+  }
+  RestoreSavedState();
+  if (g_pMainView) g_pMainView->ShowFirstPage();
+  m_pMainFrame->SendMessage(WM_PAGE_LOADED, 1, 1);
+  m_pMainFrame->SendMessage(WM_TITLE_OPENED, 0, 0);
+  m_pMainFrame->ShowWindow(SW_SHOW);
+  m_pMainFrame->UpdateWindow();
+  return true;
+}
+
+int CApp::ExitInstance() {
+  if (m_pMainFrame && m_pMainFrame->IsWindow()) m_pMainFrame->DestroyWindow();
+  Cleanup();
+  SetMainViewCloseHook(nullptr);
+  SetUserMessages(nullptr);
+  SetPageRuntimeServices(nullptr);
+  m_pMainFrame.reset();
+  for (const std::string& path : m_arrExtractedFiles) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+      host::MessageBox(nullptr, WString::FromUtf8("Cannot delete " + path), m_strAppTitle, MB_OK);
+    }
+  }
+  m_arrExtractedFiles.clear();
+  if (m_extractFolder) m_extractFolder->Remove();
+  return 0;
+}
+
+bool CApp::OnFileNew() {
+  // The one non-empty title file of the program folder.
+  std::string found;
+  int count = 0;
+  const std::string folder = m_strProgramFolder.ToUtf8();
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (dirent* e = ::readdir(dir)) {
+      const std::string name = e->d_name;
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".qzt") == 0) {
+        if (++count == 1) found = name;
+        if (count == 2) break;
+      }
+    }
+    ::closedir(dir);
+  }
+  if (count == 1) {
+    const WString path = WString::FromUtf8(folder + "/" + found);
+    if (!IsFileMissingOrEmpty(path)) return OpenDocumentFile(path);
+  }
+  return OnFileOpen();
+}
+
+bool CApp::OnFileOpen() {
+  WString path;
+  if (!m_openFileDialog || !m_openFileDialog(&path)) return false;
+  return OpenDocumentFile(path);
+}
+
+bool CApp::OpenDocumentFile(const WString& path) {
+  WString full = path;
+  if (!IsAbsolute(full)) full = m_strProgramFolder + u"/" + full;
+  m_pDoc->OnOpenDocument(full);
+  // The path is recorded after the open, as the framework does.
+  if (g_TitleData.m_pRoot) m_pDoc->SetPathName(full);
+  return true;
+}
+
+bool CApp::OpenEmbeddedTitle(const std::string& program, uint32_t offset, WString* titleName) {
+  if (!m_extractFolder) m_extractFolder = std::make_unique<TempFolder>("Vendule-");
+  if (!m_extractFolder->IsValid()) return false;
+  const std::string base = m_extractFolder->GetPath();
+  auto onEntry = [&](CFileEntry& entry) {
+    if (entry.attributes & kEntryTitle) {
+      entry.data.push_back(0);
+      TiXmlDocument document;
+      TiXmlBase::SetCondenseWhiteSpace(false);
+      document.Parse(reinterpret_cast<const char*>(entry.data.data()));
+      if (document.Error()) {
+        host::MessageBox(nullptr, u"The packaged title cannot be read.", m_strAppTitle, MB_OK | MB_ICONERROR);
+        return true;
+      }
+      g_TitleData.Load(WString(), &document);
+      return true;
+    }
+    const uint32_t pictureBits[4] = {kEntryRadioOn, kEntryRadioOff, kEntryCheckOn, kEntryCheckOff};
+    for (int i = 0; i < 4; ++i) {
+      if (entry.attributes & pictureBits[i]) {
+        // A picture that does not inflate leaves the default as it was.
+        std::vector<uint8_t> bytes;
+        if (InflateEntry(entry, &bytes)) m_defaultPictures[i] = std::move(bytes);
+        return true;
+      }
+    }
+    std::vector<WString> levels;
+    if (!IsSafeEntryName(entry.name) || !SplitEntryFolder(entry.subFolder, &levels)) return false;
+    std::string path = base;
+    for (const WString& level : levels) {
+      path += "/" + level.ToUtf8();
+      if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    path += "/" + entry.name.ToUtf8();
+    std::vector<uint8_t> inflated;
+    const std::vector<uint8_t>* bytes = &entry.data;
+    if (entry.compressed) {
+      if (!InflateEntry(entry, &inflated)) return false;
+      bytes = &inflated;
+    }
+    if (WriteNewFile(path, bytes->data(), bytes->size())) m_arrExtractedFiles.push_back(path);
+    return true;
+  };
+  std::string error;
+  if (!ReadTitleContainer(program, offset, titleName, onEntry, &error)) {
+    std::fprintf(stderr, "VenduleViewer: the title packaged in the program cannot be read: %s\n", error.c_str());
+    return false;
+  }
+  return true;
+}

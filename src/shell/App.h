@@ -1,0 +1,85 @@
+// The viewer's application object: start-up (title from the program file,
+// the command line or the program folder), the document, main frame and main
+// view, the saved state in the profile, and shut-down.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/AppCommon.h"
+#include "model/HostUserMessages.h"
+#include "platform/sys/TempFolder.h"
+#include "platform/text/WString.h"
+
+class CBaseObject;
+class CKestraDoc;
+class CKestraView;
+class CMainFrame;
+class Profile;
+
+class CApp : public CAppCommon {
+ public:
+  CApp();
+  ~CApp();
+
+  static CApp* Get();
+
+  // Start-up with the program's arguments (argv[1...]). False ends the
+  // program before the message loop.
+  bool InitInstance(const std::vector<std::string>& args);
+  // Shut-down; the program's exit status.
+  int ExitInstance();
+
+  // Command New: the one non-empty ".qzt" file of the program folder, else
+  // the open-file dialog.
+  bool OnFileNew();
+  // Command Open: the open-file dialog, then the document opens the file.
+  bool OnFileOpen();
+  // Opens a title file as the document (relative paths from the program
+  // folder).
+  bool OpenDocumentFile(const WString& path);
+
+  // Reads the container packaged at `offset` of the program file `program`.
+  bool OpenEmbeddedTitle(const std::string& program, uint32_t offset, WString* titleName);
+
+  // Saved state.
+  void WriteUnitResults(CBaseObject* target);
+  void RestoreSavedState();
+  // "SaveState-<file>(<title>)" for the title opened from `path` (the
+  // program file when empty); empty when there is none to use.
+  WString SaveStateSection(const WString& path) const;
+
+  CKestraDoc* GetDocument() const { return m_pDoc.get(); }
+  CMainFrame* GetMainFrame() const { return m_pMainFrame.get(); }
+  // The private folder of files taken out of the program file; empty when
+  // none was made.
+  std::string GetExtractFolder() const { return m_extractFolder ? m_extractFolder->GetPath() : std::string(); }
+
+  // The open-file dialog: answers the chosen file, false when cancelled.
+  // Set by the program for its host; none answers cancel.
+  std::function<bool(WString* path)> m_openFileDialog;
+  // The program file (for a packaged title's container and state section).
+  std::string m_programPath;
+
+  std::vector<std::string> m_arrExtractedFiles;
+  bool m_bPackaged = false;
+  bool m_bStateSectionKnown = false;
+  bool m_bRestoring = false;
+  // Default radio-button and check-box pictures of a packaged title (the
+  // inflated picture files), in the order on, off, checked, unchecked.
+  std::vector<uint8_t> m_defaultPictures[4];
+
+ private:
+  bool CreateMainWindows();
+  bool LoadTitleFile(const WString& path);
+
+  std::unique_ptr<CKestraDoc> m_pDoc;
+  std::unique_ptr<CMainFrame> m_pMainFrame;
+  std::unique_ptr<TempFolder> m_extractFolder;
+  CHostUserMessages m_userMessages;
+};
+
+// The main view of the running application (none before it exists).
+extern CKestraView* g_pMainView;

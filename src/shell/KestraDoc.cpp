@@ -1,0 +1,70 @@
+#include "shell/KestraDoc.h"
+
+#include "model/Plate.h"
+#include "shell/App.h"
+#include "shell/KestraView.h"
+#include "shell/MainFrame.h"
+
+namespace {
+
+WString FolderOf(const WString& path) {
+  for (int i = path.GetLength() - 1; i >= 0; --i)
+    if (path.GetAt(i) == u'/' || path.GetAt(i) == u'\\') return path.Left(i);
+  return WString();
+}
+
+}  // namespace
+
+bool CKestraDoc::OnNewDocument() {
+  CApp* app = CApp::Get();
+  if (!app) return false;
+  CTitleData& title = app->g_TitleData;
+  if (title.m_pRoot) {
+    title.m_pageList.clear();
+    title.GetPageList(nullptr, nullptr, 1, false);
+  }
+  CMainFrame* frame = app->GetMainFrame();
+  if (frame && frame->IsWindowVisible()) {
+    app->RestoreSavedState();
+    if (g_pMainView) g_pMainView->ShowFirstPage();
+    frame->SendMessage(WM_PAGE_LOADED, 1, 0);
+  }
+  return true;
+}
+
+bool CKestraDoc::OnOpenDocument(const WString& path) {
+  CApp* app = CApp::Get();
+  if (!app) return true;
+  CTitleData& title = app->g_TitleData;
+  app->WriteUnitResults(nullptr);
+  app->CloseTitle(&title);
+  // The state of the title being opened is looked up under its own path.
+  m_strPathName = path;
+  app->m_bStateSectionKnown = false;
+  const WString folder = FolderOf(path);
+  title.m_strBaseFolder = folder;
+  title.m_strTitleFolder = folder;
+  SetModifiedFlag(false);
+  CMainFrame* frame = app->GetMainFrame();
+  const bool running = frame && frame->IsWindowVisible();
+  if (!title.Load(path)) {
+    app->CloseTitle(&title);
+    m_strPathName.Empty();
+    OnNewDocument();
+    return true;
+  }
+  if (title.m_pRoot) {
+    title.m_pageList.clear();
+    title.GetPageList(nullptr, nullptr, 1, false);
+    // At start-up the application restores once the windows exist.
+    if (running) {
+      app->RestoreSavedState();
+      if (g_pMainView) g_pMainView->ShowFirstPage();
+      frame->SendMessage(WM_TITLE_OPENED, 0, 0);
+      frame->SendMessage(WM_PAGE_LOADED, 1, 0);
+    }
+  } else if (running) {
+    frame->SendMessage(WM_PAGE_LOADED, 1, 0);
+  }
+  return true;
+}

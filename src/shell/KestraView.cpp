@@ -1,0 +1,158 @@
+#include "shell/KestraView.h"
+
+#include "model/BaseObject.h"
+#include "model/Plate.h"
+#include "shell/App.h"
+
+#include "actions/RunActionRecord.h"
+#include "runtime/WndPage.h"
+
+CKestraView* g_pMainView = nullptr;
+
+namespace {
+
+IRunActionHandler* g_runActionHandler = nullptr;
+
+// Frees the record when no executor is plugged in.
+LRESULT DropRunAction(WPARAM record) {
+  TakeRunActionRecord(record);
+  return 0;
+}
+
+}  // namespace
+
+void SetRunActionHandler(IRunActionHandler* handler) { g_runActionHandler = handler; }
+IRunActionHandler* GetRunActionHandler() { return g_runActionHandler; }
+
+CKestraView::CKestraView(bool registerAsMain) : m_bMain(registerAsMain) {
+  if (registerAsMain) g_pMainView = this;
+}
+
+CKestraView::~CKestraView() {
+  DeletePageWindow();
+  if (m_bMain && g_pMainView == this) g_pMainView = nullptr;
+}
+
+bool CKestraView::CreateView(ui::Window* frame) {
+  RECT client{};
+  frame->GetClientRect(&client);
+  return CreateEx(WS_EX_CLIENTEDGE, u"", u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, client, frame, 0xE900) != FALSE;
+}
+
+void CKestraView::DeletePageWindow() {
+  if (m_pPageWnd) {
+    m_pPageWnd->DestroyWindow();
+    m_pPageWnd.reset();
+  }
+}
+
+CWndPage* CKestraView::GoToPage(CPlate* page, int force, int value, int pushHistory) {
+  CApp* app = CApp::Get();
+  if (app && app->m_bRunMode) {
+    if (m_bMain) app->WriteUnitResults(page);
+    if (pushHistory && m_pPageWnd) m_pPageWnd->PushHistory();
+  }
+  if (!page) {
+    DeletePageWindow();
+    Invalidate();
+    return nullptr;
+  }
+  if (!m_pPageWnd) CreatePageWindows(page);
+  Invalidate();
+  if (!m_pPageWnd) return nullptr;
+  m_pPageWnd->SetPage(page, force != 0, value != 0);
+  return m_pPageWnd.get();
+}
+
+BOOL CKestraView::ShowFirstPage() {
+  static bool running = false;
+  if (running) return TRUE;
+  running = true;
+  CApp* app = CApp::Get();
+  CPlate* root = app ? app->g_TitleData.m_pRoot : nullptr;
+  if (!m_pPageWnd && root) CreatePageWindows(root);
+  CPlate* first = nullptr;
+  if (m_pPageWnd) {
+    CPlate* current = m_pPageWnd->GetPage() ? m_pPageWnd->GetPage() : root;
+    first = current ? current->FindFirstPage() : nullptr;
+  }
+  BOOL shown = TRUE;
+  if (!first) {
+    GoToPage(nullptr, 0, 0, 1);
+    shown = FALSE;
+  } else {
+    GoToPage(first, 1, 0, 1);
+  }
+  running = false;
+  return shown;
+}
+
+void CKestraView::CreatePageWindows(CBaseObject* object) {
+  CBaseObject* title = object;
+  while (title && title->GetType() != TAG_TITL) title = title->GetParent();
+  if (!title) return;
+  auto page = std::make_unique<CWndPage>();
+  page->SetMainView(this);
+  if (!page->CreatePageWindow(this, static_cast<CPlate*>(title))) return;
+  m_pPageWnd = std::move(page);
+}
+
+CPlate* CKestraView::GetCurrentPage() const { return m_pPageWnd ? m_pPageWnd->GetPage() : nullptr; }
+
+ui::Window* CKestraView::GetContentWindow() const { return m_pPageWnd.get(); }
+
+int CKestraView::GetPageWidth() const { return m_pPageWnd ? m_pPageWnd->GetPageWidth() : 0; }
+
+int CKestraView::GetPageHeight() const { return m_pPageWnd ? m_pPageWnd->GetPageHeight() : 0; }
+
+void CKestraView::CenterPage() {
+  if (!m_pPageWnd || !m_pPageWnd->IsWindow()) return;
+  RECT client{};
+  GetClientRect(&client);
+  const int w = GetPageWidth(), h = GetPageHeight();
+  const int x = w < client.Width() ? (client.Width() - w) / 2 : 0;
+  const int y = h < client.Height() ? (client.Height() - h) / 2 : 0;
+  m_pPageWnd->SetWindowPos(static_cast<const ui::Window*>(nullptr), x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+LRESULT CKestraView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_RUNACTION:
+      if (g_runActionHandler) return g_runActionHandler->OnRunAction(this, wParam, lParam);
+      return DropRunAction(wParam);
+    case WM_PAGE_SHOWN:
+      if (m_pPageWnd) m_pPageWnd->SendMessage(WM_PAGE_SHOWN, wParam, lParam);
+      return 0;
+    default:
+      return Window::WindowProc(message, wParam, lParam);
+  }
+}
+
+void CKestraView::OnSize(UINT type, int cx, int cy) { CenterPage(); }
+
+BOOL CKestraView::OnEraseBkgnd(DC* dc) {
+  RECT client{};
+  GetClientRect(&client);
+  COLORREF colour = RGB(128, 128, 128);
+  CApp* app = CApp::Get();
+  if (app && app->g_bFullScreenMode && app->g_TitleData.m_pRoot) {
+    colour = app->g_TitleData.m_pRoot->GetBackColor();
+  }
+  auto brush = Brush::CreateSolid(colour);
+  dc->FillRect(client, brush.get());
+  return TRUE;
+}
+
+void CKestraView::OnSetFocus(ui::Window* oldFocus) {
+  if (m_pPageWnd && m_pPageWnd->IsWindow()) m_pPageWnd->SetFocus();
+}
+
+void CKestraView::OnTimer(UINT id) {
+  // Delayed actions (timer id = the action's id) belong to the executor;
+  // other timers are left alone.
+  (void)id;
+}
+
+void CKestraView::OnDestroy() {
+  if (m_pPageWnd && m_pPageWnd->HasExitActions()) m_pPageWnd->RunPageActions(8, -2, 0);
+}

@@ -1,0 +1,63 @@
+// The main view: hosts the page window of the title, receives the action
+// records that object and page windows post (WM_RUNACTION), fires delayed
+// actions from its timers, relays WM_PAGE_SHOWN and paints the area around
+// the page.
+#pragma once
+#include <memory>
+
+#include "platform/ui/Window.h"
+
+class CBaseObject;
+class CPlate;
+class CWndPage;
+class CKestraView;
+
+// Where the action executor plugs into the view: it takes over the record
+// of every WM_RUNACTION (wParam the record, lParam the page window). Without
+// one the view frees the record.
+class IRunActionHandler {
+ public:
+  virtual ~IRunActionHandler() = default;
+  virtual LRESULT OnRunAction(CKestraView* view, WPARAM record, LPARAM pageWindow) = 0;
+};
+void SetRunActionHandler(IRunActionHandler* handler);
+IRunActionHandler* GetRunActionHandler();
+
+class CKestraView : public ui::Window {
+ public:
+  // The main view registers itself in g_pMainView; other views do not.
+  explicit CKestraView(bool registerAsMain = true);
+  ~CKestraView() override;
+
+  bool CreateView(ui::Window* frame);
+
+  CWndPage* GoToPage(CPlate* page, int force, int value, int pushHistory);
+  BOOL ShowFirstPage();
+  void CreatePageWindows(CBaseObject* object);
+  CPlate* GetCurrentPage() const;
+  CWndPage* GetActivePageWindow() const { return m_pPageWnd.get(); }
+  ui::Window* GetContentWindow() const;
+  int GetPageWidth() const;
+  int GetPageHeight() const;
+  int GetZoomPercent() const { return m_nZoom; }
+  void SetZoomPercent(int percent) { m_nZoom = percent; }
+
+  // Set by the action executor while it carries out one action item.
+  int m_bBusy = 0;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnSize(UINT type, int cx, int cy) override;
+  BOOL OnEraseBkgnd(DC* dc) override;
+  void OnSetFocus(ui::Window* oldFocus) override;
+  void OnTimer(UINT id) override;
+  void OnDestroy() override;
+
+ private:
+  void DeletePageWindow();
+  void CenterPage();
+
+  std::unique_ptr<CWndPage> m_pPageWnd;
+  int m_nZoom = 100;
+  bool m_bMain = false;
+};

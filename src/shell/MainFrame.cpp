@@ -1,0 +1,154 @@
+#include "shell/MainFrame.h"
+
+#include <algorithm>
+
+#include "model/Plate.h"
+#include "platform/host/Host.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/SystemMetrics.h"
+#include "shell/App.h"
+#include "shell/KestraView.h"
+
+namespace {
+
+RECT WorkArea() {
+  host::IHost* h = host::Current();
+  return h ? h->WorkArea() : RECT{0, 0, 1024, 768};
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame() = default;
+
+CMainFrame::~CMainFrame() {
+  m_pView.reset();
+  if (IsWindow()) DestroyWindow();
+}
+
+bool CMainFrame::CreateFrame() {
+  const DWORD style = WS_OVERLAPPEDWINDOW & ~(WS_MAXIMIZEBOX | WS_VISIBLE);
+  if (!CreateEx(0, u"", u"Vendule", style, RECT{0, 0, 640, 480}, nullptr, 0)) return false;
+  m_pView = std::make_unique<CKestraView>(true);
+  if (!m_pView->CreateView(this)) return false;
+  OnUpdateFrameTitle();
+  return true;
+}
+
+void CMainFrame::OnUpdateFrameTitle() {
+  CApp* app = CApp::Get();
+  if (app && app->g_TitleData.m_pRoot) SetWindowText(app->g_TitleData.m_pRoot->m_strName);
+  else if (app) SetWindowText(app->m_strAppTitle);
+}
+
+LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_PAGE_LOADED:
+      return OnPageLoaded(wParam, lParam);
+    case WM_TITLE_OPENED:
+      // The bookmarks menu is rebuilt from the title here once bookmarks exist.
+      m_nBookmarks = 0;
+      OnUpdateFrameTitle();
+      return 0;
+    case WM_GET_MEDIA_FOLDER: {
+      CApp* app = CApp::Get();
+      if (!app || !app->m_bPackaged || app->GetExtractFolder().empty() || !wParam) return 0;
+      *reinterpret_cast<WString*>(wParam) = WString::FromUtf8(app->GetExtractFolder() + "/");
+      return 1;
+    }
+    default:
+      return Window::WindowProc(message, wParam, lParam);
+  }
+}
+
+SIZE CMainFrame::WindowSizeFor(int w, int h) const {
+  RECT r{0, 0, w, h};
+  CalcWindowRect(&r);
+  return SIZE{r.Width(), r.Height()};
+}
+
+SIZE CMainFrame::EdgeAllowance() const {
+  CApp* app = CApp::Get();
+  if (app && app->g_TitleData.m_pRoot && app->g_TitleData.m_pRoot->m_nFrameStyle == FRAMESTYLE_NONE)
+    return SIZE{2 * ui::GetSystemMetrics(SM_CXEDGE), 2 * ui::GetSystemMetrics(SM_CYEDGE)};
+  return SIZE{0, 0};
+}
+
+LRESULT CMainFrame::OnPageLoaded(WPARAM fromPage, LPARAM centre) {
+  if (!m_pView) return 0;
+  int w = m_pView->GetPageWidth(), h = m_pView->GetPageHeight();
+  if (w == 0 || h == 0) return 0;
+  const RECT work = WorkArea();
+  const SIZE edge = EdgeAllowance();
+  SIZE size{};
+  if (fromPage) {
+    const SIZE whole = WindowSizeFor(w, h);
+    if (whole.cx + 50 > work.Width()) w = work.Width() - 50;
+    if (whole.cy + 50 > work.Height()) h = work.Height() - 50;
+    if (h < m_pView->GetPageHeight() && w < work.Width()) w += ui::GetSystemMetrics(SM_CXVSCROLL);
+    if (w < m_pView->GetPageWidth() && h < work.Height()) h += ui::GetSystemMetrics(SM_CYHSCROLL);
+    size = WindowSizeFor(w + edge.cx, h + edge.cy);
+  } else {
+    RECT frameClient{}, viewClient{};
+    GetClientRect(&frameClient);
+    m_pView->GetClientRect(&viewClient);
+    bool changed = false;
+    if (viewClient.Width() > w) {
+      w = viewClient.Width();
+      changed = true;
+    }
+    if (viewClient.Height() > h) {
+      h = viewClient.Height();
+      changed = true;
+    } else if (h > viewClient.Height() && frameClient.Width() == w + edge.cx) {
+      w += ui::GetSystemMetrics(SM_CXVSCROLL);
+      h = frameClient.Height() - edge.cy;
+      changed = true;
+    }
+    if (!changed) return 0;
+    size = WindowSizeFor(w + edge.cx, h + edge.cy);
+  }
+  if (centre) {
+    const int left = work.left + work.Width() / 2 - size.cx / 2;
+    const int top = work.top + work.Height() / 2 - size.cy / 2;
+    SetWindowPos(static_cast<const ui::Window*>(nullptr), left, top, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  } else {
+    SetWindowPos(static_cast<const ui::Window*>(nullptr), 0, 0, size.cx, size.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  return 0;
+}
+
+void CMainFrame::OnSize(UINT type, int cx, int cy) {
+  if (m_pView && m_pView->IsWindow()) m_pView->MoveWindow(0, 0, cx, cy);
+  SendMessage(WM_PAGE_LOADED, 0, 0);
+}
+
+void CMainFrame::OnGetMinMaxInfo(MINMAXINFO* info) {
+  if (!m_pView) return;
+  const int w = m_pView->GetPageWidth(), h = m_pView->GetPageHeight();
+  if (w == 0 || h == 0) return;
+  const RECT work = WorkArea();
+  const SIZE edge = EdgeAllowance();
+  SIZE size = WindowSizeFor(w + edge.cx, h + edge.cy);
+  size.cx = std::min<int>(size.cx, work.Width());
+  size.cy = std::min<int>(size.cy, work.Height());
+  RECT viewClient{};
+  m_pView->GetClientRect(&viewClient);
+  if (viewClient.Height() < h) size.cx += ui::GetSystemMetrics(SM_CXVSCROLL);
+  if (viewClient.Width() < w) size.cy += ui::GetSystemMetrics(SM_CYHSCROLL);
+  info->ptMaxTrackSize = POINT{size.cx, size.cy};
+  info->ptMinTrackSize.x = ui::GetSystemMetrics(SM_CXMIN);
+}
+
+void CMainFrame::OnClose() {
+  if (m_bClosing) return;
+  m_bClosing = true;
+  if (CApp* app = CApp::Get()) app->WriteUnitResults(nullptr);
+  DestroyWindow();
+}
+
+void CMainFrame::OnDestroy() {
+  // Page windows go first, while the title is still there.
+  if (m_pView && m_pView->IsWindow()) m_pView->DestroyWindow();
+  ui::PostQuitMessage(0);
+}

@@ -1,0 +1,343 @@
+// The page window end to end: a fixture title read by the real loader, a
+// page shown in a page window of the headless host, pixels of the composed
+// screen, mouse input injected, actions received by a recording view.
+#include <gtest/gtest.h>
+
+#include "RecordingView.h"
+#include "actions/Action.h"
+#include "common/AppCommon.h"
+#include "model/HostUserMessages.h"
+#include "model/Plate.h"
+#include "objects/CWObject.h"
+#include "model/TitleData.h"
+#include "objects/ContentObjectMakers.h"
+#include "objects/QuestionObject.h"
+#include "platform/host/HeadlessHost.h"
+#include "runtime/PageRenderer.h"
+#include "runtime/PageRuntimeServicesImpl.h"
+#include "runtime/WndButton.h"
+#include "runtime/WndPage.h"
+
+namespace {
+
+std::string RuntimeFixture(const std::string& name) {
+  return std::string(VENDULE_FIXTURES) + "/runtime/" + name;
+}
+
+constexpr COLORREF kYellow = RGB(255, 255, 0), kCyan = RGB(0, 255, 255), kRed = RGB(255, 0, 0),
+                   kBlue = RGB(0, 0, 255), kGreen = RGB(0, 128, 0), kPurple = RGB(128, 0, 128),
+                   kOrange = RGB(255, 128, 0), kNavy = RGB(0, 0, 128), kOlive = RGB(128, 128, 0),
+                   kPageBlue = RGB(0x33, 0x66, 0x99);
+
+class PageWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static const bool registered = (RegisterContentObjectMakers(), RegisterQuestionObjectMakers(), true);
+    (void)registered;
+    SetUserMessages(&messages);
+    RegisterPageRuntimeServices();
+    title.m_strTitleFolder = WString::FromUtf8(RuntimeFixture(""));
+    ASSERT_TRUE(title.Load(WString::FromUtf8(RuntimeFixture("page.xml"))));
+    // The view: 400 x 300 at the screen's corner; a 300 x 200 page sits at
+    // (50, 50) in it.
+    ASSERT_TRUE(view.CreateEx(0, u"", u"view", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, RECT{0, 0, 400, 300}, nullptr, 0));
+  }
+  void TearDown() override {
+    page.DestroyWindow();
+    view.DestroyWindow();
+    SetPageRuntimeServices(nullptr);
+    SetUserMessages(nullptr);
+  }
+
+  CPlate* Page(int32_t id) { return dynamic_cast<CPlate*>(title.m_pRoot->FindById(id)); }
+  void Show(int32_t pageId) {
+    ASSERT_TRUE(page.CreatePageWindow(&view, Page(pageId)));
+    host.RunUntilIdle();
+  }
+  // Colour at a point of the page (page coordinates).
+  COLORREF At(int x, int y) {
+    auto shot = host.Screenshot(view.GetSafeHwnd());
+    return ColorFromPixel(shot->PixelAt(50 + x, 50 + y));
+  }
+  POINT Screen(int x, int y) { return POINT{50 + x, 50 + y}; }
+  std::vector<int> RecordKinds() {
+    std::vector<int> kinds;
+    for (auto& r : view.records) kinds.push_back(r->thenItem ? r->thenItem->m_nKind : -2);
+    return kinds;
+  }
+
+  host::HeadlessHost host;
+  CHostUserMessages messages;
+  CAppCommon app;
+  CTitleData title;
+  RecordingView view;
+  CWndPage page;
+};
+
+TEST_F(PageWindow, ShowsBackgroundPicturesButtonsAndStatusIndicators) {
+  Show(12);
+  struct Case {
+    int x, y;
+    COLORREF want;
+    const char* what;
+  };
+  const Case cases[] = {
+      {200, 145, kYellow, "tile, upper half"},
+      {200, 150, kCyan, "tile repeats every 20 pixels"},
+      {11, 11, kRed, "image at its place"},
+      {89, 69, kRed, "image stretched to 80 x 60"},
+      {90, 40, kYellow, "right of the image"},
+      {50, 70, kCyan, "below the image (row 70 is in a tile's lower half)"},
+      {105, 20, kBlue, "opaque half of the PNG"},
+      {130, 20, kYellow, "background through the transparent half"},
+      {40, 110, kGreen, "button, normal image"},
+      {110, 110, kNavy, "indicator of a visited page: normal image"},
+      {140, 110, kOlive, "indicator of an unvisited page: in-progress image"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(At(c.x, c.y), c.want) << c.what;
+
+  EXPECT_EQ(Page(12)->m_nVisitState, 2);
+  EXPECT_EQ(view.pagesShown, 1);
+  // The page's show action was posted on the load; nothing else was.
+  ASSERT_EQ(RecordKinds(), std::vector<int>{ACTION_DISPLAYMSG});
+  EXPECT_EQ(view.records[0]->source->GetId(), 106);
+  EXPECT_EQ(view.records[0]->thenItem->m_strTargetString, u"Welcome");
+}
+
+TEST_F(PageWindow, ButtonFollowsTheMouseAndPostsItsActionOnRelease) {
+  Show(12);
+  view.records.clear();
+  auto* button = dynamic_cast<CWndButton*>(page.FindWindowByObjectId(103));
+  ASSERT_NE(button, nullptr);
+
+  host.MouseMove(Screen(40, 110));
+  host.RunUntilIdle();
+  EXPECT_EQ(At(40, 110), kPurple) << "hover";
+  host.MouseDown(Screen(40, 110));
+  host.RunUntilIdle();
+  EXPECT_EQ(At(40, 110), kOrange) << "pressed";
+  EXPECT_TRUE(view.records.empty()) << "no click before the release";
+  host.MouseUp(Screen(40, 110));
+  host.RunUntilIdle();
+  EXPECT_EQ(At(40, 110), kPurple) << "over again after the click";
+  ASSERT_EQ(RecordKinds(), std::vector<int>{ACTION_GOTO});
+  EXPECT_EQ(view.records[0]->source->GetParent()->GetId(), 103);
+
+  host.MouseMove(Screen(200, 180));
+  host.RunUntilIdle();
+  EXPECT_EQ(At(40, 110), kGreen) << "normal once the mouse left";
+
+  // Pressed inside, dragged out and released outside: no click.
+  host.MouseMove(Screen(40, 110));
+  host.MouseDown(Screen(40, 110));
+  host.MouseMove(Screen(200, 180));
+  host.RunUntilIdle();
+  EXPECT_EQ(button->GetPressState(), 2);
+  EXPECT_EQ(At(40, 110), kGreen) << "dragged out shows the normal image";
+  host.MouseUp(Screen(200, 180));
+  host.RunUntilIdle();
+  EXPECT_EQ(view.records.size(), 1u);
+  EXPECT_EQ(button->GetPressState(), 0);
+}
+
+TEST_F(PageWindow, TimerActionRunsEveryIntervalOnTheVirtualClock) {
+  Show(12);
+  view.records.clear();
+  host.Advance(490);
+  EXPECT_TRUE(view.records.empty());
+  host.Advance(20);
+  ASSERT_EQ(view.records.size(), 1u);
+  EXPECT_EQ(view.records[0]->thenItem->m_strTargetString, u"Tick");
+  host.Advance(500);
+  EXPECT_EQ(view.records.size(), 2u);
+  // Another page stops the page's timers.
+  page.SetPage(Page(14));
+  host.RunUntilIdle();
+  view.records.clear();
+  host.Advance(2000);
+  EXPECT_TRUE(view.records.empty());
+}
+
+TEST_F(PageWindow, OddObjectsShowWhatTheyCanAndNothingCrashes) {
+  Show(13);
+  EXPECT_EQ(At(280, 190), kPageBlue) << "plain background colour";
+  // The text block drew its words over the page.
+  auto shot = host.Screenshot(view.GetSafeHwnd());
+  int ink = 0;
+  for (int y = 10; y < 50; ++y)
+    for (int x = 10; x < 160; ++x)
+      if (ColorFromPixel(shot->PixelAt(50 + x, 50 + y)) != kPageBlue) ++ink;
+  EXPECT_GT(ink, 20);
+  // No window for a kind without a window class; the others have one.
+  EXPECT_EQ(page.FindWindowByObjectId(206), nullptr);
+  EXPECT_NE(page.FindWindowByObjectId(202), nullptr);
+  EXPECT_NE(page.FindWindowByObjectId(205), nullptr);
+  // The loader forgot the resource whose file is missing: the image and the
+  // button show the page behind them.
+  EXPECT_EQ(At(20, 70), kPageBlue);
+  EXPECT_EQ(At(210, 160), kPageBlue);
+  // Leaving and coming back rebuilds the page the same way.
+  page.SetPage(Page(12));
+  page.SetPage(Page(13));
+  host.RunUntilIdle();
+  EXPECT_EQ(At(280, 190), kPageBlue);
+}
+
+TEST_F(PageWindow, RendererDrawsThePageAtRestWithoutWindows) {
+  auto picture = Bitmap::CreateColor(320, 220);
+  auto dc = DC::CreateMemory();
+  dc->SelectBitmap(picture);
+  dc->FillSolidRect(RECT{0, 0, 320, 220}, RGB(1, 2, 3));
+  RenderPageToDC(dc.get(), nullptr, Page(12), -1, -1, 10, 10, true, false);
+  auto at = [&](int x, int y) { return ColorFromPixel(picture->PixelAt(10 + x, 10 + y)); };
+  EXPECT_EQ(at(11, 11), kRed);
+  EXPECT_EQ(at(89, 69), kRed);
+  EXPECT_EQ(at(105, 20), kBlue);
+  EXPECT_EQ(at(130, 20), kYellow);
+  EXPECT_EQ(at(40, 110), kGreen);
+  EXPECT_EQ(at(200, 150), kCyan);
+  // Outside the page nothing was touched.
+  EXPECT_EQ(ColorFromPixel(picture->PixelAt(5, 5)), RGB(1, 2, 3));
+  EXPECT_EQ(ColorFromPixel(picture->PixelAt(315, 215)), RGB(1, 2, 3));
+}
+
+TEST_F(PageWindow, HistoryKeepsTheTwentyMostRecentPages) {
+  Show(12);
+  EXPECT_EQ(page.PopHistory(), nullptr);
+  for (int i = 0; i < 21; ++i) page.PushHistory();
+  EXPECT_EQ(page.HistorySize(), kHistoryLimit);
+  page.ClearHistory();
+  page.PushHistory();
+  EXPECT_EQ(page.PopHistory(), Page(12));
+  EXPECT_EQ(page.PopHistory(), nullptr);
+}
+
+TEST_F(PageWindow, VisitStatesOfContainersFromTheirPages) {
+  // Through the registered services, as the model asks for them.
+  struct Case {
+    int visited12, visited13, visited14;
+    int32_t chapter;
+  };
+  const Case cases[] = {{0, 0, 0, 0}, {2, 0, 0, 1}, {2, 1, 0, 1}, {2, 2, 2, 2}};
+  for (const Case& c : cases) {
+    Page(15)->m_nVisitState = c.visited14;
+    Page(12)->m_nVisitState = c.visited12;
+    Page(13)->m_nVisitState = c.visited13;
+    Page(14)->m_nVisitState = c.visited14;
+    int32_t state = -1;
+    GetPageRuntimeServices()->GetVisitedState(Page(11), state, 0);
+    EXPECT_EQ(state, c.chapter) << c.visited12 << c.visited13 << c.visited14;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class ObjectWindow : public PageWindow {
+ protected:
+  std::vector<std::string> Texts() {
+    std::vector<std::string> texts;
+    for (auto& r : view.records) texts.push_back(r->thenItem ? r->thenItem->m_strTargetString.ToUtf8() : "");
+    return texts;
+  }
+};
+
+TEST_F(ObjectWindow, ClickPostsAtOnceAndArmsTheDelayedActionOnce) {
+  Show(15);
+  view.records.clear();
+  host.MouseMove(Screen(20, 20));
+  host.Click(Screen(20, 20));
+  host.RunUntilIdle();
+  // The mouse came in first; the click's undelayed action at once.
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"Enter", "At once"}));
+  host.Advance(490);
+  EXPECT_EQ(view.records.size(), 2u);
+  host.Advance(20);
+  ASSERT_EQ(view.records.size(), 3u);
+  EXPECT_EQ(Texts().back(), "Later");
+  host.Advance(2000);
+  EXPECT_EQ(view.records.size(), 3u) << "the delayed action's timer fires once";
+}
+
+TEST_F(ObjectWindow, MouseEnterAndExitFireOncePerCrossing) {
+  Show(15);
+  view.records.clear();
+  const POINT path[] = {Screen(200, 150), Screen(20, 20), Screen(25, 25), Screen(30, 30), Screen(200, 150),
+                        Screen(210, 150), Screen(20, 20)};
+  for (POINT p : path) {
+    host.MouseMove(p);
+    host.RunUntilIdle();
+  }
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"Enter", "Exit", "Enter"}));
+}
+
+TEST_F(ObjectWindow, PlacementHiddenObjectsAndPageKeys) {
+  Show(15);
+  // Without a size the image takes its picture's size (40 x 30) at its
+  // place, and keeps it in the model while the page is shown.
+  CWndObject* placed = page.FindWindowByObjectId(305);
+  ASSERT_NE(placed, nullptr);
+  const RECT r = placed->GetRectInParent();
+  EXPECT_EQ(r.left, 150);
+  EXPECT_EQ(r.top, 100);
+  EXPECT_EQ(r.right, 190);
+  EXPECT_EQ(r.bottom, 130);
+  EXPECT_EQ(placed->GetObject()->GetWidth(), 40);
+  EXPECT_EQ(At(189, 129), kRed);
+  // A hidden object has a window that stays hidden and is not in the page.
+  CWndObject* hidden = page.FindWindowByObjectId(306);
+  ASSERT_NE(hidden, nullptr);
+  EXPECT_FALSE(hidden->IsWindowVisible());
+  EXPECT_EQ(At(210, 20), RGB(255, 255, 255));
+  hidden->Show();
+  host.RunUntilIdle();
+  EXPECT_EQ(At(210, 20), kRed);
+  // A key pressed on the page runs its keystroke action.
+  view.records.clear();
+  host.PressKey(VK_RETURN);
+  host.RunUntilIdle();
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Key"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageWindow, RendererLeavesAlonePagesItCannotDrawAndDestinationsWithoutPicture) {
+  // A destination without a picture refuses every copy: nothing is drawn
+  // and nothing breaks.
+  auto empty = DC::CreateMemory();
+  RenderPageToDC(empty.get(), nullptr, Page(12), -1, -1, 0, 0, true, false);
+  RenderPageToDC(nullptr, nullptr, Page(12), -1, -1, 0, 0, true, false);
+  // Sizes of none, and a page of odd objects, into a real picture.
+  auto picture = Bitmap::CreateColor(50, 50);
+  auto dc = DC::CreateMemory();
+  dc->SelectBitmap(picture);
+  dc->FillSolidRect(RECT{0, 0, 50, 50}, RGB(1, 2, 3));
+  RenderPageToDC(dc.get(), nullptr, Page(12), 0, 10, 0, 0, true, false);
+  RenderPageToDC(dc.get(), nullptr, Page(12), 10, -5, 0, 0, true, false);
+  EXPECT_EQ(ColorFromPixel(picture->PixelAt(5, 5)), RGB(1, 2, 3));
+  RenderPageToDC(dc.get(), nullptr, Page(13), 40, 40, 5, 5, true, false);
+  EXPECT_EQ(ColorFromPixel(picture->PixelAt(44, 44)), kPageBlue);
+  EXPECT_EQ(ColorFromPixel(picture->PixelAt(46, 46)), RGB(1, 2, 3));
+}
+
+TEST_F(PageWindow, LiveWindowsDecideWhatARenderForPrintingShows) {
+  Show(15);
+  auto picture = Bitmap::CreateColor(300, 200);
+  auto dc = DC::CreateMemory();
+  dc->SelectBitmap(picture);
+  // The hidden image is left out; shown through its window, it is printed.
+  RenderPageToDC(dc.get(), &page, Page(15), -1, -1, 0, 0, false, true);
+  EXPECT_EQ(ColorFromPixel(picture->PixelAt(210, 20)), RGB(255, 255, 255));
+  page.FindWindowByObjectId(306)->Show();
+  host.RunUntilIdle();
+  RenderPageToDC(dc.get(), &page, Page(15), -1, -1, 0, 0, false, true);
+  EXPECT_EQ(ColorFromPixel(picture->PixelAt(210, 20)), kRed);
+  // A transition snapshot follows the objects' own flags.
+  RenderPageToDC(dc.get(), &page, Page(15), -1, -1, 0, 0, true, false);
+  EXPECT_EQ(ColorFromPixel(picture->PixelAt(210, 20)), RGB(255, 255, 255));
+}
+
+}  // namespace
