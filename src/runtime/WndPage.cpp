@@ -598,9 +598,11 @@ void CWndPage::OnPaint() {
   if (dc && picture_.m_pDC && picture_.m_cx > 0) dc->BitBlt(0, 0, width_, height_, picture_.m_pDC.get(), 0, 0, SRCCOPY);
   EndPaint(&ps);
   if (!firstPaintDone_ && redrawEnabled_) {
-    firstPaintDone_ = 1;
+    // The page picture already holds every window to be shown, so showing
+    // them recomposes nothing.
     for (CWndObject* w : std::vector<CWndObject*>(windows_))
       if (w->GetVisibleFlag() && !w->IsNested()) w->Show();
+    firstPaintDone_ = 1;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "common/AppCommon.h"
 #include "model/HostUserMessages.h"
 #include "model/Plate.h"
+#include "objects/CWObject.h"
 #include "model/TitleData.h"
 #include "objects/ContentObjectMakers.h"
 #include "objects/QuestionObject.h"
@@ -219,6 +220,7 @@ TEST_F(PageWindow, VisitStatesOfContainersFromTheirPages) {
   };
   const Case cases[] = {{0, 0, 0, 0}, {2, 0, 0, 1}, {2, 1, 0, 1}, {2, 2, 2, 2}};
   for (const Case& c : cases) {
+    Page(15)->m_nVisitState = c.visited14;
     Page(12)->m_nVisitState = c.visited12;
     Page(13)->m_nVisitState = c.visited13;
     Page(14)->m_nVisitState = c.visited14;
@@ -226,6 +228,116 @@ TEST_F(PageWindow, VisitStatesOfContainersFromTheirPages) {
     GetPageRuntimeServices()->GetVisitedState(Page(11), state, 0);
     EXPECT_EQ(state, c.chapter) << c.visited12 << c.visited13 << c.visited14;
   }
+}
+
+}  // namespace
+
+namespace {
+
+class ObjectWindow : public PageWindow {
+ protected:
+  std::vector<std::string> Texts() {
+    std::vector<std::string> texts;
+    for (auto& r : view.records) texts.push_back(r->thenItem ? r->thenItem->m_strTargetString.ToUtf8() : "");
+    return texts;
+  }
+};
+
+TEST_F(ObjectWindow, ClickPostsAtOnceAndArmsTheDelayedActionOnce) {
+  Show(15);
+  view.records.clear();
+  host.MouseMove(Screen(20, 20));
+  host.Click(Screen(20, 20));
+  host.RunUntilIdle();
+  // The mouse came in first; the click's undelayed action at once.
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"Enter", "At once"}));
+  host.Advance(490);
+  EXPECT_EQ(view.records.size(), 2u);
+  host.Advance(20);
+  ASSERT_EQ(view.records.size(), 3u);
+  EXPECT_EQ(Texts().back(), "Later");
+  host.Advance(2000);
+  EXPECT_EQ(view.records.size(), 3u) << "the delayed action's timer fires once";
+}
+
+TEST_F(ObjectWindow, MouseEnterAndExitFireOncePerCrossing) {
+  Show(15);
+  view.records.clear();
+  const POINT path[] = {Screen(200, 150), Screen(20, 20), Screen(25, 25), Screen(30, 30), Screen(200, 150),
+                        Screen(210, 150), Screen(20, 20)};
+  for (POINT p : path) {
+    host.MouseMove(p);
+    host.RunUntilIdle();
+  }
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"Enter", "Exit", "Enter"}));
+}
+
+TEST_F(ObjectWindow, PlacementHiddenObjectsAndPageKeys) {
+  Show(15);
+  // Without a size the image takes its picture's size (40 x 30) at its
+  // place, and keeps it in the model while the page is shown.
+  CWndObject* placed = page.FindWindowByObjectId(305);
+  ASSERT_NE(placed, nullptr);
+  const RECT r = placed->GetRectInParent();
+  EXPECT_EQ(r.left, 150);
+  EXPECT_EQ(r.top, 100);
+  EXPECT_EQ(r.right, 190);
+  EXPECT_EQ(r.bottom, 130);
+  EXPECT_EQ(placed->GetObject()->GetWidth(), 40);
+  EXPECT_EQ(At(189, 129), kRed);
+  // A hidden object has a window that stays hidden and is not in the page.
+  CWndObject* hidden = page.FindWindowByObjectId(306);
+  ASSERT_NE(hidden, nullptr);
+  EXPECT_FALSE(hidden->IsWindowVisible());
+  EXPECT_EQ(At(210, 20), RGB(255, 255, 255));
+  hidden->Show();
+  host.RunUntilIdle();
+  EXPECT_EQ(At(210, 20), kRed);
+  // A key pressed on the page runs its keystroke action.
+  view.records.clear();
+  host.PressKey(VK_RETURN);
+  host.RunUntilIdle();
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Key"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageWindow, RendererLeavesAlonePagesItCannotDrawAndDestinationsWithoutPicture) {
+  // A destination without a picture refuses every copy: nothing is drawn
+  // and nothing breaks.
+  auto empty = DC::CreateMemory();
+  RenderPageToDC(empty.get(), nullptr, Page(12), -1, -1, 0, 0, true, false);
+  RenderPageToDC(nullptr, nullptr, Page(12), -1, -1, 0, 0, true, false);
+  // Sizes of none, and a page of odd objects, into a real picture.
+  auto picture = Bitmap::CreateColor(50, 50);
+  auto dc = DC::CreateMemory();
+  dc->SelectBitmap(picture);
+  dc->FillSolidRect(RECT{0, 0, 50, 50}, RGB(1, 2, 3));
+  RenderPageToDC(dc.get(), nullptr, Page(12), 0, 10, 0, 0, true, false);
+  RenderPageToDC(dc.get(), nullptr, Page(12), 10, -5, 0, 0, true, false);
+  EXPECT_EQ(ColorFromPixel(picture->PixelAt(5, 5)), RGB(1, 2, 3));
+  RenderPageToDC(dc.get(), nullptr, Page(13), 40, 40, 5, 5, true, false);
+  EXPECT_EQ(ColorFromPixel(picture->PixelAt(44, 44)), kPageBlue);
+  EXPECT_EQ(ColorFromPixel(picture->PixelAt(46, 46)), RGB(1, 2, 3));
+}
+
+TEST_F(PageWindow, LiveWindowsDecideWhatARenderForPrintingShows) {
+  Show(15);
+  auto picture = Bitmap::CreateColor(300, 200);
+  auto dc = DC::CreateMemory();
+  dc->SelectBitmap(picture);
+  // The hidden image is left out; shown through its window, it is printed.
+  RenderPageToDC(dc.get(), &page, Page(15), -1, -1, 0, 0, false, true);
+  EXPECT_EQ(ColorFromPixel(picture->PixelAt(210, 20)), RGB(255, 255, 255));
+  page.FindWindowByObjectId(306)->Show();
+  host.RunUntilIdle();
+  RenderPageToDC(dc.get(), &page, Page(15), -1, -1, 0, 0, false, true);
+  EXPECT_EQ(ColorFromPixel(picture->PixelAt(210, 20)), kRed);
+  // A transition snapshot follows the objects' own flags.
+  RenderPageToDC(dc.get(), &page, Page(15), -1, -1, 0, 0, true, false);
+  EXPECT_EQ(ColorFromPixel(picture->PixelAt(210, 20)), RGB(255, 255, 255));
 }
 
 }  // namespace

@@ -1,0 +1,252 @@
+#include "actions/ActionExecutor.h"
+
+#include <deque>
+#include <utility>
+
+#include "actions/Action.h"
+#include "actions/ActionItem.h"
+#include "common/AppCommon.h"
+#include "model/BaseObject.h"
+#include "model/Plate.h"
+#include "model/TitleData.h"
+#include "model/Variable.h"
+#include "platform/host/Host.h"
+#include "platform/types/Types.h"
+
+namespace {
+
+constexpr UINT kSetForeground = 0x10000;  // MB_SETFOREGROUND
+
+struct QueuedRecord {
+  std::unique_ptr<RunActionRecord> record;
+  IActionPageWindow* page = nullptr;
+};
+
+std::deque<QueuedRecord>& Queue() {
+  static std::deque<QueuedRecord> queue;
+  return queue;
+}
+
+}  // namespace
+
+CActionExecutor::CActionExecutor(IActionView* view, CTitleData* title) : m_view(view), m_title(title) {}
+
+CActionExecutor::~CActionExecutor() = default;
+
+size_t CActionExecutor::QueuedCount() { return Queue().size(); }
+
+void CActionExecutor::PurgePageWindow(IActionPageWindow* page) {
+  auto& queue = Queue();
+  for (auto it = queue.begin(); it != queue.end();) {
+    if (it->page == page)
+      it = queue.erase(it);
+    else
+      ++it;
+  }
+}
+
+void CActionExecutor::ClearQueue() { Queue().clear(); }
+
+int CActionExecutor::OnRunAction(RunActionRecord* raw, IActionPageWindow* page) {
+  std::unique_ptr<RunActionRecord> record(raw);
+  if (!record) return 0;
+  if (m_bRunningAction) {
+    Queue().push_back(QueuedRecord{std::move(record), page});
+    return 0;
+  }
+  // The queue drains in a loop rather than by nested calls, so a long queue
+  // cannot exhaust the stack.
+  RunRecord(std::move(record), page);
+  while (!m_bRunningAction && !Queue().empty()) {
+    QueuedRecord next = std::move(Queue().front());
+    Queue().pop_front();
+    RunRecord(std::move(next.record), next.page);
+  }
+  return 0;
+}
+
+void CActionExecutor::RunRecord(std::unique_ptr<RunActionRecord> record, IActionPageWindow* page) {
+  m_bRunningAction = 1;
+  try {
+    if (!record->thenItem) {
+      // Continues the page change that waited for the old page's exit actions.
+      if (page) page->SetPage(page->GetPendingPage(), true, true);
+    } else if (page) {
+      CPlate* current = page->GetPage();
+      CActionItem* item = record->thenItem.get();
+      if (!item->m_conditions.Evaluate(current)) item = record->elseItem.get();
+      if (item) {
+        Run run;
+        run.record = record.get();
+        run.page = page;
+        run.item = item;
+        run.target = item->GetTargetObject(record->source, current);
+        Dispatch(run);
+      }
+    }
+  } catch (...) {
+    // An item that fails ends here; the queue goes on.
+  }
+  m_bRunningAction = 0;
+}
+
+void CActionExecutor::Dispatch(Run& run) {
+  CActionItem& item = *run.item;
+  int kind = item.m_nKind;
+  if (kind == ACTION_DISPLAYMSG && item.m_nTarget == TARGET_CUSTOMMSG) kind = ACTION_GOTO;
+  switch (kind) {
+    case ACTION_GOTO:
+      RunGoto(run);
+      break;
+    case ACTION_PLAY:
+    case ACTION_STOP:
+    case ACTION_PAUSE:
+    case ACTION_TOGGLEPLAY:
+    case ACTION_SHOW:
+    case ACTION_HIDE:
+    case ACTION_TOGGLESHOW:
+      RunWindowOp(run);
+      break;
+    case ACTION_MAILTO:
+      RunMailTo(run);
+      break;
+    case ACTION_LAUNCH:
+      RunLaunch(run, false);
+      break;
+    case ACTION_LAUNCHATTACH:
+      RunLaunch(run, true);
+      break;
+    case ACTION_EXIT:
+      RunExit(run);
+      break;
+    case ACTION_CHANGECONTENTS:
+    case ACTION_SETCHARACTERPOSE:
+      RunChangeContents(run);
+      break;
+    case ACTION_MODIFYVARIABLE:
+      RunModifyVariable(run);
+      break;
+    case ACTION_SUBMIT:
+      RunSubmit(run);
+      break;
+    case ACTION_SUBMITFORM:
+      RunSubmitForm(run);
+      break;
+    case ACTION_RESETFORM:
+      RunResetForm(run);
+      break;
+    case ACTION_SUBMITTEST:
+      RunSubmitTest(run);
+      break;
+    case ACTION_CANCELTEST:
+      RunCancelTest(run);
+      break;
+    case ACTION_PRINT:
+      m_view->PrintPages(run.page);
+      break;
+    case ACTION_DISPLAYMSG:
+      RunDisplayMessage(run);
+      break;
+    case ACTION_RESETTEST:
+      RunResetTest(run);
+      break;
+    case ACTION_RESETVARS:
+      RunResetVariables(run);
+      break;
+    case ACTION_RUNGROUP:
+      RunRunGroup(run);
+      break;
+    case ACTION_MOVETO:
+    case ACTION_SIZETO:
+      RunMoveSize(run);
+      break;
+    case ACTION_PROCESSQUESTION:
+    case ACTION_RESETQUESTION:
+      RunQuestion(run);
+      break;
+    case ACTION_STEPPROGRESS:
+    case ACTION_SETPROGRESS:
+      RunProgress(run);
+      break;
+    case ACTION_MUTEFLVMEDIA:
+      RunMute(run, true);
+      break;
+    case ACTION_UNMUTEFLVMEDIA:
+      RunMute(run, false);
+      break;
+    case ACTION_SETCOMPLSTATUS:
+      RunSetCompletionStatus(run);
+      break;
+    case ACTION_FLASHCOMMAND:  // no movie player: Flash windows do not exist here
+    case ACTION_RUNJAVASCRIPT:
+    case ACTION_TINCAN:
+      break;
+    case ACTION_SHOWNOW:
+    case ACTION_HIDENOW:
+      if (IsRealObject(run.target)) {
+        if (IActionObjectWindow* window = run.page->FindObjectWindow(run.target))
+          run.page->StartShowHideTransition(kind == ACTION_SHOWNOW, window);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void CActionExecutor::RunGroup(CBaseObject* object) {
+  if (!object) return;
+  if (object->GetType() == TAG_OGRP) {
+    // A copy: running an action may not change the group, but stay safe.
+    std::vector<CBaseObject*> children = object->GetChildren();
+    for (CBaseObject* child : children) RunGroup(child);
+    return;
+  }
+  if (object->GetType() != TAG_ACTN) return;
+  auto* action = static_cast<CAction*>(object);
+  if (action->m_nDelay != 0) {
+    m_view->StartActionTimer(uint32_t(action->GetId()), uint32_t(action->m_nDelay));
+    return;
+  }
+  auto* record = new RunActionRecord;
+  record->thenItem = std::make_unique<CActionItem>(action->m_thenItem);
+  if (action->HasElseItem() && action->m_elseItem.m_nKind != ACTION_NONE)
+    record->elseItem = std::make_unique<CActionItem>(action->m_elseItem);
+  record->source = action;
+  OnRunAction(record, m_view->GetPageWindow());
+}
+
+void CActionExecutor::RunRunGroup(Run& run) {
+  CBaseObject* group = run.target;
+  if (!IsRealObject(group)) return;
+  // An action never re-runs a group that holds it, at any depth: a nested
+  // group would otherwise queue itself without end.
+  CBaseObject* source = run.record->source;
+  if (source && source->GetType() == TAG_ACTN) {
+    for (CBaseObject* p = source->GetParent(); p; p = p->GetParent())
+      if (p == group) return;
+  }
+  RunGroup(group);
+}
+
+void CActionExecutor::PostItem(const CActionItem& item, const Run& run, IActionView* view, IActionPageWindow* page) {
+  auto* record = new RunActionRecord;
+  record->thenItem = std::make_unique<CActionItem>(item);
+  record->source = run.record ? run.record->source : nullptr;
+  IActionView* to = view ? view : m_view;
+  if (!to->PostRunAction(record, page ? page : run.page)) delete record;
+}
+
+WString ResolveVariableText(CTitleData* title, const WString& text) {
+  if (CVariable* variable = FindVariableRef(title, text)) return variable->GetValue();
+  return text;
+}
+
+void ShowActionError(HWND owner, const WString& text) {
+  WString caption;
+  if (CAppCommon* app = CAppCommon::Instance()) caption = app->m_strAppTitle;
+  host::MessageBox(owner, text, caption, MB_OK | MB_ICONERROR | MB_TOPMOST | kSetForeground);
+}
+
+void ShowActionInfo(HWND owner, const WString& text) {
+  host::MessageBox(owner, text, WString(), MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
+}

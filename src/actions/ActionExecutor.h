@@ -1,0 +1,203 @@
+// The action executor: runs one action item at a time for a view. Records
+// arriving while the view is busy wait in one program-wide first-in,
+// first-out queue; the then or else item is chosen by the then item's
+// conditions, its target found, and the item dispatched by its kind.
+//
+// The executor reaches the view, its page window and the object windows
+// through the small interfaces below; the shell and the page runtime adapt
+// their windows to them.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "actions/RunActionRecord.h"
+#include "platform/text/WString.h"
+#include "platform/ui/Handles.h"
+
+class CActionItem;
+class CBaseObject;
+class CPlate;
+class CRes;
+class CTitleData;
+
+// An object window as the actions see it.
+class IActionObjectWindow {
+ public:
+  virtual ~IActionObjectWindow() = default;
+  virtual CBaseObject* GetObject() = 0;
+  virtual int Play() = 0;
+  virtual int Stop() = 0;
+  virtual int Pause() = 0;
+  virtual int IsPlaying() = 0;
+  virtual int Show() = 0;
+  virtual int Hide() = 0;
+  virtual int IsVisible() = 0;
+  // Page coordinates; `animate` moves or sizes in steps.
+  virtual int MoveTo(int x, int y, int animate) = 0;
+  virtual int SizeTo(int width, int height, int animate) = 0;
+  virtual void GetRect(RECT* rect) = 0;
+  virtual void SetValueText(const WString& text) = 0;
+  virtual void ChangeContents(CRes* resource) = 0;
+  virtual void SetCharacterPose(CRes* pose, int keepRect) = 0;
+  virtual int SetMute(bool mute) = 0;
+  virtual void ResetForm() = 0;
+  virtual void StepProgress() = 0;
+  virtual void SetProgress(int value) = 0;
+  virtual void SetFocus() = 0;
+  // Radio buttons and check boxes.
+  virtual void SetCheck(int checked) = 0;
+  // Test timers.
+  virtual void StopTimer() = 0;
+};
+
+// The page window: the page shown, its object windows, its history.
+class IActionPageWindow {
+ public:
+  virtual ~IActionPageWindow() = default;
+  virtual CPlate* GetPage() = 0;
+  virtual IActionObjectWindow* FindObjectWindow(const CBaseObject* object) = 0;
+  virtual std::vector<IActionObjectWindow*> GetObjectWindows() = 0;
+  // Loads `page` (none: runs the exit actions of the page shown).
+  virtual void SetPage(CPlate* page, bool force, bool runtimeNavigation) = 0;
+  // The page whose change waits for the old page's exit actions.
+  virtual CPlate* GetPendingPage() = 0;
+  virtual CPlate* PopHistory() = 0;
+  virtual int HasExitActions() = 0;
+  virtual int IsChangingPage() = 0;
+  virtual void StartShowHideTransition(bool show, IActionObjectWindow* window) = 0;
+  virtual void UpdateVisitedIndicators() = 0;
+  // Questions shown on the page.
+  virtual void StoreQuestionAnswerDone(CBaseObject* question) = 0;
+  virtual void ResetQuestion(CBaseObject* question) = 0;
+  virtual void EnableQuestionInputs(CBaseObject* question, bool enable) = 0;
+  // The questions whose answers wait to be stored, oldest first; storing one
+  // takes it off the list.
+  virtual std::vector<CBaseObject*> GetWaitingQuestions() = 0;
+  virtual void StoreQuestionAnswer(CBaseObject* question) = 0;
+  // 0 no page, 1 some pages, 2 every page of the container visited.
+  virtual int32_t GetVisitedState(CBaseObject* container) = 0;
+};
+
+// What a view offers the executor.
+class IActionView {
+ public:
+  virtual ~IActionView() = default;
+  virtual HWND GetOwnerWindow() = 0;
+  virtual bool IsMainView() = 0;
+  // m_pPageWindow: the single page window (none in frames).
+  virtual IActionPageWindow* GetPageWindow() = 0;
+  virtual void GoToPage(CPlate* page, int force, int runtimeNavigation, int pushHistory) = 0;
+  virtual void GoToObjectPage(CPlate* page, int flag, CBaseObject* object, int pushHistory) = 0;
+  // Shows `page` in a popup window as the item's window options say.
+  virtual void ShowInPopup(const CActionItem& item, CPlate* page) = 0;
+  // Posts WM_RUNACTION to this view (the record is owned by the message).
+  virtual bool PostRunAction(RunActionRecord* record, IActionPageWindow* page) = 0;
+  // The main view, to which some items are handed (may be this view).
+  virtual IActionView* GetMainView() = 0;
+  // The page window of the main view's active frame.
+  virtual IActionPageWindow* GetActivePageWindow() = 0;
+  // Timer `id` of this view; the view posts the action's items when it fires.
+  virtual void StartActionTimer(uint32_t id, uint32_t ms) = 0;
+  // Closes the frame that holds the view (the main frame for the main view).
+  virtual void CloseFrame() = 0;
+  // Opens another title file in place of the running one; false when it could
+  // not be loaded.
+  virtual bool OpenTitle(const WString& path) = 0;
+  virtual void PrintPages(IActionPageWindow* page) = 0;
+  // The modal results dialog owned by the view.
+  virtual void ShowResultsDialog(const WString& results, const WString& title) = 0;
+};
+
+class CActionExecutor {
+ public:
+  CActionExecutor(IActionView* view, CTitleData* title);
+  ~CActionExecutor();
+  CActionExecutor(const CActionExecutor&) = delete;
+  CActionExecutor& operator=(const CActionExecutor&) = delete;
+
+  // The WM_RUNACTION handler: takes the record over; runs it now, or queues it
+  // while this view runs another. Then runs what is queued, oldest first.
+  // Always 0; nothing is thrown.
+  int OnRunAction(RunActionRecord* record, IActionPageWindow* page);
+  // Runs the actions of an object group (each child in order) or one action.
+  void RunGroup(CBaseObject* object);
+
+  bool IsRunningAction() const { return m_bRunningAction != 0; }
+  IActionView* GetView() const { return m_view; }
+  CTitleData* GetTitle() const { return m_title; }
+
+  // The queue shared by every view.
+  static size_t QueuedCount();
+  // Drops the queued records that came with `page` (a page window being
+  // destroyed) or all of them (a title being closed).
+  static void PurgePageWindow(IActionPageWindow* page);
+  static void ClearQueue();
+
+  // What an item run needs: the record, the page window, the item chosen and
+  // its target (null or -1 when none).
+  struct Run {
+    RunActionRecord* record = nullptr;
+    IActionPageWindow* page = nullptr;
+    CActionItem* item = nullptr;
+    CBaseObject* target = nullptr;
+  };
+  // Posts a follow-up item to `view` (this view when none) with `page` (the
+  // current page window when none); the copy carries no else item.
+  void PostItem(const CActionItem& item, const Run& run, IActionView* view = nullptr,
+                IActionPageWindow* page = nullptr);
+
+ private:
+  void RunRecord(std::unique_ptr<RunActionRecord> record, IActionPageWindow* page);
+  void Dispatch(Run& run);
+
+  // Families of kinds (ActionKinds*.cpp).
+  void RunGoto(Run& run);
+  void RunGotoUrl(Run& run);
+  void RunGotoTitle(Run& run);
+  void RunGotoReferencePage(Run& run);
+  void RunMailTo(Run& run);
+  void RunLaunch(Run& run, bool attachment);
+  void RunExit(Run& run);
+  void RunDisplayMessage(Run& run);
+  void RunWindowOp(Run& run);
+  void RunMoveSize(Run& run);
+  void RunChangeContents(Run& run);
+  void RunChangeValue(Run& run);
+  void RunMute(Run& run, bool mute);
+  void RunProgress(Run& run);
+  void RunModifyVariable(Run& run);
+  void RunResetVariables(Run& run);
+  void RunResetForm(Run& run);
+  void RunQuestion(Run& run);
+  void RunRunGroup(Run& run);
+  void RunSubmit(Run& run);
+  void RunSubmitForm(Run& run);
+  void RunSubmitTest(Run& run);
+  void RunCancelTest(Run& run);
+  void RunResetTest(Run& run);
+  void RunSetCompletionStatus(Run& run);
+  // Keeps a submission that could not be sent for the sender and puts its
+  // launcher on the desktop; false when nothing could be kept.
+  bool StoreSubmission(const WString& body, const WString& target, int type, const WString& namePart,
+                       const WString& subject, const WString& nameEnd);
+
+  IActionView* m_view;
+  CTitleData* m_title;
+  int m_bRunningAction = 0;
+};
+
+// Shows text in the executor's boxes: an error box (topmost, error icon, the
+// application title as caption) or an information box.
+void ShowActionError(HWND owner, const WString& text);
+void ShowActionInfo(HWND owner, const WString& text);
+// Neither none nor the -1 of an unresolved reference.
+inline bool IsRealObject(const CBaseObject* object) {
+  return object && object != reinterpret_cast<const CBaseObject*>(-1);
+}
+// Resets the form elements among `object`'s children and inside its radio
+// groups.
+void ResetFormWindows(IActionPageWindow* page, CBaseObject* object);
+// The value of the variable that `text` names as "VAR(name)", else `text`.
+WString ResolveVariableText(CTitleData* title, const WString& text);

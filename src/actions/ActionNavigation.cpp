@@ -1,0 +1,215 @@
+// Navigation and window actions: goto, displaymsg, mailto, launch,
+// launchattach and exit.
+#include <algorithm>
+
+#include "actions/ActionExecutor.h"
+#include "actions/ActionItem.h"
+#include "actions/Test.h"
+#include "actions/TestResults.h"
+#include "common/AppCommon.h"
+#include "common/RunState.h"
+#include "common/ShellOpen.h"
+#include "model/BaseObject.h"
+#include "model/Plate.h"
+#include "model/Res.h"
+#include "model/TitleData.h"
+#include "model/Variable.h"
+#include "objects/CWObject.h"
+#include "platform/host/Host.h"
+#include "platform/sys/FilePath.h"
+#include "platform/sys/StringTable.h"
+
+namespace {
+
+constexpr UINT kBeepExclamation = 0x30;
+
+// The folder of the open title file, with a trailing backslash.
+WString TitleFolder(CTitleData* title) {
+  WString folder;
+  if (title) {
+    const WString& file = title->m_strFilePath;
+    int slash = std::max(file.ReverseFind(u'\\'), file.ReverseFind(u'/'));
+    folder = file.Left(slash + 1);
+  }
+  if (!folder.IsEmpty() && folder.GetAt(folder.GetLength() - 1) != u'\\') folder += u"\\";
+  return folder;
+}
+
+bool IsRootedName(const WString& name) {
+  return name.GetAt(0) == u'\\' || name.GetAt(1) == u':' || name.GetAt(0) == u'/';
+}
+
+CPlate* FirstPageOfTitle(CPlate* page) {
+  CBaseObject* top = page;
+  while (top && top->GetParent()) top = top->GetParent();
+  if (!top || top->GetType() != TAG_TITL) return nullptr;
+  return static_cast<CPlate*>(top)->FindFirstPage();
+}
+
+}  // namespace
+
+void CActionExecutor::RunGoto(Run& run) {
+  CActionItem& item = *run.item;
+  const int target = item.m_nTarget;
+  if (target == TARGET_URL) return RunGotoUrl(run);
+  if (target == TARGET_TITLE) return RunGotoTitle(run);
+  if (target == TARGET_NEXTREFPAGE) return RunGotoReferencePage(run);
+
+  CPlate* current = run.page->GetPage();
+  CPlate* destination = nullptr;
+  if (target == TARGET_BACK) {
+    destination = run.page->PopHistory();
+  } else if ((target >= TARGET_NEXTPAGE && target <= TARGET_CHAPSECTPAGE) || target == TARGET_FIRSTPAGE ||
+             target == TARGET_CUSTOMMSG || target == TARGET_CURRPAGE) {
+    CPlate* reference = current;
+    if (current && current->GetType() == TAG_TRST &&
+        !(static_cast<CTestResults*>(current)->m_nResultsFlags & RESULTSFLAG_OPENINPOPUP)) {
+      CPlate* test = CPlate::GetEnclosingTest(current);
+      reference = test ? test->FindFirstPage() : nullptr;
+    }
+    if (reference && m_title) destination = m_title->FindNavigationTarget(&item, reference);
+  } else {
+    return;
+  }
+
+  if (!destination) {
+    if (target == TARGET_NEXTPAGE && current && CPlate::GetEnclosingTest(current)) {
+      if (CPlate* first = FirstPageOfTitle(current))
+        m_view->GoToPage(first, 0, item.m_nRunFlags == RUNFLAG_RUNTIME ? 1 : 0, 1);
+    } else if (target == TARGET_BACK) {
+      host::MessageBeep(kBeepExclamation);
+    }
+    return;
+  }
+
+  if (item.m_bNewWindow && target != TARGET_BACK) {
+    m_view->ShowInPopup(item, destination);
+    return;
+  }
+  if (!m_view->IsMainView() && (item.m_nRunFlags & RUNFLAG_TOMAINVIEW)) {
+    IActionView* main = m_view->GetMainView();
+    if (main) PostItem(item, run, main, main->GetActivePageWindow());
+    return;
+  }
+  CBaseObject* sub = item.m_pSubTarget;
+  bool subObject = IsRealObject(sub);
+  if ((target == TARGET_CHAPSECTPAGE || target == TARGET_CURRPAGE) && subObject) {
+    m_view->GoToObjectPage(destination, 1, sub, 1);
+    return;
+  }
+  m_view->GoToPage(destination, target == TARGET_CURRPAGE ? 1 : 0, item.m_nRunFlags == RUNFLAG_RUNTIME ? 1 : 0, 1);
+}
+
+void CActionExecutor::RunGotoUrl(Run& run) {
+  CActionItem& item = *run.item;
+  HWND owner = m_view->GetOwnerWindow();
+  if (item.m_strTargetString.IsEmpty()) {
+    ShowActionError(owner, LoadResString(34825));
+    return;
+  }
+  WString address = ResolveVariableText(m_title, item.m_strTargetString);
+  if (address.Find(u':') < 0 && address.Find(u'/') < 0) {
+    // A bare name: a file beside the title when there is one.
+    WString path = TitleFolder(m_title) + address;
+    if (PathExists(path.str())) {
+      if (ShellOpenFile(path) != ShellOpenResult::Opened)
+        ShowActionError(owner, LoadResString(32020) + address);
+      return;
+    }
+  }
+  if (ShellOpenAddress(address) != ShellOpenResult::Opened) ShowActionError(owner, LoadResString(32020) + address);
+}
+
+void CActionExecutor::RunGotoTitle(Run& run) {
+  const WString& name = run.item->m_strTargetString;
+  HWND owner = m_view->GetOwnerWindow();
+  if (name.GetLength() < 2) {
+    ShowActionError(owner, LoadResString(34824));
+    return;
+  }
+  WString path = IsRootedName(name) ? name : TitleFolder(m_title) + name;
+  if (IsFileMissingOrEmpty(path) || !m_view->OpenTitle(path)) ShowActionError(owner, LoadResString(32017));
+}
+
+void CActionExecutor::RunGotoReferencePage(Run& run) {
+  if (!m_title) return;
+  CPlate* current = run.page->GetPage();
+  const auto& pages = m_title->m_pageList;
+  size_t start = 0;
+  while (start < pages.size() && pages[start] != current) ++start;
+  for (size_t i = start; i < pages.size(); ++i) {
+    CBaseObject* entry = pages[i];
+    if (!entry) continue;
+    if (entry->GetType() == TAG_FRAM) return;
+    if (entry->GetType() != TAG_PAGE) continue;
+    auto* page = static_cast<CPlate*>(entry);
+    std::vector<CBaseObject*> objects;
+    CPlate::CollectPageObjects(page, objects, 0);
+    CPlate::RemoveExcludedObjects(page, objects);
+    for (CBaseObject* object : objects) {
+      if (object->GetType() == TAG_CWOB && static_cast<CCWObject*>(object)->m_nContentKind == CONTENT_REFERENCELIST) {
+        m_view->GoToObjectPage(page, 1, object, 0);
+        return;
+      }
+    }
+  }
+}
+
+void CActionExecutor::RunDisplayMessage(Run& run) {
+  const WString& text = run.item->m_strTargetString;
+  WString shown;
+  if (CVariable* variable = FindVariableRef(m_title, text))
+    shown = variable->GetValue();
+  else
+    shown = m_title ? m_title->ExpandVarAndRand(text) : text;
+  ShowActionInfo(m_view->GetOwnerWindow(), shown);
+}
+
+void CActionExecutor::RunMailTo(Run& run) {
+  WString address = ResolveVariableText(m_title, run.item->m_strTargetString);
+  WString link = address;
+  if (!(link.GetLength() >= 7 && link.Left(7).EqualsNoCase(u"mailto:"))) link = WString(u"mailto:") + address;
+  if (ShellOpenAddress(link) != ShellOpenResult::Opened)
+    ShowActionError(m_view->GetOwnerWindow(), LoadResString(32020) + address);
+}
+
+void CActionExecutor::RunLaunch(Run& run, bool attachment) {
+  CActionItem& item = *run.item;
+  HWND owner = m_view->GetOwnerWindow();
+  WString name;
+  if (attachment) {
+    name = item.m_strTargetString;
+    CRes* resource = item.m_pTargetResource;
+    if (resource && resource != reinterpret_cast<CRes*>(-1)) {
+      name = resource->m_strFullPath;
+      if (!PathExists(name.str())) name = resource->m_strRelativeLink;
+    }
+  } else {
+    name = ResolveVariableText(m_title, item.m_strTargetString);
+  }
+  if (name.IsEmpty()) {
+    ShowActionError(owner, LoadResString(34856));
+    return;
+  }
+  ShellOpenResult result;
+  if (IsOpenableAddress(name)) {
+    result = ShellOpenAddress(name);
+  } else {
+    WString path = IsRootedName(name) ? name : TitleFolder(m_title) + name;
+    result = ShellOpenFile(path);
+  }
+  if (result != ShellOpenResult::Opened) ShowActionError(owner, LoadResString(32020) + name);
+}
+
+void CActionExecutor::RunExit(Run& run) {
+  CActionItem& item = *run.item;
+  // Bit 8 of the flags: the page's exit actions have run already.
+  if (run.page->HasExitActions() && !(item.m_nItemFlags & 0x8)) {
+    run.page->SetPage(nullptr, false, false);
+    if (run.page->IsChangingPage()) return;
+  }
+  CAppCommon* app = CAppCommon::Instance();
+  if (app && !app->g_bFullScreenMode && app->m_bRunMode && m_title && m_title->m_nTitleType == 2)
+    ScoreUnitWithoutTest();
+  m_view->CloseFrame();
+}

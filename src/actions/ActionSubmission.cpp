@@ -1,0 +1,357 @@
+// Submission and test actions: submit, submitform, submittest, canceltest,
+// resettest and setcomplstatus, and the stored submission they share.
+#include <sys/stat.h>
+
+#include "actions/ActionExecutor.h"
+#include "actions/ActionItem.h"
+#include "actions/SubmitFile.h"
+#include "actions/SubmitResults.h"
+#include "actions/Test.h"
+#include "actions/TestResults.h"
+#include "common/AppCommon.h"
+#include "common/ResultSenderShortcut.h"
+#include "common/RunState.h"
+#include "model/BaseObject.h"
+#include "model/Plate.h"
+#include "model/TitleData.h"
+#include "model/Variable.h"
+#include "objects/CWObject.h"
+#include "objects/ObjForm.h"
+#include "objects/ObjFormBase.h"
+#include "objects/ObjFormRadioGroup.h"
+#include "objects/ObjTestTimer.h"
+#include "objects/QuestionObject.h"
+#include "platform/host/Host.h"
+#include "platform/sys/StringTable.h"
+
+namespace {
+
+constexpr int kResponseCapacity = 4097;
+constexpr uint32_t kSectionScoreFlag = 0x10000;
+
+WString TitleMessage(UINT id) {
+  WString text;
+  if (CAppCommon* app = CAppCommon::Instance()) app->GetTitleMessage(id, text, FALSE);
+  return text;
+}
+
+WString AppTitle() {
+  CAppCommon* app = CAppCommon::Instance();
+  return app ? app->m_strAppTitle : WString();
+}
+
+WString TitleName(CTitleData* title) { return title && title->m_pRoot ? title->m_pRoot->m_strName : WString(); }
+
+// A name part of a file name: separators and control characters become "_".
+std::string FileNamePart(const WString& text) {
+  std::string out = text.ToUtf8();
+  for (char& c : out)
+    if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20) c = '_';
+  if (!out.empty() && out[0] == '.') out[0] = '_';
+  return out;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0;
+}
+
+CTestResults* ResultsPageOf(CTest* test) { return test ? test->GetResultsPage() : nullptr; }
+
+bool ResultsInPopup(CTestResults* page) { return page && (page->m_nResultsFlags & RESULTSFLAG_OPENINPOPUP); }
+
+WString ScoreText(int32_t score) { return score < 0 ? LoadResString(32234) : WString::Format(u"%d", score); }
+
+}  // namespace
+
+bool CActionExecutor::StoreSubmission(const WString& body, const WString& target, int type, const WString& namePart,
+                                      const WString& subject, const WString& nameEnd) {
+  std::string folder = PrivateResultsFolder();
+  if (folder.empty()) {
+    ShowActionError(m_view->GetOwnerWindow(), LoadResString(34902));
+    return false;
+  }
+  // A stored submission never replaces an earlier one that is still unsent.
+  std::string stem = folder + "/" + FileNamePart(TitleName(m_title)) + "_" + FileNamePart(namePart);
+  std::string path = stem + ".qzr";
+  for (int n = 2; FileExists(path) && n < 10000; ++n) path = stem + "_" + std::to_string(n) + ".qzr";
+  if (!WriteSubmitFile(WString::FromUtf8(path), body, target, type, FALSE)) return false;
+
+  std::vector<std::string> args = {"/TITLE=" + TitleName(m_title).ToUtf8(), "/DIR=" + folder + "/",
+                                   "/SUBJECT=" + subject.ToUtf8()};
+  WString name = LoadResString(32161) + TitleName(m_title) + nameEnd;
+  bool isNew = false;
+  if (CreateResultSenderShortcut(name, args, &isNew)) {
+    WString message = TitleMessage(32018);
+    int at = message.Find(u"%s");
+    if (at >= 0) message = message.Left(at) + AppTitle() + message.Mid(at + 2);
+    ShowActionInfo(m_view->GetOwnerWindow(), message);
+  } else {
+    // No launcher: say where the results wait rather than point at an icon.
+    ShowActionInfo(m_view->GetOwnerWindow(), LoadResString(34901) + WString::FromUtf8(folder));
+  }
+  return true;
+}
+
+void CActionExecutor::RunSubmit(Run& run) {
+  CActionItem& item = *run.item;
+  if (item.m_strTargetString.IsEmpty()) {
+    ShowActionError(m_view->GetOwnerWindow(), LoadResString(34825));
+    return;
+  }
+  if (!m_title) return;
+  WString address = ResolveVariableText(m_title, item.m_strTargetString);
+  WString recipient, body;
+  int type;
+  if (address.GetLength() >= 7 && address.Left(7).EqualsNoCase(u"mailto:")) {
+    recipient = address.Mid(7);
+    m_title->GetVariablesText(body);
+    type = 1;
+  } else {
+    recipient = address;
+    m_title->GetVariablesXml(body, false);
+    type = 3;
+  }
+  if (body.IsEmpty()) return;
+  WString subject = LoadResString(32162);
+  if (SubmitResults(recipient, type, subject, body) == SUBMIT_SENT)
+    ShowActionInfo(m_view->GetOwnerWindow(), TitleMessage(32370));
+  else
+    StoreSubmission(body, recipient, type, WString(u"Variables"), subject, subject);
+}
+
+void CActionExecutor::RunSubmitForm(Run& run) {
+  if (!IsRealObject(run.target) || run.target->GetType() != TAG_FORM || !m_title) return;
+  auto* form = static_cast<CObjForm*>(run.target);
+  if (CBaseObject* invalid = form->FindInvalidField(run.page->GetPage())) {
+    WString text;
+    if (invalid->GetType() == TAG_RGRP)
+      text = static_cast<CObjFormRadioGroup*>(invalid)->GetConditionMessage();
+    else if (invalid->GetType() == TAG_CWOB)
+      text = static_cast<CObjFormBase*>(invalid)->GetConditionMessage();
+    if (text.IsEmpty()) text = LoadResString(32382);
+    ShowActionInfo(m_view->GetOwnerWindow(), text);
+    if (IActionObjectWindow* window = run.page->FindObjectWindow(invalid)) window->SetFocus();
+    return;
+  }
+  const uint32_t flags = form->m_nFormFlags;
+  if ((flags & FORMFLAG_NOSUBMIT) || form->m_strSubmitAddress.IsEmpty()) return;
+  WString body;
+  int type;
+  if (flags & FORMFLAG_EMAIL) {
+    if (flags & FORMFLAG_SUBMITXML) {
+      form->FormatXml(body, m_title);
+      type = 2;
+    } else {
+      form->FormatNameValuePairs(body, m_title);
+      type = 1;
+    }
+  } else {
+    form->FormatXml(body, m_title);
+    type = (flags & FORMFLAG_GDOCS) ? 5 : (flags & FORMFLAG_METHODGET) ? 4 : 3;
+  }
+  if (body.IsEmpty()) return;
+  WString target = ResolveVariableText(m_title, form->m_strSubmitAddress);
+  WString subject = ResolveVariableText(m_title, form->m_strSubject);
+  WString response;
+  int capacity = (flags & FORMFLAG_RECEIVERESPONSE) ? kResponseCapacity : 0;
+  int result = SubmitResults(target, type, subject, body, capacity ? &response : nullptr, capacity ? &capacity : nullptr);
+  if (result == SUBMIT_SENT) {
+    if ((flags & FORMFLAG_RECEIVERESPONSE) && form->m_pResponseVar) form->m_pResponseVar->SetValue(response);
+    if (flags & FORMFLAG_PROMPTSUCCESS) ShowActionInfo(m_view->GetOwnerWindow(), TitleMessage(32370));
+  } else {
+    StoreSubmission(body, target, type, form->m_strName, subject, LoadResString(32162));
+  }
+}
+
+void CActionExecutor::RunSubmitTest(Run& run) {
+  CPlate* current = run.page->GetPage();
+  auto* test = static_cast<CTest*>(CPlate::GetEnclosingTest(current));
+  if (!test || !m_title) return;
+  CTestResults* results = ResultsPageOf(test);
+  const auto postEndItem = [&](int32_t score, IActionView* view, IActionPageWindow* page) {
+    bool failed = test->m_bAutoGrade && score >= 0 && score < test->m_nPassingGrade;
+    CActionItem next(failed ? test->m_cancelItem : test->m_completionItem);
+    next.m_nRunFlags = RUNFLAG_RUNTIME;
+    PostItem(next, run, view, page);
+  };
+
+  if (current == results) {
+    if (ResultsInPopup(results)) {
+      CActionItem exitItem;
+      exitItem.m_nKind = ACTION_EXIT;
+      PostItem(exitItem, run);
+    }
+    int32_t score = test->m_bAutoGrade ? test->GetScore() : 0;
+    if (!test->IsGraded() || score >= test->m_nPassingGrade) test->SetVisitState(2);
+    IActionView* main = m_view->GetMainView();
+    if (!main) main = m_view;
+    postEndItem(score, main, main->GetActivePageWindow());
+    return;
+  }
+
+  WString target = ResolveVariableText(m_title, test->m_strResultString);
+  WString subject = ResolveVariableText(m_title, test->m_strSubject);
+
+  int32_t timeLimit = 0, timerType = 0, timerCount = 0;
+  if (IsRealObject(test->m_pTestTimer) && test->m_pTestTimer->GetType() == TAG_CWOB &&
+      static_cast<CCWObject*>(test->m_pTestTimer)->m_nContentKind == CONTENT_TESTTIMER) {
+    auto* timer = static_cast<CObjTestTimer*>(test->m_pTestTimer);
+    timeLimit = timer->m_nTimerTime;
+    timerType = timer->m_nTimerType;
+    timerCount = timer->m_nCurrentTime;
+    if (timeLimit != 0) {
+      for (CBaseObject* child : test->GetChildren()) {
+        if (child->GetType() != TAG_CWOB || static_cast<CCWObject*>(child)->m_nContentKind != CONTENT_TESTTIMER)
+          continue;
+        if (IActionObjectWindow* window = run.page->FindObjectWindow(child)) window->StopTimer();
+      }
+    }
+  }
+
+  if (test->m_bForceAnswerAll) {
+    for (CBaseObject* waiting : run.page->GetWaitingQuestions()) {
+      auto* question = static_cast<CObjQuestion*>(waiting);
+      if (question->m_pAnswerVar && question->m_pAnswerVar->GetValue().IsEmpty()) {
+        host::MessageBox(m_view->GetOwnerWindow(), TitleMessage(32041), WString(), MB_OK | MB_ICONERROR | MB_TOPMOST);
+        m_view->GoToPage(current, 1, 1, 1);
+        return;
+      }
+    }
+  }
+  for (std::vector<CBaseObject*> waiting = run.page->GetWaitingQuestions(); !waiting.empty();
+       waiting = run.page->GetWaitingQuestions()) {
+    size_t before = waiting.size();
+    run.page->StoreQuestionAnswer(waiting.front());
+    if (run.page->GetWaitingQuestions().size() >= before) break;  // the page kept it: stop rather than loop
+  }
+
+  int32_t score = test->m_bAutoGrade ? test->GetScore() : 0;
+  // A timed test taken again sends nothing and keeps its recorded score, so
+  // the check comes before the score variable is written.
+  const bool refused = (test->m_nTestFlags & TESTFLAG_SUBMITTED) && timeLimit > 0;
+  if (refused) {
+    host::MessageBox(m_view->GetOwnerWindow(), LoadResString(32042), test->m_strName,
+                     MB_OK | MB_ICONINFORMATION | MB_TOPMOST | 0x10000);
+  } else {
+    if (CVariable* scoreVariable = m_title->FindVariableByName(test->m_strName + u"_Score", test)) {
+      scoreVariable->SetValue(ScoreText(score));
+      CAppCommon* app = CAppCommon::Instance();
+      if (app && app->m_bRunMode && m_title->m_nTitleType == 2) UpdateScoreVariable();
+      for (CBaseObject* child : test->GetChildren()) {
+        if (child->GetType() != TAG_TSEC) continue;
+        for (CVariable* variable : m_title->m_variables) {
+          if (!variable->HasFlag(kSectionScoreFlag) || variable->m_nReferenceId != child->GetId()) continue;
+          variable->SetValue(test->m_bAutoGrade ? ScoreText(test->GetScore(static_cast<CPlate*>(child)))
+                                                : WString(u"0"));
+          break;
+        }
+      }
+    }
+  }
+
+  test->m_nTestFlags |= TESTFLAG_SUBMITTED;
+  if (!test->IsGraded() || test->GetScore() >= test->m_nPassingGrade) test->SetVisitState(2);
+
+  if (!refused) {
+    const int action = test->m_nResultAction;
+    int type = action == RESULT_EMAIL ? (test->m_bSubmitXml ? 2 : 1)
+               : action == RESULT_GDOCS ? 5
+               : (test->m_nTestFlags & TESTFLAG_METHODGET) ? 4 : 3;
+    int32_t elapsed = -1;
+    if (timeLimit > 0) elapsed = timerType != 0 ? timerCount : timeLimit - timerCount;
+    WString body;
+    int handled = 1;
+    if (action != RESULT_NONE && !target.IsEmpty()) {
+      if (action == RESULT_EMAIL && !test->m_bSubmitXml)
+        handled = test->BuildResultsText(body, elapsed, nullptr, 0);
+      else
+        handled = test->BuildResultsXml(body, elapsed, nullptr);
+    }
+    if (test->m_nShowResultsType == SHOWRESULTS_TEXT) {
+      WString shown;
+      test->BuildResultsText(shown, elapsed, nullptr, 1);
+      m_view->ShowResultsDialog(shown, test->m_strName);
+    }
+    if (handled && action != RESULT_NONE && !target.IsEmpty()) {
+      const bool receive = (test->m_nTestFlags & TESTFLAG_RECEIVERESPONSE) != 0;
+      WString response;
+      int capacity = receive ? kResponseCapacity : 0;
+      int result =
+          SubmitResults(target, type, subject, body, capacity ? &response : nullptr, capacity ? &capacity : nullptr);
+      if (result == SUBMIT_SENT) {
+        if (receive && test->m_pResponseVar) test->m_pResponseVar->SetValue(response);
+        if (test->m_nTestFlags & TESTFLAG_PROMPTSUCCESS) ShowActionInfo(m_view->GetOwnerWindow(), TitleMessage(32370));
+      } else {
+        handled = StoreSubmission(body, target, type, test->m_strName, test->m_strSubject, LoadResString(32233)) ? 1 : 0;
+      }
+    }
+    if (handled && test->m_nShowResultsType != SHOWRESULTS_NONE && results) {
+      CActionItem open;
+      open.m_nKind = ACTION_GOTO;
+      open.m_nTarget = TARGET_CHAPSECTPAGE;
+      open.m_pTargetObject = results;
+      open.m_nRunFlags = RUNFLAG_RUNTIME;
+      if (ResultsInPopup(results)) {
+        open.m_bNewWindow = 1;
+        open.m_nWindowWidth = results->m_nWidth;
+        open.m_nWindowHeight = results->m_nHeight;
+        open.m_strWindowName = LoadResString(32187);
+        open.m_nItemFlags = 0x6A;
+      }
+      PostItem(open, run);
+      return;
+    }
+  }
+  postEndItem(score, nullptr, nullptr);
+}
+
+void CActionExecutor::RunCancelTest(Run& run) {
+  auto* test = static_cast<CTest*>(CPlate::GetEnclosingTest(run.page->GetPage()));
+  if (!test) return;
+  CActionItem next(test->m_cancelItem);
+  next.m_nRunFlags = RUNFLAG_RUNTIME;
+  PostItem(next, run);
+}
+
+void CActionExecutor::RunResetTest(Run& run) {
+  if (!IsRealObject(run.target) || run.target->GetType() != TAG_TEST || !m_title) return;
+  auto* test = static_cast<CTest*>(run.target);
+  int32_t before = 0;
+  before = run.page->GetVisitedState(test);
+  test->Restart(m_title);
+  CPlate* current = run.page->GetPage();
+  if (current && CPlate::GetEnclosingTest(current) == test) {
+    for (CBaseObject* child : current->GetChildren()) {
+      if (child->GetType() != TAG_OQST) continue;
+      auto* question = static_cast<CObjQuestion*>(child);
+      if (question->m_nQuestionType == QTYPE_MATCHING || question->m_nQuestionType == QTYPE_DRAGDROP) {
+        if (question->m_pAttemptsVar) question->m_pAttemptsVar->ApplyRandomInit();
+        if (question->m_pAnswerVar) {
+          question->m_pAnswerVar->ApplyRandomInit();
+          run.page->ResetQuestion(question);
+        }
+        continue;
+      }
+      if (question->m_pAnswerVar) question->m_pAnswerVar->ApplyRandomInit();
+      if (question->m_pAttemptsVar) question->m_pAttemptsVar->ApplyRandomInit();
+      ResetFormWindows(run.page, question);
+    }
+  }
+  int32_t after = 0;
+  after = run.page->GetVisitedState(test);
+  if (after != before) run.page->UpdateVisitedIndicators();
+}
+
+void CActionExecutor::RunSetCompletionStatus(Run& run) {
+  CActionItem& item = *run.item;
+  CBaseObject* container = item.m_nTarget == TARGET_CHAPSECTPAGE ? run.target
+                                                                 : item.ResolveRelativeTarget(run.page->GetPage());
+  if (!IsRealObject(container)) return;
+  const ObjectTypeTag tag = container->GetType();
+  if (tag != TAG_TEST && tag != TAG_TSEC && tag != TAG_FRAM && tag != TAG_ASSU && tag != TAG_TITL && tag != TAG_CHAP &&
+      tag != TAG_SECT && tag != TAG_PAGE && tag != TAG_QUST && tag != TAG_TRST)
+    return;
+  static_cast<CPlate*>(container)->SetVisitState(item.m_nParam1);
+  run.page->UpdateVisitedIndicators();
+}

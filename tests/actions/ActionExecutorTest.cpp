@@ -1,0 +1,488 @@
+// The action executor over stand-in windows: queueing, the then/else choice,
+// the group runner, and what each kind does to the page a learner sees.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+#include "ActionExecutorFakes.h"
+#include "ActionsFixture.h"
+#include "actions/ActionExecutor.h"
+#include "actions/Test.h"
+#include "common/AppCommon.h"
+#include "common/ShellOpen.h"
+#include "objects/ObjFormBase.h"
+#include "objects/ObjFormFields.h"
+#include "objects/ObjFormRadioGroup.h"
+#include "objects/ObjGroup.h"
+#include "objects/ObjTestTimer.h"
+#include "objects/QuestionObject.h"
+#include "platform/host/HeadlessHost.h"
+
+namespace {
+
+std::string Last(const std::vector<std::string>& calls) { return calls.empty() ? std::string() : calls.back(); }
+
+// An object window whose operations run a hook first (a nested message loop,
+// a failure).
+struct HookWindow : FakeObjectWindow {
+  using FakeObjectWindow::FakeObjectWindow;
+  int Show() override {
+    if (onShow) onShow();
+    return FakeObjectWindow::Show();
+  }
+  std::function<void()> onShow;
+};
+
+class Executor : public ActionsTest {
+ protected:
+  void SetUp() override {
+    ActionsTest::SetUp();
+    app_.LoadDefaultMessages();
+    page2_ = new CPlate(&title_, nullptr, TAG_PAGE, u"Second");
+    page2_->m_nId = 5;
+    title_.m_pRoot->AppendChild(page2_);
+    title_.m_pageList = {page_, page2_};
+    pageWindow_.page = page_;
+    view_.pageWindow = &pageWindow_;
+    buttonWindow_ = std::make_unique<HookWindow>(button_);
+    textWindow_ = std::make_unique<FakeObjectWindow>(text_);
+    pageWindow_.Add(buttonWindow_.get());
+    pageWindow_.Add(textWindow_.get());
+    SetShellOpener([this](const std::string& arg) {
+      opened_.push_back(arg);
+      return true;
+    });
+  }
+  void TearDown() override {
+    SetShellOpener(nullptr);
+    CActionExecutor::ClearQueue();
+    ActionsTest::TearDown();
+  }
+
+  RunActionRecord* Record(const CActionItem& then, const CActionItem* otherwise = nullptr, CBaseObject* source = nullptr) {
+    auto* record = new RunActionRecord;
+    record->thenItem = std::make_unique<CActionItem>(then);
+    if (otherwise) record->elseItem = std::make_unique<CActionItem>(*otherwise);
+    record->source = source;
+    return record;
+  }
+  CActionItem Item(int kind, CBaseObject* target = nullptr, int targetKind = TARGET_OBJECT) {
+    CActionItem item;
+    item.m_nKind = kind;
+    item.m_nTarget = targetKind;
+    item.m_pTargetObject = target;
+    return item;
+  }
+  void Run(const CActionItem& item) { executor_.OnRunAction(Record(item), &pageWindow_); }
+  std::vector<std::string> Boxes() {
+    std::vector<std::string> out;
+    for (auto& box : host_.MessageBoxes()) out.push_back(box.text.ToUtf8());
+    return out;
+  }
+
+  host::HeadlessHost host_;
+  CAppCommon app_;
+  CPlate* page2_ = nullptr;
+  FakePageWindow pageWindow_;
+  FakeView view_;
+  CActionExecutor executor_{&view_, &title_};
+  std::unique_ptr<HookWindow> buttonWindow_;
+  std::unique_ptr<FakeObjectWindow> textWindow_;
+  std::vector<std::string> opened_;
+};
+
+TEST_F(Executor, RecordsArrivingWhileOneRunsWaitAndRunInOrder) {
+  // The show of the button opens a nested loop in which two more records
+  // arrive: they must run after the show has completed, oldest first.
+  buttonWindow_->onShow = [&] {
+    executor_.OnRunAction(Record(Item(ACTION_HIDE, text_)), &pageWindow_);
+    executor_.OnRunAction(Record(Item(ACTION_SHOW, text_)), &pageWindow_);
+    EXPECT_EQ(CActionExecutor::QueuedCount(), 2u);
+    EXPECT_TRUE(textWindow_->calls.empty());
+  };
+  Run(Item(ACTION_SHOW, button_));
+  EXPECT_EQ(buttonWindow_->calls, (std::vector<std::string>{"show"}));
+  EXPECT_EQ(textWindow_->calls, (std::vector<std::string>{"hide", "show"}));
+  EXPECT_EQ(CActionExecutor::QueuedCount(), 0u);
+  EXPECT_FALSE(executor_.IsRunningAction());
+}
+
+TEST_F(Executor, ThenElseAndFailingConditions) {
+  CActionItem then = ReadItem(
+      "<actionitem actiontaken='hide'><conditionlist><condition varcondition='7' comparecondition='equal'>"
+      "<stringcomparison>1</stringcomparison></condition></conditionlist></actionitem>");
+  then.m_pTargetObject = text_;
+  then.m_nTarget = TARGET_OBJECT;
+  CActionItem otherwise = Item(ACTION_PLAY, text_);
+  // Conditions read variables of the open title.
+  app_.g_TitleData.m_variables.push_back(Var(7));
+  struct Forget {
+    CTitleData& title;
+    ~Forget() { title.m_variables.clear(); }
+  } forget{app_.g_TitleData};
+
+  Var(7)->SetValue(WString(u"0"));
+  executor_.OnRunAction(Record(then, &otherwise), &pageWindow_);
+  EXPECT_EQ(textWindow_->calls, (std::vector<std::string>{"play"}));
+
+  Var(7)->SetValue(WString(u"1"));
+  executor_.OnRunAction(Record(then, &otherwise), &pageWindow_);
+  EXPECT_EQ(Last(textWindow_->calls), "hide");
+
+  // Failing conditions and no else item: nothing runs, yet the queue drains.
+  Var(7)->SetValue(WString(u"0"));
+  textWindow_->calls.clear();
+  buttonWindow_->onShow = [&] { executor_.OnRunAction(Record(then), &pageWindow_); };
+  executor_.OnRunAction(Record(Item(ACTION_SHOW, button_)), &pageWindow_);
+  EXPECT_TRUE(textWindow_->calls.empty());
+  EXPECT_EQ(CActionExecutor::QueuedCount(), 0u);
+}
+
+TEST_F(Executor, AFailingItemDoesNotStopTheQueue) {
+  buttonWindow_->onShow = [&] {
+    executor_.OnRunAction(Record(Item(ACTION_HIDE, text_)), &pageWindow_);
+    throw std::runtime_error("window failed");
+  };
+  EXPECT_NO_THROW(Run(Item(ACTION_SHOW, button_)));
+  EXPECT_FALSE(executor_.IsRunningAction());
+  EXPECT_EQ(textWindow_->calls, (std::vector<std::string>{"hide"}));
+}
+
+TEST_F(Executor, ContinuingAPageChangeLoadsThePendingPageAndDrains) {
+  pageWindow_.pending = page2_;
+  auto* continuation = new RunActionRecord;
+  buttonWindow_->onShow = [&] {
+    executor_.OnRunAction(continuation, &pageWindow_);
+    executor_.OnRunAction(Record(Item(ACTION_HIDE, text_)), &pageWindow_);
+  };
+  Run(Item(ACTION_SHOW, button_));
+  EXPECT_EQ(pageWindow_.setPages, (std::vector<CPlate*>{page2_}));
+  EXPECT_EQ(pageWindow_.page, page2_);
+  EXPECT_EQ(textWindow_->calls, (std::vector<std::string>{"hide"}));
+}
+
+TEST_F(Executor, QueuedRecordsOfADestroyedPageWindowAreDropped) {
+  FakePageWindow other;
+  other.page = page_;
+  buttonWindow_->onShow = [&] {
+    executor_.OnRunAction(Record(Item(ACTION_HIDE, text_)), &other);
+    executor_.OnRunAction(Record(Item(ACTION_PLAY, text_)), &pageWindow_);
+    CActionExecutor::PurgePageWindow(&other);
+  };
+  Run(Item(ACTION_SHOW, button_));
+  EXPECT_TRUE(other.windows.empty());
+  EXPECT_EQ(textWindow_->calls, (std::vector<std::string>{"play"}));
+}
+
+TEST_F(Executor, RunGroupRunsChildrenInOrderDelaysAndNeverReentersItsGroup) {
+  auto* group = new CObjGroup(&title_, nullptr, u"Group");
+  group->m_nId = 40;
+  page_->AppendChild(group);
+  CAction* first = ReadAction("<action><actionitem actiontaken='hide'/></action>", group);
+  first->m_thenItem.m_pTargetObject = text_;
+  first->m_thenItem.m_nTarget = TARGET_OBJECT;
+  CAction* second = ReadAction("<action><actionitem actiontaken='play'/></action>", group);
+  second->m_nDelay = 500;
+  second->m_nId = 41;
+  CAction* third = ReadAction("<action><actionitem actiontaken='show'/></action>", group);
+  third->m_thenItem.m_pTargetObject = text_;
+  third->m_thenItem.m_nTarget = TARGET_OBJECT;
+  // The group also holds an action that runs the group itself.
+  CAction* again = ReadAction("<action><actionitem actiontaken='rungroup'/></action>", group);
+  again->m_thenItem.m_pTargetObject = group;
+  again->m_thenItem.m_nTarget = TARGET_OBJECT;
+
+  Run(Item(ACTION_RUNGROUP, group));
+  EXPECT_EQ(textWindow_->calls, (std::vector<std::string>{"hide", "show"}));
+  EXPECT_EQ(view_.timers, (std::vector<std::pair<uint32_t, uint32_t>>{{41u, 500u}}));
+  EXPECT_EQ(CActionExecutor::QueuedCount(), 0u);
+}
+
+TEST_F(Executor, DelayedShowAndHideStartTheirTransitions) {
+  Run(Item(ACTION_SHOWNOW, text_));
+  Run(Item(ACTION_HIDENOW, button_));
+  Run(Item(ACTION_SHOWNOW, nullptr));
+  ASSERT_EQ(pageWindow_.transitions.size(), 2u);
+  EXPECT_TRUE(pageWindow_.transitions[0].first);
+  EXPECT_EQ(pageWindow_.transitions[0].second, textWindow_.get());
+  EXPECT_FALSE(pageWindow_.transitions[1].first);
+}
+
+// Every kind once: what the learner would see afterwards.
+TEST_F(Executor, EachKindActsOnThePage) {
+  auto* progress = new CCWObject(&title_, nullptr, CONTENT_PROGRESSBAR, nullptr, u"Bar");
+  progress->m_nId = 50;
+  page_->AppendChild(progress);
+  FakeObjectWindow progressWindow(progress);
+  pageWindow_.Add(&progressWindow);
+  auto* audio = new CCWObject(&title_, nullptr, CONTENT_AUDIO, nullptr, u"Sound");
+  audio->m_nId = 51;
+  page_->AppendChild(audio);
+  FakeObjectWindow audioWindow(audio);
+  pageWindow_.Add(&audioWindow);
+  title_.m_strFilePath = WString(u"course.xml");
+
+  struct Case {
+    const char* name;
+    std::function<CActionItem()> item;
+    std::function<void()> check;
+  };
+  auto textCalls = [&] { return textWindow_->calls; };
+  const Case cases[] = {
+      {"goto next page", [&] { return Item(ACTION_GOTO, nullptr, TARGET_NEXTPAGE); },
+       [&] { EXPECT_EQ(view_.gotos, (std::vector<CPlate*>{page2_})); }},
+      {"goto chosen page", [&] { return Item(ACTION_GOTO, page2_, TARGET_CHAPSECTPAGE); },
+       [&] { EXPECT_EQ(view_.gotos.back(), page2_); }},
+      {"goto url", [&] {
+         auto i = Item(ACTION_GOTO, nullptr, TARGET_URL);
+         i.m_strTargetString = WString(u"https://example.org/a?b=c");
+         return i;
+       },
+       [&] { EXPECT_EQ(opened_.back(), "https://example.org/a?b=c"); }},
+      {"goto url of another scheme", [&] {
+         auto i = Item(ACTION_GOTO, nullptr, TARGET_URL);
+         i.m_strTargetString = WString(u"javascript:alert(1)");
+         return i;
+       },
+       [&] {
+         EXPECT_EQ(opened_.size(), 1u);
+         EXPECT_EQ(Boxes().back(), "Could not start application or document: javascript:alert(1)");
+       }},
+      {"goto missing title", [&] {
+         auto i = Item(ACTION_GOTO, nullptr, TARGET_TITLE);
+         i.m_strTargetString = WString(u"missing.xml");
+         return i;
+       },
+       [&] { EXPECT_EQ(Boxes().back(), "Data file is invalid or corrupted!"); }},
+      {"back with empty history", [&] { return Item(ACTION_GOTO, nullptr, TARGET_BACK); },
+       [&] { EXPECT_EQ(host_.Beeps().back(), 0x30u); }},
+      {"play", [&] { return Item(ACTION_PLAY, text_); }, [&] { EXPECT_EQ(Last(textCalls()), "play"); }},
+      {"toggleplay", [&] { return Item(ACTION_TOGGLEPLAY, text_); }, [&] { EXPECT_EQ(Last(textCalls()), "pause"); }},
+      {"stop", [&] { return Item(ACTION_STOP, text_); }, [&] { EXPECT_EQ(Last(textCalls()), "stop"); }},
+      {"pause", [&] { return Item(ACTION_PAUSE, text_); }, [&] { EXPECT_EQ(Last(textCalls()), "pause"); }},
+      {"hide", [&] { return Item(ACTION_HIDE, text_); }, [&] { EXPECT_EQ(textWindow_->visible, 0); }},
+      {"toggleshow", [&] { return Item(ACTION_TOGGLESHOW, text_); }, [&] { EXPECT_EQ(textWindow_->visible, 1); }},
+      {"show", [&] { return Item(ACTION_SHOW, text_); }, [&] { EXPECT_EQ(Last(textCalls()), "show"); }},
+      {"mailto", [&] {
+         auto i = Item(ACTION_MAILTO);
+         i.m_strTargetString = WString(u"tutor@example.org");
+         return i;
+       },
+       [&] { EXPECT_EQ(opened_.back(), "mailto:tutor@example.org"); }},
+      {"mailto with a line break", [&] {
+         auto i = Item(ACTION_MAILTO);
+         i.m_strTargetString = WString(u"a@b.org\nBcc:c@d.org");
+         return i;
+       },
+       [&] { EXPECT_EQ(opened_.back(), "mailto:tutor@example.org"); }},
+      {"launch missing file", [&] {
+         auto i = Item(ACTION_LAUNCH);
+         i.m_strTargetString = WString(u"notes.pdf");
+         return i;
+       },
+       [&] { EXPECT_EQ(Boxes().back(), "Could not start application or document: notes.pdf"); }},
+      {"launch nothing", [&] { return Item(ACTION_LAUNCH); },
+       [&] { EXPECT_EQ(Boxes().back(), "A file or program name was not specified for this action."); }},
+      {"changecontents text", [&] {
+         auto i = Item(ACTION_CHANGECONTENTS, text_);
+         i.m_strTargetString = WString(u"Hello VAR(V8)");
+         return i;
+       },
+       [&] { EXPECT_EQ(Last(textCalls()), "value Hello 42"); }},
+      {"modifyvariable add", [&] {
+         auto i = Item(ACTION_MODIFYVARIABLE, nullptr, TARGET_VARIABLE);
+         i.m_pTargetVariable = Var(8);
+         i.m_nModifyOp = MODVAR_ADD;
+         i.m_strTargetString = WString(u"8");
+         return i;
+       },
+       [&] { EXPECT_EQ(Var(8)->GetValue(), u"50"); }},
+      {"modifyvariable add of a word", [&] {
+         auto i = Item(ACTION_MODIFYVARIABLE, nullptr, TARGET_VARIABLE);
+         i.m_pTargetVariable = Var(8);
+         i.m_nModifyOp = MODVAR_ADD;
+         i.m_strTargetString = WString(u"many");
+         return i;
+       },
+       [&] { EXPECT_FALSE(Var(8)->GetValue().IsEmpty()); }},
+      {"resetvars", [&] { return Item(ACTION_RESETVARS); }, [&] { EXPECT_EQ(Var(8)->GetValue(), u""); }},
+      {"print", [&] { return Item(ACTION_PRINT); }, [&] { EXPECT_EQ(view_.prints, 1); }},
+      {"displaymsg", [&] {
+         auto i = Item(ACTION_DISPLAYMSG, nullptr, TARGET_STANDARDMSG);
+         i.m_strTargetString = WString(u"Well done");
+         return i;
+       },
+       [&] { EXPECT_EQ(Boxes().back(), "Well done"); }},
+      {"moveto at once", [&] {
+         auto i = Item(ACTION_MOVETO, text_);
+         i.m_nParam1 = 40;
+         i.m_nParam2 = 60;
+         i.m_nSpeed = 11;
+         return i;
+       },
+       [&] {
+         EXPECT_EQ(Last(textCalls()), "move 40,60");
+         EXPECT_EQ(text_->m_bMoved, 1);
+       }},
+      {"sizeto by percentage", [&] {
+         auto i = Item(ACTION_SIZETO, text_);
+         i.m_nItemFlags = ITEMFLAG_USEPERCENTAGE;
+         i.m_strTargetString = WString(u"50");
+         i.m_nSpeed = 11;
+         return i;
+       },
+       [&] { EXPECT_EQ(Last(textCalls()), "size 50x25"); }},
+      {"stepprogress", [&] { return Item(ACTION_STEPPROGRESS, progress); },
+       [&] { EXPECT_EQ(Last(progressWindow.calls), "step"); }},
+      {"setprogress", [&] {
+         auto i = Item(ACTION_SETPROGRESS, progress);
+         i.m_nParam1 = 7;
+         return i;
+       },
+       [&] { EXPECT_EQ(Last(progressWindow.calls), "progress 7"); }},
+      {"muteFLVmedia", [&] { return Item(ACTION_MUTEFLVMEDIA); },
+       [&] { EXPECT_EQ(Last(audioWindow.calls), "mute"); }},
+      {"unmuteFLVmedia", [&] { return Item(ACTION_UNMUTEFLVMEDIA); },
+       [&] { EXPECT_EQ(Last(audioWindow.calls), "unmute"); }},
+      {"setcomplstatus", [&] {
+         auto i = Item(ACTION_SETCOMPLSTATUS, page2_, TARGET_CHAPSECTPAGE);
+         i.m_nParam1 = COMPLSTATUS_COMPLETED;
+         return i;
+       },
+       [&] {
+         EXPECT_EQ(page2_->m_nVisitState, 2);
+         EXPECT_EQ(pageWindow_.visitedUpdates, 1);
+       }},
+      {"runjavascript", [&] { return Item(ACTION_RUNJAVASCRIPT); }, [] {}},
+      {"tincan", [&] { return Item(ACTION_TINCAN); }, [] {}},
+      {"flashcommand without a movie", [&] { return Item(ACTION_FLASHCOMMAND, text_); }, [] {}},
+      {"unknown kind", [&] { return Item(99, text_); }, [] {}},
+      {"exit", [&] { return Item(ACTION_EXIT); }, [&] { EXPECT_EQ(view_.closes, 1); }},
+  };
+  Var(8)->m_strInitialValue = WString();
+  Var(8)->SetValue(WString(u"42"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pageWindow_.page = page_;
+    if (std::string(c.name) == "modifyvariable add of a word") Var(8)->SetValue(WString(u"3"));
+    if (std::string(c.name) == "changecontents text") Var(8)->SetValue(WString(u"42"));
+    if (std::string(c.name) == "modifyvariable add") Var(8)->SetValue(WString(u"42"));
+    Run(c.item());
+    c.check();
+    EXPECT_FALSE(executor_.IsRunningAction());
+  }
+}
+
+TEST_F(Executor, CustomMessageOpensLikeAGotoAndShowsNoBox) {
+  CActionItem item = Item(ACTION_DISPLAYMSG, page2_, TARGET_CUSTOMMSG);
+  item.m_bNewWindow = 1;
+  item.m_strWindowName = WString(u"Note");
+  Run(item);
+  ASSERT_EQ(view_.popups.size(), 1u);
+  EXPECT_EQ(view_.popups[0].second, page2_);
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(Executor, ChangeContentsOfARadioGroupChecksTheNamedButtonOnly) {
+  auto* group = new CObjFormRadioGroup(&title_, nullptr, u"Colours");
+  page_->AppendChild(group);
+  group->m_pVariable = Var(7);
+  std::vector<std::unique_ptr<FakeObjectWindow>> windows;
+  for (const char16_t* name : {u"Red", u"Blue"}) {
+    auto* radio = new CObjFormRadio(&title_, nullptr, FIELD_RADO, name);
+    group->AppendChild(radio);
+    windows.push_back(std::make_unique<FakeObjectWindow>(radio));
+    pageWindow_.Add(windows.back().get());
+  }
+  CActionItem item = Item(ACTION_CHANGECONTENTS, group);
+  item.m_strTargetString = WString(u"Blue");
+  Run(item);
+  EXPECT_EQ(windows[0]->calls.back(), "uncheck");
+  EXPECT_EQ(windows[1]->calls.back(), "check");
+  EXPECT_EQ(Var(7)->GetValue(), u"Blue");
+  item.m_strTargetString = WString(u"Green");
+  Run(item);
+  EXPECT_EQ(windows[1]->calls.back(), "uncheck");
+  EXPECT_EQ(Var(7)->GetValue(), u"");
+}
+
+class TestActions : public Executor {
+ protected:
+  void SetUp() override {
+    Executor::SetUp();
+    test_ = new CTest(&title_, nullptr, u"Quiz");
+    test_->m_nId = 60;
+    title_.m_pRoot->AppendChild(test_);
+    quizPage_ = new CPlate(&title_, nullptr, TAG_PAGE, u"Q1");
+    quizPage_->m_nId = 61;
+    test_->AppendChild(quizPage_);
+    pageWindow_.page = quizPage_;
+    timer_ = new CObjTestTimer(&title_, nullptr, u"Timer");
+    timer_->m_nId = 62;
+    test_->AppendChild(timer_);
+    timer_->m_nTimerTime = 300;
+    test_->m_pTestTimer = timer_;
+    test_->m_bAutoGrade = 0;
+    test_->m_nPassingGrade = 50;
+    test_->m_completionItem = Item(ACTION_GOTO, page2_, TARGET_CHAPSECTPAGE);
+    test_->m_cancelItem = Item(ACTION_GOTO, page_, TARGET_CHAPSECTPAGE);
+    score_ = new CVariable(&title_, WString(u"Quiz_Score"), WString(), 0, 0);
+    score_->m_nId = 63;
+    title_.m_variables.push_back(score_);
+  }
+  CTest* test_ = nullptr;
+  CPlate* quizPage_ = nullptr;
+  CObjTestTimer* timer_ = nullptr;
+  CVariable* score_ = nullptr;
+};
+
+TEST_F(TestActions, ATimedTestTakenAgainKeepsItsScoreAndStillEnds) {
+  Run(Item(ACTION_SUBMITTEST));
+  EXPECT_EQ(score_->GetValue(), u"0");
+  EXPECT_TRUE(test_->m_nTestFlags & TESTFLAG_SUBMITTED);
+  ASSERT_EQ(view_.posted.size(), 1u);
+  EXPECT_EQ(view_.posted.front().first->thenItem->m_pTargetObject, page2_);
+  EXPECT_EQ(view_.posted.front().first->thenItem->m_nRunFlags, RUNFLAG_RUNTIME);
+  view_.Pump(executor_);
+  EXPECT_EQ(view_.gotos.back(), page2_);
+
+  // The second time the recorded score stays and nothing is sent.
+  score_->SetValue(WString(u"77"));
+  pageWindow_.page = quizPage_;
+  Run(Item(ACTION_SUBMITTEST));
+  EXPECT_EQ(score_->GetValue(), u"77");
+  ASSERT_FALSE(Boxes().empty());
+  EXPECT_EQ(Boxes().back(), "The results for this timed test have been previously recorded.\r\nYour results will not stored.");
+  EXPECT_EQ(host_.MessageBoxes().back().caption, u"Quiz");
+  EXPECT_EQ(view_.posted.size(), 1u);
+}
+
+TEST_F(TestActions, UnansweredQuestionsStopTheSubmissionAndReloadThePage) {
+  auto* question = new CObjQuestion(&title_, nullptr, u"Q");
+  quizPage_->AppendChild(question);
+  question->m_pAnswerVar = Var(7);
+  Var(7)->SetValue(WString());
+  test_->m_bForceAnswerAll = 1;
+  pageWindow_.waiting = {question};
+  Run(Item(ACTION_SUBMITTEST));
+  EXPECT_EQ(Boxes().back(), "You must answer all of the questions to continue.");
+  EXPECT_EQ(view_.gotos.back(), quizPage_);
+  EXPECT_EQ(view_.gotoFlags.back(), 111);
+  EXPECT_FALSE(test_->m_nTestFlags & TESTFLAG_SUBMITTED);
+
+  Var(7)->SetValue(WString(u"True"));
+  Run(Item(ACTION_SUBMITTEST));
+  EXPECT_EQ(pageWindow_.stored, (std::vector<CBaseObject*>{question}));
+  EXPECT_TRUE(test_->m_nTestFlags & TESTFLAG_SUBMITTED);
+}
+
+TEST_F(TestActions, CancelTestPostsTheCancelItem) {
+  Run(Item(ACTION_CANCELTEST));
+  ASSERT_EQ(view_.posted.size(), 1u);
+  view_.Pump(executor_);
+  EXPECT_EQ(view_.gotos.back(), page_);
+}
+
+}  // namespace

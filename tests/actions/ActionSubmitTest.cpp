@@ -1,0 +1,107 @@
+// The submit action against a real server on loopback: a request the server
+// receives, and a failed one kept for the sender with its desktop launcher.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "../net/LoopbackServer.h"
+#include "ActionExecutorFakes.h"
+#include "ActionsFixture.h"
+#include "actions/ActionExecutor.h"
+#include "common/AppCommon.h"
+#include "common/ResultSenderShortcut.h"
+#include "platform/host/HeadlessHost.h"
+#include "platform/sys/TempFolder.h"
+
+namespace {
+
+class SubmitAction : public ActionsTest {
+ protected:
+  void SetUp() override {
+    ActionsTest::SetUp();
+    app_.LoadDefaultMessages();
+    app_.m_strAppTitle = WString(u"Vendule");
+    home_ = folder_.GetPath();
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+      const char* old = std::getenv(name);
+      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    }
+    setenv("HOME", home_.c_str(), 1);
+    setenv("XDG_DATA_HOME", (home_ + "/data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home_ + "/config").c_str(), 1);
+    std::filesystem::create_directories(home_ + "/Desktop");
+    std::filesystem::create_directories(home_ + "/pkg");
+    std::ofstream(home_ + "/pkg/ResultSender") << "sender";
+    SetResultSenderSourceFolder(home_ + "/pkg");
+    std::filesystem::create_directories(home_ + "/server");
+    server_ = std::make_unique<loopback::Server>(home_ + "/server", loopback::Server::Options{});
+    ASSERT_TRUE(server_->Start());
+    pageWindow_.page = page_;
+    view_.pageWindow = &pageWindow_;
+    Var(7)->SetValue(WString(u"blue & <green>"));
+  }
+  void TearDown() override {
+    server_.reset();
+    SetResultSenderSourceFolder(std::string());
+    for (auto& [name, value] : saved_) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+    ActionsTest::TearDown();
+  }
+  void Submit(const std::string& path) {
+    CActionItem item;
+    item.m_nKind = ACTION_SUBMIT;
+    item.m_strTargetString = WString::FromUtf8(server_->Base() + path);
+    executor_.OnRunAction(new RunActionRecord{std::make_unique<CActionItem>(item), nullptr, nullptr}, &pageWindow_);
+  }
+  std::string Results() const { return home_ + "/data/Ostrabyte/Vendule/results"; }
+
+  host::HeadlessHost host_;
+  CAppCommon app_;
+  TempFolder folder_{"SubmitAction-"};
+  std::string home_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  std::unique_ptr<loopback::Server> server_;
+  FakePageWindow pageWindow_;
+  FakeView view_;
+  CActionExecutor executor_{&view_, &title_};
+};
+
+TEST_F(SubmitAction, TheServerReceivesTheVariables) {
+  Submit("/status/200");
+  auto log = server_->Log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].method, "POST");
+  EXPECT_NE(log[0].body.find("V7=blue%20%26%20%3Cgreen%3E"), std::string::npos) << log[0].body;
+  ASSERT_FALSE(host_.MessageBoxes().empty());
+  EXPECT_EQ(host_.MessageBoxes().back().text, u"Your information has been successfully submitted.");
+  EXPECT_FALSE(std::filesystem::exists(Results()));
+}
+
+TEST_F(SubmitAction, AFailedSubmissionIsKeptWithoutReplacingAnEarlierOne) {
+  Submit("/status/500");
+  Submit("/status/500");
+  EXPECT_TRUE(std::filesystem::exists(Results() + "/Course_Variables.qzr"));
+  EXPECT_TRUE(std::filesystem::exists(Results() + "/Course_Variables_2.qzr"));
+  EXPECT_TRUE(std::filesystem::exists(home_ + "/Desktop/Submit Course Variables.desktop"));
+  EXPECT_TRUE(std::filesystem::exists(ResultSenderCopyPath()));
+  auto boxes = host_.MessageBoxes();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back().text.ToUtf8().rfind("Vendule could not submit your results at this time.", 0), 0u);
+
+  // Without a sender to copy there is no launcher, and no box points at one.
+  std::filesystem::remove(home_ + "/pkg/ResultSender");
+  std::filesystem::remove(home_ + "/Desktop/Submit Course Variables.desktop");
+  Submit("/status/500");
+  EXPECT_TRUE(std::filesystem::exists(Results() + "/Course_Variables_3.qzr"));
+  EXPECT_FALSE(std::filesystem::exists(home_ + "/Desktop/Submit Course Variables.desktop"));
+  EXPECT_EQ(host_.MessageBoxes().back().text.ToUtf8(), "Your results were kept for later sending in: " + Results());
+}
+
+}  // namespace
