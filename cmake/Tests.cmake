@@ -24,3 +24,10 @@ endif()
 if(TARGET test_sender)
   target_link_libraries(test_sender PRIVATE platform_hostgtk)
 endif()
+# The viewer's end-to-end tests start the program itself.
+if(TARGET test_shell)
+  target_compile_definitions(test_shell PRIVATE VENDULE_VIEWER_PROGRAM="$<TARGET_FILE:VenduleViewer>"
+                                                VENDULE_SAMPLES="${CMAKE_SOURCE_DIR}/samples")
+  add_dependencies(test_shell VenduleViewer)
+  target_link_libraries(test_shell PRIVATE platform_hostgtk)
+endif()

@@ -19,6 +19,7 @@
 #include "platform/sys/FileSystem.h"
 #include "platform/sys/Profile.h"
 #include "platform/ui/MessageLoop.h"
+#include "shell/ActionHandler.h"
 #include "shell/KestraDoc.h"
 #include "shell/KestraView.h"
 #include "shell/MainFrame.h"
@@ -75,6 +76,7 @@ bool CApp::InitInstance(const std::vector<std::string>& args) {
   static const bool makers = (RegisterContentObjectMakers(), RegisterQuestionObjectMakers(), true);
   (void)makers;
   RegisterPageRuntimeServices();
+  InstallActionHandler();
   SetMainViewCloseHook([] {
     if (g_pMainView && g_pMainView->IsWindow()) g_pMainView->GoToPage(nullptr, 0, 0, 0);
   });
@@ -116,6 +118,7 @@ int CApp::ExitInstance() {
   SetMainViewCloseHook(nullptr);
   SetUserMessages(nullptr);
   SetPageRuntimeServices(nullptr);
+  SetRunActionHandler(nullptr);
   m_pMainFrame.reset();
   for (const std::string& path : m_arrExtractedFiles) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {

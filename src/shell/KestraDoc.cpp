@@ -1,5 +1,6 @@
 #include "shell/KestraDoc.h"
 
+#include "common/RunState.h"
 #include "model/Plate.h"
 #include "shell/App.h"
 #include "shell/KestraView.h"
@@ -22,6 +23,7 @@ bool CKestraDoc::OnNewDocument() {
   if (title.m_pRoot) {
     title.m_pageList.clear();
     title.GetPageList(nullptr, nullptr, 1, false);
+    ResetObjectState(title.m_pRoot, &title);
   }
   CMainFrame* frame = app->GetMainFrame();
   if (frame && frame->IsWindowVisible()) {
@@ -56,6 +58,7 @@ bool CKestraDoc::OnOpenDocument(const WString& path) {
   if (title.m_pRoot) {
     title.m_pageList.clear();
     title.GetPageList(nullptr, nullptr, 1, false);
+    ResetObjectState(title.m_pRoot, &title);
     // At start-up the application restores once the windows exist.
     if (running) {
       app->RestoreSavedState();

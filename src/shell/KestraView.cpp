@@ -4,6 +4,7 @@
 #include "model/Plate.h"
 #include "shell/App.h"
 
+#include "actions/Action.h"
 #include "actions/RunActionRecord.h"
 #include "runtime/WndPage.h"
 
@@ -148,9 +149,19 @@ void CKestraView::OnSetFocus(ui::Window* oldFocus) {
 }
 
 void CKestraView::OnTimer(UINT id) {
-  // Delayed actions (timer id = the action's id) belong to the executor;
-  // other timers are left alone.
-  (void)id;
+  // A delayed action: the timer's id is the action's id.
+  CApp* app = CApp::Get();
+  CPlate* root = app ? app->g_TitleData.m_pRoot : nullptr;
+  CBaseObject* object = root ? root->FindById(int32_t(id)) : nullptr;
+  auto* action = dynamic_cast<CAction*>(object);
+  if (!action || object->GetType() != TAG_ACTN) return;
+  KillTimer(id);
+  auto record = std::make_unique<RunActionRecord>();
+  record->thenItem = std::make_unique<CActionItem>(action->m_thenItem);
+  if (action->HasElseItem()) record->elseItem = std::make_unique<CActionItem>(action->m_elseItem);
+  record->source = action;
+  if (PostMessage(WM_RUNACTION, RunActionRecordParam(record.get()), LPARAM(reinterpret_cast<intptr_t>(m_pPageWnd.get()))))
+    record.release();
 }
 
 void CKestraView::OnDestroy() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,9 @@ inline bool PackageIntoProgram(const std::string& program, const std::string& co
   std::string image;
   {
     std::ifstream in(program, std::ios::binary);
-    image.assign(std::istreambuf_iterator<char>(in), {});
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    image = bytes.str();
   }
   std::string marker;
   for (char c : std::string("EMBED=00000000")) {

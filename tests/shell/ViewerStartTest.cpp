@@ -105,6 +105,24 @@ TEST_F(ViewerStart, GoesToAnotherPageAndRestoresPersistentVariablesAtTheNextStar
   }
 }
 
+TEST_F(ViewerStart, NextButtonAndKeysOfTheTitleChangePages) {
+  CApp app;
+  ASSERT_TRUE(Start(app, title_));
+  CWndPage* page = g_pMainView->GetActivePageWindow();
+  RECT onScreen{};
+  page->GetWindowRect(&onScreen);
+  host_.Click(POINT{onScreen.left + 240, onScreen.top + 165});
+  host_.RunUntilIdle();
+  ASSERT_NE(g_pMainView->GetCurrentPage(), nullptr);
+  EXPECT_EQ(g_pMainView->GetCurrentPage()->m_strName, u"Second");
+  EXPECT_EQ(PageColour(20, 20, host_), RGB(0, 0, 255));
+  host_.PressKey(VK_LEFT);
+  host_.RunUntilIdle();
+  EXPECT_EQ(g_pMainView->GetCurrentPage()->m_strName, u"First");
+  EXPECT_EQ(PageColour(20, 20, host_), RGB(255, 0, 0));
+  Close(app);
+}
+
 TEST_F(ViewerStart, SavedValuesOfAnyFormRestoreWithoutHarm) {
   struct Case {
     const char16_t* saved;
