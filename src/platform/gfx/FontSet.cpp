@@ -69,7 +69,8 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libpangocairo-1.0.so\n"
          "leak:libharfbuzz.so\n"
          "leak:libglib-2.0.so\n"
-         "leak:libgobject-2.0.so\n";
+         "leak:libgobject-2.0.so\n"
+         "leak:libdbus-1.so\n";
 }
 
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
