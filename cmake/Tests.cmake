@@ -14,7 +14,7 @@ vendule_test(sender   DEPS sender)
 # Writes the protected fixture titles; built on request, run by hand.
 add_executable(make_protected_titles EXCLUDE_FROM_ALL tests/fixtures/titles/MakeProtectedTitles.cpp)
 target_link_libraries(make_protected_titles PRIVATE common)
-vendule_test(net      DEPS platform_net platform_host)
+vendule_test(net      DEPS platform_net platform_host platform_hostgtk)
 
 # The sender's end-to-end tests start the program itself.
 if(TARGET test_sender)

@@ -210,12 +210,13 @@ BENCHMARK(PngLibpng)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(JpegOurs)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(JpegTurbo)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
-// Collects real time per benchmark name to print the ratios.
+// Collects CPU time per benchmark name to print the ratios (the decodes are
+// single-threaded; CPU time moves less than real time on a busy machine).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedCPUTime();
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;

@@ -2,7 +2,7 @@
 // run: a 40-frame 400 x 300 animation decoded by us and by giflib, a 24-bit
 // 1009 x 662 BMP decoded by us against a plain copy of its pixel bytes, and
 // one composed animation frame against a plain copy of the display area.
-// Prints each pair's time ratio after the usual table.
+// Prints each pair's CPU time ratio after the usual table (the machine is shared).
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 #include <unistd.h>
@@ -243,7 +243,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedCPUTime();
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;

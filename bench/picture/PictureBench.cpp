@@ -63,8 +63,15 @@ void RawStretchBlt(benchmark::State& state) {
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    // The fastest repetition: the machine is shared, slower ones measure the
+    // neighbours.
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration) continue;
+      const std::string name = r.run_name.function_name + "/" + r.run_name.args;
+      auto it = times.find(name);
+      const double t = r.GetAdjustedRealTime();
+      if (it == times.end() || t < it->second) times[name] = t;
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;
@@ -72,8 +79,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 }  // namespace
 
-BENCHMARK(ThroughPicture)->Args({1280, 840})->Args({807, 530})->Unit(benchmark::kMillisecond);
-BENCHMARK(RawStretchBlt)->Args({1280, 840})->Args({807, 530})->Unit(benchmark::kMillisecond);
+// Pairs side by side, each repeated, so that both sides see the same load.
+BENCHMARK(ThroughPicture)->Args({1280, 840})->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(RawStretchBlt)->Args({1280, 840})->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(ThroughPicture)->Args({807, 530})->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(RawStretchBlt)->Args({807, 530})->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);

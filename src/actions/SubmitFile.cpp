@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -50,6 +52,12 @@ bool ReadWhole(const std::string& path, std::string* out) {
   return true;
 }
 
+// A decimal number read as far as it goes, kept within 32 bits.
+int DecimalValue(const WString& text) {
+  long long v = std::strtoll(text.ToUtf8().c_str(), nullptr, 10);
+  return int(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+}
+
 }  // namespace
 
 std::string PrivateResultsFolder() {
@@ -89,6 +97,23 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
     return false;
   }
   return true;
+}
+
+WString SafeFileNamePart(const WString& name) {
+  WString out;
+  for (char16_t c : name.view()) out += (c < 0x20 || c == u':' || c == u'/' || c == u'\\') ? u'_' : c;
+  if (out.GetLength() > 100) out = out.Left(100);
+  if (out == u"." || out == u"..") out = u"_";
+  return out;
+}
+
+std::string NewSubmitFilePath(const std::string& folder, const WString& titleName, const WString& objectName) {
+  if (folder.empty()) return {};
+  const std::string base = folder + "/" + (SafeFileNamePart(titleName) + u"_" + SafeFileNamePart(objectName)).ToUtf8();
+  std::string path = base + ".qzr";
+  struct stat st {};
+  for (int n = 2; lstat(path.c_str(), &st) == 0; ++n) path = base + "_" + std::to_string(n) + ".qzr";
+  return path;
 }
 
 WString FormatSubmitText(const WString& body, const WString& target, int type, bool online) {
@@ -136,7 +161,7 @@ int ParseSubmitHeader(std::u16string_view text, WString& target, int& type, WStr
       if (line.find(u"<submitto>") != std::u16string_view::npos) {
         if (GetTagValue(line, u"<submitto>", value)) target = value;
       } else if (line.find(u"<submittype>") != std::u16string_view::npos) {
-        type = GetTagValue(line, u"<submittype>", value) ? std::atoi(value.ToUtf8().c_str()) : 0;
+        type = GetTagValue(line, u"<submittype>", value) ? DecimalValue(value) : 0;
         // The body starts after this line's CR LF; what is left decides.
         size_t start = end;
         if (start < text.size() && text[start] == u'\r') ++start;

@@ -18,6 +18,16 @@
 // it cannot be made.
 std::string PrivateResultsFolder();
 
+// A title or object name as it stands in a stored file's name: ":" and
+// characters that file names cannot hold ("/", "\\", control characters)
+// become "_"; "." and ".." become "_"; at most 100 characters.
+WString SafeFileNamePart(const WString& name);
+// A path for a new submit file in `folder`:
+// "<title>_<name>.qzr", or "<title>_<name>_N.qzr" with the first N from 2
+// whose file does not exist yet, so that an earlier unsent result is never
+// replaced. Empty when `folder` is empty.
+std::string NewSubmitFilePath(const std::string& folder, const WString& titleName, const WString& objectName);
+
 // The plain text of a submit file.
 WString FormatSubmitText(const WString& body, const WString& target, int type, bool online);
 

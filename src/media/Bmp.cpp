@@ -39,7 +39,8 @@ std::u16string Extension(const char16_t* path) {
 
 }  // namespace
 
-AlphaBlendProc g_pfnAlphaBlend = nullptr;
+// The drawing layer always blends, so the entry is there from the start.
+AlphaBlendProc g_pfnAlphaBlend = BlendThroughDC;
 int g_bPaletteDevice = -1;
 std::shared_ptr<Palette> g_hSharedPalette;
 int g_bGdiPlusStarted = 1;

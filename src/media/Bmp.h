@@ -35,7 +35,8 @@ extern std::shared_ptr<Palette> g_hSharedPalette;
 // straight into the DC.
 extern int g_bGdiPlusStarted;
 
-// Fills g_pfnAlphaBlend (once, at start-up).
+// Fills g_pfnAlphaBlend (it is filled from the start; kept for start-up code
+// and tests that cleared it).
 void LoadAlphaBlend();
 // A new palette of 256 entries: the first 256 of `palette`, or of the
 // system palette when null (zeros here: the screen has none).

@@ -313,6 +313,9 @@ int ConvertImageFile(const char16_t* source, const char16_t* destination, int wi
     picture.BuildPalette(table);
     transparent = picture.FindFreeColour(table, 255);
     target.m_pDC->FillSolidRect(RECT{0, 0, width, height}, transparent);
+    // The free colour takes the last entry, so that the GIF writer finds it
+    // in the table and marks it transparent.
+    table[255] = RGBQUAD{GetBValue(transparent), GetGValue(transparent), GetRValue(transparent), 0};
   } else if (ext == u"gif") {
     picture.BuildPalette(table);
   }

@@ -32,6 +32,6 @@ int WriteJpegFromBitmap(const std::shared_ptr<Bitmap>& bitmap, const std::shared
 
 int WriteGifFromBitmap(const std::shared_ptr<Bitmap>& bitmap, const std::shared_ptr<Palette>& palette,
                        const char16_t* path, COLORREF transparent, const RGBQUAD* table) {
-  // The library has no GIF writer for bitmaps yet.
-  return 1;
+  const uint8_t colour[3] = {GetRValue(transparent), GetGValue(transparent), GetBValue(transparent)};
+  return CreateGIFFromBitmap(bitmap, palette, path, colour, table);
 }

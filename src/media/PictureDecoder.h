@@ -25,7 +25,9 @@ DecodedPicture DecodePicture(const char16_t* path, const void* buffer, int size,
 class Bitmap;
 class Palette;
 
-// The image library's writers for a bitmap: 0 on success, else 1.
+// The image library's writers for a bitmap: 0 on success, else 1. The GIF
+// is reduced to `table` (256 entries) with `transparent` as its transparent
+// colour.
 int WriteJpegFromBitmap(const std::shared_ptr<Bitmap>& bitmap, const std::shared_ptr<Palette>& palette,
                         const char16_t* path, int quality);
 int WriteGifFromBitmap(const std::shared_ptr<Bitmap>& bitmap, const std::shared_ptr<Palette>& palette,

@@ -159,11 +159,12 @@ void RenderTextObject(DC& dc, CObjText* text, CPlate* page, int x, int y, HWND c
   if (!CObjText::IsRtfText(chosen.data(), int(chosen.size()))) {
     LOGFONTW font{};
     COLORREF color = 0;
-    if (page) page->GetFont(&font, &color);
-    const UINT style = (font.lfWeight >= 700 ? TER_STYLE_BOLD : 0) | (font.lfItalic ? TER_STYLE_ITALIC : 0) |
-                       (font.lfUnderline ? TER_STYLE_UNDERLINE : 0);
-    SetTerDefaultFont(control, Utf16ToUtf8(font.lfFaceName).c_str(), std::abs(MulDiv(font.lfHeight, 72, 96)),
-                      style, font.lfCharSet, color, 1);
+    if (page && page->GetFont(&font, &color) && font.lfHeight != 0) {
+      const UINT style = (font.lfWeight >= 700 ? TER_STYLE_BOLD : 0) | (font.lfItalic ? TER_STYLE_ITALIC : 0) |
+                         (font.lfUnderline ? TER_STYLE_UNDERLINE : 0);
+      SetTerDefaultFont(control, Utf16ToUtf8(font.lfFaceName).c_str(), std::abs(MulDiv(font.lfHeight, 72, 96)),
+                        style, font.lfCharSet, color, 1);
+    }
     SetTerBuffer(control, stored.data(), int(stored.size()));
     if (chosen != stored) {
       if (ui::Window* w = ui::Window::FromHandle(control)) w->SendMessage(EM_SETSEL, 0, LPARAM(-1));

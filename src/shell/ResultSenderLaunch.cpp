@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "actions/SubmitFile.h"
 #include "common/TextRoutines.h"
 #include "platform/host/Host.h"
 #include "platform/sys/Process.h"
@@ -26,8 +27,7 @@ void TellShortcut(const SenderLaunchServices& services, const WString& name, con
 
 std::vector<std::string> ResultSenderArguments(const WString& titleName, const std::string& resultsPath, bool debug,
                                                bool forShortcut) {
-  WString title = titleName;
-  title.Replace(u':', u'_');
+  const WString title = SafeFileNamePart(titleName);
   size_t slash = resultsPath.rfind('/');
   std::string folder = slash == std::string::npos ? "./" : resultsPath.substr(0, slash + 1);
   std::vector<std::string> args = {"/TITLE=" + title.ToUtf8(), "/DIR=" + folder, "/DISCONN"};

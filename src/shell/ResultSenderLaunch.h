@@ -21,7 +21,8 @@ struct SenderLaunchServices {
 
 enum class SenderLaunchOutcome { Sent, NotConnected, SenderFailed, NotStarted };
 
-// The sender's arguments: "/TITLE=" the title name with ":" as "_", "/DIR="
+// The sender's arguments: "/TITLE=" the title name as stored files' names
+// hold it (SafeFileNamePart: ":" as "_"), "/DIR="
 // the results file's folder with a trailing "/", "/DISCONN", "/DEBUG" when
 // asked, and "/Q" unless `forShortcut`.
 std::vector<std::string> ResultSenderArguments(const WString& titleName, const std::string& resultsPath, bool debug,

@@ -49,6 +49,20 @@ TEST(LmsData, RequestsInOrder) {
   EXPECT_EQ(b[4], "command=LMSFinish&au_id=I_A1&course_id=C9&student_id=S7");
 }
 
+TEST(LmsData, SuffixedIdsAreNotSuffixedAgain) {
+  auto idOf = [](const char16_t* id) {
+    WStringArray addresses, bodies;
+    WString text = WString(u"<assignableunit>\r\n<callback>http://h/p</callback>\r\n</assignableunit>\r\n"
+                           u"<interaction>\r\n<interaction_id>") + id + u"</interaction_id>\r\n</interaction>\r\n";
+    FormatLmsData(text.view(), addresses, bodies);
+    return bodies.at(1).ToUtf8();
+  };
+  EXPECT_EQ(idOf(u"q1_3_1700000000123"), "command=LMSSetValue&cmi.interactions.0.id=q1_3_1700000000123");
+  EXPECT_EQ(idOf(u"q_99999999999999999999999"), "command=LMSSetValue&cmi.interactions.0.id=q_99999999999999999999999");
+  EXPECT_EQ(idOf(u"q1"), "command=LMSSetValue&cmi.interactions.0.id=q1");
+  EXPECT_NE(idOf(u"q_268435456").find("q_268435456_"), std::string::npos);
+}
+
 TEST(LmsData, CoreLessonExitFlagAndOrphanInteractions) {
   const char16_t text[] =
       u"<interaction>\r\n<interaction_id>early</interaction_id>\r\n</interaction>\r\n"

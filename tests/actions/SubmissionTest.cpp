@@ -83,6 +83,15 @@ TEST(FormFields, SectionsVariablesAndOddLines) {
   EXPECT_EQ(Fields(u"no markup here", SUBMIT_HTTP_POST), "");
 }
 
+TEST(FormFields, ManyQuestionsAndLargeNumbers) {
+  std::u16string body = u"<venduletest>\r\n";
+  for (int i = 0; i < 20000; ++i) body += u"<question>\r\n<answer>x</answer>\r\n</question>\r\n";
+  body += u"<section>\r\n<id>99999999999</id>\r\n<truefalsescore>1/1</truefalsescore>\r\n</section>\r\n";
+  body += u"</venduletest>\r\n";
+  std::string fields = Fields(body, SUBMIT_HTTP_POST);
+  EXPECT_NE(fields.find("&Answer20000=x&TrueFalseSection2147483647=1%2F1&NumQuestions=20000"), std::string::npos);
+}
+
 TEST(FormFields, Decoders) {
   struct Case {
     const char16_t* in;
@@ -268,6 +277,19 @@ TEST_F(SubmitTest, FailuresAndTheirMessages) {
       EXPECT_EQ(boxes[0].text, expected) << c.target.ToUtf8();
     }
   }
+}
+
+TEST_F(SubmitTest, ASecureServerAsksForALogin) {
+  host_.QueueCredentials(u"user", u"secret");
+  EXPECT_EQ(SubmitResults(Url(*secure_, "/auth"), SUBMIT_HTTP_POST, u"s", kGradedTest), SUBMIT_SENT);
+  EXPECT_EQ(host_.CredentialPrompts().size(), 1u);
+  auto log = secure_->Log();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log.back().status, 200);
+  EXPECT_EQ(log.back().body, log[log.size() - 2].body);  // the same form data again
+  host_.QueueCredentialsCancel();
+  EXPECT_EQ(SubmitResults(Url(*secure_, "/auth"), SUBMIT_HTTP_POST, u"s", kGradedTest), SUBMIT_FAILED);
+  EXPECT_EQ(host_.MessageBoxes().back().text, LoadResString(32339));
 }
 
 TEST_F(SubmitTest, ServerAnswerGoesToTheResponseBuffer) {

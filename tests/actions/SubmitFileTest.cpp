@@ -85,6 +85,8 @@ TEST_F(SubmitFileTest, HeaderReading) {
       {u"<submitto>a</submitto>\r\nno type line", u"a", 0, u""},
       {u"<submittype></submittype>\r\nX", u"", 0, u"X"},
       {u"", u"", 0, u""},
+      {u"<submittype>99999999999999999999</submittype>\r\nX", u"", 2147483647, u"X"},
+      {u"<submittype>-99999999999</submittype>\r\n", u"", -2147483647 - 1, u""},
   };
   for (const Case& c : cases) {
     WString target, body;
@@ -124,6 +126,18 @@ TEST_F(SubmitFileTest, StoredTextsInEitherEncoding) {
             u"<?xml v=\"1\"?>\r\nCaf\u00E9");
   std::string xml16 = TextToUtf16Le(u"<?xml?>");
   EXPECT_EQ(DecodeStoredText(xml16, u"<?xml"), u"<?xml?>");
+}
+
+TEST_F(SubmitFileTest, NewPathsNeverReplaceAnUnsentResult) {
+  const std::string folder = folder_.GetPath();
+  EXPECT_EQ(NewSubmitFilePath(folder, u"Unit 1: Basics", u"Quiz"), folder + "/Unit 1_ Basics_Quiz.qzr");
+  std::ofstream(folder + "/Unit 1_ Basics_Quiz.qzr") << "x";
+  std::ofstream(folder + "/Unit 1_ Basics_Quiz_2.qzr") << "x";
+  EXPECT_EQ(NewSubmitFilePath(folder, u"Unit 1: Basics", u"Quiz"), folder + "/Unit 1_ Basics_Quiz_3.qzr");
+  EXPECT_EQ(NewSubmitFilePath(folder, u"..", u"../../etc/x"), folder + "/__.._.._etc_x.qzr");
+  EXPECT_EQ(SafeFileNamePart(u".."), u"_");
+  EXPECT_EQ(SafeFileNamePart(WString(u'a', 300)).GetLength(), 100);
+  EXPECT_EQ(NewSubmitFilePath("", u"T", u"Q"), "");
 }
 
 TEST_F(SubmitFileTest, AFileThatCannotBeWrittenIsReported) {

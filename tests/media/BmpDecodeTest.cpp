@@ -84,6 +84,8 @@ TEST(BmpDecode, HeaderSizesAndErrors) {
   const Bytes px(8, 1);
   Bytes planes = MakeBmp(2, 2, 8, 0, px);
   planes[26] = 2;
+  // OS/2 1.x header with a bit count of 2048.
+  const Bytes os2 = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 12, 0, 0, 0, 2, 0, 2, 0, 1, 0, 0, 8};
   Bytes sig = MakeBmp(2, 2, 8, 0, px);
   sig[1] = 'X';
   struct Case {
@@ -102,6 +104,7 @@ TEST(BmpDecode, HeaderSizesAndErrors) {
       {"negative width", MakeBmp(-2, 2, 8, 0, px), ImageErrBitmapSize},
       {"planes", planes, 300},
       {"16 bits", MakeBmp(2, 2, 16, 0, px), 301},
+      {"OS/2 with 2048 bits", os2, 301},
   };
   for (const Case& c : cases) {
     BmpDecoder bmp;

@@ -402,3 +402,68 @@ TEST(ColourReduction, Palettes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A format of the test's own: 4 x 2 at 8 bits, picture half and mask half,
+// asking for the mask to be whitened (as the GIF module does).
+int FakeDescribe(ImageFormatInfo*) { return ImageOk; }
+int FakeHeader(const char16_t*, ImageStream*, ImageInfo* info, uint32_t) {
+  info->Width = 4;
+  info->Height = 2;
+  info->BitsPerPixel = 8;
+  return ImageOk;
+}
+int FakePalette(ImageStream*, ImageInfo*, uint8_t (*palette)[3]) {
+  const uint8_t colours[4][3] = {{0, 0, 0}, {255, 255, 255}, {128, 64, 32}, {255, 0, 255}};
+  std::memcpy(palette, colours, sizeof colours);
+  return ImageOk;
+}
+int FakeData(ImageDecodeContext* c, int finish) {
+  if (finish) return ImageDone;
+  const uint8_t rows[2][4] = {{2, 3, 0, 2}, {3, 2, 1, 3}};  // mask half: black, grey-ish, white, magenta
+  for (int y = 0; y < 2; ++y) std::memcpy(c->Bits + size_t(y) * c->RowStride, rows[y], 4);
+  c->Flags |= ImageFlagWhitenMask;
+  return ImageDone;
+}
+const ImageFormatEntry kFake = {FakeDescribe, FakeHeader, FakePalette, FakeData, nullptr};
+
+TEST(ImagePipeline, WhitenedMaskHalf) {
+  ImagePair pair;
+  pair.decode.reset(new ImageDecodeContext());
+  ImageDecodeContext* c = pair.decode.get();
+  const uint8_t data[1] = {0};
+  c->Stream = std::make_unique<ImageStream>(data, 1);
+  c->Entry = &kFake;
+  c->Format = ImageFormatGif;
+  c->Flags = ImageFlagMask;
+  ASSERT_EQ(ImageBeginDecode(c), ImageMore);
+  int status;
+  while ((status = SerialImageNext(&pair, nullptr, nullptr)) == ImageMore) {
+  }
+  ASSERT_EQ(status, ImageDone);
+  const Picture p = FromPair(pair);
+  EXPECT_EQ(p.bits, 24);
+  // Picture half unchanged; in the mask half only black and white stay.
+  EXPECT_EQ(p.At(0, 1)[0], 128);
+  EXPECT_EQ(p.At(1, 1)[1], 0);
+  EXPECT_EQ(p.At(2, 1)[0], 0);    // black stays
+  EXPECT_EQ(p.At(3, 1)[1], 255);  // (128, 64, 32) -> white
+  EXPECT_EQ(p.At(2, 0)[1], 255);  // white stays
+  EXPECT_EQ(p.At(3, 0)[1], 0);    // magenta (255, 0, 255): every channel 0 or 255, stays
+}
+
+TEST(ImagePipeline, KeptDecodeReachesTheCallback) {
+  ImagePair pair;
+  int format = -1;
+  const int status = ImageLoadKeepingDecode(Wide(Fixture("png/ct3_d8.png")).c_str(), nullptr, 0, &pair, nullptr,
+                                            [&](ImageDecodeContext& c) {
+                                              format = c.Format;
+                                              EXPECT_EQ(c.State, DecodeStateDone);
+                                            });
+  ASSERT_EQ(status, ImageDone);
+  EXPECT_EQ(format, ImageFormatPng);
+  EXPECT_TRUE(pair.IsFinished());
+}
+
+}  // namespace

@@ -192,3 +192,40 @@ TEST_F(JpegTest, WriterRoundTripAndAutoScale) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page-sized picture decoded ten rows a step: progress rises to 100, the
+// result equals the one-shot decode, and a decode ended midway leaves nothing.
+TEST_F(JpegTest, StepByStepAndAbandoned) {
+  const std::string dir = ::testing::TempDir() + "/jpeg-steps";
+  std::filesystem::create_directories(dir);
+  const int w = 320, h = 500;
+  BITMAPINFOHEADER header{40, w, h, 1, 24, 0, 0, 0, 0, 0, 0};
+  Bytes rows(DibRowBytes(w, 24) * h);
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = uint8_t(i * 7 / 5);
+  const std::string path = dir + "/steps.jpg";
+  ASSERT_EQ(ImageWriteJpegFile(Wide(path).c_str(), 80, rows.data(), &header, 0), ImageOk);
+
+  ImagePair pair;
+  ASSERT_EQ(SerialImageFileFirst(Wide(path).c_str(), nullptr, 0, &pair, nullptr), ImageMore);
+  int steps = 0, last = 0, status;
+  while ((status = SerialImageNext(&pair, nullptr, nullptr)) == ImageMore) {
+    const int percent = SerialImagePercentComplete(&pair);
+    EXPECT_GE(percent, last);
+    last = percent;
+    ++steps;
+  }
+  ASSERT_EQ(status, ImageDone);
+  EXPECT_GT(steps, 2) << "ten slices of a hundredth of the height a step";
+  Picture whole;
+  ASSERT_EQ(Load(path, 0, &whole), ImageDone);
+  EXPECT_EQ(FromPair(pair).rgba, whole.rgba);
+
+  ASSERT_EQ(SerialImageFileFirst(Wide(path).c_str(), nullptr, 0, &pair, nullptr), ImageMore);
+  ASSERT_EQ(SerialImageNext(&pair, nullptr, nullptr), ImageMore);
+  EXPECT_EQ(SerialImageCleanup(&pair), ImageOk);
+  EXPECT_TRUE(pair.IsEmpty());
+}
+
+}  // namespace

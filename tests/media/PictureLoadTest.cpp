@@ -177,6 +177,14 @@ TEST_F(PictureLoadTest, PlainWmfIsReadAsPlainAndBadMetafilesFail) {
     // Through the metafile loader whatever the name says.
     EXPECT_FALSE(bad.LoadMetafile(nullptr, ReadFixture(name).data(), int(ReadFixture(name).size())));
   }
+  // A placeable metafile whose records end at once has nothing to draw.
+  const Bytes wmf = ReadFixture("rect.wmf");
+  Bytes empty(wmf.begin(), wmf.begin() + 22 + 18);
+  empty.insert(empty.end(), {3, 0, 0, 0, 0, 0});
+  CBmp none;
+  EXPECT_EQ(none.Load(nullptr, empty.data(), int(empty.size()), 1), 0);
+  EXPECT_EQ(none.m_cx, 0);
+  EXPECT_TRUE(Messages().empty());
   const WString liar = Write("liar.emf", ReadFixture("opaque.png"));
   CBmp bad;
   EXPECT_EQ(bad.Load(liar.c_str(), nullptr, 0, 1), 0);
@@ -265,7 +273,7 @@ TEST_F(PictureLoadTest, BuffersDecodeThroughTheImageLibrary) {
   EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(PictureLoadTest, BmpAndGifThroughTheImageLibrary) {
+TEST_F(PictureLoadTest, BmpGifAndTiffThroughTheImageLibrary) {
   // The GIF's right half is its transparent colour: picture and mask.
   CBmp gif;
   ASSERT_TRUE(gif.Load(PictureFixture("masked.gif").c_str(), nullptr, 0, 1));
@@ -276,6 +284,10 @@ TEST_F(PictureLoadTest, BmpAndGifThroughTheImageLibrary) {
   gif.Draw(c.dc.get(), 0, 0);
   EXPECT_EQ(c.At(0, 0), R);
   EXPECT_EQ(c.At(5, 3), Y);
+  CBmp tiff;
+  ASSERT_TRUE(tiff.Load(PictureFixture("opaque.tif").c_str(), nullptr, 0, 1));
+  EXPECT_EQ(tiff.m_pDC->GetPixel(0, 0), R);
+  EXPECT_EQ(tiff.m_pDC->GetPixel(5, 3), B);
   const Bytes bmp = ReadFixture("opaque.bmp");
   CBmp fromBuffer;
   ASSERT_TRUE(fromBuffer.Load(nullptr, bmp.data(), int(bmp.size()), 1));

@@ -222,6 +222,22 @@ TEST_F(PictureTransformTest, ConvertImageFileByDestination) {
   c = MakeCanvas(6, 4);
   back.Draw(c.dc.get(), 0, 0);
   EXPECT_TRUE(Near(c.At(0, 0), R, 24));
+  // GIF through the library's writer, back through its reader.
+  ASSERT_TRUE(ConvertImageFile(bmp.c_str(), Path("j.gif").c_str(), 6, 4, 0));
+  ASSERT_TRUE(back.Load(Path("j.gif").c_str(), nullptr, 0, 0));
+  EXPECT_EQ(back.m_cx, 6);
+  c = MakeCanvas(6, 4);
+  back.Draw(c.dc.get(), 0, 0);
+  EXPECT_EQ(c.At(0, 0), R);
+  EXPECT_EQ(c.At(5, 3), B);
+  // A transparent source keeps its transparent part as the GIF's.
+  ASSERT_TRUE(ConvertImageFile(PictureFixture("masked.gif").c_str(), Path("k.gif").c_str(), 6, 4, 0));
+  ASSERT_TRUE(back.Load(Path("k.gif").c_str(), nullptr, 0, 0));
+  EXPECT_EQ(back.m_bMasked, 1);
+  c = MakeCanvas(6, 4, Y);
+  back.Draw(c.dc.get(), 0, 0);
+  EXPECT_EQ(c.At(0, 0), R);
+  EXPECT_EQ(c.At(5, 3), Y);
   // Refused: metafiles, PNG from a non-ARGB source, unknown extensions.
   EXPECT_EQ(ConvertImageFile(PictureFixture("rect.emf").c_str(), Path("g.bmp").c_str(), 6, 4, 0), 0);
   EXPECT_EQ(ConvertImageFile(bmp.c_str(), Path("h.png").c_str(), 6, 4, 0), 0);

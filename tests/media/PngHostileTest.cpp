@@ -291,3 +291,35 @@ TEST(PngTransparency, PaletteIndexPastThePalette) {
 }
 
 }  // namespace
+
+namespace {
+
+// 2-bit pictures come out in 4-bit cells with 16 colour slots: the grey ramp
+// ends in twelve whites, a palette in blacks.
+TEST(PngTransparency, TwoBitPalettes) {
+  struct Case {
+    int type;
+    Bytes plte;
+    uint8_t ramp[16];
+  } cases[] = {
+      {0, {}, {0, 85, 170, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255}},
+      {3, {10, 10, 10, 20, 20, 20, 30, 30, 30, 40, 40, 40}, {10, 20, 30, 40}},
+  };
+  for (const Case& c : cases) {
+    Png p;
+    p.ihdr = Ihdr(5, 1, 2, c.type);
+    p.plte = c.plte;
+    p.idat = Deflate({0, 0b00011011, 0b01000000});
+    const Bytes file = p.Build();
+    ImagePair pair;
+    ASSERT_EQ(ImageLoadFile(nullptr, file.data(), file.size(), &pair, nullptr), ImageDone);
+    EXPECT_EQ(DibHeader(pair.dib)->biBitCount, 4);
+    EXPECT_EQ(PaletteHeader(pair.palette)->palNumEntries, 16);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(DibColors(pair.dib)[i].rgbGreen, c.ramp[i]) << c.type << " " << i;
+    EXPECT_EQ(DibRows(pair.dib)[0], 0x01);
+    EXPECT_EQ(DibRows(pair.dib)[1], 0x23);
+    EXPECT_EQ(DibRows(pair.dib)[2], 0x10);  // the fifth pixel, then nothing from the padding
+  }
+}
+
+}  // namespace

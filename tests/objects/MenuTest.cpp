@@ -9,13 +9,8 @@ class MenuTest : public ObjectsTest {
  protected:
   void SetUp() override {
     ObjectsTest::SetUp();
-    SetActionItemReaders(FakeActionItemXml, nullptr);
     MakeTitle();
     title_.m_nVersion = 12;
-  }
-  void TearDown() override {
-    SetActionItemReaders(nullptr, nullptr);
-    ObjectsTest::TearDown();
   }
   CObjMenu* Menu(const std::string& attributes, const std::string& children = "") {
     const std::string xml = R"(<o><menu id="10" parent="2" )" + attributes + ">" + children + "</menu></o>";

@@ -544,6 +544,11 @@ TEST_F(TerTest, TextIsDrawnOverTheBackgroundPictureOrTransparently) {
   ASSERT_TRUE(TerRenderToBackground(c, pdc.get(), 0));
   EXPECT_EQ(At(*pic, 150, 80), RGB(0, 200, 0));
   EXPECT_GT(CountDark(*pic, RECT{0, 0, 60, 30}), 20);
+  int clear = 0;  // drawing keeps pixels opaque
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 200; ++x)
+      if ((pic->PixelAt(x, y) >> 24) != 0xFF) ++clear;
+  EXPECT_EQ(clear, 0);
 }
 
 TEST_F(TerTest, BadInputShowsWhatItCanAndNothingRuns) {

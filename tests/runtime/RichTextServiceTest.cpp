@@ -4,6 +4,7 @@
 
 #include "model/Plate.h"
 #include "model/TitleData.h"
+#include "objects/ObjDocument.h"
 #include "objects/ObjText.h"
 #include "platform/gfx/DC.h"
 #include "platform/host/HeadlessHost.h"
@@ -119,6 +120,38 @@ TEST_F(RenderTest, TheWindowsCurrentDocumentIsDrawn) {
   EXPECT_GT(red, 20);
   EXPECT_FALSE(TerIsModified(p.control));
   CloseTer(p.control);
+}
+
+// A block that wraps around an object above it keeps its text off that object.
+TEST_F(RenderTest, WrapFramesComeFromTheObjectsAboveTheBlock) {
+  std::string words = "{\\rtf1\\fs20 ";
+  for (int i = 0; i < 40; ++i) words += "word ";
+  words += "\\par}";
+  text_->m_strText = CUString(words.data(), int(words.size()));
+  text_->m_nX = 0;
+  text_->m_nY = 0;
+  text_->m_nTextFlags = TEXTFLAG_WRAPOBJECTS;
+  auto* image = new CObjDocument(&title_);
+  image->m_nId = 77;
+  image->m_nX = 0;
+  image->m_nY = 0;
+  image->m_nWidth = 50;
+  image->m_nHeight = 30;
+  page_->AppendChild(image);
+  const std::vector<CBaseObject*> objects{text_, image};
+  Size(0);
+  dc_->FillSolidRect(RECT{0, 0, 200, 100}, RGB(255, 255, 255));
+  RenderTextObject(*dc_, text_, page_, 0, 0, control_, &objects);
+  int dark = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 50; ++x)
+      if (GetRValue(At(x, y)) < 128) ++dark;
+  EXPECT_EQ(dark, 0);
+  int beside = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 50; x < 120; ++x)
+      if (GetRValue(At(x, y)) < 128) ++beside;
+  EXPECT_GT(beside, 20);
 }
 
 TEST(RichTextService, RidgeBevelIsLighterAtTopAndLeft) {

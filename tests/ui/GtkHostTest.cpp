@@ -261,5 +261,47 @@ TEST(GtkHost, ReportsWhenTheApplicationLosesTheDisplaysFocus) {
   host->ProcessEvents();
 }
 
+TEST(GtkHost, AUserResizeKeepsWithinTheWindowsLimits) {
+  auto host = OpenDisplay();
+  if (!host) GTEST_SKIP() << "no display";
+  if (!HaveTool("xdotool")) GTEST_SKIP() << "no xdotool";
+  class Limited : public Painted {
+   public:
+    int asked = 0;
+
+   protected:
+    void OnGetMinMaxInfo(MINMAXINFO* mm) override {
+      ++asked;
+      mm->ptMaxTrackSize = POINT{400, 300};
+    }
+  } w;
+  ASSERT_TRUE(
+      w.CreateEx(0, u"", u"vendule resize test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{20, 500, 320, 700}, nullptr, 0));
+  HWND h = w.GetSafeHwnd();
+  ASSERT_TRUE(PumpUntil(*host, [&] { return host->DrawCount(h) > 0; }));
+  int askedBefore = w.asked;
+  std::atomic<bool> done{false};
+  std::thread t([&] {
+    (void)std::system("xdotool windowsize $(xdotool search --sync --name 'vendule resize test' | head -n1) 900 700");
+    done = true;
+  });
+  RECT client{};
+  // The window took the largest size it allows, and the display shows that.
+  bool settled = PumpUntil(*host, [&] {
+    if (!done) return false;
+    w.GetClientRect(&client);
+    auto shot = host->CaptureFromDisplay(h);
+    return w.asked > askedBefore && shot && shot->Width() == client.right && shot->Height() == client.bottom;
+  });
+  t.join();
+  EXPECT_TRUE(settled);
+  RECT r;
+  w.GetWindowRect(&r);
+  EXPECT_EQ(r.Width(), 400);
+  EXPECT_EQ(r.Height(), 300);
+  w.DestroyWindow();
+  host->ProcessEvents();
+}
+
 }  // namespace
 }  // namespace uitest

@@ -36,7 +36,7 @@ int BmpDecoder::ReadHeader(const ByteCursor& input) {
     bitCount = in_.U16();
     windows_ = false;
     compression_ = 0;
-    colorsUsed_ = bitCount == 24 ? 0 : 1u << bitCount;
+    colorsUsed_ = bitCount < 24 ? 1u << bitCount : 0;
   } else {
     const uint32_t size = headerSize_;
     if (size < 16 || size > 64 || (size % 4 != 0 && size != 42 && size != 46)) return 302;

@@ -248,18 +248,23 @@ const RGBQUAD* ColorsOf(const BITMAPINFO* info) {
 int ImageWriteGif(const char16_t* path, int count, const uint8_t* const* rows, const BITMAPINFO* info,
                   int transparentIndex) {
   if (!info) return ImageErrNotSupported;
-  const BITMAPINFOHEADER& header = info->bmiHeader;
-  const RGBQUAD* colors = ColorsOf(info);
+  return ImageWriteGif(path, count, rows, info->bmiHeader, ColorsOf(info), transparentIndex);
+}
+
+int ImageWriteGif(const char16_t* path, int count, const uint8_t* const* rows, const BITMAPINFOHEADER& header,
+                  const RGBQUAD* colors, int transparentIndex) {
+  if (!colors) return ImageErrNotSupported;
   const int bits = header.biBitCount;
   const long width = header.biWidth, height = header.biHeight;
   if (!GoodBits(bits) || !InWord(width) || !InWord(height)) return ImageErrNotSupported;
+  for (int i = 0; i < count; ++i)
+    if (!rows || !rows[i]) return ImageErrNotSupported;
   GifFileWriter out;
   if (!out.Open(path)) return ImageErrNotFound;
   if (!WriteHead(out, int(width), int(height), bits, colors)) return kWriteFailed;
   for (int i = 0; i < count; ++i) {
     if (transparentIndex != -1 && !WriteControl(out, 0x01, 0, transparentIndex)) return kWriteFailed;
     if (!WriteDescriptor(out, 0, 0, int(width), int(height), bits)) return kWriteFailed;
-    if (!rows || !rows[i]) return ImageErrNotSupported;
     int status = ImageOk;
     if (!EncodeImage(out, PixelSource(rows[i], int(width), int(height), bits), bits, status)) return status;
   }
@@ -270,8 +275,13 @@ int ImageWriteGif(const char16_t* path, int count, const uint8_t* const* rows, c
 int ImageWriteAnimGif(const char16_t* path, int count, int loopCount, const GifBlockRecord* frames,
                       const BITMAPINFO* info) {
   if (!info) return ImageErrNotSupported;
-  const RGBQUAD* colors = ColorsOf(info);
-  const int bits = info->bmiHeader.biBitCount;
+  return ImageWriteAnimGif(path, count, loopCount, frames, info->bmiHeader, ColorsOf(info));
+}
+
+int ImageWriteAnimGif(const char16_t* path, int count, int loopCount, const GifBlockRecord* frames,
+                      const BITMAPINFOHEADER& header, const RGBQUAD* colors) {
+  if (!colors || (count > 0 && !frames)) return ImageErrNotSupported;
+  const int bits = header.biBitCount;
   if (!GoodBits(bits)) return ImageErrNotSupported;
   for (int i = 0; i < count; ++i) {
     const GifBlockRecord& f = frames[i];

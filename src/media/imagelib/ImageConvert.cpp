@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "media/imagelib/ImageCapture.h"
 #include "media/imagelib/ImageFormat.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/DC.h"
@@ -103,26 +104,6 @@ HBITMAP MakeBitmap(const DC* dc, const BITMAPINFOHEADER& h, const RGBQUAD* color
   return Bitmap::CreateFromDib(h, colors, ColorCount(h), rows, size);
 }
 
-// A bitmap as bottom-up 24-bit rows.
-struct Capture {
-  BITMAPINFOHEADER header{};
-  std::vector<uint8_t> rows;
-};
-
-bool CaptureBitmap(const Bitmap& bitmap, const Palette* palette, Capture* out) {
-  const int w = bitmap.Width(), h = bitmap.Height();
-  if (w <= 0 || h <= 0) return false;
-  const size_t stride = DibRowBytes(w, 24);
-  out->header = BITMAPINFOHEADER{40, w, h, 1, 24, BI_RGB, DWORD(stride * size_t(h)), 0, 0, 0, 0};
-  try {
-    out->rows.assign(stride * size_t(h), 0);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  BITMAPINFOHEADER query = out->header;
-  return bitmap.GetDIBits(0, h, out->rows.data(), out->rows.size(), &query, nullptr, palette) == h;
-}
-
 }  // namespace
 
 int ConvertBitmapBits(const BITMAPINFO* info, const void* rows, uint32_t flags, ImagePair* out) {
@@ -201,16 +182,16 @@ int CreateAnimationMaskImage(HBITMAP* picture, HBITMAP* mask, int transIndex, co
 
 int CreateJPEGFromBitmap(const HBITMAP& bitmap, const HPALETTE& palette, const char16_t* path, int quality) {
   if (!bitmap) return 1;
-  Capture capture;
-  if (!CaptureBitmap(*bitmap, palette ? palette.get() : Palette::Default().get(), &capture)) return 1;
+  ImageCapture capture;
+  if (!ImageCaptureBitmap(*bitmap, palette ? palette.get() : Palette::Default().get(), &capture)) return 1;
   ImageWriteJpeg(path, quality, capture.rows.data(), &capture.header, 0);
   return 0;
 }
 
 HBITMAP CreateRotatedImage(const DC* dc, const HBITMAP& bitmap, double degrees, int enlarge) {
   if (!bitmap) return nullptr;
-  Capture capture;
-  if (!CaptureBitmap(*bitmap, nullptr, &capture)) return nullptr;
+  ImageCapture capture;
+  if (!ImageCaptureBitmap(*bitmap, nullptr, &capture)) return nullptr;
   const int w = capture.header.biWidth, h = capture.header.biHeight;
   const double angle = degrees * 3.1416 / 180, s = std::sin(angle), c = std::cos(angle);
   int w2 = w, h2 = h;

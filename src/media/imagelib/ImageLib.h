@@ -216,9 +216,25 @@ int CreateJPEGFromBitmap(const HBITMAP& bitmap, const HPALETTE& palette, const c
 // The bitmap turned by `degrees` (clockwise on screen), optionally enlarged to
 // hold the whole turned picture; null on failure.
 HBITMAP CreateRotatedImage(const DC* dc, const HBITMAP& bitmap, double degrees, int enlarge);
+// Bitmaps of one size as a GIF file of up to three images (the second and
+// third may be null), reduced to the caller's 256-colour table (which becomes
+// the custom palette) or the fixed palette, nearest colour. `transparent`:
+// red, green, blue of the transparent colour, or null. 0, or 1 when a bitmap
+// cannot be captured. Built with the GIF module.
+int CreateGIFButtonFromBitmaps(const HBITMAP& first, const HBITMAP& second, const HBITMAP& third,
+                               const HPALETTE& palette, const char16_t* path, const uint8_t* transparent,
+                               const RGBQUAD* table);
+int CreateGIFFromBitmap(const HBITMAP& bitmap, const HPALETTE& palette, const char16_t* path,
+                        const uint8_t* transparent, const RGBQUAD* table);
+// Frames (each record's `bitmap`) as an animated GIF; a negative loop count
+// writes no loop block. 0, or 1 when a frame cannot be captured.
+struct GifBlockRecord;
+int ImageWriteAnimGifFile(const char16_t* path, int count, int loopCount, GifBlockRecord* frames,
+                          const RGBQUAD* table);
 // Loads a picture file and names it as a web picture: ".jpg" appended for
 // deeper than 8 bits, else ".gif"; with `write` the file is written. The
 // name comes back in `name` (the caller's text is the base). 1 when written.
+// Built with the GIF module.
 int ImageConvertWebImage(const char16_t* path, std::u16string* name, int write, int quality);
 
 extern "C" {

@@ -194,41 +194,32 @@ constexpr size_t kSlack = 320;  // room for a whole match plus word-wise copies
 
 
 // The output window: the last 32 KB (for distances) and the bytes the sink
-// has not taken yet.
-class Window {
- public:
-  Window(size_t maxRow, PngInflateSink* sink)
-      : capacity_(2 * 32768 + 2 * (maxRow + 1) + kSlack), sink_(sink) {
-    data_ = static_cast<uint8_t*>(std::malloc(capacity_));
+// has not taken yet. No larger than the whole output.
+struct Window {
+  Window(size_t maxRow, uint64_t limit, PngInflateSink* out) : sink(out) {
+    const uint64_t most = 2 * 32768 + 2 * (uint64_t(maxRow) + 1);
+    capacity = size_t(limit < most ? limit : most) + kSlack;
+    data = static_cast<uint8_t*>(std::malloc(capacity));
   }
-  ~Window() { std::free(data_); }
-  bool Ok() const { return data_ != nullptr; }
-  uint8_t* End() { return data_ + size_; }
-  size_t Free() const { return capacity_ - size_; }
-  uint64_t Total() const { return total_; }
-  void Added(size_t n) {
-    size_ += n;
-    total_ += n;
-  }
-  // Hands the new bytes to the sink and keeps the window.
+  ~Window() { std::free(data); }
+  // Hands the new bytes to the sink and keeps the last 32 KB.
   void Flush() {
-    taken_ += sink_->Consume(data_ + taken_, size_ - taken_);
-    size_t keep = size_ > 32768 ? size_ - 32768 : 0;
-    if (taken_ < keep) keep = taken_;
+    taken += sink->Consume(data + taken, size - taken);
+    size_t keep = size > 32768 ? size - 32768 : 0;
+    if (taken < keep) keep = taken;
     if (keep) {
-      std::memmove(data_, data_ + keep, size_ - keep);
-      size_ -= keep;
-      taken_ -= keep;
+      std::memmove(data, data + keep, size - keep);
+      size -= keep;
+      taken -= keep;
     }
   }
 
- private:
-  uint8_t* data_ = nullptr;
-  size_t capacity_;
-  size_t size_ = 0;
-  size_t taken_ = 0;
-  uint64_t total_ = 0;
-  PngInflateSink* sink_;
+  uint8_t* data = nullptr;
+  size_t capacity = 0;
+  size_t size = 0;
+  size_t taken = 0;
+  uint64_t total = 0;
+  PngInflateSink* sink;
 };
 
 bool Inflate(const PngSegment* segments, size_t count, uint64_t limit, Window* out) {
@@ -253,13 +244,15 @@ bool Inflate(const PngSegment* segments, size_t count, uint64_t limit, Window* o
       if ((len ^ 0xFFFF) != nlen) return false;
       uint64_t left = len;
       while (left) {
-        if (out->Free() < kSlack + 1) out->Flush();
-        size_t n = out->Free() - kSlack;
+        if (out->capacity - out->size < kSlack + 1) out->Flush();
+        size_t n = out->capacity - out->size - kSlack;
         if (n > left) n = size_t(left);
-        if (!r.ReadBytes(out->End(), n)) return false;
-        const uint64_t room = limit - out->Total();
-        out->Added(n < room ? n : size_t(room));
-        if (out->Total() == limit) return true;
+        if (!r.ReadBytes(out->data + out->size, n)) return false;
+        const uint64_t room = limit - out->total;
+        const size_t kept = n < room ? n : size_t(room);
+        out->size += kept;
+        out->total += kept;
+        if (out->total == limit) return true;
         left -= n;
       }
       if (final) return true;
@@ -305,16 +298,30 @@ bool Inflate(const PngSegment* segments, size_t count, uint64_t limit, Window* o
     } else {
       return false;
     }
-    // The block's symbols.
+    // The block's symbols, with the window's counters in locals.
+    uint8_t* const data = out->data;
+    const size_t safe = out->capacity - kSlack;
+    size_t size = out->size;
+    uint64_t total = out->total;
+    const auto commit = [&] {
+      out->size = size;
+      out->total = total;
+    };
     for (;;) {
-      if (out->Free() < kSlack) out->Flush();
+      if (size >= safe) {
+        if (r.Overrun()) return false;  // bits past the data: stop within one window
+        commit();
+        out->Flush();
+        size = out->size;
+      }
       const int sym = r.Decode(*lit);
-      if (sym < 0) return false;
       if (sym < 256) {
-        if (r.Overrun()) return false;
-        *out->End() = uint8_t(sym);
-        out->Added(1);
-        if (out->Total() == limit) return true;
+        if (sym < 0) return false;
+        data[size++] = uint8_t(sym);
+        if (++total == limit) {
+          commit();
+          return !r.Overrun();
+        }
         continue;
       }
       if (sym == 256) break;
@@ -324,9 +331,9 @@ bool Inflate(const PngSegment* segments, size_t count, uint64_t limit, Window* o
       const int ds = r.Decode(*dist);
       if (ds < 0 || ds >= 30) return false;
       const size_t distance = kDistanceBase[ds] + r.Bits(kDistanceExtra[ds]);
-      if (r.Overrun() || distance > out->Total() || distance > window) return false;
-      if (length > limit - out->Total()) length = size_t(limit - out->Total());
-      uint8_t* dst = out->End();
+      if (r.Overrun() || distance > total || distance > window) return false;
+      if (length > limit - total) length = size_t(limit - total);
+      uint8_t* dst = data + size;
       const uint8_t* src = dst - distance;
       if (distance >= 8) {
         for (size_t i = 0; i < length; i += 8) std::memcpy(dst + i, src + i, 8);
@@ -335,9 +342,14 @@ bool Inflate(const PngSegment* segments, size_t count, uint64_t limit, Window* o
       } else {
         for (size_t i = 0; i < length; ++i) dst[i] = src[i];
       }
-      out->Added(length);
-      if (out->Total() == limit) return true;
+      size += length;
+      total += length;
+      if (total == limit) {
+        commit();
+        return true;
+      }
     }
+    commit();
     if (r.Overrun()) return false;
     if (final) return true;
   }
@@ -347,8 +359,8 @@ bool Inflate(const PngSegment* segments, size_t count, uint64_t limit, Window* o
 
 bool PngInflate(const PngSegment* segments, size_t count, uint64_t limit, size_t maxRow, PngInflateSink* sink) {
   if (limit == 0) return true;
-  Window out(maxRow, sink);
-  if (!out.Ok()) return false;
+  Window out(maxRow, limit, sink);
+  if (!out.data) return false;
   const bool ok = Inflate(segments, count, limit, &out);
   out.Flush();
   return ok;

@@ -42,8 +42,9 @@ bool GtkHost::AskCredentials(HWND owner, const host::CredentialRequest& request,
     call.request = request;
     call.user = user;
     call.password = password;
-    g_main_context_invoke(
-        nullptr,
+    // An idle source runs on the thread that iterates the default context
+    // (the UI thread); invoking would run it right here when no one holds it.
+    g_idle_add(
         [](gpointer p) -> gboolean {
           auto* c = static_cast<CredentialCall*>(p);
           bool a = c->host->AskCredentials(c->owner, c->request, c->user, c->password);

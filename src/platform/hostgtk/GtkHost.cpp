@@ -744,8 +744,9 @@ int GtkHost::MessageBox(HWND owner, const WString& text, const WString& caption,
     req.text = text;
     req.caption = caption;
     req.flags = flags;
-    g_main_context_invoke(
-        nullptr,
+    // An idle source runs on the thread that iterates the default context
+    // (the UI thread); invoking would run it right here when no one holds it.
+    g_idle_add(
         [](gpointer p) -> gboolean {
           auto* r = static_cast<BoxRequest*>(p);
           int a = r->host->MessageBox(r->owner, r->text, r->caption, r->flags);

@@ -36,16 +36,22 @@ bool ValidUtf8(std::string_view s) {
   return true;
 }
 
-// Copies UTF-8 text into a fixed buffer, cut at a character boundary and
-// NUL-terminated.
-void CopyCut(char* out, size_t size, const std::string& text) {
+}  // namespace
+
+void TerControl::LinkTexts(int link, char* code, size_t codeSize, char* text, size_t textSize, TextPos* at) const {
+  TextPos from{-1, -1}, to;
+  if (!richedit::FieldRange(doc, link, &from, &to)) to = from;
+  if (code) CopyCut(code, codeSize, "\"" + Utf16ToUtf8(doc.fields[size_t(link)].LinkCode()) + "\"");
+  if (text) CopyCut(text, textSize, from.para < 0 ? std::string() : Utf16ToUtf8(richedit::PlainText(doc, from, to)));
+  if (at) *at = from;
+}
+
+void TerControl::CopyCut(char* out, size_t size, const std::string& text) {
   size_t n = std::min(text.size(), size - 1);
   while (n > 0 && n < text.size() && (uint8_t(text[n]) & 0xC0) == 0x80) --n;
   std::memcpy(out, text.data(), n);
   out[n] = 0;
 }
-
-}  // namespace
 
 TerControl::TerControl(const TerCreateParams& p, const DWORD defaultFlags[8]) : params(p) {
   std::copy(defaultFlags, defaultFlags + 8, flags);
@@ -399,13 +405,10 @@ bool TerControl::Mouse(UINT message, WPARAM wParam, LPARAM lParam) {
       if (link >= 0) {
         TerLinkNotifyRecord record;
         record.control = hwnd_;
-        CopyCut(record.code, sizeof(record.code), "\"" + Utf16ToUtf8(doc.fields[size_t(link)].LinkCode()) + "\"");
-        TextPos from, to;
-        if (richedit::FieldRange(doc, link, &from, &to)) {
-          CopyCut(record.text, sizeof(record.text), Utf16ToUtf8(richedit::PlainText(doc, from, to)));
-          record.line = from.para;
-          record.column = from.col;
-        }
+        TextPos from;
+        LinkTexts(link, record.code, sizeof(record.code), record.text, sizeof(record.text), &from);
+        record.line = from.para;
+        record.column = from.col;
         anchor = caret = pos;
         Notify(TER_NOTIFY_LINK, WPARAM(hwnd_), LPARAM(&record));
         if (!Find(self)) return true;

@@ -22,6 +22,12 @@ class TerControl : public ui::Window {
 
   // The control of a handle, or nullptr.
   static TerControl* Find(HWND control);
+  // Copies UTF-8 text into a fixed buffer of `size` bytes, cut at a
+  // character boundary and NUL-terminated.
+  static void CopyCut(char* out, size_t size, const std::string& text);
+  // The quoted code and the shown text of a hyperlink field into fixed
+  // buffers (either may be null), and where its text begins ({-1, -1}: none).
+  void LinkTexts(int link, char* code, size_t codeSize, char* text, size_t textSize, TextPos* at) const;
 
   DWORD flags[8] = {};
   TerCreateParams params;

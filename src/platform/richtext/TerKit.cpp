@@ -65,13 +65,6 @@ std::u16string WideText(TerControl* c) {
   return kTerWideMarker + text;
 }
 
-void CopyCut(char* out, const std::string& text) {
-  size_t n = std::min(text.size(), kTerLinkBufferSize - 1);
-  while (n > 0 && n < text.size() && (uint8_t(text[n]) & 0xC0) == 0x80) --n;
-  std::memcpy(out, text.data(), n);
-  out[n] = 0;
-}
-
 TextPos PlaceOf(TerControl* c, int line, int column) {
   return line < 0 || column < 0 ? c->caret : richedit::Clamp(c->doc, TextPos{line, column});
 }
@@ -476,12 +469,7 @@ BOOL TerGetHypertextFullLink(HWND control, int line, int column, char* text, cha
   if (!c) return FALSE;
   const int link = LinkNear(c, PlaceOf(c, line, column));
   if (link < 0) return FALSE;
-  TextPos from, to;
-  const std::u16string shown = richedit::FieldRange(c->doc, link, &from, &to)
-                                   ? richedit::PlainText(c->doc, from, to)
-                                   : std::u16string();
-  if (text) CopyCut(text, Utf16ToUtf8(shown));
-  if (code) CopyCut(code, "\"" + Utf16ToUtf8(c->doc.fields[size_t(link)].LinkCode()) + "\"");
+  c->LinkTexts(link, code, kTerLinkBufferSize, text, kTerLinkBufferSize, nullptr);
   return TRUE;
 }
 

@@ -87,6 +87,13 @@ RECT OffsetRectBy(RECT r, int dx, int dy) {
   return r;
 }
 
+// Keys reach no window that is disabled or inside a disabled window.
+bool EnabledChain(const Window* w) {
+  for (; w; w = w->GetParent())
+    if (!w->IsWindowEnabled()) return false;
+  return true;
+}
+
 }  // namespace
 
 WindowSystem& WindowSystem::Get() {
@@ -708,10 +715,7 @@ bool WindowSystem::TakeInput(MSG* out) {
           target = active;
           sys = true;
         }
-        if (!target) continue;
-        bool enabled = true;
-        for (Window* c = target; c; c = c->parent_) enabled = enabled && c->IsWindowEnabled();
-        if (!enabled) continue;
+        if (!target || !EnabledChain(target)) continue;
         LPARAM lp = 1 | LPARAM(e.scanCode & 0xFF) << 16;
         if (e.extended) lp |= KF_EXTENDED_BIT;
         if (alt) lp |= KF_ALTDOWN_BIT;
@@ -734,10 +738,7 @@ bool WindowSystem::TakeInput(MSG* out) {
         return true;
       }
       Window* target = focus ? focus : active;
-      if (!target) continue;
-      bool enabled = true;
-      for (Window* c = target; c; c = c->parent_) enabled = enabled && c->IsWindowEnabled();
-      if (!enabled) continue;
+      if (!target || !EnabledChain(target)) continue;
       bool sys = alt || !focus;
       out->hwnd = target->hwnd_;
       out->message = sys ? WM_SYSCHAR : WM_CHAR;
@@ -849,11 +850,11 @@ bool WindowSystem::TakeTimer(MSG* msg, bool remove) {
   return true;
 }
 
-void WindowSystem::HostTurn(bool force) {
+void WindowSystem::HostTurn() {
   // A busy queue still lets the host draw and take input this often.
   constexpr uint64_t kHostSliceMs = 8;
   uint64_t now = Now();
-  if (!force && now - lastHostTurn_ < kHostSliceMs) return;
+  if (now - lastHostTurn_ < kHostSliceMs) return;
   lastHostTurn_ = now;
   Host().ProcessPending();
 }
@@ -873,7 +874,7 @@ bool WindowSystem::NextMessage(MSG* msg, bool wait, bool remove) {
     keyMsg_ = MSG{};
     keyChars_.clear();
   }
-  if (IsUiThread()) HostTurn(false);
+  if (IsUiThread()) HostTurn();
   for (;;) {
     ProcessSent();
     {

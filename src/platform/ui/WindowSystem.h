@@ -154,7 +154,7 @@ class WindowSystem {
   bool TakeTimer(MSG* msg, bool remove);
   void ProcessSent();
   void InvalidateTree(Window* w, const Region& clientRegion, bool erase, bool frame, bool all);
-  void HostTurn(bool force);
+  void HostTurn();
 
   struct Timer {
     HWND hwnd;
