@@ -3,6 +3,10 @@
 // same number of already loaded pictures straight into a picture of the
 // page's size. The report gives both times and their ratio; one frame at
 // 60 Hz is 16 ms.
+//
+// One 10 ms step of a page entry transition on a 1009 x 662 page (a wipe),
+// against one copy of the whole page onto the window; a step has to
+// stay well inside its 10 ms tick.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -104,6 +108,51 @@ void BlitPicturesDirect(benchmark::State& state) {
   }
 }
 
+// A page with an entry transition of `type` at speed 1 (500 steps).
+void TransitionStep(benchmark::State& state) {
+  host::HeadlessHost host;
+  PageTitle t;
+  CPlate* next = new CPlate(&t.title, nullptr, TAG_PAGE, u"Next");
+  t.page->AppendChild(next);  // owned by the tree; shown alone
+  next->m_nWidth = kPageW;
+  next->m_nHeight = kPageH;
+  next->m_crBackground = RGB(20, 120, 200);
+  next->m_transition.m_nInType = int32_t(state.range(0));
+  next->m_transition.m_nInSpeed = 1;
+  ui::Window view;
+  view.CreateEx(0, u"", u"", WS_POPUP | WS_VISIBLE, RECT{0, 0, kPageW, kPageH}, nullptr, 0);
+  CWndPage page;
+  if (!page.CreatePageWindow(&view, t.page)) state.SkipWithError("no page window");
+  auto restart = [&] {
+    page.SetPage(t.page, true, true);
+    page.SetPage(next);
+    if (page.GetTransitionType() == 0) state.SkipWithError("no transition started");
+  };
+  restart();
+  for (auto _ : state) {
+    if (page.GetTransitionType() == 0 || page.GetTransitionStep() >= page.GetTransitionSteps()) {
+      state.PauseTiming();
+      restart();
+      state.ResumeTiming();
+    }
+    page.StepPageTransition();
+  }
+  page.DestroyWindow();
+}
+
+void CopyPageToWindow(benchmark::State& state) {
+  host::HeadlessHost host;
+  ui::Window view;
+  view.CreateEx(0, u"", u"", WS_POPUP | WS_VISIBLE, RECT{0, 0, kPageW, kPageH}, nullptr, 0);
+  CBmp picture;
+  picture.Create(kPageW, kPageH);
+  for (auto _ : state) {
+    auto dc = view.GetDC();
+    if (!dc || !dc->BitBlt(0, 0, kPageW, kPageH, picture.m_pDC.get(), 0, 0, SRCCOPY)) state.SkipWithError("copy failed");
+    view.ReleaseDC(std::move(dc));
+  }
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -127,6 +176,8 @@ double Median(std::vector<double> v) {
 
 BENCHMARK(SetPageToComposedPicture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BlitPicturesDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK(TransitionStep)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(CopyPageToWindow)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
@@ -136,6 +187,13 @@ int main(int argc, char** argv) {
   if (!a.empty() && !b.empty() && Median(b) > 0)
     std::printf("Page of %d objects: SetPage to composed picture %.2f ms, direct blits %.3f ms, ratio %.1fx\n",
                 kObjects, Median(a), Median(b), Median(a) / Median(b));
+  auto copy = reporter.times["CopyPageToWindow"];
+  for (const char* name : {"TransitionStep/1"}) {
+    auto step = reporter.times[name];
+    if (!step.empty() && !copy.empty() && Median(copy) > 0)
+      std::printf("%s: one step %.3f ms (tick 10 ms), %.1fx one copy of the page\n", name, Median(step),
+                  Median(step) / Median(copy));
+  }
   benchmark::Shutdown();
   return reporter.failed ? 1 : 0;
 }

@@ -17,6 +17,8 @@
 #include "platform/sys/StringTable.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/Input.h"
+#include "model/TransitionDraw.h"
+#include "runtime/PageRenderer.h"
 #include "runtime/ResourcePicture.h"
 #include "runtime/RuntimeTimers.h"
 #include "runtime/WndButton.h"
@@ -121,6 +123,16 @@ void CWndPage::SetPage(CPlate* page, bool force, bool skipChecks) {
     RunPageActions(TRIGGER_HIDE, -1, 0);
   }
 
+  // A page transition under way: another page ends it at once.
+  if (transType_ != 0) {
+    if (page == pendingTarget_ && transStep_ <= transSteps_) return;
+    transType_ = 0;
+    KillTimer(kTimerPageStep);
+    snapshot_.Free(0);
+  } else if (!finishingTransition_ && page && page != page_ && StartPageTransition(page)) {
+    return;
+  }
+
   // Reset.
   actions_.clear();
   triggerMask_ = 0;
@@ -200,6 +212,81 @@ void CWndPage::SetPage(CPlate* page, bool force, bool skipChecks) {
     view_->PostMessage(WM_PAGE_SHOWN, WPARAM(reinterpret_cast<uintptr_t>(page)), 0);
   }
   Invalidate(FALSE);
+}
+
+namespace {
+
+class SnapshotPicture : public ITransitionPicture {
+ public:
+  explicit SnapshotPicture(const CBmp& bmp) : bmp_(bmp) {}
+  int GetWidth() const override { return bmp_.m_cx; }
+  int GetHeight() const override { return bmp_.m_cy; }
+  const DC* GetPictureDC() const override { return bmp_.m_pDC.get(); }
+
+ private:
+  const CBmp& bmp_;
+};
+
+constexpr int kTransitionRandom = 32;
+
+}  // namespace
+
+bool CWndPage::StartPageTransition(CPlate* page) {
+  const int type = page->GetTransitionInType();
+  if (type == 0 || picture_.m_cx <= 0 || !IsWindow()) return false;
+  int32_t w = 0, h = 0;
+  page->GetPageSize(&w, &h);
+  if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return false;
+  snapshot_.Free(0);
+  if (!snapshot_.Create(w, h) || !snapshot_.m_pDC) {
+    // Without a picture for it the page loads without a transition.
+    snapshot_.Free(0);
+    return false;
+  }
+  transType_ = type == kTransitionRandom ? random_.Next() % 23 + 1 : type;
+  const int speed = std::clamp(page->GetTransitionInSpeed(), 1, 10);
+  transStep_ = 0;
+  transSteps_ = (11 - speed) * 50;
+  transState_ = CTransition();
+  pendingTarget_ = page;
+  // The old page stays on screen as the window shows it, without its
+  // windows and timed actions; the new one is drawn at rest into the
+  // snapshot.
+  DeleteObjectWindows();
+  for (UINT id : timerIds_) KillTimer(id);
+  timerIds_.clear();
+  actions_.clear();
+  triggerMask_ = 0;
+  RenderPageToDC(snapshot_.m_pDC.get(), this, page, w, h, 0, 0, true, false);
+  if (w != width_ || h != height_) {
+    width_ = w;
+    height_ = h;
+    picture_.Free(0);
+    SetWindowPos(HWND_TOP, offsetX_, offsetY_, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  SetTimer(kTimerPageStep, kStepMs);
+  return true;
+}
+
+void CWndPage::StepPageTransition() {
+  if (transType_ == 0 || snapshot_.m_cx <= 0) return;
+  if (transStep_ <= transSteps_) ++transStep_;
+  if (transStep_ <= transSteps_) {
+    if (auto dc = GetDC()) {
+      DrawTransitionFrame(transState_, *dc, 0, 0, SnapshotPicture(snapshot_), nullptr, transType_, transStep_,
+                          transSteps_);
+      ReleaseDC(std::move(dc));
+    }
+    return;
+  }
+  KillTimer(kTimerPageStep);
+  CPlate* target = pendingTarget_;
+  transType_ = 0;
+  pendingTarget_ = nullptr;
+  snapshot_.Free(0);
+  finishingTransition_ = true;
+  SetPage(target, true, true);
+  finishingTransition_ = false;
 }
 
 void CWndPage::ComposeBackground(DC* dc) {
@@ -473,7 +560,12 @@ void CWndPage::ArmTimerActions() {
 }
 
 void CWndPage::OnTimer(UINT id) {
-  if (id == kTimerPageStep || id == kTimerPageMoveSize) {
+  if (id == kTimerPageStep) {
+    if (transType_ != 0) StepPageTransition();
+    else KillTimer(id);
+    return;
+  }
+  if (id == kTimerPageMoveSize) {
     KillTimer(id);
     return;
   }

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "media/Bmp.h"
+#include "model/Transition.h"
+#include "platform/text/Random15.h"
 #include "platform/ui/Window.h"
 
 class CAction;
@@ -59,6 +61,13 @@ class CWndPage : public ui::Window {
   uint32_t GetTriggerMask() const { return triggerMask_; }
   int HasExitActions() const { return (triggerMask_ & 0x100) ? 1 : 0; }
   int IsChangingPage() const { return 0; }
+  // The entry transition of the page being shown: type (0 none), step and
+  // step count.
+  int GetTransitionType() const { return transType_; }
+  int GetTransitionStep() const { return transStep_; }
+  int GetTransitionSteps() const { return transSteps_; }
+  // One step of a running page transition (the step timer's tick).
+  void StepPageTransition();
 
   void PushHistory();
   CPlate* PopHistory();
@@ -101,6 +110,8 @@ class CWndPage : public ui::Window {
   void ComposeBackground(DC* dc);
   void ArmTimer(UINT id, UINT ms);
   std::vector<UINT> timerIds_;
+  // Starts the entry transition of `page`; false when the page loads at once.
+  bool StartPageTransition(CPlate* page);
 
   ui::Window* view_ = nullptr;
   std::vector<CWndObject*> windows_;
@@ -120,6 +131,15 @@ class CWndPage : public ui::Window {
   std::vector<CPlate*> history_;
   // Hidden rich-text control that draws text blocks into the page picture.
   HWND textControl_ = nullptr;
+  // Page entry transition.
+  CPlate* pendingTarget_ = nullptr;
+  int transType_ = 0;
+  int transStep_ = 0;
+  int transSteps_ = 0;
+  CBmp snapshot_;
+  CTransition transState_;
+  Random15 random_{1};
+  bool finishingTransition_ = false;
 
   friend class CWndTextBlock;
  public:

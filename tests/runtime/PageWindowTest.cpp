@@ -341,3 +341,40 @@ TEST_F(PageWindow, LiveWindowsDecideWhatARenderForPrintingShows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PageWindow, EntryTransitionRevealsTheNewPageStepByStepThenLoadsIt) {
+  Show(12);
+  const int shown = view.pagesShown;
+  page.SetPage(Page(14));
+  // Speed 10: 50 steps of the 10 ms step timer; the old page's windows are
+  // gone and the new page is not loaded yet.
+  EXPECT_EQ(page.GetTransitionType(), 1);
+  EXPECT_EQ(page.GetTransitionSteps(), 50);
+  EXPECT_TRUE(page.GetObjectWindows().empty());
+  EXPECT_EQ(page.GetPage(), Page(12));
+  host.Advance(250);
+  EXPECT_EQ(page.GetTransitionStep(), 25);
+  host.Advance(260);
+  EXPECT_EQ(page.GetTransitionType(), 0);
+  EXPECT_EQ(page.GetPage(), Page(14));
+  EXPECT_EQ(view.pagesShown, shown + 1);
+  EXPECT_EQ(At(150, 100), RGB(0, 255, 0));
+  // The same page again, without force, starts nothing.
+  page.SetPage(Page(14));
+  EXPECT_EQ(page.GetTransitionType(), 0);
+}
+
+TEST_F(PageWindow, AnotherPageDuringATransitionEndsIt) {
+  Show(12);
+  page.SetPage(Page(14));
+  host.Advance(100);
+  page.SetPage(Page(13));
+  host.RunUntilIdle();
+  EXPECT_EQ(page.GetTransitionType(), 0);
+  EXPECT_EQ(page.GetPage(), Page(13));
+  EXPECT_EQ(At(280, 190), kPageBlue);
+}
+
+}  // namespace
