@@ -47,7 +47,8 @@ CObjText* AsText(CBaseObject* object) {
 // question's list; its index becomes the choice's first accepting zone.
 CQuestionDropZone* MakeZoneAt(CObjQuestion* question, const POINT& pt, std::vector<uint32_t>& zones) {
   const uint32_t index = uint32_t(question->m_dropZones.size());
-  auto zone = std::make_unique<CQuestionDropZone>(pt.x - 10, pt.y - 10, pt.x + 10, pt.y + 10,
+  auto zone = std::make_unique<CQuestionDropZone>(ClampCoord(int64_t(pt.x) - 10), ClampCoord(int64_t(pt.y) - 10),
+                                                  ClampCoord(int64_t(pt.x) + 10), ClampCoord(int64_t(pt.y) + 10),
                                                   WString::Format(u"%d", int(index + 1)));
   CQuestionDropZone* made = zone.get();
   question->AppendDropZone(std::move(zone));
@@ -229,7 +230,9 @@ uint32_t CQuestionChoice::ReadBinary(CTitleData* title, CObjQuestion* question, 
   POINT pt{};
   const bool havePoint = r.Point(pt);
   pt = ClampPoint(pt);
-  if (havePoint && !dragDrop && r.HasMore()) m_rcPoint = RECT{pt.x - 12, pt.y - 12, pt.x + 13, pt.y + 13};
+  if (havePoint && !dragDrop && r.HasMore())
+    m_rcPoint = RECT{ClampCoord(int64_t(pt.x) - 12), ClampCoord(int64_t(pt.y) - 12), ClampCoord(int64_t(pt.x) + 13),
+                     ClampCoord(int64_t(pt.y) + 13)};
   r.I32(m_nRightTextObjectId);
   r.I32(m_nRightImageObjectId);
   r.String(m_strDisplayText);
@@ -317,5 +320,6 @@ void CQuestionChoice::GetBoundingRect(RECT* rc, bool rightColumn) const {
     UnionWith(r, any, m_pImageObject);
     UnionWith(r, any, m_pButtonObject);
   }
-  *rc = RECT{r.left - 2, r.top - 2, r.right + 2, r.bottom + 2};
+  *rc = RECT{ClampCoord(int64_t(r.left) - 2), ClampCoord(int64_t(r.top) - 2), ClampCoord(int64_t(r.right) + 2),
+             ClampCoord(int64_t(r.bottom) + 2)};
 }

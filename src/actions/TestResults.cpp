@@ -65,7 +65,7 @@ void SetVisible(CBaseObject* object, bool visible) {
 }
 
 bool IsLarger(const RECT& a, const RECT& b) {
-  return a.right - a.left > b.right - b.left || a.bottom - a.top > b.bottom - b.top;
+  return WrapSub(a.right, a.left) > WrapSub(b.right, b.left) || WrapSub(a.bottom, a.top) > WrapSub(b.bottom, b.top);
 }
 
 }  // namespace
@@ -187,7 +187,7 @@ void CTestResults::UpdateResults(CTest* test) {
     if (!content) return;
     RECT bounds;
     content->GetRect(&bounds, this);
-    bounds.right = GetTextPageWidth() - 20;
+    bounds.right = WrapSub(GetTextPageWidth(), 20);
     ReplaceObjectText(object, &text, bounds);
   };
   if (m_pScore && score >= 0) replace(m_pScore, WString::Format(u"%d%%", score));
@@ -200,10 +200,10 @@ void CTestResults::UpdateResults(CTest* test) {
 void CTestResults::Measure(CBaseObject* object, int32_t refTop, int32_t& right, int32_t& bottom) {
   auto geometry = [&](CCWObject* c, int32_t& top, int32_t& objectBottom) {
     int32_t left = c->GetLeft(this);
-    if (left < 0) left += m_nDesignWidth;
-    right = std::max(right, left + c->GetWidth(this));
+    if (left < 0) left = WrapAdd(left, m_nDesignWidth);
+    right = std::max(right, WrapAdd(left, c->GetWidth(this)));
     top = c->GetTop(this);
-    objectBottom = top >= 0 ? top + c->GetHeight(this) : -top;
+    objectBottom = top >= 0 ? WrapAdd(top, c->GetHeight(this)) : WrapSub(0, top);
   };
   if (object->GetType() == TAG_CWOB) {
     auto* c = dynamic_cast<CCWObject*>(object);
@@ -211,7 +211,7 @@ void CTestResults::Measure(CBaseObject* object, int32_t refTop, int32_t& right, 
     int32_t top = 0, objectBottom = 0;
     geometry(c, top, objectBottom);
     const int32_t push = top > 0 && top < refTop ? refTop - top : 0;
-    bottom = std::max(bottom, objectBottom + push);
+    bottom = std::max(bottom, WrapAdd(objectBottom, push));
     return;
   }
   if (!IsGroupTag(object->GetType())) return;
@@ -228,7 +228,7 @@ void CTestResults::Measure(CBaseObject* object, int32_t refTop, int32_t& right, 
       if (!c) continue;
       int32_t top = 0, objectBottom = 0;
       geometry(c, top, objectBottom);
-      bottom = std::max(bottom, objectBottom + push);
+      bottom = std::max(bottom, WrapAdd(objectBottom, push));
     } else if (IsGroupTag(child->GetType())) {
       Measure(child, refTop, right, bottom);
     }
@@ -238,7 +238,7 @@ void CTestResults::Measure(CBaseObject* object, int32_t refTop, int32_t& right, 
       auto* c = child->GetType() == TAG_CWOB ? dynamic_cast<CCWObject*>(child) : nullptr;
       if (!c) continue;
       const int32_t top = c->GetTop(this);
-      if (top > 0) c->SetTop(top + push, this);
+      if (top > 0) c->SetTop(WrapAdd(top, push), this);
     }
   }
 }
@@ -273,13 +273,8 @@ void CTestResults::LayoutQuestionGroups(int32_t* width, int32_t* height) {
       if ((flags & GROUPFLAG_HEADER) && test) UpdateResults(test);
       int32_t right = 0, bottom = 0;
       Measure(child, 0, right, bottom);
-      if (flags & GROUPFLAG_HEADER) {
-        layoutHeight += bottom;
-      } else if (flags & GROUPFLAG_FOOTER) {
-        footerHeight = bottom;
-      } else {
-        layoutHeight += bottom;
-      }
+      if (flags & GROUPFLAG_FOOTER) footerHeight = bottom;
+      else layoutHeight = WrapAdd(layoutHeight, bottom);
       layoutWidth = std::max(layoutWidth, right);
     } else if (tag == TAG_TRQG) {
       if (auto* group = dynamic_cast<CTestResultsQuestionGroup*>(child)) candidates.push_back(group);
@@ -338,14 +333,15 @@ void CTestResults::LayoutQuestionGroups(int32_t* width, int32_t* height) {
     Measure(group, group->m_nTop, right, bottom);
     if (bottom > 0) {
       const int32_t previous = group->SetGroupTop(layoutHeight);
-      layoutHeight += bottom - previous;
+      layoutHeight = WrapAdd(layoutHeight, WrapSub(bottom, previous));
     }
     layoutWidth = std::max(layoutWidth, right);
   }
 
   LOGFONTW font{};
   GetFont(&font, nullptr);
-  layoutHeight += std::abs(font.lfHeight) * 5 / 4 + footerHeight;
+  const int64_t lineHeight = std::abs(int64_t(font.lfHeight)) * 5 / 4;
+  layoutHeight = WrapAdd(WrapAdd(layoutHeight, int32_t(uint32_t(uint64_t(lineHeight)))), footerHeight);
   m_nWidth = w0;
   m_nHeight = h0;
   m_bLayingOut = false;

@@ -106,8 +106,12 @@ WString EscapeForScriptString(const WString& text) {
   s.Replace(u"'", u"\\'");
   s.Replace(u"\n", u"\\n");
   WString out;
+  // No raw line break or other control character may end the line the
+  // string is on.
   for (char16_t c : s.str()) {
-    if (c > 255) out += WString::Format(u"\\u%04X", unsigned(c));
+    if (c == u'\r') out += u"\\r";
+    else if (c == u'\t') out += u"\\t";
+    else if (c > 255 || c < 0x20 || c == 0x7F) out += WString::Format(u"\\u%04X", unsigned(c));
     else out += c;
   }
   return out;

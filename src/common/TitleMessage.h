@@ -35,6 +35,8 @@ BOOL SetTitleMessageText(WStringArray& messages, UINT id, const WString& text);
 BOOL GetTitleMessageText(const WStringArray& messages, UINT id, WString& out, BOOL escape);
 
 // Text made safe inside a single-quoted script string: backslashes doubled,
-// CR LF and LF as backslash "n", apostrophes as backslash apostrophe, and
-// characters above 255 as "\u" and four upper-case hexadecimal digits.
+// CR LF and LF as backslash "n", a lone CR as backslash "r", a tab as
+// backslash "t", apostrophes as backslash apostrophe, and other control
+// characters and characters above 255 as "\u" and four upper-case
+// hexadecimal digits.
 WString EscapeForScriptString(const WString& text);

@@ -241,7 +241,9 @@ void XmlGetLogFont(const TiXmlBase* node, LOGFONTW* font) {
     if (XmlNameIs(c, "width")) {
       font->lfWidth = XmlGetInt(c);
     } else if (XmlNameIs(c, "height")) {
-      font->lfHeight = -MulDiv(XmlGetInt(c), kScreenPixelsPerInch, 72);
+      // Points to pixels, negated (a character height); kept in 32 bits.
+      const int64_t pixels = MulDiv(XmlGetInt(c), kScreenPixelsPerInch, 72);
+      font->lfHeight = LONG(std::clamp<int64_t>(-pixels, INT32_MIN, INT32_MAX));
     } else if (XmlNameIs(c, "facename")) {
       // The face name field holds 31 characters and the terminator; longer
       // names are cut.

@@ -23,8 +23,8 @@ int32_t Clamp32(int64_t v) {
   return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-int32_t SumTestScores(const CBaseObject* object) {
-  int32_t sum = 0;
+int64_t SumTestScores(const CBaseObject* object) {
+  int64_t sum = 0;
   for (const CBaseObject* child : object->m_children) {
     if (child->m_nType == TAG_TEST) {
       if (auto* test = dynamic_cast<const CTest*>(child); test && !(test->m_nTestFlags & TESTFLAG_NOTINOVERALLSCORE))
@@ -73,7 +73,7 @@ CAssignableUnit::CAssignableUnit(CTitleData* title, CBaseObject* parent, const W
       }
     }
   }
-  m_nUnitNumber = last ? highest + 1 : 1;
+  m_nUnitNumber = last ? Clamp32(int64_t(highest) + 1) : 1;
   if (last) m_strUnitType = last->m_strUnitType;
   m_strSystemId = SystemIdOf(m_nUnitNumber);
   m_strName = m_strSystemId;
@@ -87,7 +87,7 @@ void CAssignableUnit::DropReferences(const RemovedObjectSet& removed) {
 
 int32_t CAssignableUnit::GetMaxScore() {
   if (m_nCachedMaxScore == 0) {
-    const int32_t sum = SumTestScores(this);
+    const int32_t sum = Clamp32(SumTestScores(this));
     m_nCachedMaxScore = sum == 0 ? 100 : sum;
   }
   return m_nCachedMaxScore;

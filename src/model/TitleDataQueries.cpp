@@ -88,7 +88,7 @@ class PageListBuilder {
           p->m_nNumInTitle = ++*k.title;
           if (k.chapter) p->m_nNumInChapter = ++*k.chapter;
           if (k.section) p->m_nNumInSection = ++*k.section;
-        } else {
+        } else if (k.title) {
           p->m_nNumInTitle = 0;
         }
       } else if (IsAny(e, {TAG_PAGE, TAG_TRST})) {

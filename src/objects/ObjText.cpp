@@ -14,6 +14,8 @@
 #include "objects/GroupObject.h"
 #include "platform/gfx/DC.h"
 #include "platform/sys/StringTable.h"
+#include "platform/richtext/RtfReader.h"
+#include "platform/text/Codec.h"
 
 namespace {
 
@@ -270,12 +272,14 @@ void CObjText::CollectWrapRects(CBaseObject* object, const PlaceObjectFrameFn& p
 // ---- Plain text ----
 
 void CObjText::GetPlainText(WString& out) const {
-  out.Empty();
-  IPageRuntimeServices* services = GetPageRuntimeServices();
-  if (!services) return;
-  std::optional<WString> converted = services->ConvertTextToRtf(m_strText.GetBytes());
-  if (!converted || converted->IsEmpty()) return;
-  out = converted->Mid(1);
+  // The words through the rich-text reader; stored text that is not RTF is
+  // taken as it is. A final line break goes.
+  const char* bytes = m_strText.GetBytes();
+  const std::string_view stored = bytes ? std::string_view(bytes) : std::string_view();
+  std::u16string plain = RtfReader::IsRtf(stored) ? RtfReader::Read(stored).GetPlainText() : Utf8ToUtf16(stored);
+  for (int i = 0; i < 2 && plain.size() >= 2 && (plain.back() == u'\r' || plain.back() == u'\n'); ++i)
+    plain.pop_back();
+  out = WString(std::move(plain));
 
   // Groups that hold an action link. An occurrence without a '{' before it
   // is removed from the occurrence itself, so that every round removes it.

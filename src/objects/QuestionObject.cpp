@@ -428,7 +428,11 @@ void CObjQuestion::NormalizeDragDropChoices() {
   // No distractors are left to count.
   m_nDistractorCount = 0;
   for (auto& choice : m_choices)
-    if (choice->m_strChoiceText.IsEmpty()) choice->m_strChoiceText = WString::Format(u"%d", ++largest);
+    if (choice->m_strChoiceText.IsEmpty()) {
+      // Numbers go on from the largest, without passing the 32-bit limit.
+      if (largest < INT32_MAX) ++largest;
+      choice->m_strChoiceText = WString::Format(u"%d", largest);
+    }
 }
 
 void CObjQuestion::NumberHotSpotChoices() {

@@ -206,7 +206,8 @@ int32_t CObjQuestion::GetMaxPoints() const {
   if (HasFlag(QFLAG_GRADEINDIVIDUALLY) && (type == QTYPE_MULTCHOICE || type == QTYPE_MATCHING ||
                                            type == QTYPE_DRAGDROP || type == QTYPE_HOTSPOT ||
                                            type == QTYPE_MULTRESPONSE))
-    return m_nWeight * int32_t(m_choices.size()) - m_nDistractorCount;
+    return int32_t(std::clamp<int64_t>(int64_t(m_nWeight) * int64_t(m_choices.size()) - m_nDistractorCount,
+                                       INT32_MIN, INT32_MAX));
   return m_nWeight;
 }
 

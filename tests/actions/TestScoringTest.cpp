@@ -326,3 +326,47 @@ TEST_F(Quiz, ResetAndRestart) {
 }
 
 }  // namespace
+
+namespace {
+
+// The draw takes the generator's values in turn; a page already drawn gives
+// way to the nearest undrawn one below it, or above it once none is left
+// below. Seeds are the tick count plus the id.
+TEST(RandomDraw, TakenPagesGiveWayDownThenUp) {
+  std::vector<std::unique_ptr<CPlate>> pages;
+  std::vector<CPlate*> pool;
+  for (int i = 0; i < 5; ++i) {
+    pages.push_back(std::make_unique<CPlate>(nullptr, nullptr, TAG_PAGE, WString()));
+    pool.push_back(pages.back().get());
+  }
+  auto order = [&](std::vector<CPlate*> drawn) {
+    std::vector<int> at;
+    for (CPlate* p : drawn) at.push_back(int(std::find(pool.begin(), pool.end(), p) - pool.begin()));
+    return at;
+  };
+  ManualClock clock(0);
+  SetClock(&clock);
+  struct Case {
+    uint32_t ticks;
+    int32_t id;
+    size_t poolSize;
+    int32_t count;
+    std::vector<int> want;
+  } cases[] = {
+      // Seed 1 gives 41, 18467, 6334, 26500, 19169: the last one finds 4
+      // taken and moves down to 3.
+      {0, 1, 5, 5, {1, 2, 4, 0, 3}},
+      // Seed 3 gives 48, 7196, 9294, 9091: the second finds 0 taken with
+      // nothing below and moves up to 1.
+      {2, 1, 4, 4, {0, 1, 2, 3}},
+      {0, 1, 5, 2, {1, 2}},
+  };
+  for (const Case& c : cases) {
+    clock.SetTicks(c.ticks);
+    const std::vector<CPlate*> from(pool.begin(), pool.begin() + ptrdiff_t(c.poolSize));
+    EXPECT_EQ(order(DrawRandomPages(from, c.count, c.id)), c.want) << c.ticks;
+  }
+  SetClock(nullptr);
+}
+
+}  // namespace

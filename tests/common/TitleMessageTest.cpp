@@ -93,7 +93,10 @@ TEST(TitleMessages, EscapesForScriptStrings) {
   const Case cases[] = {
       {u"It's\r\nfine", u"It\\'s\\nfine"},
       {u"a\r\n\nb", u"a\\n\\nb"},
-      {u"lone\rCR", u"lone\rCR"},
+      {u"lone\rCR", u"lone\\rCR"},
+      {u"tab\there", u"tab\\there"},
+      {u"bell\a esc\x1B del\x7F", u"bell\\u0007 esc\\u001B del\\u007F"},
+      {u"line\u2028sep", u"line\\u2028sep"},
       {u"\u20AC 5", u"\\u20AC 5"},
       {u"caf\u00e9 \u0100", u"caf\u00e9 \\u0100"},
       {u"say \"hi\"", u"say \"hi\""},

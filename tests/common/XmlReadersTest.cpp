@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -195,6 +197,15 @@ TEST(XmlReaders, Font) {
   LOGFONTW expected{};
   expected.lfHeight = -16;
   EXPECT_EQ(std::memcmp(&f, &expected, sizeof f), 0);
+
+  // Heights whose pixel size reaches the 32-bit limits stay in range.
+  for (const auto& [points, pixels] : {std::pair{"-1610612736", INT32_MAX}, std::pair{"1610612735", -2147483647},
+                                       std::pair{"2147483647", 1}}) {
+    const std::string xml = std::string("<font><height>") + points + "</height></font>";
+    Doc d(xml.c_str());
+    XmlGetLogFont(d.root(), &f);
+    EXPECT_EQ(f.lfHeight, pixels) << points;
+  }
 
   Doc full(
       "<font escapement='900' orientation='10' weight='fw_bold' italic='true' underline='1' strikeout='false'"

@@ -94,9 +94,12 @@ TEST(BaseObject, SetLastUpdatedZeroMeansNow) {
 
 TEST(BaseObject, TreeOperations) {
   CTitleData title;
-  LoadTree(title, "<t><title id='1'/><page id='2' parent='1'/><button id='3' parent='2'/></t>");
+  LoadTree(title, "<t><title id='1'/><page id='2' parent='1'/></t>");
   CPlate* page = Find(title, 2);
-  CBaseObject* button = title.m_pRoot->FindById(3);
+  // An object of no class of its own, holding actions.
+  auto* button = new CBaseObject(&title, nullptr, TAG_CWOB, WString());
+  button->m_nId = 3;
+  if (page) page->AppendChild(button);
   ASSERT_TRUE(page && button);
   // The default trigger follows the parent given to the constructor.
   auto* click = new CAction(&title, button, u"click");

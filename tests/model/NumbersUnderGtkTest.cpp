@@ -13,6 +13,7 @@ namespace {
 
 TEST(NumbersUnderGtk, VariableArithmeticKeepsTheDecimalPoint) {
   const std::string before = std::setlocale(LC_ALL, nullptr);
+  setenv("NO_AT_BRIDGE", "1", 0);  // no accessibility bus in the test run
   setenv("LC_ALL", "de_DE.UTF-8", 1);
   setenv("LANG", "de_DE.UTF-8", 1);
   std::unique_ptr<hostgtk::GtkHost> host = hostgtk::GtkHost::Create();

@@ -84,12 +84,13 @@ TEST_F(Book, OwnPageListInReadingOrderWithNumbers) {
 
 TEST_F(Book, ListsOfOtherCallersNumberNothing) {
   // Spoil the numbers, then build lists of our own.
-  for (int32_t id : {4, 8, 12}) P(id)->m_nNumInTitle = 77;
+  // Containers too: the empty chapter and a chapter holding pages.
+  for (int32_t id : {4, 8, 12, 7, 2}) P(id)->m_nNumInTitle = 77;
   P(11)->m_nNumInSection = 55;
   std::vector<CBaseObject*> list;
   EXPECT_EQ(title.GetPageList(nullptr, &list, 1, false), 11);
   EXPECT_EQ(Ids(list), Ids(title.m_pageList));
-  for (int32_t id : {4, 8, 12}) EXPECT_EQ(P(id)->m_nNumInTitle, 77);
+  for (int32_t id : {4, 8, 12, 7, 2}) EXPECT_EQ(P(id)->m_nNumInTitle, 77) << id;
   EXPECT_EQ(P(11)->m_nNumInSection, 55);
   EXPECT_EQ(P(2)->m_nFirstNumber, -1);
   EXPECT_EQ(P(9)->m_nFirstNumber, -1);

@@ -1,7 +1,6 @@
 // Builds title trees from small XML snippets for the model tests: each child
-// element of the snippet's root is made into an object by its element name
-// and reads itself, as the title loader does; an object whose reader throws
-// is removed and deleted.
+// element of the snippet's root goes through the title's object factory, as
+// the title loader reads it; an object whose reader throws is dropped.
 #pragma once
 #include <tinyxml.h>
 
@@ -17,41 +16,24 @@
 #include "actions/TestSection.h"
 #include "common/XmlReaders.h"
 #include "model/AssignableUnit.h"
+#include "model/ObjectFactory.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
-
-inline CBaseObject* MakeTestObject(CTitleData* t, const std::string& name) {
-  if (name == "title") return new CPlate(t, nullptr, TAG_TITL, WString());
-  if (name == "chapter") return new CPlate(t, nullptr, TAG_CHAP, WString());
-  if (name == "section") return new CPlate(t, nullptr, TAG_SECT, WString());
-  if (name == "page") return new CPlate(t, nullptr, TAG_PAGE, WString());
-  if (name == "frame") return new CPlate(t, nullptr, TAG_FRAM, WString());
-  if (name == "assignableunit") return new CAssignableUnit(t, nullptr);
-  if (name == "test" || name == "survey") {
-    auto* test = new CTest(t);
-    if (name == "survey") test->m_nTestFlags |= TESTFLAG_SURVEY;
-    return test;
-  }
-  if (name == "testsection") return new CTestSection(t);
-  if (name == "testresults") return new CTestResults(t);
-  if (name == "question") return new COldQuestion(t);
-  if (name == "trquestiongroup") return new CTestResultsQuestionGroup(t);
-  if (name == "action") return new CAction(t, nullptr, WString());
-  // Objects of other subsystems: plain objects with their tags.
-  if (name == "text" || name == "image" || name == "button") return new CBaseObject(t, nullptr, TAG_CWOB, WString());
-  if (name == "form") return new CBaseObject(t, nullptr, TAG_FORM, WString());
-  if (name == "objgroup") return new CBaseObject(t, nullptr, TAG_OGRP, WString());
-  if (name == "radiogroup") return new CBaseObject(t, nullptr, TAG_RGRP, WString());
-  if (name == "objquestion") return new CBaseObject(t, nullptr, TAG_OQST, WString());
-  return nullptr;
-}
+#include "objects/ContentObjectMakers.h"
+#include "objects/QuestionObject.h"
 
 struct TreeLoad {
-  std::vector<std::u16string> errors;  // names carried by the readers' errors
+  // For each object that failed and was dropped, the name its reader's
+  // error carried.
+  std::vector<std::u16string> errors;
 };
 
-// Reads the children of the snippet's root element into `title`.
+// Reads the children of the snippet's root element into `title` through the
+// title's object factory (ReadXmlObject), as the loader does; a title
+// element replaces the root.
 inline TreeLoad LoadTree(CTitleData& title, const char* xml) {
+  static const bool registered = (RegisterContentObjectMakers(), RegisterQuestionObjectMakers(), true);
+  (void)registered;
   TiXmlBase::SetCondenseWhiteSpace(false);
   TiXmlDocument doc;
   doc.Parse(xml);
@@ -62,21 +44,36 @@ inline TreeLoad LoadTree(CTitleData& title, const char* xml) {
   }
   title.m_bLoading = 1;
   for (const TiXmlElement* e = doc.RootElement()->FirstChildElement(); e; e = e->NextSiblingElement()) {
-    CBaseObject* object = MakeTestObject(&title, e->Value());
-    if (!object) continue;
-    if (object->m_nType == TAG_TITL) {
+    const XmlObjectMaker* maker = FindObjectMaker(e->ValueStr());
+    // Forms and radio groups have no class yet: plain objects with their
+    // tags stand in until their makers are registered.
+    static const XmlObjectMaker plainForm{
+        [](CTitleData* t) -> CBaseObject* { return new CBaseObject(t, nullptr, TAG_FORM, WString()); },
+        [](CBaseObject* o, CTitleData* t, const TiXmlElement* x) { o->ReadXml(t, x); }};
+    static const XmlObjectMaker plainRadioGroup{
+        [](CTitleData* t) -> CBaseObject* { return new CBaseObject(t, nullptr, TAG_RGRP, WString()); },
+        [](CBaseObject* o, CTitleData* t, const TiXmlElement* x) { o->ReadXml(t, x); }};
+    if (!maker && e->ValueStr() == "form") maker = &plainForm;
+    if (!maker && e->ValueStr() == "radiogroup") maker = &plainRadioGroup;
+    if (!maker) continue;
+    if (e->ValueStr() == "title") {
       delete title.m_pRoot;
-      title.m_pRoot = static_cast<CPlate*>(object);
+      title.m_pRoot = nullptr;
     }
     try {
-      object->ReadXml(&title, e);
-      // An object that found no place in the tree is dropped.
-      if (object != title.m_pRoot && !object->m_pParent) delete object;
+      if (title.ReadXmlObject(*maker, e)) continue;
+      // Dropped: read a spare object the same way for the name its error
+      // carries (an object that only found no parent carries none).
+      std::unique_ptr<CBaseObject> spare(maker->create(&title));
+      try {
+        maker->read(spare.get(), &title, e);
+      } catch (const CXMLParsingError& error) {
+        result.errors.push_back(error.m_strName.str());
+      }
+      if (CBaseObject* parent = spare->GetParent()) parent->RemoveChild(spare.get());
     } catch (const CXMLParsingError& error) {
+      // Bad data in a title element ends the load.
       result.errors.push_back(error.m_strName.str());
-      if (object == title.m_pRoot) title.m_pRoot = nullptr;
-      if (object->m_pParent) object->m_pParent->RemoveChild(object);
-      delete object;
     }
   }
   title.m_bLoading = 0;

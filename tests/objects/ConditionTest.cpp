@@ -176,6 +176,15 @@ TEST_F(ConditionTest, TestPassing) {
     EXPECT_EQ(VariableItem(c.variable, c.op, u"").Evaluate(page), c.result)
         << WString(c.answer).ToUtf8() << " " << c.variable->m_strName.ToUtf8() << " " << c.op;
   }
+  // At the boundary: a score equal to the passing grade passes, one point
+  // short does not.
+  answer->m_strValue = u"True";
+  ASSERT_EQ(test->GetScore(), 100);
+  for (const auto& [grade, passes] : {std::pair{99, true}, std::pair{100, true}, std::pair{101, false}}) {
+    test->m_nPassingGrade = grade;
+    EXPECT_EQ(VariableItem(score, CONDOP_ISPASSED, u"").Evaluate(page), passes) << grade;
+    EXPECT_EQ(VariableItem(score, CONDOP_ISNOTPASSED, u"").Evaluate(page), !passes) << grade;
+  }
 }
 
 TEST_F(ConditionTest, ContainerStatus) {

@@ -354,11 +354,13 @@ TEST_F(ObjTextTest, PlainText) {
     EXPECT_EQ(Plain(&text), plain) << content;
   }
 
-  // Without the page runtime there is no text.
+  // The product reads the text itself: no page runtime is needed.
   SetPageRuntimeServices(nullptr);
   CObjText text(nullptr);
+  text.m_strText = CUString("{\\rtf1\\ansi Seven \\b eleven\\b0\\par}");
+  EXPECT_EQ(Plain(&text), u"Seven eleven");
   text.m_strText = CUString("words");
-  EXPECT_EQ(Plain(&text), u"");
+  EXPECT_EQ(Plain(&text), u"words");
 }
 
 TEST_F(ObjTextTest, FrameInsetAndInnerRect) {

@@ -70,21 +70,6 @@ inline Bytes ContentPart(int32_t id, int32_t parent, int32_t x, int32_t y, int32
   return part.Framed();
 }
 
-// A stand-in for the action items' reader: maps a few action names to kinds
-// and reads the id and target object.
-inline void FakeActionItemXml(CActionItem& item, CTitleData*, const TiXmlElement* element) {
-  for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
-    if (XmlNameIs(a, "actiontaken")) {
-      const std::string value = a->Value();
-      item.m_nKind = value == "none" ? ACTION_NONE : value == "show" ? ACTION_SHOW : ACTION_GOTO;
-    } else if (XmlNameIs(a, "id")) {
-      item.m_nItemId = XmlGetInt(a);
-    } else if (XmlNameIs(a, "targetobject")) {
-      item.m_nTargetObjectId = XmlGetInt(a);
-    }
-  }
-}
-
 // The page runtime's text conversion over the real rich-text reader: a
 // marker character, the plain text, a final line break removed.
 class RichTextServices : public IPageRuntimeServices {

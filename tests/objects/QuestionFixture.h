@@ -53,7 +53,6 @@ class QuestionTest : public ::testing::Test {
   void SetUp() override {
     RegisterContentObjectMakers();
     RegisterQuestionObjectMakers();
-    SetActionItemReaders(FakeActionItemXml, nullptr);
     SetPageRuntimeServices(&services_);
     host::Install(&host_);
     TiXmlBase::SetCondenseWhiteSpace(false);
@@ -62,7 +61,6 @@ class QuestionTest : public ::testing::Test {
   void TearDown() override {
     host::Install(nullptr);
     SetPageRuntimeServices(nullptr);
-    SetActionItemReaders(nullptr, nullptr);
     title_.Clear();
   }
 

@@ -1,6 +1,7 @@
 // Grading the answers that question objects keep in their variables, and
 // the answer texts that the learner's actions make and that are read back.
 #include "QuestionFixture.h"
+#include "actions/Test.h"
 #include "model/Res.h"
 #include "platform/text/ManualClock.h"
 #include "platform/text/Random15.h"
@@ -210,6 +211,13 @@ TEST_F(QuestionGradingTest, SurveyQuestionsAndPoints) {
   }
   CObjQuestion* q = Question(R"(questiontype="multchoice")", kABC);
   EXPECT_EQ(q->CountCorrectChoices(), 2);
+
+  // A weight at the 32-bit limit times the choices stays at the limit.
+  for (const char* weight : {"2147483647", "-2147483648"}) {
+    CObjQuestion* big = Question(R"(questiontype="multchoice" gradeindividually="true")",
+                                 kABC + "<questionweight>" + weight + "</questionweight>");
+    EXPECT_EQ(big->GetMaxPoints(), weight[0] == '-' ? INT32_MIN : INT32_MAX) << weight;
+  }
 }
 
 TEST_F(QuestionGradingTest, AnswerFromClickedChoices) {
@@ -458,4 +466,35 @@ TEST_F(QuestionGradingTest, AnsweringTimeAccumulates) {
   q->ResetAnswer();
   EXPECT_EQ(q->m_bTiming, 0);
   SetClock(nullptr);
+}
+
+// A test scores an individually graded question choice by choice: matching
+// and drag-and-drop count their pairs (a left distractor is no pair),
+// ordinal questions every choice.
+TEST_F(QuestionGradingTest, TestScoresCountChoicesByType) {
+  const std::string kOrdinal = R"(<objchoice><choicetext>First</choicetext></objchoice>
+      <objchoice><choicetext>Second</choicetext></objchoice><objchoice><choicetext>Third</choicetext></objchoice>)";
+  struct Case {
+    const char* type;
+    const std::string* body;
+    const char16_t* answer;
+    int32_t score;
+  } cases[] = {
+      {"matching", &kPairs, u"1-1,2-2", 67},       // pairs 1 and 2 of 3; the distractor does not count
+      {"matching", &kPairs, u"1-1,2-2,3-3", 100},
+      {"matching", &kPairs, u"", 0},
+      {"dragdrop", &kZones, u"1-A,2-,3-", 67},     // items 1 and 3 (it belongs nowhere) of 3
+      {"dragdrop", &kZones, u"1-B,2-A,3-A", 33},
+      {"ordinal", &kOrdinal, u"Second,First,Third", 33},
+      {"ordinal", &kOrdinal, u"First,Second,Third", 100},
+  };
+  for (const Case& c : cases) {
+    CObjQuestion* q = Question(std::string("questiontype=\"") + c.type + "\" gradeindividually=\"true\"", *c.body);
+    ASSERT_NE(q, nullptr) << c.type;
+    answer_->SetValue(c.answer);
+    q->ApplyAnswerText();
+    CTest test(&title_);
+    test.m_questions = {q};
+    EXPECT_EQ(test.GetScore(), c.score) << c.type << " " << WString(c.answer).ToUtf8();
+  }
 }
