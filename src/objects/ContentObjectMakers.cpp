@@ -1,6 +1,7 @@
 #include "objects/ContentObjectMakers.h"
 
 #include "model/ObjectMakers.h"
+#include "objects/ObjAnimImage.h"
 #include "objects/ObjButton.h"
 #include "objects/ObjDocument.h"
 #include "objects/ObjEquation.h"
@@ -9,7 +10,9 @@
 #include "objects/ObjForm.h"
 #include "objects/ObjFormFields.h"
 #include "objects/ObjFormRadioGroup.h"
+#include "objects/ObjMedia.h"
 #include "objects/ObjMenu.h"
+#include "objects/ObjOther.h"
 #include "objects/ObjProgressBar.h"
 #include "objects/ObjReferenceList.h"
 #include "objects/ObjTOC.h"
@@ -83,12 +86,20 @@ void RegisterContentObjectMakers() {
   RegisterXmlObjectMaker("document", {Make<CObjDocument>, ReadXml});
   RegisterXmlObjectMaker("equation", {Make<CObjEquation>, ReadXml});
   RegisterXmlObjectMaker("objgroup", {Make<CObjGroup>, ReadXml});
+  RegisterXmlObjectMaker("other", {Make<CObjOther>, ReadXml});
+  RegisterXmlObjectMaker("audio", {Make<CObjAudio>, ReadXml});
+  RegisterXmlObjectMaker("animimage", {Make<CObjAnimImage>, ReadXml});
+  RegisterXmlObjectMaker("video", {Make<CObjVideo>, ReadXml});
 
   RegisterLegacyContentMaker(CONTENT_TEXT, Make<CObjText>);
   RegisterLegacyContentMaker(CONTENT_IMAGE, Make<CObjImage>);
   RegisterLegacyContentMaker(CONTENT_BUTTON, Make<CObjButton>);
   RegisterLegacyContentMaker(CONTENT_DOCUMENT, Make<CObjDocument>);
   RegisterLegacyContentMaker(CONTENT_EQUATION, Make<CObjEquation>);
+  RegisterLegacyContentMaker(CONTENT_OTHER, Make<CObjOther>);
+  RegisterLegacyContentMaker(CONTENT_AUDIO, Make<CObjAudio>);
+  RegisterLegacyContentMaker(CONTENT_ANIMIMAGE, Make<CObjAnimImage>);
+  RegisterLegacyContentMaker(CONTENT_VIDEO, Make<CObjVideo>);
   RegisterLegacyTagMaker(TAG_OGRP, Make<CObjGroup>);
   RegisterFormAndNavigationMakers();
   RegisterQuestionObjectMakers();

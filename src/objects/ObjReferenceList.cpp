@@ -11,8 +11,10 @@
 #include "model/RecordReader.h"
 #include "model/Reference.h"
 #include "model/TitleData.h"
+#include "objects/ObjAnimImage.h"
 #include "objects/ObjDocument.h"
 #include "objects/ObjImage.h"
+#include "objects/ObjMedia.h"
 #include "objects/ObjText.h"
 
 namespace {
@@ -82,6 +84,10 @@ std::vector<const CReference*> ReferencesOf(CBaseObject* object) {
     if (image->m_reference.m_bPresent) refs.push_back(&image->m_reference);
   } else if (auto* document = dynamic_cast<CObjDocument*>(object)) {
     if (document->m_reference.m_bPresent) refs.push_back(&document->m_reference);
+  } else if (auto* media = dynamic_cast<CMediaObject*>(object)) {
+    if (media->m_reference.m_bPresent) refs.push_back(&media->m_reference);
+  } else if (auto* anim = dynamic_cast<CObjAnimImage*>(object)) {
+    if (anim->m_reference.m_bPresent) refs.push_back(&anim->m_reference);
   }
   return refs;
 }
