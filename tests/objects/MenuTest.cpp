@@ -5,21 +5,6 @@
 
 namespace {
 
-// A stand-in for the action items' reader: maps a few action names to kinds
-// and reads the id and target object.
-void FakeActionItemXml(CActionItem& item, CTitleData*, const TiXmlElement* element) {
-  for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
-    if (XmlNameIs(a, "actiontaken")) {
-      const std::string value = a->Value();
-      item.m_nKind = value == "none" ? ACTION_NONE : value == "show" ? ACTION_SHOW : ACTION_GOTO;
-    } else if (XmlNameIs(a, "id")) {
-      item.m_nItemId = XmlGetInt(a);
-    } else if (XmlNameIs(a, "targetobject")) {
-      item.m_nTargetObjectId = XmlGetInt(a);
-    }
-  }
-}
-
 class MenuTest : public ObjectsTest {
  protected:
   void SetUp() override {
