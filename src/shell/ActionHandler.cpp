@@ -221,7 +221,9 @@ void CActionHandler::ForgetPageWindow(CWndPage* page) {
 }
 
 CActionHandler* InstallActionHandler() {
-  static CActionHandler handler;
-  SetRunActionHandler(&handler);
-  return &handler;
+  // Lives as long as the process: its timer windows must not be destroyed
+  // after the window system at exit.
+  static CActionHandler* handler = new CActionHandler;
+  SetRunActionHandler(handler);
+  return handler;
 }
