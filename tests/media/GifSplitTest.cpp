@@ -79,6 +79,9 @@ TEST_F(GifSplit, FilesMatchTheSourceFrameByFrame) {
   EXPECT_EQ(count, 4);
   // The comment after the last image went into an output that was deleted.
   EXPECT_EQ(Outputs(), (std::vector<std::string>{"b3.gif", "bclk.gif", "boff.gif", "brol.gif"}));
+  // The exported form answers 1 for the same split.
+  EXPECT_EQ(ImageSplitWebImage(WString::FromUtf8(Path("src.gif")).c_str(), WString::FromUtf8(Path("w")).c_str(), &count, -1), 1);
+  EXPECT_EQ(count, 4);
   const std::vector<std::string> frames = ImageInfo(source);
   if (frames.empty()) GTEST_SKIP() << "gifsicle not available";
   ASSERT_EQ(frames.size(), 4u);
@@ -122,6 +125,7 @@ TEST_F(GifSplit, BadSources) {
   EXPECT_EQ(Split(Bytes(head.begin(), head.begin() + 15), -1, &count), ImageErrRead);
   EXPECT_EQ(Split(Bytes(sig.begin(), sig.begin() + 6), -1, &count), ImageErrSignature);
   EXPECT_EQ(ImageSplitGifFile(u"/no/such/file.gif", u"/tmp/x", &count, -1), ImageErrNotFound);
+  EXPECT_EQ(ImageSplitWebImage(u"/no/such/file.gif", u"/tmp/x", &count, -1), 0);
   // Truncations at every offset end with a status.
   const Bytes file = ReadBytes(FixturePath("gif/anim.gif"));
   for (size_t n = 0; n < file.size(); n += 5) {

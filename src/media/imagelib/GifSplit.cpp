@@ -134,3 +134,7 @@ int ImageSplitGifFile(const char16_t* path, const char16_t* base, int* count, in
     }
   }
 }
+
+int ImageSplitWebImage(const char16_t* path, const char16_t* base, int* count, int maximum) {
+  return ImageSplitGifFile(path, base, count, maximum) == ImageOk ? 1 : 0;
+}

@@ -9,3 +9,6 @@
 // of files written. Answers 0, 3, 5, 7 or 8 (a read or write failed while
 // copying, also a source without trailer).
 int ImageSplitGifFile(const char16_t* path, const char16_t* base, int* count, int maximum);
+
+// The exported form: 1 when the split succeeded, else 0.
+int ImageSplitWebImage(const char16_t* path, const char16_t* base, int* count, int maximum);
