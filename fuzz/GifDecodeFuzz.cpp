@@ -5,24 +5,11 @@
 #include <cstdint>
 
 #include "media/imagelib/GifRecords.h"
-#include "media/imagelib/ImageLib.h"
+#include "ImageDecodeFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  {
-    ImagePair pair;
-    uint32_t flags = ImageFlagMask | ImageFlagTransIndex;
-    int index = -1;
-    const int status = ImageLoadFileTransIndex(nullptr, data, size, &pair, &flags, &index);
-    if (status == ImageDone && pair.dib.Empty()) __builtin_trap();
-  }
-  {
-    ImagePair pair;
-    uint32_t flags = 0;
-    int status = SerialImageFileFirst(nullptr, data, size, &pair, &flags);
-    while (status == ImageMore) status = SerialImageNext(&pair, &flags, nullptr);
-    if (status != ImageDone && !pair.IsEmpty()) __builtin_trap();
-  }
+  FuzzImageLoads(data, size);
   // The animation load with its record list.
   {
     ImagePair pair;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/gfx/DC.h"
+#include "RatioReporter.h"
 
 namespace {
 
@@ -155,25 +156,6 @@ void BlendConstPixman(benchmark::State& state) {
 }
 
 // Keeps the real time of every repetition of every benchmark.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-        times[r.benchmark_name()].push_back(r.GetAdjustedRealTime());
-      else if (r.error_occurred)
-        failed = true;
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, std::vector<double>> times;
-  bool failed = false;
-};
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include "media/imagelib/ImageLib.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/text/WString.h"
+#include "RatioReporter.h"
 
 namespace {
 
@@ -239,26 +240,16 @@ void PlainFrameCopy(benchmark::State& state) {
 }
 BENCHMARK(PlainFrameCopy)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  RatioReporter reporter(RatioReporter::Clock::Cpu);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto ratio = [&](const char* label, const std::string& ours, const std::string& peer, const char* goal) {
     auto a = reporter.times.find(ours), b = reporter.times.find(peer);
-    if (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0) return;
-    std::printf("%-46s %.2fx (%s)\n", label, a->second / b->second, goal);
+    if (a == reporter.times.end() || b == reporter.times.end() || Median(b->second) <= 0) return;
+    std::printf("%-46s %.2fx (%s)\n", label, Median(a->second) / Median(b->second), goal);
   };
   ratio("GIF 40 x 400x300 frames: ours / giflib", "GifDecodeOurs", "GifDecodeGiflib", "goal <= 1.0x");
   ratio("BMP 24-bit 1009x662: ours / memcpy of pixels", "BmpDecodeOurs", "BmpCopyPixels", "goal <= 2x");
@@ -266,5 +257,5 @@ int main(int argc, char** argv) {
         "the decode copies the input, fills and writes the DIB");
   ratio("Compose 400x300 frame / plain frame copy", "AnimatorComposeFrame", "PlainFrameCopy", "goal < 2 ms a frame");
   benchmark::Shutdown();
-  return 0;
+  return reporter.failed ? 1 : 0;
 }
