@@ -31,3 +31,9 @@ if(TARGET test_shell)
   add_dependencies(test_shell VenduleViewer)
   target_link_libraries(test_shell PRIVATE platform_hostgtk)
 endif()
+
+# The window-system tests drive real input through the shared X display: run
+# them alone, so that no other suite's window lies under their clicks.
+if(TARGET test_ui)
+  set_tests_properties(ui PROPERTIES RUN_SERIAL TRUE)
+endif()
