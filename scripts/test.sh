@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 build=${VENDULE_TEST_BUILD:-build/test}
-jobs=$(nproc)
+jobs=${VENDULE_JOBS:-$(nproc)}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DVENDULE_SANITIZE=ON -DVENDULE_TESTS=ON -DVENDULE_BENCH=ON >/dev/null
 cmake --build "$build" -j"$jobs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
