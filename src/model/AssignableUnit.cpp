@@ -62,18 +62,8 @@ int32_t ParseTimeAllowed(const WString& text) {
 
 CAssignableUnit::CAssignableUnit(CTitleData* title, CBaseObject* parent, const WString& name)
     : CPlate(title, parent, TAG_ASSU, name), m_strUnitType(u"Lesson"), m_strUnitDescription(LoadResString(32155)) {
-  int32_t highest = 0;
-  const CAssignableUnit* last = nullptr;
-  if (title && title->m_pRoot) {
-    for (const CBaseObject* child : title->m_pRoot->m_children) {
-      auto* unit = dynamic_cast<const CAssignableUnit*>(child);
-      if (unit && unit != this && (!last || unit->m_nUnitNumber > highest)) {
-        highest = unit->m_nUnitNumber;
-        last = unit;
-      }
-    }
-  }
-  m_nUnitNumber = last ? Clamp32(int64_t(highest) + 1) : 1;
+  const CAssignableUnit* last = title ? title->HighestRootUnit(this) : nullptr;
+  m_nUnitNumber = last ? Clamp32(int64_t(last->m_nUnitNumber) + 1) : 1;
   if (last) m_strUnitType = last->m_strUnitType;
   m_strSystemId = SystemIdOf(m_nUnitNumber);
   m_strName = m_strSystemId;

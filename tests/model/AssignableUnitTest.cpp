@@ -27,6 +27,28 @@ TEST(AssignableUnit, NewUnitsFollowTheTitlesUnits) {
   title.m_pRoot->AppendChild(second);
   EXPECT_EQ(second->m_strSystemId.str(), u"A007");
   EXPECT_EQ(second->m_strUnitType.str(), u"Quiz");
+
+  // The highest unit is found again after the root's children change in
+  // other ways than appends, and after a number changes.
+  auto numberOfNext = [&] {
+    CAssignableUnit next(&title, nullptr);
+    return next.m_nUnitNumber;
+  };
+  EXPECT_EQ(numberOfNext(), 8);
+  title.m_pRoot->RemoveChild(second);
+  delete second;
+  EXPECT_EQ(numberOfNext(), 7);
+  auto* front = new CAssignableUnit(&title, nullptr);
+  front->m_nUnitNumber = 20;
+  title.m_pRoot->InsertChild(0, front);
+  EXPECT_EQ(numberOfNext(), 21);
+  front->m_nUnitNumber = 3;
+  EXPECT_EQ(numberOfNext(), 7);
+  title.m_pRoot->AppendChild(new CPlate(&title, nullptr, TAG_PAGE, u""));
+  auto* last = new CAssignableUnit(&title, nullptr);
+  last->m_nUnitNumber = 9;
+  title.m_pRoot->AppendChild(last);
+  EXPECT_EQ(numberOfNext(), 10);
 }
 
 TEST(AssignableUnit, TimeAllowedTexts) {
