@@ -90,11 +90,30 @@ void CTitleData::CreateReservedVariables(int keep) {
                 IsPageVariableId(info.id) ? pageReference : 0, info.id);
 }
 
+namespace {
+
+// EqualsNoCase with the ASCII letters folded in line: AddVariable compares
+// the name with every variable of the title.
+bool SameNameNoCase(const WString& a, const WString& b) {
+  const std::u16string& x = a.str();
+  const std::u16string& y = b.str();
+  if (x.size() != y.size()) return false;
+  for (size_t i = 0; i < x.size(); ++i) {
+    const char16_t p = x[i], q = y[i];
+    if (p == q) continue;
+    if (p >= 0x80 || q >= 0x80) return a.EqualsNoCase(b);
+    if ((p | 0x20) != (q | 0x20) || (p | 0x20) < u'a' || (p | 0x20) > u'z') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 CVariable* CTitleData::AddVariable(const WString& name, const WString& value, uint32_t flags, int32_t referenceId,
                                    int32_t id) {
   const WString publishDate = LoadResString(IDS_PUBLISH_DATE);
   for (CVariable* v : m_variables) {
-    if (!v->m_strName.EqualsNoCase(name)) {
+    if (!SameNameNoCase(v->m_strName, name)) {
       if ((flags & VARF_AUTOSCORE) && v->HasFlag(VARF_AUTOSCORE) && referenceId == v->m_nReferenceId) {
         v->m_strName = name;
         return v;

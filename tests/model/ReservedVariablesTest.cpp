@@ -163,6 +163,14 @@ TEST(ReservedVariables, AddVariableMatchesByNameScoreOrId) {
   EXPECT_EQ(withId->m_nId, -500);
   EXPECT_EQ(title.m_variables.size(), 4u);
   (void)user;
+
+  // Names compare without regard to case, letters beyond ASCII too; other
+  // characters whose codes differ by the case bit stay different.
+  AddStored(title, u"Ärger", u"", 0);
+  AddStored(title, u"a@b", u"", 0);
+  EXPECT_EQ(title.AddVariable(u"äRGER", u"", VARF_RESERVED, 0, 0), nullptr);
+  EXPECT_NE(title.AddVariable(u"a`b", u"", VARF_RESERVED, 0, 0), nullptr);
+  EXPECT_EQ(title.AddVariable(u"A@B", u"", VARF_RESERVED, 0, 0), nullptr);
 }
 
 struct PageVariables : ::testing::Test {
