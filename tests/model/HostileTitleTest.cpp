@@ -78,8 +78,6 @@ Loaded Load(const std::string& text) {
   return loaded;
 }
 
-bool StartsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
-
 TEST(HostileTitle, NestingThatTheParserWouldFollowIsRefused) {
   const std::string deep = Repeat("<a>", 200000);
   const std::string texts[] = {
@@ -142,7 +140,9 @@ TEST(HostileTitle, NextIdMustLeaveRoomToCount) {
     SCOPED_TRACE(c.currentId);
     const Loaded loaded = Load(Title("", c.currentId));
     EXPECT_EQ(loaded.ok, c.loads);
-    if (!c.loads) EXPECT_EQ(loaded.messages, std::vector<std::string>{kTagError + "currentid"});
+    if (!c.loads) {
+      EXPECT_EQ(loaded.messages, std::vector<std::string>{kTagError + "currentid"});
+    }
   }
   // Handing out ids at the top of the range does not wrap.
   CTitleData title;
@@ -186,7 +186,9 @@ TEST(HostileTitle, LoadingScalesLinearly) {
   for (generated::Shape shape :
        {generated::Shape::kChapters, generated::Shape::kFlat, generated::Shape::kDeep, generated::Shape::kUnits}) {
     SCOPED_TRACE(int(shape));
-    generated::TitleSpec small{500, shape}, large{5000, shape};
+    generated::TitleSpec small, large;
+    small.objects = 500, large.objects = 5000;
+    small.shape = large.shape = shape;
     const std::string smallText = generated::TitleXml(small), largeText = generated::TitleXml(large);
     double smallTime = 1e9, largeTime = 1e9;
     for (int i = 0; i < 2; ++i) {
