@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/LegacyBytes.h"
+#include "LegacyBytes.h"
 
 namespace legacy_bytes {
 
