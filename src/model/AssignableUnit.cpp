@@ -127,10 +127,7 @@ void CAssignableUnit::ReadXml(CTitleData* title, const TiXmlElement* element) {
 
 uint32_t CAssignableUnit::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length) {
   CRecordReader r(file, length);
-  uint32_t partLength = 0;
-  r.U32(partLength);
-  if (length <= 4) return 4;
-  r.Add(FinishNestedPart(file, partLength, CPlate::ReadBinary(title, file, partLength), length - r.Consumed()));
+  r.Part([&](uint32_t part) { return CPlate::ReadBinary(title, file, part); });
 
   if (r.I32(m_nUnitNumber)) m_strSystemId = SystemIdOf(m_nUnitNumber);
   r.String(m_strUnitType);

@@ -113,7 +113,7 @@ LegacyBytes PlatePart(int32_t id) {
   LegacyBytes base;
   base.U32(uint32_t(id)).U32(1).Str8("U").U32(0).U32(0).U32(0).U32(0);
   LegacyBytes plate;
-  plate.U32(base.Size()).Append(base).U32(0xFFFFFFFF);
+  plate.Part(base).U32(0xFFFFFFFF);
   return plate;
 }
 
@@ -123,7 +123,7 @@ TEST(AssignableUnit, ReadsLegacyRecords) {
   title.m_pRoot->m_nId = 1;
   LegacyBytes plate = PlatePart(2);
   LegacyBytes rec;
-  rec.U32(plate.Size()).Append(plate).U32(7).Str8("Exam").Str8("a").Str8("b");
+  rec.Part(plate).U32(7).Str8("Exam").Str8("a").Str8("b");
   rec.U32(50).U32(60).U32(300).U32(TIMELIMIT_EXITNOMESSAGE);
   rec.Str8("1").Str8("2").Str8("3").Str8("4").Str8("").Str8("Dev");
   rec.U32(PREREQ_DEFAULT).U32(2).U32(8).U32(9);
@@ -147,7 +147,7 @@ TEST(AssignableUnit, ReadsLegacyRecords) {
 
   // A record that ends after the unit type keeps the rest.
   LegacyBytes shortRec;
-  shortRec.U32(plate.Size()).Append(PlatePart(3)).U32(4).Str8("T");
+  shortRec.Part(PlatePart(3)).U32(4).Str8("T");
   auto* other = new CAssignableUnit(&title, nullptr);
   CBinaryFile shortFile(shortRec.Bytes());
   EXPECT_EQ(other->ReadBinary(&title, shortFile, shortRec.Size()), shortRec.Size());
