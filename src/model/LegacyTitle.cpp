@@ -21,6 +21,7 @@
 #include "model/LegacyValues.h"
 #include "model/ObjectMakers.h"
 #include "model/Plate.h"
+#include "model/RecordReader.h"
 #include "model/Res.h"
 #include "model/ReservedVariables.h"
 #include "model/TitleData.h"
@@ -55,13 +56,6 @@ MagicKind ClassifyMagic(const char magic[3]) {
   for (const auto& m : kMagicRefused)
     if (is(m)) return MagicKind::kRefused;
   return MagicKind::kOther;
-}
-
-// Moves the file to the end of a record that began at `start`, forward or
-// back, whatever its reader consumed.
-void SeekRecordEnd(CBinaryFile& file, uint64_t start, uint32_t length) {
-  const uint64_t end = start + length;
-  if (file.GetPosition() != end) file.Seek(int64_t(end), CBinaryFile::kBegin);
 }
 
 // The bytes of a block announced by a count, after checking that the file
@@ -142,8 +136,7 @@ class LegacyTitleReader {
   }
 
  private:
-  // Each record: its length, then the record; the file moves to the
-  // record's end whatever the reader consumed.
+  // Each record: its length, then the record, read within its bounds.
   template <class T, class Keep>
   void ReadRecordList(Keep keep) {
     ReadUInt32(*m_file);  // chunk length, not used
@@ -152,10 +145,8 @@ class LegacyTitleReader {
     // the end of the file.
     for (uint32_t i = 0; i < count; ++i) {
       const uint32_t length = ReadUInt32(*m_file);
-      const uint64_t start = m_file->GetPosition();
       auto item = std::make_unique<T>(&m_title);
-      item->ReadBinary(&m_title, *m_file, length);
-      SeekRecordEnd(*m_file, start, length);
+      ReadRecord(*m_file, length, [&](uint32_t n) { return item->ReadBinary(&m_title, *m_file, n); });
       keep(std::move(item));
     }
   }
@@ -209,27 +200,22 @@ class LegacyTitleReader {
   }
 
   void ReadObject(uint32_t tag, uint32_t length) {
-    const uint64_t start = m_file->GetPosition();
     std::unique_ptr<CBaseObject> object;
-    uint32_t recordLength = length;
-    if (tag == TAG_CWOB) {
-      // The kind word is counted in the record's length.
-      const uint32_t kind = ReadUInt32(*m_file);
-      recordLength = length > 4 ? length - 4 : 0;
-      object.reset(MakeContentObject(&m_title, kind));
-    } else {
-      object.reset(MakeTaggedObject(&m_title, tag));
+    try {
+      ReadRecord(*m_file, length, [&](uint32_t n) {
+        if (tag != TAG_CWOB) {
+          object.reset(MakeTaggedObject(&m_title, tag));
+          return object ? object->ReadBinary(&m_title, *m_file, n) : 0;
+        }
+        // The kind word is counted in the record's length.
+        object.reset(MakeContentObject(&m_title, ReadUInt32(*m_file)));
+        return object ? 4 + object->ReadBinary(&m_title, *m_file, n - 4) : 4;
+      });
+    } catch (...) {
+      if (object) Discard(object);
+      throw;
     }
-    if (object) {
-      try {
-        object->ReadBinary(&m_title, *m_file, recordLength);
-      } catch (...) {
-        Discard(object);
-        throw;
-      }
-      Place(object);
-    }
-    SeekRecordEnd(*m_file, start, length);
+    if (object) Place(object);
   }
 
   // The title record becomes the root; any other object stays where its

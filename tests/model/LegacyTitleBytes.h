@@ -10,12 +10,13 @@
 
 namespace legacy_bytes {
 
-// The base part of an object record: its body's length, then id, parent
-// id, name, flags, last updated, an empty string list and the closing word.
+// The base part of an object record: its length (counting itself), then id,
+// parent id, name, flags, last updated, an empty string list and the closing
+// word.
 inline LegacyBytes BasePart(int32_t id, int32_t parent, std::string_view name, uint32_t lastUpdated = 1000) {
   LegacyBytes body;
   body.U32(uint32_t(id)).U32(uint32_t(parent)).Str8(name).U32(0).U32(lastUpdated).U32(0).U32(0);
-  return LegacyBytes().U32(body.Size()).Append(body);
+  return LegacyBytes().U32(body.Size() + 4).Append(body);
 }
 
 // A container record: base part, background and text colours, width, height.

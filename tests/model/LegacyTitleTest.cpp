@@ -279,9 +279,9 @@ TEST(LegacyTitle, RecordsTheReaderDoesNotKnowAreSkipped) {
   records.Append(ContentRecord(77, ContentPart(5, 2, "Odd", 0, 0, 5, 5)));      // no such kind
   // A record longer than its reader reads: the rest is skipped.
   records.Append(ContentRecord(5, ButtonRecord(6, 2, 2).U32(0x11111111).U32(0x22222222)));
-  // A record whose length ends inside its action item: the item is read
-  // whole, the file moves back to the claimed end, and what follows there
-  // reads as a record of an unknown tag that skips the rest.
+  // A record whose length ends inside its action item: the reading stops at
+  // the record's end, and what follows there reads as a record of an
+  // unknown tag that skips the rest.
   LegacyBytes button = ContentPart(7, 2, "Cut", 0, 0, 5, 5).U32(0);
   const uint32_t claimed = 4 + button.Size() + 4;
   button.U32(16).Raw("ZZZZ").U32(12).U32(0).U32(0).U32(0);
