@@ -45,19 +45,18 @@ bool IsGifPath(const WString& path) {
 }
 
 // Loads a state image: a GIF of more than one frame becomes an animation at
-// (cx, cy) (0: its own size), anything else a still picture. False only when
-// an animation cannot be loaded; a still picture that fails leaves the state
-// empty.
-bool LoadStateImage(CRes* res, CButtonState& state, int cx, int cy) {
+// (cx, cy) (0: its own size), anything else a still picture scaled to the
+// zoom. False only when an animation cannot be loaded; a still picture that
+// fails leaves the state empty.
+bool LoadStateImage(CRes* res, CButtonState& state, int cx, int cy, int zoom) {
   state.animation.reset();
   state.picture.Free(0);
-  std::vector<uint8_t> bytes;
-  const bool packaged = res->IsPackaged();
-  if (packaged && (!ReadResourceData(res, bytes) || bytes.empty() || bytes.size() > size_t(INT_MAX))) return true;
   if (IsGifPath(res->m_strFullPath)) {
+    std::vector<uint8_t> bytes;
+    const bool packaged = res->IsPackaged();
+    if (packaged && (!ReadResourceData(res, bytes) || bytes.empty())) return true;
     // Packaged bytes are counted by decoding them: their path names no file.
-    const bool animated = packaged || GetMediaKindFromExtension(res->m_strFullPath) == RESTYPE_ANIMATION;
-    if (animated) {
+    if (packaged || GetMediaKindFromExtension(res->m_strFullPath) == RESTYPE_ANIMATION) {
       auto anim = std::make_unique<CGifAnim>();
       const int ok = packaged ? anim->Load(nullptr, bytes.data(), bytes.size(), std::max(cx, 0), std::max(cy, 0))
                               : anim->Load(res->m_strFullPath.c_str(), nullptr, 0, std::max(cx, 0), std::max(cy, 0));
@@ -69,8 +68,8 @@ bool LoadStateImage(CRes* res, CButtonState& state, int cx, int cy) {
       }
     }
   }
-  if (packaged) state.picture.Load(nullptr, bytes.data(), int(bytes.size()), 1);
-  else if (!res->m_strFullPath.IsEmpty()) state.picture.Load(res->m_strFullPath.c_str(), nullptr, 0, 1);
+  int w = 0, h = 0;
+  if (LoadResourcePicture(res, state.picture, 1)) ScalePictureToZoom(state.picture, zoom, &w, &h);
   return true;
 }
 
@@ -100,6 +99,8 @@ int CWndButton::CreateForObject(CWndPage* page, CObjButton* object) {
     if (object->m_bThreeFrame) {
       if (IsValidResource(object->m_pRes)) {
         if (!LoadStrip(object->m_pRes, strip_, &frameCount_)) return 0;
+        int w = 0, h = 0;
+        ScalePictureToZoom(strip_, page->GetZoomPercent(), &w, &h);
       } else {
         if (!strip_.Create(std::max(object->m_nWidth, 1), std::max(object->m_nHeight, 1)) || !strip_.m_pDC) return 0;
         frameCount_ = 1;
@@ -108,7 +109,7 @@ int CWndButton::CreateForObject(CWndPage* page, CObjButton* object) {
       // A still picture that fails to load leaves its state empty; the
       // fallback image is drawn instead. A GIF that fails fails the button.
       const int cx = std::max(object->m_nWidth, 0), cy = std::max(object->m_nHeight, 0);
-      if (!LoadStateImage(object->m_pRes, normal_, cx, cy)) return 0;
+      if (!LoadStateImage(object->m_pRes, normal_, cx, cy, page->GetZoomPercent())) return 0;
       int refW = cx, refH = cy;
       if (object->m_nX == -1) {
         if (normal_.animation) {
@@ -121,7 +122,7 @@ int CWndButton::CreateForObject(CWndPage* page, CObjButton* object) {
       }
       for (auto [res, state] : {std::pair{object->m_pClickedRes, &pressed_}, std::pair{object->m_pOverRes, &over_}}) {
         if (!IsValidResource(res) || res == object->m_pRes) continue;
-        if (!LoadStateImage(res, *state, cx, cy)) return 0;
+        if (!LoadStateImage(res, *state, cx, cy, page->GetZoomPercent())) return 0;
         if (state->animation && refW > 0 && refH > 0 &&
             (state->animation->GetWidth() != refW || state->animation->GetHeight() != refH))
           state->animation->SetSize(refW, refH);

@@ -177,6 +177,8 @@ void CWndPage::SetPage(CPlate* page, bool force, bool skipChecks) {
     SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE);
     ShowWindow(SW_HIDE);
     PlayBackgroundSound(nullptr);
+    // No page: the title may be closing, and its pictures go with it.
+    ClearPictureCache();
     return;
   }
   if (height_ < 0 || width_ < 0) return;

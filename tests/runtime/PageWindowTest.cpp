@@ -19,6 +19,7 @@
 #include "platform/host/HeadlessHost.h"
 #include "runtime/PageRenderer.h"
 #include "runtime/PageRuntimeServicesImpl.h"
+#include "runtime/ResourcePicture.h"
 #include "runtime/WndButton.h"
 #include "runtime/WndPage.h"
 
@@ -106,6 +107,24 @@ TEST_F(PageWindow, ShowsBackgroundPicturesButtonsAndStatusIndicators) {
   ASSERT_EQ(RecordKinds(), std::vector<int>{ACTION_DISPLAYMSG});
   EXPECT_EQ(view.records[0]->source->GetId(), 106);
   EXPECT_EQ(view.records[0]->thenItem->m_strTargetString, u"Welcome");
+}
+
+TEST_F(PageWindow, PicturesShownAgainComeFromTheCacheUntilThereIsNoPage) {
+  Show(12);
+  EXPECT_GT(PictureCacheSize(), 0u);
+  // Back on the page the kept copies look as the decoded pictures did: the
+  // opaque image stretched, the transparent PNG over the tiles, the buttons.
+  page.SetPage(Page(13));
+  page.SetPage(Page(12));
+  host.RunUntilIdle();
+  EXPECT_EQ(At(89, 69), kRed);
+  EXPECT_EQ(At(105, 20), kBlue);
+  EXPECT_EQ(At(130, 20), kYellow);
+  EXPECT_EQ(At(40, 110), kGreen);
+  EXPECT_EQ(At(140, 110), kOlive);
+  // No page (the title closes): the kept pictures go.
+  page.SetPage(nullptr);
+  EXPECT_EQ(PictureCacheSize(), 0u);
 }
 
 TEST_F(PageWindow, ButtonFollowsTheMouseAndPostsItsActionOnRelease) {
