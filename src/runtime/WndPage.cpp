@@ -14,6 +14,7 @@
 #include "objects/ObjButton.h"
 #include "objects/ObjFormBase.h"
 #include "objects/ObjText.h"
+#include "platform/gfx/Brush.h"
 #include "platform/host/Host.h"
 #include "platform/richtext/TerKit.h"
 #include "platform/sys/StringTable.h"
@@ -980,6 +981,20 @@ BOOL CWndPage::OnSetCursor(ui::Window* window, UINT hitTest, UINT message) {
     return TRUE;
   }
   return ui::Window::OnSetCursor(window, hitTest, message);
+}
+
+void CWndPage::OnSetFocus(ui::Window* oldFocus) {
+  ui::Window::OnSetFocus(oldFocus);
+  SendMessage(WM_PANE_FOCUS, WPARAM(reinterpret_cast<uintptr_t>(GetSafeHwnd())), 0);
+  // The main frame hears of every focus change of the page.
+  ui::Window* frame = view_ ? view_->GetParent() : nullptr;
+  while (frame && frame->GetParent()) frame = frame->GetParent();
+  if (frame) frame->PostMessage(WM_FOCUS_CHANGED, 0, 0);
+}
+
+Brush* CWndPage::OnCtlColor(DC*, ui::Window*, UINT) {
+  static const std::shared_ptr<Brush> white = Brush::Stock(WHITE_BRUSH);
+  return white.get();
 }
 
 void CWndPage::OnDestroy() {

@@ -117,6 +117,8 @@ class CWndPage : public ui::Window {
   void OnRButtonDown(UINT flags, POINT point) override;
   BOOL OnSetCursor(ui::Window* window, UINT hitTest, UINT message) override;
   void OnTimer(UINT id) override;
+  void OnSetFocus(ui::Window* oldFocus) override;
+  Brush* OnCtlColor(DC* dc, ui::Window* control, UINT ctlColorMessage) override;
   void OnDestroy() override;
 
  private:
