@@ -151,6 +151,20 @@ TEST_F(TerTest, LineSpacingAtLeastAndExactly) {
   // The laid-out height follows: three exact lines of 30 pixels.
   HWND c = Make("{\\rtf1\\fs24\\pard\\sl-450 a\\par b\\par c}");
   EXPECT_EQ(TerGetTextHeight(c), 90);
+  CloseTer(c);
+
+  // Spacings at the limits on a paragraph of many lines, drawn selected:
+  // the layout stays within its coordinates.
+  std::string words;
+  for (int i = 0; i < 400; ++i) words += "a ";
+  for (const char* spacing : {"\\sl-2147483647", "\\sl2147483647", "\\sl2147483647\\slmult1\\fs3276"}) {
+    HWND h = Make(std::string("{\\rtf1\\fs24\\pard") + spacing + " " + words + "\\par end}", 40, 100, 1);
+    ASSERT_TRUE(IsTerControl(h)) << spacing;
+    ui::Window::FromHandle(h)->SendMessage(EM_SETSEL, 0, -1);
+    EXPECT_GE(TerGetTextHeight(h), 0) << spacing;
+    EXPECT_TRUE(Shot(h)) << spacing;
+    CloseTer(h);
+  }
 }
 
 }  // namespace

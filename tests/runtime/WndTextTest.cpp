@@ -230,6 +230,23 @@ TEST_F(TextWindow, NestedImageSitsWhereTheTextPlacesIt) {
   EXPECT_EQ(At(200 + at.x + 10, 100 + at.y + 10), kRed);
 }
 
+TEST_F(TextWindow, TextFlowsAroundAnImageAboveTheBlock) {
+  page.SetPage(Page(14));
+  host.RunUntilIdle();
+  CWndText* w = Window(401);
+  ASSERT_NE(w, nullptr);
+  TerControl* c = TerControl::Find(w->GetControl());
+  RECT first{}, later{};
+  ASSERT_TRUE(c->Layout().CharRect(TextPos{0, 0}, &first));
+  EXPECT_GE(first.left, 60) << "the first line starts right of the image";
+  // Below the image the lines start at the left again.
+  bool back = false;
+  for (int col = 5; col < 70 && !back; col += 5)
+    if (c->Layout().CharRect(TextPos{0, col}, &later) && later.top >= 40) back = later.left < 10;
+  EXPECT_TRUE(back);
+  EXPECT_EQ(At(30, 30), kRed) << "the image over the block";
+}
+
 TEST_F(TextWindow, LiveCountReturnsToZeroWhenThePageIsLeft) {
   EXPECT_EQ(g_LiveTextWindows, 3);
   page.SetPage(Page(13));

@@ -251,13 +251,19 @@ struct Builder {
     pango_layout_set_text(layout, text.data(), int(text.size()));
     // Line spacing: a multiple of single spacing (every line, the last one
     // too), "at least" (positive) or "exactly" (negative) an absolute line
-    // height; with the factor 1 beside it the taller of the two wins.
+    // height; with the factor 1 beside it the taller of the two wins. Every
+    // character may start a line: the lines of one layout stay within the
+    // layout's coordinates.
+    const int lineBudget = std::max(kMaxSize / int(std::min<size_t>(text.size() + 1, kMaxSize)), 1);
     if (p.format.lineMultiple && p.format.lineSpacing > 0) {
-      Insert(attrs, pango_attr_line_height_new(double(std::clamp(p.format.lineSpacing, 120, 2400)) / 240.0), 0,
-             G_MAXUINT);
+      double tallest = 1;
+      for (const Run& r : p.runs) tallest = std::max(tallest, PixelSize(r.format) * 1.5);
+      const double factor = std::min(double(std::clamp(p.format.lineSpacing, 120, 2400)) / 240.0,
+                                     std::max(1.0, lineBudget / tallest));
+      Insert(attrs, pango_attr_line_height_new(factor), 0, G_MAXUINT);
     } else if (!p.format.lineMultiple && p.format.lineSpacing != 0) {
       const int64_t twips = p.format.lineSpacing < 0 ? -int64_t(p.format.lineSpacing) : int64_t(p.format.lineSpacing);
-      const int px = std::clamp(TwipsToPx(twips, opt.zoom), 1, kMaxSize / 8);
+      const int px = std::clamp(TwipsToPx(twips, opt.zoom), 1, lineBudget);
       Insert(attrs, pango_attr_line_height_new_absolute(px * PANGO_SCALE), 0, G_MAXUINT);
       if (p.format.lineSpacing > 0) Insert(attrs, pango_attr_line_height_new(1.0), 0, G_MAXUINT);
     }
