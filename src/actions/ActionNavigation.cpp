@@ -31,7 +31,8 @@ WString TitleFolder(CTitleData* title) {
     int slash = std::max(file.ReverseFind(u'\\'), file.ReverseFind(u'/'));
     folder = file.Left(slash + 1);
   }
-  if (!folder.IsEmpty() && folder.GetAt(folder.GetLength() - 1) != u'\\') folder += u"\\";
+  const char16_t last = folder.IsEmpty() ? u'\\' : folder.GetAt(folder.GetLength() - 1);
+  if (last != u'\\' && last != u'/') folder += u"\\";
   return folder;
 }
 

@@ -51,6 +51,7 @@ bool IsOnTop(CCWObject* object) {
 CWndPage::CWndPage() = default;
 
 CWndPage::~CWndPage() {
+  PageWindowDestroyed(this);
   DeleteObjectWindows();
   DestroyWindow();
   if (textControl_) CloseTer(textControl_);
