@@ -377,7 +377,10 @@ TEST_F(ActionKinds, EveryKindChangesWhatTheLearnerSees) {
          EXPECT_EQ(Var(u"Quiz_Score")->GetValue(), u"100");
          auto log = server_->Log();
          ASSERT_FALSE(log.empty());
-         EXPECT_NE(log.back().body.find("Quiz"), std::string::npos);
+         const std::string body = loopback::PercentDecode(log.back().body);
+         EXPECT_NE(body.find("Quiz"), std::string::npos) << body;
+         // The test includes the title's variables.
+         EXPECT_NE(body.find("&Learner=nobody&"), std::string::npos) << body;
          EXPECT_EQ(Page()->m_strName, u"Last");
          EXPECT_EQ(PageColour(300, 250), kYellow);
        }},
