@@ -202,6 +202,24 @@ TEST_F(ActionKinds, EveryKindChangesWhatTheLearnerSees) {
        [&] { EXPECT_EQ(opened_.back(), titleFolder_ + "/notes.txt"); }},
       {"launch a document that is not there", 12, [&] { return std::vector{Text(ACTION_LAUNCH, u"gone.pdf")}; },
        [&] { EXPECT_EQ(Boxes().back(), "Could not start application or document: gone.pdf"); }},
+      // A name taken from a variable opens only files of the title.
+      {"launch a variable's document", 12,
+       [&] {
+         Var(u"Learner")->SetValue(WString(u"notes.txt"));
+         return std::vector{Text(ACTION_LAUNCH, u"VAR(Learner)")};
+       },
+       [&] { EXPECT_EQ(opened_.back(), titleFolder_ + "/notes.txt"); }},
+      {"launch a variable's file outside the title", 12,
+       [&] {
+         opened_.clear();
+         Var(u"Learner")->SetValue(WString::FromUtf8(home_ + "/server/port"));
+         Var(u"Field")->SetValue(WString(u"../server/port"));
+         return std::vector{Text(ACTION_LAUNCH, u"VAR(Field)"), Text(ACTION_LAUNCH, u"VAR(Learner)")};
+       },
+       [&] {
+         EXPECT_TRUE(opened_.empty());
+         EXPECT_EQ(Boxes().back(), "Could not start application or document: " + home_ + "/server/port");
+       }},
       {"launchattach", 12,
        [&] {
          CActionItem item = Item(ACTION_LAUNCHATTACH);
