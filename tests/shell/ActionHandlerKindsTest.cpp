@@ -4,6 +4,7 @@
 // windows do and checks what the learner would see afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -452,11 +453,18 @@ TEST_F(ActionKinds, ARepeatingActionRepeatsAndStopsWithItsPage) {
 }
 
 TEST_F(ActionKinds, ActionsPostedWhileOneRunsWaitAndRunInOrder) {
-  // The first item's box is open while the other two arrive.
+  // The first item's box stays open while the other two arrive.
+  size_t waiting = 0;
+  int polls = 0;
+  host_.QueueMessageBox(IDOK, 0, [&] {
+    waiting = std::max(waiting, CActionExecutor::QueuedCount());
+    return waiting >= 2 || ++polls > 1000;
+  });
   Post(Text(ACTION_DISPLAYMSG, u"first", TARGET_STANDARDMSG));
   Post(Text(ACTION_DISPLAYMSG, u"second", TARGET_STANDARDMSG));
   Post(Item(ACTION_GOTO, 40, TARGET_CHAPSECTPAGE));
   host_.RunUntilIdle();
+  EXPECT_EQ(waiting, 2u);
   EXPECT_EQ(Boxes(), (std::vector<std::string>{"first", "second"}));
   EXPECT_EQ(Page()->m_strName, u"Last");
 }
