@@ -58,6 +58,7 @@ bool IsOnTop(CCWObject* object) {
 CWndPage::CWndPage() = default;
 
 CWndPage::~CWndPage() {
+  PageWindowDestroyed(this);
   DeleteObjectWindows();
   DestroyWindow();
   if (textControl_) CloseTer(textControl_);
