@@ -47,6 +47,15 @@ class CApp : public CAppCommon {
   // Saved state.
   void WriteUnitResults(CBaseObject* target);
   void RestoreSavedState();
+  // Test flag words and question times of `object` and its descendants.
+  void WriteInteractions(const WString& section, CBaseObject* object);
+  // Read back (`read`) or delete those entries; questions are reset first.
+  void RestoreQuestionState(const WString& section, CBaseObject* object, bool read);
+  // WriteInteractions for the section of the document's path (the executor
+  // calls it when a test is submitted).
+  void SaveInteractions(CBaseObject* object);
+  // Sets the disconnected-mode flags from the information file of `folder`.
+  void ReadDisconnectedInfo(const WString& folder);
   // "SaveState-<file>(<title>)" for the title opened from `path` (the
   // program file when empty); empty when there is none to use.
   WString SaveStateSection(const WString& path) const;
@@ -67,6 +76,12 @@ class CApp : public CAppCommon {
   bool m_bPackaged = false;
   bool m_bStateSectionKnown = false;
   bool m_bRestoring = false;
+  // Disconnected learning-management mode.
+  bool m_bDisconnected = false;
+  bool m_bWriteInteractions = false;
+  bool m_bPromptRestore = false;
+  WString m_strCourseId;
+  WString m_strStudentId;
   // Default radio-button and check-box pictures of a packaged title (the
   // inflated picture files), in the order on, off, checked, unchecked.
   std::vector<uint8_t> m_defaultPictures[4];

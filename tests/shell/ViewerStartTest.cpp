@@ -7,8 +7,10 @@
 #include <fstream>
 #include <string>
 
+#include "actions/Test.h"
 #include "model/Plate.h"
 #include "model/Variable.h"
+#include "objects/QuestionObject.h"
 #include "platform/gfx/GfxDefs.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/sys/Profile.h"
@@ -28,9 +30,13 @@ class ViewerStart : public ::testing::Test {
     ASSERT_TRUE(config_.IsValid());
     setenv("XDG_CONFIG_HOME", config_.GetPath().c_str(), 1);
     // The title file is copied so that its saved-state section is known.
-    title_ = titles_.GetPath() + "/course.qzt";
-    std::ifstream in(Fixture("course.qzt"), std::ios::binary);
-    std::ofstream(title_, std::ios::binary) << in.rdbuf();
+    title_ = CopyFixture("course.qzt");
+  }
+  std::string CopyFixture(const std::string& name) {
+    const std::string path = titles_.GetPath() + "/" + name;
+    std::ifstream in(Fixture(name), std::ios::binary);
+    std::ofstream(path, std::ios::binary) << in.rdbuf();
+    return path;
   }
   void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
 
@@ -175,6 +181,111 @@ TEST_F(ViewerStart, TitlesThatDoNotLoadEndStartUpWithTheLoadersMessage) {
     EXPECT_EQ(app.g_TitleData.m_pRoot, nullptr);
     EXPECT_FALSE(host_.MessageBoxes().empty());
     EXPECT_EQ(app.ExitInstance(), 0);
+  }
+}
+
+// A disconnected run of a learning-management title: the closing save keeps
+// the position, unit, test and question entries; the next start asks and
+// goes back there on Yes, stays on the first page on No.
+TEST_F(ViewerStart, DisconnectedUnitTitleResumesAtTheSavedPageWhenTheLearnerAgrees) {
+  const std::string unit = CopyFixture("unit.qzt");
+  const char16_t* section = u"SaveState-unit.qzt(Unit Course)";
+  auto startDisconnected = [&](CApp& app) {
+    app.m_bDisconnected = true;
+    app.m_bPromptRestore = true;
+    return Start(app, unit);
+  };
+  {
+    CApp app;
+    ASSERT_TRUE(startDisconnected(app));
+    EXPECT_TRUE(host_.MessageBoxes().empty());  // nothing saved yet: no question
+    EXPECT_EQ(g_pMainView->GetCurrentPage()->m_strName, u"Start");
+    CPlate* root = app.g_TitleData.m_pRoot;
+    auto* question = dynamic_cast<CObjQuestion*>(root->FindById(131));
+    auto* test = dynamic_cast<CTest*>(root->FindById(120));
+    ASSERT_TRUE(question && test);
+    question->m_nTimeSpent = 42;
+    question->m_tInteraction = 5000000000;  // beyond 32 bits
+    test->m_nTestFlags |= TESTFLAG_SUBMITTED;
+    app.g_TitleData.FindVariableByName(u"Visits")->SetValue(u"2");
+    ASSERT_NE(g_pMainView->GoToPage(static_cast<CPlate*>(root->FindById(111)), 0, 0, 1), nullptr);
+    host_.RunUntilIdle();
+    Close(app);
+  }
+  Profile& profile = AppProfile();
+  EXPECT_EQ(profile.GetInt(section, u"Page", -1), 111);
+  EXPECT_EQ(profile.GetString(section, u"Quest131-Time"), u"42");
+  EXPECT_EQ(profile.GetString(section, u"Quest131-InteractionTime"), u"5000000000");
+  EXPECT_EQ(profile.GetString(section, u"VarVisits-Value"), u"0-2");
+  EXPECT_NE(profile.GetString(section, u"AU1-Time"), u"");
+  const WString flags = profile.GetString(section, u"Var120-Value");
+  EXPECT_NE(std::stol(flags.ToUtf8()) & TESTFLAG_SUBMITTED, 0);
+
+  struct Case {
+    int answer;
+    const char16_t* page;
+  };
+  for (const Case c : {Case{IDYES, u"Middle"}, Case{IDNO, u"Start"}}) {
+    SCOPED_TRACE(c.answer);
+    host_.ClearMessageBoxes();
+    host_.QueueMessageBoxAnswer(c.answer);
+    CApp app;
+    ASSERT_TRUE(startDisconnected(app));
+    ASSERT_EQ(host_.MessageBoxes().size(), 1u);
+    EXPECT_NE(host_.MessageBoxes()[0].text.Find(u"previously been in this lesson"), -1);
+    EXPECT_EQ(g_pMainView->GetCurrentPage()->m_strName, c.page);
+    // Either way the variables, tests and questions come back.
+    EXPECT_EQ(Value(app, u"Visits"), u"2");
+    auto* question = dynamic_cast<CObjQuestion*>(app.g_TitleData.m_pRoot->FindById(131));
+    EXPECT_EQ(question->m_nTimeSpent, 42);
+    EXPECT_EQ(question->m_tInteraction, 5000000000);
+    EXPECT_NE(dynamic_cast<CTest*>(app.g_TitleData.m_pRoot->FindById(120))->m_nTestFlags & TESTFLAG_SUBMITTED, 0u);
+    Close(app);
+  }
+}
+
+TEST_F(ViewerStart, ResumeDataOfAPositionThatIsGoneIsDiscarded) {
+  const std::string unit = CopyFixture("unit.qzt");
+  const char16_t* section = u"SaveState-unit.qzt(Unit Course)";
+  Profile& profile = AppProfile();
+  profile.WriteInt(section, u"Page", 999);
+  profile.WriteString(section, u"VarVisits-Value", u"0-7");
+  profile.WriteString(section, u"Quest131-Time", u"9");
+  profile.WriteString(section, u"AU1-Time", u"30");
+  CApp app;
+  app.m_bDisconnected = app.m_bPromptRestore = true;
+  ASSERT_TRUE(Start(app, unit));
+  EXPECT_TRUE(host_.MessageBoxes().empty());
+  EXPECT_EQ(g_pMainView->GetCurrentPage()->m_strName, u"Start");
+  EXPECT_EQ(Value(app, u"Visits"), u"none");
+  // The stale entries went; the first page's save wrote fresh ones.
+  EXPECT_EQ(profile.GetInt(section, u"Page", -1), 110);
+  EXPECT_EQ(profile.GetString(section, u"VarVisits-Value", u"<gone>"), u"<gone>");
+  EXPECT_EQ(profile.GetString(section, u"Quest131-Time"), u"0");
+  EXPECT_EQ(profile.GetString(section, u"AU1-Time"), u"0");
+  Close(app);
+}
+
+// Whatever the profile holds for the title, it starts and shows a page.
+TEST_F(ViewerStart, GarbageInTheUnitTitlesSectionLoadsSafely) {
+  const std::string unit = CopyFixture("unit.qzt");
+  const char16_t* section = u"SaveState-unit.qzt(Unit Course)";
+  const std::pair<const char16_t*, const char16_t*> entries[] = {
+      {u"Page", u"111abc"},
+      {u"AU1-Time", u"99999999999999999999999"},
+      {u"AU1-Score", u"-2147483649"},
+      {u"Quest131-Time", u"--"},
+      {u"Quest131-InteractionTime", u"0x7fffffffffffffff"},
+      {u"Var120-Value", u"4294967296"},
+      {u"VarVisits-Value", u"4-99999999999999999999"},
+  };
+  for (const auto& [key, value] : entries) AppProfile().WriteString(section, key, value);
+  for (bool disconnected : {false, true}) {
+    CApp app;
+    app.m_bDisconnected = app.m_bPromptRestore = disconnected;
+    ASSERT_TRUE(Start(app, unit));
+    ASSERT_NE(g_pMainView->GetCurrentPage(), nullptr);
+    Close(app);
   }
 }
 
