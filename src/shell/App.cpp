@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "media/FormElementPictures.h"
+#include "media/imagelib/ImageFormat.h"
 #include "model/Plate.h"
 #include "objects/ContentObjectMakers.h"
 #include "objects/QuestionObject.h"
@@ -18,6 +20,7 @@
 #include "platform/sys/FilePath.h"
 #include "platform/sys/FileSystem.h"
 #include "platform/sys/Profile.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/MessageLoop.h"
 #include "shell/ActionHandler.h"
 #include "shell/KestraDoc.h"
@@ -77,6 +80,11 @@ bool CApp::InitInstance(const std::vector<std::string>& args) {
   (void)makers;
   RegisterPageRuntimeServices();
   InstallActionHandler();
+  // The image library's messages (the JPEG decoder's) in a message box owned
+  // by the active window.
+  ImageSetMessageHandler([](const std::u16string& caption, const std::u16string& text) {
+    host::MessageBox(ui::HandleOf(ui::GetActiveWindow()), WString(text), WString(caption), MB_OK | MB_ICONERROR);
+  });
   SetMainViewCloseHook([] {
     if (g_pMainView && g_pMainView->IsWindow()) g_pMainView->GoToPage(nullptr, 0, 0, 0);
   });
@@ -99,6 +107,13 @@ bool CApp::InitInstance(const std::vector<std::string>& args) {
     }
   }
   if (!g_TitleData.m_pRoot) return false;
+  // The title's own radio-button and check-box pictures replace the
+  // defaults.
+  const CPlate* root = g_TitleData.m_pRoot;
+  if (IsRealPointer(root->m_pRadioOnCustom) || IsRealPointer(root->m_pRadioOffCustom))
+    LoadRadioButtonImages(g_TitleData);
+  if (IsRealPointer(root->m_pCheckOnCustom) || IsRealPointer(root->m_pCheckOffCustom))
+    LoadCheckBoxImages(g_TitleData);
   if (m_bPackaged) {
     g_TitleData.m_pageList.clear();
     g_TitleData.GetPageList(nullptr, nullptr, 1, false);
@@ -119,6 +134,8 @@ int CApp::ExitInstance() {
   SetUserMessages(nullptr);
   SetPageRuntimeServices(nullptr);
   SetRunActionHandler(nullptr);
+  ImageSetMessageHandler(nullptr);
+  FreeFormElementPictures();
   m_pMainFrame.reset();
   for (const std::string& path : m_arrExtractedFiles) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
@@ -153,8 +170,13 @@ bool CApp::OnFileNew() {
 }
 
 bool CApp::OnFileOpen() {
+  host::OpenFileRequest request;
+  request.caption = u"Open";
+  request.filterName = u"Vendule Files (*.qzt)";
+  request.pattern = u"*.qzt";
+  request.defaultExtension = u".qzt";
   WString path;
-  if (!m_openFileDialog || !m_openFileDialog(&path)) return false;
+  if (!host::ChooseOpenFile(ui::HandleOf(m_pMainFrame.get()), request, &path)) return false;
   return OpenDocumentFile(path);
 }
 
@@ -184,12 +206,18 @@ bool CApp::OpenEmbeddedTitle(const std::string& program, uint32_t offset, WStrin
       g_TitleData.Load(WString(), &document);
       return true;
     }
-    const uint32_t pictureBits[4] = {kEntryRadioOn, kEntryRadioOff, kEntryCheckOn, kEntryCheckOff};
-    for (int i = 0; i < 4; ++i) {
-      if (entry.attributes & pictureBits[i]) {
-        // A picture that does not inflate leaves the default as it was.
+    FormElementPictureSet& pictures = FormElementPictures();
+    const std::pair<uint32_t, CBmp*> pictureEntries[4] = {{kEntryRadioOn, &pictures.radioOn},
+                                                          {kEntryRadioOff, &pictures.radioOff},
+                                                          {kEntryCheckOn, &pictures.checkOn},
+                                                          {kEntryCheckOff, &pictures.checkOff}};
+    for (const auto& [bit, picture] : pictureEntries) {
+      if (entry.attributes & bit) {
+        // A picture that does not inflate leaves the default as it was; one
+        // that does not load is reported by the picture loader.
         std::vector<uint8_t> bytes;
-        if (InflateEntry(entry, &bytes)) m_defaultPictures[i] = std::move(bytes);
+        if (InflateEntry(entry, &bytes) && !bytes.empty() && bytes.size() <= size_t(INT32_MAX))
+          picture->Load(nullptr, bytes.data(), int(bytes.size()), 1);
         return true;
       }
     }

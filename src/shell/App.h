@@ -35,7 +35,8 @@ class CApp : public CAppCommon {
   // Command New: the one non-empty ".qzt" file of the program folder, else
   // the open-file dialog.
   bool OnFileNew();
-  // Command Open: the open-file dialog, then the document opens the file.
+  // Command Open: the host's open-file dialog on "*.qzt", then the document
+  // opens the chosen file.
   bool OnFileOpen();
   // Opens a title file as the document (relative paths from the program
   // folder).
@@ -66,9 +67,6 @@ class CApp : public CAppCommon {
   // none was made.
   std::string GetExtractFolder() const { return m_extractFolder ? m_extractFolder->GetPath() : std::string(); }
 
-  // The open-file dialog: answers the chosen file, false when cancelled.
-  // Set by the program for its host; none answers cancel.
-  std::function<bool(WString* path)> m_openFileDialog;
   // The program file (for a packaged title's container and state section).
   std::string m_programPath;
 
@@ -82,9 +80,6 @@ class CApp : public CAppCommon {
   bool m_bPromptRestore = false;
   WString m_strCourseId;
   WString m_strStudentId;
-  // Default radio-button and check-box pictures of a packaged title (the
-  // inflated picture files), in the order on, off, checked, unchecked.
-  std::vector<uint8_t> m_defaultPictures[4];
 
  private:
   bool CreateMainWindows();

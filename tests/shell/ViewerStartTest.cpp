@@ -289,4 +289,26 @@ TEST_F(ViewerStart, GarbageInTheUnitTitlesSectionLoadsSafely) {
   }
 }
 
+// Without a title named (and none beside the test program) the open-file
+// dialog asks; the chosen title opens, a cancel ends start-up silently.
+TEST_F(ViewerStart, WithoutATitleTheOpenDialogAsksForOne) {
+  {
+    host_.QueueOpenFile(WString::FromUtf8(title_));
+    CApp app;
+    app.m_programPath = "/opt/vendule/VenduleViewer";
+    ASSERT_TRUE(app.InitInstance({}));
+    host_.RunUntilIdle();
+    ASSERT_EQ(host_.OpenFilePrompts().size(), 1u);
+    EXPECT_EQ(host_.OpenFilePrompts()[0].pattern, u"*.qzt");
+    EXPECT_EQ(g_pMainView->GetCurrentPage()->m_strName, u"First");
+    Close(app);
+  }
+  host_.QueueOpenFileCancel();
+  CApp app;
+  EXPECT_FALSE(app.InitInstance({}));
+  EXPECT_EQ(host_.OpenFilePrompts().size(), 2u);
+  EXPECT_TRUE(host_.MessageBoxes().empty());
+  app.ExitInstance();
+}
+
 }  // namespace

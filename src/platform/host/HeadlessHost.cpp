@@ -300,6 +300,31 @@ bool HeadlessHost::AskCredentials(HWND, const CredentialRequest& request, WStrin
   return true;
 }
 
+void HeadlessHost::QueueOpenFile(const WString& path) {
+  std::lock_guard lock(mutex_);
+  openFileAnswers_.emplace_back(true, path);
+}
+
+void HeadlessHost::QueueOpenFileCancel() {
+  std::lock_guard lock(mutex_);
+  openFileAnswers_.emplace_back(false, WString());
+}
+
+std::vector<OpenFileRequest> HeadlessHost::OpenFilePrompts() const {
+  std::lock_guard lock(mutex_);
+  return openFilePrompts_;
+}
+
+bool HeadlessHost::ChooseOpenFile(HWND, const OpenFileRequest& request, WString* path) {
+  std::lock_guard lock(mutex_);
+  openFilePrompts_.push_back(request);
+  if (openFileAnswers_.empty()) return false;
+  auto [ok, answer] = std::move(openFileAnswers_.front());
+  openFileAnswers_.pop_front();
+  if (ok) *path = std::move(answer);
+  return ok;
+}
+
 std::vector<UINT> HeadlessHost::Beeps() const {
   std::lock_guard lock(mutex_);
   return beeps_;

@@ -32,6 +32,16 @@ struct CredentialRequest {
   WString realm;       // the server's realm; may be empty
 };
 
+// What the open-file dialog offers: its caption, one filter (its name and
+// pattern, for example "Titles (*.qzt)" and "*.qzt") and the extension added
+// to a typed name that has none (".qzt"; empty: none).
+struct OpenFileRequest {
+  WString caption;
+  WString filterName;
+  WString pattern;
+  WString defaultExtension;
+};
+
 class IHost {
  public:
   virtual ~IHost() = default;
@@ -83,6 +93,10 @@ class IHost {
   virtual bool AskCredentials(HWND owner, const CredentialRequest& request, WString* user, WString* password) {
     return false;
   }
+
+  // The open-file dialog (UI thread): answers the chosen file's full path;
+  // false when the user cancels or the host cannot ask.
+  virtual bool ChooseOpenFile(HWND owner, const OpenFileRequest& request, WString* path) { return false; }
 };
 
 namespace detail {
@@ -102,6 +116,10 @@ inline int MessageBox(HWND owner, const WString& text, const WString& caption, U
 inline bool AskCredentials(HWND owner, const CredentialRequest& request, WString* user, WString* password) {
   IHost* h = Current();
   return h ? h->AskCredentials(owner, request, user, password) : false;
+}
+inline bool ChooseOpenFile(HWND owner, const OpenFileRequest& request, WString* path) {
+  IHost* h = Current();
+  return h ? h->ChooseOpenFile(owner, request, path) : false;
 }
 inline void MessageBeep(UINT type) {
   if (IHost* h = Current()) h->MessageBeep(type);

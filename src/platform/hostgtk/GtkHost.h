@@ -45,6 +45,11 @@ class GtkHost : public host::IHost {
   bool GetClipboard(const std::string& format, std::string* data) override;
   // A GTK dialog with user name and password fields (GtkCredentials.cpp).
   bool AskCredentials(HWND owner, const host::CredentialRequest& request, WString* user, WString* password) override;
+  // A GtkFileChooserDialog (GtkFileChooser.cpp).
+  bool ChooseOpenFile(HWND owner, const host::OpenFileRequest& request, WString* path) override;
+  // Answers the open file chooser with `path` (empty: cancel); false when
+  // none is open.
+  bool RespondToFileChooser(const WString& path);
 
   struct Impl;
 
