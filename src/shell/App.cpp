@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "media/BmpScale.h"
 #include "media/FormElementPictures.h"
 #include "media/imagelib/ImageFormat.h"
 #include "model/Plate.h"
@@ -80,6 +81,8 @@ bool CApp::InitInstance(const std::vector<std::string>& args) {
   (void)makers;
   RegisterPageRuntimeServices();
   InstallActionHandler();
+  // Pictures scale by the main view's zoom.
+  SetZoomPercentSource([] { return g_pMainView ? g_pMainView->GetZoomPercent() : 100; });
   // The image library's messages (the JPEG decoder's) in a message box owned
   // by the active window.
   ImageSetMessageHandler([](const std::u16string& caption, const std::u16string& text) {
@@ -135,6 +138,7 @@ int CApp::ExitInstance() {
   SetPageRuntimeServices(nullptr);
   SetRunActionHandler(nullptr);
   ImageSetMessageHandler(nullptr);
+  SetZoomPercentSource(nullptr);
   FreeFormElementPictures();
   m_pMainFrame.reset();
   for (const std::string& path : m_arrExtractedFiles) {

@@ -75,6 +75,9 @@ SIZE CMainFrame::EdgeAllowance() const {
 
 LRESULT CMainFrame::OnPageLoaded(WPARAM fromPage, LPARAM centre) {
   if (!m_pView) return 0;
+  // The view's scroll bars for the page now shown, before the fit reads
+  // the view's client area.
+  m_pView->UpdateScrollSizes(false);
   int w = m_pView->GetPageWidth(), h = m_pView->GetPageHeight();
   if (w == 0 || h == 0) return 0;
   const RECT work = WorkArea();

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "actions/Test.h"
@@ -309,6 +310,50 @@ TEST_F(ViewerStart, WithoutATitleTheOpenDialogAsksForOne) {
   EXPECT_EQ(host_.OpenFilePrompts().size(), 2u);
   EXPECT_TRUE(host_.MessageBoxes().empty());
   app.ExitInstance();
+}
+
+// A page larger than the screen: the frame stays inside the work area, the
+// view scrolls the page (bars, wheel), and the next page starts at
+// its top left corner again.
+TEST_F(ViewerStart, PagesLargerThanTheScreenScrollInTheView) {
+  std::string xml;
+  {
+    std::ifstream in(title_);
+    xml.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  xml.replace(xml.find("<width>300</width>"), 18, "<width>1600</width>");
+  xml.replace(xml.find("<height>200</height>"), 20, "<height>1300</height>");
+  std::ofstream(title_, std::ios::trunc) << xml;
+  CApp app;
+  ASSERT_TRUE(Start(app, title_));
+  RECT frame{}, work = host_.WorkArea();
+  app.GetMainFrame()->GetWindowRect(&frame);
+  EXPECT_LE(frame.Width(), work.Width());
+  EXPECT_LE(frame.Height(), work.Height());
+  EXPECT_NE(g_pMainView->GetStyle() & WS_VSCROLL, 0u);
+  EXPECT_NE(g_pMainView->GetStyle() & WS_HSCROLL, 0u);
+  EXPECT_EQ(g_pMainView->GetTotalSize().cx, 1600);
+
+  RECT view{};
+  g_pMainView->GetWindowRect(&view);
+  host_.Wheel(-120, POINT{view.left + 20, view.top + 20});
+  host_.Wheel(-120, POINT{view.left + 20, view.top + 20});
+  host_.RunUntilIdle();
+  const int scrolled = g_pMainView->GetScrollPosition().y;
+  EXPECT_GT(scrolled, 0);
+  EXPECT_EQ(g_pMainView->GetActivePageWindow()->GetRectInParent().top, -scrolled);
+  // The wheel up past the top stops at 0.
+  for (int i = 0; i < 5; ++i) host_.Wheel(120, POINT{view.left + 20, view.top + 20});
+  host_.RunUntilIdle();
+  EXPECT_EQ(g_pMainView->GetScrollPosition().y, 0);
+
+  g_pMainView->ScrollToPosition(POINT{100, 100});
+  ASSERT_NE(g_pMainView->GoToPage(static_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(20)), 0, 0, 1), nullptr);
+  host_.RunUntilIdle();
+  EXPECT_EQ(g_pMainView->GetScrollPosition().x, 0);
+  EXPECT_EQ(g_pMainView->GetScrollPosition().y, 0);
+  EXPECT_EQ(g_pMainView->GetActivePageWindow()->GetRectInParent().left, 0);
+  Close(app);
 }
 
 }  // namespace
