@@ -37,8 +37,10 @@ bool IsSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
 
 bool IsAbsolute(const WString& path) { return !path.IsEmpty() && IsSeparator(path.GetAt(0)); }
 
+}  // namespace
+
 // Writes `bytes` to a new file (exclusive creation, mode 0600).
-bool WriteNewFile(const std::string& path, const uint8_t* bytes, size_t size) {
+bool WriteNewPrivateFile(const std::string& path, const uint8_t* bytes, size_t size) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return false;
   size_t done = 0;
@@ -52,7 +54,6 @@ bool WriteNewFile(const std::string& path, const uint8_t* bytes, size_t size) {
   return ok;
 }
 
-}  // namespace
 
 CApp::CApp() {
   if (!g_app) g_app = this;
@@ -193,10 +194,14 @@ bool CApp::OpenDocumentFile(const WString& path) {
   return true;
 }
 
-bool CApp::OpenEmbeddedTitle(const std::string& program, uint32_t offset, WString* titleName) {
+std::string CApp::EnsureExtractFolder() {
   if (!m_extractFolder) m_extractFolder = std::make_unique<TempFolder>("Vendule-");
-  if (!m_extractFolder->IsValid()) return false;
-  const std::string base = m_extractFolder->GetPath();
+  return m_extractFolder->GetPath();
+}
+
+bool CApp::OpenEmbeddedTitle(const std::string& program, uint32_t offset, WString* titleName) {
+  const std::string base = EnsureExtractFolder();
+  if (base.empty()) return false;
   auto onEntry = [&](CFileEntry& entry) {
     if (entry.attributes & kEntryTitle) {
       entry.data.push_back(0);
@@ -239,7 +244,7 @@ bool CApp::OpenEmbeddedTitle(const std::string& program, uint32_t offset, WStrin
       if (!InflateEntry(entry, &inflated)) return false;
       bytes = &inflated;
     }
-    if (WriteNewFile(path, bytes->data(), bytes->size())) m_arrExtractedFiles.push_back(path);
+    if (WriteNewPrivateFile(path, bytes->data(), bytes->size())) m_arrExtractedFiles.push_back(path);
     return true;
   };
   std::string error;

@@ -66,6 +66,8 @@ class CApp : public CAppCommon {
   // The private folder of files taken out of the program file; empty when
   // none was made.
   std::string GetExtractFolder() const { return m_extractFolder ? m_extractFolder->GetPath() : std::string(); }
+  // The private folder, made at the first call; empty when it cannot be.
+  std::string EnsureExtractFolder();
 
   // The program file (for a packaged title's container and state section).
   std::string m_programPath;
@@ -90,6 +92,10 @@ class CApp : public CAppCommon {
   std::unique_ptr<TempFolder> m_extractFolder;
   CHostUserMessages m_userMessages;
 };
+
+// Writes `bytes` to a new file (exclusive creation, no links followed, mode
+// 0600); a file that cannot be written whole is removed again.
+bool WriteNewPrivateFile(const std::string& path, const uint8_t* bytes, size_t size);
 
 // The main view of the running application (none before it exists).
 extern CKestraView* g_pMainView;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "common/FileRoutines.h"
 #include "model/Plate.h"
+#include "model/Res.h"
 #include "platform/host/Host.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/SystemMetrics.h"
@@ -10,6 +12,21 @@
 #include "shell/KestraView.h"
 
 namespace {
+
+// The extension of a resource's link for its temporary file: letters and
+// digits only, 1 to 8 of them; empty for anything else (the file then keeps
+// ".tmp").
+WString SafeExtension(const WString& link) {
+  const int dot = link.ReverseFind(u'.');
+  if (dot < 0) return WString();
+  const WString ext = link.Mid(dot + 1);
+  if (ext.IsEmpty() || ext.GetLength() > 8) return WString();
+  for (int i = 0; i < ext.GetLength(); ++i) {
+    const char16_t c = ext.GetAt(i);
+    if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))) return WString();
+  }
+  return u"." + ext;
+}
 
 RECT WorkArea() {
   host::IHost* h = host::Current();
@@ -49,6 +66,8 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       m_nBookmarks = 0;
       OnUpdateFrameTitle();
       return 0;
+    case WM_EMBEDDED_DATA:
+      return OnEmbeddedData(reinterpret_cast<const uint8_t*>(wParam), reinterpret_cast<CRes*>(lParam));
     case WM_GET_MEDIA_FOLDER: {
       CApp* app = CApp::Get();
       if (!app || !app->m_bPackaged || app->GetExtractFolder().empty() || !wParam) return 0;
@@ -58,6 +77,27 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
       return Window::WindowProc(message, wParam, lParam);
   }
+}
+
+LRESULT CMainFrame::OnEmbeddedData(const uint8_t* bytes, CRes* res) {
+  CApp* app = CApp::Get();
+  if (!app || !res || (!bytes && res->m_nUncompressedLength)) return 0;
+  const std::string folder = app->EnsureExtractFolder();
+  if (folder.empty()) return 0;
+  const WString link = res->m_strRelativeLink.IsEmpty() ? res->m_strFullPath : res->m_strRelativeLink;
+  const WString ext = SafeExtension(link);
+  WString name = WString::Format(u"QZT%04X%s", unsigned((ui::GetTickCount() + m_nEmbeddedCount++) & 0xFFFF),
+                                 ext.IsEmpty() ? WString(u".tmp") : ext);
+  const WString wfolder = WString::FromUtf8(folder);
+  MakeUniqueNumberedName(name, wfolder);
+  if (name.IsEmpty()) return 0;
+  const std::string path = folder + "/" + name.ToUtf8();
+  // The resource names the file only once it is there in full, so that a
+  // failed write leaves the resource as it was.
+  if (!WriteNewPrivateFile(path, bytes, res->m_nUncompressedLength)) return 0;
+  app->m_arrExtractedFiles.push_back(path);
+  res->m_strFullPath = WString::FromUtf8(path);
+  return 1;
 }
 
 SIZE CMainFrame::WindowSizeFor(int w, int h) const {

@@ -7,6 +7,7 @@
 #include "platform/ui/Window.h"
 
 class CKestraView;
+class CRes;
 
 class CMainFrame : public ui::Window {
  public:
@@ -18,6 +19,11 @@ class CMainFrame : public ui::Window {
   CKestraView* GetView() const { return m_pView.get(); }
   // Caption: the title's name when one is loaded, else the program's name.
   void OnUpdateFrameTitle();
+
+  // Writes a packaged resource's bytes (`bytes`, its uncompressed length)
+  // to a new file of the private folder and points the resource at it; 1
+  // when written, else 0 with the resource unchanged.
+  LRESULT OnEmbeddedData(const uint8_t* bytes, CRes* res);
 
   // The bookmarks popup menu is filled by the bookmarks feature; until then
   // opening a title only resets the count.
@@ -38,4 +44,5 @@ class CMainFrame : public ui::Window {
 
   std::unique_ptr<CKestraView> m_pView;
   bool m_bClosing = false;
+  unsigned m_nEmbeddedCount = 0;
 };

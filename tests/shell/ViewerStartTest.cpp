@@ -3,6 +3,8 @@
 // and its restore, titles that do not load.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -10,6 +12,7 @@
 
 #include "actions/Test.h"
 #include "model/Plate.h"
+#include "model/Res.h"
 #include "model/Variable.h"
 #include "objects/QuestionObject.h"
 #include "platform/gfx/GfxDefs.h"
@@ -353,6 +356,45 @@ TEST_F(ViewerStart, PagesLargerThanTheScreenScrollInTheView) {
   EXPECT_EQ(g_pMainView->GetScrollPosition().x, 0);
   EXPECT_EQ(g_pMainView->GetScrollPosition().y, 0);
   EXPECT_EQ(g_pMainView->GetActivePageWindow()->GetRectInParent().left, 0);
+  Close(app);
+}
+
+// Packaged media written out for the players: into the private folder under
+// a fresh name with a plain extension; the resource names the file only when
+// it was written.
+TEST_F(ViewerStart, EmbeddedMediaGoToFreshFilesOfThePrivateFolder) {
+  CApp app;
+  ASSERT_TRUE(Start(app, title_));
+  CMainFrame* frame = app.GetMainFrame();
+  const std::string bytes = "media bytes";
+  auto send = [&](CRes& res) {
+    res.m_nUncompressedLength = uint32_t(bytes.size());
+    return frame->SendMessage(WM_EMBEDDED_DATA, WPARAM(bytes.data()), LPARAM(&res));
+  };
+  CRes clip, again, hostile;
+  clip.m_strRelativeLink = u"media\\clip.mp3";
+  again.m_strRelativeLink = u"other\\clip.mp3";
+  hostile.m_strRelativeLink = u"x.\\..\\..\\evil";
+  ASSERT_EQ(send(clip), 1);
+  ASSERT_EQ(send(again), 1);
+  ASSERT_EQ(send(hostile), 1);
+  const std::string folder = app.GetExtractFolder();
+  for (CRes* res : {&clip, &again, &hostile}) {
+    const std::string path = res->m_strFullPath.ToUtf8();
+    EXPECT_EQ(path.rfind(folder + "/QZT", 0), 0u) << path;
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), bytes);
+  }
+  EXPECT_NE(clip.m_strFullPath, again.m_strFullPath);
+  EXPECT_EQ(clip.m_strFullPath.Right(4), u".mp3");
+  EXPECT_EQ(hostile.m_strFullPath.Right(4), u".tmp");
+  // A file that cannot be written leaves the resource as it was.
+  for (CRes* res : {&clip, &again, &hostile}) ASSERT_EQ(::unlink(res->m_strFullPath.ToUtf8().c_str()), 0);
+  ASSERT_EQ(::rmdir(folder.c_str()), 0);
+  CRes lost;
+  lost.m_strFullPath = u"C:\\title\\song.mp3";
+  EXPECT_EQ(send(lost), 0);
+  EXPECT_EQ(lost.m_strFullPath, u"C:\\title\\song.mp3");
   Close(app);
 }
 
