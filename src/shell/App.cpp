@@ -89,6 +89,7 @@ bool CApp::InitInstance(const std::vector<std::string>& args) {
   ImageSetMessageHandler([](const std::u16string& caption, const std::u16string& text) {
     host::MessageBox(ui::HandleOf(ui::GetActiveWindow()), WString(text), WString(caption), MB_OK | MB_ICONERROR);
   });
+  ui::SetIdleHandler([this](long count) { return OnIdle(count); });
   SetMainViewCloseHook([] {
     if (g_pMainView && g_pMainView->IsWindow()) g_pMainView->GoToPage(nullptr, 0, 0, 0);
   });
@@ -135,6 +136,7 @@ int CApp::ExitInstance() {
   if (m_pMainFrame && m_pMainFrame->IsWindow()) m_pMainFrame->DestroyWindow();
   Cleanup();
   SetMainViewCloseHook(nullptr);
+  ui::SetIdleHandler(nullptr);
   SetUserMessages(nullptr);
   SetPageRuntimeServices(nullptr);
   SetRunActionHandler(nullptr);
@@ -150,6 +152,11 @@ int CApp::ExitInstance() {
   m_arrExtractedFiles.clear();
   if (m_extractFolder) m_extractFolder->Remove();
   return 0;
+}
+
+bool CApp::OnIdle(long count) {
+  if (count == 0 && m_pMainFrame && m_pMainFrame->IsWindow()) m_pMainFrame->UpdateCommands();
+  return false;
 }
 
 bool CApp::OnFileNew() {

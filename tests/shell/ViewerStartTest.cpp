@@ -19,6 +19,8 @@
 #include "platform/host/HeadlessHost.h"
 #include "platform/sys/Profile.h"
 #include "platform/sys/TempFolder.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/MessageLoop.h"
 #include "runtime/WndPage.h"
 #include "shell/App.h"
 #include "shell/KestraView.h"
@@ -395,6 +397,38 @@ TEST_F(ViewerStart, EmbeddedMediaGoToFreshFilesOfThePrivateFolder) {
   lost.m_strFullPath = u"C:\\title\\song.mp3";
   EXPECT_EQ(send(lost), 0);
   EXPECT_EQ(lost.m_strFullPath, u"C:\\title\\song.mp3");
+  Close(app);
+}
+
+// The frame's commands: About and the bookmarks popup behind the system
+// menu's own items (once, whatever the number of titles opened), enabled at
+// idle time; Ctrl+O opens another title through the open-file dialog.
+TEST_F(ViewerStart, SystemMenuCarriesAboutAndBookmarksAndCtrlOOpensATitle) {
+  const std::string unit = CopyFixture("unit.qzt");
+  CApp app;
+  ASSERT_TRUE(Start(app, title_));
+  CMainFrame* frame = app.GetMainFrame();
+  ui::Menu* system = ui::GetSystemMenu(frame);
+  ASSERT_NE(system, nullptr);
+  const int own = frame->GetSysMenuItems();
+  ASSERT_EQ(system->GetMenuItemCount(), own + 3);
+  EXPECT_EQ(system->GetMenuItemID(own), 57664u);
+  EXPECT_EQ(system->Items()[own + 2].popup, frame->GetBookmarksMenu());
+  ASSERT_EQ(frame->GetBookmarksMenu()->GetMenuItemCount(), 1);
+  EXPECT_EQ(frame->GetBookmarksMenu()->Items()[0].text, u"Add Bookmark");
+  ui::RunIdle(0);
+  EXPECT_EQ(frame->GetBookmarksMenu()->Items()[0].flags & ui::MF_GRAYED, 0u);
+
+  host_.QueueOpenFile(WString::FromUtf8(unit));
+  host_.KeyDown(VK_CONTROL);
+  host_.PressKey('O');
+  host_.KeyUp(VK_CONTROL);
+  host_.RunUntilIdle();
+  ASSERT_EQ(host_.OpenFilePrompts().size(), 1u);
+  EXPECT_EQ(app.g_TitleData.m_pRoot->m_strName, u"Unit Course");
+  EXPECT_EQ(g_pMainView->GetCurrentPage()->m_strName, u"Start");
+  EXPECT_EQ(frame->GetWindowText(), u"Unit Course");
+  EXPECT_EQ(system->GetMenuItemCount(), own + 3);
   Close(app);
 }
 

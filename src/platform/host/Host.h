@@ -42,6 +42,17 @@ struct OpenFileRequest {
   WString defaultExtension;
 };
 
+// One item of a menu that the host shows: a command (id not 0), a
+// separator, or a submenu with its items.
+struct MenuItem {
+  WString text;
+  UINT id = 0;
+  bool enabled = true;
+  bool checked = false;
+  bool separator = false;
+  std::vector<MenuItem> children;
+};
+
 class IHost {
  public:
   virtual ~IHost() = default;
@@ -97,6 +108,10 @@ class IHost {
   // The open-file dialog (UI thread): answers the chosen file's full path;
   // false when the user cancels or the host cannot ask.
   virtual bool ChooseOpenFile(HWND owner, const OpenFileRequest& request, WString* path) { return false; }
+
+  // Shows a popup menu at `screen` (UI thread) until the user chooses an
+  // enabled command or dismisses it; answers the command's id, 0 for none.
+  virtual UINT TrackPopupMenu(HWND owner, const std::vector<MenuItem>& items, POINT screen) { return 0; }
 };
 
 namespace detail {
