@@ -11,6 +11,7 @@
 class CActionItem;
 class CAssignableUnit;
 class CBaseObject;
+class CBinaryFile;
 class CPlate;
 class CRes;
 class CVariable;
@@ -114,6 +115,15 @@ class CTitleData {
   // copied to a backup named by the path followed by the version, unless
   // that file exists. `spare` is not used.
   bool Load(const WString& path, TiXmlDocument* document = nullptr, int spare = 0);
+  // Legacy binary titles. Whether the first three bytes of the file (the
+  // given one, whose position is kept, or the one at `path`) are a binary
+  // title's magic; false also for a file too short or unreadable.
+  bool IsBinaryTitleFile(const WString& path, CBinaryFile* file);
+  // Reads a binary title from `path`, or from `memory` (no file is opened),
+  // and tells the user what went wrong.
+  bool LoadBinary(const WString& path, CBinaryFile* memory);
+  // The title settings record; answers the bytes read.
+  uint32_t ReadGlobalSettings(CBinaryFile& file, uint32_t length);
   // Bit 0 of `recurse`: read the elements nested in object elements.
   bool LoadXml(const WString& path, TiXmlDocument* document, int recurse);
   // Reads the children of the root element "venduletitle" with the loading
