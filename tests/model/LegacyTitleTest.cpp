@@ -268,6 +268,22 @@ TEST(LegacyTitle, RefusedFiles) {
   EXPECT_EQ(harness.messages, std::vector<std::string>{kCorrupted});
 }
 
+TEST(LegacyTitle, OlderVersionsLeaveABackup) {
+  LoaderHarness harness;
+  TempFolder folder;
+  const LegacyBytes objects = Chunk("OBJD", Record("TITL", PlateRecord(1, 0, "T")));
+  for (uint32_t version : {5u, 12u}) {
+    const std::string path = folder.GetPath() + "/v" + std::to_string(version) + ".qzt";
+    const std::vector<uint8_t> bytes = TitleFile({objects}, "QZT", version);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    CTitleData title;
+    ASSERT_TRUE(title.Load(W(path)));
+    EXPECT_EQ(title.m_nVersion, int32_t(version));
+    EXPECT_EQ(std::ifstream(path + std::to_string(version)).good(), version != 12) << version;
+  }
+  EXPECT_TRUE(harness.messages.empty());
+}
+
 TEST(LegacyTitle, RecordsTheReaderDoesNotKnowAreSkipped) {
   LoaderHarness harness;
   LegacyBytes records;
