@@ -20,6 +20,7 @@
 #include "model/Variable.h"
 #include "objects/CWObject.h"
 #include "objects/ObjImage.h"
+#include "objects/ObjMedia.h"
 #include "platform/sys/TempFolder.h"
 
 using namespace legacy_bytes;
@@ -120,6 +121,20 @@ void ExpectSameTree(const CBaseObject* x, const CBaseObject* b, const std::strin
     ASSERT_TRUE(ib) << at;
     EXPECT_TRUE(ix->m_reference == ib->m_reference) << at;
     EXPECT_EQ(ix->m_reference.m_strAuthor, ib->m_reference.m_strAuthor) << at;
+  }
+  if (auto* mx = dynamic_cast<const CObjAudio*>(x)) {
+    auto* mb = dynamic_cast<const CObjAudio*>(b);
+    ASSERT_TRUE(mb) << at;
+    EXPECT_EQ(mx->m_nDisplay, mb->m_nDisplay) << at;
+    EXPECT_EQ(mx->m_bLoop, mb->m_bLoop) << at;
+    EXPECT_EQ(mx->m_nStreamType, mb->m_nStreamType) << at;
+    EXPECT_EQ(mx->m_strUrl, mb->m_strUrl) << at;
+    EXPECT_EQ(mx->m_bAutoStart, mb->m_bAutoStart) << at;
+    EXPECT_TRUE(mx->m_reference == mb->m_reference) << at;
+    EXPECT_EQ(mx->m_events.size(), mb->m_events.size()) << at;
+    EXPECT_EQ(ResId(mx->m_pImage), ResId(mb->m_pImage)) << at;
+    EXPECT_EQ(ResId(mx->m_pSkin), ResId(mb->m_pSkin)) << at;
+    EXPECT_EQ(ResId(mx->m_pCaption), ResId(mb->m_pCaption)) << at;
   }
   if (auto* ax = dynamic_cast<const CAction*>(x)) {
     auto* ab = dynamic_cast<const CAction*>(b);
