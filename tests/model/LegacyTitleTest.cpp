@@ -467,6 +467,9 @@ TEST(LegacyTitle, OldTitlesKeepTheTitleLevelExcludedPages) {
     ASSERT_TRUE(LoadBytes(title, TitleFile({Chunk("OBJD", records)}, "QZT", version)));
     const std::vector<int32_t> expected = version < 12 ? std::vector<int32_t>{2, 3} : std::vector<int32_t>();
     EXPECT_EQ(title.m_excludedPageIds, expected) << version;
+    // Closing the title forgets them: the next title has its own.
+    title.Clear();
+    EXPECT_TRUE(title.m_excludedPageIds.empty());
   }
 }
 
