@@ -43,6 +43,9 @@ constexpr uint32_t kFlagVerifier = TITLEFLAG_ENCIPHERED;
 constexpr uint32_t kFlagAuthorPassword = TITLEFLAG_AUTHORPASSWORD;
 constexpr uint32_t kFlagMessages = TITLEFLAG_MESSAGES;
 
+// Files up to this size are read into memory before their records.
+constexpr uint64_t kWholeFileLimit = 256u << 20;
+
 // Page size of a title record that leaves it open.
 constexpr int32_t kDefaultTitleWidth = 1009;
 constexpr int32_t kDefaultTitleHeight = 662;
@@ -105,6 +108,10 @@ void Discard(std::unique_ptr<CBaseObject>& object) {
   if (CBaseObject* parent = object->GetParent()) parent->RemoveChild(object.get());
   object.reset();
 }
+
+// Thrown when the protected remainder is no cipher stream; the user is told
+// the file is damaged.
+struct UndecipherableBody {};
 
 // The chunk reader of one load: the file being read (the outer file, then
 // the deciphered remainder) and the end of its chunks.
@@ -180,8 +187,7 @@ class LegacyTitleReader {
     std::vector<uint8_t> plain;
     CCrypto crypto;
     crypto.SetKey(m_title.m_strTitlePassword);
-    if (!cipher.empty() && !crypto.Decrypt(cipher.data(), cipher.size(), plain))
-      throw CFileError(CFileError::kBadSeek, m_file->GetFileName());
+    if (!cipher.empty() && !crypto.Decrypt(cipher.data(), cipher.size(), plain)) throw UndecipherableBody();
     m_deciphered = std::make_unique<CBinaryFile>(std::move(plain), m_file->GetFileName());
     m_file = m_deciphered.get();
     m_end = m_file->GetLength();
@@ -298,6 +304,18 @@ bool CTitleData::LoadBinary(const WString& path, CBinaryFile* memory) {
   if (!file) {
     if (path.IsEmpty() || !own.Open(path)) return false;
     file = &own;
+    // The records are read a few bytes at a time: from memory, not with a
+    // system call each.
+    if (own.GetLength() <= kWholeFileLimit) {
+      std::vector<uint8_t> bytes(size_t(own.GetLength()));
+      try {
+        if (!bytes.empty()) own.ReadExact(bytes.data(), bytes.size());
+      } catch (const CFileError& error) {
+        TellFileError(error);
+        return false;
+      }
+      own = CBinaryFile(std::move(bytes), path);
+    }
   }
 
   bool told = false;

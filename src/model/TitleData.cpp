@@ -52,6 +52,7 @@ void CTitleData::Clear() {
   }
   m_encipheredBody.clear();
   m_authorPassword.clear();
+  m_excludedPageIds.clear();
   ResetSettings();
   SetUnicodeTitle(false);
 }

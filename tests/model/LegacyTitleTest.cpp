@@ -20,6 +20,7 @@
 #include "model/Variable.h"
 #include "objects/CWObject.h"
 #include "objects/ObjImage.h"
+#include "objects/ObjMedia.h"
 #include "platform/sys/TempFolder.h"
 
 using namespace legacy_bytes;
@@ -120,6 +121,20 @@ void ExpectSameTree(const CBaseObject* x, const CBaseObject* b, const std::strin
     ASSERT_TRUE(ib) << at;
     EXPECT_TRUE(ix->m_reference == ib->m_reference) << at;
     EXPECT_EQ(ix->m_reference.m_strAuthor, ib->m_reference.m_strAuthor) << at;
+  }
+  if (auto* mx = dynamic_cast<const CObjAudio*>(x)) {
+    auto* mb = dynamic_cast<const CObjAudio*>(b);
+    ASSERT_TRUE(mb) << at;
+    EXPECT_EQ(mx->m_nDisplay, mb->m_nDisplay) << at;
+    EXPECT_EQ(mx->m_bLoop, mb->m_bLoop) << at;
+    EXPECT_EQ(mx->m_nStreamType, mb->m_nStreamType) << at;
+    EXPECT_EQ(mx->m_strUrl, mb->m_strUrl) << at;
+    EXPECT_EQ(mx->m_bAutoStart, mb->m_bAutoStart) << at;
+    EXPECT_TRUE(mx->m_reference == mb->m_reference) << at;
+    EXPECT_EQ(mx->m_events.size(), mb->m_events.size()) << at;
+    EXPECT_EQ(ResId(mx->m_pImage), ResId(mb->m_pImage)) << at;
+    EXPECT_EQ(ResId(mx->m_pSkin), ResId(mb->m_pSkin)) << at;
+    EXPECT_EQ(ResId(mx->m_pCaption), ResId(mb->m_pCaption)) << at;
   }
   if (auto* ax = dynamic_cast<const CAction*>(x)) {
     auto* ab = dynamic_cast<const CAction*>(b);
@@ -266,6 +281,22 @@ TEST(LegacyTitle, RefusedFiles) {
   CTitleData t;
   EXPECT_FALSE(t.Load(W(path)));
   EXPECT_EQ(harness.messages, std::vector<std::string>{kCorrupted});
+}
+
+TEST(LegacyTitle, OlderVersionsLeaveABackup) {
+  LoaderHarness harness;
+  TempFolder folder;
+  const LegacyBytes objects = Chunk("OBJD", Record("TITL", PlateRecord(1, 0, "T")));
+  for (uint32_t version : {5u, 12u}) {
+    const std::string path = folder.GetPath() + "/v" + std::to_string(version) + ".qzt";
+    const std::vector<uint8_t> bytes = TitleFile({objects}, "QZT", version);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    CTitleData title;
+    ASSERT_TRUE(title.Load(W(path)));
+    EXPECT_EQ(title.m_nVersion, int32_t(version));
+    EXPECT_EQ(std::ifstream(path + std::to_string(version)).good(), version != 12) << version;
+  }
+  EXPECT_TRUE(harness.messages.empty());
 }
 
 TEST(LegacyTitle, RecordsTheReaderDoesNotKnowAreSkipped) {
@@ -436,6 +467,9 @@ TEST(LegacyTitle, OldTitlesKeepTheTitleLevelExcludedPages) {
     ASSERT_TRUE(LoadBytes(title, TitleFile({Chunk("OBJD", records)}, "QZT", version)));
     const std::vector<int32_t> expected = version < 12 ? std::vector<int32_t>{2, 3} : std::vector<int32_t>();
     EXPECT_EQ(title.m_excludedPageIds, expected) << version;
+    // Closing the title forgets them: the next title has its own.
+    title.Clear();
+    EXPECT_TRUE(title.m_excludedPageIds.empty());
   }
 }
 
