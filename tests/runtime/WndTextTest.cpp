@@ -184,6 +184,47 @@ TEST_F(TextWindow, GetTextEndsInsideTheCallersBuffer) {
   }
   // The selection the caller had stays.
   EXPECT_FALSE(w->HasSelection());
+  SelectTerText(w->GetControl(), 0, 0, 1, 2, 0);
+  EXPECT_EQ(size_t(w->SendMessage(WM_GETTEXTLENGTH)), whole.size()) << "the whole text, not the selection";
+  EXPECT_TRUE(w->HasSelection()) << "kept across WM_GETTEXTLENGTH";
+  // ...but never across the control's next paint.
+  ui::Window::FromHandle(w->GetControl())->Invalidate(FALSE);
+  host.RunUntilIdle();
+  EXPECT_FALSE(w->HasSelection());
+}
+
+TEST_F(TextWindow, CopiedTextKeepsLinksToWebAndMailAddressesOnly) {
+  CWndText* w = Window(101);
+  ASSERT_NE(w, nullptr);
+  CActionItem* item = dynamic_cast<CObjText*>(w->GetObject())->FindAction(7);
+  ASSERT_NE(item, nullptr);
+  struct Case {
+    int kind, target;
+    const char16_t* text;
+    const char* code;  // of the first link on the clipboard
+  };
+  const Case cases[] = {
+      {ACTION_GOTO, TARGET_URL, u"http://example.test/a", "http://example.test/a"},
+      {ACTION_SUBMITTEST, TARGET_URL, u"http://example.test/t", "http://example.test/t"},
+      {ACTION_MAILTO, TARGET_NONE, u"someone@example.test", "MailTo:someone@example.test"},
+      {ACTION_GOTO, TARGET_NEXTPAGE, u"", ""},
+      {ACTION_PLAY, TARGET_OBJECT, u"", ""},
+  };
+  for (const Case& c : cases) {
+    item->m_nKind = c.kind;
+    item->m_nTarget = c.target;
+    item->m_strTargetString = WString(c.text);
+    ui::Window::FromHandle(w->GetControl())->SendMessage(EM_SETSEL, 0, -1);
+    w->SendCommand(TER_CMD_COPY, 0);
+    std::string rtf;
+    ASSERT_TRUE(host.GetClipboard("Rich Text Format", &rtf));
+    EXPECT_NE(rtf.find(std::string("HYPERLINK \"") + c.code + "\""), std::string::npos) << c.code << "\n" << rtf;
+    EXPECT_EQ(rtf.find("##Action"), std::string::npos) << c.code;
+    EXPECT_NE(rtf.find("##Reference 3"), std::string::npos) << "references stay";
+    std::string plain;
+    EXPECT_TRUE(host.GetClipboard("text", &plain));
+    EXPECT_NE(plain.find("PLAIN WORDS"), std::string::npos);
+  }
 }
 
 TEST_F(TextWindow, ReplacedTextKeepsTheFirstCharactersFormat) {
