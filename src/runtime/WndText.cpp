@@ -262,9 +262,16 @@ int CWndText::UpdateBackground() {
 
   // 4. Page or colour, outline, border, then the control's background.
   if (DC* dc = objectPicture_.m_pDC.get()) {
-    CBmp* pagePicture = page_ ? page_->GetPageBitmap() : nullptr;
-    if ((backgroundBrush_ == kNoColor || Wraps()) && pagePicture && pagePicture->m_pDC)
-      dc->BitBlt(0, 0, w, h, pagePicture->m_pDC.get(), r.left, r.top, SRCCOPY);
+    // A block nested in another block shows that block's text area, any
+    // other the page picture.
+    CBmp* under = page_ ? page_->GetPageBitmap() : nullptr;
+    POINT at{r.left, r.top};
+    if (auto* host = dynamic_cast<CWndText*>(parentWindow_); host && host != this && host->GetRenderBitmap()->m_pDC) {
+      under = host->GetRenderBitmap();
+      at = POINT{r.left - host->Inset(), r.top - host->Inset()};
+    }
+    if ((backgroundBrush_ == kNoColor || Wraps()) && under && under->m_pDC)
+      dc->BitBlt(0, 0, w, h, under->m_pDC.get(), at.x, at.y, SRCCOPY);
     if (backgroundBrush_ != kNoColor) dc->FillSolidRect(RECT{0, 0, w, h}, dc->GetNearestColor(backgroundBrush_));
     if (outlineBrush_ != kNoColor && outline_) {
       auto brush = Brush::CreateSolid(dc->GetNearestColor(outlineBrush_));

@@ -269,6 +269,16 @@ TEST_F(TextWindow, NestedImageSitsWhereTheTextPlacesIt) {
   EXPECT_GT(at.x, 5) << "after the words AB";
   // On the screen: the red image at its place in the block.
   EXPECT_EQ(At(200 + at.x + 10, 100 + at.y + 10), kRed);
+
+  // A block nested in the block: placed by the text too, and without a
+  // background colour of its own it shows the holder's white, not the page.
+  CWndText* nested = Window(106);
+  ASSERT_NE(nested, nullptr);
+  EXPECT_EQ(nested->GetParent(), holder);
+  ASSERT_TRUE(TerGetWindowPos(holder->GetControl(), 106, &at));
+  EXPECT_EQ(nested->GetRectInParent().top, at.y);
+  EXPECT_GT(at.y, 10) << "on the second line";
+  EXPECT_EQ(At(200 + at.x + 35, 100 + at.y + 8), kWhite);
 }
 
 TEST_F(TextWindow, TextFlowsAroundAnImageAboveTheBlock) {
@@ -289,7 +299,7 @@ TEST_F(TextWindow, TextFlowsAroundAnImageAboveTheBlock) {
 }
 
 TEST_F(TextWindow, LiveCountReturnsToZeroWhenThePageIsLeft) {
-  EXPECT_EQ(g_LiveTextWindows, 3);
+  EXPECT_EQ(g_LiveTextWindows, 4);
   page.SetPage(Page(13));
   host.RunUntilIdle();
   EXPECT_EQ(g_LiveTextWindows, 0);
