@@ -798,7 +798,10 @@ LRESULT CWndText::OnControlEvent(WPARAM type, LPARAM value) {
         }
       return 0;
     case TER_EVENT_SIZE:
-      if (CObjText* text = Text()) SetFrameColours(text->m_crBackground, text->m_crBorder, text->m_crOutline, 1);
+      // Not while the control is being made: it does not hold its handle
+      // yet and could not be told to forget the pictures freed here.
+      if (CObjText* text = Text(); text && IsTerControl(params_.control))
+        SetFrameColours(text->m_crBackground, text->m_crBorder, text->m_crOutline, 1);
       return 0;
     case TER_EVENT_PAINT:
       if (HasSelection()) {

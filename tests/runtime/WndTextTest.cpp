@@ -124,6 +124,20 @@ TEST_F(TextWindow, BlocksShowTheirFrameBackgroundAndWords) {
   if (const char* out = std::getenv("VENDULE_SHOTS")) host.SaveScreenshot(view.GetSafeHwnd(), std::string(out) + "/textwindow.png");
 }
 
+TEST_F(TextWindow, AResizedBlockRedrawsItsFrameAndTextAtTheNewSize) {
+  CWndText* w = Window(101);
+  ASSERT_NE(w, nullptr);
+  w->SetWindowPos(HWND(nullptr), 0, 0, 120, 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  host.RunUntilIdle();
+  const RECT control = ui::Window::FromHandle(w->GetControl())->GetRectInParent();
+  EXPECT_EQ(control.Width(), 116);
+  EXPECT_EQ(control.Height(), 96);
+  EXPECT_EQ(At(129, 50), kGreen) << "border at the new right edge";
+  EXPECT_EQ(At(60, 109), kGreen) << "border at the new bottom edge";
+  EXPECT_EQ(At(150, 50), kPageBlue) << "the page where the block was";
+  EXPECT_EQ(At(126, 50), kWhite);
+}
+
 TEST_F(TextWindow, LinksPostTheirItemsAndDeadLinksRunNothing) {
   CWndText* w = Window(101);
   ASSERT_NE(w, nullptr);
