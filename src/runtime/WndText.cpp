@@ -273,26 +273,8 @@ int CWndText::UpdateBackground() {
     if ((backgroundBrush_ == kNoColor || Wraps()) && under && under->m_pDC)
       dc->BitBlt(0, 0, w, h, under->m_pDC.get(), at.x, at.y, SRCCOPY);
     if (backgroundBrush_ != kNoColor) dc->FillSolidRect(RECT{0, 0, w, h}, dc->GetNearestColor(backgroundBrush_));
-    if (outlineBrush_ != kNoColor && outline_) {
-      auto brush = Brush::CreateSolid(dc->GetNearestColor(outlineBrush_));
-      dc->FrameRect(RECT{0, 0, w, h}, brush.get());
-    }
-    if (borderBrush_ != kNoColor && borderWidth_ > 0) {
-      const RECT inside{outline_, outline_, w - outline_, h - outline_};
-      const uint32_t kind = text->m_nTextFlags & TEXTFLAG_BORDERMASK;
-      const COLORREF c = borderColour_;
-      if (kind == TEXTFLAG_BORDERCUTOUT || kind == TEXTFLAG_BORDERRIDGE) {
-        DrawFrameBevel(*dc, inside, borderWidth_, GetRValue(c), GetGValue(c), GetBValue(c),
-                       kind == TEXTFLAG_BORDERCUTOUT);
-      } else {
-        const int b = borderWidth_;
-        const COLORREF colour = dc->GetNearestColor(borderBrush_);
-        dc->FillSolidRect(RECT{inside.left, inside.top, inside.right, inside.top + b}, colour);
-        dc->FillSolidRect(RECT{inside.left, inside.top, inside.left + b, inside.bottom}, colour);
-        dc->FillSolidRect(RECT{inside.left, inside.bottom - b, inside.right, inside.bottom}, colour);
-        dc->FillSolidRect(RECT{inside.right - b, inside.top, inside.right, inside.bottom}, colour);
-      }
-    }
+    DrawTextBlockFrame(*dc, RECT{0, 0, w, h}, outline_, outlineBrush_, borderWidth_, borderBrush_,
+                       text->m_nTextFlags & TEXTFLAG_BORDERMASK);
     params_.x = params_.y = params_.backgroundX = params_.backgroundY = g;
     params_.backgroundDC = dc;
     TerUpdateBackground(params_.control, dc, g, g, page_ && page_->GetPage() ? page_->GetPage()->GetBackColor() : 0);

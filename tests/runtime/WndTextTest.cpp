@@ -17,6 +17,7 @@
 #include "objects/QuestionObject.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/richtext/TerControl.h"
+#include "runtime/PageRenderer.h"
 #include "runtime/PageRuntimeServicesImpl.h"
 #include "runtime/WndPage.h"
 #include "runtime/WndText.h"
@@ -136,6 +137,28 @@ TEST_F(TextWindow, AResizedBlockRedrawsItsFrameAndTextAtTheNewSize) {
   EXPECT_EQ(At(60, 109), kGreen) << "border at the new bottom edge";
   EXPECT_EQ(At(150, 50), kPageBlue) << "the page where the block was";
   EXPECT_EQ(At(126, 50), kWhite);
+}
+
+TEST_F(TextWindow, TheRendererDrawsBlocksAsTheirWindowsShowThem) {
+  CWndText* w = Window(101);
+  ASSERT_NE(w, nullptr);
+  w->SetValueText(u"ZZZZ");
+  host.RunUntilIdle();
+  auto picture = Bitmap::CreateColor(300, 200);
+  auto dc = DC::CreateMemory();
+  dc->SelectBitmap(picture);
+  RenderPageToDC(dc.get(), &page, Page(12), -1, -1, 0, 0, false, false);
+  auto at = [&](int x, int y) { return ColorFromPixel(picture->PixelAt(x, y)); };
+  EXPECT_EQ(at(10, 100), kGreen);
+  EXPECT_EQ(at(186, 100), kWhite);
+  EXPECT_EQ(at(5, 5), kPageBlue);
+  // The window's current words (one line now), nothing below them.
+  int inkTop = 0, inkBelow = 0;
+  for (int y = 12; y < 178; ++y)
+    for (int x = 12; x < 188; ++x)
+      if (at(x, y) != kWhite) ++(y < 45 ? inkTop : inkBelow);
+  EXPECT_GT(inkTop, 50);
+  EXPECT_EQ(inkBelow, 0);
 }
 
 TEST_F(TextWindow, LinksPostTheirItemsAndDeadLinksRunNothing) {
