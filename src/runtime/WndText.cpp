@@ -9,7 +9,6 @@
 #include "model/Variable.h"
 #include "objects/ObjText.h"
 #include "objects/QuestionObject.h"
-#include "platform/gfx/Brush.h"
 #include "platform/host/Host.h"
 #include "platform/richtext/TerLinks.h"
 #include "platform/text/Codec.h"
