@@ -93,6 +93,28 @@ void DrawFrameBevel(DC& dc, const RECT& rc, int w, int red, int green, int blue,
   }
 }
 
+void DrawTextBlockFrame(DC& dc, const RECT& all, int outline, COLORREF outlineColour, int border,
+                        COLORREF borderColour, uint32_t borderKind) {
+  if (outline && outlineColour != kNoColor) {
+    auto brush = Brush::CreateSolid(dc.GetNearestColor(outlineColour));
+    dc.FrameRect(all, brush.get());
+  }
+  if (border <= 0 || borderColour == kNoColor) return;
+  const RECT in{all.left + outline, all.top + outline, all.right - outline, all.bottom - outline};
+  if (borderKind == TEXTFLAG_BORDERCUTOUT || borderKind == TEXTFLAG_BORDERRIDGE) {
+    DrawFrameBevel(dc, in, border, GetRValue(borderColour), GetGValue(borderColour), GetBValue(borderColour),
+                   borderKind == TEXTFLAG_BORDERCUTOUT);
+    return;
+  }
+  // Bands from the edge inwards: what a pen of the border's width centred
+  // half a width inside draws.
+  const COLORREF c = dc.GetNearestColor(borderColour);
+  dc.FillSolidRect(RECT{in.left, in.top, in.right, in.top + border}, c);
+  dc.FillSolidRect(RECT{in.left, in.top, in.left + border, in.bottom}, c);
+  dc.FillSolidRect(RECT{in.left, in.bottom - border, in.right, in.bottom}, c);
+  dc.FillSolidRect(RECT{in.right - border, in.top, in.right, in.bottom}, c);
+}
+
 void RenderTextObject(DC& dc, CObjText* text, CPlate* page, int x, int y, HWND control,
                       const std::vector<CBaseObject*>* pageObjects, HWND windowControl, const WString* wideCopy) {
   if (!text) return;
@@ -121,32 +143,9 @@ void RenderTextObject(DC& dc, CObjText* text, CPlate* page, int x, int y, HWND c
 
   // 3, 4. Outline and border.
   const int outline = text->m_bOutline ? 1 : 0;
-  if (outline) {
-    auto brush = Brush::CreateSolid(dc.GetNearestColor(text->m_crOutline));
-    work->FrameRect(all, brush.get());
-  }
   const int b = std::max(text->m_nBorderSize, 0);
-  if (b) {
-    const RECT inside{outline, outline, width - outline, height - outline};
-    const COLORREF c = text->m_crBorder;
-    const uint32_t kind = text->m_nTextFlags & TEXTFLAG_BORDERMASK;
-    if (kind == TEXTFLAG_BORDERCUTOUT || kind == TEXTFLAG_BORDERRIDGE) {
-      DrawFrameBevel(*work, inside, b, GetRValue(c), GetGValue(c), GetBValue(c), kind == TEXTFLAG_BORDERCUTOUT);
-    } else {
-      auto pen = work->SelectPen(Pen::Create(PS_SOLID, b, dc.GetNearestColor(c)));
-      auto brush = work->SelectBrush(Brush::CreateNull());
-      RECT r = inside;
-      r.left += b / 2;
-      r.top += b / 2;
-      if (b > 1) {
-        r.right += 1 - b / 2;
-        r.bottom += 1 - b / 2;
-      }
-      work->Rectangle(r.left, r.top, r.right, r.bottom);
-      work->SelectPen(pen);
-      work->SelectBrush(brush);
-    }
-  }
+  DrawTextBlockFrame(*work, all, outline, text->m_crOutline, b, text->m_crBorder,
+                     text->m_nTextFlags & TEXTFLAG_BORDERMASK);
   const int e = outline + b;
 
   // 5. The background: the page picture shows through without a colour.

@@ -2,6 +2,7 @@
 // hidden control that turns stored texts into plain words, and the drawing
 // of a text block (frame, background, text) without a text window.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,13 @@ std::optional<WString> ConvertTextToRtf(const char* text);
 // Bevelled frame of width `width` inside `rect`: darker top and left when
 // sunken, lighter when raised, in steps of 120 / (width + 1).
 void DrawFrameBevel(DC& dc, const RECT& rect, int width, int red, int green, int blue, bool sunken);
+
+// The frame of a text block inside `all`: a one-pixel outline (when
+// `outline`), then inside it a border `border` pixels wide, bevelled for the
+// cutout and ridge kinds (text flags), else four bands. A part whose colour
+// is kNoColor is not drawn.
+void DrawTextBlockFrame(DC& dc, const RECT& all, int outline, COLORREF outlineColour, int border,
+                        COLORREF borderColour, uint32_t borderKind);
 
 // Draws a text block at (x, y) of `dc` through `control`, a hidden control
 // sized to the block's text area. `windowControl` is the control of the

@@ -9,7 +9,6 @@
 #include "model/Variable.h"
 #include "objects/ObjText.h"
 #include "objects/QuestionObject.h"
-#include "platform/gfx/Brush.h"
 #include "platform/host/Host.h"
 #include "platform/richtext/TerLinks.h"
 #include "platform/text/Codec.h"
@@ -262,30 +261,19 @@ int CWndText::UpdateBackground() {
 
   // 4. Page or colour, outline, border, then the control's background.
   if (DC* dc = objectPicture_.m_pDC.get()) {
-    CBmp* pagePicture = page_ ? page_->GetPageBitmap() : nullptr;
-    if ((backgroundBrush_ == kNoColor || Wraps()) && pagePicture && pagePicture->m_pDC)
-      dc->BitBlt(0, 0, w, h, pagePicture->m_pDC.get(), r.left, r.top, SRCCOPY);
+    // A block nested in another block shows that block's text area, any
+    // other the page picture.
+    CBmp* under = page_ ? page_->GetPageBitmap() : nullptr;
+    POINT at{r.left, r.top};
+    if (auto* host = dynamic_cast<CWndText*>(parentWindow_); host && host != this && host->GetRenderBitmap()->m_pDC) {
+      under = host->GetRenderBitmap();
+      at = POINT{r.left - host->Inset(), r.top - host->Inset()};
+    }
+    if ((backgroundBrush_ == kNoColor || Wraps()) && under && under->m_pDC)
+      dc->BitBlt(0, 0, w, h, under->m_pDC.get(), at.x, at.y, SRCCOPY);
     if (backgroundBrush_ != kNoColor) dc->FillSolidRect(RECT{0, 0, w, h}, dc->GetNearestColor(backgroundBrush_));
-    if (outlineBrush_ != kNoColor && outline_) {
-      auto brush = Brush::CreateSolid(dc->GetNearestColor(outlineBrush_));
-      dc->FrameRect(RECT{0, 0, w, h}, brush.get());
-    }
-    if (borderBrush_ != kNoColor && borderWidth_ > 0) {
-      const RECT inside{outline_, outline_, w - outline_, h - outline_};
-      const uint32_t kind = text->m_nTextFlags & TEXTFLAG_BORDERMASK;
-      const COLORREF c = borderColour_;
-      if (kind == TEXTFLAG_BORDERCUTOUT || kind == TEXTFLAG_BORDERRIDGE) {
-        DrawFrameBevel(*dc, inside, borderWidth_, GetRValue(c), GetGValue(c), GetBValue(c),
-                       kind == TEXTFLAG_BORDERCUTOUT);
-      } else {
-        const int b = borderWidth_;
-        const COLORREF colour = dc->GetNearestColor(borderBrush_);
-        dc->FillSolidRect(RECT{inside.left, inside.top, inside.right, inside.top + b}, colour);
-        dc->FillSolidRect(RECT{inside.left, inside.top, inside.left + b, inside.bottom}, colour);
-        dc->FillSolidRect(RECT{inside.left, inside.bottom - b, inside.right, inside.bottom}, colour);
-        dc->FillSolidRect(RECT{inside.right - b, inside.top, inside.right, inside.bottom}, colour);
-      }
-    }
+    DrawTextBlockFrame(*dc, RECT{0, 0, w, h}, outline_, outlineBrush_, borderWidth_, borderBrush_,
+                       text->m_nTextFlags & TEXTFLAG_BORDERMASK);
     params_.x = params_.y = params_.backgroundX = params_.backgroundY = g;
     params_.backgroundDC = dc;
     TerUpdateBackground(params_.control, dc, g, g, page_ && page_->GetPage() ? page_->GetPage()->GetBackColor() : 0);
@@ -791,7 +779,10 @@ LRESULT CWndText::OnControlEvent(WPARAM type, LPARAM value) {
         }
       return 0;
     case TER_EVENT_SIZE:
-      if (CObjText* text = Text()) SetFrameColours(text->m_crBackground, text->m_crBorder, text->m_crOutline, 1);
+      // Not while the control is being made: it does not hold its handle
+      // yet and could not be told to forget the pictures freed here.
+      if (CObjText* text = Text(); text && IsTerControl(params_.control))
+        SetFrameColours(text->m_crBackground, text->m_crBorder, text->m_crOutline, 1);
       return 0;
     case TER_EVENT_PAINT:
       if (HasSelection()) {

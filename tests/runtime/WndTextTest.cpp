@@ -17,6 +17,7 @@
 #include "objects/QuestionObject.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/richtext/TerControl.h"
+#include "runtime/PageRenderer.h"
 #include "runtime/PageRuntimeServicesImpl.h"
 #include "runtime/WndPage.h"
 #include "runtime/WndText.h"
@@ -124,6 +125,42 @@ TEST_F(TextWindow, BlocksShowTheirFrameBackgroundAndWords) {
   if (const char* out = std::getenv("VENDULE_SHOTS")) host.SaveScreenshot(view.GetSafeHwnd(), std::string(out) + "/textwindow.png");
 }
 
+TEST_F(TextWindow, AResizedBlockRedrawsItsFrameAndTextAtTheNewSize) {
+  CWndText* w = Window(101);
+  ASSERT_NE(w, nullptr);
+  w->SetWindowPos(HWND(nullptr), 0, 0, 120, 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  host.RunUntilIdle();
+  const RECT control = ui::Window::FromHandle(w->GetControl())->GetRectInParent();
+  EXPECT_EQ(control.Width(), 116);
+  EXPECT_EQ(control.Height(), 96);
+  EXPECT_EQ(At(129, 50), kGreen) << "border at the new right edge";
+  EXPECT_EQ(At(60, 109), kGreen) << "border at the new bottom edge";
+  EXPECT_EQ(At(150, 50), kPageBlue) << "the page where the block was";
+  EXPECT_EQ(At(126, 50), kWhite);
+}
+
+TEST_F(TextWindow, TheRendererDrawsBlocksAsTheirWindowsShowThem) {
+  CWndText* w = Window(101);
+  ASSERT_NE(w, nullptr);
+  w->SetValueText(u"ZZZZ");
+  host.RunUntilIdle();
+  auto picture = Bitmap::CreateColor(300, 200);
+  auto dc = DC::CreateMemory();
+  dc->SelectBitmap(picture);
+  RenderPageToDC(dc.get(), &page, Page(12), -1, -1, 0, 0, false, false);
+  auto at = [&](int x, int y) { return ColorFromPixel(picture->PixelAt(x, y)); };
+  EXPECT_EQ(at(10, 100), kGreen);
+  EXPECT_EQ(at(186, 100), kWhite);
+  EXPECT_EQ(at(5, 5), kPageBlue);
+  // The window's current words (one line now), nothing below them.
+  int inkTop = 0, inkBelow = 0;
+  for (int y = 12; y < 178; ++y)
+    for (int x = 12; x < 188; ++x)
+      if (at(x, y) != kWhite) ++(y < 45 ? inkTop : inkBelow);
+  EXPECT_GT(inkTop, 50);
+  EXPECT_EQ(inkBelow, 0);
+}
+
 TEST_F(TextWindow, LinksPostTheirItemsAndDeadLinksRunNothing) {
   CWndText* w = Window(101);
   ASSERT_NE(w, nullptr);
@@ -184,6 +221,47 @@ TEST_F(TextWindow, GetTextEndsInsideTheCallersBuffer) {
   }
   // The selection the caller had stays.
   EXPECT_FALSE(w->HasSelection());
+  SelectTerText(w->GetControl(), 0, 0, 1, 2, 0);
+  EXPECT_EQ(size_t(w->SendMessage(WM_GETTEXTLENGTH)), whole.size()) << "the whole text, not the selection";
+  EXPECT_TRUE(w->HasSelection()) << "kept across WM_GETTEXTLENGTH";
+  // ...but never across the control's next paint.
+  ui::Window::FromHandle(w->GetControl())->Invalidate(FALSE);
+  host.RunUntilIdle();
+  EXPECT_FALSE(w->HasSelection());
+}
+
+TEST_F(TextWindow, CopiedTextKeepsLinksToWebAndMailAddressesOnly) {
+  CWndText* w = Window(101);
+  ASSERT_NE(w, nullptr);
+  CActionItem* item = dynamic_cast<CObjText*>(w->GetObject())->FindAction(7);
+  ASSERT_NE(item, nullptr);
+  struct Case {
+    int kind, target;
+    const char16_t* text;
+    const char* code;  // of the first link on the clipboard
+  };
+  const Case cases[] = {
+      {ACTION_GOTO, TARGET_URL, u"http://example.test/a", "http://example.test/a"},
+      {ACTION_SUBMITTEST, TARGET_URL, u"http://example.test/t", "http://example.test/t"},
+      {ACTION_MAILTO, TARGET_NONE, u"someone@example.test", "MailTo:someone@example.test"},
+      {ACTION_GOTO, TARGET_NEXTPAGE, u"", ""},
+      {ACTION_PLAY, TARGET_OBJECT, u"", ""},
+  };
+  for (const Case& c : cases) {
+    item->m_nKind = c.kind;
+    item->m_nTarget = c.target;
+    item->m_strTargetString = WString(c.text);
+    ui::Window::FromHandle(w->GetControl())->SendMessage(EM_SETSEL, 0, -1);
+    w->SendCommand(TER_CMD_COPY, 0);
+    std::string rtf;
+    ASSERT_TRUE(host.GetClipboard("Rich Text Format", &rtf));
+    EXPECT_NE(rtf.find(std::string("HYPERLINK \"") + c.code + "\""), std::string::npos) << c.code << "\n" << rtf;
+    EXPECT_EQ(rtf.find("##Action"), std::string::npos) << c.code;
+    EXPECT_NE(rtf.find("##Reference 3"), std::string::npos) << "references stay";
+    std::string plain;
+    EXPECT_TRUE(host.GetClipboard("text", &plain));
+    EXPECT_NE(plain.find("PLAIN WORDS"), std::string::npos);
+  }
 }
 
 TEST_F(TextWindow, ReplacedTextKeepsTheFirstCharactersFormat) {
@@ -228,6 +306,16 @@ TEST_F(TextWindow, NestedImageSitsWhereTheTextPlacesIt) {
   EXPECT_GT(at.x, 5) << "after the words AB";
   // On the screen: the red image at its place in the block.
   EXPECT_EQ(At(200 + at.x + 10, 100 + at.y + 10), kRed);
+
+  // A block nested in the block: placed by the text too, and without a
+  // background colour of its own it shows the holder's white, not the page.
+  CWndText* nested = Window(106);
+  ASSERT_NE(nested, nullptr);
+  EXPECT_EQ(nested->GetParent(), holder);
+  ASSERT_TRUE(TerGetWindowPos(holder->GetControl(), 106, &at));
+  EXPECT_EQ(nested->GetRectInParent().top, at.y);
+  EXPECT_GT(at.y, 10) << "on the second line";
+  EXPECT_EQ(At(200 + at.x + 35, 100 + at.y + 8), kWhite);
 }
 
 TEST_F(TextWindow, TextFlowsAroundAnImageAboveTheBlock) {
@@ -248,7 +336,7 @@ TEST_F(TextWindow, TextFlowsAroundAnImageAboveTheBlock) {
 }
 
 TEST_F(TextWindow, LiveCountReturnsToZeroWhenThePageIsLeft) {
-  EXPECT_EQ(g_LiveTextWindows, 3);
+  EXPECT_EQ(g_LiveTextWindows, 4);
   page.SetPage(Page(13));
   host.RunUntilIdle();
   EXPECT_EQ(g_LiveTextWindows, 0);
