@@ -32,6 +32,12 @@ class CWndImage : public CWndObject {
   CBmp& Picture() { return picture_; }
 
  private:
+  // A drag item of a drag-and-drop question already dropped into a zone is
+  // moved onto it.
+  void PlaceOnDropZone();
+  // The question image of a drag-and-drop question outlines its zones.
+  void DrawDropZones(DC* dc, int x, int y);
+
   CBmp picture_;
   CBmp compose_;
 };

@@ -174,4 +174,21 @@ TEST_F(PageLoad, ZoomScrollSizesAndGoingToObjects) {
   EXPECT_EQ(page.GetPage(), Page(2));
 }
 
+TEST_F(PageLoad, ADroppedDragItemShowsOnItsZoneAndZonesAreOutlined) {
+  auto* question = dynamic_cast<CObjQuestion*>(Object(501));
+  ASSERT_NE(question, nullptr);
+  question->SetAnswer(u"Star-Box");  // stored on an earlier visit
+  Show(5);
+  auto shot = host.Screenshot(view.GetSafeHwnd());
+  // The 300 x 200 page sits at (50, 0) in the 400 x 300 view.
+  auto at = [&](int x, int y) { return ColorFromPixel(shot->PixelAt(50 + x, 50 + y)); };
+  // The zone (100, 20)-(160, 80) on the board at (20, 20): blue 2-pixel
+  // outline; the grey board inside it; the red item centred on it.
+  EXPECT_EQ(at(150, 40), RGB(0, 0, 255));
+  EXPECT_EQ(at(150, 39), RGB(0, 0, 255));
+  EXPECT_EQ(at(125, 50), RGB(64, 64, 64));
+  EXPECT_EQ(at(150, 70), RGB(255, 0, 0));
+  EXPECT_EQ(at(15, 155), RGB(255, 255, 255)) << "no longer at its authored place";
+}
+
 }  // namespace
