@@ -327,10 +327,11 @@ bool CWndPage::StopsAtNamePrompt(CPlate* page) {
   if (!test || test->m_nResultAction == RESULT_NONE || !test->m_bPromptForName || !app ||
       !app->m_strStudentName.IsEmpty())
     return false;
+  // A view without a name dialog cannot ask: the test goes on without a name.
   IPageHost* host = GetHost();
-  if (host && host->AskLearnerName()) return false;
-  // Cancelled (or no dialog to ask with): the test's cancel action runs,
-  // without the checks of a page change.
+  if (!host || host->AskLearnerName()) return false;
+  // Cancelled: the test's cancel action runs, without the checks of a page
+  // change.
   if (view_) {
     auto record = std::make_unique<RunActionRecord>();
     record->thenItem = std::make_unique<CActionItem>(test->m_cancelItem);
