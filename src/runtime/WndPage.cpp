@@ -1001,4 +1001,6 @@ Brush* CWndPage::OnCtlColor(DC*, ui::Window*, UINT) {
 void CWndPage::OnDestroy() {
   DeleteObjectWindows();
   background_.reset();
+  // The view drops its page window when the title closes.
+  ClearPictureCache();
 }

@@ -122,8 +122,13 @@ TEST_F(PageWindow, PicturesShownAgainComeFromTheCacheUntilThereIsNoPage) {
   EXPECT_EQ(At(130, 20), kYellow);
   EXPECT_EQ(At(40, 110), kGreen);
   EXPECT_EQ(At(140, 110), kOlive);
-  // No page (the title closes): the kept pictures go.
+  // No page, or no page window (the title closes): the kept pictures go.
   page.SetPage(nullptr);
+  EXPECT_EQ(PictureCacheSize(), 0u);
+  page.SetPage(Page(12));
+  host.RunUntilIdle();  // the view takes the show action's record
+  EXPECT_GT(PictureCacheSize(), 0u);
+  page.DestroyWindow();
   EXPECT_EQ(PictureCacheSize(), 0u);
 }
 
