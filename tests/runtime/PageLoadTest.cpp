@@ -151,6 +151,11 @@ TEST_F(PageLoad, ZoomScrollSizesAndGoingToObjects) {
   EXPECT_EQ(page.GetPageHeight(), 400);
   EXPECT_EQ(view.scrollSize.cx, 600);
   EXPECT_EQ(view.scrollSize.cy, 400);
+  // A picture that sizes its object is scaled too (40 x 30 at 200 percent).
+  CWndObject* image = page.FindWindowByObjectId(201);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->GetRectInParent().right - image->GetRectInParent().left, 80);
+  EXPECT_EQ(image->GetRectInParent().bottom - image->GetRectInParent().top, 60);
   page.SetPage(nullptr);
   EXPECT_EQ(view.scrollSize.cx, 400) << "no page: the client size";
   view.zoom = 100;
