@@ -446,8 +446,9 @@ int CWndButton::CopyToClipboard() {
       normal_.animation->Draw(*frame.m_pDC, 0, 0);
       frame.CopyToClipboard(0, 0, 0, 0);
     }
+  } else if (normal_.picture.m_cx > 0) {
+    normal_.picture.CopyToClipboard(0, 0, 0, 0);
   }
-  else if (normal_.picture.m_cx > 0) normal_.picture.CopyToClipboard(0, 0, 0, 0);
   else if (normal_.picture.m_cx > 0) normal_.picture.CopyToClipboard(0, 0, 0, 0);
   return 1;
 }
