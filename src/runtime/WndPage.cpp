@@ -27,7 +27,7 @@
 #include "runtime/WndButton.h"
 #include "runtime/WndImage.h"
 #include "runtime/WndObject.h"
-#include "runtime/WndTextBlock.h"
+#include "runtime/WndText.h"
 #include "actions/Test.h"
 #include "actions/TestSection.h"
 #include "media/BmpScale.h"
@@ -58,6 +58,7 @@ bool IsOnTop(CCWObject* object) {
 CWndPage::CWndPage() = default;
 
 CWndPage::~CWndPage() {
+  PageWindowDestroyed(this);
   DeleteObjectWindows();
   DestroyWindow();
   if (textControl_) CloseTer(textControl_);
@@ -481,8 +482,8 @@ CWndObject* CWndPage::CreateObjectWindow(CCWObject* object) {
         ok = w->CreateForObject(this, object);
         window = std::move(w);
       } else if (text) {
-        auto w = std::make_unique<CWndTextBlock>();
-        ok = w->CreateForObject(this, text);
+        auto w = std::make_unique<CWndText>();
+        ok = w->CreateTextWindow(this, text);
         window = std::move(w);
       }
       break;
