@@ -125,10 +125,10 @@ void CWndImage::Draw(DC* dc, int x, int y, int flag) {
     if (!compose_.m_pDC) return;
     DC* work = compose_.m_pDC.get();
     work->BitBlt(0, 0, w, h, work, w, 0, SRCCOPY);
-    DrawPictureInto(picture_, work, 0, 0, w, h);
+    scaled_.Draw(picture_, work, 0, 0, w, h);
     dc->BitBlt(x, y, w, h, work, 0, 0, SRCCOPY);
   } else {
-    DrawPictureInto(picture_, dc, x, y, w, h);
+    scaled_.Draw(picture_, dc, x, y, w, h);
   }
   DrawDropZones(dc, x, y);
 }

@@ -2,6 +2,7 @@
 // object's rectangle, stretched when the sizes differ, composed over the page
 // background when it has transparent parts.
 #pragma once
+#include "runtime/ResourcePicture.h"
 #include "runtime/WndObject.h"
 
 class CWndImage : public CWndObject {
@@ -40,4 +41,5 @@ class CWndImage : public CWndObject {
 
   CBmp picture_;
   CBmp compose_;
+  ScaledPicture scaled_;
 };

@@ -173,7 +173,6 @@ class CWndPage : public ui::Window {
   CRes* soundRes_ = nullptr;
   int backgroundPrescaled_ = 0;
 
-  friend class CWndTextBlock;
  public:
   HWND GetTextControl();
 };
