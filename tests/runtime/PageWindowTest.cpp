@@ -132,6 +132,24 @@ TEST_F(PageWindow, PicturesShownAgainComeFromTheCacheUntilThereIsNoPage) {
   EXPECT_EQ(PictureCacheSize(), 0u);
 }
 
+TEST_F(PageWindow, APageOfTheSameSizeKeepsNothingOfThePageBefore) {
+  Show(12);
+  CBmp* picture = page.GetPageBitmap();
+  ASSERT_EQ(picture->m_cx, 300);
+  // A drawer that leaves its clip and origin behind on the page picture
+  // does not narrow the next page's drawing.
+  picture->m_pDC->IntersectClipRect(0, 0, 5, 5);
+  picture->m_pDC->SetViewportOrg(100, 100);
+  page.SetPage(Page(13));
+  ASSERT_EQ(page.GetPageBitmap(), picture);
+  EXPECT_EQ(picture->m_pDC->GetPixel(40, 110), kPageBlue) << "the button of the page before";
+  EXPECT_EQ(picture->m_pDC->GetPixel(11, 70), kPageBlue) << "the image of the page before";
+  EXPECT_EQ(picture->m_pDC->GetPixel(299, 199), kPageBlue);
+  page.SetPage(Page(12));
+  EXPECT_EQ(picture->m_pDC->GetPixel(40, 110), kGreen);
+  EXPECT_EQ(picture->m_pDC->GetPixel(89, 69), kRed);
+}
+
 // A scaled copy draws what stretching the picture draws, also where the
 // destination is cut by the target's edges, and follows a reloaded picture.
 TEST(ScaledPictureTest, DrawsWhatStretchingDrawsAndFollowsAReloadedPicture) {
