@@ -1,7 +1,8 @@
 // What the page window needs of the scrolling view that holds it: the zoom,
 // the scroll sizes and position, deselecting every object window and the
 // learner-name prompt. The main view implements it; a view without it
-// counts as zoom 100 that never scrolls.
+// counts as zoom 100 that never scrolls and has no name dialog (a test that
+// would ask for the name goes on without one).
 #pragma once
 #include "platform/types/Types.h"
 

@@ -11,6 +11,7 @@
 #include "model/BaseObject.h"
 #include "model/Res.h"
 #include "model/ResourceData.h"
+#include "platform/host/Host.h"
 
 namespace {
 
@@ -124,4 +125,49 @@ void DrawPictureInto(CBmp& picture, DC* dc, int x, int y, int cx, int cy, int sy
   if (sh < 0) sh = picture.m_cy;
   if (cx == picture.m_cx && cy == sh) picture.DrawPart(dc, x, y, cx, cy, 0, sy);
   else picture.StretchDraw(dc, x, y, cx, cy, 0, sy, picture.m_cx, sh);
+}
+
+namespace {
+// Larger copies are not kept: the picture is stretched at each draw.
+constexpr int64_t kMaxScaledBytes = int64_t(8) << 20;
+}  // namespace
+
+ScaledPicture::ScaledPicture() = default;
+ScaledPicture::~ScaledPicture() = default;
+
+void ScaledPicture::Reset() {
+  scaled_.reset();
+  source_.reset();
+}
+
+void ScaledPicture::Draw(CBmp& picture, DC* dc, int x, int y, int cx, int cy, int sy, int sh) {
+  if (!dc || picture.m_cx <= 0) return;
+  if (sh < 0) sh = picture.m_cy;
+  // Only a plain raster draws the same onto any background: masked, alpha,
+  // vector and ARGB pictures blend with what is under them.
+  const bool plain = picture.m_pDC && picture.m_hBitmap && !picture.m_bMasked && !picture.m_bAlpha &&
+                     !picture.m_pGdiPlus && !picture.m_hMetafile;
+  if (!plain || (cx == picture.m_cx && cy == sh) || cx <= 0 || cy <= 0 ||
+      int64_t(cx) * cy * 4 > kMaxScaledBytes) {
+    DrawPictureInto(picture, dc, x, y, cx, cy, sy, sh);
+    return;
+  }
+  const bool current = scaled_ && !source_.expired() && source_.lock() == picture.m_hBitmap && cx == cx_ &&
+                       cy == cy_ && sy == sy_ && sh == sh_;
+  if (!current) {
+    Reset();
+    auto copy = std::make_unique<CBmp>();
+    if (!copy->Create(cx, cy) || !copy->m_pDC) {
+      DrawPictureInto(picture, dc, x, y, cx, cy, sy, sh);
+      return;
+    }
+    picture.StretchDraw(copy->m_pDC.get(), 0, 0, cx, cy, 0, sy, picture.m_cx, sh);
+    scaled_ = std::move(copy);
+    source_ = picture.m_hBitmap;
+    cx_ = cx;
+    cy_ = cy;
+    sy_ = sy;
+    sh_ = sh;
+  }
+  if (!dc->BitBlt(x, y, cx, cy, scaled_->m_pDC.get(), 0, 0, SRCCOPY)) host::MessageBeep(MB_ICONWARNING);
 }

@@ -3,6 +3,7 @@
 // in a bounded cache, so a picture shown again is copied, not decoded.
 #pragma once
 #include <cstddef>
+#include <memory>
 
 class CBmp;
 class CRes;
@@ -23,3 +24,25 @@ size_t PictureCacheSize();
 // match, else stretched; `sy` is the source top (frame strips).
 class DC;
 void DrawPictureInto(CBmp& picture, DC* dc, int x, int y, int cx, int cy, int sy = 0, int sh = -1);
+
+// A window's copy of a picture at the size it draws it. An opaque raster
+// picture drawn stretched is resampled once into the copy, and later draws
+// at that size copy it (pixel for pixel the same as stretching again).
+// Other pictures, and draws at the picture's own size, go to
+// DrawPictureInto. The copy follows the picture: a reloaded or rescaled
+// picture has a new bitmap, and the copy is made again.
+class Bitmap;
+class ScaledPicture {
+ public:
+  ScaledPicture();
+  ~ScaledPicture();
+  ScaledPicture(const ScaledPicture&) = delete;
+  ScaledPicture& operator=(const ScaledPicture&) = delete;
+  void Draw(CBmp& picture, DC* dc, int x, int y, int cx, int cy, int sy = 0, int sh = -1);
+  void Reset();
+
+ private:
+  std::weak_ptr<Bitmap> source_;
+  int cx_ = 0, cy_ = 0, sy_ = 0, sh_ = 0;
+  std::unique_ptr<CBmp> scaled_;
+};

@@ -296,10 +296,10 @@ void CWndButton::Draw(DC* dc, int x, int y, int flag) {
       if (!background_.m_pDC) return;
       DC* work = background_.m_pDC.get();
       work->BitBlt(0, 0, w, h, work, w, 0, SRCCOPY);
-      DrawPictureInto(*chosen, work, 0, 0, w, h, sourceTop, sourceHeight);
+      scaled_.Draw(*chosen, work, 0, 0, w, h, sourceTop, sourceHeight);
       dc->BitBlt(x, y, w, h, work, 0, 0, SRCCOPY);
     } else {
-      DrawPictureInto(*chosen, dc, x, y, w, h, sourceTop, sourceHeight);
+      scaled_.Draw(*chosen, dc, x, y, w, h, sourceTop, sourceHeight);
     }
   } else if (background_.m_cx > 0 && background_.m_pDC) {
     dc->BitBlt(x, y, w, h, background_.m_pDC.get(), w, 0, SRCCOPY);
@@ -446,8 +446,9 @@ int CWndButton::CopyToClipboard() {
       normal_.animation->Draw(*frame.m_pDC, 0, 0);
       frame.CopyToClipboard(0, 0, 0, 0);
     }
+  } else if (normal_.picture.m_cx > 0) {
+    normal_.picture.CopyToClipboard(0, 0, 0, 0);
   }
-  else if (normal_.picture.m_cx > 0) normal_.picture.CopyToClipboard(0, 0, 0, 0);
   else if (normal_.picture.m_cx > 0) normal_.picture.CopyToClipboard(0, 0, 0, 0);
   return 1;
 }

@@ -6,6 +6,7 @@
 #pragma once
 #include <memory>
 
+#include "runtime/ResourcePicture.h"
 #include "runtime/WndObject.h"
 
 class CGifAnim;
@@ -60,6 +61,7 @@ class CWndButton : public CWndObject {
 
   CBmp strip_;
   CButtonState normal_, pressed_, over_;
+  ScaledPicture scaled_;
   int frameCount_ = 1;
   int pressState_ = 0;
   int imageIndex_ = 0;

@@ -1,10 +1,14 @@
 #include "runtime/WndImage.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "model/Plate.h"
 #include "model/Res.h"
+#include "actions/QuestionChoice.h"
 #include "objects/CWObject.h"
+#include "objects/QuestionObject.h"
+#include "platform/gfx/Pen.h"
 #include "runtime/ResourcePicture.h"
 #include "runtime/WndPage.h"
 
@@ -42,7 +46,52 @@ int CWndImage::CreateForObject(CWndPage* page, CCWObject* object) {
   }
   if (!CreateObjectWnd(page, object)) return 0;
   UpdateBackground();
+  PlaceOnDropZone();
   return 1;
+}
+
+namespace {
+
+// The drag-and-drop question whose choice or image `object` is, or none.
+CObjQuestion* DragDropQuestionOf(CCWObject* object) {
+  auto* q = object ? dynamic_cast<CObjQuestion*>(object->GetParent()) : nullptr;
+  return q && q->m_nQuestionType == QTYPE_DRAGDROP ? q : nullptr;
+}
+
+}  // namespace
+
+void CWndImage::PlaceOnDropZone() {
+  CObjQuestion* q = DragDropQuestionOf(object_);
+  CQuestionChoice* choice = q ? q->FindChoiceByObject(object_) : nullptr;
+  auto* image = q && IsRealPointer(q->m_pImage) ? dynamic_cast<CCWObject*>(q->m_pImage) : nullptr;
+  if (!choice || !choice->m_pDroppedZone || !image || !page_) return;
+  // A drag item already dropped shows centred on its zone (zones lie on the
+  // question's image).
+  CPlate* plate = page_->GetPage();
+  const RECT z = choice->m_pDroppedZone->m_rect;
+  const int64_t cx = int64_t(image->GetLeft(plate)) + (int64_t(z.left) + z.right) / 2;
+  const int64_t cy = int64_t(image->GetTop(plate)) + (int64_t(z.top) + z.bottom) / 2;
+  const RECT r = GetRectInParent();
+  const int64_t x = cx - (int64_t(r.right) - r.left) / 2, y = cy - (int64_t(r.bottom) - r.top) / 2;
+  if (x < INT_MIN / 2 || x > INT_MAX / 2 || y < INT_MIN / 2 || y > INT_MAX / 2) return;
+  SetWindowPos(HWND_TOP, int(x), int(y), 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | (GetVisibleFlag() ? SWP_SHOWWINDOW : 0));
+  UpdateWindow();
+}
+
+void CWndImage::DrawDropZones(DC* dc, int x, int y) {
+  CObjQuestion* q = DragDropQuestionOf(object_);
+  if (!q || q->m_pImage != object_ || !q->m_bShowOutline || q->m_dropZones.empty()) return;
+  auto pen = Pen::Create(PS_SOLID, 2, q->m_crLine);
+  auto old = dc->SelectPen(pen);
+  for (const auto& zone : q->m_dropZones) {
+    const RECT& z = zone->m_rect;
+    const POINT corners[] = {{WrapAdd(x, z.left), WrapAdd(y, z.top)},     {WrapAdd(x, z.right), WrapAdd(y, z.top)},
+                             {WrapAdd(x, z.right), WrapAdd(y, z.bottom)}, {WrapAdd(x, z.left), WrapAdd(y, z.bottom)},
+                             {WrapAdd(x, z.left), WrapAdd(y, z.top)}};
+    dc->Polyline(corners);
+  }
+  dc->SelectPen(old);
 }
 
 int CWndImage::Show() {
@@ -76,11 +125,12 @@ void CWndImage::Draw(DC* dc, int x, int y, int flag) {
     if (!compose_.m_pDC) return;
     DC* work = compose_.m_pDC.get();
     work->BitBlt(0, 0, w, h, work, w, 0, SRCCOPY);
-    DrawPictureInto(picture_, work, 0, 0, w, h);
+    scaled_.Draw(picture_, work, 0, 0, w, h);
     dc->BitBlt(x, y, w, h, work, 0, 0, SRCCOPY);
   } else {
-    DrawPictureInto(picture_, dc, x, y, w, h);
+    scaled_.Draw(picture_, dc, x, y, w, h);
   }
+  DrawDropZones(dc, x, y);
 }
 
 void CWndImage::OnPaint() {

@@ -2,6 +2,7 @@
 // object's rectangle, stretched when the sizes differ, composed over the page
 // background when it has transparent parts.
 #pragma once
+#include "runtime/ResourcePicture.h"
 #include "runtime/WndObject.h"
 
 class CWndImage : public CWndObject {
@@ -32,6 +33,13 @@ class CWndImage : public CWndObject {
   CBmp& Picture() { return picture_; }
 
  private:
+  // A drag item of a drag-and-drop question already dropped into a zone is
+  // moved onto it.
+  void PlaceOnDropZone();
+  // The question image of a drag-and-drop question outlines its zones.
+  void DrawDropZones(DC* dc, int x, int y);
+
   CBmp picture_;
   CBmp compose_;
+  ScaledPicture scaled_;
 };

@@ -158,7 +158,9 @@ void CWndPage::SetPage(CPlate* page, bool force, bool skipChecks) {
   DeleteObjectWindows();
   for (UINT id : timerIds_) KillTimer(id);
   timerIds_.clear();
-  picture_.Free(0);
+  // The picture may serve the next page (made again it would only be
+  // cleared and painted over); not while a name prompt shows.
+  if (!page || AsksForName(page)) picture_.Free(0);
 
   if (page && StopsAtNamePrompt(page)) return;
 
@@ -183,9 +185,12 @@ void CWndPage::SetPage(CPlate* page, bool force, bool skipChecks) {
     ClearPictureCache();
     return;
   }
-  if (height_ < 0 || width_ < 0) return;
+  if (height_ < 0 || width_ < 0) {
+    picture_.Free(0);
+    return;
+  }
 
-  if (!picture_.Create(width_, height_) || !picture_.m_pDC) {
+  if (!MakePagePicture()) {
     // A page of no size has no picture and shows nothing.
     if (width_ > 0 && height_ > 0) host::MessageBox(nullptr, LoadResString(32325), LoadResString(57344), MB_OK);
     picture_.Free(0);
@@ -322,16 +327,33 @@ bool CWndPage::StopsAtMissingAnswers(CPlate* page) {
   return true;
 }
 
-bool CWndPage::StopsAtNamePrompt(CPlate* page) {
+bool CWndPage::AsksForName(CPlate* page) {
   auto* test = dynamic_cast<CTest*>(CPlate::GetEnclosingTest(page));
   CAppCommon* app = CAppCommon::Instance();
-  if (!test || test->m_nResultAction == RESULT_NONE || !test->m_bPromptForName || !app ||
-      !app->m_strStudentName.IsEmpty())
-    return false;
+  return test && test->m_nResultAction != RESULT_NONE && test->m_bPromptForName && app &&
+         app->m_strStudentName.IsEmpty();
+}
+
+bool CWndPage::MakePagePicture() {
+  if (picture_.m_pDC && width_ > 0 && height_ > 0 && picture_.m_cx == width_ && picture_.m_cy == height_ &&
+      pictureState_ > 0 && picture_.m_pDC->RestoreDC(pictureState_)) {
+    pictureState_ = picture_.m_pDC->SaveDC();
+    return true;
+  }
+  pictureState_ = 0;
+  if (!picture_.Create(width_, height_) || !picture_.m_pDC) return false;
+  pictureState_ = picture_.m_pDC->SaveDC();
+  return true;
+}
+
+bool CWndPage::StopsAtNamePrompt(CPlate* page) {
+  if (!AsksForName(page)) return false;
+  auto* test = dynamic_cast<CTest*>(CPlate::GetEnclosingTest(page));
+  // A view without a name dialog cannot ask: the test goes on without a name.
   IPageHost* host = GetHost();
-  if (host && host->AskLearnerName()) return false;
-  // Cancelled (or no dialog to ask with): the test's cancel action runs,
-  // without the checks of a page change.
+  if (!host || host->AskLearnerName()) return false;
+  // Cancelled: the test's cancel action runs, without the checks of a page
+  // change.
   if (view_) {
     auto record = std::make_unique<RunActionRecord>();
     record->thenItem = std::make_unique<CActionItem>(test->m_cancelItem);
@@ -1001,4 +1023,6 @@ Brush* CWndPage::OnCtlColor(DC*, ui::Window*, UINT) {
 void CWndPage::OnDestroy() {
   DeleteObjectWindows();
   background_.reset();
+  // The view drops its page window when the title closes.
+  ClearPictureCache();
 }

@@ -137,6 +137,11 @@ class CWndPage : public ui::Window {
   bool StopsAtLeavingTest(CPlate* page);
   bool StopsAtMissingAnswers(CPlate* page);
   bool StopsAtNamePrompt(CPlate* page);
+  // The test of `page` asks for the learner's name before it shows.
+  bool AsksForName(CPlate* page);
+  // Makes the page picture at the page's size, or keeps the one there when
+  // it has that size already (its DC put back as it was when made).
+  bool MakePagePicture();
   void RegisterQuestions(CBaseObject* object, int depth);
   void PlayBackgroundSound(CPlate* page);
   void SetHostScroll(int cx, int cy, bool toOrigin);
@@ -172,8 +177,8 @@ class CWndPage : public ui::Window {
   int testSubmitted_ = 0;
   CRes* soundRes_ = nullptr;
   int backgroundPrescaled_ = 0;
+  int pictureState_ = 0;  // saved state of a fresh page picture's DC
 
-  friend class CWndTextBlock;
  public:
   HWND GetTextControl();
 };

@@ -151,6 +151,11 @@ TEST_F(PageLoad, ZoomScrollSizesAndGoingToObjects) {
   EXPECT_EQ(page.GetPageHeight(), 400);
   EXPECT_EQ(view.scrollSize.cx, 600);
   EXPECT_EQ(view.scrollSize.cy, 400);
+  // A picture that sizes its object is scaled too (40 x 30 at 200 percent).
+  CWndObject* image = page.FindWindowByObjectId(201);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->GetRectInParent().right - image->GetRectInParent().left, 80);
+  EXPECT_EQ(image->GetRectInParent().bottom - image->GetRectInParent().top, 60);
   page.SetPage(nullptr);
   EXPECT_EQ(view.scrollSize.cx, 400) << "no page: the client size";
   view.zoom = 100;
@@ -172,6 +177,23 @@ TEST_F(PageLoad, ZoomScrollSizesAndGoingToObjects) {
   page.GoToObject(nullptr, true, nullptr, false);
   page.GoToObject(reinterpret_cast<CBaseObject*>(intptr_t(-1)), true, nullptr, false);
   EXPECT_EQ(page.GetPage(), Page(2));
+}
+
+TEST_F(PageLoad, ADroppedDragItemShowsOnItsZoneAndZonesAreOutlined) {
+  auto* question = dynamic_cast<CObjQuestion*>(Object(501));
+  ASSERT_NE(question, nullptr);
+  question->SetAnswer(u"Star-Box");  // stored on an earlier visit
+  Show(5);
+  auto shot = host.Screenshot(view.GetSafeHwnd());
+  // The 300 x 200 page sits at (50, 0) in the 400 x 300 view.
+  auto at = [&](int x, int y) { return ColorFromPixel(shot->PixelAt(50 + x, 50 + y)); };
+  // The zone (100, 20)-(160, 80) on the board at (20, 20): blue 2-pixel
+  // outline; the grey board inside it; the red item centred on it.
+  EXPECT_EQ(at(150, 40), RGB(0, 0, 255));
+  EXPECT_EQ(at(150, 39), RGB(0, 0, 255));
+  EXPECT_EQ(at(125, 50), RGB(64, 64, 64));
+  EXPECT_EQ(at(150, 70), RGB(255, 0, 0));
+  EXPECT_EQ(at(15, 155), RGB(255, 255, 255)) << "no longer at its authored place";
 }
 
 }  // namespace

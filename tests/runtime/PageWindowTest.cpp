@@ -122,9 +122,63 @@ TEST_F(PageWindow, PicturesShownAgainComeFromTheCacheUntilThereIsNoPage) {
   EXPECT_EQ(At(130, 20), kYellow);
   EXPECT_EQ(At(40, 110), kGreen);
   EXPECT_EQ(At(140, 110), kOlive);
-  // No page (the title closes): the kept pictures go.
+  // No page, or no page window (the title closes): the kept pictures go.
   page.SetPage(nullptr);
   EXPECT_EQ(PictureCacheSize(), 0u);
+  page.SetPage(Page(12));
+  host.RunUntilIdle();  // the view takes the show action's record
+  EXPECT_GT(PictureCacheSize(), 0u);
+  page.DestroyWindow();
+  EXPECT_EQ(PictureCacheSize(), 0u);
+}
+
+TEST_F(PageWindow, APageOfTheSameSizeKeepsNothingOfThePageBefore) {
+  Show(12);
+  CBmp* picture = page.GetPageBitmap();
+  ASSERT_EQ(picture->m_cx, 300);
+  // A drawer that leaves its clip and origin behind on the page picture
+  // does not narrow the next page's drawing.
+  picture->m_pDC->IntersectClipRect(0, 0, 5, 5);
+  picture->m_pDC->SetViewportOrg(100, 100);
+  page.SetPage(Page(13));
+  ASSERT_EQ(page.GetPageBitmap(), picture);
+  EXPECT_EQ(picture->m_pDC->GetPixel(40, 110), kPageBlue) << "the button of the page before";
+  EXPECT_EQ(picture->m_pDC->GetPixel(11, 70), kPageBlue) << "the image of the page before";
+  EXPECT_EQ(picture->m_pDC->GetPixel(299, 199), kPageBlue);
+  page.SetPage(Page(12));
+  EXPECT_EQ(picture->m_pDC->GetPixel(40, 110), kGreen);
+  EXPECT_EQ(picture->m_pDC->GetPixel(89, 69), kRed);
+}
+
+// A scaled copy draws what stretching the picture draws, also where the
+// destination is cut by the target's edges, and follows a reloaded picture.
+TEST(ScaledPictureTest, DrawsWhatStretchingDrawsAndFollowsAReloadedPicture) {
+  host::HeadlessHost host;
+  CBmp picture, viaCopy, direct;
+  ASSERT_TRUE(viaCopy.Create(200, 100) && direct.Create(200, 100));
+  ScaledPicture scaled;
+  struct Case {
+    const char* file;
+    int x, y, cx, cy, sy, sh;
+  };
+  const Case cases[] = {
+      {"red.bmp", 10, 10, 90, 60, 0, -1},     {"red.bmp", -20, -5, 90, 60, 0, -1},
+      {"red.bmp", 150, 70, 90, 60, 0, -1},    {"normal.bmp", 10, 10, 90, 60, 0, -1},
+      {"over.bmp", 10, 10, 90, 60, 0, -1},    {"over.bmp", 10, 10, 90, 60, 10, 10},
+      {"red.bmp", 10, 10, 40, 30, 0, -1},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(picture.Load(WString::FromUtf8(RuntimeFixture(std::string("pictures/") + c.file)).c_str(), nullptr,
+                             0, 0));
+    ASSERT_TRUE(picture.m_pDC && !picture.m_pGdiPlus && !picture.m_bMasked && !picture.m_bAlpha) << c.file;
+    for (int pass = 0; pass < 2; ++pass) {  // the copy is made, then drawn again
+      viaCopy.m_pDC->FillSolidRect(RECT{0, 0, 200, 100}, kYellow);
+      direct.m_pDC->FillSolidRect(RECT{0, 0, 200, 100}, kYellow);
+      scaled.Draw(picture, viaCopy.m_pDC.get(), c.x, c.y, c.cx, c.cy, c.sy, c.sh);
+      DrawPictureInto(picture, direct.m_pDC.get(), c.x, c.y, c.cx, c.cy, c.sy, c.sh);
+      EXPECT_EQ(viaCopy.GetDib24(), direct.GetDib24()) << c.file << " at " << c.x << "," << c.y << " pass " << pass;
+    }
+  }
 }
 
 TEST_F(PageWindow, ButtonFollowsTheMouseAndPostsItsActionOnRelease) {
