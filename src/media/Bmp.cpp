@@ -17,6 +17,10 @@ bool BlendThroughDC(DC* dest, int x, int y, int w, int h, DC* source, int sx, in
 
 void Beep() { host::MessageBeep(MB_ICONWARNING); }
 
+// A bitmap in the screen's format (32-bit colour), made without a screen DC:
+// that would compose the whole screen only to be asked for its format.
+std::shared_ptr<Bitmap> ScreenCompatibleBitmap(int width, int height) { return Bitmap::CreateColor(width, height); }
+
 void ProbePaletteDevice() {
   if (g_bPaletteDevice != -1) return;
   std::unique_ptr<DC> screen = DC::CreateScreen();
@@ -136,7 +140,7 @@ int CBmp::Create(int cx, int cy) {
   Free(1);
   cx = std::max(cx, 0);
   cy = std::max(cy, 0);
-  std::shared_ptr<Bitmap> bitmap = DC::CreateScreen()->CreateCompatibleBitmap(cx, cy);
+  std::shared_ptr<Bitmap> bitmap = ScreenCompatibleBitmap(cx, cy);
   if (!bitmap) return 0;
   if (!MakeMemoryDC()) return 0;
   SelectIntoDC(bitmap);
@@ -151,7 +155,7 @@ int CBmp::CreateCompatible(DC* dc, int cx, int cy) {
   cx = std::max(cx, 0);
   cy = std::max(cy, 0);
   std::shared_ptr<Bitmap> bitmap =
-      dc ? dc->CreateCompatibleBitmap(cx, cy) : DC::CreateScreen()->CreateCompatibleBitmap(cx, cy);
+      dc ? dc->CreateCompatibleBitmap(cx, cy) : ScreenCompatibleBitmap(cx, cy);
   if (!bitmap) return 0;
   if (!MakeMemoryDC(dc)) return 0;
   SelectIntoDC(bitmap);
@@ -172,7 +176,7 @@ void CBmp::Copy(const CBmp& source) {
   } else if (source.m_pDC) {
     m_bMasked = source.m_bMasked;
     const int width = source.m_bMasked ? source.m_cx * 2 : source.m_cx;
-    std::shared_ptr<Bitmap> bitmap = DC::CreateScreen()->CreateCompatibleBitmap(width, source.m_cy);
+    std::shared_ptr<Bitmap> bitmap = ScreenCompatibleBitmap(width, source.m_cy);
     if (bitmap && MakeMemoryDC()) {
       SelectIntoDC(bitmap);
       m_pDC->BitBlt(0, 0, width, source.m_cy, source.m_pDC.get(), 0, 0, SRCCOPY);

@@ -10,6 +10,9 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "media/BmpScale.h"
+#include "media/FormElementPictures.h"
+#include "media/imagelib/ImageFormat.h"
 #include "model/Plate.h"
 #include "objects/ContentObjectMakers.h"
 #include "objects/QuestionObject.h"
@@ -18,6 +21,7 @@
 #include "platform/sys/FilePath.h"
 #include "platform/sys/FileSystem.h"
 #include "platform/sys/Profile.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/MessageLoop.h"
 #include "shell/ActionHandler.h"
 #include "shell/KestraDoc.h"
@@ -33,8 +37,10 @@ bool IsSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
 
 bool IsAbsolute(const WString& path) { return !path.IsEmpty() && IsSeparator(path.GetAt(0)); }
 
+}  // namespace
+
 // Writes `bytes` to a new file (exclusive creation, mode 0600).
-bool WriteNewFile(const std::string& path, const uint8_t* bytes, size_t size) {
+bool WriteNewPrivateFile(const std::string& path, const uint8_t* bytes, size_t size) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return false;
   size_t done = 0;
@@ -48,7 +54,6 @@ bool WriteNewFile(const std::string& path, const uint8_t* bytes, size_t size) {
   return ok;
 }
 
-}  // namespace
 
 CApp::CApp() {
   if (!g_app) g_app = this;
@@ -77,6 +82,14 @@ bool CApp::InitInstance(const std::vector<std::string>& args) {
   (void)makers;
   RegisterPageRuntimeServices();
   InstallActionHandler();
+  // Pictures scale by the main view's zoom.
+  SetZoomPercentSource([] { return g_pMainView ? g_pMainView->GetZoomPercent() : 100; });
+  // The image library's messages (the JPEG decoder's) in a message box owned
+  // by the active window.
+  ImageSetMessageHandler([](const std::u16string& caption, const std::u16string& text) {
+    host::MessageBox(ui::HandleOf(ui::GetActiveWindow()), WString(text), WString(caption), MB_OK | MB_ICONERROR);
+  });
+  ui::SetIdleHandler([this](long count) { return OnIdle(count); });
   SetMainViewCloseHook([] {
     if (g_pMainView && g_pMainView->IsWindow()) g_pMainView->GoToPage(nullptr, 0, 0, 0);
   });
@@ -99,6 +112,13 @@ bool CApp::InitInstance(const std::vector<std::string>& args) {
     }
   }
   if (!g_TitleData.m_pRoot) return false;
+  // The title's own radio-button and check-box pictures replace the
+  // defaults.
+  const CPlate* root = g_TitleData.m_pRoot;
+  if (IsRealPointer(root->m_pRadioOnCustom) || IsRealPointer(root->m_pRadioOffCustom))
+    LoadRadioButtonImages(g_TitleData);
+  if (IsRealPointer(root->m_pCheckOnCustom) || IsRealPointer(root->m_pCheckOffCustom))
+    LoadCheckBoxImages(g_TitleData);
   if (m_bPackaged) {
     g_TitleData.m_pageList.clear();
     g_TitleData.GetPageList(nullptr, nullptr, 1, false);
@@ -116,9 +136,13 @@ int CApp::ExitInstance() {
   if (m_pMainFrame && m_pMainFrame->IsWindow()) m_pMainFrame->DestroyWindow();
   Cleanup();
   SetMainViewCloseHook(nullptr);
+  ui::SetIdleHandler(nullptr);
   SetUserMessages(nullptr);
   SetPageRuntimeServices(nullptr);
   SetRunActionHandler(nullptr);
+  ImageSetMessageHandler(nullptr);
+  SetZoomPercentSource(nullptr);
+  FreeFormElementPictures();
   m_pMainFrame.reset();
   for (const std::string& path : m_arrExtractedFiles) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
@@ -128,6 +152,11 @@ int CApp::ExitInstance() {
   m_arrExtractedFiles.clear();
   if (m_extractFolder) m_extractFolder->Remove();
   return 0;
+}
+
+bool CApp::OnIdle(long count) {
+  if (count == 0 && m_pMainFrame && m_pMainFrame->IsWindow()) m_pMainFrame->UpdateCommands();
+  return false;
 }
 
 bool CApp::OnFileNew() {
@@ -153,8 +182,13 @@ bool CApp::OnFileNew() {
 }
 
 bool CApp::OnFileOpen() {
+  host::OpenFileRequest request;
+  request.caption = u"Open";
+  request.filterName = u"Vendule Files (*.qzt)";
+  request.pattern = u"*.qzt";
+  request.defaultExtension = u".qzt";
   WString path;
-  if (!m_openFileDialog || !m_openFileDialog(&path)) return false;
+  if (!host::ChooseOpenFile(ui::HandleOf(m_pMainFrame.get()), request, &path)) return false;
   return OpenDocumentFile(path);
 }
 
@@ -167,10 +201,14 @@ bool CApp::OpenDocumentFile(const WString& path) {
   return true;
 }
 
-bool CApp::OpenEmbeddedTitle(const std::string& program, uint32_t offset, WString* titleName) {
+std::string CApp::EnsureExtractFolder() {
   if (!m_extractFolder) m_extractFolder = std::make_unique<TempFolder>("Vendule-");
-  if (!m_extractFolder->IsValid()) return false;
-  const std::string base = m_extractFolder->GetPath();
+  return m_extractFolder->GetPath();
+}
+
+bool CApp::OpenEmbeddedTitle(const std::string& program, uint32_t offset, WString* titleName) {
+  const std::string base = EnsureExtractFolder();
+  if (base.empty()) return false;
   auto onEntry = [&](CFileEntry& entry) {
     if (entry.attributes & kEntryTitle) {
       entry.data.push_back(0);
@@ -184,12 +222,18 @@ bool CApp::OpenEmbeddedTitle(const std::string& program, uint32_t offset, WStrin
       g_TitleData.Load(WString(), &document);
       return true;
     }
-    const uint32_t pictureBits[4] = {kEntryRadioOn, kEntryRadioOff, kEntryCheckOn, kEntryCheckOff};
-    for (int i = 0; i < 4; ++i) {
-      if (entry.attributes & pictureBits[i]) {
-        // A picture that does not inflate leaves the default as it was.
+    FormElementPictureSet& pictures = FormElementPictures();
+    const std::pair<uint32_t, CBmp*> pictureEntries[4] = {{kEntryRadioOn, &pictures.radioOn},
+                                                          {kEntryRadioOff, &pictures.radioOff},
+                                                          {kEntryCheckOn, &pictures.checkOn},
+                                                          {kEntryCheckOff, &pictures.checkOff}};
+    for (const auto& [bit, picture] : pictureEntries) {
+      if (entry.attributes & bit) {
+        // A picture that does not inflate leaves the default as it was; one
+        // that does not load is reported by the picture loader.
         std::vector<uint8_t> bytes;
-        if (InflateEntry(entry, &bytes)) m_defaultPictures[i] = std::move(bytes);
+        if (InflateEntry(entry, &bytes) && !bytes.empty() && bytes.size() <= size_t(INT32_MAX))
+          picture->Load(nullptr, bytes.data(), int(bytes.size()), 1);
         return true;
       }
     }
@@ -207,7 +251,7 @@ bool CApp::OpenEmbeddedTitle(const std::string& program, uint32_t offset, WStrin
       if (!InflateEntry(entry, &inflated)) return false;
       bytes = &inflated;
     }
-    if (WriteNewFile(path, bytes->data(), bytes->size())) m_arrExtractedFiles.push_back(path);
+    if (WriteNewPrivateFile(path, bytes->data(), bytes->size())) m_arrExtractedFiles.push_back(path);
     return true;
   };
   std::string error;

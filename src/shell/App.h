@@ -35,8 +35,14 @@ class CApp : public CAppCommon {
   // Command New: the one non-empty ".qzt" file of the program folder, else
   // the open-file dialog.
   bool OnFileNew();
-  // Command Open: the open-file dialog, then the document opens the file.
+  // Command Open: the host's open-file dialog on "*.qzt", then the document
+  // opens the chosen file.
   bool OnFileOpen();
+  // Command About: the about picture (shown by the picture dialog, not
+  // built yet: nothing happens).
+  void OnAppAbout() {}
+  // Idle work: the frame's commands are enabled as a title is loaded.
+  bool OnIdle(long count);
   // Opens a title file as the document (relative paths from the program
   // folder).
   bool OpenDocumentFile(const WString& path);
@@ -47,6 +53,15 @@ class CApp : public CAppCommon {
   // Saved state.
   void WriteUnitResults(CBaseObject* target);
   void RestoreSavedState();
+  // Test flag words and question times of `object` and its descendants.
+  void WriteInteractions(const WString& section, CBaseObject* object);
+  // Read back (`read`) or delete those entries; questions are reset first.
+  void RestoreQuestionState(const WString& section, CBaseObject* object, bool read);
+  // WriteInteractions for the section of the document's path (the executor
+  // calls it when a test is submitted).
+  void SaveInteractions(CBaseObject* object);
+  // Sets the disconnected-mode flags from the information file of `folder`.
+  void ReadDisconnectedInfo(const WString& folder);
   // "SaveState-<file>(<title>)" for the title opened from `path` (the
   // program file when empty); empty when there is none to use.
   WString SaveStateSection(const WString& path) const;
@@ -56,10 +71,9 @@ class CApp : public CAppCommon {
   // The private folder of files taken out of the program file; empty when
   // none was made.
   std::string GetExtractFolder() const { return m_extractFolder ? m_extractFolder->GetPath() : std::string(); }
+  // The private folder, made at the first call; empty when it cannot be.
+  std::string EnsureExtractFolder();
 
-  // The open-file dialog: answers the chosen file, false when cancelled.
-  // Set by the program for its host; none answers cancel.
-  std::function<bool(WString* path)> m_openFileDialog;
   // The program file (for a packaged title's container and state section).
   std::string m_programPath;
 
@@ -67,9 +81,12 @@ class CApp : public CAppCommon {
   bool m_bPackaged = false;
   bool m_bStateSectionKnown = false;
   bool m_bRestoring = false;
-  // Default radio-button and check-box pictures of a packaged title (the
-  // inflated picture files), in the order on, off, checked, unchecked.
-  std::vector<uint8_t> m_defaultPictures[4];
+  // Disconnected learning-management mode.
+  bool m_bDisconnected = false;
+  bool m_bWriteInteractions = false;
+  bool m_bPromptRestore = false;
+  WString m_strCourseId;
+  WString m_strStudentId;
 
  private:
   bool CreateMainWindows();
@@ -80,6 +97,10 @@ class CApp : public CAppCommon {
   std::unique_ptr<TempFolder> m_extractFolder;
   CHostUserMessages m_userMessages;
 };
+
+// Writes `bytes` to a new file (exclusive creation, no links followed, mode
+// 0600); a file that cannot be written whole is removed again.
+bool WriteNewPrivateFile(const std::string& path, const uint8_t* bytes, size_t size);
 
 // The main view of the running application (none before it exists).
 extern CKestraView* g_pMainView;

@@ -55,6 +55,7 @@ CWndPage* CKestraView::GoToPage(CPlate* page, int force, int value, int pushHist
   }
   if (!page) {
     DeletePageWindow();
+    SetScrollSizes(ui::MM_TEXT, SIZE{0, 0});
     Invalidate();
     return nullptr;
   }
@@ -111,9 +112,44 @@ void CKestraView::CenterPage() {
   RECT client{};
   GetClientRect(&client);
   const int w = GetPageWidth(), h = GetPageHeight();
-  const int x = w < client.Width() ? (client.Width() - w) / 2 : 0;
-  const int y = h < client.Height() ? (client.Height() - h) / 2 : 0;
+  const POINT scroll = GetScrollPosition();
+  const int x = (w < client.Width() ? (client.Width() - w) / 2 : 0) - scroll.x;
+  const int y = (h < client.Height() ? (client.Height() - h) / 2 : 0) - scroll.y;
   m_pPageWnd->SetWindowPos(static_cast<const ui::Window*>(nullptr), x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CKestraView::UpdateScrollSizes(bool toOrigin) {
+  if (!IsWindow()) return;
+  const int w = GetPageWidth(), h = GetPageHeight();
+  if (w > 0 && h > 0) {
+    SetScrollSizes(ui::MM_TEXT, SIZE{w, h});
+  } else {
+    RECT client{};
+    GetClientRect(&client);
+    SetScrollSizes(ui::MM_TEXT, SIZE{client.Width(), client.Height()});
+  }
+  if (toOrigin) ScrollToPosition(POINT{0, 0});
+  CenterPage();
+}
+
+void CKestraView::OnScrolled(POINT, POINT) {
+  CenterPage();
+  Invalidate();
+}
+
+BOOL CKestraView::OnMouseWheel(UINT, short delta, POINT) {
+  // One line step per message, whatever the size of the turn.
+  int mode = 0;
+  SIZE total{}, page{}, line{};
+  GetDeviceScrollSizes(mode, total, page, line);
+  RECT client{};
+  GetClientRect(&client);
+  const POINT pos = GetDeviceScrollPosition();
+  int y = delta > 0 ? pos.y - line.cy : pos.y + line.cy;
+  if (y < 0) y = 0;
+  if (y + client.Height() > total.cy) y = total.cy - client.Height();
+  ScrollToPosition(POINT{pos.x, y});
+  return TRUE;
 }
 
 LRESULT CKestraView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -122,10 +158,12 @@ LRESULT CKestraView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (g_runActionHandler) return g_runActionHandler->OnRunAction(this, wParam, lParam);
       return DropRunAction(wParam);
     case WM_PAGE_SHOWN:
+      // A page was loaded: the scroll area is the new page, from its top.
+      UpdateScrollSizes(true);
       if (m_pPageWnd) m_pPageWnd->SendMessage(WM_PAGE_SHOWN, wParam, lParam);
       return 0;
     default:
-      return Window::WindowProc(message, wParam, lParam);
+      return ScrollView::WindowProc(message, wParam, lParam);
   }
 }
 
@@ -136,7 +174,8 @@ BOOL CKestraView::OnEraseBkgnd(DC* dc) {
   GetClientRect(&client);
   COLORREF colour = RGB(128, 128, 128);
   CApp* app = CApp::Get();
-  if (app && app->g_bFullScreenMode && app->g_TitleData.m_pRoot) {
+  if (app && app->g_bFullScreenMode && app->g_TitleData.m_pRoot &&
+      (app->g_TitleData.m_nTitleFlags & TITLEFLAG_FULLSCREEN)) {
     colour = app->g_TitleData.m_pRoot->GetBackColor();
   }
   auto brush = Brush::CreateSolid(colour);

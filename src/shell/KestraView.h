@@ -5,7 +5,7 @@
 #pragma once
 #include <memory>
 
-#include "platform/ui/Window.h"
+#include "platform/ui/ScrollView.h"
 
 class CBaseObject;
 class CPlate;
@@ -23,7 +23,7 @@ class IRunActionHandler {
 void SetRunActionHandler(IRunActionHandler* handler);
 IRunActionHandler* GetRunActionHandler();
 
-class CKestraView : public ui::Window {
+class CKestraView : public ui::ScrollView {
  public:
   // The main view registers itself in g_pMainView; other views do not.
   explicit CKestraView(bool registerAsMain = true);
@@ -41,6 +41,9 @@ class CKestraView : public ui::Window {
   int GetPageHeight() const;
   int GetZoomPercent() const { return m_nZoom; }
   void SetZoomPercent(int percent) { m_nZoom = percent; }
+  // The scroll sizes follow the page shown; `toOrigin` also scrolls back to
+  // the page's top left corner (a page was loaded).
+  void UpdateScrollSizes(bool toOrigin);
 
   // Set by the action executor while it carries out one action item.
   int m_bBusy = 0;
@@ -52,6 +55,8 @@ class CKestraView : public ui::Window {
   void OnSetFocus(ui::Window* oldFocus) override;
   void OnTimer(UINT id) override;
   void OnDestroy() override;
+  BOOL OnMouseWheel(UINT flags, short delta, POINT point) override;
+  void OnScrolled(POINT oldPos, POINT newPos) override;
 
  private:
   void DeletePageWindow();

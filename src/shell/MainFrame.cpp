@@ -2,14 +2,33 @@
 
 #include <algorithm>
 
+#include "common/FileRoutines.h"
 #include "model/Plate.h"
+#include "model/Res.h"
 #include "platform/host/Host.h"
+#include "platform/sys/StringTable.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/SystemMetrics.h"
 #include "shell/App.h"
 #include "shell/KestraView.h"
 
 namespace {
+
+// The extension of a resource's link for its temporary file: letters and
+// digits only, 1 to 8 of them; empty for anything else (the file then keeps
+// ".tmp").
+WString SafeExtension(const WString& link) {
+  const int dot = link.ReverseFind(u'.');
+  if (dot < 0) return WString();
+  const WString ext = link.Mid(dot + 1);
+  if (ext.IsEmpty() || ext.GetLength() > 8) return WString();
+  for (int i = 0; i < ext.GetLength(); ++i) {
+    const char16_t c = ext.GetAt(i);
+    if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))) return WString();
+  }
+  return u"." + ext;
+}
 
 RECT WorkArea() {
   host::IHost* h = host::Current();
@@ -30,8 +49,106 @@ bool CMainFrame::CreateFrame() {
   if (!CreateEx(0, u"", u"Vendule", style, RECT{0, 0, 640, 480}, nullptr, 0)) return false;
   m_pView = std::make_unique<CKestraView>(true);
   if (!m_pView->CreateView(this)) return false;
+  // The frame has no menu bar: its commands live in the system menu, behind
+  // the standard items.
+  if (ui::Menu* system = ui::GetSystemMenu(this)) m_nSysMenuItems = system->GetMenuItemCount();
   OnUpdateFrameTitle();
   return true;
+}
+
+namespace {
+
+// Texts a title may replace.
+WString TitleText(UINT id) {
+  WString text;
+  CApp* app = CApp::Get();
+  if (!app || !app->GetTitleMessage(id, text, FALSE) || text.IsEmpty()) text = LoadResString(id);
+  return text;
+}
+
+constexpr UINT kAddBookmark = 2000;
+constexpr UINT kEditBookmarks = 2001;
+constexpr UINT kFirstBookmark = 2002;
+constexpr UINT kLastBookmark = 2200;
+constexpr UINT kAbout = 57664;
+constexpr UINT kFileNew = 57600;
+constexpr UINT kFileOpen = 57601;
+constexpr UINT kFileSave = 57603;
+constexpr uint32_t kTitleFlagNoBookmarks = 0x10;
+
+}  // namespace
+
+void CMainFrame::LoadBookmarks() {
+  m_hBookmarksMenu.RemoveAll();
+  m_nBookmarks = 0;
+  m_hBookmarksMenu.AppendMenu(ui::MF_STRING, kAddBookmark, TitleText(32475));
+  ui::Menu* system = ui::GetSystemMenu(this);
+  if (!system) return;
+  CApp* app = CApp::Get();
+  const bool noBookmarks = app && (app->g_TitleData.m_nTitleFlags & kTitleFlagNoBookmarks);
+  if (noBookmarks) {
+    while (system->GetMenuItemCount() > m_nSysMenuItems)
+      system->RemoveMenu(UINT(system->GetMenuItemCount() - 1), ui::MF_BYPOSITION);
+    system->AppendMenu(ui::MF_STRING, kAbout, LoadResString(208));
+  } else if (system->GetMenuItemCount() == m_nSysMenuItems) {
+    system->AppendMenu(ui::MF_STRING, kAbout, LoadResString(208));
+    system->AppendMenu(ui::MF_SEPARATOR, 0, WString());
+    system->AppendMenu(ui::MF_POPUP, 0, TitleText(32477), &m_hBookmarksMenu);
+  }
+}
+
+void CMainFrame::UpdateCommands() {
+  CApp* app = CApp::Get();
+  const bool loaded = app && app->g_TitleData.m_pRoot;
+  const UINT on = loaded ? ui::MF_ENABLED : ui::MF_GRAYED;
+  m_hBookmarksMenu.EnableMenuItem(kAddBookmark, on);
+  m_hBookmarksMenu.EnableMenuItem(kEditBookmarks, loaded && m_nBookmarks > 0 ? ui::MF_ENABLED : ui::MF_GRAYED);
+  for (int i = 0; i < m_nBookmarks && kFirstBookmark + i <= kLastBookmark; ++i)
+    m_hBookmarksMenu.EnableMenuItem(kFirstBookmark + i, on);
+}
+
+void CMainFrame::OnSysCommand(UINT id, LPARAM lParam) {
+  if (id == kAddBookmark || id == kEditBookmarks || (id >= kFirstBookmark && id <= kLastBookmark)) {
+    // The bookmark commands themselves belong to the bookmarks feature.
+    return;
+  }
+  if (id == kAbout) {
+    PostMessage(WM_COMMAND, kAbout, 0);
+    return;
+  }
+  Window::OnSysCommand(id, lParam);
+}
+
+BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM) {
+  CApp* app = CApp::Get();
+  if (!app) return FALSE;
+  switch (LOWORD(uint32_t(wParam))) {
+    case kFileNew:
+      app->OnFileNew();
+      return TRUE;
+    case kFileOpen:
+      app->OnFileOpen();
+      return TRUE;
+    case kFileSave:
+      return TRUE;
+    case kAbout:
+      app->OnAppAbout();
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
+  // Ctrl+N, Ctrl+O and Ctrl+S: New, Open and Save.
+  if (msg->message == WM_KEYDOWN && (ui::GetKeyState(VK_CONTROL) & 0x8000)) {
+    const UINT command = msg->wParam == 'N' ? kFileNew : msg->wParam == 'O' ? kFileOpen : msg->wParam == 'S' ? kFileSave : 0;
+    if (command) {
+      PostMessage(WM_COMMAND, command, 0);
+      return TRUE;
+    }
+  }
+  return Window::PreTranslateMessage(msg);
 }
 
 void CMainFrame::OnUpdateFrameTitle() {
@@ -45,10 +162,11 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAGE_LOADED:
       return OnPageLoaded(wParam, lParam);
     case WM_TITLE_OPENED:
-      // The bookmarks menu is rebuilt from the title here once bookmarks exist.
-      m_nBookmarks = 0;
+      LoadBookmarks();
       OnUpdateFrameTitle();
       return 0;
+    case WM_EMBEDDED_DATA:
+      return OnEmbeddedData(reinterpret_cast<const uint8_t*>(wParam), reinterpret_cast<CRes*>(lParam));
     case WM_GET_MEDIA_FOLDER: {
       CApp* app = CApp::Get();
       if (!app || !app->m_bPackaged || app->GetExtractFolder().empty() || !wParam) return 0;
@@ -58,6 +176,27 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
       return Window::WindowProc(message, wParam, lParam);
   }
+}
+
+LRESULT CMainFrame::OnEmbeddedData(const uint8_t* bytes, CRes* res) {
+  CApp* app = CApp::Get();
+  if (!app || !res || (!bytes && res->m_nUncompressedLength)) return 0;
+  const std::string folder = app->EnsureExtractFolder();
+  if (folder.empty()) return 0;
+  const WString link = res->m_strRelativeLink.IsEmpty() ? res->m_strFullPath : res->m_strRelativeLink;
+  const WString ext = SafeExtension(link);
+  WString name = WString::Format(u"QZT%04X%s", unsigned((ui::GetTickCount() + m_nEmbeddedCount++) & 0xFFFF),
+                                 ext.IsEmpty() ? WString(u".tmp") : ext);
+  const WString wfolder = WString::FromUtf8(folder);
+  MakeUniqueNumberedName(name, wfolder);
+  if (name.IsEmpty()) return 0;
+  const std::string path = folder + "/" + name.ToUtf8();
+  // The resource names the file only once it is there in full, so that a
+  // failed write leaves the resource as it was.
+  if (!WriteNewPrivateFile(path, bytes, res->m_nUncompressedLength)) return 0;
+  app->m_arrExtractedFiles.push_back(path);
+  res->m_strFullPath = WString::FromUtf8(path);
+  return 1;
 }
 
 SIZE CMainFrame::WindowSizeFor(int w, int h) const {
@@ -75,6 +214,9 @@ SIZE CMainFrame::EdgeAllowance() const {
 
 LRESULT CMainFrame::OnPageLoaded(WPARAM fromPage, LPARAM centre) {
   if (!m_pView) return 0;
+  // The view's scroll bars for the page now shown, before the fit reads
+  // the view's client area.
+  m_pView->UpdateScrollSizes(false);
   int w = m_pView->GetPageWidth(), h = m_pView->GetPageHeight();
   if (w == 0 || h == 0) return 0;
   const RECT work = WorkArea();

@@ -4,9 +4,11 @@
 #pragma once
 #include <memory>
 
+#include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"
 
 class CKestraView;
+class CRes;
 
 class CMainFrame : public ui::Window {
  public:
@@ -19,8 +21,20 @@ class CMainFrame : public ui::Window {
   // Caption: the title's name when one is loaded, else the program's name.
   void OnUpdateFrameTitle();
 
-  // The bookmarks popup menu is filled by the bookmarks feature; until then
-  // opening a title only resets the count.
+  // Writes a packaged resource's bytes (`bytes`, its uncompressed length)
+  // to a new file of the private folder and points the resource at it; 1
+  // when written, else 0 with the resource unchanged.
+  LRESULT OnEmbeddedData(const uint8_t* bytes, CRes* res);
+
+  // Rebuilds the bookmarks popup ("Add Bookmark", then the title's
+  // bookmarks) and, the first time, appends About and the popup to the
+  // system menu.
+  void LoadBookmarks();
+  // Enables the bookmark commands as a title is loaded or not (idle time).
+  void UpdateCommands();
+  ui::Menu* GetBookmarksMenu() { return &m_hBookmarksMenu; }
+  int GetSysMenuItems() const { return m_nSysMenuItems; }
+  // Bookmarks of the title (filled by the bookmarks feature).
   int m_nBookmarks = 0;
 
  protected:
@@ -29,6 +43,9 @@ class CMainFrame : public ui::Window {
   void OnGetMinMaxInfo(MINMAXINFO* info) override;
   void OnClose() override;
   void OnDestroy() override;
+  void OnSysCommand(UINT id, LPARAM lParam) override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL PreTranslateMessage(MSG* msg) override;
 
  private:
   LRESULT OnPageLoaded(WPARAM fromPage, LPARAM centre);
@@ -37,5 +54,8 @@ class CMainFrame : public ui::Window {
   SIZE EdgeAllowance() const;
 
   std::unique_ptr<CKestraView> m_pView;
+  ui::Menu m_hBookmarksMenu;
+  int m_nSysMenuItems = 0;
   bool m_bClosing = false;
+  unsigned m_nEmbeddedCount = 0;
 };

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "ContainerWriter.h"
+#include "media/FormElementPictures.h"
 #include "model/Plate.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/sys/TempFolder.h"
@@ -15,6 +16,15 @@
 #include "shell/TitleContainer.h"
 
 namespace {
+
+// A 2 by 1 BMP file of 24-bit pixels.
+std::string TinyBmp() {
+  auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+  std::string info = u32(40) + u32(2) + u32(1) + u16(1) + u16(24) + u32(0) + u32(8) + u32(0) + u32(0) + u32(0) + u32(0);
+  std::string pixels("\x00\x00\xff\x00\xff\x00\x00\x00", 8);
+  return "BM" + u32(14 + 40 + 8) + u32(0) + u32(14 + 40) + info + pixels;
+}
 
 const char kTitle[] =
     "<?xml version=\"1.0\"?><venduletitle vendulefileversion=\"12\"><titledata/><objectdata>"
@@ -57,7 +67,7 @@ TEST_F(TitleContainer, LoadsTheTitleAndExtractsFilesIntoThePrivateFolder) {
   w.Pad(0x7000);  // the header lies after the offset the marker names
   w.Header(4, u"Packed", "xyz");
   w.Entry({u"title.xml", u"", kEntryTitle, kTitle});
-  w.Entry({u"RadioOn.bmp", u"", kEntryRadioOn, "BM picture", true});
+  w.Entry({u"RadioOn.bmp", u"", kEntryRadioOn, TinyBmp(), true});
   w.Entry({u"ResultSender", u"", 0x20, "sender program", true});
   w.Entry({u"notes.txt", u"docs\\more", 0, "plain"});
   const std::string program = Write(w);
@@ -67,7 +77,8 @@ TEST_F(TitleContainer, LoadsTheTitleAndExtractsFilesIntoThePrivateFolder) {
   EXPECT_EQ(name, u"Packed");
   ASSERT_NE(app.g_TitleData.m_pRoot, nullptr);
   EXPECT_EQ(app.g_TitleData.m_pRoot->m_strName, u"Packed");
-  EXPECT_EQ(std::string(app.m_defaultPictures[0].begin(), app.m_defaultPictures[0].end()), "BM picture");
+  EXPECT_EQ(FormElementPictures().radioOn.m_cx, 2);
+  EXPECT_EQ(FormElementPictures().radioOff.m_cx, 0);
   const std::string base = app.GetExtractFolder();
   ASSERT_EQ(app.m_arrExtractedFiles.size(), 2u);
   EXPECT_EQ(Read(base + "/ResultSender"), "sender program");

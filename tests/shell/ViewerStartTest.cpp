@@ -3,16 +3,24 @@
 // and its restore, titles that do not load.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
+#include "actions/Test.h"
 #include "model/Plate.h"
+#include "model/Res.h"
 #include "model/Variable.h"
+#include "objects/QuestionObject.h"
 #include "platform/gfx/GfxDefs.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/sys/Profile.h"
 #include "platform/sys/TempFolder.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/MessageLoop.h"
 #include "runtime/WndPage.h"
 #include "shell/App.h"
 #include "shell/KestraView.h"
@@ -28,9 +36,13 @@ class ViewerStart : public ::testing::Test {
     ASSERT_TRUE(config_.IsValid());
     setenv("XDG_CONFIG_HOME", config_.GetPath().c_str(), 1);
     // The title file is copied so that its saved-state section is known.
-    title_ = titles_.GetPath() + "/course.qzt";
-    std::ifstream in(Fixture("course.qzt"), std::ios::binary);
-    std::ofstream(title_, std::ios::binary) << in.rdbuf();
+    title_ = CopyFixture("course.qzt");
+  }
+  std::string CopyFixture(const std::string& name) {
+    const std::string path = titles_.GetPath() + "/" + name;
+    std::ifstream in(Fixture(name), std::ios::binary);
+    std::ofstream(path, std::ios::binary) << in.rdbuf();
+    return path;
   }
   void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
 
@@ -176,6 +188,248 @@ TEST_F(ViewerStart, TitlesThatDoNotLoadEndStartUpWithTheLoadersMessage) {
     EXPECT_FALSE(host_.MessageBoxes().empty());
     EXPECT_EQ(app.ExitInstance(), 0);
   }
+}
+
+// A disconnected run of a learning-management title: the closing save keeps
+// the position, unit, test and question entries; the next start asks and
+// goes back there on Yes, stays on the first page on No.
+TEST_F(ViewerStart, DisconnectedUnitTitleResumesAtTheSavedPageWhenTheLearnerAgrees) {
+  const std::string unit = CopyFixture("unit.qzt");
+  const char16_t* section = u"SaveState-unit.qzt(Unit Course)";
+  auto startDisconnected = [&](CApp& app) {
+    app.m_bDisconnected = true;
+    app.m_bPromptRestore = true;
+    return Start(app, unit);
+  };
+  {
+    CApp app;
+    ASSERT_TRUE(startDisconnected(app));
+    EXPECT_TRUE(host_.MessageBoxes().empty());  // nothing saved yet: no question
+    EXPECT_EQ(g_pMainView->GetCurrentPage()->m_strName, u"Start");
+    CPlate* root = app.g_TitleData.m_pRoot;
+    auto* question = dynamic_cast<CObjQuestion*>(root->FindById(131));
+    auto* test = dynamic_cast<CTest*>(root->FindById(120));
+    ASSERT_TRUE(question && test);
+    question->m_nTimeSpent = 42;
+    question->m_tInteraction = 5000000000;  // beyond 32 bits
+    test->m_nTestFlags |= TESTFLAG_SUBMITTED;
+    app.g_TitleData.FindVariableByName(u"Visits")->SetValue(u"2");
+    ASSERT_NE(g_pMainView->GoToPage(static_cast<CPlate*>(root->FindById(111)), 0, 0, 1), nullptr);
+    host_.RunUntilIdle();
+    Close(app);
+  }
+  Profile& profile = AppProfile();
+  EXPECT_EQ(profile.GetInt(section, u"Page", -1), 111);
+  EXPECT_EQ(profile.GetString(section, u"Quest131-Time"), u"42");
+  EXPECT_EQ(profile.GetString(section, u"Quest131-InteractionTime"), u"5000000000");
+  EXPECT_EQ(profile.GetString(section, u"VarVisits-Value"), u"0-2");
+  EXPECT_NE(profile.GetString(section, u"AU1-Time"), u"");
+  const WString flags = profile.GetString(section, u"Var120-Value");
+  EXPECT_NE(std::stol(flags.ToUtf8()) & TESTFLAG_SUBMITTED, 0);
+
+  struct Case {
+    int answer;
+    const char16_t* page;
+  };
+  for (const Case c : {Case{IDYES, u"Middle"}, Case{IDNO, u"Start"}}) {
+    SCOPED_TRACE(c.answer);
+    host_.ClearMessageBoxes();
+    host_.QueueMessageBoxAnswer(c.answer);
+    CApp app;
+    ASSERT_TRUE(startDisconnected(app));
+    ASSERT_EQ(host_.MessageBoxes().size(), 1u);
+    EXPECT_NE(host_.MessageBoxes()[0].text.Find(u"previously been in this lesson"), -1);
+    EXPECT_EQ(g_pMainView->GetCurrentPage()->m_strName, c.page);
+    // Either way the variables, tests and questions come back.
+    EXPECT_EQ(Value(app, u"Visits"), u"2");
+    auto* question = dynamic_cast<CObjQuestion*>(app.g_TitleData.m_pRoot->FindById(131));
+    EXPECT_EQ(question->m_nTimeSpent, 42);
+    EXPECT_EQ(question->m_tInteraction, 5000000000);
+    EXPECT_NE(dynamic_cast<CTest*>(app.g_TitleData.m_pRoot->FindById(120))->m_nTestFlags & TESTFLAG_SUBMITTED, 0u);
+    Close(app);
+  }
+}
+
+TEST_F(ViewerStart, ResumeDataOfAPositionThatIsGoneIsDiscarded) {
+  const std::string unit = CopyFixture("unit.qzt");
+  const char16_t* section = u"SaveState-unit.qzt(Unit Course)";
+  Profile& profile = AppProfile();
+  profile.WriteInt(section, u"Page", 999);
+  profile.WriteString(section, u"VarVisits-Value", u"0-7");
+  profile.WriteString(section, u"Quest131-Time", u"9");
+  profile.WriteString(section, u"AU1-Time", u"30");
+  CApp app;
+  app.m_bDisconnected = app.m_bPromptRestore = true;
+  ASSERT_TRUE(Start(app, unit));
+  EXPECT_TRUE(host_.MessageBoxes().empty());
+  EXPECT_EQ(g_pMainView->GetCurrentPage()->m_strName, u"Start");
+  EXPECT_EQ(Value(app, u"Visits"), u"none");
+  // The stale entries went; the first page's save wrote fresh ones.
+  EXPECT_EQ(profile.GetInt(section, u"Page", -1), 110);
+  EXPECT_EQ(profile.GetString(section, u"VarVisits-Value", u"<gone>"), u"<gone>");
+  EXPECT_EQ(profile.GetString(section, u"Quest131-Time"), u"0");
+  EXPECT_EQ(profile.GetString(section, u"AU1-Time"), u"0");
+  Close(app);
+}
+
+// Whatever the profile holds for the title, it starts and shows a page.
+TEST_F(ViewerStart, GarbageInTheUnitTitlesSectionLoadsSafely) {
+  const std::string unit = CopyFixture("unit.qzt");
+  const char16_t* section = u"SaveState-unit.qzt(Unit Course)";
+  const std::pair<const char16_t*, const char16_t*> entries[] = {
+      {u"Page", u"111abc"},
+      {u"AU1-Time", u"99999999999999999999999"},
+      {u"AU1-Score", u"-2147483649"},
+      {u"Quest131-Time", u"--"},
+      {u"Quest131-InteractionTime", u"0x7fffffffffffffff"},
+      {u"Var120-Value", u"4294967296"},
+      {u"VarVisits-Value", u"4-99999999999999999999"},
+  };
+  for (const auto& [key, value] : entries) AppProfile().WriteString(section, key, value);
+  for (bool disconnected : {false, true}) {
+    CApp app;
+    app.m_bDisconnected = app.m_bPromptRestore = disconnected;
+    ASSERT_TRUE(Start(app, unit));
+    ASSERT_NE(g_pMainView->GetCurrentPage(), nullptr);
+    Close(app);
+  }
+}
+
+// Without a title named (and none beside the test program) the open-file
+// dialog asks; the chosen title opens, a cancel ends start-up silently.
+TEST_F(ViewerStart, WithoutATitleTheOpenDialogAsksForOne) {
+  {
+    host_.QueueOpenFile(WString::FromUtf8(title_));
+    CApp app;
+    app.m_programPath = "/opt/vendule/VenduleViewer";
+    ASSERT_TRUE(app.InitInstance({}));
+    host_.RunUntilIdle();
+    ASSERT_EQ(host_.OpenFilePrompts().size(), 1u);
+    EXPECT_EQ(host_.OpenFilePrompts()[0].pattern, u"*.qzt");
+    EXPECT_EQ(g_pMainView->GetCurrentPage()->m_strName, u"First");
+    Close(app);
+  }
+  host_.QueueOpenFileCancel();
+  CApp app;
+  EXPECT_FALSE(app.InitInstance({}));
+  EXPECT_EQ(host_.OpenFilePrompts().size(), 2u);
+  EXPECT_TRUE(host_.MessageBoxes().empty());
+  app.ExitInstance();
+}
+
+// A page larger than the screen: the frame stays inside the work area, the
+// view scrolls the page (bars, wheel), and the next page starts at
+// its top left corner again.
+TEST_F(ViewerStart, PagesLargerThanTheScreenScrollInTheView) {
+  std::string xml;
+  {
+    std::ifstream in(title_);
+    xml.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  xml.replace(xml.find("<width>300</width>"), 18, "<width>1600</width>");
+  xml.replace(xml.find("<height>200</height>"), 20, "<height>1300</height>");
+  std::ofstream(title_, std::ios::trunc) << xml;
+  CApp app;
+  ASSERT_TRUE(Start(app, title_));
+  RECT frame{}, work = host_.WorkArea();
+  app.GetMainFrame()->GetWindowRect(&frame);
+  EXPECT_LE(frame.Width(), work.Width());
+  EXPECT_LE(frame.Height(), work.Height());
+  EXPECT_NE(g_pMainView->GetStyle() & WS_VSCROLL, 0u);
+  EXPECT_NE(g_pMainView->GetStyle() & WS_HSCROLL, 0u);
+  EXPECT_EQ(g_pMainView->GetTotalSize().cx, 1600);
+
+  RECT view{};
+  g_pMainView->GetWindowRect(&view);
+  host_.Wheel(-120, POINT{view.left + 20, view.top + 20});
+  host_.Wheel(-120, POINT{view.left + 20, view.top + 20});
+  host_.RunUntilIdle();
+  const int scrolled = g_pMainView->GetScrollPosition().y;
+  EXPECT_GT(scrolled, 0);
+  EXPECT_EQ(g_pMainView->GetActivePageWindow()->GetRectInParent().top, -scrolled);
+  // The wheel up past the top stops at 0.
+  for (int i = 0; i < 5; ++i) host_.Wheel(120, POINT{view.left + 20, view.top + 20});
+  host_.RunUntilIdle();
+  EXPECT_EQ(g_pMainView->GetScrollPosition().y, 0);
+
+  g_pMainView->ScrollToPosition(POINT{100, 100});
+  ASSERT_NE(g_pMainView->GoToPage(static_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(20)), 0, 0, 1), nullptr);
+  host_.RunUntilIdle();
+  EXPECT_EQ(g_pMainView->GetScrollPosition().x, 0);
+  EXPECT_EQ(g_pMainView->GetScrollPosition().y, 0);
+  EXPECT_EQ(g_pMainView->GetActivePageWindow()->GetRectInParent().left, 0);
+  Close(app);
+}
+
+// Packaged media written out for the players: into the private folder under
+// a fresh name with a plain extension; the resource names the file only when
+// it was written.
+TEST_F(ViewerStart, EmbeddedMediaGoToFreshFilesOfThePrivateFolder) {
+  CApp app;
+  ASSERT_TRUE(Start(app, title_));
+  CMainFrame* frame = app.GetMainFrame();
+  const std::string bytes = "media bytes";
+  auto send = [&](CRes& res) {
+    res.m_nUncompressedLength = uint32_t(bytes.size());
+    return frame->SendMessage(WM_EMBEDDED_DATA, WPARAM(bytes.data()), LPARAM(&res));
+  };
+  CRes clip, again, hostile;
+  clip.m_strRelativeLink = u"media\\clip.mp3";
+  again.m_strRelativeLink = u"other\\clip.mp3";
+  hostile.m_strRelativeLink = u"x.\\..\\..\\evil";
+  ASSERT_EQ(send(clip), 1);
+  ASSERT_EQ(send(again), 1);
+  ASSERT_EQ(send(hostile), 1);
+  const std::string folder = app.GetExtractFolder();
+  for (CRes* res : {&clip, &again, &hostile}) {
+    const std::string path = res->m_strFullPath.ToUtf8();
+    EXPECT_EQ(path.rfind(folder + "/QZT", 0), 0u) << path;
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), bytes);
+  }
+  EXPECT_NE(clip.m_strFullPath, again.m_strFullPath);
+  EXPECT_EQ(clip.m_strFullPath.Right(4), u".mp3");
+  EXPECT_EQ(hostile.m_strFullPath.Right(4), u".tmp");
+  // A file that cannot be written leaves the resource as it was.
+  for (CRes* res : {&clip, &again, &hostile}) ASSERT_EQ(::unlink(res->m_strFullPath.ToUtf8().c_str()), 0);
+  ASSERT_EQ(::rmdir(folder.c_str()), 0);
+  CRes lost;
+  lost.m_strFullPath = u"C:\\title\\song.mp3";
+  EXPECT_EQ(send(lost), 0);
+  EXPECT_EQ(lost.m_strFullPath, u"C:\\title\\song.mp3");
+  Close(app);
+}
+
+// The frame's commands: About and the bookmarks popup behind the system
+// menu's own items (once, whatever the number of titles opened), enabled at
+// idle time; Ctrl+O opens another title through the open-file dialog.
+TEST_F(ViewerStart, SystemMenuCarriesAboutAndBookmarksAndCtrlOOpensATitle) {
+  const std::string unit = CopyFixture("unit.qzt");
+  CApp app;
+  ASSERT_TRUE(Start(app, title_));
+  CMainFrame* frame = app.GetMainFrame();
+  ui::Menu* system = ui::GetSystemMenu(frame);
+  ASSERT_NE(system, nullptr);
+  const int own = frame->GetSysMenuItems();
+  ASSERT_EQ(system->GetMenuItemCount(), own + 3);
+  EXPECT_EQ(system->GetMenuItemID(own), 57664u);
+  EXPECT_EQ(system->Items()[own + 2].popup, frame->GetBookmarksMenu());
+  ASSERT_EQ(frame->GetBookmarksMenu()->GetMenuItemCount(), 1);
+  EXPECT_EQ(frame->GetBookmarksMenu()->Items()[0].text, u"Add Bookmark");
+  ui::RunIdle(0);
+  EXPECT_EQ(frame->GetBookmarksMenu()->Items()[0].flags & ui::MF_GRAYED, 0u);
+
+  host_.QueueOpenFile(WString::FromUtf8(unit));
+  host_.KeyDown(VK_CONTROL);
+  host_.PressKey('O');
+  host_.KeyUp(VK_CONTROL);
+  host_.RunUntilIdle();
+  ASSERT_EQ(host_.OpenFilePrompts().size(), 1u);
+  EXPECT_EQ(app.g_TitleData.m_pRoot->m_strName, u"Unit Course");
+  EXPECT_EQ(g_pMainView->GetCurrentPage()->m_strName, u"Start");
+  EXPECT_EQ(frame->GetWindowText(), u"Unit Course");
+  EXPECT_EQ(system->GetMenuItemCount(), own + 3);
+  Close(app);
 }
 
 }  // namespace

@@ -300,6 +300,59 @@ bool HeadlessHost::AskCredentials(HWND, const CredentialRequest& request, WStrin
   return true;
 }
 
+void HeadlessHost::QueueOpenFile(const WString& path) {
+  std::lock_guard lock(mutex_);
+  openFileAnswers_.emplace_back(true, path);
+}
+
+void HeadlessHost::QueueOpenFileCancel() {
+  std::lock_guard lock(mutex_);
+  openFileAnswers_.emplace_back(false, WString());
+}
+
+std::vector<OpenFileRequest> HeadlessHost::OpenFilePrompts() const {
+  std::lock_guard lock(mutex_);
+  return openFilePrompts_;
+}
+
+bool HeadlessHost::ChooseOpenFile(HWND, const OpenFileRequest& request, WString* path) {
+  std::lock_guard lock(mutex_);
+  openFilePrompts_.push_back(request);
+  if (openFileAnswers_.empty()) return false;
+  auto [ok, answer] = std::move(openFileAnswers_.front());
+  openFileAnswers_.pop_front();
+  if (ok) *path = std::move(answer);
+  return ok;
+}
+
+void HeadlessHost::QueueMenuChoice(UINT id) {
+  std::lock_guard lock(mutex_);
+  menuChoices_.push_back(id);
+}
+
+std::vector<std::vector<MenuItem>> HeadlessHost::MenusShown() const {
+  std::lock_guard lock(mutex_);
+  return menusShown_;
+}
+
+UINT HeadlessHost::TrackPopupMenu(HWND, const std::vector<MenuItem>& items, POINT) {
+  std::lock_guard lock(mutex_);
+  menusShown_.push_back(items);
+  if (menuChoices_.empty()) return 0;
+  const UINT id = menuChoices_.front();
+  menuChoices_.pop_front();
+  // Only an enabled command of the menu can be chosen, as on a screen.
+  std::function<bool(const std::vector<MenuItem>&)> choosable = [&](const std::vector<MenuItem>& list) {
+    for (const MenuItem& item : list) {
+      if (!item.children.empty() ? item.enabled && choosable(item.children)
+                                 : !item.separator && item.enabled && item.id == id)
+        return true;
+    }
+    return false;
+  };
+  return id && choosable(items) ? id : 0;
+}
+
 std::vector<UINT> HeadlessHost::Beeps() const {
   std::lock_guard lock(mutex_);
   return beeps_;

@@ -109,6 +109,15 @@ class HeadlessHost : public IHost {
   void QueueCredentials(const WString& user, const WString& password);
   void QueueCredentialsCancel();
   std::vector<CredentialRequest> CredentialPrompts() const;
+  // Answers of the next open-file dialogs, in order; without one a dialog is
+  // cancelled. Every dialog is recorded.
+  void QueueOpenFile(const WString& path);
+  void QueueOpenFileCancel();
+  std::vector<OpenFileRequest> OpenFilePrompts() const;
+  // Commands chosen in the next popup menus, in order (0: dismissed); without
+  // one a menu is dismissed. Every menu shown is recorded.
+  void QueueMenuChoice(UINT id);
+  std::vector<std::vector<MenuItem>> MenusShown() const;
   HCURSOR CurrentCursor() const { return cursor_.load(); }
   int CurrentCursorId() const;
   HWND CaptureWindow() const { return capture_; }
@@ -138,6 +147,8 @@ class HeadlessHost : public IHost {
   bool SetClipboard(const std::vector<ClipboardItem>& items) override;
   bool GetClipboard(const std::string& format, std::string* data) override;
   bool AskCredentials(HWND owner, const CredentialRequest& request, WString* user, WString* password) override;
+  bool ChooseOpenFile(HWND owner, const OpenFileRequest& request, WString* path) override;
+  UINT TrackPopupMenu(HWND owner, const std::vector<MenuItem>& items, POINT screen) override;
 
  private:
   void StepClock(uint64_t ms);
@@ -170,6 +181,10 @@ class HeadlessHost : public IHost {
   };
   std::deque<CredentialAnswer> credentialAnswers_;
   std::vector<CredentialRequest> credentialPrompts_;
+  std::deque<std::pair<bool, WString>> openFileAnswers_;
+  std::vector<OpenFileRequest> openFilePrompts_;
+  std::deque<UINT> menuChoices_;
+  std::vector<std::vector<MenuItem>> menusShown_;
   std::vector<ClipboardItem> clipboard_;
   POINT cursorPos_{};
 };

@@ -32,6 +32,27 @@ struct CredentialRequest {
   WString realm;       // the server's realm; may be empty
 };
 
+// What the open-file dialog offers: its caption, one filter (its name and
+// pattern, for example "Titles (*.qzt)" and "*.qzt") and the extension added
+// to a typed name that has none (".qzt"; empty: none).
+struct OpenFileRequest {
+  WString caption;
+  WString filterName;
+  WString pattern;
+  WString defaultExtension;
+};
+
+// One item of a menu that the host shows: a command (id not 0), a
+// separator, or a submenu with its items.
+struct MenuItem {
+  WString text;
+  UINT id = 0;
+  bool enabled = true;
+  bool checked = false;
+  bool separator = false;
+  std::vector<MenuItem> children;
+};
+
 class IHost {
  public:
   virtual ~IHost() = default;
@@ -83,6 +104,14 @@ class IHost {
   virtual bool AskCredentials(HWND owner, const CredentialRequest& request, WString* user, WString* password) {
     return false;
   }
+
+  // The open-file dialog (UI thread): answers the chosen file's full path;
+  // false when the user cancels or the host cannot ask.
+  virtual bool ChooseOpenFile(HWND owner, const OpenFileRequest& request, WString* path) { return false; }
+
+  // Shows a popup menu at `screen` (UI thread) until the user chooses an
+  // enabled command or dismisses it; answers the command's id, 0 for none.
+  virtual UINT TrackPopupMenu(HWND owner, const std::vector<MenuItem>& items, POINT screen) { return 0; }
 };
 
 namespace detail {
@@ -102,6 +131,10 @@ inline int MessageBox(HWND owner, const WString& text, const WString& caption, U
 inline bool AskCredentials(HWND owner, const CredentialRequest& request, WString* user, WString* password) {
   IHost* h = Current();
   return h ? h->AskCredentials(owner, request, user, password) : false;
+}
+inline bool ChooseOpenFile(HWND owner, const OpenFileRequest& request, WString* path) {
+  IHost* h = Current();
+  return h ? h->ChooseOpenFile(owner, request, path) : false;
 }
 inline void MessageBeep(UINT type) {
   if (IHost* h = Current()) h->MessageBeep(type);

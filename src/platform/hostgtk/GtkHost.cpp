@@ -578,6 +578,11 @@ void GtkHost::ProcessPending() {
   }
 }
 
+void* GtkHost::GtkWindowOf(HWND topLevel) const {
+  auto it = impl_->windows.find(topLevel);
+  return it == impl_->windows.end() ? nullptr : it->second.window;
+}
+
 bool GtkHost::RespondToMessageBox(int answer) {
   if (impl_->boxes.empty()) return false;
   gtk_dialog_response(GTK_DIALOG(impl_->boxes.back()), answer);

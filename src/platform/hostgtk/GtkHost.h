@@ -45,6 +45,19 @@ class GtkHost : public host::IHost {
   bool GetClipboard(const std::string& format, std::string* data) override;
   // A GTK dialog with user name and password fields (GtkCredentials.cpp).
   bool AskCredentials(HWND owner, const host::CredentialRequest& request, WString* user, WString* password) override;
+  // A GtkFileChooserDialog (GtkFileChooser.cpp).
+  bool ChooseOpenFile(HWND owner, const host::OpenFileRequest& request, WString* path) override;
+  // Answers the open file chooser with `path` (empty: cancel); false when
+  // none is open.
+  bool RespondToFileChooser(const WString& path);
+  // A GtkMenu popped up at the point (GtkMenu.cpp).
+  UINT TrackPopupMenu(HWND owner, const std::vector<host::MenuItem>& items, POINT screen) override;
+  // Chooses `id` in the open popup menu (0: dismisses it); false when none
+  // is open.
+  bool RespondToMenu(UINT id);
+  // The GtkWindow (as a pointer to GtkWidget) that shows a top-level window;
+  // null when it is not shown.
+  void* GtkWindowOf(HWND topLevel) const;
 
   struct Impl;
 

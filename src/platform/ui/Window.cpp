@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/Cursor.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/SystemMetrics.h"
 #include "platform/ui/WindowClass.h"
@@ -273,6 +274,7 @@ LRESULT Window::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
       OnDestroy();
       return 0;
     case WM_NCDESTROY:
+      DestroySystemMenu(this);
       OnNcDestroy();
       return 0;
     case WM_CLOSE:
@@ -453,6 +455,8 @@ LRESULT Window::DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SYSKEYDOWN:
       // Alt+F4 closes the top-level window through its system command.
       if (wp == VK_F4 && (lp & KF_ALTDOWN_BIT)) ui::PostMessage(GetTopLevel()->hwnd_, WM_SYSCOMMAND, SC_CLOSE, 0);
+      // Alt+Space opens the top-level window's system menu.
+      if (wp == VK_SPACE && (lp & KF_ALTDOWN_BIT)) ui::PostMessage(GetTopLevel()->hwnd_, WM_SYSCOMMAND, SC_KEYMENU, ' ');
       return 0;
     case WM_CLOSE:
       DestroyWindow();
@@ -470,6 +474,9 @@ LRESULT Window::DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) {
           break;
         case SC_RESTORE:
           ShowWindow(SW_RESTORE);
+          break;
+        case SC_KEYMENU:
+          if (lp == ' ') ShowSystemMenu(this);
           break;
         default:
           break;
