@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 
 #include "actions/Action.h"
 #include "actions/ResultsDialog.h"
@@ -9,6 +10,7 @@
 #include "model/Res.h"
 #include "model/TitleData.h"
 #include "objects/CWObject.h"
+#include "objects/QuestionObject.h"
 #include "platform/types/Types.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Styles.h"
@@ -24,6 +26,13 @@ constexpr int kDefaultPopupWidth = 1009;
 constexpr int kDefaultPopupHeight = 662;
 
 CActionHandler* g_installed = nullptr;
+
+// Shows the page in the view, then the page window shows the page that holds
+// the object and gives its window the focus.
+void GoToPageAndObject(CKestraView* view, CPlate* page, int flag, CBaseObject* object, int push) {
+  CWndPage* pageWindow = view->GoToPage(page, 1, 0, push);
+  if (pageWindow && IsRealObject(object)) pageWindow->GoToObject(object, flag != 0, object, false);
+}
 
 // The lParam of the marker that ends the dropping of an old title's records.
 const LPARAM kTitleFence = LPARAM(-1);
@@ -135,12 +144,28 @@ struct CActionHandler::Page : IActionPageWindow {
       w->HideNow();
   }
   void UpdateVisitedIndicators() override { page->UpdateVisitedIndicators(); }
-  // Question windows are not part of the page runtime yet.
-  void StoreQuestionAnswerDone(CBaseObject*) override {}
+  // The page window registers the questions of the page it shows; they wait
+  // until the executor stores them. Storing (feedback, attempts) and the
+  // question inputs are not part of the page runtime yet.
+  void StoreQuestionAnswerDone(CBaseObject* question) override { StoreQuestionAnswer(question); }
   void ResetQuestion(CBaseObject*) override {}
   void EnableQuestionInputs(CBaseObject*, bool) override {}
-  std::vector<CBaseObject*> GetWaitingQuestions() override { return {}; }
-  void StoreQuestionAnswer(CBaseObject*) override {}
+  std::vector<CBaseObject*> GetWaitingQuestions() override {
+    ForgetStoredOfOtherPages();
+    std::vector<CBaseObject*> out;
+    for (CObjQuestion* question : page->GetRegisteredQuestions())
+      if (!stored.count(question)) out.push_back(question);
+    return out;
+  }
+  void StoreQuestionAnswer(CBaseObject* question) override {
+    ForgetStoredOfOtherPages();
+    stored.insert(question);
+  }
+  void ForgetStoredOfOtherPages() {
+    if (storedOn == page->GetPage()) return;
+    storedOn = page->GetPage();
+    stored.clear();
+  }
   int32_t GetVisitedState(CBaseObject* container) override {
     int32_t state = 0;
     CWndPage::GetVisitedState(container, state);
@@ -149,6 +174,9 @@ struct CActionHandler::Page : IActionPageWindow {
 
   CActionHandler* handler;
   CWndPage* page;
+  // The questions stored since the page shown was loaded.
+  std::set<CBaseObject*> stored;
+  CPlate* storedOn = nullptr;
 };
 
 // Runs the view's delayed actions: a hidden window whose timer ids are the
@@ -206,7 +234,9 @@ struct CActionHandler::View : IActionView {
     return page ? handler->PageOf(page) : nullptr;
   }
   void GoToPage(CPlate* page, int force, int runtime, int push) override { view->GoToPage(page, force, runtime, push); }
-  void GoToObjectPage(CPlate* page, int, CBaseObject*, int push) override { view->GoToPage(page, 1, 0, push); }
+  void GoToObjectPage(CPlate* page, int flag, CBaseObject* object, int push) override {
+    GoToPageAndObject(view, page, flag, object, push);
+  }
   void ShowInPopup(const CActionItem& item, CPlate* page) override { handler->ShowInPopup(item, page); }
   bool PostRunAction(RunActionRecord* record, IActionPageWindow* page) override {
     CWndPage* target = handler->PageWindowOf(page);
@@ -339,7 +369,7 @@ void CActionHandler::ShowInPopup(const CActionItem& item, CPlate* page) {
 
   CKestraView* view = popup->view.get();
   if (IsRealObject(item.m_pSubTarget))
-    view->GoToPage(page, 1, 0, 0);
+    GoToPageAndObject(view, page, 1, item.m_pSubTarget, 0);
   else
     view->GoToPage(page, 1, 0, 1);
   popup->SendMessage(WM_PAGE_LOADED, isNew ? 1 : 0, 0);

@@ -113,4 +113,22 @@ TEST(LanguagePack, LinesEscapesAndBadInput) {
   EXPECT_TRUE(none.empty());
 }
 
+TEST(LanguagePack, HostilePacks) {
+  // Ids at the 32-bit limit, a trailing backslash, a line of a megabyte and
+  // a pack of a hundred thousand lines.
+  std::map<uint32_t, WString> strings;
+  ASSERT_TRUE(ParseLanguagePack("4294967295\tlast\\\n4294967296\tover\n0000000001\tpadded\n7\tend\\", &strings));
+  EXPECT_EQ(strings.size(), 3u);
+  EXPECT_EQ(strings[4294967295u], u"last\\");
+  EXPECT_EQ(strings[1], u"padded");
+  EXPECT_EQ(strings[7], u"end\\");
+
+  std::string big = "5\t" + std::string(1 << 20, 'a') + "\n";
+  for (int i = 0; i < 100000; ++i) big += std::to_string(100000 + i) + "\tline\n";
+  strings.clear();
+  ASSERT_TRUE(ParseLanguagePack(big, &strings));
+  EXPECT_EQ(strings.size(), 100001u);
+  EXPECT_EQ(strings[5].GetLength(), 1 << 20);
+}
+
 }  // namespace

@@ -319,6 +319,18 @@ TEST_F(ActionKinds, EveryKindChangesWhatTheLearnerSees) {
          return std::vector{item};
        },
        [&] { EXPECT_EQ(PageColour(20, 20), kNavy); }},
+      {"changecontents of a text", 12,
+       [&] {
+         CActionItem item = Text(ACTION_CHANGECONTENTS, u"Hi there");
+         item.m_pTargetObject = Find(103);
+         item.m_nTarget = TARGET_OBJECT;
+         return std::vector{item};
+       },
+       [&] {
+         char16_t text[64] = {};
+         Window(103)->SendMessage(WM_GETTEXT, 64, LPARAM(reinterpret_cast<intptr_t>(text)));
+         EXPECT_EQ(std::u16string(text).substr(0, 8), u"Hi there");
+       }},
       {"changecontents of a question", 31,
        [&] {
          CActionItem item = Text(ACTION_CHANGECONTENTS, u"yes");
@@ -385,6 +397,12 @@ TEST_F(ActionKinds, EveryKindChangesWhatTheLearnerSees) {
        }},
       {"canceltest runs the test's cancel item", 31, [&] { return std::vector{Item(ACTION_CANCELTEST)}; },
        [&] { EXPECT_EQ(Page()->m_strName, u"Objects"); }},
+      {"submittest with an unanswered question", 31, [&] { return std::vector{Item(ACTION_SUBMITTEST)}; },
+       [&] {
+         EXPECT_EQ(Boxes().back(), "You must answer all of the questions to continue.");
+         EXPECT_EQ(Page()->m_strName, u"Question");
+         EXPECT_FALSE(static_cast<CTest*>(Find(30))->m_nTestFlags & TESTFLAG_SUBMITTED);
+       }},
       {"submittest scores, submits and runs the completion item", 31,
        [&] {
          Var(u"Answer")->SetValue(WString(u"yes"));
