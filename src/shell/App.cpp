@@ -127,6 +127,8 @@ bool CApp::InitInstance(const std::vector<std::string>& args) {
   if (g_pMainView) g_pMainView->ShowFirstPage();
   m_pMainFrame->SendMessage(WM_PAGE_LOADED, 1, 1);
   m_pMainFrame->SendMessage(WM_TITLE_OPENED, 0, 0);
+  // A title that starts in full-screen mode never shows the frame.
+  if ((g_TitleData.m_nTitleFlags & TITLEFLAG_FULLSCREEN) && m_pMainFrame->EnterFullScreen()) return true;
   m_pMainFrame->ShowWindow(SW_SHOW);
   m_pMainFrame->UpdateWindow();
   return true;

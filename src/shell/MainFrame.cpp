@@ -12,6 +12,7 @@
 #include "platform/ui/SystemMetrics.h"
 #include "shell/App.h"
 #include "shell/KestraView.h"
+#include "shell/PreviewWnd.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ CMainFrame::CMainFrame() = default;
 
 CMainFrame::~CMainFrame() {
   m_pView.reset();
+  m_pFullScreenWnd.reset();
   if (IsWindow()) DestroyWindow();
 }
 
@@ -260,8 +262,39 @@ LRESULT CMainFrame::OnPageLoaded(WPARAM fromPage, LPARAM centre) {
   return 0;
 }
 
+bool CMainFrame::EnterFullScreen() {
+  CApp* app = CApp::Get();
+  if (!app || !m_pView || app->g_bFullScreenMode) return false;
+  auto window = std::make_unique<CPreviewWnd>();
+  // Without the window the title shows in the frame as usual.
+  if (!window->Create()) return false;
+  m_rcViewPlacement = m_pView->GetRectInParent();
+  m_pViewParent = m_pView->GetParent();
+  app->g_bFullScreenMode = 1;
+  m_pView->ModifyStyleEx(WS_EX_CLIENTEDGE, 0, SWP_FRAMECHANGED);
+  m_pFullScreenWnd = std::move(window);
+  m_pView->SetParent(m_pFullScreenWnd.get());
+  m_pView->SetWindowPos(HWND_TOP, 0, 0, ui::GetSystemMetrics(SM_CXSCREEN), ui::GetSystemMetrics(SM_CYSCREEN),
+                        SWP_SHOWWINDOW);
+  m_pView->SetFocus();
+  return true;
+}
+
+void CMainFrame::LeaveFullScreen() {
+  CApp* app = CApp::Get();
+  if (!app || !app->g_bFullScreenMode) return;
+  if (m_pView && m_pView->IsWindow()) {
+    m_pView->SetParent(m_pViewParent);
+    m_pView->ModifyStyleEx(0, WS_EX_CLIENTEDGE, SWP_FRAMECHANGED);
+    m_pView->MoveWindow(m_rcViewPlacement);
+  }
+  app->g_bFullScreenMode = 0;
+  m_pFullScreenWnd.reset();
+}
+
 void CMainFrame::OnSize(UINT type, int cx, int cy) {
-  if (m_pView && m_pView->IsWindow()) m_pView->MoveWindow(0, 0, cx, cy);
+  // In full-screen mode the view lives in the full-screen window.
+  if (m_pView && m_pView->IsWindow() && m_pView->GetParent() == this) m_pView->MoveWindow(0, 0, cx, cy);
   SendMessage(WM_PAGE_LOADED, 0, 0);
 }
 
@@ -286,6 +319,7 @@ void CMainFrame::OnClose() {
   if (m_bClosing) return;
   m_bClosing = true;
   if (CApp* app = CApp::Get()) app->WriteUnitResults(nullptr);
+  LeaveFullScreen();
   DestroyWindow();
 }
 

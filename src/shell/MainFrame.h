@@ -8,6 +8,7 @@
 #include "platform/ui/Window.h"
 
 class CKestraView;
+class CPreviewWnd;
 class CRes;
 
 class CMainFrame : public ui::Window {
@@ -25,6 +26,13 @@ class CMainFrame : public ui::Window {
   // to a new file of the private folder and points the resource at it; 1
   // when written, else 0 with the resource unchanged.
   LRESULT OnEmbeddedData(const uint8_t* bytes, CRes* res);
+
+  // Puts the main view into a full-screen window over the whole screen
+  // (the frame stays hidden); false when that window cannot be made.
+  bool EnterFullScreen();
+  // Puts the view back into the frame with its old placement.
+  void LeaveFullScreen();
+  CPreviewWnd* GetFullScreenWnd() const { return m_pFullScreenWnd.get(); }
 
   // Rebuilds the bookmarks popup ("Add Bookmark", then the title's
   // bookmarks) and, the first time, appends About and the popup to the
@@ -54,6 +62,9 @@ class CMainFrame : public ui::Window {
   SIZE EdgeAllowance() const;
 
   std::unique_ptr<CKestraView> m_pView;
+  std::unique_ptr<CPreviewWnd> m_pFullScreenWnd;
+  RECT m_rcViewPlacement{};
+  ui::Window* m_pViewParent = nullptr;
   ui::Menu m_hBookmarksMenu;
   int m_nSysMenuItems = 0;
   bool m_bClosing = false;

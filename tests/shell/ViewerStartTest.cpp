@@ -25,6 +25,7 @@
 #include "shell/App.h"
 #include "shell/KestraView.h"
 #include "shell/MainFrame.h"
+#include "shell/PreviewWnd.h"
 
 namespace {
 
@@ -430,6 +431,43 @@ TEST_F(ViewerStart, SystemMenuCarriesAboutAndBookmarksAndCtrlOOpensATitle) {
   EXPECT_EQ(frame->GetWindowText(), u"Unit Course");
   EXPECT_EQ(system->GetMenuItemCount(), own + 3);
   Close(app);
+}
+
+// A title that starts in full-screen mode: the frame stays hidden, the view
+// fills the screen in the title's colour around the centred page, and
+// Alt+F4 closes the program with the view back in the frame.
+TEST_F(ViewerStart, FullScreenTitleFillsTheScreenAndAltF4Closes) {
+  std::string xml;
+  {
+    std::ifstream in(title_);
+    xml.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  xml.replace(xml.find("<titledata "), 11, "<titledata publishcdfullscreen=\"true\" ");
+  xml.replace(xml.find("<bgcolor>FF0000</bgcolor>"), 25, "<bgcolor>00FF00</bgcolor>");  // the title's
+  std::ofstream(title_, std::ios::trunc) << xml;
+  CApp app;
+  ASSERT_TRUE(Start(app, title_));
+  CMainFrame* frame = app.GetMainFrame();
+  EXPECT_FALSE(frame->IsWindowVisible());
+  EXPECT_EQ(app.g_bFullScreenMode, 1);
+  ASSERT_NE(frame->GetFullScreenWnd(), nullptr);
+  EXPECT_EQ(g_pMainView->GetParent(), static_cast<ui::Window*>(frame->GetFullScreenWnd()));
+  const RECT screen = host_.ScreenRect();
+  RECT view{};
+  g_pMainView->GetWindowRect(&view);
+  EXPECT_EQ(view, screen);
+  auto shot = host_.Screenshot();
+  EXPECT_EQ(ColorFromPixel(shot->PixelAt(screen.right / 2, screen.bottom / 2)), RGB(255, 0, 0));
+  EXPECT_EQ(ColorFromPixel(shot->PixelAt(10, 10)), RGB(0, 255, 0));
+
+  host_.KeyDown(VK_MENU);
+  host_.PressKey(VK_F4);
+  host_.KeyUp(VK_MENU);
+  host_.RunUntilIdle();
+  EXPECT_FALSE(frame->IsWindow());
+  EXPECT_EQ(app.g_bFullScreenMode, 0);
+  EXPECT_EQ(frame->GetFullScreenWnd(), nullptr);
+  app.ExitInstance();
 }
 
 }  // namespace
