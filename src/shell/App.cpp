@@ -127,6 +127,7 @@ bool CApp::InitInstance(const std::vector<std::string>& args) {
   if (g_pMainView) g_pMainView->ShowFirstPage();
   m_pMainFrame->SendMessage(WM_PAGE_LOADED, 1, 1);
   m_pMainFrame->SendMessage(WM_TITLE_OPENED, 0, 0);
+  m_bMainWindow = true;
   // A title that starts in full-screen mode never shows the frame.
   if ((g_TitleData.m_nTitleFlags & TITLEFLAG_FULLSCREEN) && m_pMainFrame->EnterFullScreen()) return true;
   m_pMainFrame->ShowWindow(SW_SHOW);
@@ -135,6 +136,7 @@ bool CApp::InitInstance(const std::vector<std::string>& args) {
 }
 
 int CApp::ExitInstance() {
+  m_bMainWindow = false;
   if (m_pMainFrame && m_pMainFrame->IsWindow()) m_pMainFrame->DestroyWindow();
   Cleanup();
   SetMainViewCloseHook(nullptr);

@@ -21,6 +21,7 @@
 #include "platform/sys/TempFolder.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageLoop.h"
+#include "runtime/WndObject.h"
 #include "runtime/WndPage.h"
 #include "shell/App.h"
 #include "shell/KestraView.h"
@@ -468,6 +469,33 @@ TEST_F(ViewerStart, FullScreenTitleFillsTheScreenAndAltF4Closes) {
   EXPECT_EQ(app.g_bFullScreenMode, 0);
   EXPECT_EQ(frame->GetFullScreenWnd(), nullptr);
   app.ExitInstance();
+}
+
+// Lookups and visibility through the main view: the button's window is
+// found on the page window, toggling hides and shows it again, and objects
+// without a window or of other kinds are left alone.
+TEST_F(ViewerStart, ViewFindsAndTogglesObjectWindows) {
+  CApp app;
+  ASSERT_TRUE(Start(app, title_));
+  CBaseObject* button = app.g_TitleData.m_pRoot->FindById(13);
+  CWndPage* found = nullptr;
+  CWndObject* window = g_pMainView->FindObjectWindow(button, &found);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(found, g_pMainView->GetActivePageWindow());
+  g_pMainView->ShowObject(button, 1, 0);
+  host_.RunUntilIdle();
+  EXPECT_FALSE(window->IsWindowVisible());
+  g_pMainView->ShowObject(button, 1, 0);
+  host_.RunUntilIdle();
+  EXPECT_TRUE(window->IsWindowVisible());
+  // A page, an object of another page and none: nothing happens.
+  g_pMainView->ShowObject(app.g_TitleData.m_pRoot->FindById(20), 0, 0);
+  g_pMainView->ShowObject(app.g_TitleData.m_pRoot->FindById(21), 0, 0);
+  g_pMainView->ShowObject(nullptr, 1, 1);
+  g_pMainView->PlayObject(button, 1, 0, 0);
+  EXPECT_TRUE(window->IsWindowVisible());
+  EXPECT_EQ(g_pMainView->FindObjectWindow(app.g_TitleData.m_pRoot->FindById(21)), nullptr);
+  Close(app);
 }
 
 }  // namespace
