@@ -38,9 +38,8 @@ class CApp : public CAppCommon {
   // Command Open: the host's open-file dialog on "*.qzt", then the document
   // opens the chosen file.
   bool OnFileOpen();
-  // Command About: the about picture (shown by the picture dialog, not
-  // built yet: nothing happens).
-  void OnAppAbout() {}
+  // Command About: the about picture (bitmap resource 139) until clicked.
+  void OnAppAbout();
   // Idle work: the frame's commands are enabled as a title is loaded.
   bool OnIdle(long count);
   // Opens a title file as the document (relative paths from the program

@@ -9,6 +9,7 @@
 
 class CKestraView;
 class CPreviewWnd;
+class CSplashDlg;
 class CRes;
 
 class CMainFrame : public ui::Window {
@@ -33,6 +34,9 @@ class CMainFrame : public ui::Window {
   // Puts the view back into the frame with its old placement.
   void LeaveFullScreen();
   CPreviewWnd* GetFullScreenWnd() const { return m_pFullScreenWnd.get(); }
+  // The intro or outro picture shown now, if any.
+  CSplashDlg* GetPictureDlg() const { return m_pPictureDlg.get(); }
+  bool IsClosePending() const { return m_bClosePending; }
 
   // Rebuilds the bookmarks popup ("Add Bookmark", then the title's
   // bookmarks) and, the first time, appends About and the popup to the
@@ -57,12 +61,20 @@ class CMainFrame : public ui::Window {
 
  private:
   LRESULT OnPageLoaded(WPARAM fromPage, LPARAM centre);
+  // The picture "intro.bmp" / "outro.bmp" of the program folder shown for
+  // 3 seconds; false when there is none or it cannot be shown.
+  bool ShowPicture(const char* file);
+  LRESULT OnDialogDone(LPARAM dialog);
+  // The closing save, leaving full-screen mode and the destruction.
+  void CompleteClose();
   // Window size for a client area of w by h.
   SIZE WindowSizeFor(int w, int h) const;
   SIZE EdgeAllowance() const;
 
   std::unique_ptr<CKestraView> m_pView;
   std::unique_ptr<CPreviewWnd> m_pFullScreenWnd;
+  std::unique_ptr<CSplashDlg> m_pPictureDlg;
+  bool m_bClosePending = false;
   RECT m_rcViewPlacement{};
   ui::Window* m_pViewParent = nullptr;
   ui::Menu m_hBookmarksMenu;

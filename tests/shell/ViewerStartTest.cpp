@@ -11,6 +11,7 @@
 #include <string>
 
 #include "actions/Test.h"
+#include "ContainerWriter.h"
 #include "model/Plate.h"
 #include "model/Res.h"
 #include "model/Variable.h"
@@ -27,6 +28,7 @@
 #include "shell/KestraView.h"
 #include "shell/MainFrame.h"
 #include "shell/PreviewWnd.h"
+#include "shell/SplashDlg.h"
 
 namespace {
 
@@ -496,6 +498,61 @@ TEST_F(ViewerStart, ViewFindsAndTogglesObjectWindows) {
   EXPECT_TRUE(window->IsWindowVisible());
   EXPECT_EQ(g_pMainView->FindObjectWindow(app.g_TitleData.m_pRoot->FindById(21)), nullptr);
   Close(app);
+}
+
+// Intro and outro pictures beside the program: the intro shows for three
+// seconds at start; at close the frame hides, the outro shows, and the state
+// is saved and the program ends when it goes. An outro that cannot be read
+// is reported and the program closes at once rather than waiting on an
+// empty window.
+TEST_F(ViewerStart, IntroAndOutroPicturesFrameTheRun) {
+  const std::string folder = titles_.GetPath();
+  std::ofstream(folder + "/intro.bmp", std::ios::binary) << TinyBmp();
+  std::ofstream(folder + "/outro.bmp", std::ios::binary) << TinyBmp();
+  {
+    CApp app;
+    app.m_programPath = folder + "/VenduleViewer";
+    ASSERT_TRUE(app.InitInstance({title_}));
+    host_.RunUntilIdle();
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_NE(frame->GetPictureDlg(), nullptr);
+    EXPECT_TRUE(frame->GetPictureDlg()->IsWindowVisible());
+    RECT picture{};
+    frame->GetPictureDlg()->GetWindowRect(&picture);
+    EXPECT_EQ(picture.Width(), 2);
+    host_.Advance(3000);
+    EXPECT_EQ(frame->GetPictureDlg(), nullptr);
+
+    app.g_TitleData.FindVariableByName(u"Visits")->SetValue(u"5");
+    frame->SendMessage(WM_CLOSE);
+    frame->SendMessage(WM_CLOSE);  // a second close while the outro shows
+    host_.RunUntilIdle();
+    EXPECT_TRUE(frame->IsWindow());
+    EXPECT_FALSE(frame->IsWindowVisible());
+    EXPECT_TRUE(frame->IsClosePending());
+    ASSERT_NE(frame->GetPictureDlg(), nullptr);
+    frame->GetPictureDlg()->GetWindowRect(&picture);
+    host_.Click(POINT{picture.left, picture.top});  // a click ends it early
+    host_.RunUntilIdle();
+    EXPECT_FALSE(frame->IsWindow());
+    app.ExitInstance();
+  }
+  EXPECT_EQ(AppProfile().GetString(u"SaveState-course.qzt(Intro)", u"VarVisits-Value"), u"0-5");
+
+  std::ofstream(folder + "/outro.bmp", std::ios::trunc) << "not a picture";
+  ::unlink((folder + "/intro.bmp").c_str());
+  host_.ClearMessageBoxes();
+  CApp app;
+  app.m_programPath = folder + "/VenduleViewer";
+  ASSERT_TRUE(app.InitInstance({title_}));
+  host_.RunUntilIdle();
+  EXPECT_EQ(app.GetMainFrame()->GetPictureDlg(), nullptr);
+  app.GetMainFrame()->SendMessage(WM_CLOSE);
+  host_.RunUntilIdle();
+  EXPECT_FALSE(app.GetMainFrame()->IsWindow());
+  ASSERT_EQ(host_.MessageBoxes().size(), 1u);
+  EXPECT_EQ(host_.MessageBoxes()[0].text, u"Error creating splash bitmap");
+  app.ExitInstance();
 }
 
 }  // namespace
