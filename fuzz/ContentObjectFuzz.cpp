@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/BinaryFile.h"
+#include "model/RecordReader.h"
 #include "model/PageRuntimeServices.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
@@ -66,8 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (record.size() >= 16) record[12] = 1, record[13] = record[14] = record[15] = 0;
   CBinaryFile file{std::span<const uint8_t>(record)};
   try {
-    object->ReadBinary(&title, file, uint32_t(record.size()));
-  } catch (const CFileError&) {
+    const auto length = uint32_t(record.size());
+    ReadRecord(file, length, [&](uint32_t n) { return object->ReadBinary(&title, file, n); });
+  } catch (const CFileError& e) {
+    // Only the end of the data may end a read; a record's end never escapes.
+    if (e.GetCause() == CFileError::kRecordEnd) __builtin_trap();
   }
   title.m_bLoading = 0;
   if (!object->m_pParent) title.m_pRoot->AppendChild(object);

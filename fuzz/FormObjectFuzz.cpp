@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/BinaryFile.h"
+#include "model/RecordReader.h"
 #include "common/FileError.h"
 #include "fuzz/FuzzHost.h"
 #include "model/Plate.h"
@@ -117,8 +118,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   title.m_bLoading = 1;
   CBinaryFile file{std::span<const uint8_t>(record)};
   try {
-    object->ReadBinary(&title, file, uint32_t(record.size()));
-  } catch (const CFileError&) {
+    const auto length = uint32_t(record.size());
+    ReadRecord(file, length, [&](uint32_t n) { return object->ReadBinary(&title, file, n); });
+  } catch (const CFileError& e) {
+    // Only the end of the data may end a read; a record's end never escapes.
+    if (e.GetCause() == CFileError::kRecordEnd) __builtin_trap();
   }
   title.m_bLoading = 0;
   CBaseObject* placed = object.get();

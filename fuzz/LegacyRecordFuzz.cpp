@@ -95,8 +95,11 @@ void ReadValues(const std::vector<uint8_t>& ops, CBinaryFile& file, uint32_t len
 void ReadObject(CTitleData& title, CBinaryFile& file, uint32_t length, const char* element) {
   CBaseObject* object = FindObjectMaker(element)->create(&title);
   try {
-    object->ReadBinary(&title, file, length);
-  } catch (const CFileError&) {
+    ReadRecord(file, length, [&](uint32_t n) { return object->ReadBinary(&title, file, n); });
+    // The file stands at the record's end whatever the reader read.
+    if (file.GetPosition() != length) __builtin_trap();
+  } catch (const CFileError& e) {
+    if (e.GetCause() == CFileError::kRecordEnd) __builtin_trap();
   }
   if (!object->GetParent()) {
     delete object;
@@ -145,7 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case kCondition: CConditionItem().ReadBinary(&title, file, length); break;
         default: ReadObject(title, file, length, kElements[reader - kFirstObject]); break;
       }
-    } catch (const CFileError&) {
+    } catch (const CFileError& e) {
+      if (e.GetCause() == CFileError::kRecordEnd) __builtin_trap();
     } catch (const CResPathError&) {
       // A resource without a link; the loaders report it as a file that
       // cannot be loaded.

@@ -13,7 +13,8 @@
 
 namespace generated {
 
-enum class Shape { kChapters, kFlat, kDeep };
+// Units: every page in an assignable unit of its own under the title.
+enum class Shape { kChapters, kFlat, kDeep, kUnits };
 
 struct TitleSpec {
   int objects = 10000;            // about this many objects in the tree
@@ -60,7 +61,9 @@ inline std::string TitleBody(const TitleSpec& spec) {
   constexpr int kVariables = 50;
   constexpr int kPerPage = 20;  // objects on a page, the page included
   const int pages = spec.objects / kPerPage + 1;
-  const int pagesPerChapter = spec.shape == Shape::kChapters ? 20 : pages;
+  const bool grouped = spec.shape == Shape::kChapters || spec.shape == Shape::kUnits;
+  const char* group = spec.shape == Shape::kUnits ? "assignableunit" : "chapter";
+  const int pagesPerChapter = spec.shape == Shape::kChapters ? 20 : spec.shape == Shape::kUnits ? 1 : pages;
   const int chapters = (pages + pagesPerChapter - 1) / pagesPerChapter;
   auto s = [](int n) { return std::to_string(n); };
 
@@ -83,9 +86,10 @@ inline std::string TitleBody(const TitleSpec& spec) {
   std::string variables;
   for (int c = 0; c < chapters; ++c) {
     int chapter = 1000;
-    if (spec.shape == Shape::kChapters) {
+    if (grouped) {
       chapter = id++;
-      xml += "<chapter id=\"" + s(chapter) + "\" parent=\"1000\"><name>Chapter " + s(c + 1) + "</name>\n";
+      xml += std::string("<") + group + " id=\"" + s(chapter) + "\" parent=\"1000\"><name>Chapter " + s(c + 1) +
+             "</name>\n";
     }
     for (int p = 0; p < pagesPerChapter && c * pagesPerChapter + p < pages; ++p) {
       const int page = id++;
@@ -123,7 +127,7 @@ inline std::string TitleBody(const TitleSpec& spec) {
       xml += std::string("</") + kind + ">\n";
       previousPage = page;
     }
-    if (spec.shape == Shape::kChapters) {
+    if (grouped) {
       const int test = id++, page = id++, text = id++, question = id++, variable = 100000 + c;
       xml += "<test id=\"" + s(test) + "\" parent=\"" + s(chapter) + "\"><name>Check " + s(c + 1) + "</name>" +
              "<page id=\"" + s(page) + "\" parent=\"" + s(test) + "\"><name>Question</name>" + "<text id=\"" + s(text) +
@@ -136,7 +140,7 @@ inline std::string TitleBody(const TitleSpec& spec) {
       variables += "<variable id=\"" + s(variable) + "\" referenceobjectid=\"" + s(question) + "\"><name>Question_" +
                    s(c + 1) + "_Answer</name><initialvalue></initialvalue><automatic_variable/><question_variable/>"
                    "<reserved_variable/></variable>\n";
-      xml += "</chapter>\n";
+      xml += std::string("</") + group + ">\n";
     }
   }
   xml += "</title>\n</objectdata>\n";

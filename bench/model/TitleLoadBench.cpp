@@ -184,12 +184,14 @@ void LoadAgainstTinyXml(benchmark::State& state, generated::Shape shape, bool pr
 void BM_LoadChapters(benchmark::State& state) { LoadAgainstTinyXml(state, generated::Shape::kChapters, false); }
 void BM_LoadFlat(benchmark::State& state) { LoadAgainstTinyXml(state, generated::Shape::kFlat, false); }
 void BM_LoadDeep(benchmark::State& state) { LoadAgainstTinyXml(state, generated::Shape::kDeep, false); }
+void BM_LoadUnits(benchmark::State& state) { LoadAgainstTinyXml(state, generated::Shape::kUnits, false); }
 void BM_LoadProtected(benchmark::State& state) { LoadAgainstTinyXml(state, generated::Shape::kChapters, true); }
 
 #define SCALES ->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_LoadChapters) SCALES;
 BENCHMARK(BM_LoadFlat) SCALES;
 BENCHMARK(BM_LoadDeep) SCALES;
+BENCHMARK(BM_LoadUnits) SCALES;
 BENCHMARK(BM_LoadProtected) SCALES;
 
 }  // namespace

@@ -152,11 +152,7 @@ void CAction::ReadXml(CTitleData* title, const TiXmlElement* element) {
 
 uint32_t CAction::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length) {
   CRecordReader r(file, length);
-  uint32_t baseLength = 0;
-  r.U32(baseLength);
-  if (length <= 4) return 4;
-  r.Add(FinishNestedPart(file, baseLength, CBaseObject::ReadBinary(title, file, baseLength),
-                         length - r.Consumed()));
+  r.Part([&](uint32_t part) { return CBaseObject::ReadBinary(title, file, part); });
 
   const int32_t version = title ? title->m_nVersion : 0;
   if (version == 1) {

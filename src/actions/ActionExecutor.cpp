@@ -27,7 +27,16 @@ std::deque<QueuedRecord>& Queue() {
   return queue;
 }
 
+PageWindowDestroyedListener g_pageWindowListener = nullptr;
+void (*g_titleClosedListener)() = nullptr;
+
 }  // namespace
+
+void SetPageWindowDestroyedListener(PageWindowDestroyedListener listener) { g_pageWindowListener = listener; }
+
+void PageWindowDestroyed(const void* pageWindow) {
+  if (g_pageWindowListener) g_pageWindowListener(pageWindow);
+}
 
 CActionExecutor::CActionExecutor(IActionView* view, CTitleData* title) : m_view(view), m_title(title) {}
 
@@ -46,6 +55,13 @@ void CActionExecutor::PurgePageWindow(IActionPageWindow* page) {
 }
 
 void CActionExecutor::ClearQueue() { Queue().clear(); }
+
+void CActionExecutor::TitleClosed() {
+  ClearQueue();
+  if (g_titleClosedListener) g_titleClosedListener();
+}
+
+void CActionExecutor::SetTitleClosedListener(void (*listener)()) { g_titleClosedListener = listener; }
 
 int CActionExecutor::OnRunAction(RunActionRecord* raw, IActionPageWindow* page) {
   std::unique_ptr<RunActionRecord> record(raw);

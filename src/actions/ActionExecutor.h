@@ -134,6 +134,10 @@ class CActionExecutor {
   // destroyed) or all of them (a title being closed).
   static void PurgePageWindow(IActionPageWindow* page);
   static void ClearQueue();
+  // A title is being closed: the queue empties and the listener (the shell)
+  // drops the records still on their way that refer to the old title.
+  static void TitleClosed();
+  static void SetTitleClosedListener(void (*listener)());
 
   // What an item run needs: the record, the page window, the item chosen and
   // its target (null or -1 when none).

@@ -1,6 +1,8 @@
 // Navigation and window actions: goto, displaymsg, mailto, launch,
 // launchattach and exit.
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "actions/ActionExecutor.h"
 #include "actions/ActionItem.h"
@@ -31,12 +33,31 @@ WString TitleFolder(CTitleData* title) {
     int slash = std::max(file.ReverseFind(u'\\'), file.ReverseFind(u'/'));
     folder = file.Left(slash + 1);
   }
-  if (!folder.IsEmpty() && folder.GetAt(folder.GetLength() - 1) != u'\\') folder += u"\\";
+  const char16_t last = folder.IsEmpty() ? u'\\' : folder.GetAt(folder.GetLength() - 1);
+  if (last != u'\\' && last != u'/') folder += u"\\";
   return folder;
 }
 
 bool IsRootedName(const WString& name) {
   return name.GetAt(0) == u'\\' || name.GetAt(1) == u':' || name.GetAt(0) == u'/';
+}
+
+// Whether `path` names a file inside `folder` once links and ".." are
+// resolved: names that come from variables (typed by the learner or sent by
+// a server) open only what travels with the title.
+bool IsInsideFolder(const WString& path, const WString& folder) {
+  NativePath file = ResolvePath(path.str());
+  NativePath base = ResolvePath(folder.str());
+  if (!file.ok || !base.ok || folder.IsEmpty()) return false;
+  std::error_code error;
+  const std::filesystem::path real = std::filesystem::canonical(file.path, error);
+  if (error) return false;
+  const std::filesystem::path root = std::filesystem::canonical(base.path, error);
+  if (error) return false;
+  auto r = real.begin();
+  for (auto b = root.begin(); b != root.end(); ++b, ++r)
+    if (r == real.end() || *r != *b) return false;
+  return r != real.end();
 }
 
 CPlate* FirstPageOfTitle(CPlate* page) {
@@ -107,11 +128,12 @@ void CActionExecutor::RunGotoUrl(Run& run) {
     ShowActionError(owner, LoadResString(34825));
     return;
   }
+  const bool fromVariable = FindVariableRef(m_title, item.m_strTargetString) != nullptr;
   WString address = ResolveVariableText(m_title, item.m_strTargetString);
   if (address.Find(u':') < 0 && address.Find(u'/') < 0) {
     // A bare name: a file beside the title when there is one.
     WString path = TitleFolder(m_title) + address;
-    if (PathExists(path.str())) {
+    if (PathExists(path.str()) && (!fromVariable || IsInsideFolder(path, TitleFolder(m_title)))) {
       if (ShellOpenFile(path) != ShellOpenResult::Opened)
         ShowActionError(owner, LoadResString(32020) + address);
       return;
@@ -177,6 +199,7 @@ void CActionExecutor::RunLaunch(Run& run, bool attachment) {
   CActionItem& item = *run.item;
   HWND owner = m_view->GetOwnerWindow();
   WString name;
+  bool fromVariable = false;
   if (attachment) {
     name = item.m_strTargetString;
     CRes* resource = item.m_pTargetResource;
@@ -185,6 +208,7 @@ void CActionExecutor::RunLaunch(Run& run, bool attachment) {
       if (!PathExists(name.str())) name = resource->m_strRelativeLink;
     }
   } else {
+    fromVariable = FindVariableRef(m_title, item.m_strTargetString) != nullptr;
     name = ResolveVariableText(m_title, item.m_strTargetString);
   }
   if (name.IsEmpty()) {
@@ -196,7 +220,10 @@ void CActionExecutor::RunLaunch(Run& run, bool attachment) {
     result = ShellOpenAddress(name);
   } else {
     WString path = IsRootedName(name) ? name : TitleFolder(m_title) + name;
-    result = ShellOpenFile(path);
+    if (fromVariable && !IsInsideFolder(path, TitleFolder(m_title)))
+      result = ShellOpenResult::Refused;
+    else
+      result = ShellOpenFile(path);
   }
   if (result != ShellOpenResult::Opened) ShowActionError(owner, LoadResString(32020) + name);
 }

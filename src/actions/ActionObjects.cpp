@@ -54,6 +54,25 @@ void CollectWindows(IActionPageWindow* page, CBaseObject* object, bool forShow,
   for (CBaseObject* child : object->GetChildren()) CollectWindows(page, child, forShow, out, depth + 1);
 }
 
+// Where an object stands now: its run-time place once an action moved it.
+POINT CurrentPosition(CCWObject* object, CPlate* page) {
+  POINT pt{};
+  if (object->m_bMoved) return POINT{object->m_nRuntimeX, object->m_nRuntimeY};
+  object->GetPosition(&pt, page);
+  return pt;
+}
+
+// Moves an object at run time; the stored place in the title stays.
+void MoveObject(IActionPageWindow* page, CCWObject* object, int x, int y, bool animate) {
+  if (IActionObjectWindow* window = page->FindObjectWindow(object)) {
+    window->MoveTo(x, y, animate ? 1 : 0);
+  } else {
+    object->m_nRuntimeX = x;
+    object->m_nRuntimeY = y;
+  }
+  object->m_bMoved = 1;
+}
+
 }  // namespace
 
 void CActionExecutor::RunWindowOp(Run& run) {
@@ -99,14 +118,7 @@ void CActionExecutor::RunMoveSize(Run& run) {
     if (run.target->GetType() == TAG_CWOB) {
       int x = KnownVariableValue(m_title, item.m_pTargetVariable, &value) ? LeadingNumber(value) : item.m_nParam1;
       int y = KnownVariableValue(m_title, yVariable, &value) ? LeadingNumber(value) : item.m_nParam2;
-      auto* object = static_cast<CCWObject*>(run.target);
-      if (IActionObjectWindow* window = run.page->FindObjectWindow(object)) {
-        window->MoveTo(x, y, animate ? 1 : 0);
-      } else {
-        object->SetLeft(x, current);
-        object->SetTop(y, current);
-      }
-      if (!animate) object->m_bMoved = 1;
+      MoveObject(run.page, static_cast<CCWObject*>(run.target), x, y, animate);
     } else if (run.target->GetType() == TAG_OGRP) {
       // The group's origin is the top-left corner over its children.
       long long left = LLONG_MAX, top = LLONG_MAX;
@@ -114,8 +126,7 @@ void CActionExecutor::RunMoveSize(Run& run) {
       for (CBaseObject* child : run.target->GetChildren()) {
         if (child->GetType() != TAG_CWOB) continue;
         auto* object = static_cast<CCWObject*>(child);
-        POINT pt{};
-        object->GetPosition(&pt, current);
+        const POINT pt = CurrentPosition(object, current);
         left = std::min<long long>(left, pt.x);
         top = std::min<long long>(top, pt.y);
         members.push_back(object);
@@ -125,17 +136,10 @@ void CActionExecutor::RunMoveSize(Run& run) {
       if (KnownVariableValue(m_title, yVariable, &value)) item.m_nParam2 = LeadingNumber(value);
       long long dx = item.m_nParam1 - left, dy = item.m_nParam2 - top;
       for (CCWObject* object : members) {
-        POINT pt{};
-        object->GetPosition(&pt, current);
+        const POINT pt = CurrentPosition(object, current);
         int x = int(std::clamp<long long>(pt.x + dx, INT_MIN, INT_MAX));
         int y = int(std::clamp<long long>(pt.y + dy, INT_MIN, INT_MAX));
-        if (IActionObjectWindow* window = run.page->FindObjectWindow(object)) {
-          window->MoveTo(x, y, animate ? 1 : 0);
-        } else {
-          object->SetLeft(x, current);
-          object->SetTop(y, current);
-        }
-        if (!animate) object->m_bMoved = 1;
+        MoveObject(run.page, object, x, y, animate);
       }
     }
     return;

@@ -263,10 +263,16 @@ void CActionExecutor::RunSubmitTest(Run& run) {
     WString body;
     int handled = 1;
     if (action != RESULT_NONE && !target.IsEmpty()) {
-      if (action == RESULT_EMAIL && !test->m_bSubmitXml)
-        handled = test->BuildResultsText(body, elapsed, nullptr, 0);
-      else
-        handled = test->BuildResultsXml(body, elapsed, nullptr);
+      // The title's variables go with the report when the test asks for them.
+      const bool withVariables = (test->m_nTestFlags & TESTFLAG_INCLUDEVARIABLES) != 0;
+      WString variables;
+      if (action == RESULT_EMAIL && !test->m_bSubmitXml) {
+        if (withVariables) m_title->GetVariablesText(variables);
+        handled = test->BuildResultsText(body, elapsed, withVariables ? &variables : nullptr, 0);
+      } else {
+        if (withVariables) m_title->GetVariablesXml(variables, true);
+        handled = test->BuildResultsXml(body, elapsed, withVariables ? &variables : nullptr);
+      }
     }
     if (test->m_nShowResultsType == SHOWRESULTS_TEXT) {
       WString shown;

@@ -172,10 +172,7 @@ void COldQuestion::ReadChoiceXml(CTitleData* title, const TiXmlElement* element)
 uint32_t COldQuestion::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length) {
   ClearLists();
   CRecordReader r(file, length);
-  uint32_t partLength = 0;
-  r.U32(partLength);
-  if (length <= 4) return 4;
-  r.Add(FinishNestedPart(file, partLength, CPlate::ReadBinary(title, file, partLength), length - r.Consumed()));
+  r.Part([&](uint32_t part) { return CPlate::ReadBinary(title, file, part); });
 
   auto words = [&](std::vector<uint32_t>& list) {
     uint32_t count = 0;

@@ -1,6 +1,5 @@
 #include "actions/ResultsReport.h"
 
-#include <atomic>
 
 #include "actions/Test.h"
 #include "common/AppCommon.h"
@@ -8,11 +7,11 @@
 #include "common/TextRoutines.h"
 #include "model/Plate.h"
 #include "model/Variable.h"
+#include "objects/ObjTestTimer.h"
 #include "objects/QuestionObject.h"
 
 namespace {
 
-std::atomic<TestTimerDurationQuery> g_timerQuery{nullptr};
 
 constexpr UINT kNotAnswered = 32178;
 constexpr UINT kCorrectAnswer = 32179;
@@ -148,11 +147,9 @@ struct Counters {
 
 }  // namespace
 
-void SetTestTimerDurationQuery(TestTimerDurationQuery query) { g_timerQuery.store(query); }
-
 int32_t TestTimerDuration(const CBaseObject* timer) {
-  TestTimerDurationQuery q = g_timerQuery.load();
-  return timer && q ? q(timer) : 0;
+  auto* testTimer = dynamic_cast<const CObjTestTimer*>(timer);
+  return testTimer ? testTimer->m_nTimerTime : 0;
 }
 
 void AppendWithoutCR(std::u16string_view text, WString& out) {

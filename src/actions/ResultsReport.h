@@ -8,11 +8,8 @@
 
 class CBaseObject;
 
-// The duration in seconds of a test timer object (0: untimed). The content
-// objects register the answer for their test timer; without one no test
-// counts as timed.
-using TestTimerDurationQuery = int32_t (*)(const CBaseObject* timer);
-void SetTestTimerDurationQuery(TestTimerDurationQuery query);
+// The duration in seconds of a test timer object (0: untimed, or not a test
+// timer).
 int32_t TestTimerDuration(const CBaseObject* timer);
 
 // Appends `text` to `out` without its carriage returns.

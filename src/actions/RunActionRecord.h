@@ -20,3 +20,9 @@ inline WPARAM RunActionRecordParam(RunActionRecord* record) { return WPARAM(rein
 inline std::unique_ptr<RunActionRecord> TakeRunActionRecord(WPARAM wParam) {
   return std::unique_ptr<RunActionRecord>(reinterpret_cast<RunActionRecord*>(uintptr_t(wParam)));
 }
+
+// A page window going away tells whoever runs its records (the shell
+// registers the listener), so that records queued with it are dropped.
+using PageWindowDestroyedListener = void (*)(const void* pageWindow);
+void SetPageWindowDestroyedListener(PageWindowDestroyedListener listener);
+void PageWindowDestroyed(const void* pageWindow);

@@ -126,10 +126,7 @@ void CTest::ReadXml(CTitleData* title, const TiXmlElement* element) {
 uint32_t CTest::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length) {
   m_bShowFeedback = 0;
   CRecordReader r(file, length);
-  uint32_t partLength = 0;
-  r.U32(partLength);
-  if (length <= 4) return 4;
-  r.Add(FinishNestedPart(file, partLength, CPlate::ReadBinary(title, file, partLength), length - r.Consumed()));
+  r.Part([&](uint32_t part) { return CPlate::ReadBinary(title, file, part); });
 
   r.String(m_strResultString);
   r.I32(m_nResultAction);

@@ -115,10 +115,7 @@ void CTestResults::ReadXml(CTitleData* title, const TiXmlElement* element) {
 
 uint32_t CTestResults::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length) {
   CRecordReader r(file, length);
-  uint32_t partLength = 0;
-  r.U32(partLength);
-  if (length <= 4) return 4;
-  r.Add(FinishNestedPart(file, partLength, CPlate::ReadBinary(title, file, partLength), length - r.Consumed()));
+  r.Part([&](uint32_t part) { return CPlate::ReadBinary(title, file, part); });
   r.U32(m_nResultsFlags);
   for (int32_t* id : {&m_nScoreLabelId, &m_nTitleTextId, &m_nStatusPassId, &m_nStatusFailId, &m_nOkButtonId,
                       &m_nPrintButtonId, &m_nScoreId, &m_nStudentNameLabelId, &m_nStudentNameId,

@@ -92,10 +92,7 @@ void CTestResultsQuestionGroup::ReadXml(CTitleData* title, const TiXmlElement* e
 
 uint32_t CTestResultsQuestionGroup::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length) {
   CRecordReader r(file, length);
-  uint32_t skipped = 0;
-  r.U32(skipped);
-  if (length <= 4) return 4;
-  r.Add(CGroupObject::ReadBinary(title, file, length));
+  r.Part([&](uint32_t part) { return CGroupObject::ReadBinary(title, file, part); });
   uint32_t ignored = 0;
   r.U32(ignored);
   for (int32_t* id : {&m_nQuestionId, &m_nChoiceIndex, &m_nNumberObjectId, &m_nQuestionTextObjectId,

@@ -40,10 +40,7 @@ void CTestSection::ReadXml(CTitleData* title, const TiXmlElement* element) {
 
 uint32_t CTestSection::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length) {
   CRecordReader r(file, length);
-  uint32_t partLength = 0;
-  r.U32(partLength);
-  if (length <= 4) return 4;
-  r.Add(FinishNestedPart(file, partLength, CPlate::ReadBinary(title, file, partLength), length - r.Consumed()));
+  r.Part([&](uint32_t part) { return CPlate::ReadBinary(title, file, part); });
   r.I32(m_nRandomCount);
   r.U32(m_nLegacyWord);
   return r.Consumed();

@@ -33,6 +33,7 @@ CBinaryFile& CBinaryFile::operator=(CBinaryFile&& other) noexcept {
   m_size = other.m_size;
   m_fileLength = other.m_fileLength;
   m_pos = other.m_pos;
+  m_limit = other.m_limit;
   m_name = std::move(other.m_name);
   other.m_fd = -1;
   other.m_isMemory = false;
@@ -40,6 +41,7 @@ CBinaryFile& CBinaryFile::operator=(CBinaryFile&& other) noexcept {
   other.m_size = 0;
   other.m_fileLength = 0;
   other.m_pos = 0;
+  other.m_limit = kNoLimit;
   return *this;
 }
 
@@ -72,13 +74,22 @@ void CBinaryFile::Close() {
   m_size = 0;
   m_fileLength = 0;
   m_pos = 0;
+  m_limit = kNoLimit;
 }
 
 void CBinaryFile::Fail(CFileError::Cause cause) const { throw CFileError(cause, m_name); }
 
 uint64_t CBinaryFile::GetLength() const { return m_fileLength; }
 
-uint64_t CBinaryFile::GetRemaining() const { return m_pos < m_fileLength ? m_fileLength - m_pos : 0; }
+uint64_t CBinaryFile::GetRemaining() const {
+  const uint64_t end = m_limit < m_fileLength ? m_limit : m_fileLength;
+  return m_pos < end ? end - m_pos : 0;
+}
+
+void CBinaryFile::Require(uint64_t count) const {
+  if (count <= GetRemaining()) return;
+  Fail(m_limit < m_fileLength ? CFileError::kRecordEnd : CFileError::kEndOfFile);
+}
 
 size_t CBinaryFile::Read(void* buffer, size_t count) {
   if (!IsOpen()) Fail(CFileError::kGeneric);
@@ -107,7 +118,7 @@ size_t CBinaryFile::Read(void* buffer, size_t count) {
 
 void CBinaryFile::ReadExact(void* buffer, size_t count) {
   if (!IsOpen()) Fail(CFileError::kGeneric);
-  if (count > GetRemaining()) Fail(CFileError::kEndOfFile);
+  Require(count);
   if (Read(buffer, count) != count) Fail(CFileError::kEndOfFile);
 }
 

@@ -44,8 +44,20 @@ class CBinaryFile {
   uint64_t Seek(int64_t offset, SeekFrom from = kBegin);
   uint64_t GetPosition() const { return m_pos; }
   uint64_t GetLength() const;
-  // Bytes between the position and the end (0 at or beyond the end).
+  // Bytes that can be read from the position: up to the end of the file or
+  // the read limit, whichever comes first (0 at or beyond it).
   uint64_t GetRemaining() const;
+  // Throws unless `count` bytes can be read from the position: the
+  // record-end error when the read limit is in the way, the end-of-file
+  // error when the file ends first.
+  void Require(uint64_t count) const;
+
+  // The read limit: an absolute position that reads may not cross (none by
+  // default). A read that would cross it throws the record-end error; seeks
+  // may go beyond it. Set and restored by the record framing (ReadRecord).
+  uint64_t GetLimit() const { return m_limit; }
+  void SetLimit(uint64_t limit) { m_limit = limit; }
+  static constexpr uint64_t kNoLimit = UINT64_MAX;
 
  private:
   [[noreturn]] void Fail(CFileError::Cause cause) const;
@@ -57,5 +69,6 @@ class CBinaryFile {
   size_t m_size = 0;
   uint64_t m_fileLength = 0;
   uint64_t m_pos = 0;
+  uint64_t m_limit = kNoLimit;
   WString m_name;
 };

@@ -5,6 +5,8 @@ WString CFileError::GetDescription() const {
   switch (m_cause) {
     case kEndOfFile:
       return WString::Format(u"Reading %s went past its end.", name);
+    case kRecordEnd:
+      return WString::Format(u"Reading %s went past the end of a record.", name);
     case kBadSeek:
       return WString::Format(u"Seek failed on %s.", name);
     default:

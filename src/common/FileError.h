@@ -1,11 +1,13 @@
 // The file error of binary reads: the end of the file was met, a seek went
-// wrong, or any other failure. Thrown by value by CBinaryFile.
+// wrong, a read would have crossed the end of the record being read (caught
+// by the record framing, see ReadRecord), or any other failure. Thrown by
+// value by CBinaryFile.
 #pragma once
 #include "platform/text/WString.h"
 
 class CFileError {
  public:
-  enum Cause { kGeneric = 1, kBadSeek = 2, kEndOfFile = 3 };
+  enum Cause { kGeneric = 1, kBadSeek = 2, kEndOfFile = 3, kRecordEnd = 4 };
 
   CFileError(Cause cause, const WString& fileName) : m_cause(cause), m_fileName(fileName) {}
 

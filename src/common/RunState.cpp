@@ -1,5 +1,6 @@
 #include "common/RunState.h"
 
+#include <algorithm>
 #include <map>
 
 #include "actions/Test.h"
@@ -225,6 +226,8 @@ void UpdateTimeVariable(CVariable* elapsed) {
   CAssignableUnit* unit = app->m_pCurrentUnit;
   if (unit->m_nTime1 == 0) unit->m_nTime1 = elapsed->m_tFirstUse;
   int64_t seconds = elapsed->m_tTime;
-  unit->m_nTime2 = unit->m_nTime1 - elapsed->m_tFirstUse + seconds;
+  // A start restored from an earlier run can lie before this run's first
+  // use; the unit's time never goes below zero.
+  unit->m_nTime2 = std::max<int64_t>(0, unit->m_nTime1 - elapsed->m_tFirstUse + seconds);
   aiccTime->m_strValue = FormatElapsedTime(unit->m_nTime2);
 }

@@ -62,18 +62,8 @@ int32_t ParseTimeAllowed(const WString& text) {
 
 CAssignableUnit::CAssignableUnit(CTitleData* title, CBaseObject* parent, const WString& name)
     : CPlate(title, parent, TAG_ASSU, name), m_strUnitType(u"Lesson"), m_strUnitDescription(LoadResString(32155)) {
-  int32_t highest = 0;
-  const CAssignableUnit* last = nullptr;
-  if (title && title->m_pRoot) {
-    for (const CBaseObject* child : title->m_pRoot->m_children) {
-      auto* unit = dynamic_cast<const CAssignableUnit*>(child);
-      if (unit && unit != this && (!last || unit->m_nUnitNumber > highest)) {
-        highest = unit->m_nUnitNumber;
-        last = unit;
-      }
-    }
-  }
-  m_nUnitNumber = last ? Clamp32(int64_t(highest) + 1) : 1;
+  const CAssignableUnit* last = title ? title->HighestRootUnit(this) : nullptr;
+  m_nUnitNumber = last ? Clamp32(int64_t(last->m_nUnitNumber) + 1) : 1;
   if (last) m_strUnitType = last->m_strUnitType;
   m_strSystemId = SystemIdOf(m_nUnitNumber);
   m_strName = m_strSystemId;
@@ -127,10 +117,7 @@ void CAssignableUnit::ReadXml(CTitleData* title, const TiXmlElement* element) {
 
 uint32_t CAssignableUnit::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length) {
   CRecordReader r(file, length);
-  uint32_t partLength = 0;
-  r.U32(partLength);
-  if (length <= 4) return 4;
-  r.Add(FinishNestedPart(file, partLength, CPlate::ReadBinary(title, file, partLength), length - r.Consumed()));
+  r.Part([&](uint32_t part) { return CPlate::ReadBinary(title, file, part); });
 
   if (r.I32(m_nUnitNumber)) m_strSystemId = SystemIdOf(m_nUnitNumber);
   r.String(m_strUnitType);

@@ -220,11 +220,3 @@ uint32_t CBaseObject::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t 
   ReadUInt32(file);
   return consumed + 4;
 }
-
-uint32_t FinishNestedPart(CBinaryFile& file, uint32_t partLength, uint32_t read, uint32_t left) {
-  if (read < partLength && partLength <= left) {
-    file.Seek(int64_t(partLength - read), CBinaryFile::kCurrent);
-    return partLength;
-  }
-  return read;
-}

@@ -136,12 +136,6 @@ class CBaseObject {
   void MoveIndexedSubtree(CBaseObject* child);
 };
 
-// After a nested part of a legacy record (the base part of a derived
-// record), read by its own reader that answered `read`, skips what the part
-// holds beyond that when the record (`left` bytes from the part's start) has
-// room for it. Answers the bytes to count for the part.
-uint32_t FinishNestedPart(CBinaryFile& file, uint32_t partLength, uint32_t read, uint32_t left);
-
 // The value -1 that some pointer fields hold in place of an object (meaning
 // "inherit" or "none", as the field says).
 template <class T>

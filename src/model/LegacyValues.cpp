@@ -12,10 +12,9 @@ uint32_t LoadU32(const uint8_t* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
-// Checks a length from the file against what the file still holds.
-void RequireLeft(CBinaryFile& file, uint64_t count) {
-  if (count > file.GetRemaining()) throw CFileError(CFileError::kEndOfFile, file.GetFileName());
-}
+// Checks a length from the file against what the file (or the record being
+// read) still holds.
+void RequireLeft(CBinaryFile& file, uint64_t count) { file.Require(count); }
 
 void SetFaceName(LOGFONTW& font, std::u16string_view face) {
   const size_t n = face.size() < size_t(LF_FACESIZE - 1) ? face.size() : size_t(LF_FACESIZE - 1);

@@ -195,11 +195,8 @@ void CPlate::ReadXml(CTitleData* title, const TiXmlElement* element) {
 
 uint32_t CPlate::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length) {
   CRecordReader r(file, length);
-  uint32_t baseLength = 0;
-  if (!r.U32(baseLength) || !r.HasMore()) return r.Consumed();
-  const uint32_t left = length - r.Consumed();
-  uint32_t base = FinishNestedPart(file, baseLength, CBaseObject::ReadBinary(title, file, baseLength), left);
-  r.Add(base);
+  if (!r.Part([&](uint32_t part) { return CBaseObject::ReadBinary(title, file, part); }) || !r.HasMore())
+    return r.Consumed();
 
   if (r.U32(m_crBackground) && m_nType == TAG_TITL && m_crBackground == kInheritColor)
     m_crBackground = kDefaultBackColor;

@@ -2,6 +2,16 @@
 
 #include "model/LegacyValues.h"
 
+CRecordBound::CRecordBound(CBinaryFile& file, uint32_t length)
+    : m_file(file), m_end(file.GetPosition() + length), m_outer(file.GetLimit()) {
+  m_file.SetLimit(std::min(m_end, m_outer));
+}
+
+void CRecordBound::Finish() {
+  m_file.SetLimit(m_outer);
+  m_file.Seek(int64_t(m_end), CBinaryFile::kBegin);
+}
+
 bool CRecordReader::U32(uint32_t& value) {
   if (!HasMore()) return false;
   value = ReadUInt32(m_file);

@@ -39,6 +39,7 @@ void CTitleData::Clear() {
   delete m_pRoot;
   m_pRoot = nullptr;
   m_idIndex.clear();
+  m_unitScan = UnitScan();
   while (!m_resources.empty()) {
     CRes* res = m_resources.back();
     m_resources.pop_back();

@@ -9,7 +9,9 @@
 #include "platform/text/WString.h"
 
 class CActionItem;
+class CAssignableUnit;
 class CBaseObject;
+class CBinaryFile;
 class CPlate;
 class CRes;
 class CVariable;
@@ -113,6 +115,15 @@ class CTitleData {
   // copied to a backup named by the path followed by the version, unless
   // that file exists. `spare` is not used.
   bool Load(const WString& path, TiXmlDocument* document = nullptr, int spare = 0);
+  // Legacy binary titles. Whether the first three bytes of the file (the
+  // given one, whose position is kept, or the one at `path`) are a binary
+  // title's magic; false also for a file too short or unreadable.
+  bool IsBinaryTitleFile(const WString& path, CBinaryFile* file);
+  // Reads a binary title from `path`, or from `memory` (no file is opened),
+  // and tells the user what went wrong.
+  bool LoadBinary(const WString& path, CBinaryFile* memory);
+  // The title settings record; answers the bytes read.
+  uint32_t ReadGlobalSettings(CBinaryFile& file, uint32_t length);
   // Bit 0 of `recurse`: read the elements nested in object elements.
   bool LoadXml(const WString& path, TiXmlDocument* document, int recurse);
   // Reads the children of the root element "venduletitle" with the loading
@@ -150,6 +161,14 @@ class CTitleData {
   void IndexObject(CBaseObject* object);
   void UnindexObject(CBaseObject* object);
 
+  // The unit that new units number themselves after: among the assignable
+  // units that are children of the root (`except` left out), the first with
+  // the highest number. The scan goes on from where the last one stopped
+  // while children are only appended to the root, so a title of many units
+  // loads in linear time; any other change of the root's children (or of
+  // the found unit's number) starts it again.
+  const CAssignableUnit* HighestRootUnit(const CBaseObject* except);
+
   // Called by the constructors of results pages and results question groups.
   void NotifyObjectCreated(CBaseObject* object) {}
 
@@ -177,6 +196,19 @@ class CTitleData {
     uint32_t count = 0;
   };
   std::unordered_map<int32_t, IdHolders> m_idIndex;
+  // Where HighestRootUnit's scan stands: the root and how many of its
+  // children it has seen (the last of them, to notice other changes), and
+  // the unit found with its place and number. Pointers are only compared
+  // until found again among the root's children.
+  struct UnitScan {
+    const CBaseObject* root = nullptr;
+    size_t scanned = 0;
+    const CBaseObject* lastSeen = nullptr;
+    const CBaseObject* found = nullptr;
+    size_t foundAt = 0;
+    int32_t highest = 0;
+  };
+  UnitScan m_unitScan;
   // Pages that old titles (format below 12) exclude from their tables of
   // contents and progress bars, by id; each such object takes a copy.
   std::vector<int32_t> m_excludedPageIds;

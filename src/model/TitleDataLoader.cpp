@@ -147,7 +147,8 @@ void ReadBlock(const TiXmlElement* element, std::vector<uint8_t>& block, uint32_
 }  // namespace
 
 bool CTitleData::Load(const WString& path, TiXmlDocument* document, int spare) {
-  if (!LoadXml(path, document, 1)) return false;
+  const bool binary = !document && !path.IsEmpty() && IsBinaryTitleFile(path, nullptr);
+  if (!(binary ? LoadBinary(path, nullptr) : LoadXml(path, document, 1))) return false;
   if (m_nVersion != kCurrentVersion && !path.IsEmpty())
     CopyFileNew(path.view(), WString::Format(u"%s%d", path, m_nVersion).view());
   return true;

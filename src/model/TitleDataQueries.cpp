@@ -293,3 +293,26 @@ void CTitleData::ResolveContainerLinks(CBaseObject* object) {
   }
   for (CBaseObject* child : object->GetChildren()) ResolveContainerLinks(child);
 }
+
+const CAssignableUnit* CTitleData::HighestRootUnit(const CBaseObject* except) {
+  if (!m_pRoot) return nullptr;
+  const std::vector<CBaseObject*>& children = m_pRoot->m_children;
+  UnitScan& scan = m_unitScan;
+  const bool sameChildren = scan.root == m_pRoot && scan.scanned <= children.size() &&
+                            (scan.scanned == 0 || children[scan.scanned - 1] == scan.lastSeen);
+  const bool sameFound = !scan.found || (scan.foundAt < children.size() && children[scan.foundAt] == scan.found &&
+                                         static_cast<const CAssignableUnit*>(scan.found)->m_nUnitNumber == scan.highest);
+  if (!sameChildren || !sameFound) scan = UnitScan{m_pRoot};
+  for (; scan.scanned < children.size(); ++scan.scanned) {
+    const CBaseObject* child = children[scan.scanned];
+    if (child == except || child->m_nType != TAG_ASSU) continue;
+    auto* unit = dynamic_cast<const CAssignableUnit*>(child);
+    if (unit && (!scan.found || unit->m_nUnitNumber > scan.highest)) {
+      scan.found = unit;
+      scan.foundAt = scan.scanned;
+      scan.highest = unit->m_nUnitNumber;
+    }
+  }
+  scan.lastSeen = children.empty() ? nullptr : children.back();
+  return static_cast<const CAssignableUnit*>(scan.found);
+}

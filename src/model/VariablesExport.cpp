@@ -1,8 +1,8 @@
 // The title's variables as name=value lines and as markup, for submissions
 // and results reports.
+#include <string>
 #include <vector>
 
-#include "common/Escaping.h"
 #include "common/TextRoutines.h"
 #include "model/TitleData.h"
 #include "model/Variable.h"
@@ -26,6 +26,31 @@ std::vector<CVariable*> ExportedVariables(CTitleData& title) {
 
 void AppendLine(WString& out, const WString& line) { WriteTextLine(nullptr, &out, line.view(), true); }
 
+// A name or value as markup text: "&", "<" and ">" become entities, so that
+// a value cannot end its element or break the markup that a server parses;
+// each line break stays one line break; other control characters, which
+// markup cannot hold, become blanks.
+WString MarkupText(const WString& text) {
+  const std::u16string& s = text.str();
+  std::u16string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char16_t c = s[i];
+    switch (c) {
+      case u'&': out += u"&amp;"; break;
+      case u'<': out += u"&lt;"; break;
+      case u'>': out += u"&gt;"; break;
+      case u'\r':
+        if (i + 1 < s.size() && s[i + 1] == u'\n') ++i;
+        out += u'\n';
+        break;
+      case u'\n': case u'\t': out += c; break;
+      default: out += (c < 0x20 || c == 0xFFFE || c == 0xFFFF) ? u' ' : c;
+    }
+  }
+  return WString(out);
+}
+
 }  // namespace
 
 int CTitleData::GetVariablesText(WString& out) {
@@ -41,8 +66,8 @@ void CTitleData::AppendVariableLine(WString& out, const WString& name, const WSt
 
 void CTitleData::AppendVariableXml(WString& out, const WString& name, const WString& value) {
   AppendLine(out, WString(u"\t<variable>\n"));
-  AppendLine(out, WString::Format(u"\t\t<variablename>%s</variablename>\n", XmlEscape(name.view())));
-  AppendLine(out, WString::Format(u"\t\t<variablevalue>%s</variablevalue>\n", XmlEscape(value.view())));
+  AppendLine(out, WString::Format(u"\t\t<variablename>%s</variablename>\n", MarkupText(name)));
+  AppendLine(out, WString::Format(u"\t\t<variablevalue>%s</variablevalue>\n", MarkupText(value)));
   AppendLine(out, WString(u"\t</variable>\n"));
 }
 

@@ -195,13 +195,8 @@ void CCWObject::ReadXml(CTitleData* title, const TiXmlElement* element) {
 }
 
 uint32_t CCWObject::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length) {
-  // The length counts the word before this part, which the caller has read.
-  const uint32_t body = length > 4 ? length - 4 : 0;
-  CRecordReader r(file, body);
-  uint32_t baseLength = 0;
-  if (!r.U32(baseLength)) return 0;
-  if (length <= 8) return r.Consumed();
-  r.Add(CBaseObject::ReadBinary(title, file, std::min(baseLength, body - r.Consumed())));
+  CRecordReader r(file, length);
+  if (!r.Part([&](uint32_t part) { return CBaseObject::ReadBinary(title, file, part); })) return 0;
 
   const int32_t version = title ? title->m_nVersion : 12;
   POINT pt{m_nX, m_nY};
@@ -219,6 +214,8 @@ uint32_t CCWObject::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t le
     m_nWidth = size.cx;
     m_nHeight = size.cy;
   }
+  if (m_nX < 0) m_nX = 0;
+  if (m_nY < 0) m_nY = 0;
   r.I32(m_bVisible);
   int32_t resourceId = 0;
   if (r.I32(resourceId)) SetFieldFromId(title, resourceId, m_pRes);
@@ -229,7 +226,7 @@ uint32_t CCWObject::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t le
 
   if (r.HasMore()) {
     if (version >= 8) {
-      r.Add(m_transition.ReadBinary(title, file, body - r.Consumed()));
+      r.Add(m_transition.ReadBinary(title, file, r.Left()));
     } else {
       // In delay, in speed, out delay, out speed, as far as the part goes;
       // the fly directions are bits of the object flags.
@@ -238,15 +235,7 @@ uint32_t CCWObject::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t le
       m_nObjectFlags = m_transition.SetFromFlags(m_nObjectFlags, words[0], words[1], 0, words[2], words[3], 0);
     }
   }
-
-  uint32_t consumed = r.Consumed();
-  if (consumed < body) {
-    file.Seek(int64_t(body - consumed), CBinaryFile::kCurrent);
-    consumed = body;
-  }
-  if (m_nX < 0) m_nX = 0;
-  if (m_nY < 0) m_nY = 0;
-  return consumed;
+  return r.Consumed();
 }
 
 void CCWObject::DropReferences(const RemovedObjectSet& removed) {

@@ -27,11 +27,7 @@ void CGroupObject::ReadXml(CTitleData* title, const TiXmlElement* element) {
 
 uint32_t CGroupObject::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length) {
   CRecordReader r(file, length);
-  uint32_t baseLength = 0;
-  r.U32(baseLength);
-  if (length <= 4) return r.Consumed();
-  // The base part never reaches beyond the record.
-  r.Add(CBaseObject::ReadBinary(title, file, std::min(baseLength, length - r.Consumed())));
+  r.Part([&](uint32_t part) { return CBaseObject::ReadBinary(title, file, part); });
   if (r.HasMore()) r.Add(m_transition.ReadBinary(title, file, length - r.Consumed()));
   return r.Consumed();
 }

@@ -110,9 +110,8 @@ void CObjAnimImage::ReadXml(CTitleData* title, const TiXmlElement* element) {
 
 uint32_t CObjAnimImage::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length) {
   CRecordReader r(file, length);
-  uint32_t partLength = 0;
-  if (!r.U32(partLength) || length <= 4) return r.Consumed();
-  r.Add(CCWObject::ReadBinary(title, file, std::min(partLength, length)));
+  if (!r.Part([&](uint32_t part) { return CCWObject::ReadBinary(title, file, part); }) || !r.HasMore())
+    return r.Consumed();
   m_nAnimKind = IsRealPointer(m_pRes) ? GetAnimKindFromPath(m_pRes->m_strFullPath.str()) : ANIMKIND_GIF;
   r.I32(m_bStartOnDisplay);
   if (r.HasMore()) r.Add(m_reference.ReadBinary(file));

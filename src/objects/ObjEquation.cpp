@@ -23,9 +23,8 @@ void CObjEquation::ReadXml(CTitleData* title, const TiXmlElement* element) {
 
 uint32_t CObjEquation::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length) {
   CRecordReader r(file, length);
-  uint32_t partLength = 0;
-  if (!r.U32(partLength) || length <= 4) return r.Consumed();
-  r.Add(CCWObject::ReadBinary(title, file, std::min(partLength, length)));
+  if (!r.Part([&](uint32_t part) { return CCWObject::ReadBinary(title, file, part); }) || !r.HasMore())
+    return r.Consumed();
   int32_t id = 0;
   if (r.I32(id)) {
     // Both pictures are marked as belonging to an equation.

@@ -107,12 +107,11 @@ void CObjForm::ReadXml(CTitleData* title, const TiXmlElement* element) {
 
 uint32_t CObjForm::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length) {
   CRecordReader r(file, length);
-  uint32_t partLength = 0;
-  if (!r.U32(partLength) || length <= 4) return r.Consumed();
-  const uint32_t part = std::min(partLength, length - r.Consumed());
   const bool old = title && title->m_nVersion < 8;
-  if (old) r.Add(CBaseObject::ReadBinary(title, file, part));
-  else r.Add(CGroupObject::ReadBinary(title, file, part));
+  const bool read = r.Part([&](uint32_t part) {
+    return old ? CBaseObject::ReadBinary(title, file, part) : CGroupObject::ReadBinary(title, file, part);
+  });
+  if (!read || !r.HasMore()) return r.Consumed();
   r.String(m_strSubmitAddress);
   r.U32(m_nFormFlags);
   ReadStrings(r, m_astrParamNames);

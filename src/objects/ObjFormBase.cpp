@@ -92,9 +92,8 @@ void CObjFormBase::ReadXml(CTitleData* title, const TiXmlElement* element) {
 
 uint32_t CObjFormBase::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length) {
   CRecordReader r(file, length);
-  uint32_t partLength = 0;
-  if (!r.U32(partLength) || length <= 4) return r.Consumed();
-  r.Add(CCWObject::ReadBinary(title, file, std::min(partLength, length)));
+  if (!r.Part([&](uint32_t part) { return CCWObject::ReadBinary(title, file, part); }) || !r.HasMore())
+    return r.Consumed();
   r.U32(m_nFieldFlags);
   if (r.HasMore()) r.Add(m_conditions.ReadBinary(title, file));
   int32_t id = 0;

@@ -11,11 +11,7 @@ namespace {
 
 // A field record: its length word, then the form-field part within it.
 uint32_t ReadFieldPart(CObjFormBase& field, CTitleData* title, CRecordReader& r) {
-  uint32_t word = 0;
-  if (!r.U32(word) || !r.HasMore()) return r.Consumed();
-  const uint32_t left = r.Length() - r.Consumed();
-  const uint32_t part = std::min(word > 4 ? word - 4 : 0u, left);
-  r.Add(field.CObjFormBase::ReadBinary(title, r.File(), part));
+  r.Part([&](uint32_t part) { return field.CObjFormBase::ReadBinary(title, r.File(), part); });
   return r.Consumed();
 }
 

@@ -35,9 +35,6 @@ void CObjFormRadioGroup::ReadXml(CTitleData* title, const TiXmlElement* element)
 
 uint32_t CObjFormRadioGroup::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length) {
   CRecordReader r(file, length);
-  uint32_t partLength = 0;
-  if (!r.U32(partLength) || length <= 4) return r.Consumed();
-  const uint32_t part = std::min(partLength, length - r.Consumed());
   const bool old = title && title->m_nVersion < 8;
   int32_t id = 0;
   auto readVariable = [&] {
@@ -46,13 +43,15 @@ uint32_t CObjFormRadioGroup::ReadBinary(CTitleData* title, CBinaryFile& file, ui
     else if (CVariable* found = title ? title->FindVariableById(id) : nullptr) m_pVariable = found;
   };
   if (!old) {
-    r.Add(CGroupObject::ReadBinary(title, file, part));
+    if (!r.Part([&](uint32_t part) { return CGroupObject::ReadBinary(title, file, part); }) || !r.HasMore())
+      return r.Consumed();
     r.U32(m_nGroupFlags);
     if (r.HasMore()) r.Add(m_conditions.ReadBinary(title, file));
     readVariable();
     r.String(m_strConditionMessage);
   } else {
-    r.Add(CBaseObject::ReadBinary(title, file, part));
+    if (!r.Part([&](uint32_t part) { return CBaseObject::ReadBinary(title, file, part); }) || !r.HasMore())
+      return r.Consumed();
     if (r.HasMore()) r.Add(m_conditions.ReadBinary(title, file));
     readVariable();
     r.String(m_strConditionMessage);

@@ -23,12 +23,7 @@ void CObjGroup::ReadXml(CTitleData* title, const TiXmlElement* element) {
 
 uint32_t CObjGroup::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length) {
   CRecordReader r(file, length);
-  uint32_t ignored = 0;
-  r.U32(ignored);
-  if (length <= 4) return r.Consumed();
-  // The group part gets the bytes that are left, so that it never reads into
-  // the next record.
-  r.Add(CGroupObject::ReadBinary(title, file, length - r.Consumed()));
+  r.Part([&](uint32_t part) { return CGroupObject::ReadBinary(title, file, part); });
   r.U32(m_nGroupFlags);
   return r.Consumed();
 }

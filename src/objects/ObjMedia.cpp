@@ -139,10 +139,8 @@ bool CMediaObject::ReadMediaChild(CTitleData* title, const TiXmlElement* c) {
 
 bool CMediaObject::ReadMediaRecord(CTitleData* title, CRecordReader& r, int32_t& first) {
   CBinaryFile& file = r.File();
-  const uint32_t length = r.Length();
-  uint32_t partLength = 0;
-  if (!r.U32(partLength) || length <= 4) return false;
-  r.Add(CCWObject::ReadBinary(title, file, std::min(partLength, length)));
+  if (!r.Part([&](uint32_t part) { return CCWObject::ReadBinary(title, file, part); }) || !r.HasMore())
+    return false;
   r.I32(first);
   r.I32(m_bLoop);
   if (r.HasMore()) r.Add(m_reference.ReadBinary(file));

@@ -110,9 +110,8 @@ void CObjOther::ReadXml(CTitleData* title, const TiXmlElement* element) {
 
 uint32_t CObjOther::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length) {
   CRecordReader r(file, length);
-  uint32_t partLength = 0;
-  if (!r.U32(partLength) || length <= 4) return r.Consumed();
-  r.Add(CCWObject::ReadBinary(title, file, std::min(partLength, length)));
+  if (!r.Part([&](uint32_t part) { return CCWObject::ReadBinary(title, file, part); }) || !r.HasMore())
+    return r.Consumed();
   r.String(m_strClass);
   r.String(m_strHtml);
   r.I32(m_nExternalType);

@@ -84,9 +84,8 @@ void CObjProgressBar::ReadXml(CTitleData* title, const TiXmlElement* element) {
 
 uint32_t CObjProgressBar::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length) {
   CRecordReader r(file, length);
-  uint32_t partLength = 0;
-  if (!r.U32(partLength) || length <= 4) return r.Consumed();
-  r.Add(CCWObject::ReadBinary(title, file, std::min(partLength, length)));
+  if (!r.Part([&](uint32_t part) { return CCWObject::ReadBinary(title, file, part); }) || !r.HasMore())
+    return r.Consumed();
   r.U32(m_nBarFlags);
   r.U32(m_crBackground);
   r.U32(m_crBar);

@@ -131,9 +131,8 @@ void CObjReferenceList::ReadXml(CTitleData* title, const TiXmlElement* element) 
 
 uint32_t CObjReferenceList::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length) {
   CRecordReader r(file, length);
-  uint32_t partLength = 0;
-  if (!r.U32(partLength) || length <= 4) return 4;
-  r.Add(CCWObject::ReadBinary(title, file, std::min(partLength, length)));
+  if (!r.Part([&](uint32_t part) { return CCWObject::ReadBinary(title, file, part); }) || !r.HasMore())
+    return 4;
   r.U32(m_nScope);
   return r.Consumed();
 }

@@ -119,9 +119,8 @@ void CObjText::ReadXmlText(CTitleData* title, const TiXmlElement* element) {
 
 uint32_t CObjText::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length) {
   CRecordReader r(file, length);
-  uint32_t partLength = 0;
-  if (!r.U32(partLength) || length <= 4) return r.Consumed();
-  r.Add(CCWObject::ReadBinary(title, file, std::min(partLength, length)));
+  if (!r.Part([&](uint32_t part) { return CCWObject::ReadBinary(title, file, part); }) || !r.HasMore())
+    return r.Consumed();
 
   if (r.ByteString(m_strText) && IsRtfText(m_strText)) CutAfterOutermostGroup(m_strText);
   r.U32(m_crBackground);

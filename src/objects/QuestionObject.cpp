@@ -267,15 +267,11 @@ uint32_t CObjQuestion::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t
   m_answers.clear();
   const int32_t version = title ? title->m_nVersion : 12;
 
-  CRecordReader first(file, 4);
-  uint32_t baseLength = 0;
-  first.U32(baseLength);
-  if (length <= 4) return 4;
-  const uint32_t left = length - 4;
-  const uint32_t part = std::min(baseLength, left);
-  const uint32_t read =
-      version > 7 ? CGroupObject::ReadBinary(title, file, part) : CBaseObject::ReadBinary(title, file, part);
-  CRecordReader r(file, length, 4 + FinishNestedPart(file, part, read, left));
+  CRecordReader r(file, length);
+  const bool read = r.Part([&](uint32_t part) {
+    return version > 7 ? CGroupObject::ReadBinary(title, file, part) : CBaseObject::ReadBinary(title, file, part);
+  });
+  if (!read || !r.HasMore()) return r.Consumed();
 
   r.I32(m_nQuestionType);
   if (r.U32(m_nQuestionFlags) && version < 12) {

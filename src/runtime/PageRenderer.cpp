@@ -13,7 +13,7 @@
 #include "runtime/WndImage.h"
 #include "runtime/WndObject.h"
 #include "runtime/WndPage.h"
-#include "runtime/WndTextBlock.h"
+#include "runtime/WndText.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ void RenderPageToDC(DC* dest, CWndPage* live, CPlate* page, int width, int heigh
               if (!CreateTerWindow(&params) || !params.control) continue;
               control = params.control;
             }
-            CWndTextBlock::DrawStatic(live, dc, cw, page, 0, 0, control);
+            CWndText::DrawStatic(live, dc, cw, page, 0, 0, control, &objects);
           }
           break;
         case CONTENT_IMAGE:

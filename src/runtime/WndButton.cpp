@@ -1,6 +1,7 @@
 #include "runtime/WndButton.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "actions/Action.h"
 #include "media/GifAnimator.h"
@@ -38,9 +39,51 @@ bool LoadStrip(CRes* res, CBmp& strip, int* frames) {
   return true;
 }
 
+bool IsGifPath(const WString& path) {
+  const int dot = path.ReverseFind(u'.');
+  return dot >= 0 && path.Mid(dot).CompareNoCase(u".GIF") == 0;
+}
+
+// Loads a state image: a GIF of more than one frame becomes an animation at
+// (cx, cy) (0: its own size), anything else a still picture scaled to the
+// zoom. False only when an animation cannot be loaded; a still picture that
+// fails leaves the state empty.
+bool LoadStateImage(CRes* res, CButtonState& state, int cx, int cy, int zoom) {
+  state.animation.reset();
+  state.picture.Free(0);
+  if (IsGifPath(res->m_strFullPath)) {
+    std::vector<uint8_t> bytes;
+    const bool packaged = res->IsPackaged();
+    if (packaged && (!ReadResourceData(res, bytes) || bytes.empty())) return true;
+    // Packaged bytes are counted by decoding them: their path names no file.
+    if (packaged || GetMediaKindFromExtension(res->m_strFullPath) == RESTYPE_ANIMATION) {
+      auto anim = std::make_unique<CGifAnim>();
+      const int ok = packaged ? anim->Load(nullptr, bytes.data(), bytes.size(), std::max(cx, 0), std::max(cy, 0))
+                              : anim->Load(res->m_strFullPath.c_str(), nullptr, 0, std::max(cx, 0), std::max(cy, 0));
+      if (!ok) {
+        if (!packaged) return false;
+      } else if (anim->IsAnimated() && anim->GetWidth() > 0 && anim->GetHeight() > 0) {
+        state.animation = std::move(anim);
+        return true;
+      }
+    }
+  }
+  int w = 0, h = 0;
+  if (LoadResourcePicture(res, state.picture, 1)) ScalePictureToZoom(state.picture, zoom, &w, &h);
+  return true;
+}
+
 }  // namespace
 
-CWndButton::~CWndButton() { DestroyWindow(); }
+CButtonState::CButtonState() = default;
+CButtonState::~CButtonState() {
+  if (animation) animation->Stop();
+}
+
+CWndButton::~CWndButton() {
+  DestroyWindow();
+  running_ = nullptr;
+}
 
 CObjButton* CWndButton::Button() const { return static_cast<CObjButton*>(object_); }
 
@@ -56,18 +99,34 @@ int CWndButton::CreateForObject(CWndPage* page, CObjButton* object) {
     if (object->m_bThreeFrame) {
       if (IsValidResource(object->m_pRes)) {
         if (!LoadStrip(object->m_pRes, strip_, &frameCount_)) return 0;
+        int w = 0, h = 0;
+        ScalePictureToZoom(strip_, page->GetZoomPercent(), &w, &h);
       } else {
         if (!strip_.Create(std::max(object->m_nWidth, 1), std::max(object->m_nHeight, 1)) || !strip_.m_pDC) return 0;
         frameCount_ = 1;
       }
     } else if (IsValidResource(object->m_pRes)) {
       // A still picture that fails to load leaves its state empty; the
-      // fallback image is drawn instead.
-      LoadResourcePicture(object->m_pRes, normal_.picture, 1);
-      if (IsValidResource(object->m_pClickedRes) && object->m_pClickedRes != object->m_pRes)
-        LoadResourcePicture(object->m_pClickedRes, pressed_.picture, 1);
-      if (IsValidResource(object->m_pOverRes) && object->m_pOverRes != object->m_pRes)
-        LoadResourcePicture(object->m_pOverRes, over_.picture, 1);
+      // fallback image is drawn instead. A GIF that fails fails the button.
+      const int cx = std::max(object->m_nWidth, 0), cy = std::max(object->m_nHeight, 0);
+      if (!LoadStateImage(object->m_pRes, normal_, cx, cy, page->GetZoomPercent())) return 0;
+      int refW = cx, refH = cy;
+      if (object->m_nX == -1) {
+        if (normal_.animation) {
+          refW = normal_.animation->GetWidth();
+          refH = normal_.animation->GetHeight();
+        } else {
+          refW = normal_.picture.m_cx;
+          refH = normal_.picture.m_cy;
+        }
+      }
+      for (auto [res, state] : {std::pair{object->m_pClickedRes, &pressed_}, std::pair{object->m_pOverRes, &over_}}) {
+        if (!IsValidResource(res) || res == object->m_pRes) continue;
+        if (!LoadStateImage(res, *state, cx, cy, page->GetZoomPercent())) return 0;
+        if (state->animation && refW > 0 && refH > 0 &&
+            (state->animation->GetWidth() != refW || state->animation->GetHeight() != refH))
+          state->animation->SetSize(refW, refH);
+      }
     } else {
       const int w = std::max(object->m_nWidth, 1), h = std::max(object->m_nHeight, 1);
       if (!normal_.picture.Create(w, h) || !normal_.picture.m_pDC) return 0;
@@ -81,6 +140,9 @@ int CWndButton::CreateForObject(CWndPage* page, CObjButton* object) {
       if (object->m_bThreeFrame) {
         w = strip_.m_cx;
         h = strip_.m_cy / std::max(frameCount_, 1);
+      } else if (normal_.animation) {
+        w = normal_.animation->GetWidth();
+        h = normal_.animation->GetHeight();
       } else {
         w = normal_.picture.m_cx;
         h = normal_.picture.m_cy;
@@ -93,12 +155,17 @@ int CWndButton::CreateForObject(CWndPage* page, CObjButton* object) {
     object->SetRect(r, plate);
   }
   if (!CreateObjectWnd(page, object)) return 0;
+  running_ = normal_.animation.get();
   UpdateBackground();
   if (IsStatus() && IsRealPointer(object->m_pTrackedObject)) {
     int32_t state = 0;
     CWndPage::GetVisitedState(object->m_pTrackedObject, state);
     SetStatusImage(state);
   }
+  // A status indicator whose image is not the normal one switches
+  // animations at its first draw.
+  if (running_ && ChosenAnimation() == running_) running_->Start(this);
+  else running_ = nullptr;
   return 1;
 }
 
@@ -114,6 +181,9 @@ void CWndButton::GetImageSize(int* width, int* height) {
   } else if (object_ && Button()->m_bTransparent) {
     *width = object_->GetWidth();
     *height = object_->GetHeight();
+  } else if (normal_.animation) {
+    *width = normal_.animation->GetWidth();
+    *height = normal_.animation->GetHeight();
   } else {
     *width = normal_.picture.m_cx;
     *height = normal_.picture.m_cy;
@@ -139,7 +209,7 @@ int CWndButton::IsTransparent() {
     if (strip_.m_cx > 0 && strip_.IsTransparent()) return 1;
   } else {
     for (CButtonState* s : {&normal_, &pressed_, &over_})
-      if (s->picture.m_cx > 0 && s->picture.IsTransparent()) return 1;
+      if (s->animation || (s->picture.m_cx > 0 && s->picture.IsTransparent())) return 1;
   }
   return Button()->m_bTransparent ? 1 : 0;
 }
@@ -152,7 +222,21 @@ int CWndButton::UpdateBackground() {
   const RECT r = IsWindow() ? GetRectInParent() : ObjectRect();
   CaptureBackground(background_, r);
   backgroundStale_ = 0;
+  CGifAnim* anim = running_ ? running_ : normal_.animation.get();
+  CBmp* source = page_ ? page_->GetPageBitmap() : nullptr;
+  if (anim && source && source->m_hBitmap) anim->SetBackground(source->m_hBitmap, POINT{r.left, r.top});
   return 1;
+}
+
+CGifAnim* CWndButton::ChosenAnimation() {
+  if (!object_ || Button()->m_bThreeFrame) return nullptr;
+  const int index = GetImageIndex();
+  if (index == 1 || index == 2) {
+    CButtonState& s = index == 1 ? pressed_ : over_;
+    if (s.animation) return s.animation.get();
+    if (s.picture.m_cx > 0) return nullptr;
+  }
+  return normal_.animation.get();
 }
 
 void CWndButton::Draw(DC* dc, int x, int y, int flag) {
@@ -168,6 +252,28 @@ void CWndButton::Draw(DC* dc, int x, int y, int flag) {
 
   // The image for the index.
   const int index = GetImageIndex();
+  CGifAnim* anim = ChosenAnimation();
+  if (running_ && running_ != anim) {
+    running_->Stop();
+    running_ = nullptr;
+  }
+  if (anim) {
+    if (anim == running_ || !IsWindow()) {
+      anim->Draw(*dc, x, y);
+      return;
+    }
+    // Another state's animation: the page under the window is composed
+    // without this button, and the animation plays over it.
+    const RECT r = GetRectInParent();
+    excluded_ = 1;
+    if (page_) page_->RedrawPage(&r);
+    excluded_ = 0;
+    running_ = anim;
+    UpdateBackground();
+    anim->Start(this);
+    anim->Draw(*dc, x, y);
+    return;
+  }
   CBmp* chosen = nullptr;
   int sourceTop = 0, sourceHeight = -1;
   if (Button()->m_bThreeFrame) {
@@ -198,6 +304,30 @@ void CWndButton::Draw(DC* dc, int x, int y, int flag) {
   } else if (background_.m_cx > 0 && background_.m_pDC) {
     dc->BitBlt(x, y, w, h, background_.m_pDC.get(), w, 0, SRCCOPY);
   }
+}
+
+LRESULT CWndButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_GIFANIM_FRAME) {
+    const RECT r{LONG(wParam & 0xFFFF), LONG((wParam >> 16) & 0xFFFF), LONG(lParam & 0xFFFF),
+                 LONG((lParam >> 16) & 0xFFFF)};
+    InvalidateRect(&r, FALSE);
+    return 0;
+  }
+  return CWndObject::WindowProc(message, wParam, lParam);
+}
+
+void CWndButton::OnSize(UINT type, int cx, int cy) {
+  CWndObject::OnSize(type, cx, cy);
+  if (type != SIZE_RESTORED || !object_ || !page_) return;
+  const RECT now = GetRectInParent(), authored = ObjectRect();
+  if (now.left == authored.left && now.top == authored.top && now.right == authored.right &&
+      now.bottom == authored.bottom)
+    return;
+  if (running_ && IsValidResource(object_->m_pRes)) running_->SetSize(cx, cy);
+  RECT both;
+  UnionRect(&both, now, authored);
+  page_->RedrawPage(&both);
+  Invalidate(FALSE);
 }
 
 void CWndButton::OnPaint() {
@@ -306,7 +436,18 @@ void CWndButton::OnShowWindow(BOOL show, UINT status) {
 
 int CWndButton::CopyToClipboard() {
   if (!object_ || Button()->m_bTransparent) return 1;
-  if (Button()->m_bThreeFrame) strip_.CopyToClipboard(0, 0, 0, 0);
+  if (Button()->m_bThreeFrame) {
+    strip_.CopyToClipboard(0, 0, 0, 0);
+  } else if (normal_.animation) {
+    CBmp frame;
+    RECT client{};
+    if (IsWindow()) GetClientRect(&client);
+    if (client.right > 0 && client.bottom > 0 && frame.Create(client.right, client.bottom) && frame.m_pDC) {
+      normal_.animation->Draw(*frame.m_pDC, 0, 0);
+      frame.CopyToClipboard(0, 0, 0, 0);
+    }
+  }
+  else if (normal_.picture.m_cx > 0) normal_.picture.CopyToClipboard(0, 0, 0, 0);
   else if (normal_.picture.m_cx > 0) normal_.picture.CopyToClipboard(0, 0, 0, 0);
   return 1;
 }

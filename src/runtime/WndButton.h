@@ -4,12 +4,18 @@
 // release inside), invisible click areas ("transparent") and status
 // indicators that show the visited state of a tracked container.
 #pragma once
+#include <memory>
+
 #include "runtime/WndObject.h"
 
+class CGifAnim;
 class CObjButton;
 
-// One state image of a button. GIF animations show their first frame.
+// One state image of a button: a GIF animation, or a still picture.
 struct CButtonState {
+  CButtonState();
+  ~CButtonState();
+  std::unique_ptr<CGifAnim> animation;
   CBmp picture;
 };
 
@@ -31,7 +37,9 @@ class CWndButton : public CWndObject {
   int CopyToClipboard() override;
   void Moved(int x, int y) override;
 
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnPaint() override;
+  void OnSize(UINT type, int cx, int cy) override;
   void OnLButtonDown(UINT flags, POINT point) override;
   void OnLButtonUp(UINT flags, POINT point) override;
   void OnMouseMove(UINT flags, POINT point) override;
@@ -40,11 +48,15 @@ class CWndButton : public CWndObject {
 
   int GetImageIndex() const;
   int GetPressState() const { return pressState_; }
+  // The state animation playing in the window, or none.
+  CGifAnim* GetRunningAnimation() const { return running_; }
 
  private:
   CObjButton* Button() const;
   bool IsStatus() const;
   void Refresh();
+  // The animation the image index shows, or none (a still picture).
+  CGifAnim* ChosenAnimation();
 
   CBmp strip_;
   CButtonState normal_, pressed_, over_;
@@ -55,4 +67,5 @@ class CWndButton : public CWndObject {
   int buttonDown_ = 0;
   ui::Window* previousFocus_ = nullptr;
   int focusTaken_ = 0;
+  CGifAnim* running_ = nullptr;
 };

@@ -18,14 +18,21 @@ int CWndImage::CreateForObject(CWndPage* page, CCWObject* object) {
   if (!page || !object) return 0;
   page_ = page;
   object_ = object;
-  if (IsValidResource(object->m_pRes)) LoadResourcePicture(object->m_pRes, picture_, 1);
+  const int zoom = page->GetZoomPercent();
+  int zoomedW = 0, zoomedH = 0;
+  bool scaled = true;
+  if (IsValidResource(object->m_pRes) && LoadResourcePicture(object->m_pRes, picture_, 1))
+    scaled = ScalePictureToZoom(picture_, zoom, &zoomedW, &zoomedH);
 
   // An object without placement gets a default rectangle.
   if (object->m_nX == -1 || object->m_nWidth == -1) {
     int w = object->m_nWidth, h = object->m_nHeight;
     if (picture_.m_cx > 0 || w <= 0 || h <= 0) {
-      w = picture_.m_cx;
-      h = picture_.m_cy;
+      w = zoomedW;
+      h = zoomedH;
+    } else if (!scaled) {
+      w = int(int64_t(w) * zoom / 100);
+      h = int(int64_t(h) * zoom / 100);
     }
     RECT r;
     CPlate* plate = page->GetPage();
@@ -93,10 +100,11 @@ int CWndImage::ChangeImage(CRes* resource, int flag, int keepRect) {
   if (!IsValidResource(resource) || !object_) return 0;
   RECT r = ObjectRect();
   const RECT old = IsWindow() ? GetRectInParent() : r;
-  LoadResourcePicture(resource, picture_, 1);
+  int pw = 0, ph = 0;
+  if (LoadResourcePicture(resource, picture_, 1))
+    ScalePictureToZoom(picture_, page_ ? page_->GetZoomPercent() : 100, &pw, &ph);
   RECT region = old;
   if (!keepRect && picture_.m_cx > 0) {
-    const int pw = picture_.m_cx, ph = picture_.m_cy;
     if (object_->m_nX == -1) {
       r = RECT{0, 0, pw, ph};
       if (page_ && (page_->GetPageWidth() < pw || page_->GetPageHeight() < ph)) PlaceDefaultRect(pw, ph, &r, true, 0, 0);

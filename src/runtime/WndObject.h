@@ -103,6 +103,8 @@ class CWndObject : public ui::Window {
   bool GetVisibleFlag() const { return visible_ != 0; }
   void SetVisibleFlag(bool visible) { visible_ = visible ? 1 : 0; }
   bool IsExcludedFromPagePicture() const { return excluded_ != 0; }
+  void SetExcludedFromPagePicture(bool excluded) { excluded_ = excluded ? 1 : 0; }
+  void SetDrawable(bool drawable) { state_ = drawable ? (state_ | OBJSTATE_DRAWABLE) : (state_ & ~OBJSTATE_DRAWABLE); }
   bool IsShowTransitionActive() const { return false; }
   bool IsHideTransitionActive() const { return false; }
   bool IsFloating() const { return false; }

@@ -10,8 +10,11 @@
 #include "model/ResourceData.h"
 #include "model/TitleData.h"
 #include "objects/CWObject.h"
+#include "objects/GroupObject.h"
 #include "objects/ObjButton.h"
+#include "objects/ObjFormBase.h"
 #include "objects/ObjText.h"
+#include "platform/gfx/Brush.h"
 #include "platform/host/Host.h"
 #include "platform/richtext/TerKit.h"
 #include "platform/sys/StringTable.h"
@@ -24,16 +27,20 @@
 #include "runtime/WndButton.h"
 #include "runtime/WndImage.h"
 #include "runtime/WndObject.h"
-#include "runtime/WndTextBlock.h"
+#include "runtime/WndText.h"
+#include "actions/Test.h"
+#include "actions/TestSection.h"
+#include "media/BmpScale.h"
+#include "model/Variable.h"
+#include "objects/MediaFileRules.h"
+#include "objects/QuestionObject.h"
+#include "runtime/FlashSupport.h"
+#include "runtime/PageHost.h"
 
 namespace {
 
 // One page window at a time recomposes its picture.
 bool g_recomposing = false;
-
-bool IsGroupTag(ObjectTypeTag tag) {
-  return tag == TAG_RGRP || tag == TAG_FORM || tag == TAG_OQST || tag == TAG_OGRP || tag == TAG_TRQG;
-}
 
 bool IsOnTop(CCWObject* object) {
   if (object->m_bOnTop) return true;
@@ -51,6 +58,7 @@ bool IsOnTop(CCWObject* object) {
 CWndPage::CWndPage() = default;
 
 CWndPage::~CWndPage() {
+  PageWindowDestroyed(this);
   DeleteObjectWindows();
   DestroyWindow();
   if (textControl_) CloseTer(textControl_);
@@ -113,9 +121,15 @@ void CWndPage::DeleteObjectWindows() {
 }
 
 void CWndPage::SetPage(CPlate* page, bool force, bool skipChecks) {
-  (void)skipChecks;
-  // Same page: nothing is rebuilt.
-  if (page && page == page_ && picture_.m_cx > 0 && !force) return;
+  // Same page: nothing is rebuilt; the view goes back to the top left.
+  if (page && page == page_ && picture_.m_cx > 0 && !force) {
+    if (IPageHost* host = GetHost(); host && !host->IsFrameSet()) {
+      const POINT at = host->GetScrollPosition();
+      if (at.x != 0 || at.y != 0) host->ScrollToPosition(POINT{0, 0});
+    }
+    return;
+  }
+  if (!skipChecks && (StopsAtLeavingTest(page) || StopsAtMissingAnswers(page))) return;
 
   // Leaving: the hide actions of the page shown.
   if (page_ && (triggerMask_ & 0x100)) {
@@ -135,14 +149,18 @@ void CWndPage::SetPage(CPlate* page, bool force, bool skipChecks) {
 
   // Reset.
   actions_.clear();
+  questions_.clear();
   triggerMask_ = 0;
   previous_ = page_;
   page_ = page;
+  pendingTarget_ = nullptr;
   background_.reset();
   DeleteObjectWindows();
   for (UINT id : timerIds_) KillTimer(id);
   timerIds_.clear();
   picture_.Free(0);
+
+  if (page && StopsAtNamePrompt(page)) return;
 
   if (page) {
     CTitleData* title = page->m_pIndexTitle;
@@ -153,8 +171,16 @@ void CWndPage::SetPage(CPlate* page, bool force, bool skipChecks) {
 
   if (!page) {
     offsetX_ = offsetY_ = 0;
+    if (view_) {
+      RECT client;
+      view_->GetClientRect(&client);
+      SetHostScroll(client.Width(), client.Height(), true);
+    }
     SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE);
     ShowWindow(SW_HIDE);
+    PlayBackgroundSound(nullptr);
+    // No page: the title may be closing, and its pictures go with it.
+    ClearPictureCache();
     return;
   }
   if (height_ < 0 || width_ < 0) return;
@@ -166,30 +192,41 @@ void CWndPage::SetPage(CPlate* page, bool force, bool skipChecks) {
     if (width_ > 0 && height_ > 0) return;
   }
 
-  if (view_) {
+  if (view_ && !(GetHost() && GetHost()->IsFrameSet())) {
+    SetHostScroll(width_, height_, true);
     RECT client;
     view_->GetClientRect(&client);
     offsetX_ = client.Width() > width_ ? (client.Width() - width_) / 2 : 0;
     offsetY_ = client.Height() > height_ ? (client.Height() - height_) / 2 : 0;
   }
-  SetWindowPos(HWND_TOP, offsetX_, offsetY_, width_, height_, SWP_NOZORDER | SWP_NOACTIVATE);
+  const POINT scroll = GetHost() ? GetHost()->GetScrollPosition() : POINT{0, 0};
+  SetWindowPos(HWND_TOP, offsetX_ - scroll.x, offsetY_ - scroll.y, width_, height_, SWP_NOZORDER | SWP_NOACTIVATE);
   ShowWindow(SW_SHOW);
 
-  // Background colour and picture.
+  // Background colour and picture (scaled to the zoom when it can be).
   auto bg = std::make_unique<CBmp>();
-  if (LoadResourcePicture(page->GetBackgroundImage(), *bg, 1)) background_ = std::move(bg);
+  if (LoadResourcePicture(page->GetBackgroundImage(), *bg, 1)) {
+    backgroundPrescaled_ = ScaleBitmap(bg.get(), 0, 0) ? 1 : 0;
+    background_ = std::move(bg);
+  }
   if (picture_.m_pDC) ComposeBackground(picture_.m_pDC.get());
 
-  // Objects and their windows.
+  // Objects and their windows; the questions of the page are registered
+  // with their answers reset (stored placements put back).
   firstPaintDone_ = 0;
+  testSubmitted_ = 0;
   std::vector<CBaseObject*> objects;
   CPlate::CollectPageObjects(page, objects, CPlate::GetEnclosingTest(page) ? COLLECT_NOINHERITEDQUESTIONS : 0);
   CPlate::RemoveExcludedObjects(page, objects);
   redrawEnabled_ = 0;
   for (int pass = 0; pass < 2; ++pass)
-    for (CBaseObject* o : objects) CreateObjectWindows(o, pass, 0);
+    for (CBaseObject* o : objects) {
+      if (pass == 0) RegisterQuestions(o, 0);
+      CreateObjectWindows(o, pass, 0);
+    }
   for (CWndObject* w : windows_)
     if (w->GetObjectKind() == CONTENT_TEXT) w->SendMessage(WM_REFRESH_FIELDS, 0, 0);
+  if (questions_.size() == 1) questions_[0]->StartTimer();
   redrawEnabled_ = 1;
   RedrawPage(nullptr);
 
@@ -207,11 +244,134 @@ void CWndPage::SetPage(CPlate* page, bool force, bool skipChecks) {
   PostMessage(WM_PAGE_VISITED, WPARAM(reinterpret_cast<uintptr_t>(page)), 2);
   if (triggerMask_ & (1u << TRIGGER_TIMER)) ArmTimerActions();
 
+  PlayBackgroundSound(page);
+
   if (view_) {
     if (ui::Window* frame = view_->GetParent()) frame->SendMessage(WM_PAGE_LOADED, 0, 0);
     view_->PostMessage(WM_PAGE_SHOWN, WPARAM(reinterpret_cast<uintptr_t>(page)), 0);
   }
+  TabToNextFormElement(nullptr, false);
   Invalidate(FALSE);
+}
+
+IPageHost* CWndPage::GetHost() const { return dynamic_cast<IPageHost*>(view_); }
+
+int CWndPage::GetZoomPercent() const {
+  const IPageHost* host = GetHost();
+  const int zoom = host ? host->GetZoomPercent() : 100;
+  return zoom > 0 ? zoom : 100;
+}
+
+void CWndPage::SetHostScroll(int cx, int cy, bool toOrigin) {
+  IPageHost* host = GetHost();
+  if (!host || host->IsFrameSet()) return;
+  host->SetScrollSizes(cx, cy);
+  if (toOrigin) {
+    const POINT at = host->GetScrollPosition();
+    if (at.x != 0 || at.y != 0) host->ScrollToPosition(POINT{0, 0});
+  }
+}
+
+void CWndPage::CenterInView(int clientWidth, int clientHeight) {
+  if (GetHost() && GetHost()->IsFrameSet()) return;
+  if (!page_) {
+    SetHostScroll(clientWidth, clientHeight, false);
+    return;
+  }
+  offsetX_ = clientWidth > width_ ? (clientWidth - width_) / 2 : 0;
+  offsetY_ = clientHeight > height_ ? (clientHeight - height_) / 2 : 0;
+  const POINT scroll = GetHost() ? GetHost()->GetScrollPosition() : POINT{0, 0};
+  if (IsWindow())
+    SetWindowPos(HWND_TOP, offsetX_ - scroll.x, offsetY_ - scroll.y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// ---- Checks before a page change ----
+
+bool CWndPage::StopsAtLeavingTest(CPlate* page) {
+  if (!page_ || testSubmitted_) return false;
+  CPlate* test = CPlate::GetEnclosingTest(page_);
+  if (!test || test == (page ? CPlate::GetEnclosingTest(page) : nullptr)) return false;
+  auto* t = dynamic_cast<CTest*>(test);
+  auto* section = dynamic_cast<CTestSection*>(CPlate::GetEnclosingTestSection(page_));
+  if (!(t && t->m_nRandomCount != 0) && !(section && section->m_nRandomCount != 0)) return false;
+  if (!view_) return false;
+  auto record = std::make_unique<RunActionRecord>();
+  record->thenItem = std::make_unique<CActionItem>();
+  record->thenItem->m_nKind = ACTION_SUBMITTEST;
+  record->source = test;
+  testSubmitted_ = 1;
+  if (view_->PostMessage(WM_RUNACTION, RunActionRecordParam(record.get()), LPARAM(reinterpret_cast<intptr_t>(this))))
+    record.release();
+  return true;
+}
+
+bool CWndPage::StopsAtMissingAnswers(CPlate* page) {
+  if (!page_ || page == page_) return false;
+  auto* test = dynamic_cast<CTest*>(CPlate::GetEnclosingTest(page_));
+  if (!test || !test->m_bForceAnswerAll) return false;
+  bool missing = false;
+  for (CObjQuestion* q : questions_)
+    if (q->m_pAnswerVar && q->m_pAnswerVar->GetValue().IsEmpty()) missing = true;
+  if (!missing) return false;
+  WString text = LoadResString(32041), custom;
+  if (CAppCommon* app = CAppCommon::Instance(); app && app->GetTitleMessage(32041, custom, FALSE) && !custom.IsEmpty())
+    text = custom;
+  const WString caption = CAppCommon::Instance() ? CAppCommon::Instance()->m_strAppTitle : LoadResString(57344);
+  host::MessageBox(nullptr, text, caption, MB_OK | MB_TOPMOST | MB_ICONERROR);
+  return true;
+}
+
+bool CWndPage::StopsAtNamePrompt(CPlate* page) {
+  auto* test = dynamic_cast<CTest*>(CPlate::GetEnclosingTest(page));
+  CAppCommon* app = CAppCommon::Instance();
+  if (!test || test->m_nResultAction == RESULT_NONE || !test->m_bPromptForName || !app ||
+      !app->m_strStudentName.IsEmpty())
+    return false;
+  IPageHost* host = GetHost();
+  if (host && host->AskLearnerName()) return false;
+  // Cancelled (or no dialog to ask with): the test's cancel action runs,
+  // without the checks of a page change.
+  if (view_) {
+    auto record = std::make_unique<RunActionRecord>();
+    record->thenItem = std::make_unique<CActionItem>(test->m_cancelItem);
+    record->thenItem->m_nRunFlags = RUNFLAG_RUNTIME;
+    record->source = test;
+    if (view_->PostMessage(WM_RUNACTION, RunActionRecordParam(record.get()),
+                           LPARAM(reinterpret_cast<intptr_t>(this))))
+      record.release();
+  }
+  return true;
+}
+
+void CWndPage::RegisterQuestions(CBaseObject* object, int depth) {
+  if (!object || depth > kMaxObjectDepth) return;
+  if (object->GetType() == TAG_OQST) {
+    auto* q = dynamic_cast<CObjQuestion*>(object);
+    if (!q || std::find(questions_.begin(), questions_.end(), q) != questions_.end()) return;
+    questions_.push_back(q);
+    q->ResetAnswer();
+    if (q->m_nQuestionType == QTYPE_MATCHING || q->m_nQuestionType == QTYPE_DRAGDROP) q->ApplyAnswerText();
+  } else if (object->GetType() == TAG_OGRP) {
+    for (CBaseObject* child : object->GetChildren())
+      if (child->GetType() == TAG_OQST) RegisterQuestions(child, depth + 1);
+  }
+}
+
+// ---- Background sound ----
+
+void CWndPage::PlayBackgroundSound(CPlate* page) {
+  CRes* res = page ? page->GetBackgroundSound() : nullptr;
+  if (!IsValidResource(res)) {
+    soundRes_ = nullptr;
+    return;
+  }
+  if (res == soundRes_) return;  // the same sound keeps playing
+  soundRes_ = res;
+  // Neither the Flash-based player nor a system sound player exists here:
+  // a sound for the Flash-based player reports Flash as missing (once per
+  // run), any other sound is left silent. The page shows without sound.
+  if (IsFlashPlayableFile(std::u16string_view(res->m_strFullPath.c_str()), res)) ReportFlashMissing();
 }
 
 namespace {
@@ -293,7 +453,7 @@ void CWndPage::ComposeBackground(DC* dc) {
   if (!page_ || !dc) return;
   const COLORREF colour = page_->GetBackColor();
   dc->FillSolidRect(RECT{0, 0, width_, height_}, colour == COLORREF(-1) ? kDefaultBackColor : colour);
-  if (background_) TileBackground(*background_, dc, width_, height_, GetZoomPercent() != 100);
+  if (background_) TileBackground(*background_, dc, width_, height_, !backgroundPrescaled_ && GetZoomPercent() != 100);
 }
 
 void CWndPage::TileBackground(CBmp& picture, DC* dc, int width, int height, bool stretch) {
@@ -321,8 +481,8 @@ CWndObject* CWndPage::CreateObjectWindow(CCWObject* object) {
         ok = w->CreateForObject(this, object);
         window = std::move(w);
       } else if (text) {
-        auto w = std::make_unique<CWndTextBlock>();
-        ok = w->CreateForObject(this, text);
+        auto w = std::make_unique<CWndText>();
+        ok = w->CreateTextWindow(this, text);
         window = std::move(w);
       }
       break;
@@ -373,6 +533,110 @@ void CWndPage::CreateObjectWindows(CBaseObject* object, int pass, int depth) {
   } else if (IsGroupTag(object->GetType())) {
     for (CBaseObject* child : object->GetChildren()) CreateObjectWindows(child, pass, depth + 1);
   }
+}
+
+// ---- Going to objects, form tabbing ----
+
+namespace {
+
+bool IsPageContainerTag(ObjectTypeTag tag) {
+  return tag == TAG_TITL || tag == TAG_CHAP || tag == TAG_SECT || tag == TAG_PAGE || tag == TAG_FRAM ||
+         tag == TAG_TEST || tag == TAG_TRST || tag == TAG_ASSU || tag == TAG_TSEC;
+}
+
+// The page or other container that holds `object`.
+CPlate* HoldingPlate(CBaseObject* object) {
+  for (CBaseObject* p = object ? object->GetParent() : nullptr; p; p = p->GetParent())
+    if (auto* plate = dynamic_cast<CPlate*>(p)) return plate;
+  return nullptr;
+}
+
+bool IsFormElement(CWndObject* w) {
+  CCWObject* o = w->GetObject();
+  if (!o || o->m_nContentKind != CONTENT_FORMBASE) return false;
+  const uint32_t k = o->GetKind();
+  return k == FIELD_RADO || k == FIELD_CHKB || k == FIELD_ENTY || k == FIELD_COMB || k == FIELD_LIST;
+}
+
+}  // namespace
+
+void CWndPage::GoToObject(CBaseObject* object, bool scroll, CBaseObject* scrollTo, bool nested) {
+  if (!IsRealPointer(object)) return;
+  const ObjectTypeTag tag = object->GetType();
+  if (tag == TAG_ACTN) {
+    GoToObject(object->GetParent(), scroll, scrollTo, nested);
+    return;
+  }
+  if (IsPageContainerTag(tag)) {
+    auto* plate = dynamic_cast<CPlate*>(object);
+    CPlate* first = plate ? plate->FindFirstPage() : nullptr;
+    if (!first) return;
+    SetPage(first, false, false);
+    DeselectAllExcept(nullptr);
+    if (scroll && IsRealPointer(scrollTo)) ScrollToObject(scrollTo);
+    return;
+  }
+  if (IsGroupTag(tag)) {
+    if (object->GetDepth() > kMaxObjectDepth) return;
+    if (!nested) {
+      if (CPlate* holder = HoldingPlate(object)) SetPage(holder, false, false);
+      DeselectAllExcept(nullptr);
+      redrawEnabled_ = 0;
+    }
+    for (CBaseObject* child : object->GetChildren()) {
+      if (IsGroupTag(child->GetType())) {
+        GoToObject(child, scroll, scrollTo, true);
+      } else if (CWndObject* w = FindObjectWindow(child)) {
+        w->Select(true);
+        if (w->IsWindowVisible()) w->SetFocus();
+      }
+    }
+    if (!nested) {
+      redrawEnabled_ = 1;
+      RedrawPage(nullptr);
+    }
+    return;
+  }
+  if (tag == TAG_CWOB) {
+    if (CPlate* holder = HoldingPlate(object)) SetPage(holder, false, false);
+    if (scroll) ScrollToObject(object);
+  }
+}
+
+int CWndPage::ScrollToObject(CBaseObject* object) {
+  IPageHost* host = GetHost();
+  CWndObject* w = FindObjectWindow(object);
+  if (!host || !w || !view_) return 0;
+  RECT client;
+  view_->GetClientRect(&client);
+  const int extentX = std::max(width_, int(client.Width())), extentY = std::max(height_, int(client.Height()));
+  if (client.Width() >= extentX && client.Height() >= extentY) return 0;
+  const RECT r = w->GetRectInParent();
+  const int x = std::clamp(int(std::max<LONG>(r.left, 0)), 0, std::max(0, extentX - int(client.Width())));
+  const int y = std::clamp(int(std::max<LONG>(r.top, 0)), 0, std::max(0, extentY - int(client.Height())));
+  host->ScrollToPosition(POINT{x, y});
+  return 1;
+}
+
+void CWndPage::TabToNextFormElement(CCWObject* current, bool backwards) {
+  if (current && page_ && (triggerMask_ & (1u << TRIGGER_KEYSTROKE))) {
+    int32_t code = 0;
+    uint32_t modifiers = 0;
+    if (CAction::KeyCodeFromVirtualKey(VK_TAB, &code, &modifiers)) RunPageActions(TRIGGER_KEYSTROKE, code, modifiers);
+  }
+  std::vector<CWndObject*> elements;
+  for (CWndObject* w : windows_)
+    if (IsFormElement(w)) elements.push_back(w);
+  if (elements.empty()) return;
+  size_t next = backwards ? elements.size() - 1 : 0;
+  if (current) {
+    auto it = std::find_if(elements.begin(), elements.end(), [&](CWndObject* w) { return w->GetObject() == current; });
+    if (it != elements.end()) {
+      const size_t at = size_t(it - elements.begin());
+      next = backwards ? (at + elements.size() - 1) % elements.size() : (at + 1) % elements.size();
+    }
+  }
+  elements[next]->SetFocus();
 }
 
 // ---- Composing ----
@@ -718,6 +982,20 @@ BOOL CWndPage::OnSetCursor(ui::Window* window, UINT hitTest, UINT message) {
     return TRUE;
   }
   return ui::Window::OnSetCursor(window, hitTest, message);
+}
+
+void CWndPage::OnSetFocus(ui::Window* oldFocus) {
+  ui::Window::OnSetFocus(oldFocus);
+  SendMessage(WM_PANE_FOCUS, WPARAM(reinterpret_cast<uintptr_t>(GetSafeHwnd())), 0);
+  // The main frame hears of every focus change of the page.
+  ui::Window* frame = view_ ? view_->GetParent() : nullptr;
+  while (frame && frame->GetParent()) frame = frame->GetParent();
+  if (frame) frame->PostMessage(WM_FOCUS_CHANGED, 0, 0);
+}
+
+Brush* CWndPage::OnCtlColor(DC*, ui::Window*, UINT) {
+  static const std::shared_ptr<Brush> white = Brush::Stock(WHITE_BRUSH);
+  return white.get();
 }
 
 void CWndPage::OnDestroy() {

@@ -18,8 +18,11 @@
 class CAction;
 class CBaseObject;
 class CCWObject;
+class CObjQuestion;
 class CPlate;
+class CRes;
 class CWndObject;
+class IPageHost;
 
 // The tag PAGE answered to WM_QUERY_KIND.
 constexpr LRESULT kPageKindTag = 0x45474150;
@@ -44,7 +47,23 @@ class CWndPage : public ui::Window {
   void ComputePageSize();
   int GetPageWidth() const { return width_; }
   int GetPageHeight() const { return height_; }
-  int GetZoomPercent() const { return 100; }
+  // The view's zoom (100 without a view that has one).
+  int GetZoomPercent() const;
+  // The view that holds the page window, when it offers scrolling and zoom.
+  IPageHost* GetHost() const;
+  // Called on the view's resize: centres the page in the client area.
+  void CenterInView(int clientWidth, int clientHeight);
+  // Shows the page that holds `object` and focuses it (see the page load).
+  void GoToObject(CBaseObject* object, bool scroll, CBaseObject* scrollTo, bool nested);
+  // Scrolls the view so that the object's window is in view; 1 when it did.
+  int ScrollToObject(CBaseObject* object);
+  // Focus to the next (or previous) form element after `current`; none:
+  // the first one.
+  void TabToNextFormElement(CCWObject* current, bool backwards);
+  CPlate* GetPendingPage() const { return pendingTarget_; }
+  const std::vector<CObjQuestion*>& GetRegisteredQuestions() const { return questions_; }
+  // The background sound of the page shown, or none.
+  CRes* GetSoundResource() const { return soundRes_; }
   CBmp* GetPageBitmap() { return &picture_; }
   bool IsFirstPaintDone() const { return firstPaintDone_ != 0; }
 
@@ -98,6 +117,8 @@ class CWndPage : public ui::Window {
   void OnRButtonDown(UINT flags, POINT point) override;
   BOOL OnSetCursor(ui::Window* window, UINT hitTest, UINT message) override;
   void OnTimer(UINT id) override;
+  void OnSetFocus(ui::Window* oldFocus) override;
+  Brush* OnCtlColor(DC* dc, ui::Window* control, UINT ctlColorMessage) override;
   void OnDestroy() override;
 
  private:
@@ -112,6 +133,13 @@ class CWndPage : public ui::Window {
   std::vector<UINT> timerIds_;
   // Starts the entry transition of `page`; false when the page loads at once.
   bool StartPageTransition(CPlate* page);
+  // Checks before a page change; true when the change stops here.
+  bool StopsAtLeavingTest(CPlate* page);
+  bool StopsAtMissingAnswers(CPlate* page);
+  bool StopsAtNamePrompt(CPlate* page);
+  void RegisterQuestions(CBaseObject* object, int depth);
+  void PlayBackgroundSound(CPlate* page);
+  void SetHostScroll(int cx, int cy, bool toOrigin);
 
   ui::Window* view_ = nullptr;
   std::vector<CWndObject*> windows_;
@@ -140,6 +168,10 @@ class CWndPage : public ui::Window {
   CTransition transState_;
   Random15 random_{1};
   bool finishingTransition_ = false;
+  std::vector<CObjQuestion*> questions_;
+  int testSubmitted_ = 0;
+  CRes* soundRes_ = nullptr;
+  int backgroundPrescaled_ = 0;
 
   friend class CWndTextBlock;
  public:

@@ -1,20 +1,42 @@
 #include "shell/ActionHandler.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "actions/Action.h"
 #include "actions/ResultsDialog.h"
 #include "model/Plate.h"
+#include "model/Res.h"
+#include "model/TitleData.h"
 #include "objects/CWObject.h"
 #include "platform/types/Types.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/Styles.h"
+#include "runtime/WndImage.h"
 #include "runtime/WndObject.h"
 #include "runtime/WndPage.h"
 #include "shell/App.h"
 
 namespace {
-constexpr UINT kSwpNoMoveZorder = 0x0002 | 0x0004;  // SWP_NOMOVE | SWP_NOZORDER
+
+constexpr UINT kPopupViewId = 666;
+constexpr int kDefaultPopupWidth = 1009;
+constexpr int kDefaultPopupHeight = 662;
+
+CActionHandler* g_installed = nullptr;
+
+// The lParam of the marker that ends the dropping of an old title's records.
+const LPARAM kTitleFence = LPARAM(-1);
+
+void ForgetDestroyedPageWindow(const void* page) {
+  if (g_installed) g_installed->ForgetPageWindow(static_cast<CWndPage*>(const_cast<void*>(page)));
 }
+
+void ForgetClosedTitle() {
+  if (g_installed) g_installed->TitleClosed();
+}
+
+}  // namespace
 
 struct CActionHandler::Object : IActionObjectWindow {
   explicit Object(CWndObject* w) : window(w) {}
@@ -26,20 +48,55 @@ struct CActionHandler::Object : IActionObjectWindow {
   int Show() override { return window->Show(); }
   int Hide() override { return window->Hide(); }
   int IsVisible() override { return window->IsWindowVisible() ? 1 : 0; }
-  int MoveTo(int x, int y, int animate) override { return window->MoveTo(x, y, animate); }
+  // Moves and sizes happen at once: the page window has no stepped move or
+  // resize. The object keeps its run-time place; the page picture is
+  // recomposed where the window was.
+  int MoveTo(int x, int y, int) override {
+    CCWObject* object = window->GetObject();
+    CWndPage* page = window->GetPageWindow();
+    if (!object) return 0;
+    object->m_nRuntimeX = x;
+    object->m_nRuntimeY = y;
+    object->m_bMoved = 1;
+    if (!window->IsWindow()) return 1;
+    const RECT old = window->GetRectInParent();
+    window->SetWindowPos(static_cast<const ui::Window*>(nullptr), x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    if (page) page->RedrawPage(&old);
+    window->Moved(x, y);
+    window->Invalidate(TRUE);
+    if (page) page->UpdateWindow();
+    return 1;
+  }
   int SizeTo(int width, int height, int) override {
-    // The page window has no animated resize yet: the size changes at once.
-    if (auto* object = window->GetObject()) {
-      object->SetWidth(width);
-      object->SetHeight(height);
+    CCWObject* object = window->GetObject();
+    CWndPage* page = window->GetPageWindow();
+    if (!object) return 0;
+    object->m_nRuntimeWidth = width;
+    object->m_nRuntimeHeight = height;
+    object->m_bResized = 1;
+    if (!window->IsWindow()) return 1;
+    RECT area = window->GetRectInParent();
+    if (width > area.Width() || height > area.Height()) {
+      area.right = area.left + width;
+      area.bottom = area.top + height;
     }
     window->ResizeContents();
-    return window->SetWindowPos(static_cast<const ui::Window*>(nullptr), 0, 0, width, height, kSwpNoMoveZorder);
+    window->SetWindowPos(static_cast<const ui::Window*>(nullptr), 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+    if (page) {
+      page->RedrawPage(&area);
+      page->UpdateWindow();
+    }
+    return 1;
   }
   void GetRect(RECT* rect) override { window->GetRect(rect); }
   void SetValueText(const WString& text) override { window->SetValueText(text); }
   void ChangeContents(CRes* resource) override { window->ChangeContents(resource); }
-  void SetCharacterPose(CRes* pose, int keepRect) override { window->SetCharacterPose(pose, keepRect); }
+  // Only image windows show a pose, and only a pose that is a picture.
+  void SetCharacterPose(CRes* pose, int keepRect) override {
+    auto* image = dynamic_cast<CWndImage*>(window);
+    if (image && pose && pose != reinterpret_cast<CRes*>(-1) && pose->m_nType == RESTYPE_IMAGE)
+      image->ChangeImage(pose, 0, keepRect);
+  }
   int SetMute(bool mute) override { return window->SetMute(mute); }
   void ResetForm() override { window->ResetForm(); }
   // Progress bars, form buttons and test timers have no windows yet.
@@ -109,8 +166,27 @@ struct DelayTimers : ui::Window {
   std::function<void(CAction*)> onDue;
 };
 
+// A popup window opened by a goto: a frame of the popup window class named
+// by the item's window name, holding a view that is not the main view.
+struct CActionHandler::Popup : ui::Window {
+  explicit Popup(CActionHandler* h) : handler(h) {}
+  ~Popup() override {
+    if (view) handler->ForgetView(view.get());
+    view.reset();
+    if (IsWindow()) DestroyWindow();
+  }
+  void OnDestroy() override {
+    if (view) handler->ForgetView(view.get());
+    closed = true;
+  }
+
+  CActionHandler* handler;
+  std::unique_ptr<CKestraView> view;
+  bool closed = false;
+};
+
 struct CActionHandler::View : IActionView {
-  View(CActionHandler* h, CKestraView* v, CTitleData* title) : handler(h), view(v), executor(this, title) {
+  View(CActionHandler* h, CKestraView* v, CTitleData* t) : handler(h), view(v), executor(this, t), title(t) {
     timers.onDue = [this](CAction* action) {
       auto* record = new RunActionRecord;
       record->thenItem = std::make_unique<CActionItem>(action->m_thenItem);
@@ -131,8 +207,7 @@ struct CActionHandler::View : IActionView {
   }
   void GoToPage(CPlate* page, int force, int runtime, int push) override { view->GoToPage(page, force, runtime, push); }
   void GoToObjectPage(CPlate* page, int, CBaseObject*, int push) override { view->GoToPage(page, 1, 0, push); }
-  // Popup frames are not built yet: the page is shown in this view.
-  void ShowInPopup(const CActionItem&, CPlate* page) override { view->GoToPage(page, 1, 0, 1); }
+  void ShowInPopup(const CActionItem& item, CPlate* page) override { handler->ShowInPopup(item, page); }
   bool PostRunAction(RunActionRecord* record, IActionPageWindow* page) override {
     CWndPage* target = handler->PageWindowOf(page);
     return view->PostMessage(WM_RUNACTION, RunActionRecordParam(record), LPARAM(reinterpret_cast<intptr_t>(target)));
@@ -149,7 +224,14 @@ struct CActionHandler::View : IActionView {
   void CloseFrame() override {
     if (ui::Window* frame = view->GetParent()) frame->PostMessage(WM_CLOSE);
   }
-  bool OpenTitle(const WString&) override { return false; }
+  // The document replaces the running title; false when none is loaded.
+  bool OpenTitle(const WString& path) override {
+    CApp* app = CApp::Get();
+    if (!app || !app->OpenDocumentFile(path)) return false;
+    return app->g_TitleData.m_pRoot != nullptr;
+  }
+  // The platform layer has no printer dialog: as when the learner cancels
+  // it, nothing is printed.
   void PrintPages(IActionPageWindow*) override {}
   void ShowResultsDialog(const WString& results, const WString& title) override {
     CResultsDialog dialog(results, &title, view);
@@ -159,6 +241,7 @@ struct CActionHandler::View : IActionView {
   CActionHandler* handler;
   CKestraView* view;
   CActionExecutor executor;
+  CTitleData* title;
   DelayTimers timers;
 };
 
@@ -166,16 +249,110 @@ CActionHandler::CActionHandler() = default;
 
 CActionHandler::~CActionHandler() {
   if (GetRunActionHandler() == this) SetRunActionHandler(nullptr);
+  if (g_installed == this) {
+    g_installed = nullptr;
+    SetPageWindowDestroyedListener(nullptr);
+    CActionExecutor::SetTitleClosedListener(nullptr);
+  }
+  popups_.clear();
   CActionExecutor::ClearQueue();
 }
 
 CActionHandler::View* CActionHandler::ViewOf(CKestraView* view) {
+  CAppCommon* app = CAppCommon::Instance();
+  CTitleData* title = app ? &app->g_TitleData : nullptr;
   auto& slot = views_[view];
-  if (!slot) {
-    CAppCommon* app = CAppCommon::Instance();
-    slot = std::make_unique<View>(this, view, app ? &app->g_TitleData : nullptr);
-  }
+  // A view of an application that has gone, at the same address, starts
+  // afresh.
+  if (slot && slot->title != title && !slot->executor.IsRunningAction()) slot.reset();
+  if (!slot) slot = std::make_unique<View>(this, view, title);
   return slot.get();
+}
+
+bool CActionHandler::IsLivePageWindow(CKestraView* view, CWndPage* page) const {
+  if (page == view->GetActivePageWindow()) return true;
+  if (g_pMainView && page == g_pMainView->GetActivePageWindow()) return true;
+  for (const auto& popup : popups_)
+    if (!popup->closed && popup->view && page == popup->view->GetActivePageWindow()) return true;
+  return false;
+}
+
+void CActionHandler::ShowInPopup(const CActionItem& item, CPlate* page) {
+  // Frames closed since the last popup go now (never from their own
+  // messages).
+  std::erase_if(popups_, [](const std::unique_ptr<Popup>& p) { return p->closed; });
+  CApp* app = CApp::Get();
+  CTitleData* title = app ? &app->g_TitleData : nullptr;
+
+  int width = item.m_nWindowWidth, height = item.m_nWindowHeight;
+  if (width == -1 || height == -1) {
+    CPlate* current = g_pMainView ? g_pMainView->GetCurrentPage() : nullptr;
+    CPlate* sized = current && title ? title->FindNavigationTarget(&item, current) : nullptr;
+    if (sized) {
+      int32_t w = 0, h = 0;
+      sized->GetPageSize(&w, &h);
+      width = w;
+      height = h;
+    } else {
+      width = kDefaultPopupWidth;
+      height = kDefaultPopupHeight;
+    }
+  }
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+
+  Popup* popup = nullptr;
+  bool isNew = false;
+  if (item.m_nTarget != TARGET_CUSTOMMSG) {
+    for (const auto& p : popups_)
+      if (!p->closed && p->view && p->GetWindowText() == item.m_strWindowName) popup = p.get();
+  }
+  if (!popup) {
+    auto frame = std::make_unique<Popup>(this);
+    const WString className = app ? app->m_strPopupWndClass : WString();
+    const DWORD style = (WS_OVERLAPPEDWINDOW & ~WS_VISIBLE);
+    if (!frame->CreateEx(0, className, item.m_strWindowName, style, RECT{0, 0, width, height}, nullptr, 0)) return;
+    // The page fills the client area.
+    RECT rect{0, 0, width, height};
+    frame->CalcWindowRect(&rect);
+    frame->SetWindowPos(static_cast<const ui::Window*>(nullptr), 0, 0, rect.Width(), rect.Height(),
+                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (item.m_nWindowX != -1 && item.m_nWindowY != -1)
+      frame->SetWindowPos(static_cast<const ui::Window*>(nullptr), item.m_nWindowX, item.m_nWindowY, 0, 0,
+                          SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    else
+      frame->CenterWindow();
+    auto view = std::make_unique<CKestraView>(false);
+    if (!view->CreateView(frame.get())) {
+      // The frame was never shown; it goes with the view.
+      return;
+    }
+    view->SetDlgCtrlID(kPopupViewId);
+    view->SetWindowPos(static_cast<const ui::Window*>(nullptr), 0, 0, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (app && app->g_bFullScreenMode)
+      frame->SetWindowPos(HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    frame->view = std::move(view);
+    popup = frame.get();
+    popups_.push_back(std::move(frame));
+    isNew = true;
+  }
+
+  CKestraView* view = popup->view.get();
+  if (IsRealObject(item.m_pSubTarget))
+    view->GoToPage(page, 1, 0, 0);
+  else
+    view->GoToPage(page, 1, 0, 1);
+  popup->SendMessage(WM_PAGE_LOADED, isNew ? 1 : 0, 0);
+  popup->ShowWindow(SW_SHOW);
+  popup->UpdateWindow();
+  popup->SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+std::vector<CKestraView*> CActionHandler::PopupViews() const {
+  std::vector<CKestraView*> out;
+  for (const auto& popup : popups_)
+    if (!popup->closed && popup->view) out.push_back(popup->view.get());
+  return out;
 }
 
 IActionPageWindow* CActionHandler::PageOf(CWndPage* page) {
@@ -194,8 +371,29 @@ CWndPage* CActionHandler::PageWindowOf(IActionPageWindow* page) const {
   return page ? static_cast<Page*>(page)->page : nullptr;
 }
 
+void CActionHandler::TitleClosed() {
+  for (const auto& popup : popups_)
+    if (!popup->closed && popup->IsWindow()) popup->PostMessage(WM_CLOSE);
+  // Posted messages arrive in order: whatever was posted before the marker
+  // refers to the closed title.
+  dropping_ = g_pMainView && g_pMainView->IsWindow() && g_pMainView->PostMessage(WM_RUNACTION, 0, kTitleFence);
+}
+
 LRESULT CActionHandler::OnRunAction(CKestraView* view, WPARAM record, LPARAM pageWindow) {
+  if (pageWindow == kTitleFence) {
+    dropping_ = false;
+    return 0;
+  }
+  if (dropping_) {
+    TakeRunActionRecord(record);
+    return 0;
+  }
   auto* page = reinterpret_cast<CWndPage*>(pageWindow);
+  // A record whose page window has gone since it was posted goes with it.
+  if (page && !IsLivePageWindow(view, page)) {
+    TakeRunActionRecord(record);
+    return 0;
+  }
   RunActionRecord* raw = TakeRunActionRecord(record).release();
   return ViewOf(view)->executor.OnRunAction(raw, page ? PageOf(page) : nullptr);
 }
@@ -210,7 +408,13 @@ CBaseObject* CActionHandler::FindAction(uint32_t id) {
   return object && object->GetType() == TAG_ACTN ? object : nullptr;
 }
 
-void CActionHandler::ForgetView(CKestraView* view) { views_.erase(view); }
+void CActionHandler::ForgetView(CKestraView* view) {
+  auto it = views_.find(view);
+  if (it == views_.end()) return;
+  // Never free an executor under its own running item.
+  if (it->second->executor.IsRunningAction()) retired_.push_back(std::move(it->second));
+  views_.erase(it);
+}
 
 void CActionHandler::ForgetPageWindow(CWndPage* page) {
   auto it = pages_.find(page);
@@ -225,5 +429,8 @@ CActionHandler* InstallActionHandler() {
   // after the window system at exit.
   static CActionHandler* handler = new CActionHandler;
   SetRunActionHandler(handler);
+  g_installed = handler;
+  SetPageWindowDestroyedListener(ForgetDestroyedPageWindow);
+  CActionExecutor::SetTitleClosedListener(ForgetClosedTitle);
   return handler;
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "actions/ActionExecutor.h"
 #include "shell/KestraView.h"
@@ -30,16 +31,31 @@ class CActionHandler : public IRunActionHandler {
   CWndPage* PageWindowOf(IActionPageWindow* page) const;
   // The action of an id in the open title, none when there is none.
   CBaseObject* FindAction(uint32_t id);
+  // Shows `page` in the popup window that the item names (a new one for a
+  // custom message or a name not open yet).
+  void ShowInPopup(const CActionItem& item, CPlate* page);
+  // The views of the popup windows that are open.
+  std::vector<CKestraView*> PopupViews() const;
+  // The running title was closed: its popups close, and records already
+  // posted for it are dropped up to a marker posted now.
+  void TitleClosed();
 
  private:
   struct View;
   struct Page;
   struct Object;
+  struct Popup;
   View* ViewOf(CKestraView* view);
+  bool IsLivePageWindow(CKestraView* view, CWndPage* page) const;
 
   std::map<CKestraView*, std::unique_ptr<View>> views_;
   std::map<CWndPage*, std::unique_ptr<Page>> pages_;
   std::map<CWndObject*, std::unique_ptr<Object>> objects_;
+  std::vector<std::unique_ptr<Popup>> popups_;
+  // Views forgotten while their executor ran an item; freed with the
+  // handler.
+  std::vector<std::unique_ptr<View>> retired_;
+  bool dropping_ = false;
 };
 
 // Installs a handler for the program's views (none before); the shell calls

@@ -1,5 +1,6 @@
 #include "shell/KestraDoc.h"
 
+#include "actions/ActionExecutor.h"
 #include "common/RunState.h"
 #include "model/Plate.h"
 #include "shell/App.h"
@@ -40,6 +41,7 @@ bool CKestraDoc::OnOpenDocument(const WString& path) {
   CTitleData& title = app->g_TitleData;
   app->WriteUnitResults(nullptr);
   app->CloseTitle(&title);
+  CActionExecutor::TitleClosed();
   // The state of the title being opened is looked up under its own path.
   m_strPathName = path;
   app->m_bStateSectionKnown = false;

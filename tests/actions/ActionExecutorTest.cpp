@@ -210,8 +210,10 @@ TEST_F(Executor, DelayedShowAndHideStartTheirTransitions) {
   EXPECT_FALSE(pageWindow_.transitions[1].first);
 }
 
-// Every kind once: what the learner would see afterwards.
-TEST_F(Executor, EachKindActsOnThePage) {
+// What the executor asks of windows that the page runtime does not make yet
+// or whose effect a learner cannot see there (every kind on the real windows:
+// tests/shell/ActionHandlerKindsTest.cpp).
+TEST_F(Executor, KindsDriveTheirWindows) {
   auto* progress = new CCWObject(&title_, nullptr, CONTENT_PROGRESSBAR, nullptr, u"Bar");
   progress->m_nId = 50;
   page_->AppendChild(progress);
@@ -231,58 +233,19 @@ TEST_F(Executor, EachKindActsOnThePage) {
   };
   auto textCalls = [&] { return textWindow_->calls; };
   const Case cases[] = {
-      {"goto next page", [&] { return Item(ACTION_GOTO, nullptr, TARGET_NEXTPAGE); },
-       [&] { EXPECT_EQ(view_.gotos, (std::vector<CPlate*>{page2_})); }},
-      {"goto chosen page", [&] { return Item(ACTION_GOTO, page2_, TARGET_CHAPSECTPAGE); },
-       [&] { EXPECT_EQ(view_.gotos.back(), page2_); }},
-      {"goto url", [&] {
-         auto i = Item(ACTION_GOTO, nullptr, TARGET_URL);
-         i.m_strTargetString = WString(u"https://example.org/a?b=c");
-         return i;
-       },
-       [&] { EXPECT_EQ(opened_.back(), "https://example.org/a?b=c"); }},
-      {"goto url of another scheme", [&] {
-         auto i = Item(ACTION_GOTO, nullptr, TARGET_URL);
-         i.m_strTargetString = WString(u"javascript:alert(1)");
-         return i;
-       },
-       [&] {
-         EXPECT_EQ(opened_.size(), 1u);
-         EXPECT_EQ(Boxes().back(), "Could not start application or document: javascript:alert(1)");
-       }},
-      {"goto missing title", [&] {
-         auto i = Item(ACTION_GOTO, nullptr, TARGET_TITLE);
-         i.m_strTargetString = WString(u"missing.xml");
-         return i;
-       },
-       [&] { EXPECT_EQ(Boxes().back(), "Data file is invalid or corrupted!"); }},
-      {"back with empty history", [&] { return Item(ACTION_GOTO, nullptr, TARGET_BACK); },
-       [&] { EXPECT_EQ(host_.Beeps().back(), 0x30u); }},
       {"play", [&] { return Item(ACTION_PLAY, text_); }, [&] { EXPECT_EQ(Last(textCalls()), "play"); }},
       {"toggleplay", [&] { return Item(ACTION_TOGGLEPLAY, text_); }, [&] { EXPECT_EQ(Last(textCalls()), "pause"); }},
       {"stop", [&] { return Item(ACTION_STOP, text_); }, [&] { EXPECT_EQ(Last(textCalls()), "stop"); }},
       {"pause", [&] { return Item(ACTION_PAUSE, text_); }, [&] { EXPECT_EQ(Last(textCalls()), "pause"); }},
-      {"hide", [&] { return Item(ACTION_HIDE, text_); }, [&] { EXPECT_EQ(textWindow_->visible, 0); }},
-      {"toggleshow", [&] { return Item(ACTION_TOGGLESHOW, text_); }, [&] { EXPECT_EQ(textWindow_->visible, 1); }},
-      {"show", [&] { return Item(ACTION_SHOW, text_); }, [&] { EXPECT_EQ(Last(textCalls()), "show"); }},
-      {"mailto", [&] {
-         auto i = Item(ACTION_MAILTO);
-         i.m_strTargetString = WString(u"tutor@example.org");
-         return i;
-       },
-       [&] { EXPECT_EQ(opened_.back(), "mailto:tutor@example.org"); }},
       {"mailto with a line break", [&] {
          auto i = Item(ACTION_MAILTO);
          i.m_strTargetString = WString(u"a@b.org\nBcc:c@d.org");
          return i;
        },
-       [&] { EXPECT_EQ(opened_.back(), "mailto:tutor@example.org"); }},
-      {"launch missing file", [&] {
-         auto i = Item(ACTION_LAUNCH);
-         i.m_strTargetString = WString(u"notes.pdf");
-         return i;
-       },
-       [&] { EXPECT_EQ(Boxes().back(), "Could not start application or document: notes.pdf"); }},
+       [&] {
+         EXPECT_TRUE(opened_.empty());
+         EXPECT_EQ(Boxes().back(), "Could not start application or document: a@b.org\nBcc:c@d.org");
+       }},
       {"launch nothing", [&] { return Item(ACTION_LAUNCH); },
        [&] { EXPECT_EQ(Boxes().back(), "A file or program name was not specified for this action."); }},
       {"changecontents text", [&] {
@@ -307,33 +270,6 @@ TEST_F(Executor, EachKindActsOnThePage) {
          return i;
        },
        [&] { EXPECT_FALSE(Var(8)->GetValue().IsEmpty()); }},
-      {"resetvars", [&] { return Item(ACTION_RESETVARS); }, [&] { EXPECT_EQ(Var(8)->GetValue(), u""); }},
-      {"print", [&] { return Item(ACTION_PRINT); }, [&] { EXPECT_EQ(view_.prints, 1); }},
-      {"displaymsg", [&] {
-         auto i = Item(ACTION_DISPLAYMSG, nullptr, TARGET_STANDARDMSG);
-         i.m_strTargetString = WString(u"Well done");
-         return i;
-       },
-       [&] { EXPECT_EQ(Boxes().back(), "Well done"); }},
-      {"moveto at once", [&] {
-         auto i = Item(ACTION_MOVETO, text_);
-         i.m_nParam1 = 40;
-         i.m_nParam2 = 60;
-         i.m_nSpeed = 11;
-         return i;
-       },
-       [&] {
-         EXPECT_EQ(Last(textCalls()), "move 40,60");
-         EXPECT_EQ(text_->m_bMoved, 1);
-       }},
-      {"sizeto by percentage", [&] {
-         auto i = Item(ACTION_SIZETO, text_);
-         i.m_nItemFlags = ITEMFLAG_USEPERCENTAGE;
-         i.m_strTargetString = WString(u"50");
-         i.m_nSpeed = 11;
-         return i;
-       },
-       [&] { EXPECT_EQ(Last(textCalls()), "size 50x25"); }},
       {"stepprogress", [&] { return Item(ACTION_STEPPROGRESS, progress); },
        [&] { EXPECT_EQ(Last(progressWindow.calls), "step"); }},
       {"setprogress", [&] {
@@ -355,11 +291,8 @@ TEST_F(Executor, EachKindActsOnThePage) {
          EXPECT_EQ(page2_->m_nVisitState, 2);
          EXPECT_EQ(pageWindow_.visitedUpdates, 1);
        }},
-      {"runjavascript", [&] { return Item(ACTION_RUNJAVASCRIPT); }, [] {}},
-      {"tincan", [&] { return Item(ACTION_TINCAN); }, [] {}},
       {"flashcommand without a movie", [&] { return Item(ACTION_FLASHCOMMAND, text_); }, [] {}},
       {"unknown kind", [&] { return Item(99, text_); }, [] {}},
-      {"exit", [&] { return Item(ACTION_EXIT); }, [&] { EXPECT_EQ(view_.closes, 1); }},
   };
   Var(8)->m_strInitialValue = WString();
   Var(8)->SetValue(WString(u"42"));

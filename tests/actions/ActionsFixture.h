@@ -40,8 +40,6 @@ class Bytes {
   }
   // This part preceded by a length word that counts itself.
   Bytes Framed() const { return Bytes().U32(Size() + 4).Append(*this); }
-  // This part preceded by a length word that counts only the part.
-  Bytes Sized() const { return Bytes().U32(Size()).Append(*this); }
   // The first `count` bytes.
   Bytes Cut(uint32_t count) const {
     Bytes out;
@@ -58,12 +56,12 @@ class Bytes {
 // The base part of an object record (length word, id, parent id, name,
 // flags, last updated, empty string list, closing word).
 inline Bytes BasePart(int32_t id, int32_t parent, std::string_view name = "") {
-  return Bytes().I32(id).I32(parent).Str(name).U32(0).U32(0).U32(0).U32(0).Sized();
+  return Bytes().I32(id).I32(parent).Str(name).U32(0).U32(0).U32(0).U32(0).Framed();
 }
 
 // The container part of a record with its length word: a container record
 // that ends after its base part.
-inline Bytes ContainerPart(int32_t id, int32_t parent) { return BasePart(id, parent).Sized(); }
+inline Bytes ContainerPart(int32_t id, int32_t parent) { return BasePart(id, parent).Framed(); }
 
 struct XmlSnippet {
   explicit XmlSnippet(const std::string& xml) {

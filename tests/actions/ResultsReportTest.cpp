@@ -10,6 +10,7 @@
 #include "model/Plate.h"
 #include "model/TitleData.h"
 #include "model/Variable.h"
+#include "objects/ObjTestTimer.h"
 #include "objects/QuestionObject.h"
 
 namespace {
@@ -25,10 +26,7 @@ class Reports : public ::testing::Test {
     test_->AppendChild(page_);
     test_->m_bPromptForName = 0;
   }
-  void TearDown() override {
-    SetTestTimerDurationQuery(nullptr);
-    title_.Clear();
-  }
+  void TearDown() override { title_.Clear(); }
 
   CObjQuestion* Add(int32_t type, const char16_t* text, const char16_t* answer,
                     std::initializer_list<std::pair<const char16_t*, bool>> choices = {}, int32_t weight = 1) {
@@ -131,9 +129,10 @@ TEST_F(Reports, ScoreLinesByWeights) {
 }
 
 TEST_F(Reports, TimesEscapesAndVariables) {
-  SetTestTimerDurationQuery([](const CBaseObject*) { return int32_t(600); });
-  CPlate timer(&title_, nullptr, TAG_PAGE, u"timer");
-  test_->m_pTestTimer = &timer;
+  auto* timer = new CObjTestTimer(&title_, nullptr, u"timer");
+  timer->m_nTimerTime = 600;
+  test_->AppendChild(timer);
+  test_->m_pTestTimer = timer;
   test_->m_nTestFlags |= TESTFLAG_INCLUDEVARIABLES;
   Add(QTYPE_SHORTANSWER, u"a < b & c?", u"x<y", {});
   const WString vars = u"\t<variable>\r\n\t\t<variablename>V</variablename>\r\n\t</variable>\r\n";

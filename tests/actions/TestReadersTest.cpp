@@ -278,11 +278,11 @@ TEST_F(TestReaders, QuestionGroups) {
   EXPECT_EQ(g->m_pLinkObject, nullptr);
   EXPECT_EQ(g->m_pNumberObject, button_);
 
-  // Legacy: a skipped word, the group part (base and transitions), an
+  // Legacy: the group part (base and transitions) with its length word, an
   // ignored word, then the ids.
   Bytes groupPart = BasePart(41, 2);
   groupPart.I32(0).I32(0).I32(10).I32(0).I32(0).I32(10);
-  Bytes record = Bytes().U32(0).Append(groupPart);
+  Bytes record = groupPart.Framed();
   record.U32(0).I32(4).I32(3).I32(11).I32(12).I32(13).I32(14).I32(15).I32(16);
   CTestResultsQuestionGroup b(&title_);
   ReadRecord(b, record, 12);

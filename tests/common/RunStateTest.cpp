@@ -140,4 +140,22 @@ TEST_F(RunState, UnitScores) {
   EXPECT_EQ(GetUnitScore(unit), 7);
 }
 
+TEST_F(RunState, UnitTimeCountsFromTheUnitsStartAndNeverGoesBelowZero) {
+  auto* unit = Add(title_->m_pRoot, new CAssignableUnit(title_, nullptr, u"Unit"), 50);
+  CVariable* time = AddVariable(-275, u"AICC_Time", VARF_RESERVED);
+  CVariable* elapsed = AddVariable(-266, u"ElapsedTime", VARF_RESERVED | VARF_CURRDATETIME);
+  app_.m_pCurrentUnit = unit;
+  elapsed->m_tFirstUse = 1000000;
+  elapsed->m_tTime = 125;
+  UpdateTimeVariable(elapsed);
+  EXPECT_EQ(unit->m_nTime1, 1000000);
+  EXPECT_EQ(unit->m_nTime2, 125);
+  EXPECT_EQ(time->m_strValue.GetLength(), 8);
+  // A start restored from an earlier run, long before this run's first use.
+  unit->m_nTime1 = 1000000 - 5000;
+  UpdateTimeVariable(elapsed);
+  EXPECT_EQ(unit->m_nTime2, 0);
+  app_.m_pCurrentUnit = nullptr;
+}
+
 }  // namespace

@@ -220,4 +220,30 @@ TEST(ScreenDC, DrawsIntoTheScreenSource) {
   EXPECT_EQ(DC::CreateScreen()->GetTarget(), nullptr);
 }
 
+TEST(ScreenDC, TakesTheScreenOnlyWhenDrawnWithOrReadFrom) {
+  auto screen = Bitmap::CreateColor(32, 32);
+  int taken = 0;
+  DC::SetScreenSource([&] {
+    ++taken;
+    return screen;
+  });
+  // Compatible bitmaps and capabilities need no picture of the screen.
+  auto made = DC::CreateScreen()->CreateCompatibleBitmap(8, 8);
+  ASSERT_NE(made, nullptr);
+  EXPECT_FALSE(made->IsMono());
+  EXPECT_GT(DC::CreateScreen()->GetDeviceCaps(LOGPIXELSX), 0);
+  EXPECT_EQ(taken, 0);
+  // Read from: taken once, then kept.
+  screen->Row(5)[5] = PixelFromColor(RGB(1, 2, 3));
+  auto dc = DC::CreateScreen();
+  EXPECT_EQ(dc->GetPixel(5, 5), RGB(1, 2, 3));
+  auto copy = Bitmap::CreateColor(4, 4);
+  auto memory = DC::CreateMemory();
+  memory->SelectBitmap(copy);
+  EXPECT_TRUE(memory->BitBlt(0, 0, 4, 4, dc.get(), 4, 4, SRCCOPY));
+  EXPECT_EQ(ColorFromPixel(copy->PixelAt(1, 1)), RGB(1, 2, 3));
+  EXPECT_EQ(taken, 1);
+  DC::SetScreenSource(nullptr);
+}
+
 }  // namespace

@@ -27,6 +27,28 @@ TEST(AssignableUnit, NewUnitsFollowTheTitlesUnits) {
   title.m_pRoot->AppendChild(second);
   EXPECT_EQ(second->m_strSystemId.str(), u"A007");
   EXPECT_EQ(second->m_strUnitType.str(), u"Quiz");
+
+  // The highest unit is found again after the root's children change in
+  // other ways than appends, and after a number changes.
+  auto numberOfNext = [&] {
+    CAssignableUnit next(&title, nullptr);
+    return next.m_nUnitNumber;
+  };
+  EXPECT_EQ(numberOfNext(), 8);
+  title.m_pRoot->RemoveChild(second);
+  delete second;
+  EXPECT_EQ(numberOfNext(), 7);
+  auto* front = new CAssignableUnit(&title, nullptr);
+  front->m_nUnitNumber = 20;
+  title.m_pRoot->InsertChild(0, front);
+  EXPECT_EQ(numberOfNext(), 21);
+  front->m_nUnitNumber = 3;
+  EXPECT_EQ(numberOfNext(), 7);
+  title.m_pRoot->AppendChild(new CPlate(&title, nullptr, TAG_PAGE, u""));
+  auto* last = new CAssignableUnit(&title, nullptr);
+  last->m_nUnitNumber = 9;
+  title.m_pRoot->AppendChild(last);
+  EXPECT_EQ(numberOfNext(), 10);
 }
 
 TEST(AssignableUnit, TimeAllowedTexts) {
@@ -113,7 +135,7 @@ LegacyBytes PlatePart(int32_t id) {
   LegacyBytes base;
   base.U32(uint32_t(id)).U32(1).Str8("U").U32(0).U32(0).U32(0).U32(0);
   LegacyBytes plate;
-  plate.U32(base.Size()).Append(base).U32(0xFFFFFFFF);
+  plate.Part(base).U32(0xFFFFFFFF);
   return plate;
 }
 
@@ -123,7 +145,7 @@ TEST(AssignableUnit, ReadsLegacyRecords) {
   title.m_pRoot->m_nId = 1;
   LegacyBytes plate = PlatePart(2);
   LegacyBytes rec;
-  rec.U32(plate.Size()).Append(plate).U32(7).Str8("Exam").Str8("a").Str8("b");
+  rec.Part(plate).U32(7).Str8("Exam").Str8("a").Str8("b");
   rec.U32(50).U32(60).U32(300).U32(TIMELIMIT_EXITNOMESSAGE);
   rec.Str8("1").Str8("2").Str8("3").Str8("4").Str8("").Str8("Dev");
   rec.U32(PREREQ_DEFAULT).U32(2).U32(8).U32(9);
@@ -147,7 +169,7 @@ TEST(AssignableUnit, ReadsLegacyRecords) {
 
   // A record that ends after the unit type keeps the rest.
   LegacyBytes shortRec;
-  shortRec.U32(plate.Size()).Append(PlatePart(3)).U32(4).Str8("T");
+  shortRec.Part(PlatePart(3)).U32(4).Str8("T");
   auto* other = new CAssignableUnit(&title, nullptr);
   CBinaryFile shortFile(shortRec.Bytes());
   EXPECT_EQ(other->ReadBinary(&title, shortFile, shortRec.Size()), shortRec.Size());

@@ -183,7 +183,8 @@ double LoadSeconds(const std::string& text) {
 // (with their id references, variables and conditions) costs far less than
 // a hundred times the time. The bound is loose; the benchmark measures.
 TEST(HostileTitle, LoadingScalesLinearly) {
-  for (generated::Shape shape : {generated::Shape::kChapters, generated::Shape::kFlat, generated::Shape::kDeep}) {
+  for (generated::Shape shape :
+       {generated::Shape::kChapters, generated::Shape::kFlat, generated::Shape::kDeep, generated::Shape::kUnits}) {
     SCOPED_TRACE(int(shape));
     generated::TitleSpec small{500, shape}, large{5000, shape};
     const std::string smallText = generated::TitleXml(small), largeText = generated::TitleXml(large);

@@ -31,6 +31,8 @@ class LegacyBytes {
     b_.insert(b_.end(), other.b_.begin(), other.b_.end());
     return *this;
   }
+  // A nested part: its length word, which counts its own 4 bytes, then the part.
+  LegacyBytes& Part(const LegacyBytes& part) { return U32(part.Size() + 4).Append(part); }
   uint32_t Size() const { return uint32_t(b_.size()); }
   const std::vector<uint8_t>& Bytes() const { return b_; }
 

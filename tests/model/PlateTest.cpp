@@ -337,7 +337,7 @@ TEST(Plate, ReadsLegacyRecords) {
   {
     LegacyBytes base = BaseRecord(1, 0);
     LegacyBytes rec;
-    rec.U32(base.Size()).Append(base).U32(0xFFFFFFFF).U32(0x123);
+    rec.Part(base).U32(0xFFFFFFFF).U32(0x123);
     CBinaryFile file(rec.Bytes());
     EXPECT_EQ(title.m_pRoot->ReadBinary(&title, file, rec.Size()), rec.Size());
     EXPECT_EQ(title.m_pRoot->m_crBackground, 0xFFFFFFu);
@@ -347,7 +347,7 @@ TEST(Plate, ReadsLegacyRecords) {
 
   LegacyBytes base = BaseRecord(3, 1);
   LegacyBytes rec;
-  rec.U32(base.Size()).Append(base);
+  rec.Part(base);
   rec.U32(0xFFFFFFFF).U32(0x0000FF).U32(640).U32(480).Append(Font60(-16, "Verdana"));
   rec.U32(50).U32(77).U32(INHERIT_SOME);
   rec.U32(4).U32(0).U32(3).U32(9).U32(12);  // excluded: 0 and its own id are dropped
@@ -385,7 +385,7 @@ TEST(Plate, ReadsLegacyRecords) {
 
   // A record cut inside the excluded list keeps the later defaults.
   LegacyBytes cut;
-  cut.U32(base.Size()).Append(BaseRecord(4, 1));
+  cut.Part(BaseRecord(4, 1));
   cut.U32(1).U32(2).U32(3).U32(4).Append(Font60(-1, "")).U32(0).U32(0).U32(0).U32(1000).U32(9);
   auto* shorter = new CPlate(&title, nullptr, TAG_PAGE, u"");
   CBinaryFile cutFile(cut.Bytes());

@@ -3,8 +3,10 @@
 
 #include <string>
 
+#include "model/ReservedVariables.h"
 #include "model/TitleData.h"
 #include "model/Variable.h"
+#include "platform/text/ManualClock.h"
 
 namespace {
 
@@ -46,14 +48,51 @@ TEST_F(VariablesExport, VariablesOfOtherTitleTypesStayOut) {
   }
 }
 
+TEST_F(VariablesExport, GoldenTextAndMarkup) {
+  Add(u"Score", u"80");
+  Add(u"Unit", u"u1", VARF_AICC);
+  EXPECT_EQ(Text(), "Score=80\r\n");
+  EXPECT_EQ(Xml(false),
+            "<vendulevariables>\r\n"
+            "\t<variable>\r\n\t\t<variablename>Score</variablename>\r\n"
+            "\t\t<variablevalue>80</variablevalue>\r\n\t</variable>\r\n"
+            "</vendulevariables>\r\n");
+  // The AICC variable shows in both forms only for an AICC title.
+  title.m_nTitleType = TITLETYPE_AICC;
+  EXPECT_EQ(Text(), "Score=80\r\nUnit=u1\r\n");
+  EXPECT_EQ(Xml(true),
+            "\t<variable>\r\n\t\t<variablename>Score</variablename>\r\n"
+            "\t\t<variablevalue>80</variablevalue>\r\n\t</variable>\r\n"
+            "\t<variable>\r\n\t\t<variablename>Unit</variablename>\r\n"
+            "\t\t<variablevalue>u1</variablevalue>\r\n\t</variable>\r\n");
+}
+
 TEST_F(VariablesExport, MarkupIsEscapedAndLineBreaksStaySingle) {
   EXPECT_EQ(Xml(true), "");
   EXPECT_EQ(Xml(false), "<vendulevariables>\r\n</vendulevariables>\r\n");
-  Add(u"Note", u"a<b & c\r\nd");
-  EXPECT_EQ(Text(), "Note=a<b & c\r\nd\r\n");
+  Add(u"Note", u"a<b & c\r\nd\x01</variablevalue>");
+  // The text form writes the value as it is, each line break one CR LF.
+  EXPECT_EQ(Text(), "Note=a<b & c\r\nd\x01</variablevalue>\r\n");
+  // The markup cannot be broken or extended by a value.
   EXPECT_EQ(Xml(false),
             "<vendulevariables>\r\n\t<variable>\r\n\t\t<variablename>Note</variablename>\r\n"
-            "\t\t<variablevalue>a&lt;b &amp; c<br />d</variablevalue>\r\n\t</variable>\r\n</vendulevariables>\r\n");
+            "\t\t<variablevalue>a&lt;b &amp; c\r\nd &lt;/variablevalue&gt;</variablevalue>\r\n"
+            "\t</variable>\r\n</vendulevariables>\r\n");
+}
+
+TEST_F(VariablesExport, DateAndTimeVariablesShowTheTimeOfTheExport) {
+  ManualClock clock(1000);
+  SetClock(&clock);
+  auto* elapsed = new CVariable(&title, WString(u"ElapsedTime"), WString(), VARF_CURRDATETIME, 0);
+  elapsed->m_nId = RVID_ELAPSED_TIME;
+  title.m_variables.push_back(elapsed);
+  const std::string atStart = "ElapsedTime=" + elapsed->GetValue().ToUtf8() + "\r\n";
+  clock.SetNow(1000 + 3661);
+  const std::string text = Text();
+  SetClock(nullptr);
+  EXPECT_NE(text, atStart);
+  EXPECT_EQ(text, "ElapsedTime=" + elapsed->m_strValue.ToUtf8() + "\r\n");
+  EXPECT_NE(text.find("01"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "ObjectsFixture.h"
 #include "model/LegacyValues.h"
+#include "model/RecordReader.h"
 #include "objects/ObjDocument.h"
 #include "objects/ObjGroup.h"
 #include "objects/ObjText.h"
@@ -154,17 +155,18 @@ TEST_F(CWObjectTest, LegacyRecords) {
       {"only its length", 12, Bytes().U32(4), {-1, -1, -1, -1}},
   };
   for (const Case& c : cases) {
-    // The content-object part stands alone here: its reader is handed the
-    // length word that the caller has read.
+    // The content-object part stands alone here, read as the part of a
+    // derived record; a word after it must stay unread.
     title_.Clear();
     MakeTitle();
     title_.m_nVersion = c.version;
     Bytes all = c.record;
     all.U32(0xA5A5A5A5);
     CBinaryFile file(all.Data());
-    const uint32_t length = ReadUInt32(file);
     CObjDocument object(&title_);
-    EXPECT_EQ(object.CCWObject::ReadBinary(&title_, file, length), length > 4 ? length - 4 : 0) << c.what;
+    CRecordReader r(file, c.record.Size());
+    r.Part([&](uint32_t part) { return object.CCWObject::ReadBinary(&title_, file, part); });
+    EXPECT_EQ(r.Consumed(), c.record.Size()) << c.what;
     EXPECT_EQ(file.GetPosition(), c.record.Size()) << c.what;
     EXPECT_EQ((std::vector<int32_t>{object.m_nX, object.m_nY, object.m_nWidth, object.m_nHeight}), c.geometry)
         << c.what;

@@ -297,7 +297,7 @@ TEST_F(FormDataTest, MarkupEscapesNamesAndValues) {
   };
   // A field's CR LF becomes %0A; a parameter's does not.
   EXPECT_EQ(xml.ToUtf8(), "<vendulevariables>\r\n" + element("Name", "Ann &lt;&amp;&gt;%0ASmith") +
-                              element("Size", "L") + element("Agree", "") + element("course", "a<br />&lt;b&gt;") +
+                              element("Size", "L") + element("Agree", "") + element("course", "a\r\n&lt;b&gt;") +
                               "</vendulevariables>\r\n");
 }
 
@@ -321,7 +321,7 @@ TEST_F(FormDataTest, IncludedVariables) {
   EXPECT_EQ(xml.ToUtf8(),
             "<vendulevariables>\r\n"
             "\t<variable>\r\n\t\t<variablename>NameVar</variablename>\r\n"
-            "\t\t<variablevalue>Ann &lt;&amp;&gt;<br />Smith</variablevalue>\r\n\t</variable>\r\n"
+            "\t\t<variablevalue>Ann &lt;&amp;&gt;\r\nSmith</variablevalue>\r\n\t</variable>\r\n"
             "\t<variable>\r\n\t\t<variablename>SizeVar</variablename>\r\n"
             "\t\t<variablevalue>L</variablevalue>\r\n\t</variable>\r\n"
             "</vendulevariables>\r\n");
@@ -332,7 +332,7 @@ TEST_F(FormTest, LegacyFormRecords) {
   Bytes group = BasePart(20, 4);
   group.I32(0).I32(0).I32(10).I32(0).I32(0).I32(10);
   Bytes current;
-  current.U32(group.Size()).Append(group).Str("http://x").U32(FORMFLAG_HTTP | FORMFLAG_PERSIST);
+  current.Append(group.Framed()).Str("http://x").U32(FORMFLAG_HTTP | FORMFLAG_PERSIST);
   current.U32(2).Str("a").Str("b").U32(1).Str("1").I32(810).Append(Item(ACTION_NONE)).Str("Subject");
   auto* form = ReadRecord<CObjForm>(current);
   EXPECT_EQ(form->m_nId, 20);
@@ -357,7 +357,7 @@ TEST_F(FormTest, LegacyFormRecords) {
 
   // A record that ends after the flags keeps the rest at its defaults.
   Bytes cut;
-  cut.U32(group.Size()).Append(group).Str("").U32(FORMFLAG_EMAIL);
+  cut.Append(group.Framed()).Str("").U32(FORMFLAG_EMAIL);
   auto* shortForm = ReadRecord<CObjForm>(cut);
   EXPECT_EQ(shortForm->m_nFormFlags, FORMFLAG_EMAIL);
   EXPECT_TRUE(shortForm->m_children.empty());
@@ -411,7 +411,7 @@ TEST_F(FormTest, LegacyRadioGroupRecords) {
   Bytes group = BasePart(22, 4);
   group.I32(0).I32(0).I32(10).I32(0).I32(0).I32(10);
   Bytes current;
-  current.U32(group.Size()).Append(group).U32(RADIOGROUPFLAG_PERSIST).Append(NoConditions()).I32(802);
+  current.Append(group.Framed()).U32(RADIOGROUPFLAG_PERSIST).Append(NoConditions()).I32(802);
   current.Str("Pick").Append(Item(ACTION_SHOW));
   auto* radioGroup = ReadRecord<CObjFormRadioGroup>(current);
   EXPECT_EQ(radioGroup->m_nId, 22);

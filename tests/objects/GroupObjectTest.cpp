@@ -43,7 +43,7 @@ TEST_F(GroupObjectTest, LegacyRecords) {
   Bytes group = BasePart(20, 2);
   group.I32(TRANS_FADE).I32(1).I32(2).I32(TRANS_NONE).I32(0).I32(7);
   Bytes record;
-  record.U32(group.Size()).Append(group).U32(GROUPFLAG_FOOTER);
+  record.Append(group.Framed()).U32(GROUPFLAG_FOOTER);
   auto* full = ReadRecord<CObjGroup>(record);
   EXPECT_EQ(full->m_nId, 20);
   EXPECT_EQ(full->m_pParent, Page(2));
@@ -53,7 +53,7 @@ TEST_F(GroupObjectTest, LegacyRecords) {
 
   // Without the flags word the group keeps its defaults there.
   Bytes shorter;
-  shorter.U32(group.Size()).Append(group);
+  shorter.Append(group.Framed());
   EXPECT_EQ(ReadRecord<CObjGroup>(shorter)->m_nGroupFlags, 0u);
 }
 

@@ -57,7 +57,7 @@ class Bytes {
 inline Bytes BasePart(int32_t id, int32_t parent) {
   Bytes body;
   body.I32(id).I32(parent).Str("").U32(0).U32(0).U32(0).U32(0);
-  return Bytes().U32(body.Size()).Append(body);
+  return body.Framed();
 }
 
 // The content-object part, framed: base part, point, size, visible,

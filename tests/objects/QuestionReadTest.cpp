@@ -443,7 +443,7 @@ Bytes ChoiceRecord(uint32_t flags, const char* feedback, int32_t x, int32_t y, u
 
 Bytes QuestionRecord(const Bytes& base, const Bytes& fields) {
   Bytes record;
-  record.U32(base.Size()).Append(base).Append(fields);
+  record.Append(base.Framed()).Append(fields);
   return record;
 }
 

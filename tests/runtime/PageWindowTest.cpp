@@ -3,6 +3,10 @@
 // screen, mouse input injected, actions received by a recording view.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include "RecordingView.h"
 #include "actions/Action.h"
 #include "common/AppCommon.h"
@@ -15,6 +19,7 @@
 #include "platform/host/HeadlessHost.h"
 #include "runtime/PageRenderer.h"
 #include "runtime/PageRuntimeServicesImpl.h"
+#include "runtime/ResourcePicture.h"
 #include "runtime/WndButton.h"
 #include "runtime/WndPage.h"
 
@@ -102,6 +107,24 @@ TEST_F(PageWindow, ShowsBackgroundPicturesButtonsAndStatusIndicators) {
   ASSERT_EQ(RecordKinds(), std::vector<int>{ACTION_DISPLAYMSG});
   EXPECT_EQ(view.records[0]->source->GetId(), 106);
   EXPECT_EQ(view.records[0]->thenItem->m_strTargetString, u"Welcome");
+}
+
+TEST_F(PageWindow, PicturesShownAgainComeFromTheCacheUntilThereIsNoPage) {
+  Show(12);
+  EXPECT_GT(PictureCacheSize(), 0u);
+  // Back on the page the kept copies look as the decoded pictures did: the
+  // opaque image stretched, the transparent PNG over the tiles, the buttons.
+  page.SetPage(Page(13));
+  page.SetPage(Page(12));
+  host.RunUntilIdle();
+  EXPECT_EQ(At(89, 69), kRed);
+  EXPECT_EQ(At(105, 20), kBlue);
+  EXPECT_EQ(At(130, 20), kYellow);
+  EXPECT_EQ(At(40, 110), kGreen);
+  EXPECT_EQ(At(140, 110), kOlive);
+  // No page (the title closes): the kept pictures go.
+  page.SetPage(nullptr);
+  EXPECT_EQ(PictureCacheSize(), 0u);
 }
 
 TEST_F(PageWindow, ButtonFollowsTheMouseAndPostsItsActionOnRelease) {
@@ -221,6 +244,7 @@ TEST_F(PageWindow, VisitStatesOfContainersFromTheirPages) {
   const Case cases[] = {{0, 0, 0, 0}, {2, 0, 0, 1}, {2, 1, 0, 1}, {2, 2, 2, 2}};
   for (const Case& c : cases) {
     Page(15)->m_nVisitState = c.visited14;
+    Page(16)->m_nVisitState = c.visited14;
     Page(12)->m_nVisitState = c.visited12;
     Page(13)->m_nVisitState = c.visited13;
     Page(14)->m_nVisitState = c.visited14;
@@ -375,6 +399,46 @@ TEST_F(PageWindow, AnotherPageDuringATransitionEndsIt) {
   EXPECT_EQ(page.GetTransitionType(), 0);
   EXPECT_EQ(page.GetPage(), Page(13));
   EXPECT_EQ(At(280, 190), kPageBlue);
+}
+
+}  // namespace
+
+namespace {
+
+// Runs posted messages until `done` holds; the GIF animator composes its
+// frames on a worker thread, so this waits in real time (bounded).
+bool WaitFor(host::HeadlessHost& host, const std::function<bool()>& done) {
+  for (int i = 0; i < 5000; ++i) {
+    host.RunUntilIdle();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+TEST_F(PageWindow, GifButtonsAndIndicatorsAnimateOnTheClock) {
+  Show(16);
+  auto* button = dynamic_cast<CWndButton*>(page.FindWindowByObjectId(401));
+  auto* indicator = dynamic_cast<CWndButton*>(page.FindWindowByObjectId(402));
+  ASSERT_NE(button, nullptr);
+  ASSERT_NE(indicator, nullptr);
+  ASSERT_NE(button->GetRunningAnimation(), nullptr);
+  ASSERT_NE(indicator->GetRunningAnimation(), nullptr) << "the visited page shows the normal image";
+  // Frame 1 (red), then after its 100 ms frame 2 (blue), in both.
+  EXPECT_TRUE(WaitFor(host, [&] { return At(20, 20) == kRed && At(60, 20) == kRed; }));
+  host.Advance(100);
+  EXPECT_TRUE(WaitFor(host, [&] { return At(20, 20) == kBlue && At(60, 20) == kBlue; }));
+  // Hovering shows the still over image and stops the animation; leaving
+  // plays it again from its first frame.
+  host.MouseMove(Screen(20, 20));
+  host.RunUntilIdle();
+  EXPECT_EQ(At(20, 20), kPurple);
+  EXPECT_EQ(button->GetRunningAnimation(), nullptr);
+  host.MouseMove(Screen(200, 150));
+  EXPECT_TRUE(WaitFor(host, [&] { return At(20, 20) == kRed; }));
+  EXPECT_NE(button->GetRunningAnimation(), nullptr);
+  // The page behind stays white.
+  EXPECT_EQ(At(40, 20), RGB(255, 255, 255));
 }
 
 }  // namespace

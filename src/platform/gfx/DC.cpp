@@ -63,9 +63,18 @@ std::unique_ptr<DC> DC::CreateScreen() {
     source = gScreenSource;
   }
   std::unique_ptr<DC> dc(new DC(Kind::Screen));
-  if (source) dc->target_ = source();
+  dc->screenSource_ = std::move(source);
   dc->UpdateClip();
   return dc;
+}
+
+void DC::TakeScreen() const {
+  if (!screenSource_) return;
+  DC& self = const_cast<DC&>(*this);
+  auto source = std::move(self.screenSource_);
+  self.screenSource_ = nullptr;
+  self.target_ = source();
+  self.UpdateClip();
 }
 
 void DC::SetScreenSource(std::function<std::shared_ptr<Bitmap>()> source) {
@@ -99,16 +108,22 @@ void DC::SetDeviceClip(std::optional<Region> clip) {
 }
 
 std::unique_lock<std::recursive_mutex> DC::Hold() const {
+  TakeScreen();
   if (!binding_) return {};
   return binding_->Refresh(const_cast<DC&>(*this));
 }
 
 void DC::UpdateClip() {
-  if (!target_) {
+  if (!target_ && !screenSource_) {
     visible_.SetEmpty();
     return;
   }
-  visible_ = Region(target_->Bounds());
+  if (target_) {
+    visible_ = Region(target_->Bounds());
+  } else {
+    const SIZE screen = GetScreenSize();
+    visible_ = Region(RECT{0, 0, screen.cx, screen.cy});
+  }
   if (deviceClip_) {
     Region d = *deviceClip_;
     d.Offset(surfaceOrigin_.x, surfaceOrigin_.y);
@@ -359,6 +374,7 @@ int DC::ExtSelectClipRgn(const Region* region, int mode) {
     current = *clip_;
   } else {
     // No clip: the whole device, in device coordinates.
+    TakeScreen();
     RECT all = target_ ? target_->Bounds() : RECT{};
     all.Offset(-surfaceOrigin_.x, -surfaceOrigin_.y);
     current = Region(all);

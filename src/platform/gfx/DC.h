@@ -83,7 +83,10 @@ class DC {
   const std::optional<Region>& GetDeviceClip() const { return deviceClip_; }
   // The bitmap drawn into (memory DC: the selected bitmap; may be null for a
   // screen DC without source).
-  const std::shared_ptr<Bitmap>& GetTarget() const { return target_; }
+  const std::shared_ptr<Bitmap>& GetTarget() const {
+    TakeScreen();
+    return target_;
+  }
 
   // ---- Objects ----
   // Memory DCs only: answers the previously selected bitmap, or nullptr (and
@@ -233,6 +236,10 @@ class DC {
  private:
   explicit DC(Kind kind);
   void UpdateClip();
+  // A screen DC takes its picture of the screen when it is first drawn with
+  // or read from: most screen DCs only answer capabilities or make
+  // compatible bitmaps, and composing the screen is costly.
+  void TakeScreen() const;
   // Refreshes a bound target and holds it for one operation (empty lock for
   // DCs without binding).
   std::unique_lock<std::recursive_mutex> Hold() const;
@@ -252,6 +259,7 @@ class DC {
   Kind kind_;
   std::unique_ptr<Binding> binding_;
   std::shared_ptr<Bitmap> target_;
+  std::function<std::shared_ptr<Bitmap>()> screenSource_;  // until TakeScreen
   POINT surfaceOrigin_{};
   std::optional<Region> deviceClip_;
   std::optional<Region> clip_;  // the program's clip, device coordinates

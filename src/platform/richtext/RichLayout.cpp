@@ -11,6 +11,7 @@
 #include "platform/gfx/Font.h"
 #include "platform/gfx/FontImpl.h"
 #include "platform/gfx/FontSet.h"
+#include "platform/richtext/RichPicture.h"
 
 namespace {
 
@@ -95,6 +96,8 @@ struct Builder {
   std::vector<std::pair<int, RECT>>& objects;
   std::map<std::pair<int, int>, std::unique_ptr<RichLayout::Piece>> reuse;  // by (paragraph, column)
   int widest = 0;
+  // Decoded pictures by object index (null: not decoded).
+  const std::vector<std::unique_ptr<RichPicture>>* pictures = nullptr;
 
   // A layout of the previous build at a new width, else a new one.
   std::unique_ptr<RichLayout::Piece> Take(int para, int from, int width, bool firstLine) {
@@ -130,9 +133,20 @@ struct Builder {
     if (opt.objectSize && opt.objectSize(index, &s)) {
     } else if (index >= 0 && size_t(index) < doc.objects.size()) {
       const EmbeddedObject& o = doc.objects[size_t(index)];
+      const RichPicture* picture =
+          pictures && size_t(index) < pictures->size() ? (*pictures)[size_t(index)].get() : nullptr;
+      const bool metafile = o.format == PictureFormat::Emf || o.format == PictureFormat::Wmf;
       if (o.goalWidth > 0 && o.goalHeight > 0) {
         s.cx = TwipsToPx(int64_t(o.goalWidth) * o.scaleX / 100, opt.zoom);
         s.cy = TwipsToPx(int64_t(o.goalHeight) * o.scaleY / 100, opt.zoom);
+      } else if (picture && (metafile || o.width <= 0 || o.height <= 0)) {
+        // No wanted size: the picture's own (a metafile's stored size is in
+        // hundredths of a millimetre).
+        s.cx = int(int64_t(picture->NaturalSize().cx) * o.scaleX / 100 * opt.zoom / 100);
+        s.cy = int(int64_t(picture->NaturalSize().cy) * o.scaleY / 100 * opt.zoom / 100);
+      } else if (metafile) {
+        s.cx = int(int64_t(o.width) * 96 / 2540 * opt.zoom / 100);
+        s.cy = int(int64_t(o.height) * 96 / 2540 * opt.zoom / 100);
       } else {
         s.cx = int(int64_t(o.width) * opt.zoom / 100);
         s.cy = int(int64_t(o.height) * opt.zoom / 100);
@@ -235,6 +249,24 @@ struct Builder {
     pango_layout_set_font_description(layout, desc);
     pango_font_description_free(desc);
     pango_layout_set_text(layout, text.data(), int(text.size()));
+    // Line spacing: a multiple of single spacing (every line, the last one
+    // too), "at least" (positive) or "exactly" (negative) an absolute line
+    // height; with the factor 1 beside it the taller of the two wins. Every
+    // character may start a line: the lines of one layout stay within the
+    // layout's coordinates.
+    const int lineBudget = std::max(kMaxSize / int(std::min<size_t>(text.size() + 1, kMaxSize)), 1);
+    if (p.format.lineMultiple && p.format.lineSpacing > 0) {
+      double tallest = 1;
+      for (const Run& r : p.runs) tallest = std::max(tallest, PixelSize(r.format) * 1.5);
+      const double factor = std::min(double(std::clamp(p.format.lineSpacing, 120, 2400)) / 240.0,
+                                     std::max(1.0, lineBudget / tallest));
+      Insert(attrs, pango_attr_line_height_new(factor), 0, G_MAXUINT);
+    } else if (!p.format.lineMultiple && p.format.lineSpacing != 0) {
+      const int64_t twips = p.format.lineSpacing < 0 ? -int64_t(p.format.lineSpacing) : int64_t(p.format.lineSpacing);
+      const int px = std::clamp(TwipsToPx(twips, opt.zoom), 1, lineBudget);
+      Insert(attrs, pango_attr_line_height_new_absolute(px * PANGO_SCALE), 0, G_MAXUINT);
+      if (p.format.lineSpacing > 0) Insert(attrs, pango_attr_line_height_new(1.0), 0, G_MAXUINT);
+    }
     pango_layout_set_attributes(layout, attrs);
     pango_attr_list_unref(attrs);
     pango_layout_set_width(layout, std::max(width, 1) * PANGO_SCALE);
@@ -247,8 +279,6 @@ struct Builder {
       case ParaAlign::Justify: pango_layout_set_justify(layout, TRUE); break;
       default: break;
     }
-    if (pf.lineMultiple && pf.lineSpacing > 0)
-      pango_layout_set_line_spacing(layout, float(std::clamp(pf.lineSpacing, 120, 2400)) / 240.0f);
     // Tab stops relative to the layout's left; default stops every half inch.
     const int left = TwipsToPx(pf.leftIndent, opt.zoom);
     PangoTabArray* tabs = pango_tab_array_new(0, FALSE);
@@ -475,7 +505,12 @@ void RichLayout::Build(const RichDocument& doc, const Options& options) {
   for (const RichFont& f : doc.fonts) families.push_back(FamilyFor(f.face));
   FontSet& set = FontSet::Get();
   std::lock_guard<std::mutex> lock(set.Lock());
+  if (!same) {
+    pictures_.clear();
+    for (const EmbeddedObject& o : doc.objects) pictures_.push_back(RichPicture::Decode(o));
+  }
   Builder b{doc, options_, options_.textColor, std::move(families), set.Context(true), pieces_, objects_, {}};
+  b.pictures = &pictures_;
   if (same)
     for (auto& piece : pieces_) {
       const std::pair<int, int> key{piece->para, piece->firstCol};
@@ -562,12 +597,30 @@ void RichLayout::Paint(cairo_t* cr, const RECT& clip, const Selection* selection
   for (const Cell& c : cells_)
     if (c.border) cairo_rectangle(cr, c.rect.left + 0.5, c.rect.top + 0.5, c.rect.Width(), c.rect.Height());
   cairo_stroke(cr);
-  // Pictures show their frames; window objects are drawn by their windows.
+  // Pictures; those that do not decode show their frames. Window objects
+  // are drawn by their windows.
   setColor(RGB(128, 128, 128));
-  for (const auto& [index, r] : objects_)
-    if (size_t(index) < kindOf_.size() && kindOf_[size_t(index)] == ObjectKind::Picture)
+  for (const auto& [index, r] : objects_) {
+    if (size_t(index) >= kindOf_.size() || kindOf_[size_t(index)] != ObjectKind::Picture) continue;
+    RECT meet;
+    if (!IntersectRect(&meet, r, clip)) continue;
+    RichPicture* picture = size_t(index) < pictures_.size() ? pictures_[size_t(index)].get() : nullptr;
+    std::shared_ptr<Bitmap> bits = picture ? picture->Render(r.right - r.left, r.bottom - r.top) : nullptr;
+    if (bits && bits->Stride() > 0) {
+      std::lock_guard<std::recursive_mutex> lock(bits->Mutex());
+      cairo_surface_t* image = cairo_image_surface_create_for_data(
+          reinterpret_cast<unsigned char*>(bits->Row(0)), CAIRO_FORMAT_ARGB32, bits->Width(), bits->Height(),
+          int(bits->Stride()));
+      cairo_set_source_surface(cr, image, r.left, r.top);
+      cairo_rectangle(cr, r.left, r.top, bits->Width(), bits->Height());
+      cairo_fill(cr);
+      cairo_surface_destroy(image);
+      setColor(RGB(128, 128, 128));
+    } else {
       cairo_rectangle(cr, r.left + 0.5, r.top + 0.5, r.right - r.left - 1, r.bottom - r.top - 1);
-  cairo_stroke(cr);
+      cairo_stroke(cr);
+    }
+  }
 }
 
 void RichLayout::Draw(DC& dc, int x, int y, const RECT& clipIn, const Selection* selection) const {

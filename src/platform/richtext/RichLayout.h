@@ -86,6 +86,8 @@ class RichLayout {
   std::vector<Cell> cells_;
   std::vector<std::pair<int, RECT>> objects_;
   std::vector<ObjectKind> kindOf_;
+  // Decoded pictures by object index, kept while the text stays the same.
+  std::vector<std::unique_ptr<class RichPicture>> pictures_;
   int height_ = 0;
   int width_ = 0;
 };

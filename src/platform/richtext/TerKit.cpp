@@ -232,6 +232,7 @@ BOOL TerUpdateBackground(HWND control, DC* dc, int x, int y, COLORREF color) {
   c->params.backgroundX = x;
   c->params.backgroundY = y;
   c->params.backgroundColor = color;
+  if (!dc) return TRUE;  // the background is forgotten; nothing is painted now
   c->Invalidate(FALSE);
   c->UpdateWindow();
   return TRUE;

@@ -168,6 +168,7 @@ std::optional<std::string> GetTerBuffer(HWND control, long* length = nullptr, vo
 std::optional<std::u16string> TerTranslateRTF(TerCreateParams* params, BOOL create);
 
 // ---- Drawing ----
+// A null DC only makes the control forget its background (no repaint).
 BOOL TerUpdateBackground(HWND control, DC* dc, int x, int y, COLORREF color);
 BOOL TerRenderToBackground(HWND control, DC* dc, BOOL surface);
 BOOL TerQuickRepaint(HWND control);

@@ -1,0 +1,83 @@
+// libFuzzer harness for the binary title loader: the input is a binary title
+// read from memory, as a title packaged in the program file is. An input
+// that starts with "!" is instead the chunk sequence of a protected title:
+// the harness puts magic, version and a settings chunk with a verifier
+// before it and enciphers it with the password that the prompt answers, so
+// the loader deciphers and reads it. Messages are answered with "cancel"; a
+// failure is reported, never a fault.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "common/BinaryFile.h"
+#include "common/Crypto.h"
+#include "fuzz/FuzzHost.h"
+#include "model/TitleData.h"
+#include "objects/ContentObjectMakers.h"
+#include "objects/QuestionObject.h"
+
+namespace {
+
+constexpr char16_t kPassword[] = u"Open Sesame";
+
+class PasswordHost : public fuzz::CancellingHost {
+ public:
+  int AskTitlePassword(const BYTE*, size_t, WString& password) override {
+    password = WString(kPassword);
+    return IDOK;
+  }
+};
+
+void U32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+}
+
+std::vector<uint8_t> Encipher(const uint8_t* data, size_t size) {
+  CCrypto crypto;
+  crypto.SetKey(WString(kPassword));
+  std::vector<BYTE> out;
+  crypto.Encrypt(data, size, out);
+  return out;
+}
+
+std::vector<uint8_t> ProtectedTitle(const uint8_t* chunks, size_t size) {
+  SetUnicodeTitle(false);
+  SetUnicodeTitleQuery(&IsUnicodeTitle);
+  const std::string key = CurrentCipherSettings().defaultKey;
+  const std::vector<uint8_t> verifier = Encipher(reinterpret_cast<const uint8_t*>(key.data()), key.size());
+  std::vector<uint8_t> file = {'Q', 'Z', 'T'};
+  U32(file, 12);
+  std::vector<uint8_t> glbl;
+  U32(glbl, 100);
+  U32(glbl, 0x4);  // an enciphered verifier follows
+  U32(glbl, 0);
+  U32(glbl, 0);    // empty text
+  U32(glbl, uint32_t(verifier.size()));
+  glbl.insert(glbl.end(), verifier.begin(), verifier.end());
+  U32(glbl, 0);
+  file.insert(file.end(), {'G', 'L', 'B', 'L'});
+  U32(file, uint32_t(glbl.size()));
+  file.insert(file.end(), glbl.begin(), glbl.end());
+  const std::vector<uint8_t> body = Encipher(chunks, size);
+  file.insert(file.end(), body.begin(), body.end());
+  return file;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool registered = (RegisterContentObjectMakers(), RegisterQuestionObjectMakers(), true);
+  (void)registered;
+  PasswordHost host;
+  std::vector<uint8_t> bytes;
+  if (size > 0 && data[0] == '!')
+    bytes = ProtectedTitle(data + 1, size - 1);
+  else
+    bytes.assign(data, data + size);
+  CTitleData title;
+  CBinaryFile file(std::span<const uint8_t>(bytes.data(), bytes.size()));
+  if (title.IsBinaryTitleFile(WString(), &file)) title.LoadBinary(WString(), &file);
+  return 0;
+}

@@ -1,0 +1,21 @@
+// What the page window needs of the scrolling view that holds it: the zoom,
+// the scroll sizes and position, deselecting every object window and the
+// learner-name prompt. The main view implements it; a view without it
+// counts as zoom 100 that never scrolls.
+#pragma once
+#include "platform/types/Types.h"
+
+class IPageHost {
+ public:
+  virtual ~IPageHost() = default;
+  virtual int GetZoomPercent() const = 0;
+  // The scrollable extent (the page size, or the client size without a page).
+  virtual void SetScrollSizes(int cx, int cy) = 0;
+  virtual POINT GetScrollPosition() const = 0;
+  virtual void ScrollToPosition(POINT position) = 0;
+  // Shows the learner-name dialog modally; true when it ended with OK.
+  virtual bool AskLearnerName() = 0;
+  // A page window shown in a pane of a frame set leaves scrolling and
+  // centring to the frame set.
+  virtual bool IsFrameSet() const { return false; }
+};

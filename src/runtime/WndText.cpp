@@ -1,0 +1,945 @@
+#include "runtime/WndText.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "actions/Action.h"
+#include "actions/RunActionRecord.h"
+#include "model/Plate.h"
+#include "model/Variable.h"
+#include "objects/ObjText.h"
+#include "objects/QuestionObject.h"
+#include "platform/gfx/Brush.h"
+#include "platform/host/Host.h"
+#include "platform/richtext/TerLinks.h"
+#include "platform/text/Codec.h"
+#include "platform/ui/Input.h"
+#include "runtime/RichTextService.h"
+#include "runtime/WndPage.h"
+
+int g_LiveTextWindows = 0;
+bool g_TextLimitWarned = false;
+CActionItem g_LinkActionItem;
+
+namespace {
+
+// One embedded window is moved at a time.
+bool g_movingEmbedded = false;
+
+constexpr int kDefaultWidth = 200;
+constexpr int kDefaultHeight = 80;
+
+CObjQuestion* QuestionParent(CCWObject* object) {
+  CBaseObject* p = object ? object->GetParent() : nullptr;
+  return p && p->GetType() == TAG_OQST ? dynamic_cast<CObjQuestion*>(p) : nullptr;
+}
+
+bool IsQuestionItem(CCWObject* object) {
+  CObjQuestion* q = QuestionParent(object);
+  return q && q->FindChoiceByObject(object);
+}
+
+int64_t Scaled(int64_t value, int zoom) { return value * zoom / 100; }
+
+}  // namespace
+
+CWndText::CWndText() {
+  params_ = TerCreateParams();
+  ++g_LiveTextWindows;
+}
+
+CWndText::~CWndText() {
+  DestroyWindow();
+  --g_LiveTextWindows;
+  g_TextLimitWarned = false;
+}
+
+CObjText* CWndText::Text() const { return dynamic_cast<CObjText*>(object_); }
+int CWndText::Zoom() const { return page_ ? page_->GetZoomPercent() : 100; }
+
+bool CWndText::IsDefaultText() const {
+  CObjText* t = Text();
+  return t && (t->m_nTextFlags & TEXTFLAG_DEFAULTTEXTMASK) != 0;
+}
+
+bool CWndText::Wraps() const {
+  CObjText* t = Text();
+  return t && (t->m_nTextFlags & TEXTFLAG_WRAPOBJECTS) != 0;
+}
+
+// ---- Creation ----
+
+int CWndText::CreateTextWindow(CWndPage* page, CObjText* object) {
+  if (!page || !object) return 0;
+  // 1, 2. Model object and page; a block without placement gets a default
+  // rectangle.
+  page_ = page;
+  object_ = object;
+  CPlate* plate = page->GetPage();
+  const int zoom = Zoom();
+  if (object->m_nX == -1 || object->m_nWidth == -1) {
+    RECT r;
+    const bool centred = object->m_nX == -1;
+    PlaceDefaultRect(int(Scaled(kDefaultWidth, zoom)), int(Scaled(kDefaultHeight, zoom)), &r, centred,
+                     centred ? 0 : object->GetLeft(plate), centred ? 0 : object->GetTop(plate));
+    object->SetRect(r, plate);
+  }
+  // 3.
+  if (!CreateObjectWnd(page, object)) return 0;
+
+  // 4. A drag-and-drop item starts on its drop zone's centre.
+  bool matching = false;
+  if (CObjQuestion* q = QuestionParent(object)) {
+    matching = q->m_nQuestionType == QTYPE_MATCHING;
+  }
+
+  // 5. The text as wide characters.
+  const bool rtf = CObjText::IsRtfText(object->m_strText);
+  wideCopy_ = object->m_strText.GetWide();
+
+  // 6. Page font and colour.
+  LOGFONTW font{};
+  COLORREF textColour = 0;
+  const bool hasFont = plate && plate->GetFont(&font, &textColour);
+  const int points = hasFont ? std::abs(MulDiv(font.lfHeight, 72, 96)) : 10;
+  const std::string face = hasFont && font.lfFaceName[0] ? Utf16ToUtf8(font.lfFaceName) : std::string("Arial");
+
+  // 7. The creation record and the pictures.
+  const int inset = object->GetFrameInset();
+  const int w = object->GetWidth(), h = object->GetHeight();
+  params_.x = inset;
+  params_.y = inset;
+  params_.width = std::max(w - 2 * inset, 1);
+  params_.height = std::max(h - 2 * inset, 1);
+  params_.limit = 100000;
+  params_.readOnly = 1;
+  params_.mode = 1;
+  params_.inputKind = 'B';
+  params_.buffer = nullptr;
+  params_.bufferLength = 0;
+  params_.lineDelimiter = 13;
+  params_.outputFormat = TER_OUTPUT_RTF;
+  params_.scrollBars = (object->m_nTextFlags & TEXTFLAG_VERTICALSCROLL) ? 1 : 0;
+  params_.parent = GetSafeHwnd();
+  params_.style = WS_CHILD | (createHidden_ ? TER_STYLE_HIDDEN : 0);
+  params_.fontFace = face;
+  params_.pointSize = points;
+  params_.passThru = 0;
+  params_.textColor = textColour;
+  if (w > 0 && h > 0 && w <= kMaxWindowSide && h <= kMaxWindowSide) objectPicture_.Create(w, h);
+  params_.backgroundDC = objectPicture_.m_pDC.get();
+  params_.backgroundX = inset;
+  params_.backgroundY = inset;
+  const int tw = int(Scaled(int64_t(w) - 2 * inset, zoom)), th = int(Scaled(int64_t(h) - 2 * inset, zoom));
+  if (tw > 0 && th > 0 && tw <= kMaxWindowSide && th <= kMaxWindowSide) textPicture_.Create(tw, th);
+
+  // 8. The kit's default flag words.
+  const bool scroll = params_.scrollBars != 0;
+  TerSetFlags(nullptr, 1, 0x300004);
+  TerSetFlags2(nullptr, 1, 0x92002);
+  TerSetFlags5(nullptr, 1, 0x80000);
+  TerSetFlags3(nullptr, 1, 0x24000000);
+  TerSetFlags3(nullptr, matching ? 1 : 0, 0x40000000);
+  TerSetFlags(nullptr, scroll ? 1 : 0, 0x8000);
+  TerSetFlags2(nullptr, scroll ? 1 : 0, 0x200);
+  TerSetFlags3(nullptr, scroll ? 0 : 1, 0x80);
+  TerSetFlags4(nullptr, 1, 1);
+  TerSetFlags7(nullptr, 1, TER_FLAG7_BACKGROUND_DC);
+  TerSetFlags3(nullptr, 1, 0x2000);
+  TerSetFlags3(nullptr, 1, 0x40000);
+  TerSetFlags7(nullptr, 1, TER_FLAG7_CLICK_TO_PARENT);
+  TerSetFlags7(nullptr, object->HasClickAction() || IsQuestionItem(object) ? 1 : 0, TER_FLAG7_HAND_CURSOR);
+  TerSetFlags7(nullptr, 0, 0x80000);
+  TerSetFlags7(nullptr, 1, 0x200000);
+
+  // 9. The control. Without one the block shows its frame and background.
+  if (CreateTerWindow(&params_)) TerSetZoom(params_.control, zoom);
+
+  // 10. Content.
+  HWND control = params_.control;
+  if (rtf) {
+    SetTerBuffer(control, object->m_strText.GetBytes(), object->m_strText.GetLength(), nullptr, 0);
+  } else {
+    if (IsDefaultText()) wideCopy_ = WString();
+    const UINT style = hasFont ? ((font.lfWeight >= 700 ? TER_STYLE_BOLD : 0) | (font.lfItalic ? TER_STYLE_ITALIC : 0) |
+                                  (font.lfUnderline ? TER_STYLE_UNDERLINE : 0))
+                               : 0;
+    SetTerDefaultFont(control, face.c_str(), points, style, hasFont ? font.lfCharSet : 0, textColour, 1);
+    TerInsertTextU(control, wideCopy_.c_str(), 0, -1, 1);
+    TerSetModify(control, 0);
+  }
+
+  // 11. Frame.
+  if (object->m_nMarginSize != 0 || object->m_bOutline || object->m_nBorderSize > 0) {
+    margin_ = int(Scaled(object->m_nMarginSize, zoom));
+    borderWidth_ = int(Scaled(object->m_nBorderSize, zoom));
+    outline_ = object->m_bOutline ? 1 : 0;
+    borderColour_ = object->m_crBorder;
+    outlineColour_ = object->m_crOutline;
+  }
+  backgroundBrush_ = object->m_crBackground;
+  borderBrush_ = borderColour_;
+  outlineBrush_ = outlineColour_;
+
+  // 12. Default-text blocks show no text in the viewer.
+  if (IsDefaultText())
+    if (ui::Window* c = ui::Window::FromHandle(control)) c->ShowWindow(SW_HIDE);
+  UpdateBackground();
+  return 1;
+}
+
+void CWndText::DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* plate, int x, int y, HWND control,
+                          const std::vector<CBaseObject*>* pageObjects) {
+  auto* text = dynamic_cast<CObjText*>(object);
+  if (!text || !dc) return;
+  if (!control && page) control = page->GetTextControl();
+  if (!IsTerControl(control) || text->GetWidth() <= 0 || text->GetHeight() <= 0) return;
+  const int inset = text->GetFrameInset();
+  if (ui::Window* w = ui::Window::FromHandle(control))
+    w->MoveWindow(0, 0, std::max(text->GetWidth() - 2 * inset, 1), std::max(text->GetHeight() - 2 * inset, 1));
+  // A live window's current text is drawn.
+  auto* live = page ? dynamic_cast<CWndText*>(page->FindObjectWindow(object)) : nullptr;
+  RenderTextObject(*dc, text, plate, WrapAdd(x, text->GetLeft(plate)), WrapAdd(y, text->GetTop(plate)), control,
+                   pageObjects, live ? live->GetControl() : nullptr, live ? &live->GetWideCopy() : nullptr);
+}
+
+// ---- Pictures and drawing ----
+
+void CWndText::FreeObjectPicture() {
+  // The control keeps the picture's DC as its background: it forgets it
+  // first.
+  TerUpdateBackground(params_.control, nullptr, params_.backgroundX, params_.backgroundY, kNoColor);
+  params_.backgroundDC = nullptr;
+  objectPicture_.Free(0);
+}
+
+void CWndText::PlaceWrapFrames() {
+  HWND control = params_.control;
+  TerInvalidatetObjFrames(control);
+  CObjText* text = Text();
+  if (text && Wraps() && page_ && page_->GetPage()) {
+    CPlate* plate = page_->GetPage();
+    std::vector<CBaseObject*> objects;
+    CPlate::CollectPageObjects(plate, objects, 3);
+    CPlate::RemoveExcludedObjects(plate, objects);
+    std::vector<CBaseObject*> placed;
+    CObjText::CollectWrapRects(text, control, &objects, &placed);
+    for (CBaseObject* o : placed)
+      if (CWndObject* w = page_->FindObjectWindow(o)) w->UpdateBackground();
+  }
+  TerRemoveUnusedObjFrames(control);
+}
+
+int CWndText::UpdateBackground() {
+  CObjText* text = Text();
+  if (!text) return 0;
+  // 1.
+  PlaceWrapFrames();
+  // 2.
+  RECT r;
+  GetRect(&r);
+  const int zoom = Zoom();
+  const int margin = int(Scaled(text->m_nMarginSize, zoom)), border = int(Scaled(text->m_nBorderSize, zoom));
+  const int outline = text->m_bOutline ? 1 : 0;
+  if (margin != margin_ || border != borderWidth_ || outline != outline_) {
+    margin_ = margin;
+    borderWidth_ = border;
+    outline_ = outline;
+  }
+  const int64_t w64 = int64_t(r.right) - r.left, h64 = int64_t(r.bottom) - r.top;
+  if (w64 <= 0 || h64 <= 0 || w64 > kMaxWindowSide || h64 > kMaxWindowSide) {
+    backgroundStale_ = 0;
+    return 0;
+  }
+  const int w = int(w64), h = int(h64);
+  const int g = Inset();
+  const int tw = w - 2 * g, th = h - 2 * g;
+  // 3.
+  if (objectPicture_.m_cx < w || objectPicture_.m_cy < h) FreeObjectPicture();
+  if (!objectPicture_.m_pDC && objectPicture_.Create(w, h) == 0) FreeObjectPicture();
+  if (textPicture_.m_cx < tw || textPicture_.m_cy < th || backgroundStale_) textPicture_.Free(0);
+  backgroundStale_ = 0;
+
+  // 4. Page or colour, outline, border, then the control's background.
+  if (DC* dc = objectPicture_.m_pDC.get()) {
+    CBmp* pagePicture = page_ ? page_->GetPageBitmap() : nullptr;
+    if ((backgroundBrush_ == kNoColor || Wraps()) && pagePicture && pagePicture->m_pDC)
+      dc->BitBlt(0, 0, w, h, pagePicture->m_pDC.get(), r.left, r.top, SRCCOPY);
+    if (backgroundBrush_ != kNoColor) dc->FillSolidRect(RECT{0, 0, w, h}, dc->GetNearestColor(backgroundBrush_));
+    if (outlineBrush_ != kNoColor && outline_) {
+      auto brush = Brush::CreateSolid(dc->GetNearestColor(outlineBrush_));
+      dc->FrameRect(RECT{0, 0, w, h}, brush.get());
+    }
+    if (borderBrush_ != kNoColor && borderWidth_ > 0) {
+      const RECT inside{outline_, outline_, w - outline_, h - outline_};
+      const uint32_t kind = text->m_nTextFlags & TEXTFLAG_BORDERMASK;
+      const COLORREF c = borderColour_;
+      if (kind == TEXTFLAG_BORDERCUTOUT || kind == TEXTFLAG_BORDERRIDGE) {
+        DrawFrameBevel(*dc, inside, borderWidth_, GetRValue(c), GetGValue(c), GetBValue(c),
+                       kind == TEXTFLAG_BORDERCUTOUT);
+      } else {
+        const int b = borderWidth_;
+        const COLORREF colour = dc->GetNearestColor(borderBrush_);
+        dc->FillSolidRect(RECT{inside.left, inside.top, inside.right, inside.top + b}, colour);
+        dc->FillSolidRect(RECT{inside.left, inside.top, inside.left + b, inside.bottom}, colour);
+        dc->FillSolidRect(RECT{inside.left, inside.bottom - b, inside.right, inside.bottom}, colour);
+        dc->FillSolidRect(RECT{inside.right - b, inside.top, inside.right, inside.bottom}, colour);
+      }
+    }
+    params_.x = params_.y = params_.backgroundX = params_.backgroundY = g;
+    params_.backgroundDC = dc;
+    TerUpdateBackground(params_.control, dc, g, g, page_ && page_->GetPage() ? page_->GetPage()->GetBackColor() : 0);
+  }
+  // 5. The text area.
+  if (!textPicture_.m_pDC && tw > 0 && th > 0) {
+    if (textPicture_.Create(tw, th) && textPicture_.m_pDC && objectPicture_.m_pDC && IsTerControl(params_.control)) {
+      textPicture_.m_pDC->BitBlt(0, 0, tw, th, objectPicture_.m_pDC.get(), g, g, SRCCOPY);
+      TerRenderToBackground(params_.control, textPicture_.m_pDC.get(), 0);
+    }
+  }
+  // 6.
+  if (excluded_)
+    for (auto it = children_.rbegin(); it != children_.rend(); ++it) (*it)->UpdateBackground();
+  return 1;
+}
+
+void CWndText::Draw(DC* dc, int x, int y, int flag) {
+  // 1, 2.
+  if (!dc || !MayDraw(flag) || editing_) return;
+  if (backgroundStale_) UpdateBackground();
+  // 3.
+  if (IsDefaultText() && wideCopy_.IsEmpty()) return;
+  // 4.
+  int c = 0;
+  if (IsTerControl(params_.control) && objectPicture_.m_pDC && textPicture_.m_pDC) {
+    c = Inset();
+    textPicture_.m_pDC->BitBlt(0, 0, textPicture_.m_cx, textPicture_.m_cy, objectPicture_.m_pDC.get(), c, c,
+                               SRCCOPY);
+    TerRenderToBackground(params_.control, textPicture_.m_pDC.get(), 0);
+  }
+  // 5.
+  RECT client{};
+  GetClientRect(&client);
+  if (objectPicture_.m_pDC)
+    dc->BitBlt(x, y, std::min<int>(client.right, objectPicture_.m_cx), std::min<int>(client.bottom, objectPicture_.m_cy),
+               objectPicture_.m_pDC.get(), 0, 0, SRCCOPY);
+  if (c && textPicture_.m_pDC) {
+    const int tw = std::min<int>(textPicture_.m_cx, client.right - 2 * c);
+    const int th = std::min<int>(textPicture_.m_cy, client.bottom - 2 * c);
+    if (tw > 0 && th > 0) dc->BitBlt(x + c, y + c, tw, th, textPicture_.m_pDC.get(), 0, 0, SRCCOPY);
+  }
+  // 6. Inline children at their places in the block.
+  for (CWndObject* child : std::vector<CWndObject*>(children_)) {
+    if (child->IsExcludedFromPagePicture() || !child->GetObject() || !child->IsWindow()) continue;
+    const RECT r = child->GetRectInParent();
+    child->Draw(dc, x + r.left, y + r.top, flag);
+  }
+}
+
+void CWndText::OnPaint() {
+  PAINTSTRUCT ps;
+  DC* dc = BeginPaint(&ps);
+  if (dc && !IsFloating()) {
+    if (excluded_) UpdateBackground();
+    Draw(dc, 0, 0, 0);
+  }
+  EndPaint(&ps);
+}
+
+void CWndText::RecomposeOwnRect() {
+  if (!page_ || !IsWindow()) return;
+  RECT r = GetRectInParent();
+  page_->RedrawPage(&r);
+}
+
+int CWndText::SetFrameColours(COLORREF background, COLORREF border, COLORREF outline, int rebuild) {
+  CObjText* text = Text();
+  if (!text) return 0;
+  // 1.
+  if (rebuild || background == kNoColor || border == kNoColor || outline == kNoColor) {
+    FreeObjectPicture();
+    textPicture_.Free(0);
+  }
+  // 2, 3.
+  backgroundBrush_ = background;
+  borderColour_ = border;
+  borderBrush_ = border;
+  outlineColour_ = outline;
+  outlineBrush_ = outline;
+  // 4.
+  excluded_ = 1;
+  RecomposeOwnRect();
+  excluded_ = 0;
+  UpdateBackground();
+  for (auto it = children_.rbegin(); it != children_.rend(); ++it) (*it)->UpdateBackground();
+  Invalidate(FALSE);
+  return 1;
+}
+
+// ---- Overrides ----
+
+int CWndText::Show() {
+  CWndObject::Show();
+  if (IsDefaultText()) Invalidate(FALSE);
+  return 1;
+}
+
+int CWndText::Select(bool selected) {
+  if (!selected && editing_) {
+    editing_ = 0;
+    TerSetReadOnly(params_.control, 1);
+    TerSetPassThru(params_.control, 1);
+    DeselectTerText(params_.control, 1);
+  }
+  return CWndObject::Select(selected);
+}
+
+void CWndText::SetValueText(const WString& text) { ReplaceText(text, 0); }
+
+void CWndText::SetValueFromVariable(CVariable* variable) {
+  if (variable) ReplaceText(variable->GetValue(), 0);
+}
+
+int CWndText::CopyToClipboard() {
+  TerCopyAllToClipboard(params_.control);
+  return 1;
+}
+
+void CWndText::Moved(int, int) {
+  for (CWndObject* child : children_) child->SetExcludedFromPagePicture(excluded_ != 0);
+  Invalidate(FALSE);
+}
+
+int CWndText::UpdateAndMove(int x, int y) {
+  UpdateBackground();
+  for (CWndObject* child : children_) child->SetExcludedFromPagePicture(false);
+  return MoveTo(x, y, 1);
+}
+
+CWndObject* CWndText::FindChildWindow(CCWObject* object) {
+  if (!object) return nullptr;
+  for (CWndObject* child : children_)
+    if (child->GetObject() && child->GetObject()->GetId() == object->GetId()) return child;
+  return nullptr;
+}
+
+// ---- Inline children ----
+
+int CWndText::AddChildWindow(CWndObject* child, CCWObject* object) {
+  if (!child || !object) return 0;
+  // 1.
+  RECT client{};
+  child->GetClientRect(&client);
+  children_.push_back(child);
+  child->SetParent(this);
+  object->m_nFlags &= ~OBJFLAG_NOTEMBEDDED;
+  // 2.
+  const int saved = editing_;
+  editing_ = 1;
+  // 3.
+  const int id = object->GetId();
+  if (!TerInsertWindow(params_.control, child->GetSafeHwnd(), id, object->CanResize(), object->m_bProportional, 1,
+                       client.Height(), client.Width())) {
+    if (page_) child->SetParent(page_);
+  } else {
+    // 4.
+    POINT p{};
+    const int inset = Text() ? Text()->GetFrameInset() : 0;
+    if (TerGetWindowPos(params_.control, id, &p)) {
+      p.x += inset;
+      p.y += inset;
+      RECT mine = GetRectInParent();
+      RECT parentClient{};
+      if (ui::Window* parent = GetParent()) parent->GetClientRect(&parentClient);
+      if (client.Width() > mine.Width() && mine.right < parentClient.right) {
+        const int width = std::min<int>(client.Width(), parentClient.right - mine.left);
+        SetWindowPos(HWND(nullptr), 0, 0, width, mine.Height(), SWP_NOMOVE | SWP_NOZORDER);
+      } else {
+        child->SetWindowPos(HWND(nullptr), p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+    }
+    // 5.
+    object->SetRect(child->GetRectInParent(), page_ ? page_->GetPage() : nullptr);
+  }
+  // 6.
+  editing_ = saved;
+  child->Invalidate(FALSE);
+  Invalidate(FALSE);
+  return 1;
+}
+
+int CWndText::ChildResized(CWndObject* child, int width, int height) {
+  if (!child || !child->GetObject()) return 0;
+  CCWObject* object = child->GetObject();
+  const int id = object->GetId();
+  if (!TerSetWindowSize(params_.control, id, width, height, 1)) return 0;
+  POINT p{};
+  const int inset = Text() ? Text()->GetFrameInset() : 0;
+  if (TerGetWindowPos(params_.control, id, &p)) {
+    const RECT r = child->GetRectInParent();
+    if (r.left - inset != p.x || r.top - inset != p.y) {
+      child->SetWindowPos(HWND(nullptr), p.x + inset, p.y + inset, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      object->SetRect(child->GetRectInParent(), page_ ? page_->GetPage() : nullptr);
+    }
+  }
+  Invalidate(FALSE);
+  if (page_) page_->RedrawPage(nullptr);
+  return 1;
+}
+
+LRESULT CWndText::OnEmbeddedVisibility(WPARAM id, LPARAM state) {
+  CWndObject* child = nullptr;
+  for (CWndObject* c : children_)
+    if (c->GetObjectId() == int32_t(id)) child = c;
+  if (!child) return 1;
+  const bool drawable = (child->GetState() & OBJSTATE_DRAWABLE) != 0;
+  if (state == 3 && drawable) {
+    child->SetDrawable(false);
+    Invalidate(FALSE);
+  } else if (state == 4 && !drawable) {
+    child->SetDrawable(true);
+    Invalidate(FALSE);
+  }
+  return 1;
+}
+
+LRESULT CWndText::OnEmbeddedMoved(WPARAM id, LPARAM position) {
+  if (g_movingEmbedded || !IsWindowVisible()) return 0;
+  CWndObject* child = nullptr;
+  for (CWndObject* c : children_)
+    if (c->GetObjectId() == int32_t(id)) child = c;
+  if (!child || !child->GetObject()) return 0;
+  const int inset = Text() ? Text()->GetFrameInset() : 0;
+  const int x = int16_t(LOWORD(position)) + inset, y = int16_t(HIWORD(position)) + inset;
+  const RECT now = child->GetRectInParent();
+  if (now.left == x && now.top == y) return 0;
+  g_movingEmbedded = true;
+  child->SetWindowPos(HWND(nullptr), x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  child->GetObject()->SetRect(child->GetRectInParent(), page_ ? page_->GetPage() : nullptr);
+  const bool excluded = child->IsExcludedFromPagePicture();
+  child->SetExcludedFromPagePicture(true);
+  RecomposeOwnRect();
+  FreeObjectPicture();
+  textPicture_.Free(0);
+  UpdateBackground();
+  child->UpdateBackground();
+  child->SetExcludedFromPagePicture(excluded);
+  RecomposeOwnRect();
+  Invalidate(FALSE);
+  g_movingEmbedded = false;
+  return 1;
+}
+
+LRESULT CWndText::OnCellColour(WPARAM, LPARAM) {
+  if (children_.empty()) return 0;
+  FreeObjectPicture();
+  textPicture_.Free(0);
+  UpdateBackground();
+  for (CWndObject* child : children_) {
+    const bool excluded = child->IsExcludedFromPagePicture();
+    child->SetExcludedFromPagePicture(true);
+    child->UpdateBackground();
+    child->SetExcludedFromPagePicture(excluded);
+  }
+  Invalidate(FALSE);
+  return 1;
+}
+
+LRESULT CWndText::OnTextHeight(WPARAM height, LPARAM) {
+  CObjText* text = Text();
+  if (!editing_ || !text || (text->m_nTextFlags & TEXTFLAG_VERTICALSCROLL) || text->m_bLocked) return 0;
+  ui::Window* parent = GetParent();
+  if (!parent) return 0;
+  RECT mine = GetRectInParent();
+  RECT parentClient{};
+  parent->GetClientRect(&parentClient);
+  if (mine.bottom >= parentClient.bottom) return 0;
+  const int e = int(Scaled(int64_t(2) * text->GetFrameInset(), Zoom()));
+  if (int64_t(mine.Height()) - e >= int64_t(height)) return 0;
+  const int bottom = int(std::min<int64_t>(int64_t(mine.top) + e + int64_t(height), parentClient.bottom));
+  SetWindowPos(HWND(nullptr), 0, 0, mine.Width(), bottom - mine.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const int saved = editing_;
+  editing_ = 0;
+  RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  editing_ = saved;
+  return 1;
+}
+
+// ---- Selection, text and show ----
+
+bool CWndText::HasSelection() const { return TerGetSelection(params_.control) != 0; }
+
+int CWndText::ClearSelection() {
+  const int result = DeselectTerText(params_.control, 1);
+  RecomposeOwnRect();
+  return result;
+}
+
+int CWndText::ClearSelectionAfterClick(int trigger) { return trigger == TRIGGER_MOUSECLICK ? ClearSelection() : 0; }
+
+LRESULT CWndText::SendCommand(UINT command, LPARAM lParam) {
+  ui::Window* c = ui::Window::FromHandle(params_.control);
+  return c ? c->SendMessage(WM_COMMAND, WPARAM(command) + 0x10000, lParam) : 0;
+}
+
+int CWndText::DrawChildInText(DC* dc, int x, int y, CWndObject* child) {
+  CObjText* text = Text();
+  if (!dc || !text || !child || !child->GetObject()) return 0;
+  return text->ClipToVisiblePart(*dc, x, y, child->GetObject()) ? 1 : 0;
+}
+
+void CWndText::ShowTextControl(int show) {
+  ui::Window* c = ui::Window::FromHandle(params_.control);
+  if (c || !object_ || object_->GetTransitionType(true) == 0) {
+    if (c) c->ShowWindow(show ? SW_SHOW : SW_HIDE);
+  } else {
+    createHidden_ = 1;
+  }
+}
+
+void CWndText::ReplaceSelection(const WString& text) {
+  // One space at the end per line break keeps the length.
+  std::u16string s = text.str();
+  std::u16string out;
+  size_t pairs = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n') {
+      out += kTerLineBreak;
+      ++i;
+      ++pairs;
+    } else {
+      out += s[i];
+    }
+  }
+  out.append(pairs, u' ');
+  TerReplaceSelU(params_.control, out.c_str());
+}
+
+void CWndText::ReplaceText(const WString& text, int keepModified) {
+  HWND control = params_.control;
+  // 1, 2.
+  excluded_ = 1;
+  RecomposeOwnRect();
+  wideCopy_ = text;
+  // 3. Select all; the old first character's format goes to the selection.
+  if (ui::Window* c = ui::Window::FromHandle(control)) c->SendMessage(EM_SETSEL, 0, LPARAM(-1));
+  const int length = TerGetLine(control, 0, nullptr, nullptr);
+  if (length > 0) {
+    std::vector<int> ids(size_t(length), 0);
+    TerGetLine(control, 0, nullptr, ids.data());
+    std::string face;
+    int points = 0;
+    UINT style = 0;
+    if (TerGetFontInfo(control, ids[0], &face, &points, &style) && !face.empty() && points != 0) {
+      COLORREF colour = 0, background = kNoColor;
+      TerGetTextColor(control, ids[0], &colour, &background);
+      SetTerFont(control, face.c_str(), 0);
+      SetTerPointSize(control, points, 0);
+      SetTerColor(control, colour, 0);
+      SetTerBkColor(control, background, 0);
+      SetTerCharStyle(control, 7, 0, 0);
+      SetTerCharStyle(control, style, 1, 0);
+    }
+  }
+  // 4.
+  ReplaceSelection(text);
+  // 5.
+  DeselectTerText(control, 1);
+  if (!keepModified) TerSetModify(control, 0);
+  // 6.
+  excluded_ = 0;
+  RecomposeOwnRect();
+}
+
+// ---- Links ----
+
+void CWndText::StoreLink(const char* code, const char* text) {
+  std::string c = code ? code : "";
+  if (!c.empty() && c[0] == '"') {
+    const size_t last = c.rfind('"');
+    c = last > 0 ? c.substr(1, last - 1) : c.substr(1);
+  }
+  linkCode_ = WString::FromUtf8(c);
+  linkText_ = WString::FromUtf8(text ? text : "");
+}
+
+LRESULT CWndText::OnLinkActivated(WPARAM, LPARAM lParam) {
+  auto* record = reinterpret_cast<const TerLinkNotifyRecord*>(lParam);
+  if (record) {
+    StoreLink(record->code, record->text);
+    linkLine_ = record->line;
+    linkColumn_ = record->column;
+  } else {
+    // Only the insert-hyperlink command sends no record; the link at the
+    // caret is taken.
+    char text[kTerLinkBufferSize] = {}, code[kTerLinkBufferSize] = {};
+    if (!TerGetHypertextFullLink(params_.control, -1, -1, text, code, 1)) return 1;
+    StoreLink(code, text);
+  }
+  OnHyperlink(0);
+  return 1;
+}
+
+int CWndText::OnHyperlink(int) {
+  CObjText* text = Text();
+  const TerLinkCode link = ParseLinkCode(linkCode_.view());
+  if (link.kind == TerLinkCode::None || !text) return 1;
+  // A code that names no item or reference of the block runs nothing: the
+  // previous link's item is not posted again.
+  bool found = false;
+  if (link.kind == TerLinkCode::Action) {
+    if (CActionItem* item = text->FindAction(int32_t(link.id))) {
+      g_LinkActionItem = *item;
+      found = true;
+    }
+  } else if (text->FindReference(int32_t(link.id))) {
+    g_LinkActionItem = CActionItem();
+    g_LinkActionItem.m_nKind = ACTION_GOTO;
+    g_LinkActionItem.m_nTarget = TARGET_NEXTREFPAGE;
+    found = true;
+  }
+  ui::Window* view = page_ ? page_->GetMainView() : nullptr;
+  if (found && view) {
+    auto record = std::make_unique<RunActionRecord>();
+    record->thenItem = std::make_unique<CActionItem>(g_LinkActionItem);
+    record->source = text;
+    if (view->PostMessage(WM_RUNACTION, RunActionRecordParam(record.get()), LPARAM(reinterpret_cast<intptr_t>(page_))))
+      record.release();
+  }
+  ClearSelection();
+  return 1;
+}
+
+LRESULT CWndText::FixClipboardLinks(WPARAM type, LPARAM value) {
+  if (type == TER_EVENT_COMMAND || type == TER_EVENT_LBUTTONDOWN) OnCaretFormat(0, 0);
+  if (type != TER_EVENT_COMMAND || (LOWORD(value) != TER_CMD_COPY && LOWORD(value) != TER_CMD_CUT)) return 0;
+  host::IHost* h = host::Current();
+  CObjText* text = Text();
+  std::string rtf;
+  if (!h || !text || !h->GetClipboard("Rich Text Format", &rtf)) return 0;
+  bool sawReference = false;
+  const bool changed = RewriteHyperlinkCodes(
+      rtf,
+      [&](std::string_view code) -> std::optional<std::string> {
+        const TerLinkCode link = ParseLinkCode(Utf8ToUtf16(code));
+        if (link.kind != TerLinkCode::Action || code.substr(0, 9) != "##Action ") return std::nullopt;
+        const CActionItem* item = text->FindAction(int32_t(link.id));
+        if (!item) return std::nullopt;
+        const int kind = item->m_nKind;
+        if ((kind == ACTION_GOTO || kind == ACTION_SUBMITTEST || kind == ACTION_CANCELTEST) &&
+            item->m_nTarget == TARGET_URL)
+          return item->m_strTargetString.ToUtf8();
+        if (kind == ACTION_MAILTO) return "MailTo:" + item->m_strTargetString.ToUtf8();
+        return std::string();
+      },
+      &sawReference);
+  if (changed || sawReference || rtf.find("sscharaux") != std::string::npos) {
+    std::vector<host::ClipboardItem> items{{"Rich Text Format", rtf}};
+    std::string plain;
+    if (h->GetClipboard("text", &plain)) items.push_back({"text", plain});
+    h->SetClipboard(items);
+  }
+  return 0;
+}
+
+LRESULT CWndText::OnRemoveLink(WPARAM, LPARAM) {
+  linkLine_ = linkColumn_ = -1;
+  char text[kTerLinkBufferSize] = {}, code[kTerLinkBufferSize] = {};
+  HWND control = params_.control;
+  CObjText* object = Text();
+  if (!object || !TerGetHypertextFullLink(control, -1, -1, text, code, 1)) return 0;
+  StoreLink(code, text);
+  const TerLinkCode link = ParseLinkCode(linkCode_.view());
+  if (link.kind == TerLinkCode::Action) {
+    auto& items = object->m_actions;
+    auto it = std::find_if(items.begin(), items.end(), [&](const auto& i) { return i->m_nItemId == link.id; });
+    if (it != items.end()) items.erase(it);
+  } else if (link.kind == TerLinkCode::Reference) {
+    auto& refs = object->m_references;
+    auto it = std::find_if(refs.begin(), refs.end(), [&](const auto& r) { return r->m_nId == link.id; });
+    if (it != refs.end()) refs.erase(it);
+  }
+  object->SetLastUpdated(0);
+  if (TerGetSelection(control)) {
+    TerDeleteHypertext(control, -1, -1, 1);
+    TerInsertTextU(control, linkText_.c_str(), -1, -1, 1);
+  } else {
+    TerDeleteBlock(control, 0);
+  }
+  if (ui::Window* c = ui::Window::FromHandle(control)) c->SetFocus();
+  return 1;
+}
+
+// ---- Input ----
+
+LRESULT CWndText::OnControlEvent(WPARAM type, LPARAM value) {
+  switch (type) {
+    case TER_EVENT_COMMAND: {
+      static constexpr UINT keys[] = {VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT, VK_DELETE};
+      const UINT command = LOWORD(value);
+      if (command >= TER_CMD_UP && command <= TER_CMD_DELETE) CWndObject::OnKeyDown(keys[command - TER_CMD_UP], 1, 0);
+      return 0;
+    }
+    case TER_EVENT_LBUTTONDOWN:
+      // Other blocks of the page lose their selections.
+      if (page_)
+        for (CWndObject* w : std::vector<CWndObject*>(page_->GetObjectWindows())) {
+          auto* other = dynamic_cast<CWndText*>(w);
+          if (other && other != this && other->GetObject() && !IsRealPointer(other->GetObject()->m_pRes) &&
+              other->HasSelection())
+            other->ClearSelection();
+        }
+      return 0;
+    case TER_EVENT_SIZE:
+      if (CObjText* text = Text()) SetFrameColours(text->m_crBackground, text->m_crBorder, text->m_crOutline, 1);
+      return 0;
+    case TER_EVENT_PAINT:
+      if (HasSelection()) {
+        // A selection never survives the control's next paint.
+        excluded_ = 1;
+        RecomposeOwnRect();
+        if (ui::Window* c = ui::Window::FromHandle(params_.control)) c->Invalidate(FALSE);
+        ClearSelection();
+        excluded_ = 0;
+        RecomposeOwnRect();
+      }
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+void CWndText::OnLButtonDown(UINT flags, POINT point) {
+  if (Wraps() && page_) {
+    // A click over an object the text flows around is that object's.
+    POINT pts[2] = {point, POINT{point.x + 1, point.y + 1}};
+    if (ui::Window* parent = GetParent()) MapWindowPoints(parent, pts, 2);
+    const RECT probe{pts[0].x, pts[0].y, pts[1].x, pts[1].y};
+    CWndObject* over = page_->FindOverlappingWindow(this, this, probe);
+    if (over && over->IsWindowVisible()) {
+      over->CWndObject::OnLButtonDown(flags, point);
+      return;
+    }
+  }
+  const bool clicks = (triggerMask_ & (1u << TRIGGER_MOUSECLICK)) != 0;
+  CWndObject::OnLButtonDown(flags, point);
+  if (clicks && !(flags & MK_RBUTTON)) ClearSelectionAfterClick(TRIGGER_MOUSECLICK);
+}
+
+void CWndText::OnLButtonUp(UINT flags, POINT point) { CWndObject::OnLButtonUp(flags, point); }
+
+void CWndText::OnLButtonDblClk(UINT, POINT) {}
+
+void CWndText::OnMouseMove(UINT flags, POINT point) { CWndObject::OnMouseMove(flags, point); }
+
+void CWndText::OnKeyDown(UINT key, UINT, UINT) { OnControlEvent(TER_EVENT_CHAR, LPARAM(key)); }
+
+void CWndText::OnSize(UINT type, int cx, int cy) {
+  if (type != 0 || !object_ || !page_) return;
+  const RECT client = GetRectInParent();
+  const RECT wanted = ObjectRect();
+  const bool same = client.left == wanted.left && client.top == wanted.top && client.right == wanted.right &&
+                    client.bottom == wanted.bottom;
+  if (same && !excluded_) return;
+  const int i = Text() ? Text()->GetFrameInset() : 0;
+  if (ui::Window* c = ui::Window::FromHandle(params_.control)) {
+    c->SetWindowPos(HWND(nullptr), i, i, std::max(cx - 2 * i, 1), std::max(cy - 2 * i, 1),
+                    SWP_NOACTIVATE | SWP_NOZORDER);
+    c->Invalidate(FALSE);
+  }
+  UpdateBackground();
+  RecomposeOwnRect();
+}
+
+void CWndText::OnDestroy() {
+  CloseTer(params_.control, 1);
+  params_.control = nullptr;
+  params_.backgroundDC = nullptr;
+  objectPicture_.Free(0);
+  textPicture_.Free(0);
+  CWndObject::OnDestroy();
+}
+
+// ---- Edit-control messages ----
+
+LRESULT CWndText::OnGetText(WPARAM size, LPARAM buffer) {
+  HWND control = params_.control;
+  ui::Window* c = ui::Window::FromHandle(control);
+  if (!c || !IsTerControl(control)) return 0;
+  int l1 = 0, c1 = 0, l2 = 0, c2 = 0;
+  TerGetSelection(control, &l1, &c1, &l2, &c2);
+  c->SendMessage(EM_SETSEL, 0, LPARAM(-1));
+  std::optional<std::u16string> text = TerGetTextSelU(control);
+  SelectTerText(control, l1, c1, l2, c2, 1);
+  if (!text) return c->SendMessage(WM_GETTEXT, size, buffer);
+  auto* out = reinterpret_cast<char16_t*>(buffer);
+  if (!out || size == 0) return 0;
+  // The copy always ends inside the caller's buffer.
+  const size_t n = std::min(text->size(), size_t(size) - 1);
+  std::memcpy(out, text->data(), n * sizeof(char16_t));
+  out[n] = 0;
+  return LRESULT(n);
+}
+
+LRESULT CWndText::OnGetTextLength() {
+  HWND control = params_.control;
+  ui::Window* c = ui::Window::FromHandle(control);
+  if (!c || !IsTerControl(control)) return 0;
+  int l1 = 0, c1 = 0, l2 = 0, c2 = 0;
+  TerGetSelection(control, &l1, &c1, &l2, &c2);
+  c->SendMessage(EM_SETSEL, 0, LPARAM(-1));
+  long bytes = 0;
+  TerGetTextSelU(control, &bytes);
+  SelectTerText(control, l1, c1, l2, c2, 1);
+  return LRESULT(bytes / 2);
+}
+
+LRESULT CWndText::OnSetSel(WPARAM start, LPARAM end) {
+  ui::Window* c = ui::Window::FromHandle(params_.control);
+  if (!c) return 0;
+  if (editing_) SetTerCursorPos(params_.control, long(end), -1, 1);
+  return c->SendMessage(EM_SETSEL, start, end);
+}
+
+LRESULT CWndText::OnReplaceSel(LPARAM text) {
+  if (!IsTerControl(params_.control)) return 0;
+  if (const auto* s = reinterpret_cast<const char16_t*>(text)) ReplaceSelection(WString(s));
+  return 0;
+}
+
+LRESULT CWndText::OnRefreshFields(WPARAM mode) {
+  CObjText* text = Text();
+  if (!text) return 0;
+  if (mode != 0) {
+    SetFrameColours(text->m_crBackground, text->m_crBorder, text->m_crOutline, 1);
+  } else if (Wraps()) {
+    backgroundStale_ = 1;
+    Invalidate(FALSE);
+  }
+  return Wraps() ? 1 : 0;
+}
+
+LRESULT CWndText::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case TER_NOTIFY_MODIFIED: return OnFirstChange(wParam, lParam);
+    case TER_NOTIFY_LINK: return OnLinkActivated(wParam, lParam);
+    case TER_NOTIFY_CARET: return OnCaretFormat(wParam, lParam);
+    case TER_NOTIFY_BAR_AREA: return OnBarArea(wParam, lParam);
+    case TER_NOTIFY_AFTER_EVENT: return FixClipboardLinks(wParam, lParam);
+    case TER_NOTIFY_BEFORE_EVENT: return OnControlEvent(wParam, lParam);
+    case TER_NOTIFY_WINDOW_SHOWN: return OnEmbeddedVisibility(wParam, lParam);
+    case TER_NOTIFY_WINDOW_MOVED: return OnEmbeddedMoved(wParam, lParam);
+    case TER_NOTIFY_PASTE_FORMAT: return OnPasteFormat(wParam, lParam);
+    case TER_NOTIFY_PASTE_DATA: return QueryPasteData(wParam, lParam);
+    case TER_NOTIFY_CELL_COLOR: return OnCellColour(wParam, lParam);
+    case TER_NOTIFY_UNSERVED: return OnUnserved(wParam, lParam);
+    case TER_NOTIFY_REMOVE_LINK: return OnRemoveLink(wParam, lParam);
+    case TER_NOTIFY_HEIGHT: return OnTextHeight(wParam, lParam);
+    case WM_GETTEXT: return OnGetText(wParam, lParam);
+    case WM_GETTEXTLENGTH: return OnGetTextLength();
+    case EM_SETSEL: return OnSetSel(wParam, lParam);
+    case EM_REPLACESEL: return OnReplaceSel(lParam);
+    case WM_REFRESH_FIELDS: return OnRefreshFields(wParam);
+    default: return CWndObject::WindowProc(message, wParam, lParam);
+  }
+}

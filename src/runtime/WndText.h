@@ -1,0 +1,149 @@
+// The object window of a text block. One rich-text control shows, lays out
+// and hit-tests the text; the window places it inside the block's frame
+// (margin, border, outline), paints the frame and background itself and has
+// the control paint the text over the page picture. It hosts the windows of
+// objects nested in the block as embedded windows of the text, gives the
+// control the frames to flow around when the block wraps around page
+// objects, runs the block's "##Action" and "##Reference" links and answers
+// the text messages of an edit control.
+#pragma once
+#include <vector>
+
+#include "actions/ActionItem.h"
+#include "platform/richtext/TerKit.h"
+#include "runtime/WndObject.h"
+
+class CObjText;
+
+// Text windows alive; the page window's factory reads it.
+extern int g_LiveTextWindows;
+// Set by the factory once it has warned about too many text blocks; every
+// text window's end clears it.
+extern bool g_TextLimitWarned;
+// The item that the last link activation prepared.
+extern CActionItem g_LinkActionItem;
+
+class CWndText : public CWndObject {
+ public:
+  CWndText();
+  ~CWndText() override;
+
+  // 1, or 0 when the window cannot be made.
+  int CreateTextWindow(CWndPage* page, CObjText* object);
+  // Draws a block without its window (see RenderTextObject): through
+  // `control`, a hidden control (none: the page window's own).
+  static void DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* plate, int x, int y,
+                         HWND control = nullptr, const std::vector<CBaseObject*>* pageObjects = nullptr);
+
+  // 0 when a show or hide transition starts, 1 when it ends.
+  void ShowTextControl(int show);
+  int ClearSelectionAfterClick(int trigger);
+  int ClearSelection();
+  bool HasSelection() const;
+  LRESULT SendCommand(UINT command, LPARAM lParam);
+  int IsEditing() const { return editing_; }
+  // Clips `dc` to the part of `child`'s object inside this block.
+  int DrawChildInText(DC* dc, int x, int y, CWndObject* child);
+  // The text area's picture: nested objects take their background from it.
+  CBmp* GetRenderBitmap() { return &textPicture_; }
+  // Replaces the whole text by plain text in the format of its first
+  // character; CR LF pairs become line breaks.
+  void ReplaceText(const WString& text, int keepModified);
+  HWND GetControl() const { return params_.control; }
+  // Frame colours (-1 none); `rebuild` makes the pictures again.
+  int SetFrameColours(COLORREF background, COLORREF border, COLORREF outline, int rebuild);
+  const WString& GetWideCopy() const { return wideCopy_; }
+
+  // ---- Overrides of the object window ----
+  int Show() override;
+  int IsTransparent() override { return backgroundBrush_ == kNoColor ? 1 : 0; }
+  void Draw(DC* dc, int x, int y, int flag) override;
+  int UpdateBackground() override;
+  int Select(bool selected) override;
+  void SetValueText(const WString& text) override;
+  void SetValueFromVariable(CVariable* variable) override;
+  int CopyToClipboard() override;
+  int AddChildWindow(CWndObject* child, CCWObject* object) override;
+  int RemoveChildWindow(CWndObject* child) override { return 0; }
+  int ChildResized(CWndObject* child, int width, int height) override;
+  void Moved(int x, int y) override;
+
+  // ---- Own operations (the control's notifications) ----
+  virtual CWndObject* FindChildWindow(CCWObject* object);
+  virtual LRESULT OnControlEvent(WPARAM type, LPARAM value);
+  virtual LRESULT OnCaretFormat(WPARAM wParam, LPARAM lParam) { return 0; }
+  virtual LRESULT OnBarArea(WPARAM wParam, LPARAM lParam) { return 0; }
+  virtual LRESULT FixClipboardLinks(WPARAM type, LPARAM value);
+  virtual LRESULT OnLinkActivated(WPARAM wParam, LPARAM lParam);
+  virtual LRESULT OnTextHeight(WPARAM height, LPARAM);
+  virtual LRESULT OnPasteFormat(WPARAM, LPARAM) { return 0; }
+  virtual LRESULT OnUnserved(WPARAM, LPARAM) { return 0; }
+  virtual LRESULT OnFirstChange(WPARAM, LPARAM) { return 0; }
+  virtual LRESULT OnRemoveLink(WPARAM wParam, LPARAM lParam);
+  virtual LRESULT OnEmbeddedVisibility(WPARAM id, LPARAM state);
+  virtual LRESULT OnEmbeddedMoved(WPARAM id, LPARAM position);
+  virtual LRESULT OnCellColour(WPARAM wParam, LPARAM lParam);
+  virtual LRESULT QueryPasteData(WPARAM, LPARAM) { return 0; }
+  virtual int UpdateAndMove(int x, int y);
+
+  // Runs the link stored by the last activation. Answers 1.
+  int OnHyperlink(int create);
+
+  // ---- Messages ----
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnPaint() override;
+  void OnSize(UINT type, int cx, int cy) override;
+  void OnLButtonDown(UINT flags, POINT point) override;
+  void OnLButtonUp(UINT flags, POINT point) override;
+  void OnLButtonDblClk(UINT flags, POINT point) override;
+  void OnMouseMove(UINT flags, POINT point) override;
+  void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+  void OnDestroy() override;
+
+  // The edit-control messages.
+  LRESULT OnGetText(WPARAM size, LPARAM buffer);
+  LRESULT OnGetTextLength();
+  LRESULT OnSetSel(WPARAM start, LPARAM end);
+  LRESULT OnReplaceSel(LPARAM text);
+  LRESULT OnRefreshFields(WPARAM mode);
+
+  const WString& GetLinkCode() const { return linkCode_; }
+  int GetMargin() const { return margin_; }
+  int GetBorderWidth() const { return borderWidth_; }
+
+ private:
+  CObjText* Text() const;
+  int Zoom() const;
+  // Outline + border + margin in window pixels.
+  int Inset() const { return outline_ + borderWidth_ + margin_; }
+  bool IsDefaultText() const;
+  bool Wraps() const;
+  void StoreLink(const char* code, const char* text);
+  void PlaceWrapFrames();
+  void ReplaceSelection(const WString& text);
+  // Frees the object picture; the control forgets it as its background.
+  void FreeObjectPicture();
+  void RecomposeOwnRect();
+
+  TerCreateParams params_;
+  int editing_ = 0;
+  CBmp objectPicture_;
+  CBmp textPicture_;
+  // Colours of the solid brushes (kNoColor: no brush).
+  COLORREF backgroundBrush_ = kNoColor;
+  COLORREF borderBrush_ = kNoColor;
+  COLORREF outlineBrush_ = kNoColor;
+  int margin_ = 0;
+  int borderWidth_ = 0;
+  int outline_ = 0;
+  COLORREF borderColour_ = kNoColor;
+  COLORREF outlineColour_ = kNoColor;
+  WString linkCode_;
+  WString linkText_;
+  int linkLine_ = -1;
+  int linkColumn_ = -1;
+  int createHidden_ = 0;
+  // The block's text as wide characters: the stored text, or the last text
+  // given to ReplaceText.
+  WString wideCopy_;
+};

@@ -1,0 +1,257 @@
+// Text windows end to end: a fixture title read by the real loader, its page
+// shown in a page window of the headless host, pixels of the blocks, clicks
+// on links and words injected, actions received by a recording view.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "RecordingView.h"
+#include "actions/Action.h"
+#include "common/AppCommon.h"
+#include "model/HostUserMessages.h"
+#include "model/Plate.h"
+#include "model/TitleData.h"
+#include "objects/ContentObjectMakers.h"
+#include "objects/ObjText.h"
+#include "objects/QuestionObject.h"
+#include "platform/host/HeadlessHost.h"
+#include "platform/richtext/TerControl.h"
+#include "runtime/PageRuntimeServicesImpl.h"
+#include "runtime/WndPage.h"
+#include "runtime/WndText.h"
+
+namespace {
+
+constexpr COLORREF kPageBlue = RGB(0x33, 0x66, 0x99), kWhite = RGB(255, 255, 255), kGreen = RGB(0, 128, 0),
+                   kRed = RGB(255, 0, 0);
+
+class TextWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static const bool registered = (RegisterContentObjectMakers(), RegisterQuestionObjectMakers(), true);
+    (void)registered;
+    SetUserMessages(&messages);
+    RegisterPageRuntimeServices();
+    title.m_strTitleFolder = WString::FromUtf8(std::string(VENDULE_FIXTURES) + "/");
+    ASSERT_TRUE(title.Load(WString::FromUtf8(std::string(VENDULE_FIXTURES) + "/richtext/textwindow.xml")));
+    // The view: 400 x 300; the 300 x 200 page sits at (50, 50) in it.
+    ASSERT_TRUE(view.CreateEx(0, u"", u"view", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, RECT{0, 0, 400, 300}, nullptr, 0));
+    ASSERT_TRUE(page.CreatePageWindow(&view, Page(12)));
+    host.RunUntilIdle();
+    view.records.clear();
+  }
+  void TearDown() override {
+    page.DestroyWindow();
+    view.DestroyWindow();
+    SetPageRuntimeServices(nullptr);
+    SetUserMessages(nullptr);
+  }
+
+  CPlate* Page(int32_t id) { return dynamic_cast<CPlate*>(title.m_pRoot->FindById(id)); }
+  CWndText* Window(int32_t id) { return dynamic_cast<CWndText*>(page.FindWindowByObjectId(id)); }
+  COLORREF At(int x, int y) {
+    auto shot = host.Screenshot(view.GetSafeHwnd());
+    return ColorFromPixel(shot->PixelAt(50 + x, 50 + y));
+  }
+  // Pixels of `colour` in a rectangle of the page.
+  int Count(const RECT& r, COLORREF colour) {
+    auto shot = host.Screenshot(view.GetSafeHwnd());
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        if (ColorFromPixel(shot->PixelAt(50 + x, 50 + y)) == colour) ++n;
+    return n;
+  }
+  // The middle of the first character of a paragraph of block 101, on the
+  // screen.
+  POINT OnParagraph(int para) {
+    CWndText* w = Window(101);
+    TerControl* c = TerControl::Find(w->GetControl());
+    RECT r{};
+    EXPECT_TRUE(c->Layout().CharRect(TextPos{para, 0}, &r));
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    c->ClientToScreen(&p);
+    return p;
+  }
+  void Click(POINT screen) {
+    host.MouseMove(screen);
+    host.MouseDown(screen);
+    host.MouseUp(screen);
+    host.RunUntilIdle();
+  }
+
+  host::HeadlessHost host;
+  CHostUserMessages messages;
+  CAppCommon app;
+  CTitleData title;
+  RecordingView view;
+  CWndPage page;
+};
+
+TEST_F(TextWindow, BlocksShowTheirFrameBackgroundAndWords) {
+  CWndText* w = Window(101);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(IsTerControl(w->GetControl()));
+  // The control sits inside the border: 2 pixels in, 4 smaller.
+  RECT control = ui::Window::FromHandle(w->GetControl())->GetRectInParent();
+  EXPECT_EQ(control.left, 2);
+  EXPECT_EQ(control.top, 2);
+  EXPECT_EQ(control.Width(), 176);
+  EXPECT_EQ(control.Height(), 166);
+
+  EXPECT_EQ(At(5, 5), kPageBlue) << "page outside the block";
+  EXPECT_EQ(At(10, 100), kGreen) << "border, left edge";
+  EXPECT_EQ(At(100, 11), kGreen) << "border, top edge";
+  EXPECT_EQ(At(186, 100), kWhite) << "background right of the words";
+  EXPECT_EQ(At(189, 100), kGreen) << "border, right edge";
+  // The red words are red; the link words are ink of another colour.
+  EXPECT_GT(Count(RECT{12, 12, 188, 178}, kRed), 20);
+  EXPECT_GT(Count(RECT{12, 12, 60, 40}, kWhite), 100);
+  EXPECT_LT(Count(RECT{12, 12, 60, 40}, kWhite), 48 * 28) << "the first link's words";
+
+  // A block without a background colour shows the page through it.
+  EXPECT_EQ(At(285, 45), kPageBlue);
+  const int ink = 90 * 40 - Count(RECT{200, 10, 290, 50}, kPageBlue);
+  EXPECT_GT(ink, 20) << "words over the page";
+
+  // The page picture holds the same look as the screen (the renderer and
+  // transitions draw from it).
+  CBmp* picture = page.GetPageBitmap();
+  ASSERT_TRUE(picture->m_pDC);
+  EXPECT_EQ(picture->m_pDC->GetPixel(10, 100), kGreen);
+  EXPECT_EQ(picture->m_pDC->GetPixel(186, 100), kWhite);
+  if (const char* out = std::getenv("VENDULE_SHOTS")) host.SaveScreenshot(view.GetSafeHwnd(), std::string(out) + "/textwindow.png");
+}
+
+TEST_F(TextWindow, LinksPostTheirItemsAndDeadLinksRunNothing) {
+  CWndText* w = Window(101);
+  ASSERT_NE(w, nullptr);
+  // "##Action 7": the block's own item, posted with the block as source.
+  Click(OnParagraph(0));
+  ASSERT_EQ(view.records.size(), 1u);
+  EXPECT_EQ(view.records[0]->thenItem->m_nKind, ACTION_GOTO);
+  EXPECT_EQ(view.records[0]->thenItem->m_nTarget, TARGET_NEXTPAGE);
+  EXPECT_EQ(view.records[0]->elseItem, nullptr);
+  EXPECT_EQ(view.records[0]->source->GetId(), 101);
+  EXPECT_EQ(w->GetLinkCode(), u"##Action 7");
+
+  // "##Reference 3": the next page that holds a reference list.
+  Click(OnParagraph(1));
+  ASSERT_EQ(view.records.size(), 2u);
+  EXPECT_EQ(view.records[1]->thenItem->m_nKind, ACTION_GOTO);
+  EXPECT_EQ(view.records[1]->thenItem->m_nTarget, TARGET_NEXTREFPAGE);
+
+  // "##Reference 99" names nothing: the previous link's item is not posted
+  // again, and neither is the block's click action.
+  Click(OnParagraph(2));
+  EXPECT_EQ(view.records.size(), 2u);
+
+  // An action link whose item is gone runs nothing either.
+  auto* text = dynamic_cast<CObjText*>(w->GetObject());
+  text->m_actions.clear();
+  Click(OnParagraph(0));
+  EXPECT_EQ(view.records.size(), 2u);
+
+  // Words that are no link: the block's click action.
+  Click(OnParagraph(4));
+  ASSERT_EQ(view.records.size(), 3u);
+  EXPECT_EQ(view.records[2]->thenItem->m_strTargetString, u"Clicked");
+  EXPECT_FALSE(w->HasSelection()) << "the click cleared the selection";
+}
+
+TEST_F(TextWindow, GetTextEndsInsideTheCallersBuffer) {
+  CWndText* w = Window(101);
+  ASSERT_NE(w, nullptr);
+  const std::u16string whole = u"GO\r\nREF\r\nDEAD\r\nRED\r\nPLAIN WORDS";
+  EXPECT_EQ(size_t(w->SendMessage(WM_GETTEXTLENGTH)), whole.size());
+  struct Case {
+    size_t size;
+    size_t copied;
+  };
+  const Case cases[] = {{0, 0}, {1, 0}, {3, 2}, {whole.size(), whole.size() - 1}, {whole.size() + 1, whole.size()},
+                        {200, whole.size()}};
+  for (const Case& c : cases) {
+    std::vector<char16_t> buffer(c.size + 8, u'#');
+    const LRESULT n = w->SendMessage(WM_GETTEXT, c.size, LPARAM(buffer.data()));
+    EXPECT_EQ(size_t(n), c.copied) << c.size;
+    if (c.size > 0) {
+      EXPECT_EQ(std::u16string(buffer.data(), c.copied), whole.substr(0, c.copied)) << c.size;
+      EXPECT_EQ(buffer[c.copied], 0) << c.size;
+    }
+    for (size_t i = std::max<size_t>(c.size, 1); i < buffer.size(); ++i)
+      ASSERT_EQ(buffer[i], u'#') << "written past the buffer of " << c.size;
+  }
+  // The selection the caller had stays.
+  EXPECT_FALSE(w->HasSelection());
+}
+
+TEST_F(TextWindow, ReplacedTextKeepsTheFirstCharactersFormat) {
+  CWndText* w = Window(103);
+  ASSERT_NE(w, nullptr);
+  HWND control = w->GetControl();
+  ASSERT_EQ(TerGetLine(control, 0, nullptr, nullptr), 4);
+  std::vector<int> old(4, 0);
+  TerGetLine(control, 0, nullptr, old.data());
+  std::string face;
+  int points = 0;
+  UINT style = 0;
+  ASSERT_TRUE(TerGetFontInfo(control, old[0], &face, &points, &style));
+  EXPECT_EQ(points, 20);
+
+  w->SetValueText(u"A\r\nB");
+  EXPECT_EQ(w->GetWideCopy(), u"A\r\nB");
+  const int length = TerGetLine(control, 0, nullptr, nullptr);
+  ASSERT_GT(length, 0);
+  std::vector<int> ids(static_cast<size_t>(length), 0);
+  TerGetLine(control, 0, nullptr, ids.data());
+  int newPoints = 0;
+  ASSERT_TRUE(TerGetFontInfo(control, ids[0], &face, &newPoints, &style));
+  EXPECT_EQ(newPoints, 20);
+  std::vector<char16_t> buffer(64, 0);
+  const LRESULT n = w->SendMessage(WM_GETTEXT, buffer.size(), LPARAM(buffer.data()));
+  EXPECT_EQ(std::u16string(buffer.data(), size_t(n)), u"A\r\nB ") << "one space per line break";
+  EXPECT_FALSE(TerIsModified(control));
+}
+
+TEST_F(TextWindow, NestedImageSitsWhereTheTextPlacesIt) {
+  CWndText* holder = Window(104);
+  CWndObject* image = page.FindWindowByObjectId(105);
+  ASSERT_NE(holder, nullptr);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->GetParent(), holder);
+  POINT at{};
+  ASSERT_TRUE(TerGetWindowPos(holder->GetControl(), 105, &at));
+  const RECT r = image->GetRectInParent();
+  EXPECT_EQ(r.left, at.x);
+  EXPECT_EQ(r.top, at.y);
+  EXPECT_GT(at.x, 5) << "after the words AB";
+  // On the screen: the red image at its place in the block.
+  EXPECT_EQ(At(200 + at.x + 10, 100 + at.y + 10), kRed);
+}
+
+TEST_F(TextWindow, TextFlowsAroundAnImageAboveTheBlock) {
+  page.SetPage(Page(14));
+  host.RunUntilIdle();
+  CWndText* w = Window(401);
+  ASSERT_NE(w, nullptr);
+  TerControl* c = TerControl::Find(w->GetControl());
+  RECT first{}, later{};
+  ASSERT_TRUE(c->Layout().CharRect(TextPos{0, 0}, &first));
+  EXPECT_GE(first.left, 60) << "the first line starts right of the image";
+  // Below the image the lines start at the left again.
+  bool back = false;
+  for (int col = 5; col < 70 && !back; col += 5)
+    if (c->Layout().CharRect(TextPos{0, col}, &later) && later.top >= 40) back = later.left < 10;
+  EXPECT_TRUE(back);
+  EXPECT_EQ(At(30, 30), kRed) << "the image over the block";
+}
+
+TEST_F(TextWindow, LiveCountReturnsToZeroWhenThePageIsLeft) {
+  EXPECT_EQ(g_LiveTextWindows, 3);
+  page.SetPage(Page(13));
+  host.RunUntilIdle();
+  EXPECT_EQ(g_LiveTextWindows, 0);
+}
+
+}  // namespace

@@ -1,0 +1,518 @@
+// Every action kind on the real viewer: the fixture title shown in the
+// headless host by the application, its page and object windows, a loopback
+// server for submissions. Each case posts items to the main view the way the
+// windows do and checks what the learner would see afterwards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../common/ScopedUserFolders.h"
+#include "../net/LoopbackServer.h"
+#include "actions/Action.h"
+#include "actions/ActionExecutor.h"
+#include "actions/Test.h"
+#include "common/ShellOpen.h"
+#include "model/Plate.h"
+#include "model/TitleData.h"
+#include "model/Variable.h"
+#include "objects/CWObject.h"
+#include "platform/gfx/GfxDefs.h"
+#include "platform/host/HeadlessHost.h"
+#include "platform/sys/TempFolder.h"
+#include "runtime/WndObject.h"
+#include "runtime/WndPage.h"
+#include "shell/ActionHandler.h"
+#include "shell/App.h"
+#include "shell/KestraView.h"
+#include "shell/MainFrame.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kGreen = RGB(0, 128, 0);
+constexpr COLORREF kNavy = RGB(0, 0, 128);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+constexpr COLORREF kYellow = RGB(255, 255, 0);
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class ActionKinds : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = folder_.GetPath();
+    folders_ = std::make_unique<ScopedUserFolders>(home_);
+    fs::create_directories(home_ + "/server");
+    server_ = std::make_unique<loopback::Server>(home_ + "/server", loopback::Server::Options{});
+    ASSERT_TRUE(server_->Start());
+
+    // The title, its pictures, a document to launch and a second title.
+    const std::string fixtures = VENDULE_FIXTURES;
+    titleFolder_ = home_ + "/course";
+    fs::create_directories(titleFolder_ + "/pictures");
+    for (const char* name : {"red.bmp", "normal.bmp", "done.bmp"})
+      fs::copy_file(fixtures + "/runtime/pictures/" + name, titleFolder_ + "/pictures/" + name);
+    std::string xml = ReadFile(fixtures + "/actiontitle/actions.xml");
+    for (size_t at; (at = xml.find("@SERVER@")) != std::string::npos;) xml.replace(at, 8, server_->Base());
+    std::ofstream(titleFolder_ + "/actions.qzt") << xml;
+    std::ofstream(titleFolder_ + "/notes.txt") << "notes";
+    fs::copy_file(fixtures + "/shell/course.qzt", titleFolder_ + "/other.qzt");
+
+    SetShellOpener([this](const std::string& argument) {
+      opened_.push_back(argument);
+      return true;
+    });
+    app_.m_programPath = "/opt/vendule/VenduleViewer";
+    ASSERT_TRUE(app_.InitInstance({titleFolder_ + "/actions.qzt"}));
+    handler_ = InstallActionHandler();
+    host_.RunUntilIdle();
+    ASSERT_NE(g_pMainView, nullptr);
+    ASSERT_EQ(Page()->m_strName, u"Objects");
+  }
+  void TearDown() override {
+    if (app_.GetMainFrame() && app_.GetMainFrame()->IsWindow()) app_.GetMainFrame()->SendMessage(WM_CLOSE);
+    app_.ExitInstance();
+    CActionExecutor::ClearQueue();
+    SetShellOpener(nullptr);
+    server_.reset();
+    folders_.reset();
+  }
+
+  CTitleData& Title() { return app_.g_TitleData; }
+  CBaseObject* Find(int32_t id) {
+    CBaseObject* object = Title().m_pRoot->FindById(id);
+    return object ? object : Title().m_pRoot->FindInSubtree(id);
+  }
+  CPlate* PageById(int32_t id) { return dynamic_cast<CPlate*>(Find(id)); }
+  CVariable* Var(const char16_t* name) { return Title().FindVariableByName(WString(name)); }
+  CPlate* Page() { return g_pMainView->GetCurrentPage(); }
+  CWndObject* Window(int32_t id) { return g_pMainView->GetActivePageWindow()->FindWindowByObjectId(id); }
+  COLORREF PageColour(int x, int y) {
+    auto shot = host_.Screenshot(g_pMainView->GetActivePageWindow()->GetSafeHwnd());
+    return ColorFromPixel(shot->PixelAt(x, y));
+  }
+  std::vector<std::string> Boxes() {
+    std::vector<std::string> out;
+    for (auto& box : host_.MessageBoxes()) out.push_back(box.text.ToUtf8());
+    return out;
+  }
+  void Show(int32_t pageId) {
+    g_pMainView->GoToPage(PageById(pageId), 1, 0, 0);
+    host_.RunUntilIdle();
+  }
+  void Post(const CActionItem& item, ui::Window* view = nullptr, CBaseObject* source = nullptr) {
+    auto* target = view ? static_cast<CKestraView*>(view) : g_pMainView;
+    auto* record = new RunActionRecord;
+    record->thenItem = std::make_unique<CActionItem>(item);
+    record->source = source;
+    target->PostMessage(WM_RUNACTION, RunActionRecordParam(record),
+                        LPARAM(reinterpret_cast<intptr_t>(target->GetActivePageWindow())));
+  }
+  CActionItem Item(int kind, int32_t targetId = 0, int target = TARGET_OBJECT) {
+    CActionItem item;
+    item.m_nKind = kind;
+    item.m_nTarget = target;
+    if (targetId) item.m_pTargetObject = Find(targetId);
+    return item;
+  }
+  CActionItem Text(int kind, const char16_t* text, int target = TARGET_NONE) {
+    CActionItem item = Item(kind, 0, target);
+    item.m_strTargetString = WString(text);
+    return item;
+  }
+
+  host::HeadlessHost host_;
+  TempFolder folder_{"ActionKinds-"};
+  std::string home_;
+  std::string titleFolder_;
+  std::unique_ptr<ScopedUserFolders> folders_;
+  std::unique_ptr<loopback::Server> server_;
+  std::vector<std::string> opened_;
+  CApp app_;
+  CActionHandler* handler_ = nullptr;
+};
+
+// One row a kind (some kinds twice: a main path and a failure). Each row
+// starts on a page, posts its items and checks the page, the windows, the
+// variables, the boxes, what the desktop was asked to open or what the
+// server received.
+TEST_F(ActionKinds, EveryKindChangesWhatTheLearnerSees) {
+  struct Case {
+    const char* name;
+    int32_t startPage;
+    std::function<std::vector<CActionItem>()> items;
+    std::function<void()> check;
+  };
+  auto boxCount = [&] { return host_.MessageBoxes().size(); };
+  size_t boxesBefore = 0;
+  const Case cases[] = {
+      {"goto next page", 12, [&] { return std::vector{Item(ACTION_GOTO, 0, TARGET_NEXTPAGE)}; },
+       [&] {
+         EXPECT_EQ(Page()->m_strName, u"Blue");
+         EXPECT_EQ(PageColour(300, 250), kBlue);
+       }},
+      {"goto a chosen page, then back", 12,
+       [&] { return std::vector{Item(ACTION_GOTO, 40, TARGET_CHAPSECTPAGE), Item(ACTION_GOTO, 0, TARGET_BACK)}; },
+       [&] {
+         EXPECT_EQ(Page()->m_strName, u"Objects");
+         EXPECT_EQ(PageColour(300, 250), kWhite);
+       }},
+      {"goto first page", 40, [&] { return std::vector{Item(ACTION_GOTO, 0, TARGET_FIRSTPAGE)}; },
+       [&] { EXPECT_EQ(Page()->m_strName, u"Objects"); }},
+      {"back without history beeps", 12, [&] { return std::vector{Item(ACTION_GOTO, 0, TARGET_BACK)}; },
+       [&] {
+         ASSERT_FALSE(host_.Beeps().empty());
+         EXPECT_EQ(host_.Beeps().back(), 0x30u);
+       }},
+      {"goto url", 12, [&] { return std::vector{Text(ACTION_GOTO, u"https://example.org/a?b=c", TARGET_URL)}; },
+       [&] { EXPECT_EQ(opened_.back(), "https://example.org/a?b=c"); }},
+      {"goto url of another scheme", 12,
+       [&] { return std::vector{Text(ACTION_GOTO, u"javascript:alert(1)", TARGET_URL)}; },
+       [&] { EXPECT_EQ(Boxes().back(), "Could not start application or document: javascript:alert(1)"); }},
+      {"goto a title that is not there", 12,
+       [&] { return std::vector{Text(ACTION_GOTO, u"missing.qzt", TARGET_TITLE)}; },
+       [&] {
+         EXPECT_EQ(Boxes().back(), "Data file is invalid or corrupted!");
+         EXPECT_EQ(Page()->m_strName, u"Objects");
+       }},
+      {"displaymsg", 12, [&] { return std::vector{Text(ACTION_DISPLAYMSG, u"Score: VAR(Score)", TARGET_STANDARDMSG)}; },
+       [&] { EXPECT_EQ(Boxes().back(), "Score: 5"); }},
+      {"displaymsg as a custom message page", 12,
+       [&] { return std::vector{Item(ACTION_DISPLAYMSG, 40, TARGET_CUSTOMMSG)}; },
+       [&] {
+         EXPECT_EQ(boxCount(), boxesBefore);
+         EXPECT_EQ(Page()->m_strName, u"Last");
+         EXPECT_EQ(PageColour(300, 250), kYellow);
+       }},
+      {"mailto", 12, [&] { return std::vector{Text(ACTION_MAILTO, u"tutor@example.org")}; },
+       [&] { EXPECT_EQ(opened_.back(), "mailto:tutor@example.org"); }},
+      {"launch a document beside the title", 12, [&] { return std::vector{Text(ACTION_LAUNCH, u"notes.txt")}; },
+       [&] { EXPECT_EQ(opened_.back(), titleFolder_ + "/notes.txt"); }},
+      {"launch a document that is not there", 12, [&] { return std::vector{Text(ACTION_LAUNCH, u"gone.pdf")}; },
+       [&] { EXPECT_EQ(Boxes().back(), "Could not start application or document: gone.pdf"); }},
+      // A name taken from a variable opens only files of the title.
+      {"launch a variable's document", 12,
+       [&] {
+         Var(u"Learner")->SetValue(WString(u"notes.txt"));
+         return std::vector{Text(ACTION_LAUNCH, u"VAR(Learner)")};
+       },
+       [&] { EXPECT_EQ(opened_.back(), titleFolder_ + "/notes.txt"); }},
+      {"launch a variable's file outside the title", 12,
+       [&] {
+         opened_.clear();
+         Var(u"Learner")->SetValue(WString::FromUtf8(home_ + "/server/port"));
+         Var(u"Field")->SetValue(WString(u"../server/port"));
+         return std::vector{Text(ACTION_LAUNCH, u"VAR(Field)"), Text(ACTION_LAUNCH, u"VAR(Learner)")};
+       },
+       [&] {
+         EXPECT_TRUE(opened_.empty());
+         EXPECT_EQ(Boxes().back(), "Could not start application or document: " + home_ + "/server/port");
+       }},
+      {"launchattach", 12,
+       [&] {
+         CActionItem item = Item(ACTION_LAUNCHATTACH);
+         item.m_pTargetResource = Title().FindResourceById(3);
+         return std::vector{item};
+       },
+       [&] { EXPECT_EQ(fs::path(opened_.back()).filename(), "done.bmp"); }},
+      {"hide", 12, [&] { return std::vector{Item(ACTION_HIDE, 101)}; },
+       [&] {
+         EXPECT_FALSE(Window(101)->IsWindowVisible());
+         EXPECT_EQ(PageColour(20, 20), kWhite);
+       }},
+      {"show", 12, [&] { return std::vector{Item(ACTION_HIDE, 101), Item(ACTION_SHOW, 101)}; },
+       [&] {
+         EXPECT_TRUE(Window(101)->IsWindowVisible());
+         EXPECT_EQ(PageColour(20, 20), kRed);
+       }},
+      {"toggleshow twice", 12,
+       [&] { return std::vector{Item(ACTION_TOGGLESHOW, 101), Item(ACTION_TOGGLESHOW, 101)}; },
+       [&] { EXPECT_TRUE(Window(101)->IsWindowVisible()); }},
+      {"hide a group hides its members", 12, [&] { return std::vector{Item(ACTION_HIDE, 104)}; },
+       [&] {
+         EXPECT_FALSE(Window(105)->IsWindowVisible());
+         EXPECT_FALSE(Window(106)->IsWindowVisible());
+         EXPECT_TRUE(Window(101)->IsWindowVisible());
+       }},
+      {"internal show and hide at once", 12,
+       [&] { return std::vector{Item(ACTION_HIDENOW, 101)}; },
+       [&] { EXPECT_FALSE(Window(101)->IsWindowVisible()); }},
+      // Image windows do not play: the play family leaves them as they are.
+      {"play, stop, pause and toggleplay on an image", 12,
+       [&] {
+         return std::vector{Item(ACTION_PLAY, 101), Item(ACTION_STOP, 101), Item(ACTION_PAUSE, 101),
+                            Item(ACTION_TOGGLEPLAY, 101)};
+       },
+       [&] {
+         EXPECT_TRUE(Window(101)->IsWindowVisible());
+         EXPECT_EQ(PageColour(20, 20), kRed);
+         EXPECT_EQ(boxCount(), boxesBefore);
+       }},
+      {"moveto at once", 12,
+       [&] {
+         CActionItem item = Item(ACTION_MOVETO, 101);
+         item.m_nParam1 = 100;
+         item.m_nParam2 = 150;
+         item.m_nSpeed = 11;
+         return std::vector{item};
+       },
+       [&] {
+         EXPECT_EQ(Window(101)->GetRectInParent(), (RECT{100, 150, 140, 180}));
+         EXPECT_EQ(PageColour(110, 160), kRed);
+         EXPECT_EQ(PageColour(20, 20), kWhite);
+         auto* object = static_cast<CCWObject*>(Find(101));
+         EXPECT_EQ(object->m_bMoved, 1);
+         EXPECT_EQ(object->m_nX, 10);  // the title keeps its place
+       }},
+      {"moveto a group keeps its arrangement", 12,
+       [&] {
+         CActionItem item = Item(ACTION_MOVETO, 104);
+         item.m_nParam1 = 40;
+         item.m_nParam2 = 230;
+         item.m_nSpeed = 11;
+         return std::vector{item, item};
+       },
+       [&] {
+         EXPECT_EQ(Window(105)->GetRectInParent(), (RECT{40, 230, 60, 250}));
+         EXPECT_EQ(Window(106)->GetRectInParent(), (RECT{90, 260, 110, 280}));
+         EXPECT_EQ(PageColour(95, 265), kRed);
+       }},
+      {"sizeto by percentage, twice", 12,
+       [&] {
+         CActionItem item = Text(ACTION_SIZETO, u"50");
+         item.m_pTargetObject = Find(101);
+         item.m_nTarget = TARGET_OBJECT;
+         item.m_nItemFlags = ITEMFLAG_USEPERCENTAGE;
+         item.m_nSpeed = 11;
+         return std::vector{item, item};
+       },
+       [&] {
+         RECT r = Window(101)->GetRectInParent();
+         EXPECT_EQ(r.Width(), 10);
+         EXPECT_EQ(r.Height(), 7);
+         EXPECT_EQ(PageColour(30, 30), kWhite);
+       }},
+      {"changecontents of an image", 12,
+       [&] {
+         CActionItem item = Item(ACTION_CHANGECONTENTS, 101);
+         item.m_pTargetResource = Title().FindResourceById(2);
+         return std::vector{item};
+       },
+       [&] { EXPECT_EQ(PageColour(20, 20), kGreen); }},
+      {"setcharacterpose", 12,
+       [&] {
+         CActionItem item = Item(ACTION_SETCHARACTERPOSE, 101);
+         item.m_pTargetResource = Title().FindResourceById(3);
+         return std::vector{item};
+       },
+       [&] { EXPECT_EQ(PageColour(20, 20), kNavy); }},
+      {"changecontents of a question", 31,
+       [&] {
+         CActionItem item = Text(ACTION_CHANGECONTENTS, u"yes");
+         item.m_pTargetObject = Find(311);
+         item.m_nTarget = TARGET_OBJECT;
+         return std::vector{item};
+       },
+       [&] { EXPECT_EQ(Var(u"Answer")->GetValue(), u"yes"); }},
+      {"modifyvariable", 12,
+       [&] {
+         CActionItem item = Text(ACTION_MODIFYVARIABLE, u"3", TARGET_VARIABLE);
+         item.m_pTargetVariable = Var(u"Score");
+         item.m_nModifyOp = MODVAR_ADD;
+         return std::vector{item, Text(ACTION_DISPLAYMSG, u"VAR(Score)", TARGET_STANDARDMSG)};
+       },
+       [&] { EXPECT_EQ(Boxes().back(), "8"); }},
+      {"resetvars", 12, [&] { return std::vector{Item(ACTION_RESETVARS)}; },
+       [&] {
+         EXPECT_EQ(Var(u"Score")->GetValue(), u"5");
+         EXPECT_EQ(Var(u"Learner")->GetValue(), u"nobody");
+       }},
+      {"rungroup runs the group's actions in order", 12, [&] { return std::vector{Item(ACTION_RUNGROUP, 120)}; },
+       [&] {
+         auto boxes = Boxes();
+         ASSERT_GE(boxes.size(), 2u);
+         EXPECT_EQ(boxes[boxes.size() - 2], "one");
+         EXPECT_EQ(boxes.back(), "two");
+       }},
+      {"submit", 12, [&] { return std::vector{Text(ACTION_SUBMIT, WString::FromUtf8(server_->Base() + "/status/200").c_str())}; },
+       [&] {
+         auto log = server_->Log();
+         ASSERT_FALSE(log.empty());
+         EXPECT_EQ(log.back().method, "POST");
+         EXPECT_NE(log.back().body.find("Score=5"), std::string::npos) << log.back().body;
+         EXPECT_EQ(Boxes().back(), "Your information has been successfully submitted.");
+       }},
+      {"submitform", 12, [&] { return std::vector{Item(ACTION_SUBMITFORM, 109)}; },
+       [&] {
+         auto log = server_->Log();
+         ASSERT_FALSE(log.empty());
+         EXPECT_NE(log.back().body.find("Entry"), std::string::npos) << log.back().body;
+       }},
+      {"setcomplstatus", 12,
+       [&] {
+         CActionItem item = Item(ACTION_SETCOMPLSTATUS, 13, TARGET_CHAPSECTPAGE);
+         item.m_nParam1 = COMPLSTATUS_COMPLETED;
+         return std::vector{item};
+       },
+       [&] { EXPECT_EQ(PageById(13)->m_nVisitState, 2); }},
+      {"resetquestion", 31,
+       [&] {
+         Var(u"Answer")->SetValue(WString(u"no"));
+         return std::vector{Item(ACTION_RESETQUESTION, 311)};
+       },
+       [&] { EXPECT_EQ(Var(u"Answer")->GetValue(), u""); }},
+      {"resettest", 31,
+       [&] {
+         Var(u"Answer")->SetValue(WString(u"no"));
+         return std::vector{Item(ACTION_RESETTEST, 30)};
+       },
+       [&] {
+         EXPECT_EQ(Var(u"Answer")->GetValue(), u"");
+         EXPECT_EQ(Page()->m_strName, u"Question");
+       }},
+      {"canceltest runs the test's cancel item", 31, [&] { return std::vector{Item(ACTION_CANCELTEST)}; },
+       [&] { EXPECT_EQ(Page()->m_strName, u"Objects"); }},
+      {"submittest scores, submits and runs the completion item", 31,
+       [&] {
+         Var(u"Answer")->SetValue(WString(u"yes"));
+         return std::vector{Item(ACTION_SUBMITTEST)};
+       },
+       [&] {
+         auto* test = static_cast<CTest*>(Find(30));
+         EXPECT_TRUE(test->m_nTestFlags & TESTFLAG_SUBMITTED);
+         EXPECT_EQ(Var(u"Quiz_Score")->GetValue(), u"100");
+         auto log = server_->Log();
+         ASSERT_FALSE(log.empty());
+         const std::string body = loopback::PercentDecode(log.back().body);
+         EXPECT_NE(body.find("Quiz"), std::string::npos) << body;
+         // The test includes the title's variables.
+         EXPECT_NE(body.find("&Learner=nobody&"), std::string::npos) << body;
+         EXPECT_EQ(Page()->m_strName, u"Last");
+         EXPECT_EQ(PageColour(300, 250), kYellow);
+       }},
+      // Windows that the page runtime does not make yet (progress bars, form
+      // fields, question inputs, audio, Flash movies): nothing happens and
+      // the page stays as it was.
+      {"kinds whose windows are missing", 12,
+       [&] {
+         CActionItem progress = Item(ACTION_SETPROGRESS, 108);
+         progress.m_nParam1 = 5;
+         return std::vector{Item(ACTION_STEPPROGRESS, 108), progress, Item(ACTION_RESETFORM, 109),
+                            Item(ACTION_PROCESSQUESTION), Item(ACTION_MUTEFLVMEDIA), Item(ACTION_UNMUTEFLVMEDIA),
+                            Item(ACTION_FLASHCOMMAND, 101), Item(ACTION_RUNJAVASCRIPT), Item(ACTION_TINCAN),
+                            Item(99)};
+       },
+       [&] {
+         EXPECT_EQ(Page()->m_strName, u"Objects");
+         EXPECT_EQ(PageColour(20, 20), kRed);
+         EXPECT_EQ(boxCount(), boxesBefore);
+       }},
+      // No printer dialog on this platform: as when the learner cancels it.
+      {"print", 12, [&] { return std::vector{Item(ACTION_PRINT)}; },
+       [&] {
+         EXPECT_EQ(Page()->m_strName, u"Objects");
+         EXPECT_EQ(boxCount(), boxesBefore);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Every row starts from the title as it was loaded.
+    for (CBaseObject* id : {Find(101), Find(105), Find(106)}) static_cast<CCWObject*>(id)->m_bMoved = 0;
+    Show(c.startPage);
+    g_pMainView->GetActivePageWindow()->ClearHistory();
+    boxesBefore = boxCount();
+    for (const CActionItem& item : c.items()) Post(item);
+    host_.RunUntilIdle();
+    c.check();
+    EXPECT_EQ(CActionExecutor::QueuedCount(), 0u);
+  }
+}
+
+TEST_F(ActionKinds, ARepeatingActionRepeatsAndStopsWithItsPage) {
+  Show(13);
+  host_.Advance(350);
+  host_.RunUntilIdle();
+  EXPECT_EQ(Var(u"Ticks")->GetValue(), u"3");
+  Show(12);
+  host_.Advance(500);
+  host_.RunUntilIdle();
+  EXPECT_EQ(Var(u"Ticks")->GetValue(), u"3");
+}
+
+TEST_F(ActionKinds, ActionsPostedWhileOneRunsWaitAndRunInOrder) {
+  // The first item's box stays open while the other two arrive.
+  size_t waiting = 0;
+  int polls = 0;
+  host_.QueueMessageBox(IDOK, 0, [&] {
+    waiting = std::max(waiting, CActionExecutor::QueuedCount());
+    return waiting >= 2 || ++polls > 1000;
+  });
+  Post(Text(ACTION_DISPLAYMSG, u"first", TARGET_STANDARDMSG));
+  Post(Text(ACTION_DISPLAYMSG, u"second", TARGET_STANDARDMSG));
+  Post(Item(ACTION_GOTO, 40, TARGET_CHAPSECTPAGE));
+  host_.RunUntilIdle();
+  EXPECT_EQ(waiting, 2u);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(Page()->m_strName, u"Last");
+}
+
+TEST_F(ActionKinds, GotoInANewWindowOpensAPopupThatANameReuses) {
+  CActionItem item = Item(ACTION_GOTO, 40, TARGET_CHAPSECTPAGE);
+  item.m_bNewWindow = 1;
+  item.m_strWindowName = WString(u"Extra");
+  Post(item);
+  host_.RunUntilIdle();
+  ASSERT_EQ(handler_->PopupViews().size(), 1u);
+  CKestraView* popup = handler_->PopupViews()[0];
+  EXPECT_EQ(popup->GetCurrentPage()->m_strName, u"Last");
+  EXPECT_TRUE(popup->GetTopLevel()->IsWindowVisible());
+  EXPECT_EQ(popup->GetTopLevel()->GetWindowText(), u"Extra");
+  RECT client{};
+  popup->GetTopLevel()->GetClientRect(&client);
+  EXPECT_EQ(client, (RECT{0, 0, 400, 300}));  // the page's size
+  EXPECT_EQ(Page()->m_strName, u"Objects");
+
+  // The same name shows the next page in the same window; a goto run in
+  // the popup navigates the popup.
+  item.m_pTargetObject = Find(13);
+  Post(item);
+  host_.RunUntilIdle();
+  ASSERT_EQ(handler_->PopupViews().size(), 1u);
+  EXPECT_EQ(popup->GetCurrentPage()->m_strName, u"Blue");
+  Post(Item(ACTION_GOTO, 40, TARGET_CHAPSECTPAGE), popup);
+  host_.RunUntilIdle();
+  EXPECT_EQ(popup->GetCurrentPage()->m_strName, u"Last");
+  EXPECT_EQ(Page()->m_strName, u"Objects");
+
+  // Exit in the popup closes only the popup.
+  Post(Item(ACTION_EXIT), popup);
+  host_.RunUntilIdle();
+  EXPECT_TRUE(handler_->PopupViews().empty());
+  EXPECT_TRUE(app_.GetMainFrame()->IsWindowVisible());
+}
+
+TEST_F(ActionKinds, GotoTitleOpensAnotherTitleInPlaceOfTheRunningOne) {
+  // Queued behind the goto: must not run on the closed title.
+  Post(Text(ACTION_GOTO, u"other.qzt", TARGET_TITLE));
+  Post(Item(ACTION_HIDE, 101));
+  host_.RunUntilIdle();
+  EXPECT_EQ(Title().m_pRoot->m_strName, u"Intro");
+  EXPECT_EQ(Page()->m_strName, u"First");
+  EXPECT_EQ(PageColour(150, 100), kRed);
+  EXPECT_TRUE(Boxes().empty());
+}
+
+}  // namespace
