@@ -12,6 +12,7 @@
 
 #include "media/BmpScale.h"
 #include "media/FormElementPictures.h"
+#include "media/PictureResources.h"
 #include "media/imagelib/ImageFormat.h"
 #include "model/Plate.h"
 #include "objects/ContentObjectMakers.h"
@@ -27,6 +28,7 @@
 #include "shell/KestraDoc.h"
 #include "shell/KestraView.h"
 #include "shell/MainFrame.h"
+#include "shell/SplashDlg.h"
 #include "shell/TitleContainer.h"
 
 namespace {
@@ -76,6 +78,10 @@ bool CApp::CreateMainWindows() {
 bool CApp::InitInstance(const std::vector<std::string>& args) {
   if (!Init()) return false;
   if (m_programPath.empty()) m_programPath = RunningProgramPath().ToUtf8();
+  // Files beside the program (intro and outro pictures, the one title) are
+  // looked for in the folder of the program file in use.
+  const size_t cut = m_programPath.rfind('/');
+  if (cut != std::string::npos && cut > 0) m_strProgramFolder = WString::FromUtf8(m_programPath.substr(0, cut));
   m_bRunMode = 1;
   SetUserMessages(&m_userMessages);
   static const bool makers = (RegisterContentObjectMakers(), RegisterQuestionObjectMakers(), true);
@@ -127,12 +133,16 @@ bool CApp::InitInstance(const std::vector<std::string>& args) {
   if (g_pMainView) g_pMainView->ShowFirstPage();
   m_pMainFrame->SendMessage(WM_PAGE_LOADED, 1, 1);
   m_pMainFrame->SendMessage(WM_TITLE_OPENED, 0, 0);
+  m_bMainWindow = true;
+  // A title that starts in full-screen mode never shows the frame.
+  if ((g_TitleData.m_nTitleFlags & TITLEFLAG_FULLSCREEN) && m_pMainFrame->EnterFullScreen()) return true;
   m_pMainFrame->ShowWindow(SW_SHOW);
   m_pMainFrame->UpdateWindow();
   return true;
 }
 
 int CApp::ExitInstance() {
+  m_bMainWindow = false;
   if (m_pMainFrame && m_pMainFrame->IsWindow()) m_pMainFrame->DestroyWindow();
   Cleanup();
   SetMainViewCloseHook(nullptr);
@@ -152,6 +162,15 @@ int CApp::ExitInstance() {
   m_arrExtractedFiles.clear();
   if (m_extractFolder) m_extractFolder->Remove();
   return 0;
+}
+
+void CApp::OnAppAbout() {
+  // The about picture is a bitmap resource of the program; without one
+  // there is nothing to show.
+  PictureResource about;
+  if (!FindPictureResource(PictureResourceType::Bitmap, 139, nullptr, &about)) return;
+  CSplashDlg dialog(139, m_pMainFrame.get());
+  dialog.DoModal();
 }
 
 bool CApp::OnIdle(long count) {

@@ -38,9 +38,8 @@ class CApp : public CAppCommon {
   // Command Open: the host's open-file dialog on "*.qzt", then the document
   // opens the chosen file.
   bool OnFileOpen();
-  // Command About: the about picture (shown by the picture dialog, not
-  // built yet: nothing happens).
-  void OnAppAbout() {}
+  // Command About: the about picture (bitmap resource 139) until clicked.
+  void OnAppAbout();
   // Idle work: the frame's commands are enabled as a title is loaded.
   bool OnIdle(long count);
   // Opens a title file as the document (relative paths from the program
@@ -66,6 +65,10 @@ class CApp : public CAppCommon {
   // program file when empty); empty when there is none to use.
   WString SaveStateSection(const WString& path) const;
 
+  // Whether start-up has finished with the main window up (shown, or hidden
+  // behind the full-screen window); the document then updates the view and
+  // the frame itself.
+  bool HasMainWindow() const { return m_bMainWindow; }
   CKestraDoc* GetDocument() const { return m_pDoc.get(); }
   CMainFrame* GetMainFrame() const { return m_pMainFrame.get(); }
   // The private folder of files taken out of the program file; empty when
@@ -92,6 +95,7 @@ class CApp : public CAppCommon {
   bool CreateMainWindows();
   bool LoadTitleFile(const WString& path);
 
+  bool m_bMainWindow = false;
   std::unique_ptr<CKestraDoc> m_pDoc;
   std::unique_ptr<CMainFrame> m_pMainFrame;
   std::unique_ptr<TempFolder> m_extractFolder;

@@ -27,7 +27,7 @@ bool CKestraDoc::OnNewDocument() {
     ResetObjectState(title.m_pRoot, &title);
   }
   CMainFrame* frame = app->GetMainFrame();
-  if (frame && frame->IsWindowVisible()) {
+  if (frame && app->HasMainWindow()) {
     app->RestoreSavedState();
     if (g_pMainView) g_pMainView->ShowFirstPage();
     frame->SendMessage(WM_PAGE_LOADED, 1, 0);
@@ -50,7 +50,7 @@ bool CKestraDoc::OnOpenDocument(const WString& path) {
   title.m_strTitleFolder = folder;
   SetModifiedFlag(false);
   CMainFrame* frame = app->GetMainFrame();
-  const bool running = frame && frame->IsWindowVisible();
+  const bool running = frame && app->HasMainWindow();
   if (!title.Load(path)) {
     app->CloseTitle(&title);
     m_strPathName.Empty();

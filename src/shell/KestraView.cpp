@@ -4,7 +4,12 @@
 #include "model/Plate.h"
 #include "shell/App.h"
 
+#include <climits>
+
 #include "actions/Action.h"
+#include "actions/QuestionChoice.h"
+#include "objects/QuestionObject.h"
+#include "runtime/WndObject.h"
 #include "actions/RunActionRecord.h"
 #include "runtime/WndPage.h"
 
@@ -21,6 +26,12 @@ LRESULT DropRunAction(WPARAM record) {
 }
 
 }  // namespace
+
+bool IsTextEntryQuestion(const CObjQuestion* question) {
+  if (!question) return false;
+  const int32_t type = question->m_nQuestionType;
+  return type == QTYPE_SHORTANSWER || type == QTYPE_ESSAY || type == QTYPE_FILLBLANK || type == QTYPE_NUMBERENTRY;
+}
 
 void SetRunActionHandler(IRunActionHandler* handler) { g_runActionHandler = handler; }
 IRunActionHandler* GetRunActionHandler() { return g_runActionHandler; }
@@ -102,6 +113,78 @@ void CKestraView::CreatePageWindows(CBaseObject* object) {
 CPlate* CKestraView::GetCurrentPage() const { return m_pPageWnd ? m_pPageWnd->GetPage() : nullptr; }
 
 ui::Window* CKestraView::GetContentWindow() const { return m_pPageWnd.get(); }
+
+CWndObject* CKestraView::FindObjectWindow(const CBaseObject* object, CWndPage** pageWindow) const {
+  if (!object) return nullptr;
+  if (m_pPageWnd) {
+    if (CWndObject* w = m_pPageWnd->FindObjectWindow(object)) {
+      if (pageWindow) *pageWindow = m_pPageWnd.get();
+      return w;
+    }
+  }
+  if (pageWindow && *pageWindow && *pageWindow != m_pPageWnd.get()) return (*pageWindow)->FindObjectWindow(object);
+  return nullptr;
+}
+
+void CKestraView::DeselectAllExcept(CWndObject* window) {
+  if (m_pPageWnd) m_pPageWnd->DeselectAllExcept(window);
+}
+
+void CKestraView::PlayObject(CBaseObject* object, int toggle, int play, int pause) {
+  if (!object) return;
+  const ObjectTypeTag tag = object->GetType();
+  if (tag == TAG_FORM || tag == TAG_OGRP || tag == TAG_RGRP) {
+    for (CBaseObject* child : object->GetChildren()) PlayObject(child, toggle, play, pause);
+    return;
+  }
+  if (tag != TAG_CWOB) return;
+  CWndObject* w = FindObjectWindow(object);
+  if (!w) return;
+  if (toggle) {
+    if (w->IsPlaying()) w->Pause();
+    else w->Play();
+  } else if (play) {
+    w->Play();
+  } else if (pause) {
+    w->Pause();
+  } else {
+    w->Stop();
+  }
+}
+
+void CKestraView::ShowObject(CBaseObject* object, int toggle, int show) {
+  if (!object) return;
+  const ObjectTypeTag tag = object->GetType();
+  if (tag == TAG_FORM || tag == TAG_OGRP || tag == TAG_RGRP || tag == TAG_OQST || tag == TAG_TRQG) {
+    for (CBaseObject* child : object->GetChildren()) ShowObject(child, toggle, show);
+    auto* question = tag == TAG_OQST ? dynamic_cast<CObjQuestion*>(object) : nullptr;
+    if (question && question->m_nQuestionType == QTYPE_MATCHING && m_pPageWnd) {
+      // The lines between matched pairs follow the choices.
+      RECT all{INT_MAX, INT_MAX, 0, 0};
+      for (const auto& choice : question->m_choices) {
+        for (bool right : {false, true}) {
+          RECT r{};
+          choice->GetBoundingRect(&r, right);
+          all = RECT{std::min(all.left, r.left), std::min(all.top, r.top), std::max(all.right, r.right),
+                     std::max(all.bottom, r.bottom)};
+        }
+      }
+      m_pPageWnd->RedrawPage(&all);
+    }
+    return;
+  }
+  if (tag != TAG_CWOB) return;
+  CWndObject* w = FindObjectWindow(object);
+  if (!w) return;
+  if (toggle) {
+    if (w->IsWindowVisible()) w->Hide();
+    else w->Show();
+  } else if (show) {
+    w->Show();
+  } else {
+    w->Hide();
+  }
+}
 
 int CKestraView::GetPageWidth() const { return m_pPageWnd ? m_pPageWnd->GetPageWidth() : 0; }
 

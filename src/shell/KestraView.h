@@ -8,9 +8,15 @@
 #include "platform/ui/ScrollView.h"
 
 class CBaseObject;
+class CObjQuestion;
 class CPlate;
+class CWndObject;
 class CWndPage;
 class CKestraView;
+
+// Question types whose answer the learner types (short answer, essay, fill
+// in the blank, number entry).
+bool IsTextEntryQuestion(const CObjQuestion* question);
 
 // Where the action executor plugs into the view: it takes over the record
 // of every WM_RUNACTION (wParam the record, lParam the page window). Without
@@ -37,6 +43,17 @@ class CKestraView : public ui::ScrollView {
   CPlate* GetCurrentPage() const;
   CWndPage* GetActivePageWindow() const { return m_pPageWnd.get(); }
   ui::Window* GetContentWindow() const;
+  // The object's window on the page window, else on `pageWindow` (when
+  // given); the page window that has it is stored there.
+  CWndObject* FindObjectWindow(const CBaseObject* object, CWndPage** pageWindow = nullptr) const;
+  void DeselectAllExcept(CWndObject* window);
+  // Media of a content object, or of every child of a form or group:
+  // toggle, play, pause, else stop.
+  void PlayObject(CBaseObject* object, int toggle, int play, int pause);
+  // Visibility of a content object (with its transitions), or of every
+  // child of a form, group or question; a matching question's lines are
+  // redrawn.
+  void ShowObject(CBaseObject* object, int toggle, int show);
   int GetPageWidth() const;
   int GetPageHeight() const;
   int GetZoomPercent() const { return m_nZoom; }

@@ -1,5 +1,7 @@
 #include "shell/MainFrame.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "common/FileRoutines.h"
@@ -12,6 +14,8 @@
 #include "platform/ui/SystemMetrics.h"
 #include "shell/App.h"
 #include "shell/KestraView.h"
+#include "shell/PreviewWnd.h"
+#include "shell/SplashDlg.h"
 
 namespace {
 
@@ -40,7 +44,9 @@ RECT WorkArea() {
 CMainFrame::CMainFrame() = default;
 
 CMainFrame::~CMainFrame() {
+  m_pPictureDlg.reset();
   m_pView.reset();
+  m_pFullScreenWnd.reset();
   if (IsWindow()) DestroyWindow();
 }
 
@@ -53,7 +59,38 @@ bool CMainFrame::CreateFrame() {
   // the standard items.
   if (ui::Menu* system = ui::GetSystemMenu(this)) m_nSysMenuItems = system->GetMenuItemCount();
   OnUpdateFrameTitle();
+  ShowPicture("intro.bmp");
   return true;
+}
+
+bool CMainFrame::ShowPicture(const char* file) {
+  CApp* app = CApp::Get();
+  if (!app) return false;
+  const std::string path = app->m_strProgramFolder.ToUtf8() + "/" + file;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  auto dialog = std::make_unique<CSplashDlg>(WString::FromUtf8(path), this);
+  if (!dialog->ShowModeless(3000)) return false;
+  // A picture that did not load shows nothing: nothing to wait for.
+  if (!dialog->HasPicture()) return false;
+  dialog->UpdateWindow();
+  m_pPictureDlg = std::move(dialog);
+  return true;
+}
+
+LRESULT CMainFrame::OnDialogDone(LPARAM dialog) {
+  // Only the picture this frame showed is deleted here.
+  if (!m_pPictureDlg || LPARAM(reinterpret_cast<intptr_t>(m_pPictureDlg.get())) != dialog) return 0;
+  m_pPictureDlg.reset();
+  if (m_bClosePending) CompleteClose();
+  return 0;
+}
+
+void CMainFrame::CompleteClose() {
+  m_bClosePending = false;
+  if (CApp* app = CApp::Get()) app->WriteUnitResults(nullptr);
+  LeaveFullScreen();
+  DestroyWindow();
 }
 
 namespace {
@@ -165,6 +202,8 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       LoadBookmarks();
       OnUpdateFrameTitle();
       return 0;
+    case WM_DIALOG_DONE:
+      return OnDialogDone(lParam);
     case WM_EMBEDDED_DATA:
       return OnEmbeddedData(reinterpret_cast<const uint8_t*>(wParam), reinterpret_cast<CRes*>(lParam));
     case WM_GET_MEDIA_FOLDER: {
@@ -260,8 +299,39 @@ LRESULT CMainFrame::OnPageLoaded(WPARAM fromPage, LPARAM centre) {
   return 0;
 }
 
+bool CMainFrame::EnterFullScreen() {
+  CApp* app = CApp::Get();
+  if (!app || !m_pView || app->g_bFullScreenMode) return false;
+  auto window = std::make_unique<CPreviewWnd>();
+  // Without the window the title shows in the frame as usual.
+  if (!window->Create()) return false;
+  m_rcViewPlacement = m_pView->GetRectInParent();
+  m_pViewParent = m_pView->GetParent();
+  app->g_bFullScreenMode = 1;
+  m_pView->ModifyStyleEx(WS_EX_CLIENTEDGE, 0, SWP_FRAMECHANGED);
+  m_pFullScreenWnd = std::move(window);
+  m_pView->SetParent(m_pFullScreenWnd.get());
+  m_pView->SetWindowPos(HWND_TOP, 0, 0, ui::GetSystemMetrics(SM_CXSCREEN), ui::GetSystemMetrics(SM_CYSCREEN),
+                        SWP_SHOWWINDOW);
+  m_pView->SetFocus();
+  return true;
+}
+
+void CMainFrame::LeaveFullScreen() {
+  CApp* app = CApp::Get();
+  if (!app || !app->g_bFullScreenMode) return;
+  if (m_pView && m_pView->IsWindow()) {
+    m_pView->SetParent(m_pViewParent);
+    m_pView->ModifyStyleEx(0, WS_EX_CLIENTEDGE, SWP_FRAMECHANGED);
+    m_pView->MoveWindow(m_rcViewPlacement);
+  }
+  app->g_bFullScreenMode = 0;
+  m_pFullScreenWnd.reset();
+}
+
 void CMainFrame::OnSize(UINT type, int cx, int cy) {
-  if (m_pView && m_pView->IsWindow()) m_pView->MoveWindow(0, 0, cx, cy);
+  // In full-screen mode the view lives in the full-screen window.
+  if (m_pView && m_pView->IsWindow() && m_pView->GetParent() == this) m_pView->MoveWindow(0, 0, cx, cy);
   SendMessage(WM_PAGE_LOADED, 0, 0);
 }
 
@@ -283,10 +353,16 @@ void CMainFrame::OnGetMinMaxInfo(MINMAXINFO* info) {
 }
 
 void CMainFrame::OnClose() {
+  // A close while one is under way (the outro showing) is ignored.
   if (m_bClosing) return;
   m_bClosing = true;
-  if (CApp* app = CApp::Get()) app->WriteUnitResults(nullptr);
-  DestroyWindow();
+  m_pPictureDlg.reset();
+  if (ShowPicture("outro.bmp")) {
+    m_bClosePending = true;
+    ShowWindow(SW_HIDE);
+    return;
+  }
+  CompleteClose();
 }
 
 void CMainFrame::OnDestroy() {

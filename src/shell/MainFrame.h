@@ -8,6 +8,8 @@
 #include "platform/ui/Window.h"
 
 class CKestraView;
+class CPreviewWnd;
+class CSplashDlg;
 class CRes;
 
 class CMainFrame : public ui::Window {
@@ -25,6 +27,16 @@ class CMainFrame : public ui::Window {
   // to a new file of the private folder and points the resource at it; 1
   // when written, else 0 with the resource unchanged.
   LRESULT OnEmbeddedData(const uint8_t* bytes, CRes* res);
+
+  // Puts the main view into a full-screen window over the whole screen
+  // (the frame stays hidden); false when that window cannot be made.
+  bool EnterFullScreen();
+  // Puts the view back into the frame with its old placement.
+  void LeaveFullScreen();
+  CPreviewWnd* GetFullScreenWnd() const { return m_pFullScreenWnd.get(); }
+  // The intro or outro picture shown now, if any.
+  CSplashDlg* GetPictureDlg() const { return m_pPictureDlg.get(); }
+  bool IsClosePending() const { return m_bClosePending; }
 
   // Rebuilds the bookmarks popup ("Add Bookmark", then the title's
   // bookmarks) and, the first time, appends About and the popup to the
@@ -49,11 +61,22 @@ class CMainFrame : public ui::Window {
 
  private:
   LRESULT OnPageLoaded(WPARAM fromPage, LPARAM centre);
+  // The picture "intro.bmp" / "outro.bmp" of the program folder shown for
+  // 3 seconds; false when there is none or it cannot be shown.
+  bool ShowPicture(const char* file);
+  LRESULT OnDialogDone(LPARAM dialog);
+  // The closing save, leaving full-screen mode and the destruction.
+  void CompleteClose();
   // Window size for a client area of w by h.
   SIZE WindowSizeFor(int w, int h) const;
   SIZE EdgeAllowance() const;
 
   std::unique_ptr<CKestraView> m_pView;
+  std::unique_ptr<CPreviewWnd> m_pFullScreenWnd;
+  std::unique_ptr<CSplashDlg> m_pPictureDlg;
+  bool m_bClosePending = false;
+  RECT m_rcViewPlacement{};
+  ui::Window* m_pViewParent = nullptr;
   ui::Menu m_hBookmarksMenu;
   int m_nSysMenuItems = 0;
   bool m_bClosing = false;

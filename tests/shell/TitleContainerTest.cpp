@@ -17,14 +17,6 @@
 
 namespace {
 
-// A 2 by 1 BMP file of 24-bit pixels.
-std::string TinyBmp() {
-  auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-  auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
-  std::string info = u32(40) + u32(2) + u32(1) + u16(1) + u16(24) + u32(0) + u32(8) + u32(0) + u32(0) + u32(0) + u32(0);
-  std::string pixels("\x00\x00\xff\x00\xff\x00\x00\x00", 8);
-  return "BM" + u32(14 + 40 + 8) + u32(0) + u32(14 + 40) + info + pixels;
-}
 
 const char kTitle[] =
     "<?xml version=\"1.0\"?><venduletitle vendulefileversion=\"12\"><titledata/><objectdata>"

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "actions/Test.h"
+#include "ContainerWriter.h"
 #include "model/Plate.h"
 #include "model/Res.h"
 #include "model/Variable.h"
@@ -21,10 +22,13 @@
 #include "platform/sys/TempFolder.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageLoop.h"
+#include "runtime/WndObject.h"
 #include "runtime/WndPage.h"
 #include "shell/App.h"
 #include "shell/KestraView.h"
 #include "shell/MainFrame.h"
+#include "shell/PreviewWnd.h"
+#include "shell/SplashDlg.h"
 
 namespace {
 
@@ -430,6 +434,125 @@ TEST_F(ViewerStart, SystemMenuCarriesAboutAndBookmarksAndCtrlOOpensATitle) {
   EXPECT_EQ(frame->GetWindowText(), u"Unit Course");
   EXPECT_EQ(system->GetMenuItemCount(), own + 3);
   Close(app);
+}
+
+// A title that starts in full-screen mode: the frame stays hidden, the view
+// fills the screen in the title's colour around the centred page, and
+// Alt+F4 closes the program with the view back in the frame.
+TEST_F(ViewerStart, FullScreenTitleFillsTheScreenAndAltF4Closes) {
+  std::string xml;
+  {
+    std::ifstream in(title_);
+    xml.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  xml.replace(xml.find("<titledata "), 11, "<titledata publishcdfullscreen=\"true\" ");
+  xml.replace(xml.find("<bgcolor>FF0000</bgcolor>"), 25, "<bgcolor>00FF00</bgcolor>");  // the title's
+  std::ofstream(title_, std::ios::trunc) << xml;
+  CApp app;
+  ASSERT_TRUE(Start(app, title_));
+  CMainFrame* frame = app.GetMainFrame();
+  EXPECT_FALSE(frame->IsWindowVisible());
+  EXPECT_EQ(app.g_bFullScreenMode, 1);
+  ASSERT_NE(frame->GetFullScreenWnd(), nullptr);
+  EXPECT_EQ(g_pMainView->GetParent(), static_cast<ui::Window*>(frame->GetFullScreenWnd()));
+  const RECT screen = host_.ScreenRect();
+  RECT view{};
+  g_pMainView->GetWindowRect(&view);
+  EXPECT_EQ(view, screen);
+  auto shot = host_.Screenshot();
+  EXPECT_EQ(ColorFromPixel(shot->PixelAt(screen.right / 2, screen.bottom / 2)), RGB(255, 0, 0));
+  EXPECT_EQ(ColorFromPixel(shot->PixelAt(10, 10)), RGB(0, 255, 0));
+
+  host_.KeyDown(VK_MENU);
+  host_.PressKey(VK_F4);
+  host_.KeyUp(VK_MENU);
+  host_.RunUntilIdle();
+  EXPECT_FALSE(frame->IsWindow());
+  EXPECT_EQ(app.g_bFullScreenMode, 0);
+  EXPECT_EQ(frame->GetFullScreenWnd(), nullptr);
+  app.ExitInstance();
+}
+
+// Lookups and visibility through the main view: the button's window is
+// found on the page window, toggling hides and shows it again, and objects
+// without a window or of other kinds are left alone.
+TEST_F(ViewerStart, ViewFindsAndTogglesObjectWindows) {
+  CApp app;
+  ASSERT_TRUE(Start(app, title_));
+  CBaseObject* button = app.g_TitleData.m_pRoot->FindById(13);
+  CWndPage* found = nullptr;
+  CWndObject* window = g_pMainView->FindObjectWindow(button, &found);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(found, g_pMainView->GetActivePageWindow());
+  g_pMainView->ShowObject(button, 1, 0);
+  host_.RunUntilIdle();
+  EXPECT_FALSE(window->IsWindowVisible());
+  g_pMainView->ShowObject(button, 1, 0);
+  host_.RunUntilIdle();
+  EXPECT_TRUE(window->IsWindowVisible());
+  // A page, an object of another page and none: nothing happens.
+  g_pMainView->ShowObject(app.g_TitleData.m_pRoot->FindById(20), 0, 0);
+  g_pMainView->ShowObject(app.g_TitleData.m_pRoot->FindById(21), 0, 0);
+  g_pMainView->ShowObject(nullptr, 1, 1);
+  g_pMainView->PlayObject(button, 1, 0, 0);
+  EXPECT_TRUE(window->IsWindowVisible());
+  EXPECT_EQ(g_pMainView->FindObjectWindow(app.g_TitleData.m_pRoot->FindById(21)), nullptr);
+  Close(app);
+}
+
+// Intro and outro pictures beside the program: the intro shows for three
+// seconds at start; at close the frame hides, the outro shows, and the state
+// is saved and the program ends when it goes. An outro that cannot be read
+// is reported and the program closes at once rather than waiting on an
+// empty window.
+TEST_F(ViewerStart, IntroAndOutroPicturesFrameTheRun) {
+  const std::string folder = titles_.GetPath();
+  std::ofstream(folder + "/intro.bmp", std::ios::binary) << TinyBmp();
+  std::ofstream(folder + "/outro.bmp", std::ios::binary) << TinyBmp();
+  {
+    CApp app;
+    app.m_programPath = folder + "/VenduleViewer";
+    ASSERT_TRUE(app.InitInstance({title_}));
+    host_.RunUntilIdle();
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_NE(frame->GetPictureDlg(), nullptr);
+    EXPECT_TRUE(frame->GetPictureDlg()->IsWindowVisible());
+    RECT picture{};
+    frame->GetPictureDlg()->GetWindowRect(&picture);
+    EXPECT_EQ(picture.Width(), 2);
+    host_.Advance(3000);
+    EXPECT_EQ(frame->GetPictureDlg(), nullptr);
+
+    app.g_TitleData.FindVariableByName(u"Visits")->SetValue(u"5");
+    frame->SendMessage(WM_CLOSE);
+    frame->SendMessage(WM_CLOSE);  // a second close while the outro shows
+    host_.RunUntilIdle();
+    EXPECT_TRUE(frame->IsWindow());
+    EXPECT_FALSE(frame->IsWindowVisible());
+    EXPECT_TRUE(frame->IsClosePending());
+    ASSERT_NE(frame->GetPictureDlg(), nullptr);
+    frame->GetPictureDlg()->GetWindowRect(&picture);
+    host_.Click(POINT{picture.left, picture.top});  // a click ends it early
+    host_.RunUntilIdle();
+    EXPECT_FALSE(frame->IsWindow());
+    app.ExitInstance();
+  }
+  EXPECT_EQ(AppProfile().GetString(u"SaveState-course.qzt(Intro)", u"VarVisits-Value"), u"0-5");
+
+  std::ofstream(folder + "/outro.bmp", std::ios::trunc) << "not a picture";
+  ::unlink((folder + "/intro.bmp").c_str());
+  host_.ClearMessageBoxes();
+  CApp app;
+  app.m_programPath = folder + "/VenduleViewer";
+  ASSERT_TRUE(app.InitInstance({title_}));
+  host_.RunUntilIdle();
+  EXPECT_EQ(app.GetMainFrame()->GetPictureDlg(), nullptr);
+  app.GetMainFrame()->SendMessage(WM_CLOSE);
+  host_.RunUntilIdle();
+  EXPECT_FALSE(app.GetMainFrame()->IsWindow());
+  ASSERT_EQ(host_.MessageBoxes().size(), 1u);
+  EXPECT_EQ(host_.MessageBoxes()[0].text, u"Error creating splash bitmap");
+  app.ExitInstance();
 }
 
 }  // namespace

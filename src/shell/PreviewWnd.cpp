@@ -1,0 +1,35 @@
+#include "shell/PreviewWnd.h"
+
+#include "platform/host/Host.h"
+#include "platform/sys/StringTable.h"
+#include "platform/ui/SystemMetrics.h"
+#include "shell/App.h"
+#include "shell/KestraView.h"
+#include "shell/MainFrame.h"
+
+CPreviewWnd::~CPreviewWnd() { DestroyWindow(); }
+
+bool CPreviewWnd::Create() {
+  const RECT screen{0, 0, ui::GetSystemMetrics(SM_CXSCREEN), ui::GetSystemMetrics(SM_CYSCREEN)};
+  if (!CreateEx(0, u"", u"", WS_POPUP | WS_VISIBLE, screen, nullptr, 0)) {
+    host::MessageBox(nullptr, LoadResString(32324), LoadResString(57344), MB_OK);
+    return false;
+  }
+  CApp* app = CApp::Get();
+  if (app && app->GetMainFrame()) SetWindowText(app->GetMainFrame()->GetWindowText());
+  return true;
+}
+
+void CPreviewWnd::OnSysCommand(UINT id, LPARAM lParam) {
+  // Closing the full-screen window (Alt+F4) closes the program.
+  CApp* app = CApp::Get();
+  if ((id & 0xFFF0) == SC_CLOSE && app && app->g_bFullScreenMode && app->GetMainFrame()) {
+    app->GetMainFrame()->PostMessage(WM_CLOSE);
+    return;
+  }
+  Window::OnSysCommand(id, lParam);
+}
+
+void CPreviewWnd::OnSetFocus(ui::Window*) {
+  if (g_pMainView && g_pMainView->IsWindow()) g_pMainView->SetFocus();
+}

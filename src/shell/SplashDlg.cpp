@@ -1,0 +1,104 @@
+#include "shell/SplashDlg.h"
+
+#include "common/AppCommon.h"
+#include "platform/host/Host.h"
+#include "platform/sys/StringTable.h"
+#include "platform/ui/Cursor.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/SystemMetrics.h"
+#include "platform/ui/WindowDC.h"
+
+namespace {
+
+constexpr UINT kTimerDone = 99;
+// The dialog's size before it takes the picture's (186 by 95 dialog units).
+constexpr int kTemplateWidth = 279;
+constexpr int kTemplateHeight = 154;
+
+}  // namespace
+
+CSplashDlg::CSplashDlg(UINT bitmapId, ui::Window* owner) : bitmapId_(bitmapId), owner_(owner) {}
+CSplashDlg::CSplashDlg(const WString& path, ui::Window* owner) : path_(path), owner_(owner) {}
+
+CSplashDlg::~CSplashDlg() {
+  DestroyWindow();
+  picture_.Free(0);
+}
+
+bool CSplashDlg::Create() {
+  if (!CreateEx(0, u"", u"", WS_POPUP, RECT{0, 0, kTemplateWidth, kTemplateHeight}, owner_, 0)) return false;
+  InitDialog();
+  return true;
+}
+
+bool CSplashDlg::ShowModeless(UINT ms) {
+  time_ = ms;
+  modal_ = false;
+  if (!Create()) {
+    host::MessageBox(nullptr, LoadResString(32015), LoadResString(57344), MB_OK);
+    return false;
+  }
+  return true;
+}
+
+int CSplashDlg::DoModal() {
+  modal_ = true;
+  if (!Create()) return -1;
+  if (owner_) owner_->EnableWindow(FALSE);
+  const int result = RunModalLoop();
+  if (owner_) owner_->EnableWindow(TRUE);
+  DestroyWindow();
+  return result;
+}
+
+bool CSplashDlg::InitDialog() {
+  if (!LoadPicture()) return false;
+  if (picture_.m_cx > 0) {
+    RECT over{0, 0, ui::GetSystemMetrics(SM_CXSCREEN), ui::GetSystemMetrics(SM_CYSCREEN)};
+    if (owner_) owner_->GetWindowRect(&over);
+    const int left = over.left + over.Width() / 2 - picture_.m_cx / 2;
+    const int top = over.top + over.Height() / 2 - picture_.m_cy / 2;
+    SetWindowPos(HWND_TOPMOST, left, top, picture_.m_cx, picture_.m_cy, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  }
+  if (ui::GetCapture()) ui::ReleaseCapture();
+  if (time_) SetTimer(kTimerDone, time_);
+  return true;
+}
+
+bool CSplashDlg::LoadPicture() {
+  const bool ok = path_.IsEmpty() ? (picture_.m_cx > 0 || picture_.LoadBitmapResource(bitmapId_) != 0)
+                                  : picture_.LoadBitmapFile(path_.c_str()) != 0;
+  if (!ok) {
+    picture_.Free(0);
+    host::MessageBox(nullptr, LoadResString(32036), LoadResString(57344), MB_OK);
+  }
+  return ok;
+}
+
+void CSplashDlg::OnPaint() {
+  ui::PaintDC dc(this);
+  if (picture_.m_cx > 0) picture_.Draw(dc.get(), 0, 0);
+}
+
+void CSplashDlg::OnLButtonDown(UINT, POINT) { Finish(); }
+
+void CSplashDlg::OnTimer(UINT id) {
+  if (id == kTimerDone) Finish();
+}
+
+BOOL CSplashDlg::OnSetCursor(ui::Window*, UINT, UINT) {
+  ui::SetCursor(ui::Cursor::Standard(IDC_HAND));
+  return TRUE;
+}
+
+void CSplashDlg::Finish() {
+  if (finished_) return;
+  finished_ = true;
+  KillTimer(kTimerDone);
+  if (!modal_ && owner_) {
+    owner_->PostMessage(WM_DIALOG_DONE, 0, LPARAM(reinterpret_cast<intptr_t>(this)));
+    return;
+  }
+  if (IsInModalLoop()) EndModalLoop(IDOK);
+  else DestroyWindow();
+}

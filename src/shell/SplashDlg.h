@@ -1,0 +1,43 @@
+// The picture dialog: one picture in a borderless window of the picture's
+// size, centred over its owner, until it is clicked or, shown modeless,
+// until its time is up (the about box, the intro and outro pictures).
+#pragma once
+#include "media/Bmp.h"
+#include "platform/ui/Window.h"
+
+class CSplashDlg : public ui::Window {
+ public:
+  CSplashDlg(UINT bitmapId, ui::Window* owner);
+  CSplashDlg(const WString& path, ui::Window* owner);
+  ~CSplashDlg() override;
+
+  // Shows the dialog modeless for `ms` milliseconds (0: until clicked); when
+  // it finishes it posts WM_DIALOG_DONE (0, this) to the owner, which
+  // deletes it. False with "Error creating dialog" when it cannot be made.
+  bool ShowModeless(UINT ms);
+  // Shows the dialog until it is clicked; IDOK.
+  int DoModal();
+  // Whether the picture loaded (a dialog without one shows nothing).
+  bool HasPicture() const { return picture_.m_cx > 0; }
+
+ protected:
+  void OnPaint() override;
+  BOOL OnEraseBkgnd(DC*) override { return TRUE; }
+  void OnLButtonDown(UINT flags, POINT point) override;
+  void OnTimer(UINT id) override;
+  BOOL OnSetCursor(ui::Window* window, UINT hitTest, UINT message) override;
+
+ private:
+  bool Create();
+  bool InitDialog();
+  bool LoadPicture();
+  void Finish();
+
+  CBmp picture_;
+  UINT bitmapId_ = 0;
+  WString path_;
+  UINT time_ = 0;
+  ui::Window* owner_ = nullptr;
+  bool modal_ = true;
+  bool finished_ = false;
+};
