@@ -328,8 +328,9 @@ void CActionHandler::ShowInPopup(const CActionItem& item, CPlate* page) {
       height = kDefaultPopupHeight;
     }
   }
-  width = std::max(width, 1);
-  height = std::max(height, 1);
+  // Sizes come from the title: a window no larger than the page pictures.
+  width = std::clamp(width, 1, kMaxWindowSide);
+  height = std::clamp(height, 1, kMaxWindowSide);
 
   Popup* popup = nullptr;
   bool isNew = false;
