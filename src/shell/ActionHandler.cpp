@@ -451,8 +451,18 @@ void CActionHandler::ForgetPageWindow(CWndPage* page) {
   auto it = pages_.find(page);
   if (it == pages_.end()) return;
   CActionExecutor::PurgePageWindow(it->second.get());
+  // An item running now may still hold the adapters: they go once none runs.
+  bool running = false;
+  for (const auto& [key, view] : views_) running = running || view->executor.IsRunningAction();
+  for (const auto& view : retired_) running = running || view->executor.IsRunningAction();
+  if (running) {
+    retiredPages_.push_back(std::move(it->second));
+    pages_.erase(it);
+    return;
+  }
   pages_.erase(it);
   objects_.clear();
+  retiredPages_.clear();
 }
 
 CActionHandler* InstallActionHandler() {
