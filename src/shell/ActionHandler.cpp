@@ -328,8 +328,9 @@ void CActionHandler::ShowInPopup(const CActionItem& item, CPlate* page) {
       height = kDefaultPopupHeight;
     }
   }
-  width = std::max(width, 1);
-  height = std::max(height, 1);
+  // Sizes come from the title: a window no larger than the page pictures.
+  width = std::clamp(width, 1, kMaxWindowSide);
+  height = std::clamp(height, 1, kMaxWindowSide);
 
   Popup* popup = nullptr;
   bool isNew = false;
@@ -450,8 +451,18 @@ void CActionHandler::ForgetPageWindow(CWndPage* page) {
   auto it = pages_.find(page);
   if (it == pages_.end()) return;
   CActionExecutor::PurgePageWindow(it->second.get());
+  // An item running now may still hold the adapters: they go once none runs.
+  bool running = false;
+  for (const auto& [key, view] : views_) running = running || view->executor.IsRunningAction();
+  for (const auto& view : retired_) running = running || view->executor.IsRunningAction();
+  if (running) {
+    retiredPages_.push_back(std::move(it->second));
+    pages_.erase(it);
+    return;
+  }
   pages_.erase(it);
   objects_.clear();
+  retiredPages_.clear();
 }
 
 CActionHandler* InstallActionHandler() {

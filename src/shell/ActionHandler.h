@@ -55,6 +55,7 @@ class CActionHandler : public IRunActionHandler {
   // Views forgotten while their executor ran an item; freed with the
   // handler.
   std::vector<std::unique_ptr<View>> retired_;
+  std::vector<std::unique_ptr<Page>> retiredPages_;
   bool dropping_ = false;
 };
 

@@ -515,6 +515,23 @@ TEST_F(ActionKinds, GotoInANewWindowOpensAPopupThatANameReuses) {
   EXPECT_EQ(popup->GetCurrentPage()->m_strName, u"Last");
   EXPECT_EQ(Page()->m_strName, u"Objects");
 
+  // A custom message always opens a new window; sizes out of any range
+  // are held to the largest window (and the screen).
+  CActionItem message = Item(ACTION_DISPLAYMSG, 13, TARGET_CUSTOMMSG);
+  message.m_bNewWindow = 1;
+  message.m_strWindowName = WString(u"Extra");
+  message.m_nWindowWidth = INT32_MAX;
+  message.m_nWindowHeight = INT32_MIN;
+  Post(message);
+  host_.RunUntilIdle();
+  ASSERT_EQ(handler_->PopupViews().size(), 2u);
+  handler_->PopupViews()[1]->GetTopLevel()->GetClientRect(&client);
+  EXPECT_GT(client.Width(), 400);
+  EXPECT_LE(client.Width(), kMaxWindowSide);
+  EXPECT_EQ(client.Height(), 1);
+  handler_->PopupViews()[1]->GetTopLevel()->SendMessage(WM_CLOSE);
+  host_.RunUntilIdle();
+
   // Exit in the popup closes only the popup.
   Post(Item(ACTION_EXIT), popup);
   host_.RunUntilIdle();
