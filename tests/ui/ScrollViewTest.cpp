@@ -1,6 +1,6 @@
 // The scrolling view: scroll bars appear only when the content does not fit,
 // clicks on the bars' arrows and tracks scroll by a line and a page, the
-// position stays in its range and the children follow it.
+// thumb drags, the position stays in its range and the children follow it.
 #include "UiTestSupport.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SystemMetrics.h"
@@ -75,6 +75,28 @@ TEST_F(ScrollViewTest, ClicksOnTheBarScrollByLineAndPageAndTheChildrenFollow) {
   host.RunUntilIdle();
   EXPECT_EQ(view.GetScrollPosition().y, 40);
   EXPECT_EQ(content.GetRectInParent().top, -40);
+}
+
+TEST_F(ScrollViewTest, DraggingTheThumbScrollsInProportion) {
+  view.SetScrollSizes(ui::MM_TEXT, SIZE{400, 300}, SIZE{50, 40}, SIZE{10, 7});
+  host.RunUntilIdle();
+  const POINT grab = On(ui::SB_HORZ, ui::ScrollView::Part::Thumb);
+  host.MouseDown(grab);
+  host.MouseMove(POINT{grab.x + 20, grab.y + 30});
+  host.RunUntilIdle();
+  const int moved = view.GetScrollPosition().x;
+  EXPECT_GT(moved, 20);  // the track is shorter than the content
+  EXPECT_EQ(view.GetScrollPosition().y, 0);
+  EXPECT_EQ(content.GetRectInParent().left, -moved);
+  // Past the end of the track: the last position; after the release the
+  // mouse moves nothing.
+  host.MouseMove(POINT{grab.x + 1000, grab.y});
+  host.MouseUp(POINT{grab.x + 1000, grab.y});
+  host.RunUntilIdle();
+  EXPECT_EQ(view.GetScrollPosition().x, view.GetScrollLimit(ui::SB_HORZ));
+  host.MouseMove(POINT{grab.x, grab.y});
+  host.RunUntilIdle();
+  EXPECT_EQ(view.GetScrollPosition().x, view.GetScrollLimit(ui::SB_HORZ));
 }
 
 TEST_F(ScrollViewTest, PositionStaysInItsRange) {

@@ -1,7 +1,9 @@
 #include "platform/ui/ScrollView.h"
 
 #include <algorithm>
+#include <cstdint>
 
+#include "platform/ui/Input.h"
 #include "platform/ui/SystemMetrics.h"
 
 namespace ui {
@@ -189,8 +191,39 @@ void ScrollView::DrawBars() {
   ReleaseDC(std::move(dc));
 }
 
+void ScrollView::DragTo(POINT p) {
+  RECT r{}, thumb{};
+  if (!BarRect(dragBar_, &r) || !ThumbRect(dragBar_, &thumb)) return;
+  const bool vert = dragBar_ == SB_VERT;
+  const int arrow = vert ? r.Width() : r.Height();
+  const int trackStart = (vert ? r.top : r.left) + arrow;
+  const int free = (vert ? r.Height() : r.Width()) - 2 * arrow - (vert ? thumb.Height() : thumb.Width());
+  if (free <= 0) return;
+  const int start = (vert ? p.y : p.x) - dragOffset_ - trackStart;
+  Scroll(dragBar_, SB_THUMBTRACK, UINT(Clamp(int(int64_t(start) * GetScrollLimit(dragBar_) / free), 0, INT32_MAX)));
+}
+
 LRESULT ScrollView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP: {
+      if (dragBar_ < 0) break;
+      // Client to window coordinates.
+      RECT window{}, client{};
+      GetWindowRect(&window);
+      GetClientRect(&client);
+      ClientToScreen(&client);
+      const POINT p = PointFromLParam(lParam);
+      DragTo(POINT{p.x + client.left - window.left, p.y + client.top - window.top});
+      if (message == WM_LBUTTONUP) {
+        dragBar_ = -1;
+        ReleaseCapture();
+      }
+      return 0;
+    }
+    case WM_CAPTURECHANGED:
+      dragBar_ = -1;
+      break;
     case WM_SIZE: {
       const LRESULT r = Window::WindowProc(message, wParam, lParam);
       UpdateBars();
@@ -207,7 +240,17 @@ LRESULT ScrollView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       const int bar = hit == HTVSCROLL ? SB_VERT : SB_HORZ;
       const POINT screen = PointFromLParam(lParam);
       UINT code = SB_ENDSCROLL;
-      switch (PartAt(bar, screen)) {
+      const Part part = PartAt(bar, screen);
+      RECT window{}, thumb{};
+      if (part == Part::Thumb && ThumbRect(bar, &thumb)) {
+        GetWindowRect(&window);
+        const POINT p{screen.x - window.left, screen.y - window.top};
+        dragBar_ = bar;
+        dragOffset_ = bar == SB_VERT ? p.y - thumb.top : p.x - thumb.left;
+        SetCapture();
+        return 0;
+      }
+      switch (part) {
         case Part::LineUp: code = SB_LINEUP; break;
         case Part::PageUp: code = SB_PAGEUP; break;
         case Part::PageDown: code = SB_PAGEDOWN; break;

@@ -1,7 +1,8 @@
 // A window whose content may be larger than its client area: a total size,
 // page and line steps and a scroll position; the scroll bars are shown only
 // when the content does not fit. WM_HSCROLL / WM_VSCROLL move the position
-// (line, page, thumb), and clicks on the bars' arrows and tracks send them.
+// (line, page, thumb), clicks on the bars' arrows and tracks send them, and
+// the thumbs can be dragged.
 // Units are pixels (the text mapping mode).
 #pragma once
 #include "platform/ui/Window.h"
@@ -58,6 +59,9 @@ class ScrollView : public Window {
   bool BarRect(int bar, RECT* rect) const;
   bool ThumbRect(int bar, RECT* thumb) const;
   void DrawBars();
+  // Thumb dragging: the position for a pointer at `window` (window
+  // coordinates) along the bar.
+  void DragTo(POINT window);
 
   int mapMode_ = MM_TEXT;
   SIZE total_{0, 0};
@@ -65,6 +69,8 @@ class ScrollView : public Window {
   SIZE line_{0, 0};
   POINT pos_{0, 0};
   bool updating_ = false;
+  int dragBar_ = -1;     // the bar whose thumb is dragged, -1 for none
+  int dragOffset_ = 0;   // the pointer's place in the thumb
 };
 
 }  // namespace ui
