@@ -1,6 +1,7 @@
 #include "runtime/ResourcePicture.h"
 
 #include <climits>
+#include <cstring>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include "model/BaseObject.h"
 #include "model/Res.h"
 #include "model/ResourceData.h"
+#include "platform/gfx/Bitmap.h"
 #include "platform/host/Host.h"
 
 namespace {
@@ -35,6 +37,25 @@ std::mutex g_cacheMutex;
 std::list<CachedPicture> g_cache;
 size_t g_cacheBytes = 0;
 
+// Scaled copies of plain pictures, shared by the windows that draw the same
+// picture at the same size: a page load makes new windows, and each would
+// resample its picture again. An entry is found by the source's pixels
+// (windows hold copies of a picture, not the picture), kept to compare.
+struct ScaledEntry {
+  uint64_t hash;
+  int width, height;
+  ptrdiff_t stride;
+  std::vector<uint8_t> source;
+  int cx, cy, sy, sh;
+  std::shared_ptr<CBmp> scaled;
+  size_t bytes;
+};
+
+constexpr size_t kScaledEntries = 64;
+constexpr size_t kScaledBytes = size_t(32) << 20;
+std::list<ScaledEntry> g_scaled;  // guarded by g_cacheMutex
+size_t g_scaledBytes = 0;
+
 bool Matches(const CachedPicture& e, const CRes* res) {
   return e.res == res && e.offset == res->m_nFileOffset && e.path == res->m_strFullPath;
 }
@@ -50,6 +71,15 @@ bool LoadFromResource(CRes* res, CBmp& picture, int report) {
     picture.Load(res->m_strFullPath.c_str(), nullptr, 0, report);
   }
   return picture.m_cx > 0 && picture.m_cy > 0;
+}
+
+// Drops the least recently used entries beyond the bounds.
+template <typename Entry>
+void Trim(std::list<Entry>& entries, size_t& bytes, size_t maxEntries, size_t maxBytes) {
+  while (!entries.empty() && (entries.size() > maxEntries || bytes > maxBytes)) {
+    bytes -= entries.back().bytes;
+    entries.pop_back();
+  }
 }
 
 // Pictures that a copy reproduces exactly (an alpha raster copies as a
@@ -89,10 +119,7 @@ bool LoadResourcePicture(CRes* res, CBmp& picture, int report) {
     }
   g_cache.push_front(CachedPicture{res, res->m_strFullPath, res->m_nFileOffset, std::move(kept), bytes});
   g_cacheBytes += bytes;
-  while (g_cache.size() > kCacheEntries || g_cacheBytes > kCacheBytes) {
-    g_cacheBytes -= g_cache.back().bytes;
-    g_cache.pop_back();
-  }
+  Trim(g_cache, g_cacheBytes, kCacheEntries, kCacheBytes);
   return true;
 }
 
@@ -113,6 +140,8 @@ void ClearPictureCache() {
   std::lock_guard lock(g_cacheMutex);
   g_cache.clear();
   g_cacheBytes = 0;
+  g_scaled.clear();
+  g_scaledBytes = 0;
 }
 
 size_t PictureCacheSize() {
@@ -128,8 +157,60 @@ void DrawPictureInto(CBmp& picture, DC* dc, int x, int y, int cx, int cy, int sy
 }
 
 namespace {
-// Larger copies are not kept: the picture is stretched at each draw.
+
+// Larger copies are not made: the picture is stretched at each draw.
 constexpr int64_t kMaxScaledBytes = int64_t(8) << 20;
+
+uint64_t HashBytes(const uint8_t* p, size_t n) {
+  uint64_t h = 1469598103934665603ull;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    h = (h ^ word) * 1099511628211ull;
+  }
+  for (; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+
+// The picture's rows sy..sy+sh stretched to cx x cy: a kept copy when one
+// was made from the same pixels, else a new one (kept when small enough).
+std::shared_ptr<CBmp> ScaledCopy(CBmp& picture, int cx, int cy, int sy, int sh) {
+  const Bitmap& source = *picture.m_hBitmap;
+  std::unique_lock pixels(source.Mutex());
+  const uint8_t* data = source.Data();
+  const size_t size = source.DataSize();
+  const uint64_t hash = HashBytes(data, size);
+  auto same = [&](const ScaledEntry& e) {
+    return e.hash == hash && e.width == source.Width() && e.height == source.Height() &&
+           e.stride == source.Stride() && e.cx == cx && e.cy == cy && e.sy == sy && e.sh == sh &&
+           e.source.size() == size && std::memcmp(e.source.data(), data, size) == 0;
+  };
+  {
+    std::lock_guard lock(g_cacheMutex);
+    for (auto it = g_scaled.begin(); it != g_scaled.end(); ++it)
+      if (same(*it)) {
+        g_scaled.splice(g_scaled.begin(), g_scaled, it);
+        return g_scaled.front().scaled;
+      }
+  }
+  std::vector<uint8_t> kept;
+  const size_t bytes = size + size_t(cx) * size_t(cy) * 4;
+  if (bytes <= size_t(kMaxScaledBytes)) kept.assign(data, data + size);
+  pixels.unlock();
+
+  auto copy = std::make_shared<CBmp>();
+  if (!copy->Create(cx, cy) || !copy->m_pDC) return nullptr;
+  picture.StretchDraw(copy->m_pDC.get(), 0, 0, cx, cy, 0, sy, picture.m_cx, sh);
+  if (kept.empty()) return copy;
+  std::lock_guard lock(g_cacheMutex);
+  g_scaled.push_front(
+      ScaledEntry{hash, source.Width(), source.Height(), source.Stride(), std::move(kept), cx, cy, sy, sh, copy, bytes});
+  g_scaledBytes += bytes;
+  Trim(g_scaled, g_scaledBytes, kScaledEntries, kScaledBytes);
+  return copy;
+}
+
 }  // namespace
 
 ScaledPicture::ScaledPicture() = default;
@@ -156,13 +237,11 @@ void ScaledPicture::Draw(CBmp& picture, DC* dc, int x, int y, int cx, int cy, in
                        cy == cy_ && sy == sy_ && sh == sh_;
   if (!current) {
     Reset();
-    auto copy = std::make_unique<CBmp>();
-    if (!copy->Create(cx, cy) || !copy->m_pDC) {
+    scaled_ = ScaledCopy(picture, cx, cy, sy, sh);
+    if (!scaled_) {
       DrawPictureInto(picture, dc, x, y, cx, cy, sy, sh);
       return;
     }
-    picture.StretchDraw(copy->m_pDC.get(), 0, 0, cx, cy, 0, sy, picture.m_cx, sh);
-    scaled_ = std::move(copy);
     source_ = picture.m_hBitmap;
     cx_ = cx;
     cy_ = cy;

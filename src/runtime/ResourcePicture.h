@@ -28,9 +28,11 @@ void DrawPictureInto(CBmp& picture, DC* dc, int x, int y, int cx, int cy, int sy
 // A window's copy of a picture at the size it draws it. An opaque raster
 // picture drawn stretched is resampled once into the copy, and later draws
 // at that size copy it (pixel for pixel the same as stretching again).
-// Other pictures, and draws at the picture's own size, go to
-// DrawPictureInto. The copy follows the picture: a reloaded or rescaled
-// picture has a new bitmap, and the copy is made again.
+// Copies are shared through a bounded cache by windows drawing the same
+// pixels at the same size (emptied with the picture cache). Other
+// pictures, and draws at the picture's own size, go to DrawPictureInto.
+// The copy follows the picture: a reloaded or rescaled picture has a new
+// bitmap, and the copy is found or made again.
 class Bitmap;
 class ScaledPicture {
  public:
@@ -44,5 +46,5 @@ class ScaledPicture {
  private:
   std::weak_ptr<Bitmap> source_;
   int cx_ = 0, cy_ = 0, sy_ = 0, sh_ = 0;
-  std::unique_ptr<CBmp> scaled_;
+  std::shared_ptr<CBmp> scaled_;
 };

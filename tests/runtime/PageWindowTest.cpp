@@ -151,7 +151,8 @@ TEST_F(PageWindow, APageOfTheSameSizeKeepsNothingOfThePageBefore) {
 }
 
 // A scaled copy draws what stretching the picture draws, also where the
-// destination is cut by the target's edges, and follows a reloaded picture.
+// destination is cut by the target's edges; it follows a reloaded picture,
+// and windows share copies only of the same pixels.
 TEST(ScaledPictureTest, DrawsWhatStretchingDrawsAndFollowsAReloadedPicture) {
   host::HeadlessHost host;
   CBmp picture, viaCopy, direct;
@@ -171,10 +172,19 @@ TEST(ScaledPictureTest, DrawsWhatStretchingDrawsAndFollowsAReloadedPicture) {
     ASSERT_TRUE(picture.Load(WString::FromUtf8(RuntimeFixture(std::string("pictures/") + c.file)).c_str(), nullptr,
                              0, 0));
     ASSERT_TRUE(picture.m_pDC && !picture.m_pGdiPlus && !picture.m_bMasked && !picture.m_bAlpha) << c.file;
-    for (int pass = 0; pass < 2; ++pass) {  // the copy is made, then drawn again
+    CBmp otherWindowsPicture;
+    otherWindowsPicture.Copy(picture);
+    // The copy is made, drawn again, and found by another window drawing
+    // the same pixels.
+    for (int pass = 0; pass < 3; ++pass) {
       viaCopy.m_pDC->FillSolidRect(RECT{0, 0, 200, 100}, kYellow);
       direct.m_pDC->FillSolidRect(RECT{0, 0, 200, 100}, kYellow);
-      scaled.Draw(picture, viaCopy.m_pDC.get(), c.x, c.y, c.cx, c.cy, c.sy, c.sh);
+      if (pass < 2) {
+        scaled.Draw(picture, viaCopy.m_pDC.get(), c.x, c.y, c.cx, c.cy, c.sy, c.sh);
+      } else {
+        ScaledPicture otherWindow;
+        otherWindow.Draw(otherWindowsPicture, viaCopy.m_pDC.get(), c.x, c.y, c.cx, c.cy, c.sy, c.sh);
+      }
       DrawPictureInto(picture, direct.m_pDC.get(), c.x, c.y, c.cx, c.cy, c.sy, c.sh);
       EXPECT_EQ(viaCopy.GetDib24(), direct.GetDib24()) << c.file << " at " << c.x << "," << c.y << " pass " << pass;
     }
