@@ -176,36 +176,38 @@ uint64_t HashBytes(const uint8_t* p, size_t n) {
 // The picture's rows sy..sy+sh stretched to cx x cy: a kept copy when one
 // was made from the same pixels, else a new one (kept when small enough).
 std::shared_ptr<CBmp> ScaledCopy(CBmp& picture, int cx, int cy, int sy, int sh) {
-  const Bitmap& source = *picture.m_hBitmap;
-  std::unique_lock pixels(source.Mutex());
-  const uint8_t* data = source.Data();
-  const size_t size = source.DataSize();
-  const uint64_t hash = HashBytes(data, size);
-  auto same = [&](const ScaledEntry& e) {
-    return e.hash == hash && e.width == source.Width() && e.height == source.Height() &&
-           e.stride == source.Stride() && e.cx == cx && e.cy == cy && e.sy == sy && e.sh == sh &&
-           e.source.size() == size && std::memcmp(e.source.data(), data, size) == 0;
-  };
+  // The source's pixels, taken under its lock (the cache lock is not taken
+  // while it is held); none when the entry would be too large to keep.
+  std::vector<uint8_t> pixels;
+  int width, height;
+  ptrdiff_t stride;
   {
+    const Bitmap& source = *picture.m_hBitmap;
+    std::lock_guard lock(source.Mutex());
+    width = source.Width();
+    height = source.Height();
+    stride = source.Stride();
+    if (source.DataSize() + size_t(cx) * size_t(cy) * 4 <= size_t(kMaxScaledBytes))
+      pixels.assign(source.Data(), source.Data() + source.DataSize());
+  }
+  const uint64_t hash = HashBytes(pixels.data(), pixels.size());
+  if (!pixels.empty()) {
     std::lock_guard lock(g_cacheMutex);
     for (auto it = g_scaled.begin(); it != g_scaled.end(); ++it)
-      if (same(*it)) {
+      if (it->hash == hash && it->width == width && it->height == height && it->stride == stride && it->cx == cx &&
+          it->cy == cy && it->sy == sy && it->sh == sh && it->source == pixels) {
         g_scaled.splice(g_scaled.begin(), g_scaled, it);
         return g_scaled.front().scaled;
       }
   }
-  std::vector<uint8_t> kept;
-  const size_t bytes = size + size_t(cx) * size_t(cy) * 4;
-  if (bytes <= size_t(kMaxScaledBytes)) kept.assign(data, data + size);
-  pixels.unlock();
 
   auto copy = std::make_shared<CBmp>();
   if (!copy->Create(cx, cy) || !copy->m_pDC) return nullptr;
   picture.StretchDraw(copy->m_pDC.get(), 0, 0, cx, cy, 0, sy, picture.m_cx, sh);
-  if (kept.empty()) return copy;
+  if (pixels.empty()) return copy;
+  const size_t bytes = pixels.size() + size_t(cx) * size_t(cy) * 4;
   std::lock_guard lock(g_cacheMutex);
-  g_scaled.push_front(
-      ScaledEntry{hash, source.Width(), source.Height(), source.Stride(), std::move(kept), cx, cy, sy, sh, copy, bytes});
+  g_scaled.push_front(ScaledEntry{hash, width, height, stride, std::move(pixels), cx, cy, sy, sh, copy, bytes});
   g_scaledBytes += bytes;
   Trim(g_scaled, g_scaledBytes, kScaledEntries, kScaledBytes);
   return copy;

@@ -146,6 +146,7 @@ TEST_F(PageWindow, APageOfTheSameSizeKeepsNothingOfThePageBefore) {
   EXPECT_EQ(picture->m_pDC->GetPixel(11, 70), kPageBlue) << "the image of the page before";
   EXPECT_EQ(picture->m_pDC->GetPixel(299, 199), kPageBlue);
   page.SetPage(Page(12));
+  host.RunUntilIdle();  // the view takes the show action's record
   EXPECT_EQ(picture->m_pDC->GetPixel(40, 110), kGreen);
   EXPECT_EQ(picture->m_pDC->GetPixel(89, 69), kRed);
 }
