@@ -4,6 +4,7 @@
 // to objects through the view that holds the page.
 #include <gtest/gtest.h>
 
+#include "PageTitleTest.h"
 #include "RecordingView.h"
 #include "actions/Action.h"
 #include "actions/ActionItem.h"
@@ -22,31 +23,11 @@
 
 namespace {
 
-std::string RuntimeFixture(const std::string& name) { return std::string(VENDULE_FIXTURES) + "/runtime/" + name; }
-
-class PageLoad : public ::testing::Test {
+class PageLoad : public PageTitleTest {
  protected:
   void SetUp() override {
-    static const bool registered = (RegisterContentObjectMakers(), RegisterQuestionObjectMakers(), true);
-    (void)registered;
-    SetUserMessages(&messages);
-    RegisterPageRuntimeServices();
     ResetFlashMissingReport();
-    title.m_strTitleFolder = WString::FromUtf8(RuntimeFixture(""));
-    ASSERT_TRUE(title.Load(WString::FromUtf8(RuntimeFixture("tests.xml"))));
-    ASSERT_TRUE(view.CreateEx(0, u"", u"view", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, RECT{0, 0, 400, 300}, nullptr, 0));
-  }
-  void TearDown() override {
-    page.DestroyWindow();
-    view.DestroyWindow();
-    SetPageRuntimeServices(nullptr);
-    SetUserMessages(nullptr);
-  }
-  CBaseObject* Object(int32_t id) { return title.m_pRoot->FindById(id); }
-  CPlate* Page(int32_t id) { return dynamic_cast<CPlate*>(Object(id)); }
-  void Show(int32_t id) {
-    ASSERT_TRUE(page.CreatePageWindow(&view, Page(id)));
-    host.RunUntilIdle();
+    LoadTitle("runtime/", "runtime/tests.xml");
   }
   void Go(int32_t id, bool skipChecks = false) {
     page.SetPage(Page(id), false, skipChecks);
@@ -57,13 +38,6 @@ class PageLoad : public ::testing::Test {
     for (auto& b : host.MessageBoxes()) texts.push_back(b.text.str());
     return texts;
   }
-
-  host::HeadlessHost host;
-  CHostUserMessages messages;
-  CAppCommon app;
-  CTitleData title;
-  RecordingView view;
-  CWndPage page;
 };
 
 TEST_F(PageLoad, LeavingATestThatDrawsQuestionsPostsOneSubmit) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <thread>
 
+#include "PageTitleTest.h"
 #include "RecordingView.h"
 #include "actions/Action.h"
 #include "common/AppCommon.h"
@@ -34,49 +35,18 @@ constexpr COLORREF kYellow = RGB(255, 255, 0), kCyan = RGB(0, 255, 255), kRed = 
                    kOrange = RGB(255, 128, 0), kNavy = RGB(0, 0, 128), kOlive = RGB(128, 128, 0),
                    kPageBlue = RGB(0x33, 0x66, 0x99);
 
-class PageWindow : public ::testing::Test {
+class PageWindow : public PageTitleTest {
  protected:
   void SetUp() override {
-    static const bool registered = (RegisterContentObjectMakers(), RegisterQuestionObjectMakers(), true);
-    (void)registered;
-    SetUserMessages(&messages);
-    RegisterPageRuntimeServices();
-    title.m_strTitleFolder = WString::FromUtf8(RuntimeFixture(""));
-    ASSERT_TRUE(title.Load(WString::FromUtf8(RuntimeFixture("page.xml"))));
-    // The view: 400 x 300 at the screen's corner; a 300 x 200 page sits at
-    // (50, 50) in it.
-    ASSERT_TRUE(view.CreateEx(0, u"", u"view", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, RECT{0, 0, 400, 300}, nullptr, 0));
-  }
-  void TearDown() override {
-    page.DestroyWindow();
-    view.DestroyWindow();
-    SetPageRuntimeServices(nullptr);
-    SetUserMessages(nullptr);
+    LoadTitle("runtime/", "runtime/page.xml");
   }
 
-  CPlate* Page(int32_t id) { return dynamic_cast<CPlate*>(title.m_pRoot->FindById(id)); }
-  void Show(int32_t pageId) {
-    ASSERT_TRUE(page.CreatePageWindow(&view, Page(pageId)));
-    host.RunUntilIdle();
-  }
-  // Colour at a point of the page (page coordinates).
-  COLORREF At(int x, int y) {
-    auto shot = host.Screenshot(view.GetSafeHwnd());
-    return ColorFromPixel(shot->PixelAt(50 + x, 50 + y));
-  }
   POINT Screen(int x, int y) { return POINT{50 + x, 50 + y}; }
   std::vector<int> RecordKinds() {
     std::vector<int> kinds;
     for (auto& r : view.records) kinds.push_back(r->thenItem ? r->thenItem->m_nKind : -2);
     return kinds;
   }
-
-  host::HeadlessHost host;
-  CHostUserMessages messages;
-  CAppCommon app;
-  CTitleData title;
-  RecordingView view;
-  CWndPage page;
 };
 
 TEST_F(PageWindow, ShowsBackgroundPicturesButtonsAndStatusIndicators) {

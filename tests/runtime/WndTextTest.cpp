@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "PageTitleTest.h"
 #include "RecordingView.h"
 #include "actions/Action.h"
 #include "common/AppCommon.h"
@@ -27,34 +28,15 @@ namespace {
 constexpr COLORREF kPageBlue = RGB(0x33, 0x66, 0x99), kWhite = RGB(255, 255, 255), kGreen = RGB(0, 128, 0),
                    kRed = RGB(255, 0, 0);
 
-class TextWindow : public ::testing::Test {
+class TextWindow : public PageTitleTest {
  protected:
   void SetUp() override {
-    static const bool registered = (RegisterContentObjectMakers(), RegisterQuestionObjectMakers(), true);
-    (void)registered;
-    SetUserMessages(&messages);
-    RegisterPageRuntimeServices();
-    title.m_strTitleFolder = WString::FromUtf8(std::string(VENDULE_FIXTURES) + "/");
-    ASSERT_TRUE(title.Load(WString::FromUtf8(std::string(VENDULE_FIXTURES) + "/richtext/textwindow.xml")));
-    // The view: 400 x 300; the 300 x 200 page sits at (50, 50) in it.
-    ASSERT_TRUE(view.CreateEx(0, u"", u"view", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, RECT{0, 0, 400, 300}, nullptr, 0));
-    ASSERT_TRUE(page.CreatePageWindow(&view, Page(12)));
-    host.RunUntilIdle();
+    LoadTitle("", "richtext/textwindow.xml");
+    Show(12);
     view.records.clear();
   }
-  void TearDown() override {
-    page.DestroyWindow();
-    view.DestroyWindow();
-    SetPageRuntimeServices(nullptr);
-    SetUserMessages(nullptr);
-  }
 
-  CPlate* Page(int32_t id) { return dynamic_cast<CPlate*>(title.m_pRoot->FindById(id)); }
   CWndText* Window(int32_t id) { return dynamic_cast<CWndText*>(page.FindWindowByObjectId(id)); }
-  COLORREF At(int x, int y) {
-    auto shot = host.Screenshot(view.GetSafeHwnd());
-    return ColorFromPixel(shot->PixelAt(50 + x, 50 + y));
-  }
   // Pixels of `colour` in a rectangle of the page.
   int Count(const RECT& r, COLORREF colour) {
     auto shot = host.Screenshot(view.GetSafeHwnd());
@@ -81,13 +63,6 @@ class TextWindow : public ::testing::Test {
     host.MouseUp(screen);
     host.RunUntilIdle();
   }
-
-  host::HeadlessHost host;
-  CHostUserMessages messages;
-  CAppCommon app;
-  CTitleData title;
-  RecordingView view;
-  CWndPage page;
 };
 
 TEST_F(TextWindow, BlocksShowTheirFrameBackgroundAndWords) {
