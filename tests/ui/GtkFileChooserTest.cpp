@@ -14,17 +14,6 @@
 namespace uitest {
 namespace {
 
-class Ticker : public ui::Window {
- public:
-  std::function<void(int)> onTick;
-  int ticks = 0;
-
- protected:
-  void OnTimer(UINT) override {
-    if (onTick) onTick(++ticks);
-  }
-};
-
 TEST(GtkFileChooser, AnswersTheChosenFileOrCancel) {
   setenv("NO_AT_BRIDGE", "1", 0);
   setenv("GSETTINGS_BACKEND", "memory", 0);  // the chooser's settings stay in memory

@@ -9,17 +9,6 @@
 namespace uitest {
 namespace {
 
-class Ticker : public ui::Window {
- public:
-  std::function<void(int)> onTick;
-  int ticks = 0;
-
- protected:
-  void OnTimer(UINT) override {
-    if (onTick) onTick(++ticks);
-  }
-};
-
 TEST(GtkMenu, AnswersTheChosenCommand) {
   setenv("NO_AT_BRIDGE", "1", 0);
   setenv("GSETTINGS_BACKEND", "memory", 0);

@@ -63,6 +63,19 @@ class LogWindow : public ui::Window {
   std::string name_;
 };
 
+// Counts its timer ticks and calls `onTick` with each count: drives a host's
+// modal loop from inside (answering a dialog or a menu after a few ticks).
+class Ticker : public ui::Window {
+ public:
+  std::function<void(int)> onTick;
+  int ticks = 0;
+
+ protected:
+  void OnTimer(UINT) override {
+    if (onTick) onTick(++ticks);
+  }
+};
+
 class UiTest : public ::testing::Test {
  protected:
   host::HeadlessHost host;
