@@ -431,6 +431,26 @@ TEST_F(ViewerStart, ViewHostsThePageWindowsZoomAndScrolling) {
   Close(app);
 }
 
+// A test that submits results and asks for the learner's name: the viewer
+// has no name dialog yet, so the test opens without a name rather than
+// being cancelled (its cancel action would go back to the first page).
+TEST_F(ViewerStart, ATestThatAsksForTheNameOpensWithoutOne) {
+  EditTitle({{"    </title>",
+              "      <test id=\"40\" parent=\"10\" resultaction=\"email\" promptforname=\"true\">"
+              "<name>Quiz</name><actitemcancel actiontaken=\"goto\" target=\"firstpage\"/>"
+              "<page id=\"41\" parent=\"40\"><name>Question</name></page></test>\n    </title>"}});
+  CApp app;
+  ASSERT_TRUE(Start(app, title_));
+  auto* quiz = dynamic_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(41));
+  ASSERT_NE(quiz, nullptr);
+  ASSERT_NE(g_pMainView->GoToPage(quiz, 0, 0, 1), nullptr);
+  host_.RunUntilIdle();
+  EXPECT_EQ(g_pMainView->GetCurrentPage(), quiz);
+  EXPECT_TRUE(g_pMainView->GetActivePageWindow()->IsWindowVisible());
+  EXPECT_TRUE(app.m_strStudentName.IsEmpty());
+  Close(app);
+}
+
 // Packaged media written out for the players: into the private folder under
 // a fresh name with a plain extension; the resource names the file only when
 // it was written.
