@@ -191,14 +191,11 @@ int CKestraView::GetPageWidth() const { return m_pPageWnd ? m_pPageWnd->GetPageW
 int CKestraView::GetPageHeight() const { return m_pPageWnd ? m_pPageWnd->GetPageHeight() : 0; }
 
 void CKestraView::CenterPage() {
-  if (!m_pPageWnd || !m_pPageWnd->IsWindow()) return;
+  // No page: the page window is hidden and has nothing to place.
+  if (!m_pPageWnd || !m_pPageWnd->IsWindow() || !m_pPageWnd->GetPage()) return;
   RECT client{};
   GetClientRect(&client);
-  const int w = GetPageWidth(), h = GetPageHeight();
-  const POINT scroll = GetScrollPosition();
-  const int x = (w < client.Width() ? (client.Width() - w) / 2 : 0) - scroll.x;
-  const int y = (h < client.Height() ? (client.Height() - h) / 2 : 0) - scroll.y;
-  m_pPageWnd->SetWindowPos(static_cast<const ui::Window*>(nullptr), x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+  m_pPageWnd->CenterInView(client.Width(), client.Height());
 }
 
 void CKestraView::UpdateScrollSizes(bool toOrigin) {
@@ -241,8 +238,7 @@ LRESULT CKestraView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (g_runActionHandler) return g_runActionHandler->OnRunAction(this, wParam, lParam);
       return DropRunAction(wParam);
     case WM_PAGE_SHOWN:
-      // A page was loaded: the scroll area is the new page, from its top.
-      UpdateScrollSizes(true);
+      // The page window already set the scroll area and scrolled to its top.
       if (m_pPageWnd) m_pPageWnd->SendMessage(WM_PAGE_SHOWN, wParam, lParam);
       return 0;
     default:

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/ui/ScrollView.h"
+#include "runtime/PageHost.h"
 
 class CBaseObject;
 class CObjQuestion;
@@ -29,7 +30,9 @@ class IRunActionHandler {
 void SetRunActionHandler(IRunActionHandler* handler);
 IRunActionHandler* GetRunActionHandler();
 
-class CKestraView : public ui::ScrollView {
+// As the page window's host it gives the zoom and scrolls the page: the page
+// window sets the scroll sizes and places itself in the view.
+class CKestraView : public ui::ScrollView, public IPageHost {
  public:
   // The main view registers itself in g_pMainView; other views do not.
   explicit CKestraView(bool registerAsMain = true);
@@ -56,8 +59,16 @@ class CKestraView : public ui::ScrollView {
   void ShowObject(CBaseObject* object, int toggle, int show);
   int GetPageWidth() const;
   int GetPageHeight() const;
-  int GetZoomPercent() const { return m_nZoom; }
+  int GetZoomPercent() const override { return m_nZoom; }
   void SetZoomPercent(int percent) { m_nZoom = percent; }
+  using ui::ScrollView::SetScrollSizes;
+  void SetScrollSizes(int cx, int cy) override { ui::ScrollView::SetScrollSizes(ui::MM_TEXT, SIZE{cx, cy}); }
+  POINT GetScrollPosition() const override { return ui::ScrollView::GetScrollPosition(); }
+  void ScrollToPosition(POINT position) override { ui::ScrollView::ScrollToPosition(position); }
+  // There is no learner-name dialog yet: nothing can be cancelled, so a test
+  // that asks for the name goes on without one (answering "cancelled" would
+  // end every such test before its first page).
+  bool AskLearnerName() override { return true; }
   // The scroll sizes follow the page shown; `toOrigin` also scrolls back to
   // the page's top left corner (a page was loaded).
   void UpdateScrollSizes(bool toOrigin);

@@ -30,6 +30,8 @@ class PageTitleTest : public ::testing::Test {
     ASSERT_TRUE(view.CreateEx(0, u"", u"view", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, RECT{0, 0, 400, 300}, nullptr, 0));
   }
   void TearDown() override {
+    // Records still posted to the view (actions of a page left) are taken.
+    host.RunUntilIdle();
     page.DestroyWindow();
     view.DestroyWindow();
     SetPageRuntimeServices(nullptr);

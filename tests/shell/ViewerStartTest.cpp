@@ -5,10 +5,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "actions/Test.h"
 #include "ContainerWriter.h"
@@ -50,6 +53,20 @@ class ViewerStart : public ::testing::Test {
   }
   void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
 
+  // Replaces the first occurrence of each text in the copied title.
+  void EditTitle(const std::vector<std::pair<std::string, std::string>>& edits) {
+    std::string xml;
+    {
+      std::ifstream in(title_);
+      xml.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    for (const auto& [from, to] : edits) {
+      const size_t at = xml.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      xml.replace(at, from.size(), to);
+    }
+    std::ofstream(title_, std::ios::trunc) << xml;
+  }
   // Starts an application on `path`; answers whether start-up succeeded.
   bool Start(CApp& app, const std::string& path) {
     app.m_programPath = "/opt/vendule/VenduleViewer";
@@ -325,14 +342,7 @@ TEST_F(ViewerStart, WithoutATitleTheOpenDialogAsksForOne) {
 // view scrolls the page (bars, wheel), and the next page starts at
 // its top left corner again.
 TEST_F(ViewerStart, PagesLargerThanTheScreenScrollInTheView) {
-  std::string xml;
-  {
-    std::ifstream in(title_);
-    xml.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  xml.replace(xml.find("<width>300</width>"), 18, "<width>1600</width>");
-  xml.replace(xml.find("<height>200</height>"), 20, "<height>1300</height>");
-  std::ofstream(title_, std::ios::trunc) << xml;
+  EditTitle({{"<width>300</width>", "<width>1600</width>"}, {"<height>200</height>", "<height>1300</height>"}});
   CApp app;
   ASSERT_TRUE(Start(app, title_));
   RECT frame{}, work = host_.WorkArea();
@@ -362,6 +372,82 @@ TEST_F(ViewerStart, PagesLargerThanTheScreenScrollInTheView) {
   EXPECT_EQ(g_pMainView->GetScrollPosition().x, 0);
   EXPECT_EQ(g_pMainView->GetScrollPosition().y, 0);
   EXPECT_EQ(g_pMainView->GetActivePageWindow()->GetRectInParent().left, 0);
+  Close(app);
+}
+
+// The view as the page window's host, apart from the main frame (so that
+// nothing but the page window sets its scroll sizes): the view's zoom scales
+// the page, a page larger than the view gets scroll sizes of its zoomed size
+// from the page window, going to an object scrolls it into view, and the
+// next page starts at the top left corner.
+TEST_F(ViewerStart, ViewHostsThePageWindowsZoomAndScrolling) {
+  EditTitle({{"<width>300</width>", "<width>1600</width>"},
+             {"<height>200</height>", "<height>1300</height>"},
+             {"<x>200</x><y>150</y>", "<x>1400</x><y>1100</y>"}});
+  CApp app;
+  ASSERT_TRUE(Start(app, title_));
+  CPlate* first = static_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(12));
+  CBaseObject* button = app.g_TitleData.m_pRoot->FindById(13);
+  {
+    ui::Window frame;
+    ASSERT_TRUE(frame.CreateEx(0, u"", u"frame", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, RECT{0, 0, 400, 300},
+                               nullptr, 0));
+    CKestraView view(false);
+    ASSERT_TRUE(view.CreateView(&frame));
+    view.SetZoomPercent(150);
+    CWndPage* page = view.GoToPage(first, 1, 0, 0);
+    ASSERT_NE(page, nullptr);
+    host_.RunUntilIdle();
+    EXPECT_EQ(page->GetHost(), static_cast<IPageHost*>(&view));
+    EXPECT_EQ(page->GetZoomPercent(), 150);
+    EXPECT_EQ(view.GetTotalSize().cx, 2400);
+    EXPECT_EQ(view.GetTotalSize().cy, 1950);
+    EXPECT_EQ(page->GetPageWidth(), 2400);
+    EXPECT_NE(view.GetStyle() & WS_VSCROLL, 0u);
+
+    // Going to the button scrolls it into view; the page window follows.
+    CWndObject* window = page->FindObjectWindow(button);
+    ASSERT_NE(window, nullptr);
+    const RECT at = window->GetRectInParent();
+    page->GoToObject(button, true, nullptr, false);
+    host_.RunUntilIdle();
+    const POINT scroll = view.GetScrollPosition();
+    EXPECT_EQ(scroll.x, std::min<int>(at.left, view.GetScrollLimit(ui::SB_HORZ)));
+    EXPECT_EQ(scroll.y, std::min<int>(at.top, view.GetScrollLimit(ui::SB_VERT)));
+    EXPECT_GT(scroll.y, 0);
+    EXPECT_EQ(page->GetRectInParent().left, -scroll.x);
+    EXPECT_EQ(page->GetRectInParent().top, -scroll.y);
+
+    // The next page: back to the top left corner, still zoomed.
+    ASSERT_NE(view.GoToPage(static_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(20)), 0, 0, 0), nullptr);
+    host_.RunUntilIdle();
+    EXPECT_EQ(view.GetScrollPosition().x, 0);
+    EXPECT_EQ(view.GetScrollPosition().y, 0);
+    EXPECT_EQ(page->GetRectInParent().top, 0);
+    EXPECT_EQ(view.GetTotalSize().cy, 1950);
+    view.DestroyWindow();
+    frame.DestroyWindow();
+  }
+  Close(app);
+}
+
+// A test that submits results and asks for the learner's name: the viewer
+// has no name dialog yet, so the test opens without a name rather than
+// being cancelled (its cancel action would go back to the first page).
+TEST_F(ViewerStart, ATestThatAsksForTheNameOpensWithoutOne) {
+  EditTitle({{"    </title>",
+              "      <test id=\"40\" parent=\"10\" resultaction=\"email\" promptforname=\"true\">"
+              "<name>Quiz</name><actitemcancel actiontaken=\"goto\" target=\"firstpage\"/>"
+              "<page id=\"41\" parent=\"40\"><name>Question</name></page></test>\n    </title>"}});
+  CApp app;
+  ASSERT_TRUE(Start(app, title_));
+  auto* quiz = dynamic_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(41));
+  ASSERT_NE(quiz, nullptr);
+  ASSERT_NE(g_pMainView->GoToPage(quiz, 0, 0, 1), nullptr);
+  host_.RunUntilIdle();
+  EXPECT_EQ(g_pMainView->GetCurrentPage(), quiz);
+  EXPECT_TRUE(g_pMainView->GetActivePageWindow()->IsWindowVisible());
+  EXPECT_TRUE(app.m_strStudentName.IsEmpty());
   Close(app);
 }
 
@@ -440,14 +526,8 @@ TEST_F(ViewerStart, SystemMenuCarriesAboutAndBookmarksAndCtrlOOpensATitle) {
 // fills the screen in the title's colour around the centred page, and
 // Alt+F4 closes the program with the view back in the frame.
 TEST_F(ViewerStart, FullScreenTitleFillsTheScreenAndAltF4Closes) {
-  std::string xml;
-  {
-    std::ifstream in(title_);
-    xml.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  xml.replace(xml.find("<titledata "), 11, "<titledata publishcdfullscreen=\"true\" ");
-  xml.replace(xml.find("<bgcolor>FF0000</bgcolor>"), 25, "<bgcolor>00FF00</bgcolor>");  // the title's
-  std::ofstream(title_, std::ios::trunc) << xml;
+  EditTitle({{"<titledata ", "<titledata publishcdfullscreen=\"true\" "},
+             {"<bgcolor>FF0000</bgcolor>", "<bgcolor>00FF00</bgcolor>"}});  // the title's
   CApp app;
   ASSERT_TRUE(Start(app, title_));
   CMainFrame* frame = app.GetMainFrame();
