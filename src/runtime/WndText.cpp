@@ -210,6 +210,12 @@ void CWndText::FreeObjectPicture() {
   TerUpdateBackground(params_.control, nullptr, params_.backgroundX, params_.backgroundY, kNoColor);
   params_.backgroundDC = nullptr;
   objectPicture_.Free(0);
+  textStamp_ = 0;
+}
+
+void CWndText::FreeTextPicture() {
+  textPicture_.Free(0);
+  textStamp_ = 0;
 }
 
 void CWndText::PlaceWrapFrames() {
@@ -256,11 +262,12 @@ int CWndText::UpdateBackground() {
   // 3.
   if (objectPicture_.m_cx < w || objectPicture_.m_cy < h) FreeObjectPicture();
   if (!objectPicture_.m_pDC && objectPicture_.Create(w, h) == 0) FreeObjectPicture();
-  if (textPicture_.m_cx < tw || textPicture_.m_cy < th || backgroundStale_) textPicture_.Free(0);
+  if (textPicture_.m_cx < tw || textPicture_.m_cy < th || backgroundStale_) FreeTextPicture();
   backgroundStale_ = 0;
 
   // 4. Page or colour, outline, border, then the control's background.
   if (DC* dc = objectPicture_.m_pDC.get()) {
+    textStamp_ = 0;
     // A block nested in another block shows that block's text area, any
     // other the page picture.
     CBmp* under = page_ ? page_->GetPageBitmap() : nullptr;
@@ -280,9 +287,12 @@ int CWndText::UpdateBackground() {
   }
   // 5. The text area.
   if (!textPicture_.m_pDC && tw > 0 && th > 0) {
+    textStamp_ = 0;
     if (textPicture_.Create(tw, th) && textPicture_.m_pDC && objectPicture_.m_pDC && IsTerControl(params_.control)) {
       textPicture_.m_pDC->BitBlt(0, 0, tw, th, objectPicture_.m_pDC.get(), g, g, SRCCOPY);
       TerRenderToBackground(params_.control, textPicture_.m_pDC.get(), 0);
+      textStamp_ = TerGetRenderStamp(params_.control);
+      textInset_ = g;
     }
   }
   // 6.
@@ -297,13 +307,19 @@ void CWndText::Draw(DC* dc, int x, int y, int flag) {
   if (backgroundStale_) UpdateBackground();
   // 3.
   if (IsDefaultText() && wideCopy_.IsEmpty()) return;
-  // 4.
+  // 4. The text picture is painted again only when its background or the
+  // control's rendering changed since.
   int c = 0;
   if (IsTerControl(params_.control) && objectPicture_.m_pDC && textPicture_.m_pDC) {
     c = Inset();
-    textPicture_.m_pDC->BitBlt(0, 0, textPicture_.m_cx, textPicture_.m_cy, objectPicture_.m_pDC.get(), c, c,
-                               SRCCOPY);
-    TerRenderToBackground(params_.control, textPicture_.m_pDC.get(), 0);
+    const uint64_t stamp = TerGetRenderStamp(params_.control);
+    if (stamp != textStamp_ || c != textInset_) {
+      textPicture_.m_pDC->BitBlt(0, 0, textPicture_.m_cx, textPicture_.m_cy, objectPicture_.m_pDC.get(), c, c,
+                                 SRCCOPY);
+      TerRenderToBackground(params_.control, textPicture_.m_pDC.get(), 0);
+      textStamp_ = stamp;
+      textInset_ = c;
+    }
   }
   // 5.
   RECT client{};
@@ -346,7 +362,7 @@ int CWndText::SetFrameColours(COLORREF background, COLORREF border, COLORREF out
   // 1.
   if (rebuild || background == kNoColor || border == kNoColor || outline == kNoColor) {
     FreeObjectPicture();
-    textPicture_.Free(0);
+    FreeTextPicture();
   }
   // 2, 3.
   backgroundBrush_ = background;
@@ -508,7 +524,7 @@ LRESULT CWndText::OnEmbeddedMoved(WPARAM id, LPARAM position) {
   child->SetExcludedFromPagePicture(true);
   RecomposeOwnRect();
   FreeObjectPicture();
-  textPicture_.Free(0);
+  FreeTextPicture();
   UpdateBackground();
   child->UpdateBackground();
   child->SetExcludedFromPagePicture(excluded);
@@ -521,7 +537,7 @@ LRESULT CWndText::OnEmbeddedMoved(WPARAM id, LPARAM position) {
 LRESULT CWndText::OnCellColour(WPARAM, LPARAM) {
   if (children_.empty()) return 0;
   FreeObjectPicture();
-  textPicture_.Free(0);
+  FreeTextPicture();
   UpdateBackground();
   for (CWndObject* child : children_) {
     const bool excluded = child->IsExcludedFromPagePicture();
@@ -847,7 +863,7 @@ void CWndText::OnDestroy() {
   params_.control = nullptr;
   params_.backgroundDC = nullptr;
   objectPicture_.Free(0);
-  textPicture_.Free(0);
+  FreeTextPicture();
   CWndObject::OnDestroy();
 }
 

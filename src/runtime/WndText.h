@@ -123,12 +123,17 @@ class CWndText : public CWndObject {
   void ReplaceSelection(const WString& text);
   // Frees the object picture; the control forgets it as its background.
   void FreeObjectPicture();
+  void FreeTextPicture();
   void RecomposeOwnRect();
 
   TerCreateParams params_;
   int editing_ = 0;
   CBmp objectPicture_;
   CBmp textPicture_;
+  // The control's render stamp and the inset that the text picture holds;
+  // 0: the picture must be painted again.
+  uint64_t textStamp_ = 0;
+  int textInset_ = 0;
   // Colours of the solid brushes (kNoColor: no brush).
   COLORREF backgroundBrush_ = kNoColor;
   COLORREF borderBrush_ = kNoColor;

@@ -2,6 +2,7 @@
 // checked by geometry and pixels, links, embedded windows, wrap frames,
 // scrolling, selection, the clipboard and programmatic editing.
 #include <cstring>
+#include <functional>
 
 #include "TerTestSupport.h"
 #include "platform/richtext/RichEdit.h"
@@ -284,6 +285,39 @@ TEST_F(TerTest, TextFlowsAroundAWrapFrame) {
   TerInvalidatetObjFrames(c);
   TerRemoveUnusedObjFrames(c);
   EXPECT_EQ(CharAt(c, 0, 0).left, 0);
+}
+
+TEST_F(TerTest, RenderStampChangesOnlyWhenTheRenderingMay) {
+  HWND c = Make(kWords, 300, 60, 1);
+  const uint64_t first = TerGetRenderStamp(c);
+  EXPECT_NE(first, 0u);
+  EXPECT_EQ(TerGetRenderStamp(c), first);
+  // Frames dropped when none was left unplaced: nothing to lay out again.
+  TerInvalidatetObjFrames(c);
+  TerRemoveUnusedObjFrames(c);
+  EXPECT_EQ(TerGetRenderStamp(c), first);
+  uint64_t last = first;
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"frame placed", [&] { TerPlaceObjFrame(c, 5, 0, 0, 50, 20); }},
+      {"frame dropped",
+       [&] {
+         TerInvalidatetObjFrames(c);
+         TerRemoveUnusedObjFrames(c);
+       }},
+      {"selection", [&] { SelectTerText(c, 0, 0, 0, 3, 0); }},
+      {"no selection", [&] { DeselectTerText(c, 0); }},
+      {"text", [&] { TerInsertTextU(c, u"more ", 0, 0, 0); }},
+      {"size", [&] { ui::Window::FromHandle(c)->MoveWindow(10, 10, 200, 60); }},
+      {"scroll", [&] { ui::Window::FromHandle(c)->SendMessage(WM_MOUSEWHEEL, WPARAM(uint32_t(-120) << 16), 0); }},
+  };
+  for (const auto& [what, change] : changes) {
+    change();
+    const uint64_t now = TerGetRenderStamp(c);
+    EXPECT_NE(now, last) << what;
+    EXPECT_EQ(TerGetRenderStamp(c), now) << what;
+    last = now;
+  }
+  EXPECT_EQ(TerGetRenderStamp(nullptr), 0u);
 }
 
 TEST_F(TerTest, ScrollBarAppearsWhenTheTextIsTallerThanTheControl) {

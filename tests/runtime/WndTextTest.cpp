@@ -136,6 +136,43 @@ TEST_F(TextWindow, TheRendererDrawsBlocksAsTheirWindowsShowThem) {
   EXPECT_EQ(inkBelow, 0);
 }
 
+TEST_F(TextWindow, ARepeatedDrawCopiesTheSamePixelsAndChangesShowAtOnce) {
+  CWndText* w = Window(101);
+  ASSERT_NE(w, nullptr);
+  RECT client{};
+  w->GetClientRect(&client);
+  auto draw = [&] {
+    auto picture = Bitmap::CreateColor(int(client.right), int(client.bottom));
+    auto dc = DC::CreateMemory();
+    dc->SelectBitmap(picture);
+    dc->FillSolidRect(client, RGB(0, 0, 0));
+    w->Draw(dc.get(), 0, 0, 0);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < client.bottom; ++y)
+      for (int x = 0; x < client.right; ++x) pixels.push_back(ColorFromPixel(picture->PixelAt(x, y)));
+    return pixels;
+  };
+  const auto first = draw();
+  EXPECT_EQ(draw(), first);
+  // Pictures made again from scratch look the same.
+  CObjText* text = dynamic_cast<CObjText*>(w->GetObject());
+  ASSERT_NE(text, nullptr);
+  w->SetFrameColours(text->m_crBackground, text->m_crBorder, text->m_crOutline, 1);
+  host.RunUntilIdle();
+  EXPECT_EQ(draw(), first);
+  // New words show on the next draw.
+  w->SetValueText(u"ZZZZ");
+  host.RunUntilIdle();
+  const auto changed = draw();
+  EXPECT_NE(changed, first);
+  EXPECT_EQ(draw(), changed);
+  int inkBelow = 0;
+  for (int y = 45; y < client.bottom - 12; ++y)
+    for (int x = 2; x < client.right - 2; ++x)
+      if (changed[size_t(y * client.right + x)] != kWhite) ++inkBelow;
+  EXPECT_EQ(inkBelow, 0) << "the old words are gone";
+}
+
 TEST_F(TextWindow, LinksPostTheirItemsAndDeadLinksRunNothing) {
   CWndText* w = Window(101);
   ASSERT_NE(w, nullptr);

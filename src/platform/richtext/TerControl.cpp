@@ -147,6 +147,7 @@ int TerControl::TextWidth() const {
 void TerControl::Relayout() {
   if (!stale_) return;
   stale_ = false;
+  ++builds_;
   RECT rc;
   GetClientRect(&rc);
   RichLayout::Options o;
@@ -241,6 +242,19 @@ void TerControl::RenderText(DC& dc, int x, int y) {
   RECT clip{0, scrollY_, TextWidth(), scrollY_ + rc.Height()};
   RichLayout::Selection sel{SelFrom(), SelTo()};
   layout_.Draw(dc, x, y - scrollY_, clip, HasSelection() ? &sel : nullptr);
+}
+
+uint64_t TerControl::RenderStamp() {
+  Relayout();
+  RECT rc;
+  GetClientRect(&rc);
+  RenderKey key{builds_, scrollY_, TextWidth(), int(rc.Height()), HasSelection() ? SelFrom() : TextPos{},
+                HasSelection() ? SelTo() : TextPos{}};
+  if (!(key == renderKey_)) {
+    renderKey_ = key;
+    ++renderStamp_;
+  }
+  return renderStamp_;
 }
 
 bool TerControl::OnBar(POINT p) const {

@@ -68,6 +68,9 @@ class TerControl : public ui::Window {
   // Draws the text (no background) with the visible part of the text at
   // (x, y) of `dc`.
   void RenderText(DC& dc, int x, int y);
+  // Lays out when stale; the number then changes whenever RenderText may
+  // paint differently from the last time it was asked.
+  uint64_t RenderStamp();
   int TextWidth() const;
   bool BarShown() const { return barShown_; }
   int ScrollPos() const { return scrollY_; }
@@ -99,6 +102,15 @@ class TerControl : public ui::Window {
   RichLayout layout_;
   bool stale_ = true;
   uint64_t generation_ = 1;
+  uint64_t builds_ = 0;  // layouts built
+  struct RenderKey {
+    uint64_t builds = 0;
+    int scrollY = 0, width = 0, height = 0;
+    TextPos from, to;
+    bool operator==(const RenderKey&) const = default;
+  };
+  RenderKey renderKey_;
+  uint64_t renderStamp_ = 1;
   bool barShown_ = false;
   int scrollY_ = 0;
   int lastHeight_ = -1;

@@ -245,6 +245,11 @@ BOOL TerRenderToBackground(HWND control, DC* dc, BOOL) {
   return TRUE;
 }
 
+uint64_t TerGetRenderStamp(HWND control) {
+  TerControl* c = TerControl::Find(control);
+  return c ? c->RenderStamp() : 0;
+}
+
 BOOL TerQuickRepaint(HWND control) {
   TerControl* c = TerControl::Find(control);
   if (!c) return FALSE;
@@ -305,8 +310,8 @@ BOOL TerPlaceObjFrame(HWND control, int id, int x, int y, int width, int height)
 BOOL TerRemoveUnusedObjFrames(HWND control) {
   TerControl* c = TerControl::Find(control);
   if (!c) return FALSE;
-  std::erase_if(c->frames, [](const auto& entry) { return !entry.second.placed; });
-  c->Changed(false);
+  // The layout only goes stale when a frame goes.
+  if (std::erase_if(c->frames, [](const auto& entry) { return !entry.second.placed; }) > 0) c->Changed(false);
   return TRUE;
 }
 

@@ -171,6 +171,9 @@ std::optional<std::u16string> TerTranslateRTF(TerCreateParams* params, BOOL crea
 // A null DC only makes the control forget its background (no repaint).
 BOOL TerUpdateBackground(HWND control, DC* dc, int x, int y, COLORREF color);
 BOOL TerRenderToBackground(HWND control, DC* dc, BOOL surface);
+// Changes whenever what TerRenderToBackground paints may change (text,
+// layout, size, scroll, selection); 0 for no control.
+uint64_t TerGetRenderStamp(HWND control);
 BOOL TerQuickRepaint(HWND control);
 BOOL TerSetScroll(HWND control, BOOL on);
 // The rectangle the text needs at the control's width: rect keeps its left
