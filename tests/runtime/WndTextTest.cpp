@@ -171,6 +171,9 @@ TEST_F(TextWindow, ARepeatedDrawCopiesTheSamePixelsAndChangesShowAtOnce) {
     for (int x = 2; x < client.right - 2; ++x)
       if (changed[size_t(y * client.right + x)] != kWhite) ++inkBelow;
   EXPECT_EQ(inkBelow, 0) << "the old words are gone";
+  // So does text put into the control behind the window's back.
+  ASSERT_TRUE(TerInsertTextU(w->GetControl(), u"\nWWWW", -1, -1, 0));
+  EXPECT_NE(draw(), changed);
 }
 
 TEST_F(TextWindow, LinksPostTheirItemsAndDeadLinksRunNothing) {
