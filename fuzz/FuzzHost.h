@@ -30,4 +30,16 @@ class CancellingHost : public IUserMessages, public ITitlePasswordPrompt, public
   std::optional<WString> ConvertTextToRtf(const char*) override { return std::nullopt; }
 };
 
+// Answers the title password prompt with kPassword, so that the harnesses
+// reach the deciphered body of protected titles.
+inline constexpr char16_t kPassword[] = u"Open Sesame";
+
+class PasswordHost : public CancellingHost {
+ public:
+  int AskTitlePassword(const BYTE*, size_t, WString& password) override {
+    password = WString(kPassword);
+    return IDOK;
+  }
+};
+
 }  // namespace fuzz

@@ -20,15 +20,8 @@
 
 namespace {
 
-constexpr char16_t kPassword[] = u"Open Sesame";
-
-class PasswordHost : public fuzz::CancellingHost {
- public:
-  int AskTitlePassword(const BYTE*, size_t, WString& password) override {
-    password = WString(kPassword);
-    return IDOK;
-  }
-};
+using fuzz::kPassword;
+using fuzz::PasswordHost;
 
 void U32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));

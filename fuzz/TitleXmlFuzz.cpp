@@ -27,15 +27,8 @@
 namespace {
 
 constexpr std::string_view kProtect = "<!--protect-->";
-constexpr char16_t kPassword[] = u"Open Sesame";
-
-class PasswordHost : public fuzz::CancellingHost {
- public:
-  int AskTitlePassword(const BYTE*, size_t, WString& password) override {
-    password = WString(kPassword);
-    return IDOK;
-  }
-};
+using fuzz::kPassword;
+using fuzz::PasswordHost;
 
 std::string Hex(const std::vector<BYTE>& bytes) {
   static const char digits[] = "0123456789ABCDEF";

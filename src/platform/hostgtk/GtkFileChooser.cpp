@@ -6,15 +6,14 @@
 #include <string>
 
 #include "platform/hostgtk/GtkHost.h"
+#include "platform/hostgtk/GtkDialogAnswer.h"
 #include "platform/ui/MessageLoop.h"
 
 namespace hostgtk {
 
 namespace {
 
-struct Answer {
-  int response = GTK_RESPONSE_NONE;
-  bool done = false;
+struct Answer : DialogAnswer {
   std::string file;  // answered by the program rather than chosen
 };
 
@@ -45,12 +44,7 @@ bool GtkHost::ChooseOpenFile(HWND owner, const host::OpenFileRequest& request, W
     gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
   }
   Answer answer;
-  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog*, gint id, gpointer p) {
-                     auto* a = static_cast<Answer*>(p);
-                     a->response = id;
-                     a->done = true;
-                   }),
-                   &answer);
+  answer.Connect(dialog);
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
   g_openChooser = dialog;
   g_openAnswer = &answer;

@@ -1,4 +1,5 @@
 #include "platform/hostgtk/GtkHost.h"
+#include "platform/hostgtk/GtkDialogAnswer.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
@@ -821,16 +822,8 @@ int GtkHost::MessageBox(HWND owner, const WString& text, const WString& caption,
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), buttons.front().id);
   // The box runs inside the program's own loop, so that timers, painting
   // and other threads' messages go on while it is open.
-  struct Answer {
-    int response = GTK_RESPONSE_NONE;
-    bool done = false;
-  } answer;
-  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog*, gint id, gpointer p) {
-                     auto* a = static_cast<Answer*>(p);
-                     a->response = id;
-                     a->done = true;
-                   }),
-                   &answer);
+  DialogAnswer answer;
+  answer.Connect(dialog);
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
   impl_->boxes.push_back(dialog);
   gtk_widget_show_all(dialog);
