@@ -869,15 +869,26 @@ void CWndText::OnDestroy() {
 
 // ---- Edit-control messages ----
 
+namespace {
+
+// The control's whole text (and its size in bytes), read by selecting all of
+// it; the learner's selection is put back.
+std::optional<std::u16string> WholeText(ui::Window* c, HWND control, long* bytes) {
+  int l1 = 0, c1 = 0, l2 = 0, c2 = 0;
+  TerGetSelection(control, &l1, &c1, &l2, &c2);
+  c->SendMessage(EM_SETSEL, 0, LPARAM(-1));
+  std::optional<std::u16string> text = TerGetTextSelU(control, bytes);
+  SelectTerText(control, l1, c1, l2, c2, 1);
+  return text;
+}
+
+}  // namespace
+
 LRESULT CWndText::OnGetText(WPARAM size, LPARAM buffer) {
   HWND control = params_.control;
   ui::Window* c = ui::Window::FromHandle(control);
   if (!c || !IsTerControl(control)) return 0;
-  int l1 = 0, c1 = 0, l2 = 0, c2 = 0;
-  TerGetSelection(control, &l1, &c1, &l2, &c2);
-  c->SendMessage(EM_SETSEL, 0, LPARAM(-1));
-  std::optional<std::u16string> text = TerGetTextSelU(control);
-  SelectTerText(control, l1, c1, l2, c2, 1);
+  std::optional<std::u16string> text = WholeText(c, control, nullptr);
   if (!text) return c->SendMessage(WM_GETTEXT, size, buffer);
   auto* out = reinterpret_cast<char16_t*>(buffer);
   if (!out || size == 0) return 0;
@@ -892,12 +903,8 @@ LRESULT CWndText::OnGetTextLength() {
   HWND control = params_.control;
   ui::Window* c = ui::Window::FromHandle(control);
   if (!c || !IsTerControl(control)) return 0;
-  int l1 = 0, c1 = 0, l2 = 0, c2 = 0;
-  TerGetSelection(control, &l1, &c1, &l2, &c2);
-  c->SendMessage(EM_SETSEL, 0, LPARAM(-1));
   long bytes = 0;
-  TerGetTextSelU(control, &bytes);
-  SelectTerText(control, l1, c1, l2, c2, 1);
+  WholeText(c, control, &bytes);
   return LRESULT(bytes / 2);
 }
 
