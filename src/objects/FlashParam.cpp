@@ -24,15 +24,6 @@ constexpr const char16_t* kStandardNames[] = {u"align", u"allowfullscreen", u"ba
                                               u"flashvars", u"loop",        u"menu",  u"quality",
                                               u"salign", u"scale",          u"wmode", u"SeamlessTabbing"};
 
-char16_t Lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
-
-bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
-
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f'; }
 
 std::u16string Trim(std::u16string_view s) {
@@ -44,7 +35,7 @@ std::u16string Trim(std::u16string_view s) {
 
 int HexDigit(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
-  c = Lower(c);
+  c = AsciiLower(c);
   if (c >= u'a' && c <= u'f') return c - u'a' + 10;
   return -1;
 }
@@ -115,7 +106,7 @@ void CFlashParam::ParseValue(const WString& text, CTitleData* title) {
   for (size_t i = 0; i < out.size(); ++i) {
     if (out[i] != u'%' || out.size() - i < 3) continue;
     std::u16string_view digits = std::u16string_view(out).substr(i + 1, 2);
-    if (digits.size() == 2 && digits[0] == u'0' && Lower(digits[1]) == u'x') digits = digits.substr(2);
+    if (digits.size() == 2 && digits[0] == u'0' && AsciiLower(digits[1]) == u'x') digits = digits.substr(2);
     uint32_t value = 0;
     for (char16_t c : digits) {
       const int d = HexDigit(c);
@@ -129,7 +120,7 @@ void CFlashParam::ParseValue(const WString& text, CTitleData* title) {
 
 bool CFlashParam::IsStandardFlashParam() const {
   for (const char16_t* name : kStandardNames)
-    if (EqualNoCase(m_strName.str(), name)) return true;
+    if (EqualsNoCaseAscii(m_strName.str(), name)) return true;
   return false;
 }
 
@@ -155,7 +146,7 @@ bool CClipFlashParam::IsEqualClip(const CClipFlashParam& o) const {
 void CClipFlashParam::SetTypeFromName(const WString& name) {
   const std::u16string trimmed = Trim(name.str());
   for (int32_t i = 0; i < int32_t(std::size(kTypeNames)); ++i)
-    if (EqualNoCase(trimmed, kTypeNames[i])) {
+    if (EqualsNoCaseAscii(trimmed, kTypeNames[i])) {
       m_nType = i;
       return;
     }

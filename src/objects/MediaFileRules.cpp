@@ -11,15 +11,6 @@ const char16_t kVideoSiteEmbedPrefix[] = u"http://www.youtube.com/v/";
 
 namespace {
 
-char16_t Lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
-
-bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
-
 // From the last "." to the end; the whole path when it has none.
 std::u16string_view Extension(std::u16string_view path) {
   const size_t dot = path.rfind(u'.');
@@ -27,7 +18,7 @@ std::u16string_view Extension(std::u16string_view path) {
 }
 
 bool HasExtension(std::u16string_view path, std::u16string_view ext) {
-  return !path.empty() && EqualNoCase(Extension(path), ext);
+  return !path.empty() && EqualsNoCaseAscii(Extension(path), ext);
 }
 
 bool HasFlashVideoFlag(const CRes* resource) {
@@ -43,7 +34,7 @@ bool IsRealMediaFile(std::u16string_view path) {
   if (dot == std::u16string_view::npos) return false;
   const std::u16string_view ext = path.substr(dot + 1).substr(0, 4);
   for (std::u16string_view known : {u"ra", u"ram", u"rm", u"rmm"})
-    if (EqualNoCase(ext, known)) return true;
+    if (EqualsNoCaseAscii(ext, known)) return true;
   return false;
 }
 
@@ -63,13 +54,13 @@ bool IsFlashPlayableFile(std::u16string_view path, const CRes* resource) {
 int32_t ClassifyAudioFile(const char16_t* extension) {
   if (!extension) return 0;
   const std::u16string_view ext(extension);
-  return (IsRealMediaFile(ext) || EqualNoCase(ext, u".mp3") || EqualNoCase(ext, u".wav")) ? 1 : 2;
+  return (IsRealMediaFile(ext) || EqualsNoCaseAscii(ext, u".mp3") || EqualsNoCaseAscii(ext, u".wav")) ? 1 : 2;
 }
 
 int32_t GetVideoPlayerKind(const char16_t* extension, const CRes* resource) {
   if (!extension) return 0;
   const std::u16string_view ext(extension);
-  if (EqualNoCase(ext, u".mov") || (EqualNoCase(ext, u".mp4") && !HasFlashVideoFlag(resource))) return 21;
+  if (EqualsNoCaseAscii(ext, u".mov") || (EqualsNoCaseAscii(ext, u".mp4") && !HasFlashVideoFlag(resource))) return 21;
   return 9;
 }
 
@@ -88,7 +79,7 @@ CRes* DecodeSkinFromUrl(CTitleData* title, WString& url) {
   while (i < id.size() && IsSpace(id[i])) ++i;
   uint32_t value = 0;
   for (; i < id.size(); ++i) {
-    const char16_t c = Lower(id[i]);
+    const char16_t c = AsciiLower(id[i]);
     uint32_t digit;
     if (c >= u'0' && c <= u'9') digit = c - u'0';
     else if (c >= u'a' && c <= u'f') digit = c - u'a' + 10;
@@ -116,7 +107,7 @@ void NormalizeVideoSiteUrl(WString& link) {
   const size_t feature = text.find(u"&feature");
   if (feature != std::u16string::npos && feature != 0) text.erase(feature);
   const std::u16string_view shortPrefix(kVideoSiteShortPrefix);
-  if (text.size() >= 27 && EqualNoCase(std::u16string_view(text).substr(0, 16), shortPrefix)) {
+  if (text.size() >= 27 && EqualsNoCaseAscii(std::u16string_view(text).substr(0, 16), shortPrefix)) {
     const size_t slash = text.rfind(u'/');
     const std::u16string id = (slash != std::u16string::npos && slash > 0) ? text.substr(slash + 1)
                                                                            : text.substr(text.size() - 11);

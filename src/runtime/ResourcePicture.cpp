@@ -156,6 +156,18 @@ void DrawPictureInto(CBmp& picture, DC* dc, int x, int y, int cx, int cy, int sy
   else picture.StretchDraw(dc, x, y, cx, cy, 0, sy, picture.m_cx, sh);
 }
 
+void DrawResourcePictureInto(CRes* res, DC* dc, int x, int y, int cx, int cy) {
+  if (!dc || cx <= 0 || cy <= 0) return;
+  CBmp picture;
+  if (IsValidResource(res)) {
+    if (!LoadResourcePicture(res, picture, 0)) return;
+  } else {
+    if (!picture.Create(cx, cy) || !picture.m_pDC) return;
+    picture.Fill(WHITENESS);
+  }
+  DrawPictureInto(picture, dc, x, y, cx, cy);
+}
+
 namespace {
 
 // Larger copies are not made: the picture is stretched at each draw.

@@ -24,6 +24,9 @@ size_t PictureCacheSize();
 // match, else stretched; `sy` is the source top (frame strips).
 class DC;
 void DrawPictureInto(CBmp& picture, DC* dc, int x, int y, int cx, int cy, int sy = 0, int sh = -1);
+// Draws the picture of `res` (a white one when it names none) into
+// (x, y, cx, cy) of `dc`: an image or button drawn without its window.
+void DrawResourcePictureInto(CRes* res, DC* dc, int x, int y, int cx, int cy);
 
 // A window's copy of a picture at the size it draws it. An opaque raster
 // picture drawn stretched is resampled once into the copy, and later draws

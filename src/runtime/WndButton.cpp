@@ -463,15 +463,6 @@ void CWndButton::DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* p
   if (!dc || !button || button->m_bTransparent) return;
   x = WrapAdd(x, object->GetLeft(plate));
   y = WrapAdd(y, object->GetTop(plate));
-  const int width = object->GetWidth(), height = object->GetHeight();
-  if (width <= 0 || height <= 0) return;
-  CBmp picture;
-  if (IsValidResource(object->m_pRes)) {
-    if (!LoadResourcePicture(object->m_pRes, picture, 0)) return;
-  } else {
-    if (!picture.Create(width, height) || !picture.m_pDC) return;
-    picture.Fill(WHITENESS);
-  }
-  DrawPictureInto(picture, dc, x, y, width, height);
+  DrawResourcePictureInto(object->m_pRes, dc, x, y, object->GetWidth(), object->GetHeight());
   (void)page;
 }

@@ -18,21 +18,12 @@ ImageMessageHandler g_messageHandler;
 int g_callerPaletteCount = 0;
 const int32_t* g_callerPalette = nullptr;
 
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
-
-bool SameNoCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
-
 // True when `ext` is one of the tokens of an extension list.
 bool ExtensionListed(const char* list, std::u16string_view ext) {
   std::u16string token;
   for (const char* p = list;; ++p) {
     if (*p == 0 || *p == ' ' || *p == '\t' || *p == ',') {
-      if (!token.empty() && SameNoCase(token, ext)) return true;
+      if (!token.empty() && EqualsNoCaseAscii(token, ext)) return true;
       token.clear();
       if (*p == 0) return false;
     } else {

@@ -56,6 +56,16 @@ class FormatArg {
   std::string_view n_;
 };
 
+// Case folding of the ASCII letters only, for names and extensions that the
+// formats define in ASCII (file extensions, parameter names, keywords).
+constexpr char16_t AsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
+constexpr bool EqualsNoCaseAscii(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  return true;
+}
+
 class WString {
  public:
   WString() = default;
