@@ -24,6 +24,7 @@
 #include "runtime/PageRenderer.h"
 #include "runtime/ResourcePicture.h"
 #include "runtime/RuntimeTimers.h"
+#include "runtime/FormWindows.h"
 #include "runtime/WndButton.h"
 #include "runtime/WndImage.h"
 #include "runtime/WndObject.h"
@@ -523,6 +524,11 @@ CWndObject* CWndPage::CreateObjectWindow(CCWObject* object) {
       window = std::move(w);
       break;
     }
+    case CONTENT_FORMBASE:
+    case CONTENT_MENU:
+      window = CreateFormOrMenuWindow(this, object);
+      ok = window ? 1 : 0;
+      break;
     default:
       // Kinds without a window class yet show nothing.
       break;

@@ -1,0 +1,23 @@
+#include "runtime/FormWindows.h"
+
+#include "objects/CWObject.h"
+#include "objects/ObjFormFields.h"
+#include "runtime/WndFormEntry.h"
+
+bool IsFormOrMenuObject(const CCWObject* object) {
+  return object && (object->m_nContentKind == CONTENT_FORMBASE || object->m_nContentKind == CONTENT_MENU);
+}
+
+std::unique_ptr<CWndObject> CreateFormOrMenuWindow(CWndPage* page, CCWObject* object) {
+  if (!IsFormOrMenuObject(object)) return nullptr;
+  if (auto* entry = dynamic_cast<CObjFormEntry*>(object)) {
+    auto w = std::make_unique<CWndFormEntry>();
+    if (!w->CreateForObject(page, entry)) return nullptr;
+    return w;
+  }
+  return nullptr;
+}
+
+void DrawFormOrMenuStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* plate, int x, int y) {
+  if (dynamic_cast<CObjFormEntry*>(object)) CWndFormEntry::DrawStatic(page, dc, object, plate, x, y);
+}

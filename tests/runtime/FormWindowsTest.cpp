@@ -1,0 +1,194 @@
+// Form element windows end to end: the form fixture read by the real loader,
+// its page shown in the headless host, keys and clicks injected as a learner
+// makes them, the bound variables and the actions the view receives checked.
+#include <gtest/gtest.h>
+
+#include "PageTitleTest.h"
+#include "media/Bmp.h"
+#include "model/Variable.h"
+#include "platform/ui/Input.h"
+#include "runtime/PageRenderer.h"
+#include "runtime/TabNotifyControls.h"
+#include "runtime/WndFormEntry.h"
+
+namespace {
+
+class FormWindows : public PageTitleTest {
+ protected:
+  void SetUp() override {
+    LoadTitle("", "runtime/forms.xml");
+    Show(12);
+    view.records.clear();
+  }
+  POINT Screen(int x, int y) { return POINT{50 + x, 50 + y}; }
+  WString Var(int32_t id) { return title.FindVariableById(id)->GetValue(); }
+  CWndObject* Window(int32_t id) { return page.FindWindowByObjectId(id); }
+  // The object window that holds the focus (itself or through its control).
+  int32_t FocusedObject() {
+    for (ui::Window* w = ui::GetFocus(); w; w = w->GetParent())
+      if (auto* o = dynamic_cast<CWndObject*>(w)) return o->GetObjectId();
+    return 0;
+  }
+  int SelectChanges(int32_t actionId) {
+    int n = 0;
+    for (auto& r : view.records)
+      if (r->source && r->source->GetId() == actionId) ++n;
+    return n;
+  }
+  // AltGr as the keyboard makes it: Ctrl and right Alt held around the key
+  // that types the character.
+  void TypeAltGr(UINT vk, char16_t ch) {
+    host.KeyDown(VK_LCONTROL);
+    host.KeyDown(VK_RMENU);
+    host.KeyDown(vk);
+    ui::input::Char(ch);
+    host.KeyUp(vk);
+    host.KeyUp(VK_RMENU);
+    host.KeyUp(VK_LCONTROL);
+  }
+  // A dead key types nothing; the next key types the composed character.
+  void TypeDeadKey(UINT deadVk, UINT vk, char16_t composed) {
+    host.PressKey(deadVk);
+    host.KeyDown(vk);
+    ui::input::Char(composed);
+    host.KeyUp(vk);
+  }
+  // Dark pixels in a rectangle of a picture of the page.
+  static int DarkPixels(CBmp& picture, const RECT& r) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        const COLORREF c = picture.m_pDC->GetPixel(x, y);
+        if (GetRValue(c) < 96 && GetGValue(c) < 96 && GetBValue(c) < 96) ++n;
+      }
+    return n;
+  }
+};
+
+TEST_F(FormWindows, TypedTextOfAnyLanguageReachesTheVariableAndTabMovesOn) {
+  host.Click(Screen(60, 20));
+  host.RunUntilIdle();
+  ASSERT_EQ(FocusedObject(), 21);
+  host.TypeText(u"Zo\u00EB ");
+  TypeAltGr('E', u'\u20AC');
+  TypeDeadKey(VK_OEM_7, 'E', u'\u00C9');
+  ui::input::Text(u"\u65E5\u672C");  // committed by an input method
+  host.RunUntilIdle();
+  EXPECT_EQ(Var(60), WString(u"Zo\u00EB \u20AC\u00C9\u65E5\u672C"));
+  // Every real change fired the field's selectchange once.
+  EXPECT_EQ(SelectChanges(40), 8);
+
+  host.PressKey(VK_TAB);
+  host.RunUntilIdle();
+  EXPECT_EQ(FocusedObject(), 22);
+  EXPECT_EQ(Var(60), WString(u"Zo\u00EB \u20AC\u00C9\u65E5\u672C"));
+}
+
+TEST_F(FormWindows, TabGoesThroughTheFormInOrderAndWrapsBothWays) {
+  Window(21)->SetFocus();
+  std::vector<int32_t> order;
+  for (int i = 0; i < 9; ++i) {
+    order.push_back(FocusedObject());
+    host.PressKey(VK_TAB);
+    host.RunUntilIdle();
+  }
+  EXPECT_EQ(order, (std::vector<int32_t>{21, 22, 23, 21, 22, 23, 21, 22, 23}));
+  host.KeyDown(VK_SHIFT);
+  host.PressKey(VK_TAB);
+  host.KeyUp(VK_SHIFT);
+  host.RunUntilIdle();
+  EXPECT_EQ(FocusedObject(), 23);
+}
+
+TEST_F(FormWindows, NumberFieldRefusesLettersWithABeepButKeepsEditingKeys) {
+  Window(22)->SetFocus();
+  host.PressKey(VK_END);
+  host.TypeText(u"1a,5");
+  host.PressKey(VK_BACK);
+  host.RunUntilIdle();
+  auto* entry = dynamic_cast<CWndFormEntry*>(Window(22));
+  EXPECT_EQ(entry->GetEdit()->GetWindowText(), WString(u"71,"));
+  EXPECT_EQ(host.Beeps().size(), 1u);
+  // Clipboard keys still work in a filtered field, pasted text is not
+  // filtered.
+  host.KeyDown(VK_CONTROL);
+  host.PressKey('A');
+  host.KeyUp(VK_CONTROL);
+  ui::input::Text(u"");
+  entry->GetEdit()->SetSel(0, -1);
+  host.KeyDown(VK_CONTROL);
+  host.PressKey('C');
+  host.PressKey(VK_END);
+  host.PressKey('V');
+  host.KeyUp(VK_CONTROL);
+  host.RunUntilIdle();
+  EXPECT_EQ(entry->GetEdit()->GetWindowText(), WString(u"71,71,"));
+}
+
+TEST_F(FormWindows, TextLongerThanTheLimitIsCutAndControlCharactersNeverReachTheVariable) {
+  Window(21)->SetFocus();
+  host.TypeText(u"abcdefghijklmnopqrstuvwxyz");
+  host.RunUntilIdle();
+  EXPECT_EQ(Var(60), WString(u"abcdefghijkl"));
+  // A megabyte pasted into the full field adds nothing; into an emptied one
+  // it is cut at the limit, control characters and all stay out.
+  auto* entry = dynamic_cast<CWndFormEntry*>(Window(21));
+  entry->GetEdit()->SetSel(0, -1);
+  entry->GetEdit()->Clear();
+  std::u16string big(1 << 20, u'x');
+  big[1] = u'\t';
+  big[2] = u'\x07';
+  entry->GetEdit()->ReplaceSel(WString(big));
+  host.RunUntilIdle();
+  EXPECT_EQ(Var(60).GetLength(), 12);
+}
+
+TEST_F(FormWindows, PagePicturesShowTypedTextAndMaskPasswords) {
+  Window(22)->SetFocus();
+  host.PressKey(VK_END);
+  host.TypeText(u"888888");
+  host.RunUntilIdle();
+  Window(23)->SetFocus();
+  host.TypeText(u"hunter2");
+  host.RunUntilIdle();
+  EXPECT_EQ(Var(65), WString(u"hunter2"));
+
+  CBmp typed;
+  ASSERT_TRUE(typed.Create(300, 200));
+  RenderPageToDC(typed.m_pDC.get(), &page, Page(12), 300, 200, 0, 0, false, false);
+  // The number field has no variable; its picture still shows what was
+  // typed (wider than the default "7").
+  const RECT numberText{13, 43, 127, 59};
+  EXPECT_GT(DarkPixels(typed, numberText), 60);
+  // The password shows as its mask: as many stars as characters, the same
+  // picture whatever the characters.
+  auto* secret = dynamic_cast<CWndFormEntry*>(Window(23));
+  secret->SetValueText(WString(u"abcdefg"));
+  CBmp other;
+  ASSERT_TRUE(other.Create(300, 200));
+  RenderPageToDC(other.m_pDC.get(), &page, Page(12), 300, 200, 0, 0, false, false);
+  for (int y = 70; y < 92; ++y)
+    for (int x = 10; x < 130; ++x) ASSERT_EQ(typed.m_pDC->GetPixel(x, y), other.m_pDC->GetPixel(x, y)) << x << "," << y;
+}
+
+TEST_F(FormWindows, ResetAndSetValueFollowTheirRules) {
+  auto* name = dynamic_cast<CWndFormEntry*>(Window(21));
+  name->SetValueText(WString(u"Ann"));
+  host.RunUntilIdle();
+  EXPECT_EQ(Var(60), WString(u"Ann"));
+  EXPECT_EQ(SelectChanges(40), 0);
+  // Reset to the default text (empty) is a change: it fires once.
+  name->ResetForm();
+  host.RunUntilIdle();
+  EXPECT_EQ(Var(60), WString());
+  EXPECT_EQ(SelectChanges(40), 1);
+  // Typing what the variable already holds fires nothing.
+  name->SetValueText(WString(u"B"));
+  name->GetEdit()->SetSel(0, -1);
+  name->SetFocus();
+  host.TypeText(u"B");
+  host.RunUntilIdle();
+  EXPECT_EQ(SelectChanges(40), 1);
+}
+
+}  // namespace
