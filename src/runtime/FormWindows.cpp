@@ -3,6 +3,8 @@
 #include "objects/CWObject.h"
 #include "objects/ObjFormFields.h"
 #include "runtime/WndFormEntry.h"
+#include "runtime/WndFormList.h"
+#include "runtime/WndFormRadio.h"
 
 bool IsFormOrMenuObject(const CCWObject* object) {
   return object && (object->m_nContentKind == CONTENT_FORMBASE || object->m_nContentKind == CONTENT_MENU);
@@ -15,9 +17,21 @@ std::unique_ptr<CWndObject> CreateFormOrMenuWindow(CWndPage* page, CCWObject* ob
     if (!w->CreateForObject(page, entry)) return nullptr;
     return w;
   }
+  if (auto* list = dynamic_cast<CObjFormList*>(object)) {
+    auto w = std::make_unique<CWndFormList>();
+    if (!w->CreateForObject(page, list)) return nullptr;
+    return w;
+  }
+  if (auto* box = dynamic_cast<CObjFormRadio*>(object)) {
+    auto w = std::make_unique<CWndFormRadio>();
+    if (!w->CreateForObject(page, box)) return nullptr;
+    return w;
+  }
   return nullptr;
 }
 
 void DrawFormOrMenuStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* plate, int x, int y) {
   if (dynamic_cast<CObjFormEntry*>(object)) CWndFormEntry::DrawStatic(page, dc, object, plate, x, y);
+  else if (dynamic_cast<CObjFormList*>(object)) CWndFormList::DrawStatic(page, dc, object, plate, x, y);
+  else if (dynamic_cast<CObjFormRadio*>(object)) CWndFormRadio::DrawStatic(page, dc, object, plate, x, y);
 }

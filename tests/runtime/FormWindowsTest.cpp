@@ -10,13 +10,16 @@
 #include "runtime/PageRenderer.h"
 #include "runtime/TabNotifyControls.h"
 #include "runtime/WndFormEntry.h"
+#include "runtime/WndFormList.h"
+#include "runtime/WndFormRadio.h"
+#include "media/FormElementPictures.h"
 
 namespace {
 
 class FormWindows : public PageTitleTest {
  protected:
   void SetUp() override {
-    LoadTitle("", "runtime/forms.xml");
+    LoadTitle("runtime", "runtime/forms.xml");
     Show(12);
     view.records.clear();
   }
@@ -88,16 +91,18 @@ TEST_F(FormWindows, TabGoesThroughTheFormInOrderAndWrapsBothWays) {
   Window(21)->SetFocus();
   std::vector<int32_t> order;
   for (int i = 0; i < 9; ++i) {
+    if (i) {
+      host.PressKey(VK_TAB);
+      host.RunUntilIdle();
+    }
     order.push_back(FocusedObject());
-    host.PressKey(VK_TAB);
-    host.RunUntilIdle();
   }
-  EXPECT_EQ(order, (std::vector<int32_t>{21, 22, 23, 21, 22, 23, 21, 22, 23}));
+  EXPECT_EQ(order, (std::vector<int32_t>{21, 22, 23, 24, 25, 27, 28, 29, 21}));
   host.KeyDown(VK_SHIFT);
   host.PressKey(VK_TAB);
   host.KeyUp(VK_SHIFT);
   host.RunUntilIdle();
-  EXPECT_EQ(FocusedObject(), 23);
+  EXPECT_EQ(FocusedObject(), 29);
 }
 
 TEST_F(FormWindows, NumberFieldRefusesLettersWithABeepButKeepsEditingKeys) {
@@ -189,6 +194,144 @@ TEST_F(FormWindows, ResetAndSetValueFollowTheirRules) {
   host.TypeText(u"B");
   host.RunUntilIdle();
   EXPECT_EQ(SelectChanges(40), 1);
+}
+
+TEST_F(FormWindows, ListsTakeTheirVariablesAtTheStartAndFollowMouseAndKeyboard) {
+  // A value that names no entry is emptied; one that names entries in
+  // another case and order becomes the entries' own texts in list order.
+  EXPECT_EQ(Var(61), WString());
+  EXPECT_EQ(Var(62), WString(u"Apple,Cherry"));
+  auto* drop = dynamic_cast<CWndFormList*>(Window(24))->GetDrop();
+  EXPECT_EQ(drop->GetCurSel(), -1);
+
+  host.Click(Screen(210, 21));
+  host.RunUntilIdle();
+  ASSERT_TRUE(drop->IsDropped());
+  ui::ListBox* dropped = drop->DroppedList();
+  RECT r;
+  dropped->GetWindowRect(&r);
+  const int row = dropped->GetItemHeight();
+  host.MouseMove(POINT{r.left + 20, r.top + 1 + row / 2});
+  host.Click(POINT{r.left + 20, r.top + 1 + 2 * row + row / 2});
+  host.RunUntilIdle();
+  EXPECT_FALSE(drop->IsDropped());
+  EXPECT_EQ(Var(61), WString(u"Blue"));
+  host.PressKey(VK_UP);
+  host.RunUntilIdle();
+  EXPECT_EQ(Var(61), WString(u"Green"));
+  // Escape leaves an open list without choosing.
+  host.PressKey(VK_F4);
+  host.PressKey(VK_DOWN);
+  host.PressKey(VK_ESCAPE);
+  host.RunUntilIdle();
+  EXPECT_EQ(Var(61), WString(u"Green"));
+
+  auto* list = dynamic_cast<CWndFormList*>(Window(25))->GetList();
+  const int h = list->GetItemHeight();
+  host.Click(Screen(200, 40 + 2 + h + h / 2));
+  host.RunUntilIdle();
+  EXPECT_EQ(Var(62), WString(u"Banana"));
+  host.KeyDown(VK_CONTROL);
+  host.Click(Screen(200, 40 + 2 + 2 * h + h / 2));
+  host.KeyUp(VK_CONTROL);
+  host.RunUntilIdle();
+  EXPECT_EQ(Var(62), WString(u"Banana,Cherry"));
+  host.PressKey(VK_HOME);
+  host.KeyDown(VK_SHIFT);
+  host.PressKey(VK_DOWN);
+  host.KeyUp(VK_SHIFT);
+  host.RunUntilIdle();
+  EXPECT_EQ(Var(62), WString(u"Apple,Banana"));
+}
+
+TEST_F(FormWindows, SetValueSelectsTheEntriesFoundWhateverTheirCase) {
+  auto* fruits = dynamic_cast<CWndFormList*>(Window(25));
+  const struct {
+    const char16_t* given;
+    const char16_t* stored;
+  } cases[] = {
+      {u"Cherry,Apple", u"Cherry,Apple"},  // the text's order, the entries found
+      {u"apple\r\nKiwi", u"apple"},      // lines split, unknown entries dropped
+      {u"", u""},
+      {u",,banana,,", u"banana"},
+  };
+  for (const auto& c : cases) {
+    std::u16string given = c.given;
+    fruits->SetValueText(WString(given));
+    EXPECT_EQ(Var(62), WString(c.stored)) << WString(given).ToUtf8();
+  }
+  EXPECT_EQ(fruits->GetList()->SendMessage(LB_GETSELCOUNT), 1);
+}
+
+TEST_F(FormWindows, RadioGroupAndCheckBoxStoreWhatTheLearnerChecks) {
+  auto* small = dynamic_cast<CWndFormRadio*>(Window(27));
+  auto* large = dynamic_cast<CWndFormRadio*>(Window(28));
+  auto* agree = dynamic_cast<CWndFormRadio*>(Window(29));
+  // The group's empty variable decides over the "checked" mark; a check box
+  // bound to "0" is checked (any value counts).
+  EXPECT_EQ(small->GetCheck() + large->GetCheck(), 0);
+  EXPECT_EQ(agree->GetCheck(), 1);
+
+  host.Click(Screen(20, 120));
+  host.RunUntilIdle();
+  EXPECT_EQ(Var(63), WString(u"small"));
+  host.PressKey(VK_TAB);
+  host.PressKey(VK_SPACE);
+  host.RunUntilIdle();
+  EXPECT_EQ(Var(63), WString(u"large"));
+  EXPECT_EQ(small->GetCheck(), 0);
+  EXPECT_EQ(large->GetCheck(), 1);
+
+  host.Click(Screen(160, 120));
+  host.RunUntilIdle();
+  EXPECT_EQ(agree->GetCheck(), 0);
+  EXPECT_EQ(Var(64), WString());
+  host.PressKey(VK_SPACE);
+  host.RunUntilIdle();
+  EXPECT_EQ(Var(64), WString(u"on"));
+  // Reset follows the marks of the title and fires nothing.
+  agree->ResetForm();
+  large->ResetForm();
+  EXPECT_EQ(Var(64), WString());
+  EXPECT_EQ(Var(63), WString(u"large"));
+}
+
+TEST_F(FormWindows, DrawingAPageWithoutWindowsChangesNoVariable) {
+  page.SetPage(nullptr);
+  host.RunUntilIdle();
+  title.FindVariableById(61)->SetValue(WString(u"blue"));
+  title.FindVariableById(62)->SetValue(WString(u"cherry,nothing"));
+  CBmp picture;
+  ASSERT_TRUE(picture.Create(300, 200));
+  RenderPageToDC(picture.m_pDC.get(), nullptr, Page(12), 300, 200, 0, 0, false, false);
+  EXPECT_EQ(Var(61), WString(u"blue"));
+  EXPECT_EQ(Var(62), WString(u"cherry,nothing"));
+  // The drop-down shows the entry the value names.
+  EXPECT_GT(DarkPixels(picture, RECT{153, 13, 200, 29}), 10);
+}
+
+class CustomBoxes : public FormWindows {
+ protected:
+  void SetUp() override {
+    LoadTitle("runtime", "runtime/forms.xml");
+    LoadRadioButtonImages(title);
+    Show(12);
+  }
+  void TearDown() override {
+    FreeFormElementPictures();
+    FormWindows::TearDown();
+  }
+};
+
+TEST_F(CustomBoxes, RadioButtonsShowTheTitlesPicturesCheckBoxesTheStandardLook) {
+  auto* small = dynamic_cast<CWndFormRadio*>(Window(27));
+  EXPECT_TRUE(small->HasCustomPictures());
+  EXPECT_FALSE(dynamic_cast<CWndFormRadio*>(Window(29))->HasCustomPictures());
+  EXPECT_EQ(At(15, 115), RGB(128, 128, 0));  // off
+  host.Click(Screen(40, 120));
+  host.RunUntilIdle();
+  EXPECT_EQ(At(15, 115), RGB(0, 0, 128));  // on
+  EXPECT_EQ(At(15, 140), RGB(128, 128, 0));
 }
 
 }  // namespace
