@@ -5,6 +5,7 @@
 #include "runtime/WndFormEntry.h"
 #include "runtime/WndFormList.h"
 #include "runtime/WndFormRadio.h"
+#include "runtime/WndMenu.h"
 
 bool IsFormOrMenuObject(const CCWObject* object) {
   return object && (object->m_nContentKind == CONTENT_FORMBASE || object->m_nContentKind == CONTENT_MENU);
@@ -22,6 +23,11 @@ std::unique_ptr<CWndObject> CreateFormOrMenuWindow(CWndPage* page, CCWObject* ob
     if (!w->CreateForObject(page, list)) return nullptr;
     return w;
   }
+  if (auto* menu = dynamic_cast<CObjMenu*>(object)) {
+    auto w = std::make_unique<CWndMenu>();
+    if (!w->CreateForObject(page, menu)) return nullptr;
+    return w;
+  }
   if (auto* box = dynamic_cast<CObjFormRadio*>(object)) {
     auto w = std::make_unique<CWndFormRadio>();
     if (!w->CreateForObject(page, box)) return nullptr;
@@ -34,4 +40,5 @@ void DrawFormOrMenuStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* pla
   if (dynamic_cast<CObjFormEntry*>(object)) CWndFormEntry::DrawStatic(page, dc, object, plate, x, y);
   else if (dynamic_cast<CObjFormList*>(object)) CWndFormList::DrawStatic(page, dc, object, plate, x, y);
   else if (dynamic_cast<CObjFormRadio*>(object)) CWndFormRadio::DrawStatic(page, dc, object, plate, x, y);
+  else if (dynamic_cast<CObjMenu*>(object)) CWndMenu::DrawStatic(page, dc, object, plate, x, y);
 }

@@ -26,6 +26,7 @@
 #include "runtime/RuntimeTimers.h"
 #include "runtime/FormWindows.h"
 #include "runtime/WndButton.h"
+#include "runtime/WndMenu.h"
 #include "runtime/WndImage.h"
 #include "runtime/WndObject.h"
 #include "runtime/WndText.h"
@@ -911,6 +912,7 @@ void CWndPage::GetVisitedState(CBaseObject* container, int32_t& state,
 void CWndPage::UpdateVisitedIndicators() {
   std::unordered_map<const CBaseObject*, int32_t> cache;
   for (CWndObject* w : windows_) {
+    if (auto* menu = dynamic_cast<CWndMenu*>(w)) menu->RefreshVisitedStates();
     auto* button = dynamic_cast<CWndButton*>(w);
     if (!button) continue;
     auto* object = dynamic_cast<CObjButton*>(w->GetObject());

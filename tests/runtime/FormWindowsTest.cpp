@@ -12,6 +12,7 @@
 #include "runtime/WndFormEntry.h"
 #include "runtime/WndFormList.h"
 #include "runtime/WndFormRadio.h"
+#include "runtime/WndMenu.h"
 #include "media/FormElementPictures.h"
 
 namespace {
@@ -332,6 +333,105 @@ TEST_F(CustomBoxes, RadioButtonsShowTheTitlesPicturesCheckBoxesTheStandardLook) 
   host.RunUntilIdle();
   EXPECT_EQ(At(15, 115), RGB(0, 0, 128));  // on
   EXPECT_EQ(At(15, 140), RGB(128, 128, 0));
+}
+
+class MenuWindow : public FormWindows {
+ protected:
+  void SetUp() override {
+    LoadTitle("runtime", "runtime/forms.xml");
+    Show(13);
+    view.records.clear();
+    host.SetAutoAdvance(false);
+  }
+  CWndMenu* Menu() { return dynamic_cast<CWndMenu*>(Window(30)); }
+  POINT OnItem(int index) {
+    RECT r = Menu()->GetItemRects()[size_t(index)];
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    Menu()->ClientToScreen(&p);
+    return p;
+  }
+  // The pointer moving onto a pop-up item: the window that holds the
+  // capture lets go at the first move, the pop-up takes the next.
+  void MoveOnto(POINT p) {
+    host.MouseMove(POINT{p.x - 1, p.y});
+    host.MouseMove(p);
+    host.RunUntilIdle();
+  }
+  POINT OnPopupItem(CPopMenu* popup, int index) {
+    RECT r = popup->GetItemRects()[size_t(index)];
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    popup->ClientToScreen(&p);
+    return p;
+  }
+};
+
+TEST_F(MenuWindow, OpensOnHoverClosesASecondAfterLeavingAndItsItemsNavigate) {
+  ASSERT_NE(Menu(), nullptr);
+  // The bar has the size of its items.
+  EXPECT_EQ(Menu()->GetItemRects().size(), 2u);
+  host.MouseMove(OnItem(1));
+  host.RunUntilIdle();
+  CPopMenu* popup = Menu()->GetOpenPopup();
+  ASSERT_NE(popup, nullptr);
+  RECT item = Menu()->GetItemRects()[1], pr;
+  popup->GetWindowRect(&pr);
+  POINT below{item.left, item.bottom};
+  Menu()->ClientToScreen(&below);
+  EXPECT_EQ(pr.left, below.x);
+  EXPECT_EQ(pr.top, below.y);
+
+  // Away from both: open for a while, closed after a second.
+  host.MouseMove(Screen(250, 150));
+  host.RunUntilIdle();
+  host.Advance(900);
+  EXPECT_NE(Menu()->GetOpenPopup(), nullptr);
+  host.Advance(200);
+  host.RunUntilIdle();
+  EXPECT_EQ(Menu()->GetOpenPopup(), nullptr);
+
+  // Into the pop-up and onto its first item: its action goes to the view.
+  host.MouseMove(OnItem(1));
+  host.RunUntilIdle();
+  popup = Menu()->GetOpenPopup();
+  ASSERT_NE(popup, nullptr);
+  MoveOnto(OnPopupItem(popup, 0));
+  EXPECT_EQ(popup->GetHotItem(), 0);
+  host.Click(OnPopupItem(popup, 0));
+  host.RunUntilIdle();
+  ASSERT_EQ(view.records.size(), 1u);
+  EXPECT_EQ(view.records[0]->source->GetId(), 30);
+  EXPECT_EQ(view.records[0]->thenItem->m_pTargetObject, Object(12));
+  EXPECT_EQ(Menu()->GetOpenPopup(), nullptr);
+
+  // A bar item runs at once; an item whose page was removed has no target,
+  // and a separator runs nothing.
+  host.MouseMove(OnItem(0));
+  host.Click(OnItem(0));
+  host.RunUntilIdle();
+  ASSERT_EQ(view.records.size(), 2u);
+  host.MouseMove(OnItem(1));
+  host.RunUntilIdle();
+  popup = Menu()->GetOpenPopup();
+  ASSERT_NE(popup, nullptr);
+  MoveOnto(OnPopupItem(popup, 1));
+  host.Click(OnPopupItem(popup, 1));
+  host.RunUntilIdle();
+  EXPECT_EQ(view.records.size(), 2u);
+  popup = Menu()->GetOpenPopup();
+  ASSERT_NE(popup, nullptr);
+  MoveOnto(OnPopupItem(popup, 2));
+  host.Click(OnPopupItem(popup, 2));
+  host.RunUntilIdle();
+  ASSERT_EQ(view.records.size(), 3u);
+  EXPECT_EQ(view.records[2]->thenItem->m_pTargetObject, nullptr);
+}
+
+TEST_F(MenuWindow, HotItemShowsItsHoverColours) {
+  const RECT item = Menu()->GetItemRects()[0];
+  EXPECT_EQ(At(10 + item.left + 2, 10 + item.top + 2), RGB(0xC0, 0xC0, 0xC0));
+  host.MouseMove(OnItem(0));
+  host.RunUntilIdle();
+  EXPECT_EQ(At(10 + item.left + 2, 10 + item.top + 2), RGB(0, 0, 0x80));
 }
 
 }  // namespace
