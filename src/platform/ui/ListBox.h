@@ -55,6 +55,7 @@ class ListBox : public Control {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void Draw(DC* dc) override;
   UINT OnGetDlgCode() override { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
+  void OnPaint() override;
   void OnSize(UINT type, int cx, int cy) override;
   void OnSetFocus(Window* oldFocus) override;
   void OnKillFocus(Window* newFocus) override;
@@ -94,6 +95,7 @@ class ListBox : public Control {
   bool dragging_ = false;
   int dragOffset_ = 0;
   int rowsDrawn_ = 0;
+  bool barStale_ = false;
 };
 
 }  // namespace ui
