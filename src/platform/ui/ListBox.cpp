@@ -85,6 +85,14 @@ void ListBox::SetItems(std::vector<ListItem> items) {
   DrawBar();
 }
 
+std::vector<ListItem> ListBox::TakeItems() {
+  std::vector<ListItem> out = std::move(items_);
+  items_.clear();
+  cur_ = -1;
+  caret_ = top_ = anchor_ = 0;
+  return out;
+}
+
 int ListBox::ItemFromPoint(POINT point) const {
   if (point.y < 0) return -1;
   const int i = top_ + point.y / GetItemHeight();

@@ -44,6 +44,9 @@ class ListBox : public Control {
   const std::vector<ListItem>& Items() const { return items_; }
   // Replaces every item at once (selection and scrolling start afresh).
   void SetItems(std::vector<ListItem> items);
+  // Gives the items back to whoever lent them with SetItems; the list is
+  // empty afterwards.
+  std::vector<ListItem> TakeItems();
   bool IsMultiple() const { return (GetStyle() & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
   bool IsExtended() const { return (GetStyle() & LBS_EXTENDEDSEL) != 0; }
   // The item at a client point, -1 below the last one.
