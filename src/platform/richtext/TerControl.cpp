@@ -304,16 +304,20 @@ void TerControl::Paint() {
   }
 }
 
-TextPos TerControl::PosAt(POINT client, bool* onText) {
+TextPos TerControl::PosAt(POINT client, bool* onText, TextPos* under) {
   Relayout();
-  return layout_.HitTest(POINT{client.x, client.y + scrollY_}, onText);
+  return layout_.HitTest(POINT{client.x, int(std::clamp<int64_t>(int64_t(client.y) + scrollY_, INT32_MIN, INT32_MAX))},
+                         onText, under);
 }
 
 int TerControl::LinkAtPoint(POINT client, TextPos* pos) {
   if (OnBar(client)) return -1;
   bool onText = false;
-  *pos = PosAt(client, &onText);
-  return onText ? richedit::LinkAt(doc, *pos) : -1;
+  TextPos under;
+  *pos = PosAt(client, &onText, &under);
+  // The link is the one of the character under the point, not of the
+  // place nearest to it.
+  return onText ? richedit::LinkAt(doc, under) : -1;
 }
 
 void TerControl::Command(UINT id) {

@@ -96,7 +96,7 @@ class TerControl : public ui::Window {
   bool Mouse(UINT message, WPARAM wParam, LPARAM lParam);
   bool OnBar(POINT p) const;
   void ReportWindows();
-  TextPos PosAt(POINT client, bool* onText = nullptr);
+  TextPos PosAt(POINT client, bool* onText = nullptr, TextPos* under = nullptr);
   int LinkAtPoint(POINT client, TextPos* pos);
 
   RichLayout layout_;
