@@ -280,6 +280,13 @@ void TerControl::DrawAll(DC& dc) {
     dc.BitBlt(0, 0, rc.Width(), rc.Height(), params.backgroundDC, params.backgroundX, params.backgroundY, SRCCOPY);
   else
     dc.FillSolidRect(rc, params.backgroundColor == kNoColor ? RGB(255, 255, 255) : params.backgroundColor);
+  RenderArea(dc);
+}
+
+void TerControl::RenderArea(DC& dc) {
+  Relayout();
+  RECT rc;
+  GetClientRect(&rc);
   RenderText(dc, 0, 0);
   if (barShown_) {
     dc.FillSolidRect(RECT{rc.right - kBarWidth, 0, rc.right, rc.bottom}, RGB(240, 240, 240));
@@ -524,9 +531,15 @@ LRESULT TerControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEMOVE:
       if (Mouse(message, wParam, lParam)) return 0;
       break;
-    case WM_MOUSEWHEEL:
-      ScrollTo(scrollY_ - int16_t(HIWORD(uint32_t(wParam))) / 120 * 3 * kLineStep);
+    case WM_MOUSEWHEEL: {
+      // Three lines a notch; text that cannot scroll leaves the wheel to
+      // the windows around it.
+      Relayout();
+      if (!barShown_) break;
+      const int notches = int16_t(HIWORD(uint32_t(wParam))) / 120;
+      ScrollTo(scrollY_ - notches * 3 * kLineStep);
       return 0;
+    }
     case WM_KEYDOWN: {
       const bool ctrl = ui::GetKeyState(VK_CONTROL) < 0;
       RECT rc;

@@ -68,6 +68,9 @@ class TerControl : public ui::Window {
   // Draws the text (no background) with the visible part of the text at
   // (x, y) of `dc`.
   void RenderText(DC& dc, int x, int y);
+  // The text and, when shown, the scroll bar at the client's origin of `dc`:
+  // everything the control paints but its background.
+  void RenderArea(DC& dc);
   // Lays out when stale; the number then changes whenever RenderText may
   // paint differently from the last time it was asked.
   uint64_t RenderStamp();
