@@ -474,9 +474,6 @@ TEST_F(PictureLoadTest, BadBmpFilesFail) {
   Bytes rows(8, 0);
   const Bytes good = MakeBmp(2, 2, 24, {}, rows, 0, 0);
   const Bytes truncated(good.begin(), good.end() - 3);
-  Bytes rle = MakeBmp(2, 2, 8, std::vector<RGBQUAD>(256), Bytes{2, 0, 0, 1}, 4, 0);
-  const DWORD rle8 = BI_RLE8;
-  std::memcpy(rle.data() + 14 + offsetof(BITMAPINFOHEADER, biCompression), &rle8, 4);
   const Bytes header(good.begin(), good.begin() + 30);
   CBmp missing;
   EXPECT_EQ(missing.LoadBitmapFile(u"/nowhere/none.bmp"), 0);
@@ -488,12 +485,66 @@ TEST_F(PictureLoadTest, BadBmpFilesFail) {
     EXPECT_EQ(picture.LoadBitmapFile(Write(name, bytes).c_str()), 0) << name;
     EXPECT_EQ(picture.m_pDC, nullptr);
   }
+  // A header that declares more pixels than the file holds is refused before
+  // anything is allocated for them (62 bytes declaring 30000 x 30000 at 24
+  // bits), and so is one past the pixel limit; RLE data declare their size
+  // only within that limit.
+  Bytes huge = MakeBmp(30000, 30000, 24, {}, Bytes(8, 0), 0, 0);
+  Bytes tooMany = MakeBmp(32767, 32767, 8, std::vector<RGBQUAD>(2), Bytes{0, 1}, 2, 2);
+  const DWORD rle8 = BI_RLE8;
+  std::memcpy(tooMany.data() + 14 + offsetof(BITMAPINFOHEADER, biCompression), &rle8, 4);
+  for (const auto& [name, bytes] : {std::pair{"huge.bmp", huge}, std::pair{"many.bmp", tooMany}}) {
+    CBmp picture;
+    EXPECT_EQ(picture.LoadBitmapFile(Write(name, bytes).c_str()), 0) << name;
+    EXPECT_EQ(picture.Load(nullptr, bytes.data(), int(bytes.size()), 0), 0) << name;
+  }
   EXPECT_TRUE(Messages().empty());
-  // A DIB the bitmap cannot be made from is a failure, with its message.
-  CBmp compressed;
-  EXPECT_EQ(compressed.LoadBitmapFile(Write("r.bmp", rle).c_str()), 0);
-  EXPECT_EQ(Messages(), std::vector<WString>{WString(u"Error creating DIBitmap!")});
-  EXPECT_EQ(compressed.m_pDC, nullptr);
+}
+
+// RLE data: runs, absolute runs, end of line, delta and end of bitmap, data
+// that stop early or run past the rows; nothing is written outside the
+// picture and skipped pixels take entry 0.
+TEST_F(PictureLoadTest, RleBmpFilesThroughTheOwnReader) {
+  std::vector<RGBQUAD> table(256, RGBQUAD{0, 0, 0, 0});
+  table[1] = RGBQUAD{0, 0, 255, 0};  // red
+  table[2] = RGBQUAD{255, 0, 0, 0};  // blue
+  table[3] = RGBQUAD{0, 255, 255, 0};  // yellow
+  auto rle = [&](DWORD compression, int bits, int w, int h, const Bytes& data) {
+    Bytes b = MakeBmp(w, h, bits, std::vector<RGBQUAD>(table.begin(), table.begin() + (1 << bits)), data,
+                      DWORD(data.size()), 0);
+    std::memcpy(b.data() + 14 + offsetof(BITMAPINFOHEADER, biCompression), &compression, 4);
+    return b;
+  };
+  const COLORREF K = RGB(0, 0, 0);
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::vector<COLORREF> top, bottom;  // 4 x 2 pictures
+  } cases[] = {
+      {"rle8", rle(BI_RLE8, 8, 4, 2, {2, 1, 0, 3, 2, 3, 0, 0, 0, 0, 1, 0, 1, 2, 0, 1}), {K, B, K, K}, {R, R, B, Y}},
+      {"rle8 delta", rle(BI_RLE8, 8, 4, 2, {1, 1, 0, 2, 2, 1, 1, 2, 0, 1}), {K, K, K, B}, {R, K, K, K}},
+      {"rle8 past the row", rle(BI_RLE8, 8, 4, 2, {9, 1, 0, 0, 4, 2, 7, 3}), {B, B, B, B}, {R, R, R, R}},
+      {"rle8 cut short", rle(BI_RLE8, 8, 4, 2, {4, 1, 0, 0, 0, 5, 3, 2}), {Y, B, K, K}, {R, R, R, R}},
+      {"rle4", rle(BI_RLE4, 4, 4, 2, {4, 0x12, 0, 0, 0, 3, 0x32, 0x10, 0, 1}), {Y, B, R, K}, {R, B, R, B}},
+      {"rle4 delta", rle(BI_RLE4, 4, 4, 2, {0, 2, 2, 1, 1, 0x30, 0, 1}), {K, K, Y, K}, {K, K, K, K}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int route = 0; route < 3; ++route) {
+      CBmp picture;
+      const int loaded = route == 0   ? picture.LoadBitmapFile(Write("rle.bmp", c.file).c_str())
+                         : route == 1 ? picture.Load(Write("rle.bmp", c.file).c_str(), nullptr, 0, 1)
+                                      : picture.Load(nullptr, c.file.data(), int(c.file.size()), 1);
+      ASSERT_TRUE(loaded);
+      ASSERT_EQ(picture.m_cx, 4);
+      ASSERT_EQ(picture.m_cy, 2);
+      for (int x = 0; x < 4; ++x) {
+        EXPECT_EQ(picture.m_pDC->GetPixel(x, 0), c.top[size_t(x)]) << route << " top " << x;
+        EXPECT_EQ(picture.m_pDC->GetPixel(x, 1), c.bottom[size_t(x)]) << route << " bottom " << x;
+      }
+    }
+  }
+  EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(PictureLoadTest, ResourcesByIdAndName) {
