@@ -353,7 +353,7 @@ bool CWndPage::StopsAtNamePrompt(CPlate* page) {
   auto* test = dynamic_cast<CTest*>(CPlate::GetEnclosingTest(page));
   // A view without a name dialog cannot ask: the test goes on without a name.
   IPageHost* host = GetHost();
-  if (!host || host->AskLearnerName()) return false;
+  if (!host || host->AskLearnerName(this)) return false;
   // Cancelled: the test's cancel action runs, without the checks of a page
   // change.
   if (view_) {
