@@ -739,7 +739,8 @@ bool WindowSystem::TakeInput(MSG* out) {
       }
       Window* target = focus ? focus : active;
       if (!target || !EnabledChain(target)) continue;
-      bool sys = alt || !focus;
+      // Ctrl and Alt together are AltGr: its characters are typed text.
+      bool sys = (alt && !(keyState[VK_CONTROL] & 0x80)) || !focus;
       out->hwnd = target->hwnd_;
       out->message = sys ? WM_SYSCHAR : WM_CHAR;
       out->wParam = e.ch;
