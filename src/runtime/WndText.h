@@ -124,6 +124,9 @@ class CWndText : public CWndObject {
   // Frees the object picture; the control forgets it as its background.
   void FreeObjectPicture();
   void FreeTextPicture();
+  // The only place that makes the next draw paint the text picture again
+  // (its ground or its pixels are gone).
+  void TextPictureStale() { textStamp_ = 0; }
   void RecomposeOwnRect();
 
   TerCreateParams params_;

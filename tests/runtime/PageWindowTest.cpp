@@ -367,7 +367,9 @@ TEST_F(PageWindow, RendererLeavesAlonePagesItCannotDrawAndDestinationsWithoutPic
   // A destination without a picture refuses every copy: nothing is drawn
   // and nothing breaks.
   auto empty = DC::CreateMemory();
+  const std::shared_ptr<Bitmap> stock = empty->GetTarget();
   RenderPageToDC(empty.get(), nullptr, Page(12), -1, -1, 0, 0, true, false);
+  EXPECT_EQ(empty->GetTarget(), stock) << "the destination keeps the picture it had";
   RenderPageToDC(nullptr, nullptr, Page(12), -1, -1, 0, 0, true, false);
   // Sizes of none, and a page of odd objects, into a real picture.
   auto picture = Bitmap::CreateColor(50, 50);
