@@ -517,6 +517,7 @@ int GifDecoder::ReadAllFrames(uint32_t flags, const uint8_t palette[768]) {
     if (status != ImageOk) return status;
     GifLzwTables& t = *lzw_;
     const bool masked = trans && (flags & ImageFlagMask);
+    trans = false;  // a graphic control holds for the next image only
     const int w = block.width, h = block.height;
     const size_t stride = (size_t(w) * 8 * (masked ? 2 : 1) + 31) / 32 * 4;
     total += kDibRowsOffset + uint64_t(stride) * uint64_t(h) + kPaletteBlockSize + sizeof(GifImageBlocks);
