@@ -227,8 +227,9 @@ int main(int argc, char** argv) {
   // busy machine.
   RatioReporter reporter(RatioReporter::Clock::Cpu);
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  // Runs are named with their repetitions.
   auto ratio = [&](const std::string& label, const std::string& ours, const std::string& peer, const char* goal) {
-    auto a = reporter.times.find(ours), b = reporter.times.find(peer);
+    auto a = reporter.times.find(ours + "/repeats:5"), b = reporter.times.find(peer + "/repeats:5");
     if (a == reporter.times.end() || b == reporter.times.end() || Median(b->second) <= 0) return;
     std::printf("%-34s %.2fx the peer's time, median of %zu (goal <= %s)\n", label.c_str(),
                 Median(a->second) / Median(b->second), a->second.size(), goal);

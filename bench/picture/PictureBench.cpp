@@ -135,13 +135,14 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const char* size : {"1280/840", "807/530"}) {
-    const auto raw = reporter.times.find(std::string("RawStretchBlt/") + size);
+  // Runs are named with their repetitions.
+  for (const std::string size : {"1280/840/repeats:5", "807/530/repeats:5"}) {
+    const auto raw = reporter.times.find("RawStretchBlt/" + size);
     if (raw == reporter.times.end() || Median(raw->second) <= 0) continue;
     for (const auto& [side, goal] : {std::pair{"ThroughPicture", "1.2x"}, std::pair{"ThroughArgbPicture", "1.5x"}}) {
-      const auto it = reporter.times.find(std::string(side) + "/" + size);
+      const auto it = reporter.times.find(side + ("/" + size));
       if (it == reporter.times.end()) continue;
-      std::printf("%-18s 1009x662 -> %-9s %.2fx raw StretchBlt's time, median of %zu (goal <= %s)\n", side, size,
+      std::printf("%-18s 1009x662 -> %-18s %.2fx raw StretchBlt's time, median of %zu (goal <= %s)\n", side, size.c_str(),
                   Median(it->second) / Median(raw->second), it->second.size(), goal);
     }
   }
