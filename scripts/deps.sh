@@ -28,6 +28,7 @@ packages=(
   imagemagick
   libjpeg-turbo-progs
   gifsicle
+  netpbm
   # Peers of the benchmarks.
   libpng-dev
   libgif-dev
