@@ -158,14 +158,22 @@ void CWndPage::SetPage(CPlate* page, bool force, bool skipChecks) {
       pendingTarget_ = page;
     }
   }
-  // The hide actions of the page shown.
+  // The hide actions of the page shown and the out transitions of its
+  // objects; the change waits for those that take time.
   if (page_ && (triggerMask_ & 0x100)) {
     triggerMask_ = 0;
     RunPageActions(TRIGGER_HIDE, -1, 0);
+    if (pendingExitTimers_ > 0 || !hiding_.empty()) {
+      changePending_ = 1;
+      pendingTarget_ = page;
+    }
   }
   if (changePending_) {
+    // Show transitions still running end at once.
+    for (CWndObject* w : std::vector<CWndObject*>(showing_)) w->StepTransition(true, true);
+    showing_.clear();
     for (CWndObject* w : windows_) w->EnableWindow(FALSE);
-    PostPageChange();
+    if (pendingExitTimers_ == 0 && hiding_.empty()) PostPageChange();
     return;
   }
 
@@ -181,6 +189,7 @@ void CWndPage::SetPage(CPlate* page, bool force, bool skipChecks) {
 
   // Reset.
   ++loads_;
+  pendingExitTimers_ = 0;
   actions_.clear();
   questions_.clear();
   triggerMask_ = 0;
@@ -785,6 +794,7 @@ void CWndPage::PostRecord(CAction* action) {
 
 int CWndPage::RunPageActions(int trigger, int key, uint32_t modifiers) {
   int matched = 0;
+  if (trigger == TRIGGER_HIDE) pendingExitTimers_ = 0;
   for (CAction* action : std::vector<CAction*>(actions_)) {
     const int t = action->m_nTrigger;
     if (t == TRIGGER_HIDE) {
@@ -796,7 +806,10 @@ int CWndPage::RunPageActions(int trigger, int key, uint32_t modifiers) {
     if (t == TRIGGER_KEYSTROKE && (action->m_nKey != key || action->m_nModifiers != modifiers)) continue;
     matched = 1;
     if (action->m_nDelay != 0 && t != TRIGGER_TIMER) {
-      if (IsTitleTimerId(action->GetId())) ArmTimer(UINT(action->GetId()), UINT(std::max(action->m_nDelay, 0)));
+      if (IsTitleTimerId(action->GetId())) {
+        ArmTimer(UINT(action->GetId()), UINT(std::max(action->m_nDelay, 0)));
+        if (t == TRIGGER_HIDE) ++pendingExitTimers_;
+      }
       continue;
     }
     if (t == TRIGGER_SHOW && action->m_thenItem.m_nKind == ACTION_RUNGROUP) {
@@ -828,6 +841,7 @@ int CWndPage::RunPageActions(int trigger, int key, uint32_t modifiers) {
     if (action->m_thenItem.m_conditions.Evaluate(page_) || action->m_thenItem.m_conditions.EvaluateStatusOnly(page_))
       PostRecord(action);
   }
+  if (trigger == TRIGGER_HIDE && key == -1 && page_ && StartPageExitTransitions(page_, 0)) matched = 1;
   return matched;
 }
 
@@ -865,6 +879,17 @@ void CWndPage::OnTimer(UINT id) {
       return;
     }
     PostRecord(action);
+    if (action->m_nTrigger == TRIGGER_HIDE && pendingExitTimers_ > 0) {
+      --pendingExitTimers_;
+      ExitWorkDone();
+    }
+    return;
+  }
+  // A delayed out transition of an object.
+  if (CWndObject* w = signedId > 0 ? FindWindowByObjectId(signedId) : nullptr) {
+    if (pendingExitTimers_ > 0) --pendingExitTimers_;
+    StartShowHideTransition(false, w);
+    ExitWorkDone();
     return;
   }
   if (page_ && OnQuestionTimer(id)) return;

@@ -191,6 +191,15 @@ class CWndPage : public ui::Window {
   // it has that size already (its DC put back as it was when made).
   bool MakePagePicture();
   void RegisterQuestions(CBaseObject* object, int depth);
+  // Exit work of the page shown: the out transitions of its objects (and of
+  // the containers' inherited objects), now or after their delays; 1 when
+  // any started or waits.
+  int StartPageExitTransitions(CBaseObject* container, int depth);
+  int StartExitTransitions(CBaseObject* object, int depth);
+  int StartObjectExit(CCWObject* object);
+  // The end of one piece of exit work: the waiting page change goes on once
+  // nothing is left.
+  void ExitWorkDone();
   void StepShowHide(bool show);
   void StepMoves();
   void StepSizes();
@@ -256,6 +265,7 @@ class CWndPage : public ui::Window {
   int changePending_ = 0;
   int feedbackPosted_ = 0;  // feedback records posted so far
   int loads_ = 0;
+  int pendingExitTimers_ = 0;  // delayed hide actions and out transitions still to fire
   int testSubmitted_ = 0;
   CRes* soundRes_ = nullptr;
   int backgroundPrescaled_ = 0;

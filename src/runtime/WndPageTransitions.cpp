@@ -138,8 +138,10 @@ void CWndPage::ForgetAnimation(CWndObject* window) {
 }
 
 void CWndPage::OnStepTimer() {
+  const bool wasHiding = !hiding_.empty();
   if (!showing_.empty()) StepShowHide(true);
   if (!hiding_.empty()) StepShowHide(false);
+  if (wasHiding && hiding_.empty()) ExitWorkDone();
   if (transType_ != 0) StepPageTransition();
   if (showing_.empty() && hiding_.empty() && transType_ == 0) KillTimer(kTimerPageStep);
 }
@@ -182,4 +184,47 @@ void CWndPage::StepMoves() {
 void CWndPage::StepSizes() {
   for (CWndObject* w : std::vector<CWndObject*>(sizing_))
     if (!w->StepResize(false)) sizing_.erase(std::remove(sizing_.begin(), sizing_.end(), w), sizing_.end());
+}
+
+// ---- Exit work before a page change ----
+
+void CWndPage::ExitWorkDone() {
+  if (changePending_ && pendingExitTimers_ == 0 && hiding_.empty() && showing_.empty()) PostPageChange();
+}
+
+int CWndPage::StartPageExitTransitions(CBaseObject* container, int depth) {
+  if (!container || depth > kMaxObjectDepth) return 0;
+  int any = 0;
+  auto* plate = dynamic_cast<CPlate*>(container);
+  if (plate && plate->m_nInherit != INHERIT_NONE && container->GetParent())
+    any |= StartPageExitTransitions(container->GetParent(), depth + 1);
+  for (CBaseObject* child : container->GetChildren()) any |= StartExitTransitions(child, depth + 1);
+  return any;
+}
+
+int CWndPage::StartExitTransitions(CBaseObject* object, int depth) {
+  if (!object || depth > kMaxObjectDepth) return 0;
+  const ObjectTypeTag tag = object->GetType();
+  if (tag == TAG_CWOB) {
+    auto* cw = dynamic_cast<CCWObject*>(object);
+    return cw && cw->GetTransitionType(false) != 0 ? StartObjectExit(cw) : 0;
+  }
+  if (tag != TAG_FORM && tag != TAG_RGRP && tag != TAG_OGRP && tag != TAG_OQST) return 0;
+  int any = 0;
+  for (CBaseObject* child : object->GetChildren()) any |= StartExitTransitions(child, depth + 1);
+  return any;
+}
+
+int CWndPage::StartObjectExit(CCWObject* object) {
+  CWndObject* w = FindObjectWindow(object);
+  if (!w || !(w->GetState() & OBJSTATE_SHOWN)) return 0;
+  w->ClearShownState();
+  const int delay = object->GetTransitionDelay(false);
+  if (delay > 0 && IsTitleTimerId(object->GetId())) {
+    ArmTimer(UINT(object->GetId()), UINT(std::min(delay, 1000000)) * 100);
+    ++pendingExitTimers_;
+  } else {
+    StartShowHideTransition(false, w);
+  }
+  return 1;
 }

@@ -99,9 +99,31 @@ TEST_F(ObjectMotion, BoxFliesInMovesAndFliesOutStepByStep) {
   EXPECT_FALSE(box->IsWindowVisible());
 }
 
+// Leaving the page runs the red box's out transition first (20 steps to
+// the right); the next page follows when it has ended.
+TEST_F(ObjectMotion, OutTransitionsRunBeforeThePageChanges) {
+  host_.Advance(210);
+  ASSERT_EQ(At(150, 125), kRed);
+  Click(60, 265);  // Next
+  EXPECT_EQ(g_pMainView->GetCurrentPage()->m_strName, u"Fly");
+  host_.Advance(100);  // half way: x 260
+  EXPECT_EQ(g_pMainView->GetCurrentPage()->m_strName, u"Fly");
+  EXPECT_EQ(At(150, 125), kWhite);
+  EXPECT_EQ(At(300, 125), kRed);
+  // Another page asked for meanwhile only changes where the change goes.
+  g_pMainView->GoToPage(dynamic_cast<CPlate*>(app_.g_TitleData.m_pRoot->FindById(100)), 0, 0, 0);
+  host_.RunUntilIdle();
+  g_pMainView->GoToPage(dynamic_cast<CPlate*>(app_.g_TitleData.m_pRoot->FindById(200)), 0, 0, 0);
+  host_.RunUntilIdle();
+  host_.Advance(120);
+  EXPECT_EQ(g_pMainView->GetCurrentPage()->m_strName, u"Reveal");
+}
+
 // The blue box is wiped in from the left in 50 steps.
 TEST_F(ObjectMotion, RevealUncoversTheBoxStepByStep) {
   Click(60, 265);
+  host_.Advance(210);  // the red box leaves first
+  ASSERT_EQ(g_pMainView->GetCurrentPage()->m_strName, u"Reveal");
   host_.Advance(250);  // 25 of 50 steps: the left half
   EXPECT_EQ(At(110, 125), kBlue);
   EXPECT_EQ(At(190, 125), kWhite);
