@@ -130,6 +130,9 @@ class CWndPage : public ui::Window {
   void StoreQuestionAnswerDone(CObjQuestion* question);
   // Judges a question with immediate feedback after its answer changed.
   void EvaluateQuestion(CObjQuestion* question);
+  // A form field of the question changed its answer: it counts as not
+  // processed, and a question with immediate feedback is judged.
+  void QuestionAnswerChanged(CObjQuestion* question);
   // Hands a feedback item (none: nothing) to the main view.
   void ShowFeedback(const CActionItem* item);
   void EnableQuestionInputs(CObjQuestion* question, bool enable);

@@ -343,6 +343,12 @@ void CWndPage::EvaluateQuestion(CObjQuestion* q) {
   ShowFeedback(item);
 }
 
+void CWndPage::QuestionAnswerChanged(CObjQuestion* q) {
+  if (!q) return;
+  q->m_bProcessed = 0;
+  EvaluateQuestion(q);
+}
+
 void CWndPage::ShowFeedback(const CActionItem* item) {
   if (!item || !HasItem(*item) || !view_) return;
   auto record = std::make_unique<RunActionRecord>();
