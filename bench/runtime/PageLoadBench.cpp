@@ -6,9 +6,10 @@
 // size. The report gives both times and their ratio (goal at most 3x); one
 // frame at 60 Hz is 16 ms.
 //
-// One 10 ms step of a page entry transition on a 1009 x 662 page (a wipe),
-// against one copy of the whole page onto the window; a step has to
-// stay well inside its 10 ms tick.
+// One 10 ms step of every page entry transition type on a 1009 x 662 page,
+// against one copy of the whole page onto the window; a step has to stay
+// well inside its 10 ms tick (goal: under 2 ms and at most twice the copy).
+// One step of a move animation of a 300 x 200 picture (goal: under 1 ms).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,6 +30,7 @@
 #include "objects/ObjText.h"
 #include "platform/host/HeadlessHost.h"
 #include "runtime/ResourcePicture.h"
+#include "runtime/WndObject.h"
 #include "runtime/WndPage.h"
 #include "RatioReporter.h"
 
@@ -208,6 +210,48 @@ void TransitionStep(benchmark::State& state) {
   page.DestroyWindow();
 }
 
+// A 300 x 200 picture moved back and forth across the page at speed 1
+// (100 steps), one step per iteration.
+void MoveStep(benchmark::State& state) {
+  host::HeadlessHost host;
+  CTitleData title;
+  auto* plate = new CPlate(&title, nullptr, TAG_PAGE, u"Move");
+  title.m_pRoot = plate;
+  plate->m_nWidth = kPageW;
+  plate->m_nHeight = kPageH;
+  CRes res;
+  res.m_nType = RESTYPE_IMAGE;
+  res.m_strFullPath = WString::FromUtf8(Fixture("half.png"));
+  auto* image = new CObjImage(&title, plate, &res);
+  image->m_nX = 50;
+  image->m_nY = 50;
+  image->m_nWidth = 300;
+  image->m_nHeight = 200;
+  plate->AppendChild(image);
+  ui::Window view;
+  view.CreateEx(0, u"", u"", WS_POPUP | WS_VISIBLE, RECT{0, 0, kPageW, kPageH}, nullptr, 0);
+  CWndPage page;
+  if (!page.CreatePageWindow(&view, plate)) state.SkipWithError("no page window");
+  host.RunUntilIdle();
+  CWndObject* w = page.FindObjectWindow(image);
+  if (!w) state.SkipWithError("no image window");
+  bool right = true;
+  auto restart = [&] {
+    if (w && !w->StartMove(right ? 650 : 50, right ? 400 : 50, 1, 0)) state.SkipWithError("no move started");
+    right = !right;
+  };
+  restart();
+  for (auto _ : state) {
+    if (!w) break;
+    if (!w->StepMove(false)) {
+      state.PauseTiming();
+      restart();
+      state.ResumeTiming();
+    }
+  }
+  page.DestroyWindow();
+}
+
 void CopyPageToWindow(benchmark::State& state) {
   host::HeadlessHost host;
   ui::Window view;
@@ -226,7 +270,8 @@ void CopyPageToWindow(benchmark::State& state) {
 
 BENCHMARK(SetPageToComposedPicture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BlitPicturesDirect)->Unit(benchmark::kMillisecond);
-BENCHMARK(TransitionStep)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(TransitionStep)->DenseRange(1, 23)->Arg(34)->Arg(35)->Unit(benchmark::kMillisecond);
+BENCHMARK(MoveStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(CopyPageToWindow)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
@@ -238,12 +283,15 @@ int main(int argc, char** argv) {
     std::printf("Page of %d objects: SetPage to composed picture %.2f ms, direct blits %.3f ms, ratio %.1fx (goal <= 3x)\n",
                 kObjects, Median(a), Median(b), Median(a) / Median(b));
   auto copy = reporter.times["CopyPageToWindow"];
-  for (const char* name : {"TransitionStep/1"}) {
-    auto step = reporter.times[name];
-    if (!step.empty() && !copy.empty() && Median(copy) > 0)
-      std::printf("%s: one step %.3f ms (tick 10 ms), %.1fx one copy of the page\n", name, Median(step),
-                  Median(step) / Median(copy));
+  for (const auto& [name, step] : reporter.times) {
+    if (name.rfind("TransitionStep/", 0) != 0 || step.empty() || copy.empty() || Median(copy) <= 0) continue;
+    const double ratio = Median(step) / Median(copy);
+    std::printf("%s: one step %.3f ms (tick 10 ms), %.1fx one copy of the page%s\n", name.c_str(), Median(step),
+                ratio, Median(step) > 2.0 || ratio > 2.0 ? "  ABOVE GOAL" : "");
   }
+  if (auto move = reporter.times["MoveStep"]; !move.empty())
+    std::printf("MoveStep: one step of a 300 x 200 picture %.3f ms%s\n", Median(move),
+                Median(move) > 1.0 ? "  ABOVE GOAL" : "");
   benchmark::Shutdown();
   return reporter.failed ? 1 : 0;
 }

@@ -16,10 +16,12 @@
 #include "platform/ui/Window.h"
 
 class CAction;
+class CActionItem;
 class CBaseObject;
 class CCWObject;
 class CObjQuestion;
 class CPlate;
+class CQuestionChoice;
 class CRes;
 class CWndObject;
 class IPageHost;
@@ -61,6 +63,9 @@ class CWndPage : public ui::Window {
   // the first one.
   void TabToNextFormElement(CCWObject* current, bool backwards);
   CPlate* GetPendingPage() const { return pendingTarget_; }
+  // Counts the page loads, so that what belongs to one showing of a page
+  // can tell it from the next showing of the same page.
+  int GetLoadCount() const { return loads_; }
   const std::vector<CObjQuestion*>& GetRegisteredQuestions() const { return questions_; }
   // The background sound of the page shown, or none.
   CRes* GetSoundResource() const { return soundRes_; }
@@ -79,7 +84,11 @@ class CWndPage : public ui::Window {
   int SetRedrawEnabled(int enabled);
   uint32_t GetTriggerMask() const { return triggerMask_; }
   int HasExitActions() const { return (triggerMask_ & 0x100) ? 1 : 0; }
-  int IsChangingPage() const { return 0; }
+  // A page change waits for the old page's exit work (stored answers'
+  // feedback, hide actions) to run first.
+  int IsChangingPage() const { return changePending_ ? 1 : 0; }
+  // Posts the end of a waiting page change to the main view.
+  void PostPageChange();
   // The entry transition of the page being shown: type (0 none), step and
   // step count.
   int GetTransitionType() const { return transType_; }
@@ -102,6 +111,48 @@ class CWndPage : public ui::Window {
                               std::unordered_map<const CBaseObject*, int32_t>* cache = nullptr);
   void UpdateVisitedIndicators();
   void DeselectAllExcept(CWndObject* window);
+
+  // ---- Object transitions and animations (WndPageTransitions.cpp) ----
+  // Runs the show (or hide) transition of an object window: one step per
+  // tick of the step timer.
+  void StartShowHideTransition(bool show, CWndObject* window);
+  // A stepped move or resize of an object's window; 0 when nothing moves.
+  int StartMoveObject(CBaseObject* object, int x, int y, int speed, int effect);
+  int StartSizeObject(CBaseObject* object, int width, int height, int speed, int effect);
+  // The window is stepped no more.
+  void ForgetAnimation(CWndObject* window);
+  bool IsAnimating() const { return !showing_.empty() || !hiding_.empty() || !moving_.empty() || !sizing_.empty(); }
+
+  // ---- Questions (WndPageQuestions.cpp) ----
+  // Stores the answer of a question of the page: attempts, feedback.
+  void StoreQuestionAnswer(CObjQuestion* question);
+  // The same, then the answer counts as processed until it changes.
+  void StoreQuestionAnswerDone(CObjQuestion* question);
+  // Judges a question with immediate feedback after its answer changed.
+  void EvaluateQuestion(CObjQuestion* question);
+  // A form field of the question changed its answer: it counts as not
+  // processed, and a question with immediate feedback is judged.
+  void QuestionAnswerChanged(CObjQuestion* question);
+  // Hands a feedback item (none: nothing) to the main view.
+  void ShowFeedback(const CActionItem* item);
+  void EnableQuestionInputs(CObjQuestion* question, bool enable);
+  void ResetQuestion(CObjQuestion* question);
+  // Shuffles the places of the question's choices on the page.
+  void RandomizeChoices(CObjQuestion* question);
+  // Mouse input on the window of a question's choice (point in the window's
+  // coordinates); 1 when the page took it.
+  int ClickQuestionItem(CWndObject* item, POINT point);
+  int DragQuestionItem(CWndObject* item, POINT point);
+  int DropQuestionItem(CWndObject* item, POINT point);
+  int SetQuestionItemCursor(CWndObject* item);
+  // Draws matching lines, outlines and chosen marks into the page picture.
+  void DrawQuestionMarks(DC* dc);
+  // Moves the window of a drag item that lies on a zone onto the zone's
+  // centre (zones lie on the question's image).
+  void PlaceOnDropZone(CWndObject* item);
+  bool IsDraggingItem() const { return dragged_ != nullptr; }
+  // The generator of choice shuffling (tests seed it).
+  static Random15& ShuffleRandom();
 
   // Draws a tiled background picture; `stretch` scales the tiles by the zoom.
   void TileBackground(CBmp& picture, DC* dc, int width, int height, bool stretch);
@@ -143,6 +194,38 @@ class CWndPage : public ui::Window {
   // it has that size already (its DC put back as it was when made).
   bool MakePagePicture();
   void RegisterQuestions(CBaseObject* object, int depth);
+  // Exit work of the page shown: the out transitions of its objects (and of
+  // the containers' inherited objects), now or after their delays; 1 when
+  // any started or waits.
+  int StartPageExitTransitions(CBaseObject* container, int depth);
+  int StartExitTransitions(CBaseObject* object, int depth);
+  int StartObjectExit(CCWObject* object);
+  // The end of one piece of exit work: the waiting page change goes on once
+  // nothing is left.
+  void ExitWorkDone();
+  void StepShowHide(bool show);
+  void StepMoves();
+  void StepSizes();
+  // The 10 ms step tick: object transitions, then the page transition.
+  void OnStepTimer();
+  // Per-visit question state once the windows exist.
+  void PrepareQuestions();
+  // The matching selection's timer; true when `id` was a question's.
+  bool OnQuestionTimer(UINT id);
+  // The question whose choice shows `object` (its parent question, else a
+  // registered one), or none.
+  CObjQuestion* QuestionOfObject(const CBaseObject* object) const;
+  // The registered question and choice of an item window; side 1 for the
+  // right column of a matching pair.
+  bool FindQuestionItem(CWndObject* item, CObjQuestion** question, CQuestionChoice** choice, int* side) const;
+  void SelectChoice(CObjQuestion* question, CQuestionChoice* choice);
+  void ClickMatchingItem(CObjQuestion* question, CQuestionChoice* choice, int side);
+  // The window that shows a choice's drag item, or none.
+  CWndObject* DragItemWindow(CQuestionChoice* choice) const;
+  // The rectangle of a choice's column on the page (its windows, else its
+  // objects).
+  RECT ChoiceRect(CQuestionChoice* choice, int side) const;
+  void ReleaseItemCapture();
   void PlayBackgroundSound(CPlate* page);
   void SetHostScroll(int cx, int cy, bool toOrigin);
 
@@ -174,6 +257,18 @@ class CWndPage : public ui::Window {
   Random15 random_{1};
   bool finishingTransition_ = false;
   std::vector<CObjQuestion*> questions_;
+  // Questions: the item being dragged, its window, the grab point in it;
+  // a matching pair waiting for its timer.
+  CQuestionChoice* dragged_ = nullptr;
+  CWndObject* draggedWindow_ = nullptr;
+  POINT grab_{0, 0};
+  int matchPending_ = 0;
+  int matchCancel_ = 0;
+  std::vector<CWndObject*> showing_, hiding_, moving_, sizing_;
+  int changePending_ = 0;
+  int feedbackPosted_ = 0;  // feedback records posted so far
+  int loads_ = 0;
+  int pendingExitTimers_ = 0;  // delayed hide actions and out transitions still to fire
   int testSubmitted_ = 0;
   CRes* soundRes_ = nullptr;
   int backgroundPrescaled_ = 0;

@@ -87,10 +87,9 @@ int CWndText::CreateTextWindow(CWndPage* page, CObjText* object) {
   if (!CreateObjectWnd(page, object)) return 0;
 
   // 4. A drag-and-drop item starts on its drop zone's centre.
-  bool matching = false;
-  if (CObjQuestion* q = QuestionParent(object)) {
-    matching = q->m_nQuestionType == QTYPE_MATCHING;
-  }
+  page->PlaceOnDropZone(this);
+  CObjQuestion* question = QuestionParent(object);
+  const bool matching = question && question->m_nQuestionType == QTYPE_MATCHING;
 
   // 5. The text as wide characters.
   const bool rtf = CObjText::IsRtfText(object->m_strText);
@@ -758,7 +757,13 @@ LRESULT CWndText::OnControlEvent(WPARAM type, LPARAM value) {
               other->HasSelection())
             other->ClearSelection();
         }
-      return 0;
+      // A choice of a question on the page: the page takes the click, and
+      // the control neither selects nor captures.
+      return page_ && page_->ClickQuestionItem(this, ControlPoint(value)) ? 1 : 0;
+    case TER_EVENT_LBUTTONUP:
+      return page_ && page_->DropQuestionItem(this, ControlPoint(value)) ? 1 : 0;
+    case TER_EVENT_MOUSEMOVE:
+      return page_ && page_->DragQuestionItem(this, ControlPoint(value)) ? 1 : 0;
     case TER_EVENT_SIZE:
       // Not while the control is being made: it does not hold its handle
       // yet and could not be told to forget the pictures freed here.
@@ -798,11 +803,23 @@ void CWndText::OnLButtonDown(UINT flags, POINT point) {
   if (clicks && !(flags & MK_RBUTTON)) ClearSelectionAfterClick(TRIGGER_MOUSECLICK);
 }
 
-void CWndText::OnLButtonUp(UINT flags, POINT point) { CWndObject::OnLButtonUp(flags, point); }
+POINT CWndText::ControlPoint(LPARAM value) const {
+  POINT p{GET_X_LPARAM(value), GET_Y_LPARAM(value)};
+  if (ui::Window* control = ui::Window::FromHandle(params_.control)) control->MapWindowPoints(this, &p, 1);
+  return p;
+}
+
+void CWndText::OnLButtonUp(UINT flags, POINT point) {
+  if (page_ && page_->DropQuestionItem(this, point)) return;
+  CWndObject::OnLButtonUp(flags, point);
+}
 
 void CWndText::OnLButtonDblClk(UINT, POINT) {}
 
-void CWndText::OnMouseMove(UINT flags, POINT point) { CWndObject::OnMouseMove(flags, point); }
+void CWndText::OnMouseMove(UINT flags, POINT point) {
+  if (page_ && page_->IsDraggingItem() && page_->DragQuestionItem(this, point)) return;
+  CWndObject::OnMouseMove(flags, point);
+}
 
 void CWndText::OnKeyDown(UINT key, UINT, UINT) { OnControlEvent(TER_EVENT_CHAR, LPARAM(key)); }
 

@@ -71,6 +71,8 @@ class CWndText : public CWndObject {
   // ---- Own operations (the control's notifications) ----
   virtual CWndObject* FindChildWindow(CCWObject* object);
   virtual LRESULT OnControlEvent(WPARAM type, LPARAM value);
+  // A point the control reported, in this window's coordinates.
+  POINT ControlPoint(LPARAM value) const;
   virtual LRESULT OnCaretFormat(WPARAM wParam, LPARAM lParam) { return 0; }
   virtual LRESULT OnBarArea(WPARAM wParam, LPARAM lParam) { return 0; }
   virtual LRESULT FixClipboardLinks(WPARAM type, LPARAM value);
