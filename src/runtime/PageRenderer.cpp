@@ -8,6 +8,7 @@
 #include "objects/CWObject.h"
 #include "objects/ObjText.h"
 #include "platform/richtext/TerKit.h"
+#include "runtime/NavigationWindows.h"
 #include "runtime/ResourcePicture.h"
 #include "runtime/WndButton.h"
 #include "runtime/WndImage.h"
@@ -110,6 +111,7 @@ void RenderPageToDC(DC* dest, CWndPage* live, CPlate* page, int width, int heigh
           CWndButton::DrawStatic(live, dc, cw, page, ox, oy);
           break;
         default:
+          if (IsNavigationKind(cw->m_nContentKind)) DrawNavigationStatic(live, dc, cw, page, ox, oy);
           // Kinds without a window class yet draw nothing.
           break;
       }

@@ -15,3 +15,6 @@ constexpr UINT kStepMs = 10;
 
 // Whether a title id can be a timer id without meeting the runtime's own.
 inline bool IsTitleTimerId(int32_t id) { return id != 0 && (id < 0x7FFFFF00 && id > -0x7FFFFF00); }
+
+constexpr UINT kTimerTestTimerTick = 0x7FFFFF20u;  // test timer: one second
+constexpr UINT kTimerProgressStep = 0x7FFFFF21u;   // timer progress bar: half its tick time

@@ -421,14 +421,30 @@ TEST_F(ActionKinds, EveryKindChangesWhatTheLearnerSees) {
          EXPECT_EQ(Page()->m_strName, u"Last");
          EXPECT_EQ(PageColour(300, 250), kYellow);
        }},
-      // Windows that the page runtime does not make yet (progress bars, form
-      // fields, question inputs, audio, Flash movies): nothing happens and
-      // the page stays as it was.
-      {"kinds whose windows are missing", 12,
+      // The bar (100 x 10 at (200, 150), border 1, range 10) fills its inner
+      // 98 pixels in tenths.
+      {"stepprogress", 12, [&] { return std::vector{Item(ACTION_STEPPROGRESS, 108), Item(ACTION_STEPPROGRESS, 108)}; },
+       [&] {
+         EXPECT_EQ(PageColour(219, 155), kBlue);
+         EXPECT_EQ(PageColour(221, 155), RGB(0xEE, 0xEE, 0xEE));
+       }},
+      {"setprogress", 12,
        [&] {
          CActionItem progress = Item(ACTION_SETPROGRESS, 108);
          progress.m_nParam1 = 5;
-         return std::vector{Item(ACTION_STEPPROGRESS, 108), progress, Item(ACTION_RESETFORM, 109),
+         return std::vector{Item(ACTION_STEPPROGRESS, 108), progress};
+       },
+       [&] {
+         EXPECT_EQ(PageColour(249, 155), kBlue);
+         EXPECT_EQ(PageColour(251, 155), RGB(0xEE, 0xEE, 0xEE));
+         EXPECT_EQ(PageColour(200, 155), RGB(0, 0, 0));
+       }},
+      // Windows that the page runtime does not make yet (form fields,
+      // question inputs, audio, Flash movies): nothing happens and the page
+      // stays as it was.
+      {"kinds whose windows are missing", 12,
+       [&] {
+         return std::vector{Item(ACTION_RESETFORM, 109),
                             Item(ACTION_PROCESSQUESTION), Item(ACTION_MUTEFLVMEDIA), Item(ACTION_UNMUTEFLVMEDIA),
                             Item(ACTION_FLASHCOMMAND, 101), Item(ACTION_RUNJAVASCRIPT), Item(ACTION_TINCAN),
                             Item(99)};
