@@ -14,6 +14,7 @@
 #include "actions/RunActionRecord.h"
 #include "runtime/WndPage.h"
 #include "runtime/WndTitle.h"
+#include "shell/NameDialog.h"
 
 CKestraView* g_pMainView = nullptr;
 
@@ -45,6 +46,11 @@ CKestraView::CKestraView(bool registerAsMain) : m_bMain(registerAsMain) {
 CKestraView::~CKestraView() {
   DeletePageWindow();
   if (m_bMain && g_pMainView == this) g_pMainView = nullptr;
+}
+
+bool CKestraView::AskLearnerName(ui::Window* page) {
+  CNameDialog dialog(page ? page : this);
+  return dialog.DoModal() == IDOK;
 }
 
 bool CKestraView::CreateView(ui::Window* frame) {

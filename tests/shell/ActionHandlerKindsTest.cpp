@@ -439,13 +439,24 @@ TEST_F(ActionKinds, EveryKindChangesWhatTheLearnerSees) {
          EXPECT_EQ(PageColour(251, 155), RGB(0xEE, 0xEE, 0xEE));
          EXPECT_EQ(PageColour(200, 155), RGB(0, 0, 0));
        }},
-      // Windows that the page runtime does not make yet (form fields,
-      // question inputs, audio, Flash movies): nothing happens and the page
-      // stays as it was.
+      // The learner's typing is undone: the entry field shows its default
+      // text (none) again, and its variable holds it.
+      {"resetform", 12,
+       [&] {
+         Window(110)->SetValueText(WString(u"changed"));
+         return std::vector{Item(ACTION_RESETFORM, 109)};
+       },
+       [&] {
+         EXPECT_EQ(Var(u"Field")->GetValue(), u"");
+         auto* edit = Window(110)->GetChildren().empty() ? nullptr : Window(110)->GetChildren().front();
+         ASSERT_NE(edit, nullptr);
+         EXPECT_EQ(edit->GetWindowText(), u"");
+       }},
+      // Windows that the page runtime does not make yet (question inputs,
+      // audio, Flash movies): nothing happens and the page stays as it was.
       {"kinds whose windows are missing", 12,
        [&] {
-         return std::vector{Item(ACTION_RESETFORM, 109),
-                            Item(ACTION_PROCESSQUESTION), Item(ACTION_MUTEFLVMEDIA), Item(ACTION_UNMUTEFLVMEDIA),
+         return std::vector{Item(ACTION_PROCESSQUESTION), Item(ACTION_MUTEFLVMEDIA), Item(ACTION_UNMUTEFLVMEDIA),
                             Item(ACTION_FLASHCOMMAND, 101), Item(ACTION_RUNJAVASCRIPT), Item(ACTION_TINCAN),
                             Item(99)};
        },
