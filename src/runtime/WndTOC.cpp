@@ -11,6 +11,7 @@
 #include "objects/ObjTOC.h"
 #include "platform/gfx/Brush.h"
 #include "platform/gfx/Font.h"
+#include "platform/ui/WindowClass.h"
 #include "runtime/ResourcePicture.h"
 #include "runtime/WndPage.h"
 
@@ -18,6 +19,7 @@ namespace {
 
 constexpr UINT kTreeId = 100;
 constexpr UINT kListId = 99;
+constexpr UINT kDropDownId = 101;
 constexpr int kStateBox = 18;
 
 CTitleData* TitleOf(CBaseObject* object) {
@@ -105,17 +107,12 @@ void CTOCTree::OnItemPostPaint(DC* dc, ui::HTREEITEM item, const RECT& row) {
   DrawStatePicture(dc, picture, x, row.top);
 }
 
-// ---- List ----
-
-void CTOCList::DrawRow(DC* dc, ui::HTREEITEM item, const RECT& row, bool selected) {
-  if (owner) owner->DrawListRow(dc, item, row, selected);
-  else ui::TreeCtrl::DrawRow(dc, item, row, selected);
-}
-
 // ---- Window ----
 
 CWndTOC::~CWndTOC() {
   control_.reset();
+  list_.reset();
+  combo_.reset();
   DestroyWindow();
 }
 
@@ -178,56 +175,62 @@ int CWndTOC::FillContents(CObjTOC* toc) {
   background_ &= 0xFFFFFF;
   text_ = toc->m_crText & 0xFFFFFF;
 
-  // The drop-down appearance shows as an indented list.
-  tree_ = toc->m_nAppearance == TOCLOOK_TREEVIEW;
+  const bool isPage = page_ && page_->SendMessage(WM_QUERY_KIND) == kPageKindTag;
+  CPlate* current = isPage ? page_->GetPage() : nullptr;
+  if (toc->m_nAppearance != TOCLOOK_TREEVIEW) {
+    // The entries in reading order, each once.
+    std::vector<CBaseObject*> entries;
+    std::unordered_map<const CBaseObject*, bool> seen;
+    const std::vector<CBaseObject*>& excluded = toc->m_excluded.m_pages;
+    for (CBaseObject* e : list) {
+      if (CPlate* t = CPlate::GetTestSection(e))
+        if (t != root && !seen.count(t) && IsTrackedPage(t, excluded) && t->FindFirstPage() == e) {
+          seen[t] = true;
+          entries.push_back(t);
+        }
+      if (IsTrackedPage(e, excluded) && (toc->m_bShowPages || e->GetType() != TAG_PAGE) && !seen.count(e)) {
+        seen[e] = true;
+        entries.push_back(e);
+      }
+    }
+    if (entries.empty() && root) entries.push_back(root);
+    return FillRows(toc, entries, current, zoom);
+  }
+  tree_ = true;
   DWORD style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP;
   if (!toc->m_bTransparentFrame) style |= WS_BORDER;
   RECT client{};
   GetClientRect(&client);
-  if (tree_) {
-    auto tree = std::make_unique<CTOCTree>();
-    style |= ui::TVS_HASBUTTONS | ui::TVS_HASLINES | ui::TVS_LINESATROOT | ui::TVS_DISABLEDRAGDROP |
-             ui::TVS_SHOWSELALWAYS;
-    CRes* completed = toc->m_pRes;
-    if (IsSet(completed) && title && title->IsKnownResource(completed, false) &&
-        tree->LoadStatePictures(completed, toc->m_pInProgressImage, toc->m_pNotStartedImage))
-      style |= ui::TVS_CHECKBOXES;
-    if (!tree->CreateEx(0, u"", u"", style, client, this, kTreeId)) return 0;
-    tree->SetColors(text_, background_);
-    control_ = std::move(tree);
-  } else {
-    auto listControl = std::make_unique<CTOCList>();
-    listControl->owner = this;
-    if (!listControl->CreateEx(0, u"", u"", style, client, this, kListId)) return 0;
-    listControl->SetItemHeight(lineHeight_);
-    listControl->SetBkColor(background_);
-    listControl->SetTextColor(text_);
-    control_ = std::move(listControl);
-    const CRes* res[3] = {toc->m_pNotStartedImage, toc->m_pInProgressImage, toc->m_pRes};
-    for (int i = 0; i < 3; ++i)
-      if (IsSet(res[i])) LoadResourcePicture(const_cast<CRes*>(res[i]), pictures_[i], 0);
-  }
+  auto tree = std::make_unique<CTOCTree>();
+  style |= ui::TVS_HASBUTTONS | ui::TVS_HASLINES | ui::TVS_LINESATROOT | ui::TVS_DISABLEDRAGDROP |
+           ui::TVS_SHOWSELALWAYS;
+  CRes* completed = toc->m_pRes;
+  if (IsSet(completed) && title && title->IsKnownResource(completed, false) &&
+      tree->LoadStatePictures(completed, toc->m_pInProgressImage, toc->m_pNotStartedImage))
+    style |= ui::TVS_CHECKBOXES;
+  if (!tree->CreateEx(0, u"", u"", style, client, this, kTreeId)) return 0;
+  tree->SetColors(text_, background_);
+  control_ = std::move(tree);
   control_->SetFont(font_, FALSE);
 
-  const bool isPage = page_ && page_->SendMessage(WM_QUERY_KIND) == kPageKindTag;
-  CPlate* current = isPage ? page_->GetPage() : nullptr;
+  entries_.reserve(list.size() + 1);
   ui::HTREEITEM remembered = nullptr;
   const std::vector<CBaseObject*>& excluded = toc->m_excluded.m_pages;
   for (CBaseObject* e : list) {
     // A test section gets its entry just before its first page.
     if (CPlate* t = CPlate::GetTestSection(e)) {
       if (t != root && !EntryOf(t) && IsTrackedPage(t, excluded) && t->FindFirstPage() == e) {
-        ui::HTREEITEM item = AddEntry(t, tree_);
+        ui::HTREEITEM item = AddEntry(t, true);
         if (t == current) remembered = item;
       }
     }
     if (IsTrackedPage(e, excluded) && (toc->m_bShowPages || e->GetType() != TAG_PAGE)) {
-      ui::HTREEITEM item = AddEntry(e, tree_);
+      ui::HTREEITEM item = AddEntry(e, true);
       if (e == current) remembered = item;
     }
   }
   if (entries_.empty() && root) {
-    ui::HTREEITEM item = AddEntry(root, tree_);
+    ui::HTREEITEM item = AddEntry(root, true);
     if (root == current) remembered = item;
   }
   if (remembered) {
@@ -238,10 +241,75 @@ int CWndTOC::FillContents(CObjTOC* toc) {
   return 1;
 }
 
-void CWndTOC::DrawListRow(DC* dc, ui::HTREEITEM item, const RECT& row, bool selected) {
-  auto* object = reinterpret_cast<CBaseObject*>(control_->GetItemData(item));
+int CWndTOC::FillRows(CObjTOC* toc, const std::vector<CBaseObject*>& entries, CBaseObject* current, int zoom) {
+  RECT client{};
+  GetClientRect(&client);
+  const bool dropDown = toc->m_nAppearance == TOCLOOK_DROPDOWNLIST;
+  if (dropDown && toc->GetHeight() != lineHeight_ + zoom * 5 / 100) {
+    // One line high, whatever the title stored; the dropped list is 200
+    // pixels below the stored height.
+    const RECT old = GetRectInParent();
+    toc->SetHeight(lineHeight_ + zoom * 5 / 100);
+    if (IsWindow() && page_) {
+      const RECT r = ObjectRect();
+      SetWindowPos(static_cast<const ui::Window*>(nullptr), r.left, r.top, r.right - r.left, r.bottom - r.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      RECT both;
+      UnionRect(&both, old, r);
+      page_->RedrawPage(&both);
+      Invalidate(FALSE);
+    }
+  }
+  DWORD style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP;
+  if (!toc->m_bTransparentFrame) style |= WS_BORDER;
+  ui::Window* control = nullptr;
+  UINT add = 0, setData = 0, setCurrent = 0;
+  if (dropDown) {
+    combo_ = std::make_unique<ui::ComboBox>();
+    if (!combo_->Create(ui::kComboBoxClass, u"", style | CBS_DROPDOWNLIST,
+                        RECT{0, 0, client.right, client.bottom + 200}, this, kDropDownId))
+      return 0;
+    control = combo_.get();
+    add = CB_ADDSTRING, setData = CB_SETITEMDATA, setCurrent = CB_SETCURSEL;
+  } else {
+    list_ = std::make_unique<ui::ListBox>();
+    if (!list_->Create(ui::kListBoxClass, u"", style | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_NOINTEGRALHEIGHT, client,
+                       this, kListId))
+      return 0;
+    list_->SendMessage(LB_SETITEMHEIGHT, 0, lineHeight_);
+    control = list_.get();
+    add = LB_ADDSTRING, setData = LB_SETITEMDATA, setCurrent = LB_SETCURSEL;
+  }
+  control->SetFont(font_, FALSE);
+  backgroundBrush_ = Brush::CreateSolid(background_);
+  rowIndex_.reserve(entries.size());
+  // The list's rows are drawn by the window and their text is one space;
+  // the drop-down's rows show the names.
+  for (CBaseObject* e : entries) {
+    const LRESULT at = control->SendMessage(add, 0, LPARAM(dropDown ? e->m_strName.c_str() : u" "));
+    control->SendMessage(setData, WPARAM(at), LPARAM(uintptr_t(e)));
+    rowIndex_.emplace(e, int(at));
+    if (e == current) control->SendMessage(setCurrent, WPARAM(at));
+  }
+  return 1;
+}
+
+ui::Window* CWndTOC::ControlWindow() const {
+  if (combo_) return combo_.get();
+  if (list_) return list_.get();
+  return control_.get();
+}
+
+Brush* CWndTOC::OnCtlColor(DC* dc, ui::Window*, UINT) {
+  dc->SetTextColor(text_);
+  dc->SetBkColor(background_);
+  if (!backgroundBrush_) backgroundBrush_ = Brush::CreateSolid(background_);
+  return backgroundBrush_.get();
+}
+
+void CWndTOC::DrawRow(DC* dc, const CBaseObject* object, const RECT& row, bool selected) {
   CObjTOC* toc = Toc();
-  if (!object || !toc) return;
+  if (!dc || !IsRealPointer(object) || !toc) return;
   const int zoom = page_ ? page_->GetZoomPercent() : 100;
   const COLORREF back = selected ? (background_ ^ 0xFFFFFF) : background_;
   const COLORREF fore = selected ? (text_ ^ 0xFFFFFF) : text_;
@@ -262,9 +330,16 @@ void CWndTOC::DrawListRow(DC* dc, ui::HTREEITEM item, const RECT& row, bool sele
 
 void CWndTOC::FollowPage(CBaseObject* page, CBaseObject* frame) {
   CObjTOC* toc = Toc();
-  if (!toc || !control_) return;
-  CBaseObject* follows = toc->m_pFrameObject;
-  if (frame != follows) return;
+  if (!toc || frame != toc->m_pFrameObject) return;
+  if (combo_ || list_) {
+    int index = -1;
+    for (CBaseObject* o = page; o && o->GetType() != TAG_TITL && index < 0; o = o->GetParent())
+      if (auto it = rowIndex_.find(o); it != rowIndex_.end()) index = it->second;
+    if (combo_) combo_->SendMessage(CB_SETCURSEL, WPARAM(index));
+    else list_->SendMessage(LB_SETCURSEL, WPARAM(index));
+    return;
+  }
+  if (!control_) return;
   ui::HTREEITEM found = nullptr;
   for (CBaseObject* o = page; o && o->GetType() != TAG_TITL && !found; o = o->GetParent()) found = EntryOf(o);
   following_ = 1;
@@ -272,8 +347,7 @@ void CWndTOC::FollowPage(CBaseObject* page, CBaseObject* frame) {
   following_ = 0;
 }
 
-void CWndTOC::Choose(ui::HTREEITEM item) {
-  auto* object = item ? reinterpret_cast<CBaseObject*>(control_->GetItemData(item)) : nullptr;
+void CWndTOC::Choose(CBaseObject* object) {
   if (!IsRealPointer(object) || !page_ || !page_->GetMainView()) return;
   auto record = std::make_unique<RunActionRecord>();
   record->thenItem = std::make_unique<CActionItem>();
@@ -299,7 +373,8 @@ BOOL CWndTOC::OnNotify(WPARAM, LPARAM lParam, LRESULT* result) {
       if (n->itemNew) control_->SelectItem(nullptr);
       return TRUE;
     }
-    if (!following_ && (n->action == ui::TVC_BYMOUSE || n->action == ui::TVC_BYKEYBOARD)) Choose(n->itemNew);
+    if (!following_ && (n->action == ui::TVC_BYMOUSE || n->action == ui::TVC_BYKEYBOARD))
+      Choose(n->itemNew ? reinterpret_cast<CBaseObject*>(control_->GetItemData(n->itemNew)) : nullptr);
     return TRUE;
   }
   if (n->hdr.code == ui::TVN_ITEMEXPANDED && tree_ && !control_->GetSelectedItem()) {
@@ -307,6 +382,22 @@ BOOL CWndTOC::OnNotify(WPARAM, LPARAM lParam, LRESULT* result) {
     PostMessage(WM_TOC_RESUME);
   }
   return TRUE;
+}
+
+BOOL CWndTOC::OnCommand(WPARAM wParam, LPARAM) {
+  const UINT id = LOWORD(uint32_t(wParam)), code = HIWORD(uint32_t(wParam));
+  // A learner's choice: the list's selection change, the drop-down's OK.
+  if (combo_ && id == kDropDownId && code == CBN_SELENDOK) {
+    const LRESULT at = combo_->SendMessage(CB_GETCURSEL);
+    if (at != CB_ERR) Choose(reinterpret_cast<CBaseObject*>(combo_->SendMessage(CB_GETITEMDATA, WPARAM(at))));
+    return TRUE;
+  }
+  if (list_ && id == kListId && code == LBN_SELCHANGE) {
+    const LRESULT at = list_->SendMessage(LB_GETCURSEL);
+    if (at != LB_ERR) Choose(reinterpret_cast<CBaseObject*>(list_->SendMessage(LB_GETITEMDATA, WPARAM(at))));
+    return TRUE;
+  }
+  return FALSE;
 }
 
 LRESULT CWndTOC::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -317,6 +408,10 @@ LRESULT CWndTOC::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TOC_RESUME:
       suppress_ = 0;
       return 0;
+    case WM_DRAWITEM:
+      if (auto* d = reinterpret_cast<ui::DRAWITEMSTRUCT*>(lParam); d && int(d->itemID) >= 0)
+        DrawRow(d->hDC, reinterpret_cast<const CBaseObject*>(d->itemData), d->rcItem, (d->itemState & ui::ODS_SELECTED) != 0);
+      return TRUE;
     default:
       return CWndObject::WindowProc(message, wParam, lParam);
   }
@@ -346,6 +441,8 @@ void CWndTOC::UpdateVisitedStates() {
 void CWndTOC::OnSize(UINT type, int cx, int cy) {
   CWndObject::OnSize(type, cx, cy);
   if (type == 0 && control_ && control_->IsWindow()) control_->MoveWindow(0, 0, cx, cy);
+  if (type == 0 && combo_ && combo_->IsWindow()) combo_->MoveWindow(0, 0, cx, cy + 200);
+  if (type == 0 && list_ && list_->IsWindow()) list_->MoveWindow(0, 0, cx, cy);
 }
 
 void CWndTOC::OnPaint() {
@@ -355,10 +452,13 @@ void CWndTOC::OnPaint() {
 }
 
 void CWndTOC::Draw(DC* dc, int x, int y, int flag) {
-  if (!dc || !control_ || !MayDraw(flag)) return;
+  ui::Window* control = ControlWindow();
+  if (!dc || !control || !MayDraw(flag)) return;
   const bool shifted = x != 0 || y != 0;
   if (shifted) dc->OffsetWindowOrg(-x, -y);
-  control_->Print(dc, PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN | PRF_OWNED);
+  if (combo_ && Toc())
+    dc->FillSolidRect(RECT{0, 0, Toc()->GetWidth(), Toc()->GetHeight()}, Toc()->m_crBackground & 0xFFFFFF);
+  control->Print(dc, PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN | PRF_OWNED);
   if (shifted) dc->OffsetWindowOrg(x, y);
 }
 
@@ -376,8 +476,9 @@ void CWndTOC::DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* plat
     // A hidden stand-in holds the control while it prints.
     CWndTOC temporary;
     temporary.object_ = toc;
-    if (temporary.CreateEx(0, u"", u"", WS_POPUP, RECT{0, 0, w, h}, nullptr, 0) && temporary.FillContents(toc))
-      temporary.control_->Print(picture.m_pDC.get(), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
+    if (temporary.CreateEx(0, u"", u"", WS_POPUP, RECT{0, 0, w, h}, nullptr, 0) && temporary.FillContents(toc) &&
+        temporary.ControlWindow())
+      temporary.ControlWindow()->Print(picture.m_pDC.get(), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
   }
   picture.Draw(dc, WrapAdd(x, toc->GetLeft(plate)), WrapAdd(y, toc->GetTop(plate)));
 }

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "media/Bmp.h"
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/ListBox.h"
 #include "platform/ui/TreeCtrl.h"
 #include "runtime/WndObject.h"
 
@@ -40,16 +42,6 @@ class CTOCTree : public ui::TreeCtrl {
   CBmp pictures_[3];  // not started, in progress, completed
 };
 
-// The indented list appearance: one flat row per entry, drawn by the window
-// (indent by depth, state picture, name).
-class CTOCList : public ui::TreeCtrl {
- public:
-  class CWndTOC* owner = nullptr;
-
- protected:
-  void DrawRow(DC* dc, ui::HTREEITEM item, const RECT& row, bool selected) override;
-};
-
 class CWndTOC : public CWndObject {
  public:
   ~CWndTOC() override;
@@ -65,22 +57,35 @@ class CWndTOC : public CWndObject {
   void Draw(DC* dc, int x, int y, int flag) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   void OnSize(UINT type, int cx, int cy) override;
   void OnPaint() override;
 
+  // The tree (none for the other appearances).
   ui::TreeCtrl* Control() const { return control_.get(); }
-  // The entry of `object`, or none.
+  ui::ListBox* List() const { return list_.get(); }
+  ui::ComboBox* DropDown() const { return combo_.get(); }
+  // The tree entry of `object`, or none.
   ui::HTREEITEM EntryOf(const CBaseObject* object) const;
-  // A list row drawn as the list appearance draws it.
-  void DrawListRow(DC* dc, ui::HTREEITEM item, const RECT& row, bool selected);
+  Brush* OnCtlColor(DC* dc, ui::Window* control, UINT ctlColorMessage) override;
 
  private:
   CObjTOC* Toc() const;
   ui::HTREEITEM AddEntry(CBaseObject* object, bool tree);
   void FollowPage(CBaseObject* page, CBaseObject* frame);
-  void Choose(ui::HTREEITEM item);
+  void Choose(CBaseObject* object);
+  // The list and drop-down appearances (the drop-down's height fixed to one
+  // line first).
+  int FillRows(CObjTOC* toc, const std::vector<CBaseObject*>& entries, CBaseObject* current, int zoom);
+  // An owner-drawn row of the list or drop-down.
+  void DrawRow(DC* dc, const CBaseObject* object, const RECT& row, bool selected);
+  ui::Window* ControlWindow() const;
 
   std::unique_ptr<ui::TreeCtrl> control_;
+  std::unique_ptr<ui::ListBox> list_;
+  std::unique_ptr<ui::ComboBox> combo_;
+  std::unordered_map<const CBaseObject*, int> rowIndex_;
+  std::shared_ptr<Brush> backgroundBrush_;
   bool tree_ = false;
   std::shared_ptr<Font> font_;
   int lineHeight_ = 20;

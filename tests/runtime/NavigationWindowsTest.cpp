@@ -6,11 +6,14 @@
 #include "PageTitleTest.h"
 #include "actions/Action.h"
 #include "objects/ObjProgressBar.h"
+#include "objects/ObjTOC.h"
 #include "objects/ObjTestTimer.h"
 #include "platform/gfx/GfxDefs.h"
 #include "runtime/PageRenderer.h"
 #include "runtime/WndIPIX.h"
 #include "runtime/WndProgressBar.h"
+#include "platform/ui/ListBox.h"
+#include "runtime/WndTOC.h"
 #include "runtime/WndTestTimer.h"
 
 namespace {
@@ -179,6 +182,103 @@ TEST_F(NavigationWindows, TestTimerPlayPauseStopAndSubmission) {
   host.Advance(2000);
   host.RunUntilIdle();
   EXPECT_EQ(Clock()->FormatTime(), u"00:00");
+}
+
+// The contents in the left frame, as an indented list without pages: a page
+// shown in the main frame selects its chapter; excluded pages and pages of
+// other frames change nothing; programmatic selection never navigates, a
+// learner's click does; nothing listable leaves one entry for the root.
+TEST_F(NavigationWindows, ContentsListFollowsTheMainFrameAndNavigatesOnClick) {
+  auto* toc = dynamic_cast<CObjTOC*>(Object(4));
+  toc->m_nAppearance = TOCLOOK_INDENTEDLIST;
+  toc->m_bShowPages = 0;
+  toc->m_excluded.m_pages.push_back(Object(20));
+  Show(3);
+  auto* w = dynamic_cast<CWndTOC*>(page.FindWindowByObjectId(4));
+  ASSERT_NE(w, nullptr);
+  ui::ListBox* list = w->List();
+  ASSERT_NE(list, nullptr);
+  auto nameOf = [&](int i) { return reinterpret_cast<CBaseObject*>(list->Items()[size_t(i)].data)->m_strName.ToUtf8(); };
+  std::vector<std::string> names;
+  for (int i = 0; i < list->GetCount(); ++i) names.push_back(nameOf(i));
+  // The test is listed although its chapter is excluded: only the excluded
+  // object itself goes.
+  EXPECT_EQ(names, (std::vector<std::string>{"One", "Quiz"}));
+  auto shown = [&](int32_t pageId, int32_t frameId) {
+    w->SendMessage(WM_PAGE_SHOWN, WPARAM(reinterpret_cast<uintptr_t>(Object(pageId))),
+                   LPARAM(reinterpret_cast<intptr_t>(Object(frameId))));
+    const int at = int(list->SendMessage(LB_GETCURSEL));
+    return at < 0 ? std::string("-") : nameOf(at);
+  };
+  EXPECT_EQ(shown(12, 5), "One");
+  EXPECT_EQ(shown(21, 2), "One") << "another frame's page";
+  EXPECT_EQ(shown(21, 5), "-") << "its chapter is excluded";
+  EXPECT_EQ(shown(32, 5), "Quiz");
+  host.RunUntilIdle();
+  EXPECT_TRUE(view.records.empty());
+  // The selected row is drawn in the inverse colours (white on black here).
+  RECT lr;
+  list->GetWindowRect(&lr);
+  page.ScreenToClient(&lr);
+  const int h = list->GetItemHeight();
+  EXPECT_EQ(PageAt(lr.left + 60, lr.top + h + h / 2), RGB(0, 0, 0));
+  EXPECT_EQ(PageAt(lr.left + 60, lr.top + h / 2), RGB(255, 255, 255));
+
+  // A click on an entry asks to go there.
+  POINT at{20, h / 2};
+  list->ClientToScreen(&at);
+  host.Click(at);
+  host.RunUntilIdle();
+  ASSERT_EQ(view.records.size(), 1u);
+  EXPECT_EQ(view.records[0]->thenItem->m_nKind, ACTION_GOTO);
+  EXPECT_EQ(view.records[0]->thenItem->m_nTarget, TARGET_CHAPSECTPAGE);
+  EXPECT_EQ(view.records[0]->thenItem->m_pTargetObject, Object(10));
+
+  // Following the contents frame itself, without pages: only its root.
+  toc->m_pFrameObject = Object(2);
+  page.SetPage(Page(3), true);
+  host.RunUntilIdle();
+  w = dynamic_cast<CWndTOC*>(page.FindWindowByObjectId(4));
+  ASSERT_NE(w, nullptr);
+  list = w->List();
+  ASSERT_EQ(list->GetCount(), 1);
+  EXPECT_EQ(nameOf(0), "Contents");
+}
+
+// The drop-down appearance: one line high whatever the title stored, its
+// current entry following the main frame, a choice in the dropped list going
+// to that entry.
+TEST_F(NavigationWindows, ContentsDropDownFollowsAndNavigates) {
+  auto* toc = dynamic_cast<CObjTOC*>(Object(4));
+  toc->m_nAppearance = TOCLOOK_DROPDOWNLIST;
+  Show(3);
+  auto* w = dynamic_cast<CWndTOC*>(page.FindWindowByObjectId(4));
+  ASSERT_NE(w, nullptr);
+  ui::ComboBox* combo = w->DropDown();
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->GetCount(), 7);
+  EXPECT_LT(w->GetRectInParent().Height(), 40);
+  EXPECT_EQ(w->GetRectInParent().Height(), toc->GetHeight());
+  w->SendMessage(WM_PAGE_SHOWN, WPARAM(reinterpret_cast<uintptr_t>(Object(12))), LPARAM(reinterpret_cast<intptr_t>(Object(5))));
+  EXPECT_EQ(combo->GetCurSel(), 2);
+  host.RunUntilIdle();
+  EXPECT_TRUE(view.records.empty());
+
+  // Drop the list and take "Third".
+  combo->SetFocus();
+  host.KeyDown(VK_MENU);
+  host.PressKey(VK_DOWN);
+  host.KeyUp(VK_MENU);
+  host.RunUntilIdle();
+  ui::ListBox* dropped = combo->DroppedList();
+  ASSERT_NE(dropped, nullptr);
+  const int h = dropped->GetItemHeight();
+  POINT at{10, (4 - dropped->GetTopIndex()) * h + h / 2};
+  dropped->ClientToScreen(&at);
+  host.Click(at);
+  host.RunUntilIdle();
+  ASSERT_EQ(view.records.size(), 1u);
+  EXPECT_EQ(view.records[0]->thenItem->m_pTargetObject, Object(21));
 }
 
 // There is no panorama library here: the learner is told once in the run,

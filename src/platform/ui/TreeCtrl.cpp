@@ -10,18 +10,6 @@
 
 namespace ui {
 
-struct TreeItem {
-  WString text;
-  TreeItem* parent = nullptr;
-  std::vector<TreeItem*> children;
-  size_t indexInParent = 0;
-  int image = -1;
-  int stateImage = 0;
-  uintptr_t data = 0;
-  int depth = 0;
-  bool expanded = false;
-  mutable int row = -1;  // index among the rows shown, -1 when hidden
-};
 
 namespace {
 
@@ -43,7 +31,7 @@ TreeCtrl::TreeCtrl() : font_(GetDialogFont()) {}
 TreeCtrl::~TreeCtrl() { DestroyWindow(); }
 
 HTREEITEM TreeCtrl::InsertItem(const WString& text, HTREEITEM parent, int image, uintptr_t data, int stateImage) {
-  auto item = std::make_unique<TreeItem>();
+  TreeItem* item = &items_.emplace_back();
   item->text = text;
   item->parent = parent;
   item->image = image;
@@ -52,9 +40,8 @@ HTREEITEM TreeCtrl::InsertItem(const WString& text, HTREEITEM parent, int image,
   item->depth = parent ? parent->depth + 1 : 0;
   std::vector<TreeItem*>& siblings = parent ? parent->children : roots_;
   item->indexInParent = siblings.size();
-  siblings.push_back(item.get());
-  TreeItem* raw = item.get();
-  items_.push_back(std::move(item));
+  siblings.push_back(item);
+  TreeItem* raw = item;
   ++count_;
   // The rows and the scroll range follow at the next paint or query, so
   // that filling a large tree stays linear.

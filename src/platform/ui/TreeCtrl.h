@@ -9,6 +9,7 @@
 // (OnItemPostPaint) or draw rows itself (DrawRow).
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -40,7 +41,19 @@ constexpr UINT TVE_COLLAPSE = 1;
 constexpr UINT TVE_EXPAND = 2;
 constexpr UINT TVE_TOGGLE = 3;
 
-struct TreeItem;
+// One item; its fields belong to the control.
+struct TreeItem {
+  WString text;
+  TreeItem* parent = nullptr;
+  std::vector<TreeItem*> children;
+  size_t indexInParent = 0;
+  int image = -1;
+  int stateImage = 0;
+  uintptr_t data = 0;
+  int depth = 0;
+  bool expanded = false;
+  mutable int row = -1;  // index among the rows shown, -1 when hidden
+};
 using HTREEITEM = TreeItem*;
 
 struct TreeNotify {
@@ -139,7 +152,7 @@ class TreeCtrl : public ScrollView {
   void InvalidateSelection();
   void MoveSelectionBy(int rows);
 
-  std::vector<std::unique_ptr<TreeItem>> items_;  // every item, in insertion order
+  std::deque<TreeItem> items_;  // every item, in insertion order (stable addresses)
   std::vector<TreeItem*> roots_;
   size_t count_ = 0;
   mutable std::vector<TreeItem*> rows_;
