@@ -112,8 +112,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto build = reporter.times["BuildContents"], walk = reporter.times["WalkPageList"];
-  auto select = reporter.times["SelectAfterNavigation"];
+  auto build = reporter.times["BuildContents/repeats:5"], walk = reporter.times["WalkPageList/repeats:5"];
+  auto select = reporter.times["SelectAfterNavigation/repeats:5"];
   if (!build.empty() && !walk.empty() && Median(walk) > 0)
     std::printf("Contents of %d pages: build %.2f ms (goal under 50), page list %.2f ms, ratio %.1fx (goal 3x)\n",
                 kChapters * kPagesPerChapter, Median(build), Median(walk), Median(build) / Median(walk));
