@@ -18,3 +18,5 @@ inline bool IsTitleTimerId(int32_t id) { return id != 0 && (id < 0x7FFFFF00 && i
 constexpr UINT kTimerMenuCloseChild = 0x7FFFFF20u;  // menu window and pop-ups: close the open pop-up
 constexpr UINT kTimerMenuClosePopup = 0x7FFFFF21u;  // pop-up: close itself and those above
 constexpr UINT kMenuCloseMs = 1000;
+constexpr UINT kTimerTestTimerTick = 0x7FFFFF30u;  // test timer: one second
+constexpr UINT kTimerProgressStep = 0x7FFFFF31u;   // timer progress bar: half its tick time

@@ -20,6 +20,7 @@
 #include "platform/sys/StringTable.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/Input.h"
+#include "platform/ui/Splitter.h"
 #include "model/TransitionDraw.h"
 #include "runtime/PageRenderer.h"
 #include "runtime/ResourcePicture.h"
@@ -31,6 +32,7 @@
 #include "runtime/WndMenu.h"
 #include "runtime/WndImage.h"
 #include "runtime/WndObject.h"
+#include "runtime/WndTOC.h"
 #include "runtime/WndText.h"
 #include "actions/Test.h"
 #include "actions/TestSection.h"
@@ -39,6 +41,7 @@
 #include "objects/MediaFileRules.h"
 #include "objects/QuestionObject.h"
 #include "runtime/FlashSupport.h"
+#include "runtime/NavigationWindows.h"
 #include "runtime/PageHost.h"
 #include "platform/text/Clock.h"
 
@@ -69,19 +72,19 @@ CWndPage::~CWndPage() {
   if (textControl_) CloseTer(textControl_);
 }
 
-int CWndPage::CreatePageWindow(ui::Window* view, CPlate* page) {
+int CWndPage::CreatePageWindow(ui::Window* view, CPlate* page, ui::Window* pane) {
   view_ = view;
   page_ = page;
   ComputePageSize();
   RECT client{};
-  if (view) view->GetClientRect(&client);
+  if (view && !pane) view->GetClientRect(&client);
   offsetX_ = client.Width() > width_ ? (client.Width() - width_) / 2 : 0;
   offsetY_ = client.Height() > height_ ? (client.Height() - height_) / 2 : 0;
   DWORD style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
   if (width_ > 0 && height_ > 0) style |= WS_VISIBLE;
   const WString className = CAppCommon::Instance() ? CAppCommon::Instance()->m_strObjectWndClass : WString();
   if (!view || !CreateEx(0, className, WString(), style, RECT{offsetX_, offsetY_, offsetX_ + width_, offsetY_ + height_},
-                         view, 0)) {
+                         pane ? pane : view, 0)) {
     host::MessageBox(nullptr, LoadResString(32324), LoadResString(57344), MB_OK);
     return 0;
   }
@@ -141,7 +144,7 @@ void CWndPage::SetPage(CPlate* page, bool force, bool skipChecks) {
   }
   // Same page: nothing is rebuilt; the view goes back to the top left.
   if (page && page == page_ && picture_.m_cx > 0 && !force) {
-    if (IPageHost* host = GetHost(); host && !host->IsFrameSet()) {
+    if (IPageHost* host = GetHost(); host && !frame_ && !host->IsFrameSet()) {
       const POINT at = host->GetScrollPosition();
       if (at.x != 0 || at.y != 0) host->ScrollToPosition(POINT{0, 0});
     }
@@ -222,7 +225,7 @@ void CWndPage::SetPage(CPlate* page, bool force, bool skipChecks) {
       view_->GetClientRect(&client);
       SetHostScroll(client.Width(), client.Height(), true);
     }
-    SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | (frame_ ? SWP_NOMOVE : 0));
     ShowWindow(SW_HIDE);
     PlayBackgroundSound(nullptr);
     // No page: the title may be closing, and its pictures go with it.
@@ -241,15 +244,17 @@ void CWndPage::SetPage(CPlate* page, bool force, bool skipChecks) {
     if (width_ > 0 && height_ > 0) return;
   }
 
-  if (view_ && !(GetHost() && GetHost()->IsFrameSet())) {
+  if (view_ && !frame_ && !(GetHost() && GetHost()->IsFrameSet())) {
     SetHostScroll(width_, height_, true);
     RECT client;
     view_->GetClientRect(&client);
     offsetX_ = client.Width() > width_ ? (client.Width() - width_) / 2 : 0;
     offsetY_ = client.Height() > height_ ? (client.Height() - height_) / 2 : 0;
   }
-  const POINT scroll = GetHost() ? GetHost()->GetScrollPosition() : POINT{0, 0};
-  SetWindowPos(HWND_TOP, offsetX_ - scroll.x, offsetY_ - scroll.y, width_, height_, SWP_NOZORDER | SWP_NOACTIVATE);
+  // In a frame the splitter places the window and the frame set scrolls.
+  const POINT scroll = GetHost() && !frame_ ? GetHost()->GetScrollPosition() : POINT{0, 0};
+  SetWindowPos(HWND_TOP, offsetX_ - scroll.x, offsetY_ - scroll.y, width_, height_,
+               SWP_NOZORDER | SWP_NOACTIVATE | (frame_ ? SWP_NOMOVE : 0));
   ShowWindow(SW_SHOW);
 
   // Background colour and picture (scaled to the zoom when it can be).
@@ -279,8 +284,11 @@ void CWndPage::SetPage(CPlate* page, bool force, bool skipChecks) {
   redrawEnabled_ = 1;
   RedrawPage(nullptr);
 
-  // Page actions.
-  SetFocus();
+  // Page actions. A page shown in one frame leaves the focus where it is in
+  // another (a table of contents the learner is using).
+  ui::Window* focus = ui::GetFocus();
+  if (!(frame_ && focus && view_ && view_->IsChild(focus) && !dynamic_cast<CWndPage*>(focus) && !IsChild(focus)))
+    SetFocus();
   CollectPageActions(page, 0);
   actions_.erase(std::remove_if(actions_.begin(), actions_.end(),
                                 [&](CAction* a) {
@@ -297,7 +305,8 @@ void CWndPage::SetPage(CPlate* page, bool force, bool skipChecks) {
 
   if (view_) {
     if (ui::Window* frame = view_->GetParent()) frame->SendMessage(WM_PAGE_LOADED, 0, 0);
-    view_->PostMessage(WM_PAGE_SHOWN, WPARAM(reinterpret_cast<uintptr_t>(page)), 0);
+    view_->PostMessage(WM_PAGE_SHOWN, WPARAM(reinterpret_cast<uintptr_t>(page)),
+                       LPARAM(reinterpret_cast<intptr_t>(frame_)));
   }
   TabToNextFormElement(nullptr, false);
   PrepareQuestions();
@@ -327,7 +336,7 @@ int CWndPage::GetZoomPercent() const {
 
 void CWndPage::SetHostScroll(int cx, int cy, bool toOrigin) {
   IPageHost* host = GetHost();
-  if (!host || host->IsFrameSet()) return;
+  if (!host || frame_ || host->IsFrameSet()) return;
   host->SetScrollSizes(cx, cy);
   if (toOrigin) {
     const POINT at = host->GetScrollPosition();
@@ -336,7 +345,7 @@ void CWndPage::SetHostScroll(int cx, int cy, bool toOrigin) {
 }
 
 void CWndPage::CenterInView(int clientWidth, int clientHeight) {
-  if (GetHost() && GetHost()->IsFrameSet()) return;
+  if (frame_ || (GetHost() && GetHost()->IsFrameSet())) return;
   if (!page_) {
     SetHostScroll(clientWidth, clientHeight, false);
     return;
@@ -535,6 +544,10 @@ CWndObject* CWndPage::CreateObjectWindow(CCWObject* object) {
       ok = window ? 1 : 0;
       break;
     default:
+      if (IsNavigationKind(object->m_nContentKind)) {
+        window = CreateNavigationWindow(this, object);
+        ok = window != nullptr;
+      }
       // Kinds without a window class yet show nothing.
       break;
   }
@@ -938,6 +951,7 @@ void CWndPage::GetVisitedState(CBaseObject* container, int32_t& state,
 void CWndPage::UpdateVisitedIndicators() {
   std::unordered_map<const CBaseObject*, int32_t> cache;
   for (CWndObject* w : windows_) {
+    if (auto* toc = dynamic_cast<CWndTOC*>(w)) toc->UpdateVisitedStates();
     if (auto* menu = dynamic_cast<CWndMenu*>(w)) menu->RefreshVisitedStates();
     auto* button = dynamic_cast<CWndButton*>(w);
     if (!button) continue;
@@ -976,6 +990,9 @@ LRESULT CWndPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       for (CWndObject* w : std::vector<CWndObject*>(windows_)) w->SendMessage(WM_PAGE_SHOWN, wParam, lParam);
       return 0;
     case WM_PANE_FOCUS:
+      // In a frame set the frame used last becomes the active one.
+      if (frame_)
+        if (auto* splitter = dynamic_cast<ui::Splitter*>(GetParent())) splitter->SetActivePane(0, 0, this);
       return 0;
     case WM_PAGE_VISITED: {
       auto* page = reinterpret_cast<CPlate*>(uintptr_t(wParam));

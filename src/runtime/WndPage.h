@@ -38,8 +38,14 @@ class CWndPage : public ui::Window {
   // Creates the window as a child of `view` (the main view: receiver of
   // WM_RUNACTION and WM_PAGE_SHOWN) and loads `page`. 1, or 0 after "Could
   // not create window!".
-  int CreatePageWindow(ui::Window* view, CPlate* page);
+  // `pane`: the splitter pane of a frame set that holds the window (none:
+  // the view itself).
+  int CreatePageWindow(ui::Window* view, CPlate* page, ui::Window* pane = nullptr);
   void SetMainView(ui::Window* view) { view_ = view; }
+  // The frame (FRAM) whose pages this window shows in a frame set; none
+  // without frames. Sent as lParam of WM_PAGE_SHOWN.
+  void SetFrame(CPlate* frame) { frame_ = frame; }
+  CPlate* GetFrame() const { return frame_; }
   ui::Window* GetMainView() const { return view_; }
 
   // Loads a page (none: shows nothing).
@@ -230,6 +236,7 @@ class CWndPage : public ui::Window {
   void SetHostScroll(int cx, int cy, bool toOrigin);
 
   ui::Window* view_ = nullptr;
+  CPlate* frame_ = nullptr;
   std::vector<CWndObject*> windows_;
   CPlate* page_ = nullptr;
   CPlate* previous_ = nullptr;

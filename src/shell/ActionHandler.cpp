@@ -17,6 +17,8 @@
 #include "runtime/WndImage.h"
 #include "runtime/WndObject.h"
 #include "runtime/WndPage.h"
+#include "runtime/WndProgressBar.h"
+#include "runtime/WndTestTimer.h"
 #include "shell/App.h"
 
 namespace {
@@ -120,12 +122,18 @@ struct CActionHandler::Object : IActionObjectWindow {
   }
   int SetMute(bool mute) override { return window->SetMute(mute); }
   void ResetForm() override { window->ResetForm(); }
-  // Progress bars, form buttons and test timers have no windows yet.
-  void StepProgress() override {}
-  void SetProgress(int) override {}
+  void StepProgress() override {
+    if (auto* bar = dynamic_cast<CWndProgressBar*>(window)) bar->StepProgress();
+  }
+  void SetProgress(int value) override {
+    if (auto* bar = dynamic_cast<CWndProgressBar*>(window)) bar->SetProgress(value);
+  }
   void SetFocus() override { window->SetFocus(); }
+  // Form buttons have no windows yet.
   void SetCheck(int) override {}
-  void StopTimer() override {}
+  void StopTimer() override {
+    if (auto* timer = dynamic_cast<CWndTestTimer*>(window)) timer->StopTimer();
+  }
 
   CWndObject* window;
   int speed = 7;
@@ -317,8 +325,9 @@ CActionHandler::View* CActionHandler::ViewOf(CKestraView* view) {
 }
 
 bool CActionHandler::IsLivePageWindow(CKestraView* view, CWndPage* page) const {
-  if (page == view->GetActivePageWindow()) return true;
-  if (g_pMainView && page == g_pMainView->GetActivePageWindow()) return true;
+  // Every pane of a frame set is live, not only the active one.
+  if (view->HasPageWindow(page)) return true;
+  if (g_pMainView && g_pMainView->HasPageWindow(page)) return true;
   for (const auto& popup : popups_)
     if (!popup->closed && popup->view && page == popup->view->GetActivePageWindow()) return true;
   return false;

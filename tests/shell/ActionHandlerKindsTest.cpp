@@ -458,6 +458,24 @@ TEST_F(ActionKinds, EveryKindChangesWhatTheLearnerSees) {
          EXPECT_EQ(Page()->m_strName, u"Last");
          EXPECT_EQ(PageColour(300, 250), kYellow);
        }},
+      // The bar (100 x 10 at (200, 150), border 1, range 10) fills its inner
+      // 98 pixels in tenths.
+      {"stepprogress", 12, [&] { return std::vector{Item(ACTION_STEPPROGRESS, 108), Item(ACTION_STEPPROGRESS, 108)}; },
+       [&] {
+         EXPECT_EQ(PageColour(219, 155), kBlue);
+         EXPECT_EQ(PageColour(221, 155), RGB(0xEE, 0xEE, 0xEE));
+       }},
+      {"setprogress", 12,
+       [&] {
+         CActionItem progress = Item(ACTION_SETPROGRESS, 108);
+         progress.m_nParam1 = 5;
+         return std::vector{Item(ACTION_STEPPROGRESS, 108), progress};
+       },
+       [&] {
+         EXPECT_EQ(PageColour(249, 155), kBlue);
+         EXPECT_EQ(PageColour(251, 155), RGB(0xEE, 0xEE, 0xEE));
+         EXPECT_EQ(PageColour(200, 155), RGB(0, 0, 0));
+       }},
       // The learner's typing is undone: the entry field shows its default
       // text (none) again, and its variable holds it.
       {"resetform", 12,
@@ -471,14 +489,11 @@ TEST_F(ActionKinds, EveryKindChangesWhatTheLearnerSees) {
          ASSERT_NE(edit, nullptr);
          EXPECT_EQ(edit->GetWindowText(), u"");
        }},
-      // Windows that the page runtime does not make yet (progress bars,
-      // audio, Flash movies): nothing happens and the page stays as it was.
+      // Windows that the page runtime does not make yet (audio, Flash
+      // movies): nothing happens and the page stays as it was.
       {"kinds whose windows are missing", 12,
        [&] {
-         CActionItem progress = Item(ACTION_SETPROGRESS, 108);
-         progress.m_nParam1 = 5;
-         return std::vector{Item(ACTION_STEPPROGRESS, 108), progress,
-                            Item(ACTION_MUTEFLVMEDIA), Item(ACTION_UNMUTEFLVMEDIA),
+         return std::vector{Item(ACTION_MUTEFLVMEDIA), Item(ACTION_UNMUTEFLVMEDIA),
                             Item(ACTION_FLASHCOMMAND, 101), Item(ACTION_RUNJAVASCRIPT), Item(ACTION_TINCAN),
                             Item(99)};
        },
