@@ -28,6 +28,8 @@ packages=(
   imagemagick
   libjpeg-turbo-progs
   gifsicle
+  # Makes the tiny sound and video fixtures of the media tests.
+  ffmpeg
   # Peers of the benchmarks.
   libpng-dev
   libgif-dev
