@@ -27,14 +27,17 @@
 #include "runtime/WndButton.h"
 #include "runtime/WndImage.h"
 #include "runtime/WndObject.h"
+#include "media/MciPlayers.h"
+#include "media/ShockwaveFlash.h"
+#include "runtime/WndAudio.h"
 #include "runtime/WndText.h"
+#include "runtime/WndVideo.h"
 #include "actions/Test.h"
 #include "actions/TestSection.h"
 #include "media/BmpScale.h"
 #include "model/Variable.h"
 #include "objects/MediaFileRules.h"
 #include "objects/QuestionObject.h"
-#include "runtime/FlashSupport.h"
 #include "runtime/PageHost.h"
 
 namespace {
@@ -382,20 +385,6 @@ void CWndPage::RegisterQuestions(CBaseObject* object, int depth) {
 
 // ---- Background sound ----
 
-void CWndPage::PlayBackgroundSound(CPlate* page) {
-  CRes* res = page ? page->GetBackgroundSound() : nullptr;
-  if (!IsValidResource(res)) {
-    soundRes_ = nullptr;
-    return;
-  }
-  if (res == soundRes_) return;  // the same sound keeps playing
-  soundRes_ = res;
-  // Neither the Flash-based player nor a system sound player exists here:
-  // a sound for the Flash-based player reports Flash as missing (once per
-  // run), any other sound is left silent. The page shows without sound.
-  if (IsFlashPlayableFile(std::u16string_view(res->m_strFullPath.c_str()), res)) ReportFlashMissing();
-}
-
 namespace {
 
 class SnapshotPicture : public ITransitionPicture {
@@ -520,6 +509,18 @@ CWndObject* CWndPage::CreateObjectWindow(CCWObject* object) {
       if (!button) break;
       auto w = std::make_unique<CWndButton>();
       ok = w->CreateForObject(this, button);
+      window = std::move(w);
+      break;
+    }
+    case CONTENT_AUDIO: {
+      auto w = std::make_unique<CWndAudio>();
+      ok = w->CreateForObject(this, object);
+      window = std::move(w);
+      break;
+    }
+    case CONTENT_VIDEO: {
+      auto w = std::make_unique<CWndVideo>();
+      ok = w->CreateVideoWindow(this, object);
       window = std::move(w);
       break;
     }
@@ -943,6 +944,9 @@ LRESULT CWndPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_PANE_FOCUS:
       return 0;
+    case MCIWNDM_NOTIFYMODE:
+      OnSoundNotify(wParam);
+      return 0;
     case WM_PAGE_VISITED: {
       auto* page = reinterpret_cast<CPlate*>(uintptr_t(wParam));
       if (page && page == page_ && page->m_nVisitState == 0) page->SetVisitState(int32_t(lParam));
@@ -1022,6 +1026,7 @@ Brush* CWndPage::OnCtlColor(DC*, ui::Window*, UINT) {
 
 void CWndPage::OnDestroy() {
   DeleteObjectWindows();
+  StopBackgroundSound();
   background_.reset();
   // The view drops its page window when the title closes.
   ClearPictureCache();

@@ -16,7 +16,9 @@
 #include "platform/ui/Window.h"
 
 class CAction;
+class CAudioForWindows;
 class CBaseObject;
+class CFlashMediaPlayer;
 class CCWObject;
 class CObjQuestion;
 class CPlate;
@@ -144,6 +146,9 @@ class CWndPage : public ui::Window {
   bool MakePagePicture();
   void RegisterQuestions(CBaseObject* object, int depth);
   void PlayBackgroundSound(CPlate* page);
+  void CreateBackgroundSoundPlayer(const WString& path);
+  void StopBackgroundSound();
+  void OnSoundNotify(WPARAM token);
   void SetHostScroll(int cx, int cy, bool toOrigin);
 
   ui::Window* view_ = nullptr;
@@ -176,9 +181,14 @@ class CWndPage : public ui::Window {
   std::vector<CObjQuestion*> questions_;
   int testSubmitted_ = 0;
   CRes* soundRes_ = nullptr;
+  std::unique_ptr<CAudioForWindows> soundPlayer_;
+  std::unique_ptr<CFlashMediaPlayer> soundMovie_;
   int backgroundPrescaled_ = 0;
   int pictureState_ = 0;  // saved state of a fresh page picture's DC
 
  public:
   HWND GetTextControl();
+  // The background sound's players (none while the page has no sound).
+  CAudioForWindows* GetSoundPlayer() const { return soundPlayer_.get(); }
+  CFlashMediaPlayer* GetSoundMovie() const { return soundMovie_.get(); }
 };

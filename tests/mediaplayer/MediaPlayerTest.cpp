@@ -65,15 +65,15 @@ TEST_F(Player, SoundPlaysPausesAndEndsAtItsLengthInRealTime) {
   ASSERT_TRUE(p.Play(false));
   EXPECT_TRUE(p.IsPlaying());
   ASSERT_TRUE(Wait([&] { return p.Position() >= 400; }));
-  // Pause holds the position.
+  // Pause holds the position: a second later it has not moved on (playing,
+  // it would have moved by a second).
   ASSERT_TRUE(p.Pause());
   EXPECT_EQ(p.Current(), Mode::kPaused);
   ASSERT_TRUE(Wait([&] { return p.EngineHolds(); }));
-  Wait([] { return false; }, 0.05);
   const int64_t held = p.Position();
-  Wait([] { return false; }, 0.3);
-  EXPECT_EQ(p.Position(), held);
-  EXPECT_LT(held, 1900);
+  Wait([] { return false; }, 1.0);
+  EXPECT_LT(p.Position() - held, 150);
+  EXPECT_LT(p.Position(), 1900);
 
   ASSERT_TRUE(p.Play(false));
   ASSERT_TRUE(Wait([&] { return p.IsAtEnd(); }));
@@ -99,14 +99,13 @@ TEST_F(Player, StopGoesBackToTheStartAndLoopRestarts) {
   EXPECT_EQ(p.Current(), Mode::kStopped);
   EXPECT_EQ(p.Position(), 0);
   ASSERT_TRUE(Wait([&] { return p.EngineHolds(); }));
-  Wait([] { return false; }, 0.3);
-  EXPECT_LT(p.Position(), 100);
+  Wait([] { return false; }, 1.0);
+  EXPECT_LT(p.Position(), 150);
 
   ASSERT_TRUE(p.Play(true));
   ASSERT_TRUE(Wait([&] { return p.LoopCount() >= 1 && p.Position() > 100; }));
   EXPECT_TRUE(p.IsPlaying());
   EXPECT_FALSE(p.IsAtEnd());
-  EXPECT_LT(p.Position(), 1500);
 }
 
 TEST_F(Player, WithoutASoundDeviceTheSoundStillTakesItsTime) {

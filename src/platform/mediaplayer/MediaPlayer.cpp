@@ -412,6 +412,9 @@ void MediaPlayer::HandleEvents() {
         break;
     }
   }
+  // A frame that came before the picture's size is drawn now.
+  if (framePending_ && width_ > 0 && height_ > 0 && RenderPendingFrame() && options_.frameMessage)
+    ui::PostMessage(options_.owner, options_.frameMessage, token_, 0);
   Notify();
 }
 
@@ -437,7 +440,8 @@ bool MediaPlayer::RenderPendingFrame() {
   if (!shared_ || !shared_->render) return false;
   shared_->framePosted = false;
   const uint64_t flags = mpv_render_context_update(shared_->render);
-  if (!(flags & MPV_RENDER_UPDATE_FRAME)) return false;
+  if (!(flags & MPV_RENDER_UPDATE_FRAME) && !framePending_) return false;
+  framePending_ = true;
   int w = surfaceWantW_, h = surfaceWantH_;
   if (w <= 0 || h <= 0) {
     w = width_;
@@ -449,8 +453,7 @@ bool MediaPlayer::RenderPendingFrame() {
     }
   }
   if (w <= 0 || h <= 0) {
-    // The size is not known yet: let mpv go on; the next frame comes.
-    mpv_render_context_report_swap(shared_->render);
+    // The size is not known yet: the frame is rendered once it is.
     return false;
   }
   if (!surface_ || surfaceW_ != w || surfaceH_ != h) {
@@ -474,6 +477,7 @@ bool MediaPlayer::RenderPendingFrame() {
   }
   const int stride = w * 4;
   if (!RenderInto(bits_, w, h, stride)) return false;
+  framePending_ = false;
   // The fourth byte is left undefined by the renderer: make the pixels opaque.
   auto* p = reinterpret_cast<uint32_t*>(bits_);
   for (size_t i = 0, n = static_cast<size_t>(w) * h; i < n; ++i) p[i] |= 0xFF000000u;

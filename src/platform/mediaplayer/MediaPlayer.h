@@ -159,6 +159,7 @@ class MediaPlayer {
   std::shared_ptr<Bitmap> surface_;
   uint8_t* bits_ = nullptr;
   int frames_ = 0;
+  bool framePending_ = false;
 };
 
 }  // namespace mediaplayer
