@@ -29,6 +29,7 @@
 #include "runtime/WndObject.h"
 #include "media/MciPlayers.h"
 #include "media/ShockwaveFlash.h"
+#include "runtime/WndAnimImage.h"
 #include "runtime/WndAudio.h"
 #include "runtime/WndText.h"
 #include "runtime/WndVideo.h"
@@ -509,6 +510,12 @@ CWndObject* CWndPage::CreateObjectWindow(CCWObject* object) {
       if (!button) break;
       auto w = std::make_unique<CWndButton>();
       ok = w->CreateForObject(this, button);
+      window = std::move(w);
+      break;
+    }
+    case CONTENT_ANIMIMAGE: {
+      auto w = std::make_unique<CWndAnimImage>();
+      ok = w->CreateForObject(this, object);
       window = std::move(w);
       break;
     }

@@ -12,6 +12,8 @@
 #include "objects/ObjMedia.h"
 #include "mediaplayer/MediaTestSupport.h"
 #include "platform/mediaplayer/MediaPlayer.h"
+#include "runtime/FlashSupport.h"
+#include "runtime/WndAnimImage.h"
 #include "runtime/WndAudio.h"
 #include "runtime/WndVideo.h"
 
@@ -209,6 +211,42 @@ TEST_F(MediaWindows, MediaThatDoNotOpenLeaveAWorkingPage) {
   // The bar and a black picture stand in for them.
   EXPECT_EQ(At(150, 2), CMediaControllerBar::kFace);
   EXPECT_EQ(At(32, 50 + 24), RGB(0, 0, 0));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MediaWindows, FlashMoviesSayOnceThatFlashIsMissingAndGifAnimationsPlay) {
+  ResetFlashMissingReport();
+  Show(20);
+  auto* one = Window<CWndAnimImage>(601);
+  auto* two = Window<CWndAnimImage>(602);
+  auto* gif = Window<CWndAnimImage>(603);
+  ASSERT_NE(one, nullptr);
+  ASSERT_NE(two, nullptr);
+  ASSERT_NE(gif, nullptr);
+  ASSERT_EQ(host.MessageBoxes().size(), 1u);
+  EXPECT_EQ(host.MessageBoxes()[0].text.ToUtf8().rfind("This Title contains Flash animations", 0), 0u);
+  EXPECT_TRUE(one->ShowsMovie());
+  // The movies draw nothing: the page shows through.
+  EXPECT_EQ(At(25, 20), At(250, 20));
+  EXPECT_EQ(one->Play(), 1);
+  EXPECT_EQ(one->IsPlaying(), 0);
+
+  ASSERT_NE(gif->GetAnimator(), nullptr);
+  EXPECT_EQ(gif->IsPlaying(), 1) << "it starts on display";
+  EXPECT_EQ(gif->Pause(), 0);
+  EXPECT_EQ(gif->IsPlaying(), 0);
+  EXPECT_EQ(gif->Play(), 1);
+  EXPECT_EQ(gif->IsPlaying(), 1);
+  EXPECT_EQ(gif->Stop(), 1);
+  EXPECT_EQ(gif->IsPlaying(), 0);
+  // A page shown again does not say it again.
+  page.SetPage(Page(17));
+  page.SetPage(Page(20));
+  host.RunUntilIdle();
+  EXPECT_EQ(host.MessageBoxes().size(), 1u);
 }
 
 }  // namespace
