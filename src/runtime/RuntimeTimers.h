@@ -16,10 +16,12 @@ constexpr UINT kStepMs = 10;
 // Whether a title id can be a timer id without meeting the runtime's own.
 inline bool IsTitleTimerId(int32_t id) { return id != 0 && (id < 0x7FFFFF00 && id > -0x7FFFFF00); }
 
+constexpr UINT kTimerMenuCloseChild = 0x7FFFFF20u;  // menu window and pop-ups: close the open pop-up
+constexpr UINT kTimerMenuClosePopup = 0x7FFFFF21u;  // pop-up: close itself and those above
+constexpr UINT kMenuCloseMs = 1000;
+
 // Media windows: the player poll and the Flash-based player's play and mute
-// retries; the animation window's last-frame poll and presentation start.
-constexpr UINT kTimerMediaPoll = 0x7FFFFF20u;
-constexpr UINT kTimerFlashPlayRetry = 0x7FFFFF21u;
-constexpr UINT kTimerFlashMuteRetry = 0x7FFFFF22u;
-constexpr UINT kTimerAnimLastFrame = 0x7FFFFF23u;
-constexpr UINT kTimerPresentationStart = 0x7FFFFF24u;
+// retries.
+constexpr UINT kTimerMediaPoll = 0x7FFFFF30u;
+constexpr UINT kTimerFlashPlayRetry = 0x7FFFFF31u;
+constexpr UINT kTimerFlashMuteRetry = 0x7FFFFF32u;
