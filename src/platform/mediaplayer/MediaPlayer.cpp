@@ -21,6 +21,7 @@ namespace {
 
 constexpr UINT kEventMessage = WM_USER + 0x3A0;
 constexpr UINT kFrameMessage = WM_USER + 0x3A1;
+constexpr UINT kStartedMessage = WM_USER + 0x3A2;
 // Frames are rendered at most this large (the picture is scaled down).
 constexpr int kMaxSurfaceSide = 4096;
 
@@ -82,8 +83,11 @@ bool StartsWithNoCase(const std::string& s, const char* prefix) {
 }  // namespace
 
 struct MediaPlayer::Shared {
+  // Written by the starter thread before `started`, read after it.
   mpv_handle* mpv = nullptr;
   mpv_render_context* render = nullptr;
+  std::atomic<bool> started{false};
+  std::thread starter;
   std::atomic<HWND> notifier{nullptr};
   std::atomic<bool> eventPosted{false};
   std::atomic<bool> framePosted{false};
@@ -105,6 +109,10 @@ class MediaPlayer::Notifier : public ui::Window {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message == kEventMessage) {
       player_->HandleEvents();
+      return 0;
+    }
+    if (message == kStartedMessage) {
+      player_->OnStarted();
       return 0;
     }
     if (message == kFrameMessage) {
@@ -153,74 +161,106 @@ bool MediaPlayer::Open(const WString& pathOrUrl) {
   loops_ = 0;
   position_ = duration_ = 0;
   width_ = height_ = 0;
+  pendingName_.clear();
   if (!IsAcceptedSource(pathOrUrl)) {
-    if (wasOpen && shared_) {
+    if (wasOpen && mpv_) {
       const char* stop[] = {"stop", nullptr};
       Command(stop);
     }
     Notify();
     return false;
   }
-  if (!shared_) {
-    auto shared = std::make_shared<Shared>();
-    shared->mpv = mpv_create();
-    if (!shared->mpv) {
-      Notify();
-      return false;
-    }
-    mpv_handle* h = shared->mpv;
-    const std::string outputs = GetAudioOutputs();
-    if (!outputs.empty()) mpv_set_option_string(h, "ao", outputs.c_str());
-    mpv_set_option_string(h, "audio-fallback-to-null", "yes");
-    mpv_set_option_string(h, "vo", options_.video ? "libmpv" : "null");
-    if (!options_.video) mpv_set_option_string(h, "vid", "no");
-    const char* const fixed[][2] = {
-        {"config", "no"},          {"load-scripts", "no"},      {"ytdl", "no"},
-        {"terminal", "no"},        {"input-default-bindings", "no"},
-        {"input-vo-keyboard", "no"}, {"osc", "no"},             {"idle", "yes"},
-        {"keep-open", "yes"},      {"pause", "yes"},            {"hwdec", "no"},
-        {"sub-auto", "no"},        {"audio-file-auto", "no"},   {"resume-playback", "no"},
-        {"save-position-on-quit", "no"}, {"hr-seek", "yes"},    {"network-timeout", "20"},
-        {"load-unsafe-playlists", "no"},
-        {"demuxer-lavf-o", "protocol_whitelist=[file,http,https,tcp,tls,crypto,httpproxy]"},
-    };
-    for (const auto& option : fixed) mpv_set_option_string(h, option[0], option[1]);
-    if (mpv_initialize(h) < 0) {
-      mpv_terminate_destroy(h);
-      Notify();
-      return false;
-    }
-    if (options_.video) {
-      const char* api = MPV_RENDER_API_TYPE_SW;
-      mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(api)},
-                                   {MPV_RENDER_PARAM_INVALID, nullptr}};
-      if (mpv_render_context_create(&shared->render, h, params) < 0) shared->render = nullptr;
-    }
-    notifier_ = std::make_unique<Notifier>(this);
-    notifier_->CreateEx(0, WString(), WString(u"media"), WS_POPUP, RECT{0, 0, 0, 0}, nullptr, 0);
-    shared->notifier = notifier_->GetSafeHwnd();
-    mpv_observe_property(h, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(h, kDuration, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(h, kEofReached, "eof-reached", MPV_FORMAT_FLAG);
-    mpv_observe_property(h, kWidth, "dwidth", MPV_FORMAT_INT64);
-    mpv_observe_property(h, kHeight, "dheight", MPV_FORMAT_INT64);
-    mpv_observe_property(h, kPause, "pause", MPV_FORMAT_FLAG);
-    mpv_set_wakeup_callback(h, &Shared::OnWakeup, shared.get());
-    if (shared->render) mpv_render_context_set_update_callback(shared->render, &Shared::OnRenderUpdate, shared.get());
-    shared_ = std::move(shared);
+  if (!shared_) StartEngine();
+  if (startFailed_) {
+    Notify();
+    return false;
   }
-  ApplyPause(true);
-  mpv_set_property_string(shared_->mpv, "mute", muted_ ? "yes" : "no");
-  const std::string name = pathOrUrl.ToUtf8();
-  const char* load[] = {"loadfile", name.c_str(), "replace", nullptr};
-  Command(load);
+  pendingName_ = pathOrUrl.ToUtf8();
   opened_ = true;
+  if (mpv_) Load();
   Notify();
   return true;
 }
 
+void MediaPlayer::StartEngine() {
+  auto shared = std::make_shared<Shared>();
+  notifier_ = std::make_unique<Notifier>(this);
+  notifier_->CreateEx(0, WString(), WString(u"media"), WS_POPUP, RECT{0, 0, 0, 0}, nullptr, 0);
+  shared->notifier = notifier_->GetSafeHwnd();
+  Shared* s = shared.get();
+  const bool video = options_.video;
+  const std::string outputs = GetAudioOutputs();
+  shared->starter = std::thread([s, video, outputs] {
+    mpv_handle* h = mpv_create();
+    if (h) {
+      if (!outputs.empty()) mpv_set_option_string(h, "ao", outputs.c_str());
+      mpv_set_option_string(h, "audio-fallback-to-null", "yes");
+      mpv_set_option_string(h, "vo", video ? "libmpv" : "null");
+      if (!video) mpv_set_option_string(h, "vid", "no");
+      const char* const fixed[][2] = {
+          {"config", "no"},          {"load-scripts", "no"},      {"ytdl", "no"},
+          {"terminal", "no"},        {"input-default-bindings", "no"},
+          {"input-vo-keyboard", "no"}, {"osc", "no"},             {"idle", "yes"},
+          {"keep-open", "yes"},      {"pause", "yes"},            {"hwdec", "no"},
+          {"sub-auto", "no"},        {"audio-file-auto", "no"},   {"resume-playback", "no"},
+          {"save-position-on-quit", "no"}, {"hr-seek", "yes"},    {"network-timeout", "20"},
+          {"load-unsafe-playlists", "no"},
+          {"demuxer-lavf-o", "protocol_whitelist=[file,http,https,tcp,tls,crypto,httpproxy]"},
+      };
+      for (const auto& option : fixed) mpv_set_option_string(h, option[0], option[1]);
+      if (mpv_initialize(h) < 0) {
+        mpv_terminate_destroy(h);
+        h = nullptr;
+      }
+    }
+    if (h) {
+      if (video) {
+        const char* api = MPV_RENDER_API_TYPE_SW;
+        mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(api)},
+                                     {MPV_RENDER_PARAM_INVALID, nullptr}};
+        if (mpv_render_context_create(&s->render, h, params) < 0) s->render = nullptr;
+      }
+      mpv_observe_property(h, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
+      mpv_observe_property(h, kDuration, "duration", MPV_FORMAT_DOUBLE);
+      mpv_observe_property(h, kEofReached, "eof-reached", MPV_FORMAT_FLAG);
+      mpv_observe_property(h, kWidth, "dwidth", MPV_FORMAT_INT64);
+      mpv_observe_property(h, kHeight, "dheight", MPV_FORMAT_INT64);
+      mpv_observe_property(h, kPause, "pause", MPV_FORMAT_FLAG);
+      mpv_set_wakeup_callback(h, &Shared::OnWakeup, s);
+      if (s->render) mpv_render_context_set_update_callback(s->render, &Shared::OnRenderUpdate, s);
+    }
+    s->mpv = h;
+    s->started.store(true);
+    ui::PostMessage(s->notifier.load(), kStartedMessage);
+  });
+  shared_ = std::move(shared);
+}
+
+void MediaPlayer::OnStarted() {
+  if (!shared_ || !shared_->started.load() || mpv_) return;
+  if (!shared_->mpv) {
+    startFailed_ = true;
+    if (opened_) failed_ = true;
+    Notify();
+    return;
+  }
+  mpv_ = shared_->mpv;
+  render_ = shared_->render;
+  if (muted_) SetMute(true);
+  if (volume_ != 100) SetVolume(volume_);
+  if (opened_) Load();
+  HandleEvents();
+}
+
+void MediaPlayer::Load() {
+  ApplyPause(true);
+  const char* load[] = {"loadfile", pendingName_.c_str(), "replace", nullptr};
+  Command(load);
+  // A play asked for while mpv was starting waits for the medium as usual.
+}
+
 void MediaPlayer::Close() {
-  if (opened_ && shared_) {
+  if (opened_ && mpv_) {
     const char* stop[] = {"stop", nullptr};
     Command(stop);
   }
@@ -235,21 +275,24 @@ void MediaPlayer::Destroy() {
   shared_->notifier = nullptr;
   if (notifier_) notifier_->DestroyWindow();
   notifier_.reset();
+  mpv_ = nullptr;
+  render_ = nullptr;
   std::shared_ptr<Shared> shared = std::move(shared_);
   TheCloser().Add(std::thread([shared] {
+    if (shared->starter.joinable()) shared->starter.join();
     if (shared->render) mpv_render_context_free(shared->render);
     if (shared->mpv) mpv_terminate_destroy(shared->mpv);
   }));
 }
 
 void MediaPlayer::Command(const char* const* args) {
-  if (shared_ && shared_->mpv) mpv_command_async(shared_->mpv, 0, const_cast<const char**>(args));
+  if (mpv_) mpv_command_async(mpv_, 0, const_cast<const char**>(args));
 }
 
 void MediaPlayer::ApplyPause(bool pause) {
-  if (!shared_ || !shared_->mpv) return;
+  if (!mpv_) return;
   int flag = pause ? 1 : 0;
-  mpv_set_property_async(shared_->mpv, 0, "pause", MPV_FORMAT_FLAG, &flag);
+  mpv_set_property_async(mpv_, 0, "pause", MPV_FORMAT_FLAG, &flag);
 }
 
 bool MediaPlayer::Play(bool loop) {
@@ -319,17 +362,17 @@ int64_t MediaPlayer::Length() const {
 
 void MediaPlayer::SetMute(bool mute) {
   muted_ = mute;
-  if (shared_ && shared_->mpv) {
+  if (mpv_) {
     int flag = mute ? 1 : 0;
-    mpv_set_property_async(shared_->mpv, 0, "mute", MPV_FORMAT_FLAG, &flag);
+    mpv_set_property_async(mpv_, 0, "mute", MPV_FORMAT_FLAG, &flag);
   }
 }
 
 void MediaPlayer::SetVolume(int volume) {
   volume_ = std::clamp(volume, 0, 100);
-  if (shared_ && shared_->mpv) {
+  if (mpv_) {
     double v = volume_;
-    mpv_set_property_async(shared_->mpv, 0, "volume", MPV_FORMAT_DOUBLE, &v);
+    mpv_set_property_async(mpv_, 0, "volume", MPV_FORMAT_DOUBLE, &v);
   }
 }
 
@@ -342,10 +385,11 @@ void MediaPlayer::Notify(bool force) {
 }
 
 void MediaPlayer::HandleEvents() {
-  if (!shared_ || !shared_->mpv) return;
+  if (!shared_) return;
   shared_->eventPosted = false;
+  if (!mpv_) return;  // the engine is still starting: it drains on start
   for (;;) {
-    mpv_event* event = mpv_wait_event(shared_->mpv, 0);
+    mpv_event* event = mpv_wait_event(mpv_, 0);
     if (!event || event->event_id == MPV_EVENT_NONE) break;
     switch (event->event_id) {
       case MPV_EVENT_FILE_LOADED:
@@ -424,7 +468,7 @@ void MediaPlayer::SetSurfaceSize(int width, int height) {
 }
 
 bool MediaPlayer::RenderInto(void* pixels, int width, int height, int stride) {
-  if (!shared_ || !shared_->render || !pixels || width <= 0 || height <= 0) return false;
+  if (!render_ || !pixels || width <= 0 || height <= 0) return false;
   int size[2] = {width, height};
   size_t pitch = static_cast<size_t>(stride);
   const char* format = "bgr0";
@@ -433,14 +477,20 @@ bool MediaPlayer::RenderInto(void* pixels, int width, int height, int stride) {
                                {MPV_RENDER_PARAM_SW_STRIDE, &pitch},
                                {MPV_RENDER_PARAM_SW_POINTER, pixels},
                                {MPV_RENDER_PARAM_INVALID, nullptr}};
-  return mpv_render_context_render(shared_->render, params) >= 0;
+  return mpv_render_context_render(render_, params) >= 0;
 }
 
 bool MediaPlayer::RenderPendingFrame() {
-  if (!shared_ || !shared_->render) return false;
+  if (!shared_) return false;
   shared_->framePosted = false;
-  const uint64_t flags = mpv_render_context_update(shared_->render);
+  if (!render_) return false;
+  const uint64_t flags = mpv_render_context_update(render_);
   if (!(flags & MPV_RENDER_UPDATE_FRAME) && !framePending_) return false;
+  return RedrawSurface();
+}
+
+bool MediaPlayer::RedrawSurface() {
+  if (!render_) return false;
   framePending_ = true;
   int w = surfaceWantW_, h = surfaceWantH_;
   if (w <= 0 || h <= 0) {

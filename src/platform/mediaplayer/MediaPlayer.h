@@ -20,6 +20,8 @@
 
 class Bitmap;
 class DC;
+struct mpv_handle;
+struct mpv_render_context;
 
 namespace mediaplayer {
 
@@ -106,6 +108,8 @@ class MediaPlayer {
   // Renders the current frame now when one is pending; true when the
   // surface changed. The frame message does this before it is posted.
   bool RenderPendingFrame();
+  // Renders the current frame into the surface again (after a size change).
+  bool RedrawSurface();
   int SurfaceWidth() const { return surfaceW_; }
   int SurfaceHeight() const { return surfaceH_; }
   // The surface as a 32-bit top-down bitmap (opaque pixels); null until the
@@ -127,6 +131,11 @@ class MediaPlayer {
   struct Shared;
   class Notifier;
   void Destroy();
+  // mpv is made and started on a thread of its own (it takes tens of
+  // milliseconds); the medium is loaded once it is there.
+  void StartEngine();
+  void OnStarted();
+  void Load();
   void Notify(bool force = false);
   void Command(const char* const* args);
   void ApplyPause(bool pause);
@@ -135,6 +144,10 @@ class MediaPlayer {
   std::shared_ptr<Shared> shared_;
   std::unique_ptr<Notifier> notifier_;
   uintptr_t token_ = 0;
+  ::mpv_handle* mpv_ = nullptr;
+  ::mpv_render_context* render_ = nullptr;
+  std::string pendingName_;
+  bool startFailed_ = false;
   bool opened_ = false;
   bool loaded_ = false;
   bool failed_ = false;
