@@ -134,7 +134,10 @@ int CWndAudio::CreateForObject(CWndPage* page, CCWObject* object) {
     return 0;
   }
   ClearMediaEventsFired(audio);
-  if (audio->m_nDisplay == AUDIODISPLAY_NONE) SetVisibleFlag(false);
+  // Nothing to show: no display, or nothing to play and no picture.
+  if (audio->m_nDisplay == AUDIODISPLAY_NONE ||
+      (!audio->HasResource() && !audio->UsesFlashStream() && picture_.m_cx <= 0))
+    SetVisibleFlag(false);
   if (mci_ && audio->m_bAutoStart) Play();
   return 1;
 }
@@ -420,8 +423,9 @@ int CWndAudio::UpdateBackground() { return 0; }
 
 void CWndAudio::Draw(DC* dc, int x, int y, int flag) {
   CObjAudio* audio = Audio();
-  // A sound that is missing still shows its bar or picture, without sound.
-  if (!dc || !audio) return;
+  // An object with nothing to play draws nothing; one whose sound does not
+  // open keeps its bar or picture.
+  if (!dc || !audio || (!audio->HasResource() && !audio->UsesFlashStream())) return;
   if (!MayDraw(flag)) return;
   RECT client{0, 0, audio->m_nWidth, audio->m_nHeight};
   if (IsWindow()) GetClientRect(&client);

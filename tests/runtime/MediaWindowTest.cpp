@@ -208,8 +208,9 @@ TEST_F(MediaWindows, MediaThatDoNotOpenLeaveAWorkingPage) {
   Wait([] { return false; }, 0.3);
   EXPECT_EQ(audio->IsPlaying(), 0);
   EXPECT_EQ(video->IsPlaying(), 0);
-  // The bar and a black picture stand in for them.
-  EXPECT_EQ(At(150, 2), CMediaControllerBar::kFace);
+  // The sound whose file the loader dropped has nothing to show; the movie
+  // shows a black picture.
+  EXPECT_EQ(At(150, 2), At(250, 190));
   EXPECT_EQ(At(32, 50 + 24), RGB(0, 0, 0));
 }
 
