@@ -50,3 +50,8 @@ vendule_bench(shell DEPS shell)
 if(TARGET bench_shell)
   target_compile_definitions(bench_shell PRIVATE VENDULE_SAMPLES="${CMAKE_SOURCE_DIR}/samples")
 endif()
+vendule_bench(media DEPS runtime)
+if(TARGET bench_media)
+  target_compile_definitions(bench_media PRIVATE VENDULE_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
+                                                 VENDULE_BENCH_DIR="${CMAKE_SOURCE_DIR}/bench")
+endif()

@@ -168,6 +168,7 @@ class CActionExecutor {
   void RunExit(Run& run);
   void RunDisplayMessage(Run& run);
   void RunWindowOp(Run& run);
+  void RunFlashCommand(Run& run);
   void RunMoveSize(Run& run);
   void RunChangeContents(Run& run);
   void RunChangeValue(Run& run);

@@ -201,6 +201,23 @@ void CActionExecutor::RunChangeContents(Run& run) {
   RunChangeValue(run);
 }
 
+void CActionExecutor::RunFlashCommand(Run& run) {
+  // Flash movies have no runtime here: of the commands, play, stop and pause
+  // reach an animation window (a GIF animation plays, stops and pauses); the
+  // frame, label, variable and function commands find no movie.
+  if (!IsRealObject(run.target) || run.target->GetType() != TAG_CWOB ||
+      static_cast<CCWObject*>(run.target)->m_nContentKind != CONTENT_ANIMIMAGE)
+    return;
+  IActionObjectWindow* window = run.page->FindObjectWindow(run.target);
+  if (!window) return;
+  switch (run.item->m_nCommand) {
+    case FLASHCMD_PLAY: window->Play(); break;
+    case FLASHCMD_STOP: window->Stop(); break;
+    case FLASHCMD_PAUSE: window->Pause(); break;
+    default: break;
+  }
+}
+
 void CActionExecutor::RunMute(Run& run, bool mute) {
   auto muteChildren = [&](CBaseObject* container) {
     if (!container) return;

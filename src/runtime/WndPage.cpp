@@ -33,7 +33,12 @@
 #include "runtime/WndImage.h"
 #include "runtime/WndObject.h"
 #include "runtime/WndTOC.h"
+#include "media/MciPlayers.h"
+#include "media/ShockwaveFlash.h"
+#include "runtime/WndAnimImage.h"
+#include "runtime/WndAudio.h"
 #include "runtime/WndText.h"
+#include "runtime/WndVideo.h"
 #include "actions/Test.h"
 #include "actions/TestSection.h"
 #include "media/BmpScale.h"
@@ -449,20 +454,6 @@ void CWndPage::RegisterQuestions(CBaseObject* object, int depth) {
 
 // ---- Background sound ----
 
-void CWndPage::PlayBackgroundSound(CPlate* page) {
-  CRes* res = page ? page->GetBackgroundSound() : nullptr;
-  if (!IsValidResource(res)) {
-    soundRes_ = nullptr;
-    return;
-  }
-  if (res == soundRes_) return;  // the same sound keeps playing
-  soundRes_ = res;
-  // Neither the Flash-based player nor a system sound player exists here:
-  // a sound for the Flash-based player reports Flash as missing (once per
-  // run), any other sound is left silent. The page shows without sound.
-  if (IsFlashPlayableFile(std::u16string_view(res->m_strFullPath.c_str()), res)) ReportFlashMissing();
-}
-
 void CWndPage::ComposeBackground(DC* dc) {
   if (!page_ || !dc) return;
   const COLORREF colour = page_->GetBackColor();
@@ -538,6 +529,24 @@ CWndObject* CWndPage::CreateObjectWindow(CCWObject* object) {
     case CONTENT_OTHER:
       window = MakeWindow<CWndOther>(this, object, ok);
       break;
+    case CONTENT_ANIMIMAGE: {
+      auto w = std::make_unique<CWndAnimImage>();
+      ok = w->CreateForObject(this, object);
+      window = std::move(w);
+      break;
+    }
+    case CONTENT_AUDIO: {
+      auto w = std::make_unique<CWndAudio>();
+      ok = w->CreateForObject(this, object);
+      window = std::move(w);
+      break;
+    }
+    case CONTENT_VIDEO: {
+      auto w = std::make_unique<CWndVideo>();
+      ok = w->CreateVideoWindow(this, object);
+      window = std::move(w);
+      break;
+    }
     case CONTENT_FORMBASE:
     case CONTENT_MENU:
       window = CreateFormOrMenuWindow(this, object);
@@ -994,6 +1003,9 @@ LRESULT CWndPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (frame_)
         if (auto* splitter = dynamic_cast<ui::Splitter*>(GetParent())) splitter->SetActivePane(0, 0, this);
       return 0;
+    case MCIWNDM_NOTIFYMODE:
+      OnSoundNotify(wParam);
+      return 0;
     case WM_PAGE_VISITED: {
       auto* page = reinterpret_cast<CPlate*>(uintptr_t(wParam));
       if (page && page == page_ && page->m_nVisitState == 0) page->SetVisitState(int32_t(lParam));
@@ -1073,6 +1085,7 @@ Brush* CWndPage::OnCtlColor(DC*, ui::Window*, UINT) {
 
 void CWndPage::OnDestroy() {
   DeleteObjectWindows();
+  StopBackgroundSound();
   background_.reset();
   // The view drops its page window when the title closes.
   ClearPictureCache();

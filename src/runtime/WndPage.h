@@ -17,7 +17,9 @@
 
 class CAction;
 class CActionItem;
+class CAudioForWindows;
 class CBaseObject;
+class CFlashMediaPlayer;
 class CCWObject;
 class CObjQuestion;
 class CPlate;
@@ -233,6 +235,9 @@ class CWndPage : public ui::Window {
   RECT ChoiceRect(CQuestionChoice* choice, int side) const;
   void ReleaseItemCapture();
   void PlayBackgroundSound(CPlate* page);
+  void CreateBackgroundSoundPlayer(const WString& path);
+  void StopBackgroundSound();
+  void OnSoundNotify(WPARAM token);
   void SetHostScroll(int cx, int cy, bool toOrigin);
 
   ui::Window* view_ = nullptr;
@@ -278,9 +283,14 @@ class CWndPage : public ui::Window {
   int pendingExitTimers_ = 0;  // delayed hide actions and out transitions still to fire
   int testSubmitted_ = 0;
   CRes* soundRes_ = nullptr;
+  std::unique_ptr<CAudioForWindows> soundPlayer_;
+  std::unique_ptr<CFlashMediaPlayer> soundMovie_;
   int backgroundPrescaled_ = 0;
   int pictureState_ = 0;  // saved state of a fresh page picture's DC
 
  public:
   HWND GetTextControl();
+  // The background sound's players (none while the page has no sound).
+  CAudioForWindows* GetSoundPlayer() const { return soundPlayer_.get(); }
+  CFlashMediaPlayer* GetSoundMovie() const { return soundMovie_.get(); }
 };

@@ -226,8 +226,8 @@ TEST_F(PageWindow, OddObjectsShowWhatTheyCanAndNothingCrashes) {
     for (int x = 10; x < 160; ++x)
       if (ColorFromPixel(shot->PixelAt(50 + x, 50 + y)) != kPageBlue) ++ink;
   EXPECT_GT(ink, 20);
-  // No window for a kind without a window class; the others have one.
-  EXPECT_EQ(page.FindWindowByObjectId(206), nullptr);
+  // Every kind here has a window (a video even when its file is a picture).
+  EXPECT_NE(page.FindWindowByObjectId(206), nullptr);
   EXPECT_NE(page.FindWindowByObjectId(202), nullptr);
   EXPECT_NE(page.FindWindowByObjectId(205), nullptr);
   // The loader forgot the resource whose file is missing: the image and the
