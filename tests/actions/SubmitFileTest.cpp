@@ -168,7 +168,7 @@ TEST_F(SubmitFileTest, TheResultsFolderIsNarrowedToThisUser) {
 }
 
 // One sender at a time: a second lock waits for the first, and the lock of a
-// holder killed outright (here the system's flock tool) is free at once.
+// holder killed outright (another process holding it) is free at once.
 TEST_F(SubmitFileTest, TheFolderLockIsExclusiveAndFreedByACrash) {
   const std::string folder = folder_.GetPath();
   {
@@ -180,7 +180,15 @@ TEST_F(SubmitFileTest, TheFolderLockIsExclusiveAndFreedByACrash) {
     EXPECT_EQ(asked, 3);
   }
   ChildProcess holder;
-  ASSERT_TRUE(holder.Start(FindProgram("flock"), {"-o", folder + "/.lock", "sleep", "600"}, nullptr));
+  // One process that holds the lock and nothing else: killing it leaves no child behind.
+  ChildProcess::Options quiet;
+  quiet.stdoutFile = "/dev/null";
+  quiet.stderrFile = "/dev/null";
+  ASSERT_TRUE(holder.Start(FindProgram("python3"),
+                           {"-c", "import fcntl, sys, time\nf = open(sys.argv[1], 'a')\nfcntl.flock(f, fcntl.LOCK_EX)\n"
+                                  "time.sleep(600)",
+                            folder + "/.lock"},
+                           quiet, nullptr));
   bool held = false;
   for (int i = 0; i < 2000 && !held; ++i) {
     ResultsFolderLock probe(folder);
