@@ -25,6 +25,7 @@
 #include "platform/text/Numbers.h"
 #include "platform/sys/UserAccount.h"
 #include "platform/sys/TempFolder.h"
+#include "platform/ui/ListBox.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageLoop.h"
 #include "runtime/WndObject.h"
@@ -32,6 +33,7 @@
 #include "shell/App.h"
 #include "shell/KestraView.h"
 #include "shell/Bookmark.h"
+#include "shell/EditBookmarksDlg.h"
 #include "shell/MainFrame.h"
 #include "shell/NameDialog.h"
 #include "shell/PreviewWnd.h"
@@ -760,6 +762,102 @@ TEST_F(ViewerStart, AHugeBookmarkCountIsReadOnlyAsFarAsIsSensible) {
   ASSERT_TRUE(Start(app, title_));
   EXPECT_EQ(app.GetMainFrame()->GetBookmarks().size(), 10000u);
   EXPECT_EQ(app.GetMainFrame()->GetBookmarks()[9999]->m_strName, u"Bookmark");
+  Close(app);
+}
+
+// The edit dialog driven by clicks: OK stays disabled until something
+// changed; two of five bookmarks deleted, one moved up, one renamed (an
+// empty name is refused with a beep), one dragged to the top; OK saves the
+// list as shown and removes the entries behind it.
+TEST_F(ViewerStart, BookmarksAreEditedInTheirDialog) {
+  const std::u16string section = u"Bookmarks-course.qzt(Intro)";
+  Profile& profile = AppProfile();
+  profile.WriteInt(section, u"TotalNum", 5);
+  for (int i = 0; i < 5; ++i) {
+    profile.WriteString(section, WString::Format(u"Bookmark%d-Name", i).view(), WString::Format(u"B%d", i).view());
+    profile.WriteString(section, WString::Format(u"Bookmark%d-Page", i).view(), i % 2 ? u"20" : u"12");
+  }
+  CApp app;
+  ASSERT_TRUE(Start(app, title_));
+  CMainFrame* frame = app.GetMainFrame();
+  ui::Window* dialog = nullptr;
+  auto item = [&](UINT id) { return dialog->GetDlgItem(id); };
+  auto click = [&](UINT id) {
+    RECT r{};
+    item(id)->GetWindowRect(&r);
+    host_.Click(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  };
+  auto row = [&](int index) {
+    auto* list = static_cast<ui::ListBox*>(item(CEditBookmarksDlg::IDC_LIST));
+    POINT p{8, index * list->GetItemHeight() + list->GetItemHeight() / 2};
+    list->ClientToScreen(&p);
+    return p;
+  };
+  auto names = [&] {
+    std::vector<WString> out;
+    for (const auto& entry : static_cast<ui::ListBox*>(item(CEditBookmarksDlg::IDC_LIST))->Items())
+      out.push_back(WString(entry.text));
+    return out;
+  };
+  bool okAtStart = true, okAfterDelete = false;
+  std::vector<WString> afterMoves;
+  const size_t beeps = host_.Beeps().size();
+  host_.QueueStep([&] {
+    dialog = ui::Window::FromHandle(host_.ModalLoops().back().window);
+    okAtStart = item(IDOK)->IsWindowEnabled();
+    host_.Click(row(1));
+    click(CEditBookmarksDlg::IDC_DELETE);  // B1
+    host_.Click(row(2));
+    click(CEditBookmarksDlg::IDC_DELETE);  // B3
+    host_.Click(row(2));
+    click(CEditBookmarksDlg::IDC_MOVE_UP);  // B4 above B2
+    host_.Click(row(0));
+    click(CEditBookmarksDlg::IDC_RENAME);
+  });
+  host_.QueueStep([&] {
+    okAfterDelete = item(IDOK)->IsWindowEnabled();
+    afterMoves = names();
+    host_.PressKey(VK_DELETE);
+    host_.PressKey(VK_RETURN);  // empty: refused
+  });
+  host_.QueueStep([&] {
+    host_.TypeText(u"Start");
+    host_.PressKey(VK_RETURN);
+  });
+  host_.QueueStep([&] {
+    // B2 dragged to the top.
+    host_.MouseDown(row(2));
+    host_.MouseMove(row(0));
+    host_.MouseUp(row(0));
+  });
+  host_.QueueStep([&] { click(IDOK); });
+  frame->SendMessage(WM_SYSCOMMAND, CMainFrame::kEditBookmarks, 0);
+  host_.RunUntilIdle();
+  EXPECT_FALSE(okAtStart);
+  EXPECT_TRUE(okAfterDelete);
+  EXPECT_EQ(afterMoves, (std::vector<WString>{u"B0", u"B4", u"B2"}));
+  EXPECT_EQ(host_.Beeps().size(), beeps + 1);
+  EXPECT_EQ(profile.GetInt(section, u"TotalNum", -1), 3);
+  EXPECT_EQ(profile.GetString(section, u"Bookmark0-Name"), u"B2");
+  EXPECT_EQ(profile.GetString(section, u"Bookmark1-Name"), u"Start");
+  EXPECT_EQ(profile.GetString(section, u"Bookmark2-Name"), u"B4");
+  EXPECT_EQ(profile.GetString(section, u"Bookmark2-Page"), u"12");
+  EXPECT_EQ(profile.GetString(section, u"Bookmark3-Page", u"<none>"), u"<none>");
+  EXPECT_EQ(profile.GetString(section, u"Bookmark4-Name", u"<none>"), u"<none>");
+  ASSERT_EQ(frame->GetBookmarks().size(), 3u);
+  EXPECT_EQ(frame->GetBookmarksMenu()->Items().back().text, u"B4");
+
+  // Cancel leaves everything as it was.
+  host_.QueueStep([&] {
+    dialog = ui::Window::FromHandle(host_.ModalLoops().back().window);
+    host_.Click(row(0));
+    click(CEditBookmarksDlg::IDC_DELETE);
+    click(IDCANCEL);
+  });
+  frame->SendMessage(WM_SYSCOMMAND, CMainFrame::kEditBookmarks, 0);
+  host_.RunUntilIdle();
+  EXPECT_EQ(frame->GetBookmarks().size(), 3u);
+  EXPECT_EQ(profile.GetInt(section, u"TotalNum", -1), 3);
   Close(app);
 }
 
