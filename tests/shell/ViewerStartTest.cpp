@@ -30,12 +30,14 @@
 #include "platform/ui/MessageLoop.h"
 #include "runtime/WndObject.h"
 #include "runtime/WndPage.h"
+#include "support/PdfPages.h"
 #include "shell/App.h"
 #include "shell/KestraView.h"
 #include "shell/Bookmark.h"
 #include "shell/EditBookmarksDlg.h"
 #include "shell/MainFrame.h"
 #include "shell/NameDialog.h"
+#include "shell/PagePrinting.h"
 #include "shell/PreviewWnd.h"
 #include "shell/SplashDlg.h"
 
@@ -858,6 +860,61 @@ TEST_F(ViewerStart, BookmarksAreEditedInTheirDialog) {
   host_.RunUntilIdle();
   EXPECT_EQ(frame->GetBookmarks().size(), 3u);
   EXPECT_EQ(profile.GetInt(section, u"TotalNum", -1), 3);
+  Close(app);
+}
+
+// Printing: a print action prints its own page centred on the sheet with
+// the page's name and number in the footer; printing the title prints every
+// page, one a sheet, and leaves the pages' numbers as they were. Pages are
+// checked in the PDF as a reader renders it (150 dpi: 1.875 pixels a unit
+// behind a quarter-inch margin).
+TEST_F(ViewerStart, PagesPrintCentredWithTheirFooter) {
+  EditTitle({{"<actionitem actiontaken=\"goto\" target=\"nextpage\"/>", "<actionitem actiontaken=\"print\"/>"}});
+  TempFolder out("VendulePrint-");
+  const std::string one = out.GetPath() + "/one.pdf", all = out.GetPath() + "/all.pdf";
+  CApp app;
+  ASSERT_TRUE(Start(app, title_));
+  host_.QueuePrintToPdf(one);
+  POINT button{240, 165};
+  g_pMainView->GetActivePageWindow()->ClientToScreen(&button);
+  host_.Click(button);
+  host_.RunUntilIdle();
+  ASSERT_EQ(host_.PrintPrompts().size(), 1u);
+  EXPECT_EQ(host_.PrintPrompts()[0].documentName, u"Intro");
+  auto device = [](double units) { return int(37.5 + units * 1.875); };
+  {
+    const auto pages = pdf::Render(one, 150);
+    ASSERT_EQ(pages.size(), 1u);
+    const pdf::Page& sheet = pages[0];
+    // The 300 x 200 page at (170, 315) of the sheet, red to its edges.
+    for (auto [x, y] : {std::pair{1, 1}, std::pair{298, 1}, std::pair{1, 198}, std::pair{150, 100}})
+      EXPECT_EQ(sheet.At(device(170 + x), device(315 + y)), 0xFF0000u) << x << "," << y;
+    for (auto [x, y] : {std::pair{-3, 50}, std::pair{303, 50}, std::pair{150, -3}, std::pair{150, 203}})
+      EXPECT_EQ(sheet.At(device(170 + x), device(315 + y)), 0xFFFFFFu) << x << "," << y;
+    // The footer: the rule across, the name at the left, the number at the
+    // right, all in the last 12 units of the sheet.
+    EXPECT_GT(sheet.DarkPixels(device(12), device(812), device(628), device(830)), 400);
+    EXPECT_EQ(sheet.DarkPixels(0, device(20), sheet.width, device(310)), 0);
+    EXPECT_GT(sheet.DarkPixels(device(10), device(820), device(40), device(830)), 20);
+    EXPECT_GT(sheet.DarkPixels(device(600), device(820), device(630), device(830)), 20);
+  }
+
+  auto* second = dynamic_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(20));
+  const int32_t numberBefore = second->m_nNumInTitle;
+  host_.QueuePrintToPdf(all);
+  PrintPages(nullptr);
+  EXPECT_EQ(second->m_nNumInTitle, numberBefore);
+  const auto sheets = pdf::Render(all, 150);
+  ASSERT_EQ(sheets.size(), 2u);
+  EXPECT_EQ(sheets[0].At(device(320), device(415)), 0xFF0000u);
+  EXPECT_EQ(sheets[1].At(device(320), device(415)), 0x0000FFu);
+  for (const pdf::Page& sheet : sheets)
+    EXPECT_GT(sheet.DarkPixels(device(600), device(820), device(630), device(830)), 20);
+
+  // Cancelled: nothing.
+  host_.QueuePrintCancel();
+  PrintPages(nullptr);
+  EXPECT_EQ(host_.PrintPrompts().size(), 3u);
   Close(app);
 }
 
