@@ -39,6 +39,10 @@ packages=(
   poppler-utils
   # A keyboard layout with dead keys for the input-method test.
   x11-xkb-utils
+  # The desktop's mail hand-over, run for real by the mail tests.
+  xdg-utils
+  # GLib's own desktop-entry launcher (gio launch), run by the launcher test.
+  libglib2.0-bin
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -181,18 +181,20 @@ struct CActionHandler::Page : IActionPageWindow {
 };
 
 // Runs the view's delayed actions: a hidden window whose timer ids are the
-// actions' ids; when one fires its action's items go to the view.
+// actions' ids. Only ids are kept: when one fires, its action is looked up in
+// the title open then; a title that closes takes its pending timers along.
 struct DelayTimers : ui::Window {
   void OnTimer(UINT id) override {
     KillTimer(id);
-    auto it = actions.find(id);
-    if (it == actions.end()) return;
-    CAction* action = it->second;
-    actions.erase(it);
-    if (onDue) onDue(action);
+    if (!pending.erase(id)) return;
+    if (onDue) onDue(id);
   }
-  std::map<UINT, CAction*> actions;
-  std::function<void(CAction*)> onDue;
+  void Clear() {
+    for (UINT id : pending) KillTimer(id);
+    pending.clear();
+  }
+  std::set<UINT> pending;
+  std::function<void(UINT)> onDue;
 };
 
 // A popup window opened by a goto: a frame of the popup window class named
@@ -216,7 +218,9 @@ struct CActionHandler::Popup : ui::Window {
 
 struct CActionHandler::View : IActionView {
   View(CActionHandler* h, CKestraView* v, CTitleData* t) : handler(h), view(v), executor(this, t), title(t) {
-    timers.onDue = [this](CAction* action) {
+    timers.onDue = [this](UINT id) {
+      auto* action = static_cast<CAction*>(handler->FindAction(id));
+      if (!action) return;
       auto* record = new RunActionRecord;
       record->thenItem = std::make_unique<CActionItem>(action->m_thenItem);
       if (action->HasElseItem() && action->m_elseItem.m_nKind != ACTION_NONE)
@@ -247,9 +251,8 @@ struct CActionHandler::View : IActionView {
   IActionPageWindow* GetActivePageWindow() override { return GetPageWindow(); }
   void StartActionTimer(uint32_t id, uint32_t ms) override {
     if (!timers.GetSafeHwnd() && !timers.CreateEx(0, u"", u"", WS_POPUP, RECT{0, 0, 0, 0}, nullptr, 0)) return;
-    CBaseObject* object = handler->FindAction(id);
-    if (!object) return;
-    timers.actions[id] = static_cast<CAction*>(object);
+    if (!handler->FindAction(id)) return;
+    timers.pending.insert(id);
     timers.SetTimer(id, ms);
   }
   void CloseFrame() override {
@@ -402,6 +405,8 @@ CWndPage* CActionHandler::PageWindowOf(IActionPageWindow* page) const {
 }
 
 void CActionHandler::TitleClosed() {
+  for (const auto& [key, view] : views_)
+    if (view->timers.GetSafeHwnd()) view->timers.Clear();
   for (const auto& popup : popups_)
     if (!popup->closed && popup->IsWindow()) popup->PostMessage(WM_CLOSE);
   // Posted messages arrive in order: whatever was posted before the marker
