@@ -13,15 +13,20 @@
 #include <utility>
 #include <vector>
 
+#include "actions/LmsData.h"
+#include "actions/SubmitFile.h"
 #include "actions/Test.h"
 #include "ContainerWriter.h"
 #include "model/Plate.h"
+#include "model/AssignableUnit.h"
 #include "model/Res.h"
+#include "model/ReservedVariables.h"
 #include "model/Variable.h"
 #include "objects/QuestionObject.h"
 #include "platform/gfx/GfxDefs.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/sys/Profile.h"
+#include "platform/text/Codec.h"
 #include "platform/text/Numbers.h"
 #include "platform/sys/UserAccount.h"
 #include "platform/sys/TempFolder.h"
@@ -50,6 +55,11 @@ class ViewerStart : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(config_.IsValid());
     setenv("XDG_CONFIG_HOME", config_.GetPath().c_str(), 1);
+    // Stored results and desktop launchers stay inside the test.
+    for (const char* name : {"HOME", "XDG_DATA_HOME"})
+      if (const char* value = getenv(name)) savedEnv_.emplace_back(name, value);
+    setenv("HOME", home_.GetPath().c_str(), 1);
+    setenv("XDG_DATA_HOME", (home_.GetPath() + "/data").c_str(), 1);
     // The title file is copied so that its saved-state section is known.
     title_ = CopyFixture("course.qzt");
   }
@@ -59,7 +69,11 @@ class ViewerStart : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << in.rdbuf();
     return path;
   }
-  void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
+  void TearDown() override {
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DATA_HOME");
+    for (const auto& [name, value] : savedEnv_) setenv(name.c_str(), value.c_str(), 1);
+  }
 
   // Replaces the first occurrence of each text in the copied title.
   void EditTitle(const std::vector<std::pair<std::string, std::string>>& edits) {
@@ -99,6 +113,8 @@ class ViewerStart : public ::testing::Test {
   host::HeadlessHost host_;
   TempFolder config_{"VenduleConfig-"};
   TempFolder titles_{"VenduleTitles-"};
+  TempFolder home_{"VenduleHome-"};
+  std::vector<std::pair<std::string, std::string>> savedEnv_;
   std::string title_;
 };
 
@@ -225,10 +241,13 @@ TEST_F(ViewerStart, TitlesThatDoNotLoadEndStartUpWithTheLoadersMessage) {
 TEST_F(ViewerStart, DisconnectedUnitTitleResumesAtTheSavedPageWhenTheLearnerAgrees) {
   const std::string unit = CopyFixture("unit.qzt");
   const char16_t* section = u"SaveState-unit.qzt(Unit Course)";
+  std::ofstream(titles_.GetPath() + "/ims_disconn.xml")
+      << "<?xml version=\"1.0\"?>\n<disconnectinfo>\n<metadata>\n<cmi>\n<evaluation>\n"
+         "<prompt_restore>true</prompt_restore>\n</evaluation>\n</cmi>\n</metadata>\n</disconnectinfo>\n";
   auto startDisconnected = [&](CApp& app) {
-    app.m_bDisconnected = true;
-    app.m_bPromptRestore = true;
-    return Start(app, unit);
+    const bool started = Start(app, unit);
+    EXPECT_TRUE(app.m_bDisconnected);
+    return started;
   };
   {
     CApp app;
@@ -287,9 +306,12 @@ TEST_F(ViewerStart, ResumeDataOfAPositionThatIsGoneIsDiscarded) {
   profile.WriteString(section, u"VarVisits-Value", u"0-7");
   profile.WriteString(section, u"Quest131-Time", u"9");
   profile.WriteString(section, u"AU1-Time", u"30");
+  std::ofstream(titles_.GetPath() + "/ims_disconn.xml")
+      << "<?xml version=\"1.0\"?>\n<disconnectinfo>\n<metadata>\n<cmi>\n<evaluation>\n"
+         "<prompt_restore>true</prompt_restore>\n</evaluation>\n</cmi>\n</metadata>\n</disconnectinfo>\n";
   CApp app;
-  app.m_bDisconnected = app.m_bPromptRestore = true;
   ASSERT_TRUE(Start(app, unit));
+  EXPECT_TRUE(app.m_bDisconnected && app.m_bPromptRestore);
   EXPECT_TRUE(host_.MessageBoxes().empty());
   EXPECT_EQ(g_pMainView->GetCurrentPage()->m_strName, u"Start");
   EXPECT_EQ(Value(app, u"Visits"), u"none");
@@ -315,10 +337,14 @@ TEST_F(ViewerStart, GarbageInTheUnitTitlesSectionLoadsSafely) {
       {u"VarVisits-Value", u"4-99999999999999999999"},
   };
   for (const auto& [key, value] : entries) AppProfile().WriteString(section, key, value);
+  const std::string info = titles_.GetPath() + "/ims_disconn.xml";
   for (bool disconnected : {false, true}) {
+    if (disconnected)
+      std::ofstream(info) << "<disconnectinfo>\n<metadata>\n<cmi>\n<evaluation>\n<prompt_restore>true</prompt_restore>\n"
+                             "</evaluation>\n</cmi>\n</metadata>\n</disconnectinfo>\n";
     CApp app;
-    app.m_bDisconnected = app.m_bPromptRestore = disconnected;
     ASSERT_TRUE(Start(app, unit));
+    EXPECT_EQ(app.m_bDisconnected, disconnected);
     ASSERT_NE(g_pMainView->GetCurrentPage(), nullptr);
     Close(app);
   }
@@ -916,6 +942,120 @@ TEST_F(ViewerStart, PagesPrintCentredWithTheirFooter) {
   PrintPages(nullptr);
   EXPECT_EQ(host_.PrintPrompts().size(), 3u);
   Close(app);
+}
+
+// The information file of a disconnected run, as servers write it and as
+// they get it wrong: values preset only from whole one-line elements of the
+// right nesting, in UTF-8 or UTF-16LE with a declaration; a file without one
+// in UTF-16 presets nothing; flags in any case; units take the submit address.
+TEST_F(ViewerStart, DisconnectedInformationFilePresetsTheUnitVariables) {
+  const std::string unit = CopyFixture("unit.qzt");
+  const std::string info = titles_.GetPath() + "/ims_disconn.xml";
+  const std::string body =
+      "<disconnectinfo>\r\n <metadata>\r\n  <submitto>https://lms.example/aicc</submitto>\r\n  <cmi>\r\n"
+      "   <core>\r\n    <student_id>S-17</student_id>\r\n    <student_name>\r\nNov\xc3\xa1k, Kim</student_name>\r\n"
+      "    <credit>credit</credit>\r\n    <lesson_location>111</lesson_location>\r\n"
+      "    <score><raw>80</raw></score>\r\n    <score>\r\n     <raw>75</raw>\r\n    </score>\r\n"
+      "    <lesson_status a=\"1\">passed</lesson_status>\r\n   </core>\r\n"
+      "   <evaluation>\r\n    <course_id>C&amp;1</course_id>\r\n    <interactions>TRUE</interactions>\r\n"
+      "    <prompt_restore>no</prompt_restore>\r\n    <debug>True</debug>\r\n   </evaluation>\r\n"
+      "  </cmi>\r\n </metadata>\r\n</disconnectinfo>\r\n";
+  auto utf16 = [](const std::string& text) {
+    std::string out;
+    for (char16_t c : Utf8ToUtf16(text)) out += char(c & 0xFF), out += char(c >> 8);
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool preset;
+  };
+  const Case cases[] = {
+      {"UTF-8", "<?xml version=\"1.0\"?>\r\n" + body, true},
+      {"UTF-16LE", utf16("<?xml version=\"1.0\"?>\r\n" + body), true},
+      {"UTF-16LE without declaration", utf16(body), false},
+      {"cut", ("<?xml version=\"1.0\"?>\r\n" + body).substr(0, 110), false},
+      {"ten megabytes", "<?xml version=\"1.0\"?>\r\n" + std::string(10 << 20, ' ') + "\r\n" + body, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(info, std::ios::binary | std::ios::trunc) << c.bytes;
+    CApp app;
+    ASSERT_TRUE(Start(app, unit));
+    EXPECT_TRUE(app.m_bDisconnected);
+    auto value = [&](int32_t id) {
+      CVariable* var = app.g_TitleData.FindVariableById(id);
+      return var ? var->m_strValue : WString(u"<none>");
+    };
+    auto* lesson = static_cast<CAssignableUnit*>(app.g_TitleData.m_pRoot->FindById(100));
+    if (c.preset) {
+      EXPECT_EQ(value(RVID_AICC_STUDENT_ID), u"S-17");
+      EXPECT_EQ(value(RVID_AICC_CREDIT), u"credit");
+      EXPECT_EQ(value(RVID_AICC_COURSE_ID), u"C&amp;1");
+      EXPECT_EQ(lesson->m_strSubmitTarget, u"https://lms.example/aicc");
+      EXPECT_TRUE(app.m_bWriteInteractions);
+      EXPECT_TRUE(app.m_bSenderDebug);
+      EXPECT_FALSE(app.m_bPromptRestore);
+      EXPECT_EQ(value(RVID_AICC_LESSON_LOCATION), u"");  // emptied by prompt_restore "no"
+    } else {
+      EXPECT_NE(value(RVID_AICC_STUDENT_ID), u"S-17");
+      EXPECT_FALSE(app.m_bSenderDebug);
+    }
+    // A value on the next line and an element with attributes set nothing.
+    EXPECT_NE(value(RVID_AICC_STUDENT_NAME), u"Nov\u00e1k, Kim");
+    EXPECT_NE(value(RVID_AICC_LESSON_STATUS), u"passed");
+    Close(app);
+  }
+}
+
+// The results file of a disconnected run: enciphered, in the private
+// results folder under the title's name; variables, the entered unit with
+// its time, score, status and location, and the test's interaction; the
+// sender's reader turns it into the requests for the unit's address.
+TEST_F(ViewerStart, DisconnectedRunWritesItsResultsFileAtClose) {
+  const std::string unit = CopyFixture("unit.qzt");
+  std::ofstream(titles_.GetPath() + "/ims_disconn.xml")
+      << "<?xml version=\"1.0\"?>\n<disconnectinfo>\n<metadata>\n<submitto>https://lms.example/aicc</submitto>\n"
+         "<cmi>\n<core>\n<student_id>S-17</student_id>\n<credit>credit</credit>\n</core>\n<evaluation>\n"
+         "<course_id>C1</course_id>\n<interactions>true</interactions>\n</evaluation>\n</cmi>\n</metadata>\n"
+         "</disconnectinfo>\n";
+  {
+    CApp app;
+    ASSERT_TRUE(Start(app, unit));
+    CPlate* root = app.g_TitleData.m_pRoot;
+    app.g_TitleData.FindVariableByName(u"Visits")->SetValue(u"\u0393\u03b5\u03b9\u03ac <3");
+    app.g_TitleData.FindVariableByName(u"Answer")->SetValue(u"yes");
+    auto* question = dynamic_cast<CObjQuestion*>(root->FindById(131));
+    question->m_nTimeSpent = 65;
+    static_cast<CAssignableUnit*>(root->FindById(100))->m_nTime2 = 125;
+    ASSERT_NE(g_pMainView->GoToPage(static_cast<CPlate*>(root->FindById(111)), 0, 0, 1), nullptr);
+    host_.Advance(3000);
+    host_.RunUntilIdle();
+    Close(app);
+  }
+  const std::string path = home_.GetPath() + "/data/Ostrabyte/Vendule/results/Unit Course.qzu";
+  std::u16string text;
+  ASSERT_EQ(ReadStoredFile(path, u"<?xml", &text), StoredFileRead::Ok);
+  const std::string plain = Utf16ToUtf8(text);
+  EXPECT_EQ(plain.rfind("<?xml version=\"1.0\" standalone=\"yes\"?>\r\n<variable>\r\n", 0), 0u) << plain;
+  EXPECT_NE(plain.find("  <name>Visits</name>\r\n  <value>\xce\x93\xce\xb5\xce\xb9\xce\xac &lt;3</value>\r\n"),
+            std::string::npos) << plain;
+  EXPECT_NE(plain.find("<assignableunit>\r\n  <id>"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("  <callback>https://lms.example/aicc</callback>\r\n  <course_id>C1</course_id>\r\n"
+                       "  <student_id>S-17</student_id>\r\n"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("  <lesson_location>111</lesson_location>\r\n  <exitau>true</exitau>\r\n</assignableunit>"),
+            std::string::npos) << plain;
+  EXPECT_NE(plain.find("  <interaction_id>_131</interaction_id>"), std::string::npos) << plain;  // a question without a name
+  EXPECT_NE(plain.find("  <type_of_interaction>fill-in</type_of_interaction>\r\n"
+                       "  <correct_response>yes</correct_response>\r\n  <student_response>yes</student_response>\r\n"
+                       "  <result>correct</result>"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("  <latency>00:01:05</latency>"), std::string::npos) << plain;
+  EXPECT_LT(plain.find("</variable>"), plain.find("<assignableunit>"));
+  EXPECT_LT(plain.find("</assignableunit>"), plain.find("<interaction>"));
+  WStringArray addresses, bodies;
+  EXPECT_GT(FormatLmsData(text, addresses, bodies), 0);
+  ASSERT_FALSE(addresses.empty());
+  EXPECT_EQ(addresses[0].Left(24), u"https://lms.example/aicc");
 }
 
 }  // namespace
