@@ -38,6 +38,8 @@ packages=(
   xdotool
   locales
   openssl
+  # Renders printed PDFs for the printing tests.
+  poppler-utils
   # A keyboard layout with dead keys for the input-method test.
   x11-xkb-utils
   # The desktop's mail hand-over, run for real by the mail tests.

@@ -20,6 +20,7 @@
 #include "runtime/WndProgressBar.h"
 #include "runtime/WndTestTimer.h"
 #include "shell/App.h"
+#include "shell/PagePrinting.h"
 
 namespace {
 
@@ -288,9 +289,7 @@ struct CActionHandler::View : IActionView {
     if (!app || !app->OpenDocumentFile(path)) return false;
     return app->g_TitleData.m_pRoot != nullptr;
   }
-  // The platform layer has no printer dialog: as when the learner cancels
-  // it, nothing is printed.
-  void PrintPages(IActionPageWindow*) override {}
+  void PrintPages(IActionPageWindow* page) override { ::PrintPages(handler->PageWindowOf(page)); }
   void ShowResultsDialog(const WString& results, const WString& title) override {
     CResultsDialog dialog(results, &title, view);
     dialog.DoModal();
