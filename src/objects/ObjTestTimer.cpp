@@ -64,12 +64,14 @@ void CObjTestTimer::SetCountDown(int32_t seconds) {
 
 bool CObjTestTimer::Tick() {
   if (m_bPaused) return false;
+  // The count stops at its end: down at 0, up at the timer's time (a time
+  // of 0 or below ends at once, at 0).
   if (CountsDown()) {
     if (m_nCurrentTime <= 0) m_nCurrentTime = m_nTimerTime;
-    if (m_nCurrentTime > INT32_MIN) --m_nCurrentTime;
+    if (m_nCurrentTime > 0) --m_nCurrentTime;
   } else {
     if (m_nCurrentTime > m_nTimerTime) m_nCurrentTime = 0;
-    if (m_nCurrentTime < INT32_MAX) ++m_nCurrentTime;
+    if (m_nCurrentTime < m_nTimerTime) ++m_nCurrentTime;
   }
   const bool up = CountsDown() ? m_nCurrentTime <= 0 : m_nCurrentTime >= m_nTimerTime;
   if (up) m_bPaused = 1;
@@ -77,7 +79,8 @@ bool CObjTestTimer::Tick() {
 }
 
 WString CObjTestTimer::FormatTime() const {
-  const int64_t s = m_nCurrentTime;
+  // A count never shows a time below 0.
+  const int64_t s = m_nCurrentTime > 0 ? m_nCurrentTime : 0;
   const int32_t f = m_nDisplayFormat;
   WString text;
   if (f & TIMERFORMAT_HOURS) text += WString::Format(u"%02d", int(s / 3600));

@@ -101,7 +101,7 @@ TEST_F(TestTimerTest, ArmingAndCounting) {
       timer.m_nTimerTime = time;
       timer.Arm();
       EXPECT_TRUE(timer.Tick()) << time << " " << type;
-      EXPECT_FALSE(timer.FormatTime().IsEmpty());
+      EXPECT_EQ(timer.FormatTime(), u"00:00:00") << time << " " << type;
     }
   }
   timer.m_nTimerType = TIMERTYPE_UP;
