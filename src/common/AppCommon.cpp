@@ -109,6 +109,13 @@ BOOL CAppCommon::GetTitleMessage(UINT id, WString& out, BOOL escape) const {
   return GetTitleMessageText(m_titleMessages, id, out, escape);
 }
 
+WString CAppCommon::TitleText(UINT id) {
+  WString text;
+  const CAppCommon* app = Instance();
+  if (!app || !app->GetTitleMessage(id, text, FALSE) || text.IsEmpty()) text = LoadResString(id);
+  return text;
+}
+
 void SetMainViewCloseHook(MainViewCloseHook hook) { g_closeHook = hook; }
 
 BOOL CreateFolderPath(const WString& path) {

@@ -49,6 +49,9 @@ class CAppCommon {
   BOOL LoadDefaultMessages();
   BOOL SetTitleMessage(UINT id, const WString& text);
   BOOL GetTitleMessage(UINT id, WString& out, BOOL escape) const;
+  // The title's text for message `id`, or the string table's when the title
+  // has none (or no application is running).
+  static WString TitleText(UINT id);
 
   CTitleData g_TitleData;
   WString m_strAppTitle;

@@ -75,6 +75,8 @@ int ConvertImageFile(const char16_t* source, const char16_t* destination, int wi
 size_t ReadFileInChunks(FILE* file, void* buffer, size_t count);
 size_t WriteFileInChunks(FILE* file, const void* buffer, size_t count);
 
+struct DibFile;
+
 class CBmp {
  public:
   static constexpr COLORREF kDefaultKey = 0x00FF00FF;
@@ -186,6 +188,10 @@ class CBmp {
   void ReplaceRaster(std::unique_ptr<DC> dc, std::shared_ptr<Bitmap> bitmap, std::shared_ptr<Bitmap> old);
   int LoadWithImageLibrary(const char16_t* path, const void* buffer, int size, int showError);
   int LoadGdiPlus(const char16_t* path);
+  // A BMP file (path, or buffer and size) through the picture type's own
+  // reader, into the memory DC that exists.
+  int LoadDibFile(const char16_t* path, const void* buffer, int size);
+  int CreateFromDibFile(DibFile& dib);
 };
 
 // Shows one of the picture messages (string id, optional argument) in a

@@ -5,6 +5,8 @@
 #include <iterator>
 
 #include "media/Bmp.h"
+#include "media/DibFile.h"
+#include "media/imagelib/ImageLib.h"
 #include "media/PictureDecoder.h"
 #include "media/PictureResources.h"
 #include "platform/sys/FilePath.h"
@@ -17,8 +19,9 @@ uint32_t U32(const void* p) {
   return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
 }
 
-// Largest BMP pixel block read (bytes).
-constexpr uint64_t kMaxBmpBits = uint64_t(1) << 28;
+// Largest BMP file read: the rows of the largest picture at 32 bits, and
+// room for headers and a colour table.
+constexpr uint64_t kMaxBmpFile = (uint64_t(1) << 28) + (uint64_t(1) << 20);
 
 struct FileCloser {
   void operator()(FILE* f) const {
@@ -34,13 +37,16 @@ File OpenForReading(const char16_t* path) {
   return File(std::fopen(native.path.c_str(), "rb"));
 }
 
-bool ReadWholeFile(const char16_t* path, std::vector<uint8_t>* out) {
+bool ReadWholeFile(const char16_t* path, std::vector<uint8_t>* out, uint64_t limit = UINT64_MAX) {
   File f = OpenForReading(path);
   if (!f) return false;
   std::vector<uint8_t> bytes;
   uint8_t chunk[65536];
   size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) {
+    if (bytes.size() + n > limit) return false;
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  }
   if (std::ferror(f.get())) return false;
   *out = std::move(bytes);
   return true;
@@ -51,15 +57,6 @@ bool ReadWholeFile(const char16_t* path, std::vector<uint8_t>* out) {
 int DibEntries(const BITMAPINFOHEADER& h) {
   if (h.biClrUsed) return int(std::min<DWORD>(h.biClrUsed, 256));
   switch (h.biBitCount) {
-    case 1: return 2;
-    case 4: return 16;
-    case 8: return 256;
-    default: return 0;
-  }
-}
-
-int FullEntries(int bitCount) {
-  switch (bitCount) {
     case 1: return 2;
     case 4: return 16;
     case 8: return 256;
@@ -111,6 +108,12 @@ int CBmp::LoadWithImageLibrary(const char16_t* path, const void* buffer, int siz
     return 0;
   };
   DecodedPicture picture = DecodePicture(path, buffer, size, flags);
+  if (picture.status >= ImageErrBmpBitCount && picture.status <= ImageErrBmpCompression) {
+    // A BMP file of a kind the library does not read (other depths, bit
+    // fields, newer headers) is read by the picture type's own reader.
+    if (LoadDibFile(path, buffer, size)) return 1;
+    return fail();
+  }
   if (picture.status != 69 || picture.dib.size() < kPictureDibRows) return fail();
   BITMAPINFOHEADER header;
   std::memcpy(&header, picture.dib.data(), sizeof header);
@@ -143,6 +146,20 @@ int CBmp::LoadWithImageLibrary(const char16_t* path, const void* buffer, int siz
   m_cx = m_bMasked ? bitmap->Width() / 2 : bitmap->Width();
   m_cy = bitmap->Height();
   return 1;
+}
+
+int CBmp::LoadDibFile(const char16_t* path, const void* buffer, int size) {
+  std::vector<uint8_t> file;
+  const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+  size_t count = buffer && size > 0 ? size_t(size) : 0;
+  if (!bytes) {
+    if (!ReadWholeFile(path, &file, kMaxBmpFile)) return 0;
+    bytes = file.data();
+    count = file.size();
+  }
+  DibFile dib;
+  if (!ReadDibFile(bytes, count, &dib)) return 0;
+  return CreateFromDibFile(dib);
 }
 
 HENHMETAFILE CBmp::LoadMetafile(const char16_t* path, const void* buffer, int size) {
@@ -257,51 +274,37 @@ int CBmp::ReadBmpFile(const char16_t* path) {
     ShowPictureMessage(32001, WString(path ? path : u""));
     return 0;
   }
-  BITMAPFILEHEADER file;
-  BITMAPINFOHEADER header;
-  if (std::fread(&file, 1, sizeof file, f.get()) != sizeof file ||
-      std::fread(&header, 1, sizeof header, f.get()) != sizeof header)
-    return 0;
-  if (header.biSize < sizeof header || header.biWidth <= 0 || header.biHeight == 0 ||
-      header.biHeight == INT32_MIN)
-    return 0;
-  // A longer header (version 4 or 5) is skipped up to its colour table.
-  if (header.biSize > sizeof header && std::fseek(f.get(), long(sizeof file + header.biSize), SEEK_SET) != 0)
-    return 0;
-  header.biSize = sizeof header;
-  // Bit-field masks stand where a colour table would.
-  const bool fields = header.biCompression == BI_BITFIELDS && (header.biBitCount == 16 || header.biBitCount == 32);
-  const int full = fields ? 3 : FullEntries(header.biBitCount);
-  // Never more entries than the depth has room for.
-  const int toRead = fields ? 3 : std::min(header.biClrUsed ? int(header.biClrUsed & 0xFFFF) : full, full);
-  std::vector<RGBQUAD> colours(size_t(full), RGBQUAD{});
-  if (toRead > 0 && std::fread(colours.data(), 4, size_t(toRead), f.get()) != size_t(toRead)) return 0;
-  std::unique_ptr<DC> screen = DC::CreateScreen();
-  if (toRead < full) {
-    std::vector<PALETTEENTRY> system(size_t(full - toRead), PALETTEENTRY{});
-    screen->GetSystemPaletteEntries(UINT(toRead), UINT(full - toRead), system.data());
-    for (int i = toRead; i < full; ++i) {
-      const PALETTEENTRY& e = system[size_t(i - toRead)];
-      colours[size_t(i)] = RGBQUAD{e.peBlue, e.peGreen, e.peRed, 0};
-    }
-  }
-  if (file.bfOffBits && std::fseek(f.get(), long(file.bfOffBits), SEEK_SET) != 0) return 0;
-  const uint64_t rows = uint64_t(Bitmap::DibRowBytes(header.biWidth, header.biBitCount)) *
-                        uint64_t(std::abs(int64_t(header.biHeight)));
-  uint64_t bitsSize = header.biSizeImage ? header.biSizeImage : rows;
-  // Uncompressed rows are read whole whatever the header's image size says.
-  if (header.biCompression == BI_RGB || header.biCompression == BI_BITFIELDS) bitsSize = std::max(bitsSize, rows);
-  if (bitsSize == 0 || bitsSize > kMaxBmpBits) return 0;
-  std::vector<uint8_t> bits(static_cast<size_t>(bitsSize));
-  if (ReadFileInChunks(f.get(), bits.data(), bits.size()) == 0) return 0;
+  // The file's own size bounds what is read: a header cannot make the reader
+  // allocate more than the file holds.
+  if (std::fseek(f.get(), 0, SEEK_END) != 0) return 0;
+  const long length = std::ftell(f.get());
+  if (length <= 0 || uint64_t(length) > kMaxBmpFile || std::fseek(f.get(), 0, SEEK_SET) != 0) return 0;
+  std::vector<uint8_t> bytes(static_cast<size_t>(length));
+  if (ReadFileInChunks(f.get(), bytes.data(), bytes.size()) == 0) return 0;
   f.reset();
-  return CreateFromDib(screen.get(), header, colours.data(), full, bits.data(), bits.size());
+  DibFile dib;
+  if (!ReadDibFile(bytes.data(), bytes.size(), &dib)) return 0;
+  return CreateFromDibFile(dib);
+}
+
+int CBmp::CreateFromDibFile(DibFile& dib) {
+  std::unique_ptr<DC> screen = DC::CreateScreen();
+  // Entries that a short colour table lacks come from the system palette.
+  const int full = dib.FullColourCount(), have = int(dib.colours.size());
+  if (full > have) {
+    std::vector<PALETTEENTRY> system(size_t(full - have), PALETTEENTRY{});
+    screen->GetSystemPaletteEntries(UINT(have), UINT(full - have), system.data());
+    for (const PALETTEENTRY& e : system) dib.colours.push_back(RGBQUAD{e.peBlue, e.peGreen, e.peRed, 0});
+    dib.header.biClrUsed = DWORD(full);
+  }
+  return CreateFromDib(screen.get(), dib.header, dib.colours.data(), int(dib.colours.size()), dib.bits.data(),
+                       dib.bits.size());
 }
 
 int CBmp::CreateFromDib(DC* screen, const BITMAPINFOHEADER& header, const RGBQUAD* colours, int colourCount,
                         const void* bits, size_t bitsSize) {
   std::shared_ptr<Palette> previous;
-  if (g_bPaletteDevice == 1 && !g_hSharedPalette && colourCount > 0) {
+  if (g_bPaletteDevice == 1 && !g_hSharedPalette && colourCount > 0 && header.biBitCount <= 8) {
     std::vector<PALETTEENTRY> entries;
     for (int i = 0; i < std::min(colourCount, 256); ++i)
       entries.push_back(PALETTEENTRY{colours[i].rgbRed, colours[i].rgbGreen, colours[i].rgbBlue, 0});

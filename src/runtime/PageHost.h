@@ -6,6 +6,10 @@
 #pragma once
 #include "platform/types/Types.h"
 
+namespace ui {
+class Window;
+}
+
 class IPageHost {
  public:
   virtual ~IPageHost() = default;
@@ -14,8 +18,9 @@ class IPageHost {
   virtual void SetScrollSizes(int cx, int cy) = 0;
   virtual POINT GetScrollPosition() const = 0;
   virtual void ScrollToPosition(POINT position) = 0;
-  // Shows the learner-name dialog modally; true when it ended with OK.
-  virtual bool AskLearnerName() = 0;
+  // Shows the learner-name dialog modally over `page`; true when it ended
+  // with OK.
+  virtual bool AskLearnerName(ui::Window* page) = 0;
   // A page window shown in a pane of a frame set leaves scrolling and
   // centring to the frame set.
   virtual bool IsFrameSet() const { return false; }

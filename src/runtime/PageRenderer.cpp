@@ -8,6 +8,7 @@
 #include "objects/CWObject.h"
 #include "objects/ObjText.h"
 #include "platform/richtext/TerKit.h"
+#include "runtime/FormWindows.h"
 #include "runtime/ResourcePicture.h"
 #include "runtime/WndButton.h"
 #include "runtime/WndImage.h"
@@ -108,6 +109,10 @@ void RenderPageToDC(DC* dest, CWndPage* live, CPlate* page, int width, int heigh
           break;
         case CONTENT_BUTTON:
           CWndButton::DrawStatic(live, dc, cw, page, ox, oy);
+          break;
+        case CONTENT_FORMBASE:
+        case CONTENT_MENU:
+          DrawFormOrMenuStatic(live, dc, cw, page, ox, oy);
           break;
         default:
           // Kinds without a window class yet draw nothing.

@@ -115,6 +115,17 @@ void DrawTextBlockFrame(DC& dc, const RECT& all, int outline, COLORREF outlineCo
   dc.FillSolidRect(RECT{in.right - border, in.top, in.right, in.bottom}, c);
 }
 
+void DrawTextBlockBackground(DC& dc, const RECT& all, const TextBlockLook& look, DC* under, POINT underAt) {
+  if (look.showUnder && under) dc.BitBlt(all.left, all.top, all.Width(), all.Height(), under, underAt.x, underAt.y, SRCCOPY);
+  if (look.background != kNoColor) dc.FillSolidRect(all, dc.GetNearestColor(look.background));
+  DrawTextBlockFrame(dc, all, look.outline, look.outlineColour, look.border, look.borderColour, look.borderKind);
+}
+
+void DrawTextArea(DC& area, int width, int height, DC& background, POINT from, HWND control) {
+  area.BitBlt(0, 0, width, height, &background, from.x, from.y, SRCCOPY);
+  TerRenderToBackground(control, &area, 1);
+}
+
 void RenderTextObject(DC& dc, CObjText* text, CPlate* page, int x, int y, HWND control,
                       const std::vector<CBaseObject*>* pageObjects, HWND windowControl, const WString* wideCopy) {
   if (!text) return;
@@ -141,29 +152,35 @@ void RenderTextObject(DC& dc, CObjText* text, CPlate* page, int x, int y, HWND c
   work->PatBlt(0, 0, width, height, WHITENESS);
   const RECT all{0, 0, width, height};
 
-  // 3, 4. Outline and border.
+  // 3, 4, 5. What lies under the block (the page picture shows through
+  // without a colour), the colour, outline and border: as the window draws
+  // them.
   const int outline = text->m_bOutline ? 1 : 0;
   const int b = std::max(text->m_nBorderSize, 0);
-  DrawTextBlockFrame(*work, all, outline, text->m_crOutline, b, text->m_crBorder,
-                     text->m_nTextFlags & TEXTFLAG_BORDERMASK);
+  TextBlockLook look;
+  look.background = text->m_crBackground;
+  look.showUnder = text->m_crBackground == kNoColor || (text->m_nTextFlags & TEXTFLAG_WRAPOBJECTS);
+  look.outline = outline;
+  look.outlineColour = text->m_crOutline;
+  look.border = b;
+  look.borderColour = text->m_crBorder;
+  look.borderKind = text->m_nTextFlags & TEXTFLAG_BORDERMASK;
+  DrawTextBlockBackground(*work, all, look, &dc, POINT{x, y});
   const int e = outline + b;
 
-  // 5. The background: the page picture shows through without a colour.
-  if (text->m_crBackground == kNoColor)
-    work->BitBlt(e, e, width - 2 * e, height - 2 * e, &dc, x + e, y + e, SRCCOPY);
-  else
-    work->FillSolidRect(RECT{e, e, width - e, height - e}, dc.GetNearestColor(text->m_crBackground));
-
-  // 6. The text into the control.
+  // 6. The text into the control, in the page's font and text colour (the
+  // colour of RTF text without one of its own, as in the window), with the
+  // window's scroll bar.
+  LOGFONTW font{};
+  COLORREF color = 0;
+  const bool hasFont = page && page->GetFont(&font, &color);
+  const UINT style = (font.lfWeight >= 700 ? TER_STYLE_BOLD : 0) | (font.lfItalic ? TER_STYLE_ITALIC : 0) |
+                     (font.lfUnderline ? TER_STYLE_UNDERLINE : 0);
+  SetTerDefaultFont(control, hasFont && font.lfFaceName[0] ? Utf16ToUtf8(font.lfFaceName).c_str() : "Arial",
+                    hasFont ? std::abs(MulDiv(font.lfHeight, 72, 96)) : 10, hasFont ? style : 0,
+                    hasFont ? font.lfCharSet : 0, color, 0);
+  TerSetScroll(control, (text->m_nTextFlags & TEXTFLAG_VERTICALSCROLL) ? 1 : 0);
   if (!CObjText::IsRtfText(chosen.data(), int(chosen.size()))) {
-    LOGFONTW font{};
-    COLORREF color = 0;
-    if (page && page->GetFont(&font, &color) && font.lfHeight != 0) {
-      const UINT style = (font.lfWeight >= 700 ? TER_STYLE_BOLD : 0) | (font.lfItalic ? TER_STYLE_ITALIC : 0) |
-                         (font.lfUnderline ? TER_STYLE_UNDERLINE : 0);
-      SetTerDefaultFont(control, Utf16ToUtf8(font.lfFaceName).c_str(), std::abs(MulDiv(font.lfHeight, 72, 96)),
-                        style, font.lfCharSet, color, 1);
-    }
     SetTerBuffer(control, stored.data(), int(stored.size()));
     if (chosen != stored) {
       if (ui::Window* w = ui::Window::FromHandle(control)) w->SendMessage(EM_SETSEL, 0, LPARAM(-1));
@@ -180,6 +197,9 @@ void RenderTextObject(DC& dc, CObjText* text, CPlate* page, int x, int y, HWND c
     TerQuickRepaint(control);
   }
 
+  // A live window's text shows where the learner scrolled it.
+  if (IsTerControl(windowControl)) TerSetScrollPos(control, TerGetScrollPos(windowControl));
+
   // 8. The text over its background.
   const int inset = e + std::max(text->m_nMarginSize, 0);
   const int tw = width - 2 * inset, th = height - 2 * inset;
@@ -188,8 +208,7 @@ void RenderTextObject(DC& dc, CObjText* text, CPlate* page, int x, int y, HWND c
     if (area) {
       std::unique_ptr<DC> areaDC = DC::CreateMemory(&dc);
       areaDC->SelectBitmap(area);
-      areaDC->BitBlt(0, 0, tw, th, work.get(), inset, inset, SRCCOPY);
-      TerRenderToBackground(control, areaDC.get(), 1);
+      DrawTextArea(*areaDC, tw, th, *work, POINT{inset, inset}, control);
       work->BitBlt(inset, inset, tw, th, areaDC.get(), 0, 0, SRCCOPY);
     }
   }

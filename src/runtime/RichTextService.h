@@ -34,6 +34,26 @@ void DrawFrameBevel(DC& dc, const RECT& rect, int width, int red, int green, int
 void DrawTextBlockFrame(DC& dc, const RECT& all, int outline, COLORREF outlineColour, int border,
                         COLORREF borderColour, uint32_t borderKind);
 
+// A text block's picture without its text, `all` being the whole block: what
+// lies under it (`under` at `underAt`, when it has no background colour or
+// wraps), its background colour, then its frame (as DrawTextBlockFrame).
+struct TextBlockLook {
+  COLORREF background = kNoColor;
+  bool showUnder = true;  // copy what lies under the block first
+  int outline = 0;
+  COLORREF outlineColour = kNoColor;
+  int border = 0;
+  COLORREF borderColour = kNoColor;
+  uint32_t borderKind = 0;
+};
+void DrawTextBlockBackground(DC& dc, const RECT& all, const TextBlockLook& look, DC* under, POINT underAt);
+
+// The text area of a block: `background`'s part at `from` as its ground,
+// then the control's text and scroll bar over it, into `area` (a picture of
+// the text area's size). The one way a block's text is drawn, for its window
+// and without one.
+void DrawTextArea(DC& area, int width, int height, DC& background, POINT from, HWND control);
+
 // Draws a text block at (x, y) of `dc` through `control`, a hidden control
 // sized to the block's text area. `windowControl` is the control of the
 // block's text window when the page has one (its current document is

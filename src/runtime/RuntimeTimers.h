@@ -15,3 +15,6 @@ constexpr UINT kStepMs = 10;
 
 // Whether a title id can be a timer id without meeting the runtime's own.
 inline bool IsTitleTimerId(int32_t id) { return id != 0 && (id < 0x7FFFFF00 && id > -0x7FFFFF00); }
+constexpr UINT kTimerMenuCloseChild = 0x7FFFFF20u;  // menu window and pop-ups: close the open pop-up
+constexpr UINT kTimerMenuClosePopup = 0x7FFFFF21u;  // pop-up: close itself and those above
+constexpr UINT kMenuCloseMs = 1000;

@@ -24,7 +24,9 @@
 #include "runtime/PageRenderer.h"
 #include "runtime/ResourcePicture.h"
 #include "runtime/RuntimeTimers.h"
+#include "runtime/FormWindows.h"
 #include "runtime/WndButton.h"
+#include "runtime/WndMenu.h"
 #include "runtime/WndImage.h"
 #include "runtime/WndObject.h"
 #include "runtime/WndText.h"
@@ -351,7 +353,7 @@ bool CWndPage::StopsAtNamePrompt(CPlate* page) {
   auto* test = dynamic_cast<CTest*>(CPlate::GetEnclosingTest(page));
   // A view without a name dialog cannot ask: the test goes on without a name.
   IPageHost* host = GetHost();
-  if (!host || host->AskLearnerName()) return false;
+  if (!host || host->AskLearnerName(this)) return false;
   // Cancelled: the test's cancel action runs, without the checks of a page
   // change.
   if (view_) {
@@ -523,6 +525,11 @@ CWndObject* CWndPage::CreateObjectWindow(CCWObject* object) {
       window = std::move(w);
       break;
     }
+    case CONTENT_FORMBASE:
+    case CONTENT_MENU:
+      window = CreateFormOrMenuWindow(this, object);
+      ok = window ? 1 : 0;
+      break;
     default:
       // Kinds without a window class yet show nothing.
       break;
@@ -905,6 +912,7 @@ void CWndPage::GetVisitedState(CBaseObject* container, int32_t& state,
 void CWndPage::UpdateVisitedIndicators() {
   std::unordered_map<const CBaseObject*, int32_t> cache;
   for (CWndObject* w : windows_) {
+    if (auto* menu = dynamic_cast<CWndMenu*>(w)) menu->RefreshVisitedStates();
     auto* button = dynamic_cast<CWndButton*>(w);
     if (!button) continue;
     auto* object = dynamic_cast<CObjButton*>(w->GetObject());

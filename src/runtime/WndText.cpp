@@ -276,11 +276,15 @@ int CWndText::UpdateBackground() {
       under = host->GetRenderBitmap();
       at = POINT{r.left - host->Inset(), r.top - host->Inset()};
     }
-    if ((backgroundBrush_ == kNoColor || Wraps()) && under && under->m_pDC)
-      dc->BitBlt(0, 0, w, h, under->m_pDC.get(), at.x, at.y, SRCCOPY);
-    if (backgroundBrush_ != kNoColor) dc->FillSolidRect(RECT{0, 0, w, h}, dc->GetNearestColor(backgroundBrush_));
-    DrawTextBlockFrame(*dc, RECT{0, 0, w, h}, outline_, outlineBrush_, borderWidth_, borderBrush_,
-                       text->m_nTextFlags & TEXTFLAG_BORDERMASK);
+    TextBlockLook look;
+    look.background = backgroundBrush_;
+    look.showUnder = backgroundBrush_ == kNoColor || Wraps();
+    look.outline = outline_;
+    look.outlineColour = outlineBrush_;
+    look.border = borderWidth_;
+    look.borderColour = borderBrush_;
+    look.borderKind = text->m_nTextFlags & TEXTFLAG_BORDERMASK;
+    DrawTextBlockBackground(*dc, RECT{0, 0, w, h}, look, under && under->m_pDC ? under->m_pDC.get() : nullptr, at);
     params_.x = params_.y = params_.backgroundX = params_.backgroundY = g;
     params_.backgroundDC = dc;
     TerUpdateBackground(params_.control, dc, g, g, page_ && page_->GetPage() ? page_->GetPage()->GetBackColor() : 0);
@@ -289,8 +293,7 @@ int CWndText::UpdateBackground() {
   if (!textPicture_.m_pDC && tw > 0 && th > 0) {
     textStamp_ = 0;
     if (textPicture_.Create(tw, th) && textPicture_.m_pDC && objectPicture_.m_pDC && IsTerControl(params_.control)) {
-      textPicture_.m_pDC->BitBlt(0, 0, tw, th, objectPicture_.m_pDC.get(), g, g, SRCCOPY);
-      TerRenderToBackground(params_.control, textPicture_.m_pDC.get(), 0);
+      DrawTextArea(*textPicture_.m_pDC, tw, th, *objectPicture_.m_pDC, POINT{g, g}, params_.control);
       textStamp_ = TerGetRenderStamp(params_.control);
       textInset_ = g;
     }
@@ -314,9 +317,8 @@ void CWndText::Draw(DC* dc, int x, int y, int flag) {
     c = Inset();
     const uint64_t stamp = TerGetRenderStamp(params_.control);
     if (stamp != textStamp_ || c != textInset_) {
-      textPicture_.m_pDC->BitBlt(0, 0, textPicture_.m_cx, textPicture_.m_cy, objectPicture_.m_pDC.get(), c, c,
-                                 SRCCOPY);
-      TerRenderToBackground(params_.control, textPicture_.m_pDC.get(), 0);
+      DrawTextArea(*textPicture_.m_pDC, textPicture_.m_cx, textPicture_.m_cy, *objectPicture_.m_pDC, POINT{c, c},
+                   params_.control);
       textStamp_ = stamp;
       textInset_ = c;
     }

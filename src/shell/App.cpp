@@ -126,12 +126,10 @@ bool CApp::InitInstance(const std::vector<std::string>& args) {
   }
   if (!g_TitleData.m_pRoot) return false;
   // The title's own radio-button and check-box pictures replace the
-  // defaults.
+  // standard look where the title marks them.
   const CPlate* root = g_TitleData.m_pRoot;
-  if (IsRealPointer(root->m_pRadioOnCustom) || IsRealPointer(root->m_pRadioOffCustom))
-    LoadRadioButtonImages(g_TitleData);
-  if (IsRealPointer(root->m_pCheckOnCustom) || IsRealPointer(root->m_pCheckOffCustom))
-    LoadCheckBoxImages(g_TitleData);
+  if (root->m_bCustomRadio) LoadRadioButtonImages(g_TitleData);
+  if (root->m_bCustomCheckBox) LoadCheckBoxImages(g_TitleData);
   if (m_bPackaged) {
     g_TitleData.m_pageList.clear();
     g_TitleData.GetPageList(nullptr, nullptr, 1, false);

@@ -12,6 +12,7 @@
 #include "runtime/WndObject.h"
 #include "actions/RunActionRecord.h"
 #include "runtime/WndPage.h"
+#include "shell/NameDialog.h"
 
 CKestraView* g_pMainView = nullptr;
 
@@ -43,6 +44,11 @@ CKestraView::CKestraView(bool registerAsMain) : m_bMain(registerAsMain) {
 CKestraView::~CKestraView() {
   DeletePageWindow();
   if (m_bMain && g_pMainView == this) g_pMainView = nullptr;
+}
+
+bool CKestraView::AskLearnerName(ui::Window* page) {
+  CNameDialog dialog(page ? page : this);
+  return dialog.DoModal() == IDOK;
 }
 
 bool CKestraView::CreateView(ui::Window* frame) {

@@ -68,7 +68,7 @@ class CKestraView : public ui::ScrollView, public IPageHost {
   // There is no learner-name dialog yet: nothing can be cancelled, so a test
   // that asks for the name goes on without one (answering "cancelled" would
   // end every such test before its first page).
-  bool AskLearnerName() override { return true; }
+  bool AskLearnerName(ui::Window* page) override;
   // The scroll sizes follow the page shown; `toOrigin` also scrolls back to
   // the page's top left corner (a page was loaded).
   void UpdateScrollSizes(bool toOrigin);

@@ -13,6 +13,7 @@
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/SystemMetrics.h"
 #include "shell/App.h"
+#include "shell/Bookmark.h"
 #include "shell/KestraView.h"
 #include "shell/PreviewWnd.h"
 #include "shell/SplashDlg.h"
@@ -95,62 +96,16 @@ void CMainFrame::CompleteClose() {
 
 namespace {
 
-// Texts a title may replace.
-WString TitleText(UINT id) {
-  WString text;
-  CApp* app = CApp::Get();
-  if (!app || !app->GetTitleMessage(id, text, FALSE) || text.IsEmpty()) text = LoadResString(id);
-  return text;
-}
-
-constexpr UINT kAddBookmark = 2000;
-constexpr UINT kEditBookmarks = 2001;
-constexpr UINT kFirstBookmark = 2002;
-constexpr UINT kLastBookmark = 2200;
-constexpr UINT kAbout = 57664;
 constexpr UINT kFileNew = 57600;
 constexpr UINT kFileOpen = 57601;
 constexpr UINT kFileSave = 57603;
-constexpr uint32_t kTitleFlagNoBookmarks = 0x10;
 
 }  // namespace
 
-void CMainFrame::LoadBookmarks() {
-  m_hBookmarksMenu.RemoveAll();
-  m_nBookmarks = 0;
-  m_hBookmarksMenu.AppendMenu(ui::MF_STRING, kAddBookmark, TitleText(32475));
-  ui::Menu* system = ui::GetSystemMenu(this);
-  if (!system) return;
-  CApp* app = CApp::Get();
-  const bool noBookmarks = app && (app->g_TitleData.m_nTitleFlags & kTitleFlagNoBookmarks);
-  if (noBookmarks) {
-    while (system->GetMenuItemCount() > m_nSysMenuItems)
-      system->RemoveMenu(UINT(system->GetMenuItemCount() - 1), ui::MF_BYPOSITION);
-    system->AppendMenu(ui::MF_STRING, kAbout, LoadResString(208));
-  } else if (system->GetMenuItemCount() == m_nSysMenuItems) {
-    system->AppendMenu(ui::MF_STRING, kAbout, LoadResString(208));
-    system->AppendMenu(ui::MF_SEPARATOR, 0, WString());
-    system->AppendMenu(ui::MF_POPUP, 0, TitleText(32477), &m_hBookmarksMenu);
-  }
-}
-
-void CMainFrame::UpdateCommands() {
-  CApp* app = CApp::Get();
-  const bool loaded = app && app->g_TitleData.m_pRoot;
-  const UINT on = loaded ? ui::MF_ENABLED : ui::MF_GRAYED;
-  m_hBookmarksMenu.EnableMenuItem(kAddBookmark, on);
-  m_hBookmarksMenu.EnableMenuItem(kEditBookmarks, loaded && m_nBookmarks > 0 ? ui::MF_ENABLED : ui::MF_GRAYED);
-  for (int i = 0; i < m_nBookmarks && kFirstBookmark + i <= kLastBookmark; ++i)
-    m_hBookmarksMenu.EnableMenuItem(kFirstBookmark + i, on);
-}
-
 void CMainFrame::OnSysCommand(UINT id, LPARAM lParam) {
-  if (id == kAddBookmark || id == kEditBookmarks || (id >= kFirstBookmark && id <= kLastBookmark)) {
-    // The bookmark commands themselves belong to the bookmarks feature.
-    return;
-  }
-  if (id == kAbout) {
-    PostMessage(WM_COMMAND, kAbout, 0);
+  if (OnBookmarkCommand(id)) return;
+  if (id == kAboutCommand) {
+    PostMessage(WM_COMMAND, kAboutCommand, 0);
     return;
   }
   Window::OnSysCommand(id, lParam);
@@ -159,6 +114,7 @@ void CMainFrame::OnSysCommand(UINT id, LPARAM lParam) {
 BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM) {
   CApp* app = CApp::Get();
   if (!app) return FALSE;
+  if (OnBookmarkCommand(LOWORD(uint32_t(wParam)))) return TRUE;
   switch (LOWORD(uint32_t(wParam))) {
     case kFileNew:
       app->OnFileNew();
@@ -168,7 +124,7 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM) {
       return TRUE;
     case kFileSave:
       return TRUE;
-    case kAbout:
+    case kAboutCommand:
       app->OnAppAbout();
       return TRUE;
     default:

@@ -3,6 +3,7 @@
 // and ends the message loop when it is destroyed.
 #pragma once
 #include <memory>
+#include <vector>
 
 #include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"
@@ -11,6 +12,8 @@ class CKestraView;
 class CPreviewWnd;
 class CSplashDlg;
 class CRes;
+class CBookmark;
+class CPlate;
 
 class CMainFrame : public ui::Window {
  public:
@@ -38,16 +41,35 @@ class CMainFrame : public ui::Window {
   CSplashDlg* GetPictureDlg() const { return m_pPictureDlg.get(); }
   bool IsClosePending() const { return m_bClosePending; }
 
-  // Rebuilds the bookmarks popup ("Add Bookmark", then the title's
-  // bookmarks) and, the first time, appends About and the popup to the
-  // system menu.
+  // Commands of the system menu.
+  static constexpr UINT kAddBookmark = 2000;
+  static constexpr UINT kEditBookmarks = 2001;
+  // The bookmark at index i is kFirstBookmark + i; only up to kLastBookmark.
+  static constexpr UINT kFirstBookmark = 2002;
+  static constexpr UINT kLastBookmark = 2200;
+  static constexpr UINT kAboutCommand = 57664;
+
+  // Rebuilds the bookmark list and the bookmarks popup ("Add Bookmark",
+  // "Edit Bookmarks...", a separator and the bookmarks) from the profile
+  // and, the first time, appends About and the popup to the system menu.
   void LoadBookmarks();
+  // Writes the bookmark list to the profile, removing entries behind it.
+  void SaveBookmarks();
+  // Bookmarks the page shown (a random test's first page, under the test's
+  // name).
+  void OnAddBookmark();
+  // Runs the edit dialog on the list; saves and reloads on OK.
+  void OnEditBookmarks();
+  // Shows the pages of the bookmark of command `id`.
+  void OnGoToBookmark(UINT id);
+  // "Bookmarks-<file>(<title>)", or "Bookmarks-(<title>)" for a title
+  // without a file of its own.
+  WString BookmarksSection() const;
+  const std::vector<std::unique_ptr<CBookmark>>& GetBookmarks() const { return m_arrBookmarks; }
   // Enables the bookmark commands as a title is loaded or not (idle time).
   void UpdateCommands();
   ui::Menu* GetBookmarksMenu() { return &m_hBookmarksMenu; }
   int GetSysMenuItems() const { return m_nSysMenuItems; }
-  // Bookmarks of the title (filled by the bookmarks feature).
-  int m_nBookmarks = 0;
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -61,6 +83,11 @@ class CMainFrame : public ui::Window {
 
  private:
   LRESULT OnPageLoaded(WPARAM fromPage, LPARAM centre);
+  // Runs a bookmark command; false for other ids.
+  bool OnBookmarkCommand(UINT id);
+  // The page a bookmark keeps for `page`: the first page of a test whose
+  // pages are drawn at random (and the test's name), else the page itself.
+  static CPlate* BookmarkPage(CPlate* page, WString* name);
   // The picture "intro.bmp" / "outro.bmp" of the program folder shown for
   // 3 seconds; false when there is none or it cannot be shown.
   bool ShowPicture(const char* file);
@@ -77,6 +104,7 @@ class CMainFrame : public ui::Window {
   bool m_bClosePending = false;
   RECT m_rcViewPlacement{};
   ui::Window* m_pViewParent = nullptr;
+  std::vector<std::unique_ptr<CBookmark>> m_arrBookmarks;
   ui::Menu m_hBookmarksMenu;
   int m_nSysMenuItems = 0;
   bool m_bClosing = false;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -228,14 +229,68 @@ TEST(GifDecode, HostileCodes) {
   EXPECT_EQ(big.Index(63, 79), (64 * 80 - 1) % 256);
 }
 
+// A file cut anywhere: the first picture comes out with the whole file's size
+// and every decoded pixel as the whole file has it (the rest stays 0); the
+// animation, which needs every block up to the trailer, is refused.
 TEST(GifDecode, TruncatedAtEveryOffset) {
   const Bytes file = ReadBytes(FixturePath("gif/anim.gif"));
   ASSERT_FALSE(file.empty());
+  const Decoded whole = Decode(file, ImageFlagMask);
+  ASSERT_EQ(whole.status, ImageDone);
+  size_t firstDone = file.size();
   for (size_t n = 0; n < file.size(); ++n) {
+    SCOPED_TRACE(n);
     const Bytes cut(file.begin(), file.begin() + long(n));
-    Decode(cut, ImageFlagMask);
-    Decode(cut, ImageFlagMask | ImageFlagKeepBlocks);
+    const Decoded d = Decode(cut, ImageFlagMask);
+    if (d.status == ImageDone) {
+      firstDone = std::min(firstDone, n);
+      ASSERT_EQ(d.width, whole.width);
+      ASSERT_EQ(d.height, whole.height);
+      ASSERT_EQ(d.rows.size(), whole.rows.size());
+      for (size_t i = 0; i < d.rows.size(); ++i) {
+        if (d.rows[i] != 0) {
+          ASSERT_EQ(d.rows[i], whole.rows[i]) << "byte " << i;
+        }
+      }
+    } else {
+      ASSERT_TRUE(d.status == ImageErrRead || d.status == ImageErrSignature) << d.status;
+      ASSERT_EQ(firstDone, file.size()) << "a longer cut failed after a shorter one decoded";
+    }
+    const Decoded all = Decode(cut, ImageFlagMask | ImageFlagKeepBlocks);
+    ASSERT_NE(all.status, ImageDone);
+    ASSERT_TRUE(all.records.empty());
   }
+  EXPECT_LT(firstDone, file.size());
+}
+
+// Every frame costs memory however small it is: an animation of more frames
+// than a player shows is refused before it is built, one at the limit loads.
+TEST(GifDecode, AnimationFrameCountIsCapped) {
+  auto frames = [](int count) {
+    Bytes b = Header(1, 1, 1);
+    Bytes frame;
+    Image(frame, 0, 0, 1, 1);
+    ImageData(frame, 2, {1});
+    b.reserve(b.size() + frame.size() * size_t(count) + 1);
+    for (int i = 0; i < count; ++i) b.insert(b.end(), frame.begin(), frame.end());
+    b.push_back(';');
+    return b;
+  };
+  const Decoded ok = Decode(frames(16384), ImageFlagKeepBlocks);
+  ASSERT_EQ(ok.status, ImageDone);
+  EXPECT_EQ(ok.records.size(), size_t(16384 + 2));  // the screen, the frames and the end record
+  EXPECT_EQ(Decode(frames(16385), ImageFlagKeepBlocks).status, ImageErrBitmapSize);
+  const Bytes many = frames(400000);
+  EXPECT_EQ(Decode(many, ImageFlagKeepBlocks).status, ImageErrBitmapSize);
+  // A still picture of the same file is its first frame.
+  EXPECT_EQ(Decode(many).status, ImageDone);
+  // Extension blocks cost memory too: a file of nothing but empty comments.
+  Bytes comments = Header(1, 1, 1);
+  for (int i = 0; i < 200000; ++i) Append(comments, {0x21, 0xFE, 1, 'x', 0});
+  Image(comments, 0, 0, 1, 1);
+  ImageData(comments, 2, {1});
+  comments.push_back(';');
+  EXPECT_EQ(Decode(comments, ImageFlagKeepBlocks).status, ImageErrBitmapSize);
 }
 
 TEST(GifDecode, TransparencyAsIndexOrMask) {

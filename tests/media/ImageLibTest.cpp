@@ -79,6 +79,11 @@ TEST(ImageStreams, FilesMissingOrEmpty) {
   ImagePair pair;
   EXPECT_EQ(ImageLoadFile(Wide(dir + "/empty.png").c_str(), nullptr, 0, &pair, nullptr), ImageErrNotFound);
   EXPECT_TRUE(pair.IsEmpty());
+  // A folder named like a picture is no file: not found, nothing allocated.
+  std::filesystem::create_directories(dir + "/folder.png");
+  EXPECT_FALSE(ImageOpenStream(Wide(dir + "/folder.png").c_str(), nullptr, 0));
+  EXPECT_EQ(ImageLoadFile(Wide(dir + "/folder.png").c_str(), nullptr, 0, &pair, nullptr), ImageErrNotFound);
+  EXPECT_TRUE(pair.IsEmpty());
 }
 
 TEST(ImageErrors, Texts) {

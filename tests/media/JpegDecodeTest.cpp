@@ -7,6 +7,7 @@
 #include "media/imagelib/ImageFormat.h"
 #include "media/imagelib/ImageLib.h"
 #include "media/ImageLibTestUtil.h"
+#include "platform/gfx/ArgbImage.h"
 
 using namespace imagetest;
 
@@ -226,6 +227,37 @@ TEST_F(JpegTest, StepByStepAndAbandoned) {
   ASSERT_EQ(SerialImageNext(&pair, nullptr, nullptr), ImageMore);
   EXPECT_EQ(SerialImageCleanup(&pair), ImageOk);
   EXPECT_TRUE(pair.IsEmpty());
+}
+
+// A progressive file whose last scan is repeated `extra` times (libjpeg takes
+// each repeat as one more scan to decode).
+Bytes WithRepeatedLastScan(const Bytes& jpeg, int extra) {
+  size_t lastScan = 0, end = jpeg.size();
+  for (size_t i = 2; i + 1 < jpeg.size(); ++i) {
+    if (jpeg[i] != 0xFF) continue;
+    if (jpeg[i + 1] == 0xDA) lastScan = i;
+    if (jpeg[i + 1] == 0xD9) end = i;
+  }
+  Bytes out(jpeg.begin(), jpeg.begin() + ptrdiff_t(end));
+  for (int n = 0; n < extra; ++n) out.insert(out.end(), jpeg.begin() + ptrdiff_t(lastScan), jpeg.begin() + ptrdiff_t(end));
+  out.insert(out.end(), jpeg.begin() + ptrdiff_t(end), jpeg.end());
+  return out;
+}
+
+// A file that repeats its scans past any encoder's script is refused as a
+// bad JPEG by both decoders (the library's and the ARGB one of rich text);
+// one below the limit still decodes.
+TEST_F(JpegTest, RepeatedScansPastTheLimitAreRefused) {
+  const Bytes progressive = ReadFile(Fixture("jpeg/progressive.jpg"));
+  ASSERT_FALSE(progressive.empty());
+  // The fixture has 10 scans of its own.
+  for (const auto& [extra, ok] : {std::pair{480, true}, std::pair{600, false}, std::pair{5000, false}}) {
+    const Bytes file = WithRepeatedLastScan(progressive, extra);
+    ImagePair pair;
+    const int status = ImageLoadFile(nullptr, file.data(), int(file.size()), &pair, nullptr);
+    EXPECT_EQ(status, ok ? ImageDone : ImageErrJpegEmpty) << extra;
+    EXPECT_EQ(ArgbImage::Decode(file.data(), file.size()) != nullptr, ok) << extra;
+  }
 }
 
 }  // namespace

@@ -19,6 +19,53 @@ Bytes ReadFixture(const char* name) {
   return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// The box of pixels of `colour` on a canvas (right and bottom exclusive),
+// scanned through the middle row and column of what it finds first.
+RECT ColourBox(const Canvas& c, int w, int h, COLORREF colour) {
+  int x0 = -1, y0 = -1;
+  for (int y = 0; y < h && x0 < 0; ++y)
+    for (int x = 0; x < w && x0 < 0; ++x)
+      if (c.At(x, y) == colour) x0 = x, y0 = y;
+  if (x0 < 0) return RECT{};
+  RECT r{x0, y0, x0, y0};
+  // Grow along the row and column through the first pixel, then re-centre.
+  for (int pass = 0; pass < 2; ++pass) {
+    const int cy = (r.top + r.bottom) / 2, cx = (r.left + r.right) / 2;
+    r.left = cx, r.right = cx + 1, r.top = cy, r.bottom = cy + 1;
+    while (r.left > 0 && c.At(r.left - 1, cy) == colour) --r.left;
+    while (r.right < w && c.At(r.right, cy) == colour) ++r.right;
+    while (r.top > 0 && c.At(cx, r.top - 1) == colour) --r.top;
+    while (r.bottom < h && c.At(cx, r.bottom) == colour) ++r.bottom;
+  }
+  return r;
+}
+
+// A filled rectangle: its edges where they should be (give or take `slack`
+// pixels of smoothing), the colour inside and the background outside.
+void ExpectRectangle(const Canvas& c, int w, int h, COLORREF colour, COLORREF background, RECT want,
+                     int slack = 1) {
+  const RECT got = ColourBox(c, w, h, colour);
+  EXPECT_NEAR(got.left, want.left, slack);
+  EXPECT_NEAR(got.top, want.top, slack);
+  EXPECT_NEAR(got.right, want.right, slack);
+  EXPECT_NEAR(got.bottom, want.bottom, slack);
+  // Every pixel well inside is the colour, every one well outside the background.
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const bool inside = x >= want.left + slack && x < want.right - slack && y >= want.top + slack &&
+                          y < want.bottom - slack;
+      const bool outside = x < want.left - slack || x >= want.right + slack || y < want.top - slack ||
+                           y >= want.bottom + slack;
+      if (inside) {
+        ASSERT_EQ(c.At(x, y), colour) << x << "," << y;
+      }
+      if (outside) {
+        ASSERT_EQ(c.At(x, y), background) << x << "," << y;
+      }
+    }
+  }
+}
+
 template <class T>
 void Put(Bytes& b, const T& v) {
   const auto* p = reinterpret_cast<const uint8_t*>(&v);
@@ -133,9 +180,11 @@ TEST_F(PictureLoadTest, MetafilesFromFilesDrawTheirRectangle) {
     const char* name;
     int cx, cy;
     COLORREF colour;
+    RECT at;  // where the rectangle lands when the picture is drawn at 80 x 60
   };
-  // The rectangle covers (10, 5) to (30, 25) of a 40 x 30 frame.
-  for (const Case& m : {Case{"rect.wmf", 40, 30, R}, Case{"rect.emf", 39, 29, B}}) {
+  // The rectangle covers (10, 5) to (30, 25) of a 40 x 30 frame; the
+  // enhanced file's bounds are 39 x 29 (the right and bottom edges inclusive).
+  for (const Case& m : {Case{"rect.wmf", 40, 30, R, {20, 10, 60, 50}}, Case{"rect.emf", 39, 29, B, {21, 10, 62, 52}}}) {
     SCOPED_TRACE(m.name);
     for (int gdiPlus : {1, 0}) {
       g_bGdiPlusStarted = gdiPlus;
@@ -146,14 +195,62 @@ TEST_F(PictureLoadTest, MetafilesFromFilesDrawTheirRectangle) {
       EXPECT_EQ(picture.m_cy, m.cy);
       Canvas c = MakeCanvas(80, 60, Y);
       picture.StretchDraw(c.dc.get(), 0, 0, 80, 60, 0, 0, m.cx, m.cy);
-      EXPECT_EQ(c.At(40, 30), m.colour);
-      EXPECT_EQ(c.At(4, 4), Y);
-      EXPECT_EQ(c.At(75, 55), Y);
+      ExpectRectangle(c, 80, 60, m.colour, Y, m.at, 2);
       // A part draws the whole metafile into the part's rectangle.
       Canvas p = MakeCanvas(40, 30, Y);
       picture.DrawPart(p.dc.get(), 0, 0, 40, 30, 17, 3);
       EXPECT_EQ(p.At(20, 15), m.colour);
     }
+  }
+}
+
+// The converter reads an enhanced header's description and pixel format
+// where the header says: a file whose offsets point past its data is refused
+// (copies on the heap, so that a read past the end is caught); one whose
+// description lies inside still draws.
+TEST_F(PictureLoadTest, EnhancedHeaderOffsetsStayInsideTheData) {
+  const Bytes emf = ReadFixture("rect.emf");
+  auto with = [&](uint32_t count, uint32_t offset, size_t headerSize = 88) {
+    Bytes b = emf;
+    if (headerSize > 88) {
+      // A longer header (pixel format and micrometres): 12 more bytes.
+      b.insert(b.begin() + 88, headerSize - 88, 0);
+      const uint32_t size = uint32_t(headerSize), total = uint32_t(b.size());
+      std::memcpy(b.data() + 4, &size, 4);
+      std::memcpy(b.data() + 48, &total, 4);
+    }
+    std::memcpy(b.data() + 60, &count, 4);
+    std::memcpy(b.data() + 64, &offset, 4);
+    return b;
+  };
+  struct Case {
+    const char* what;
+    Bytes file;
+    bool ok;
+  };
+  Bytes pixelFormat = with(0, 0, 100);
+  const uint32_t formatSize = 40, formatAt = uint32_t(pixelFormat.size()) - 8;
+  std::memcpy(pixelFormat.data() + 88, &formatSize, 4);
+  std::memcpy(pixelFormat.data() + 92, &formatAt, 4);
+  const Case cases[] = {
+      {"description inside", with(4, 88), true},
+      {"no description", with(0, 0), true},
+      {"no description, offset past the end", with(0, 0xFFFFFFF0u), false},
+      {"description past the end", with(16, uint32_t(emf.size()) - 8), false},
+      {"offset at the 32-bit limit", with(1, 0xFFFFFFFFu), false},
+      {"count at the 32-bit limit", with(0xFFFFFFFFu, 88), false},
+      {"pixel format past the end", pixelFormat, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<uint8_t[]> copy(new uint8_t[c.file.size()]);
+    std::memcpy(copy.get(), c.file.data(), c.file.size());
+    CBmp picture;
+    EXPECT_EQ(picture.Load(nullptr, copy.get(), int(c.file.size()), 0) != 0, c.ok);
+    if (!c.ok) continue;
+    Canvas canvas = MakeCanvas(40, 30, Y);
+    picture.StretchDraw(canvas.dc.get(), 0, 0, 40, 30, 0, 0, picture.m_cx, picture.m_cy);
+    EXPECT_EQ(canvas.At(20, 15), B);
   }
 }
 
@@ -165,12 +262,24 @@ TEST_F(PictureLoadTest, PlaceableSizeFollowsUnitsPerInch) {
 }
 
 TEST_F(PictureLoadTest, PlainWmfIsReadAsPlainAndBadMetafilesFail) {
-  CBmp plain;
-  ASSERT_TRUE(plain.Load(PictureFixture("plain.wmf").c_str(), nullptr, 0, 1));
-  EXPECT_GT(plain.m_cx, 0);
-  Canvas c = MakeCanvas(plain.m_cx, plain.m_cy, Y);
-  plain.Draw(c.dc.get(), 0, 0);
-  EXPECT_EQ(c.At(plain.m_cx / 2, plain.m_cy / 2), R);
+  // A plain metafile keeps the window it sets up: its size and the margins
+  // around what it draws, one logical unit a pixel.
+  struct Plain {
+    const char* name;
+    int cx, cy;
+    RECT red;
+  };
+  for (const Plain& p : {Plain{"plain.wmf", 40, 30, {10, 5, 30, 25}}, Plain{"plain_margins.wmf", 100, 50, {20, 10, 60, 40}},
+                         Plain{"plain_origin.wmf", 100, 50, {20, 10, 60, 40}}}) {
+    SCOPED_TRACE(p.name);
+    CBmp plain;
+    ASSERT_TRUE(plain.Load(PictureFixture(p.name).c_str(), nullptr, 0, 1));
+    EXPECT_EQ(plain.m_cx, p.cx);
+    EXPECT_EQ(plain.m_cy, p.cy);
+    Canvas c = MakeCanvas(p.cx, p.cy, Y);
+    plain.Draw(c.dc.get(), 0, 0);
+    ExpectRectangle(c, p.cx, p.cy, R, Y, p.red);
+  }
   for (const char* name : {"zero_inch.wmf", "norecords.emf", "opaque.png"}) {
     SCOPED_TRACE(name);
     CBmp bad;
@@ -365,9 +474,6 @@ TEST_F(PictureLoadTest, BadBmpFilesFail) {
   Bytes rows(8, 0);
   const Bytes good = MakeBmp(2, 2, 24, {}, rows, 0, 0);
   const Bytes truncated(good.begin(), good.end() - 3);
-  Bytes rle = MakeBmp(2, 2, 8, std::vector<RGBQUAD>(256), Bytes{2, 0, 0, 1}, 4, 0);
-  const DWORD rle8 = BI_RLE8;
-  std::memcpy(rle.data() + 14 + offsetof(BITMAPINFOHEADER, biCompression), &rle8, 4);
   const Bytes header(good.begin(), good.begin() + 30);
   CBmp missing;
   EXPECT_EQ(missing.LoadBitmapFile(u"/nowhere/none.bmp"), 0);
@@ -379,12 +485,66 @@ TEST_F(PictureLoadTest, BadBmpFilesFail) {
     EXPECT_EQ(picture.LoadBitmapFile(Write(name, bytes).c_str()), 0) << name;
     EXPECT_EQ(picture.m_pDC, nullptr);
   }
+  // A header that declares more pixels than the file holds is refused before
+  // anything is allocated for them (62 bytes declaring 30000 x 30000 at 24
+  // bits), and so is one past the pixel limit; RLE data declare their size
+  // only within that limit.
+  Bytes huge = MakeBmp(30000, 30000, 24, {}, Bytes(8, 0), 0, 0);
+  Bytes tooMany = MakeBmp(32767, 32767, 8, std::vector<RGBQUAD>(2), Bytes{0, 1}, 2, 2);
+  const DWORD rle8 = BI_RLE8;
+  std::memcpy(tooMany.data() + 14 + offsetof(BITMAPINFOHEADER, biCompression), &rle8, 4);
+  for (const auto& [name, bytes] : {std::pair{"huge.bmp", huge}, std::pair{"many.bmp", tooMany}}) {
+    CBmp picture;
+    EXPECT_EQ(picture.LoadBitmapFile(Write(name, bytes).c_str()), 0) << name;
+    EXPECT_EQ(picture.Load(nullptr, bytes.data(), int(bytes.size()), 0), 0) << name;
+  }
   EXPECT_TRUE(Messages().empty());
-  // A DIB the bitmap cannot be made from is a failure, with its message.
-  CBmp compressed;
-  EXPECT_EQ(compressed.LoadBitmapFile(Write("r.bmp", rle).c_str()), 0);
-  EXPECT_EQ(Messages(), std::vector<WString>{WString(u"Error creating DIBitmap!")});
-  EXPECT_EQ(compressed.m_pDC, nullptr);
+}
+
+// RLE data: runs, absolute runs, end of line, delta and end of bitmap, data
+// that stop early or run past the rows; nothing is written outside the
+// picture and skipped pixels take entry 0.
+TEST_F(PictureLoadTest, RleBmpFilesThroughTheOwnReader) {
+  std::vector<RGBQUAD> table(256, RGBQUAD{0, 0, 0, 0});
+  table[1] = RGBQUAD{0, 0, 255, 0};  // red
+  table[2] = RGBQUAD{255, 0, 0, 0};  // blue
+  table[3] = RGBQUAD{0, 255, 255, 0};  // yellow
+  auto rle = [&](DWORD compression, int bits, int w, int h, const Bytes& data) {
+    Bytes b = MakeBmp(w, h, bits, std::vector<RGBQUAD>(table.begin(), table.begin() + (1 << bits)), data,
+                      DWORD(data.size()), 0);
+    std::memcpy(b.data() + 14 + offsetof(BITMAPINFOHEADER, biCompression), &compression, 4);
+    return b;
+  };
+  const COLORREF K = RGB(0, 0, 0);
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::vector<COLORREF> top, bottom;  // 4 x 2 pictures
+  } cases[] = {
+      {"rle8", rle(BI_RLE8, 8, 4, 2, {2, 1, 0, 3, 2, 3, 0, 0, 0, 0, 1, 0, 1, 2, 0, 1}), {K, B, K, K}, {R, R, B, Y}},
+      {"rle8 delta", rle(BI_RLE8, 8, 4, 2, {1, 1, 0, 2, 2, 1, 1, 2, 0, 1}), {K, K, K, B}, {R, K, K, K}},
+      {"rle8 past the row", rle(BI_RLE8, 8, 4, 2, {9, 1, 0, 0, 4, 2, 7, 3}), {B, B, B, B}, {R, R, R, R}},
+      {"rle8 cut short", rle(BI_RLE8, 8, 4, 2, {4, 1, 0, 0, 0, 5, 3, 2}), {Y, B, K, K}, {R, R, R, R}},
+      {"rle4", rle(BI_RLE4, 4, 4, 2, {4, 0x12, 0, 0, 0, 3, 0x32, 0x10, 0, 1}), {Y, B, R, K}, {R, B, R, B}},
+      {"rle4 delta", rle(BI_RLE4, 4, 4, 2, {0, 2, 2, 1, 1, 0x30, 0, 1}), {K, K, Y, K}, {K, K, K, K}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int route = 0; route < 3; ++route) {
+      CBmp picture;
+      const int loaded = route == 0   ? picture.LoadBitmapFile(Write("rle.bmp", c.file).c_str())
+                         : route == 1 ? picture.Load(Write("rle.bmp", c.file).c_str(), nullptr, 0, 1)
+                                      : picture.Load(nullptr, c.file.data(), int(c.file.size()), 1);
+      ASSERT_TRUE(loaded);
+      ASSERT_EQ(picture.m_cx, 4);
+      ASSERT_EQ(picture.m_cy, 2);
+      for (int x = 0; x < 4; ++x) {
+        EXPECT_EQ(picture.m_pDC->GetPixel(x, 0), c.top[size_t(x)]) << route << " top " << x;
+        EXPECT_EQ(picture.m_pDC->GetPixel(x, 1), c.bottom[size_t(x)]) << route << " bottom " << x;
+      }
+    }
+  }
+  EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(PictureLoadTest, ResourcesByIdAndName) {

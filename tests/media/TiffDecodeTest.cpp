@@ -157,6 +157,9 @@ TEST(TiffDecode, RefusedHeaders) {
       {"planar grey", MakeTiff(3, 2, px, {{284, 3, 1, 2}}), 825},
       {"orientation", MakeTiff(3, 2, px, {{274, 3, 1, 2}}), 828},
       {"predictor uncompressed", MakeTiff(3, 2, px, {{317, 3, 1, 2}}), 819},
+      // Samples per pixel enter the size: a small file must not ask for gigabytes.
+      {"65535 samples", MakeTiff(4096, 4096, px, {{262, 3, 1, 2}, {277, 3, 1, 65535}}), ImageErrBitmapSize},
+      {"32 samples", MakeTiff(4096, 4096, px, {{262, 3, 1, 2}, {277, 3, 1, 32}}), ImageErrBitmapSize},
   };
   for (const Case& c : cases) EXPECT_EQ(Decode(c.file).status, c.status) << c.what;
 }

@@ -177,6 +177,48 @@ TEST_F(TerTest, AClickOnALinkSendsItsCodeAndAClickElsewhereDoesNot) {
   EXPECT_FALSE(TerGetHypertextFullLink(c, -1, -1, text, code, 1));
 }
 
+TEST_F(TerTest, ALinkIsHitWhereItsGlyphsAreToTheLastPixel) {
+  TerSetFlags7(nullptr, 1, TER_FLAG7_CLICK_TO_PARENT);
+  HWND c = Make(kLinks);
+  const RECT last = CharAt(c, 0, 14);   // "e" of "click me"
+  const RECT before = CharAt(c, 0, 6);  // the space before the link
+  const POINT onLast = Screen(c, POINT{last.right - 1, (last.top + last.bottom) / 2});
+  const POINT onBefore = Screen(c, POINT{before.right - 1, (before.top + before.bottom) / 2});
+  host.MouseMove(onLast);
+  host.RunUntilIdle();
+  EXPECT_EQ(host.CurrentCursorId(), IDC_HAND);
+  host.MouseMove(onBefore);
+  host.RunUntilIdle();
+  EXPECT_EQ(host.CurrentCursorId(), IDC_ARROW);
+  host.Click(onBefore);
+  host.RunUntilIdle();
+  EXPECT_EQ(parent.Count(TER_NOTIFY_LINK), 0);
+  host.Click(onLast);
+  host.RunUntilIdle();
+  EXPECT_EQ(parent.Count(TER_NOTIFY_LINK), 1);
+}
+
+TEST_F(TerTest, TheWheelScrollsTheTextUnderThePointerWithoutFocus) {
+  std::string tall = "{\\rtf1\\fs24 ";
+  for (int i = 0; i < 30; ++i) tall += "line " + std::to_string(i) + "\\par ";
+  tall += "}";
+  HWND scrolling = Make(tall, 300, 100, 1);
+  HWND still = Make(tall, 200, 100, 0, 320, 10);
+  parent.SetFocus();
+  host.RunUntilIdle();
+  host.Wheel(-120, Screen(scrolling, POINT{100, 50}));
+  host.RunUntilIdle();
+  EXPECT_EQ(TerGetScrollPos(scrolling), 48);  // three lines of 16 px
+  host.Wheel(120, Screen(scrolling, POINT{100, 50}));
+  host.RunUntilIdle();
+  EXPECT_EQ(TerGetScrollPos(scrolling), 0);
+  // A block without a scroll bar leaves its text where it is.
+  host.Wheel(-120, Screen(still, POINT{100, 50}));
+  host.RunUntilIdle();
+  EXPECT_EQ(TerGetScrollPos(still), 0);
+  EXPECT_EQ(TerGetScrollPos(scrolling), 0);
+}
+
 // The parent may close the control from inside a notification (a link that
 // leaves the page).
 TEST_F(TerTest, AParentMayCloseTheControlFromANotification) {

@@ -17,7 +17,7 @@ class RecordingView : public ui::Window, public IPageHost {
   void SetScrollSizes(int cx, int cy) override { scrollSize = SIZE{cx, cy}; }
   POINT GetScrollPosition() const override { return scroll; }
   void ScrollToPosition(POINT position) override { scroll = position; }
-  bool AskLearnerName() override {
+  bool AskLearnerName(ui::Window*) override {
     ++namePrompts;
     return nameAnswer;
   }

@@ -136,6 +136,32 @@ TEST_F(TextWindow, TheRendererDrawsBlocksAsTheirWindowsShowThem) {
   EXPECT_EQ(inkBelow, 0);
 }
 
+TEST_F(TextWindow, APagePictureShowsEveryBlockPixelForPixelAsItsWindowDoes) {
+  // Page text colour for text without a colour of its own, a scroll bar, a
+  // scrolled block: the renderer's picture equals the screen.
+  page.SetPage(Page(15));
+  host.RunUntilIdle();
+  CWndText* scrolling = Window(501);
+  ASSERT_NE(scrolling, nullptr);
+  ASSERT_TRUE(TerIsScrollBarShown(scrolling->GetControl()));
+  TerSetScrollPos(scrolling->GetControl(), 20);
+  host.RunUntilIdle();
+  auto shot = host.Screenshot(view.GetSafeHwnd());
+  auto picture = Bitmap::CreateColor(300, 200);
+  auto dc = DC::CreateMemory();
+  dc->SelectBitmap(picture);
+  RenderPageToDC(dc.get(), &page, Page(15), -1, -1, 0, 0, false, false);
+  int differ = 0, red = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x) {
+      const COLORREF c = ColorFromPixel(picture->PixelAt(x, y));
+      if (c != ColorFromPixel(shot->PixelAt(50 + x, 50 + y))) ++differ;
+      if (GetRValue(c) > 120 && GetGValue(c) < 60 && GetBValue(c) < 60) ++red;
+    }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(red, 100) << "words in the page's text colour";
+}
+
 TEST_F(TextWindow, ARepeatedDrawCopiesTheSamePixelsAndChangesShowAtOnce) {
   CWndText* w = Window(101);
   ASSERT_NE(w, nullptr);

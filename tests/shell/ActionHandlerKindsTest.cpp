@@ -421,15 +421,28 @@ TEST_F(ActionKinds, EveryKindChangesWhatTheLearnerSees) {
          EXPECT_EQ(Page()->m_strName, u"Last");
          EXPECT_EQ(PageColour(300, 250), kYellow);
        }},
-      // Windows that the page runtime does not make yet (progress bars, form
-      // fields, question inputs, audio, Flash movies): nothing happens and
-      // the page stays as it was.
+      // The learner's typing is undone: the entry field shows its default
+      // text (none) again, and its variable holds it.
+      {"resetform", 12,
+       [&] {
+         Window(110)->SetValueText(WString(u"changed"));
+         return std::vector{Item(ACTION_RESETFORM, 109)};
+       },
+       [&] {
+         EXPECT_EQ(Var(u"Field")->GetValue(), u"");
+         auto* edit = Window(110)->GetChildren().empty() ? nullptr : Window(110)->GetChildren().front();
+         ASSERT_NE(edit, nullptr);
+         EXPECT_EQ(edit->GetWindowText(), u"");
+       }},
+      // Windows that the page runtime does not make yet (progress bars,
+      // question inputs, audio, Flash movies): nothing happens and the page
+      // stays as it was.
       {"kinds whose windows are missing", 12,
        [&] {
          CActionItem progress = Item(ACTION_SETPROGRESS, 108);
          progress.m_nParam1 = 5;
-         return std::vector{Item(ACTION_STEPPROGRESS, 108), progress, Item(ACTION_RESETFORM, 109),
-                            Item(ACTION_PROCESSQUESTION), Item(ACTION_MUTEFLVMEDIA), Item(ACTION_UNMUTEFLVMEDIA),
+         return std::vector{Item(ACTION_STEPPROGRESS, 108), progress, Item(ACTION_PROCESSQUESTION),
+                            Item(ACTION_MUTEFLVMEDIA), Item(ACTION_UNMUTEFLVMEDIA),
                             Item(ACTION_FLASHCOMMAND, 101), Item(ACTION_RUNJAVASCRIPT), Item(ACTION_TINCAN),
                             Item(99)};
        },

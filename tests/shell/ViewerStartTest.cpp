@@ -22,6 +22,8 @@
 #include "platform/gfx/GfxDefs.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/sys/Profile.h"
+#include "platform/text/Numbers.h"
+#include "platform/sys/UserAccount.h"
 #include "platform/sys/TempFolder.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageLoop.h"
@@ -29,7 +31,9 @@
 #include "runtime/WndPage.h"
 #include "shell/App.h"
 #include "shell/KestraView.h"
+#include "shell/Bookmark.h"
 #include "shell/MainFrame.h"
+#include "shell/NameDialog.h"
 #include "shell/PreviewWnd.h"
 #include "shell/SplashDlg.h"
 
@@ -431,23 +435,75 @@ TEST_F(ViewerStart, ViewHostsThePageWindowsZoomAndScrolling) {
   Close(app);
 }
 
-// A test that submits results and asks for the learner's name: the viewer
-// has no name dialog yet, so the test opens without a name rather than
-// being cancelled (its cancel action would go back to the first page).
-TEST_F(ViewerStart, ATestThatAsksForTheNameOpensWithoutOne) {
+// A test that submits results and asks for the learner's name: the name
+// dialog proposes the account's name (never the placeholder owner), refuses
+// an empty name with a beep and stays open; the confirmed name is the
+// learner's. Cancelled, the test's cancel action runs and the name stays
+// empty; once known, it is not asked again.
+TEST_F(ViewerStart, ATestThatAsksForTheNameTakesItFromTheNameDialog) {
   EditTitle({{"    </title>",
               "      <test id=\"40\" parent=\"10\" resultaction=\"email\" promptforname=\"true\">"
               "<name>Quiz</name><actitemcancel actiontaken=\"goto\" target=\"firstpage\"/>"
               "<page id=\"41\" parent=\"40\"><name>Question</name></page></test>\n    </title>"}});
+  struct OwnerName {
+    explicit OwnerName(const WString& name) { SetAccountFullNameForTest(&name); }
+    ~OwnerName() { SetAccountFullNameForTest(nullptr); }
+  };
+  auto dialogText = [&](UINT id) {
+    const auto loops = host_.ModalLoops();
+    ui::Window* dialog = loops.empty() ? nullptr : ui::Window::FromHandle(loops.back().window);
+    ui::Window* item = dialog ? dialog->GetDlgItem(id) : nullptr;
+    return item ? item->GetWindowText() : WString(u"<none>");
+  };
   CApp app;
   ASSERT_TRUE(Start(app, title_));
   auto* quiz = dynamic_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(41));
   ASSERT_NE(quiz, nullptr);
-  ASSERT_NE(g_pMainView->GoToPage(quiz, 0, 0, 1), nullptr);
+  {
+    // Cancelled: back to the first page without a name.
+    OwnerName owner(u"Microsoft");
+    WString proposed;
+    host_.QueueStep([&] {
+      proposed = dialogText(CNameDialog::IDC_NAME);
+      host_.PressKey(VK_ESCAPE);
+    });
+    g_pMainView->GoToPage(quiz, 0, 0, 1);
+    host_.RunUntilIdle();
+    EXPECT_EQ(proposed, u"");
+    EXPECT_TRUE(app.m_strStudentName.IsEmpty());
+    EXPECT_EQ(g_pMainView->GetCurrentPage()->m_strName, u"First");
+  }
+  {
+    OwnerName owner(u"Pat Learner");
+    WString proposed, prompt;
+    host_.QueueStep([&] {
+      proposed = dialogText(CNameDialog::IDC_NAME);
+      prompt = dialogText(CNameDialog::IDC_PROMPT);
+      host_.PressKey(VK_DELETE);  // the whole proposal is selected
+      host_.PressKey(VK_RETURN);
+    });
+    host_.QueueStep([&] {
+      host_.TypeText(u"Kim Nov\u00e1k");
+      host_.PressKey(VK_RETURN);
+    });
+    const size_t beeps = host_.Beeps().size();
+    g_pMainView->GoToPage(quiz, 0, 0, 1);
+    host_.RunUntilIdle();
+    EXPECT_EQ(proposed, u"Pat Learner");
+    EXPECT_EQ(prompt.Left(20), u"Enter your name in t");
+    ASSERT_EQ(host_.Beeps().size(), beeps + 1);
+    EXPECT_EQ(host_.Beeps().back(), UINT(MB_ICONERROR));
+    EXPECT_EQ(app.m_strStudentName, u"Kim Nov\u00e1k");
+    EXPECT_EQ(g_pMainView->GetCurrentPage(), quiz);
+    EXPECT_TRUE(g_pMainView->GetActivePageWindow()->IsWindowVisible());
+  }
+  // Known now: no dialog the next time.
+  const size_t dialogs = host_.ModalLoops().size();
+  g_pMainView->GoToPage(dynamic_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(12)), 0, 0, 1);
+  g_pMainView->GoToPage(quiz, 0, 0, 1);
   host_.RunUntilIdle();
+  EXPECT_EQ(host_.ModalLoops().size(), dialogs);
   EXPECT_EQ(g_pMainView->GetCurrentPage(), quiz);
-  EXPECT_TRUE(g_pMainView->GetActivePageWindow()->IsWindowVisible());
-  EXPECT_TRUE(app.m_strStudentName.IsEmpty());
   Close(app);
 }
 
@@ -672,6 +728,78 @@ TEST_F(ViewerStart, IntroAndOutroPicturesFrameTheRun) {
   ASSERT_EQ(host_.MessageBoxes().size(), 1u);
   EXPECT_EQ(host_.MessageBoxes()[0].text, u"Error creating splash bitmap");
   app.ExitInstance();
+}
+
+// Bookmarks: added from the system menu, kept in the title's profile
+// section across a restart, chosen to go back; a random test's page is
+// bookmarked as the test's first page under the test's name; pages that are
+// gone are skipped and stale entries behind the list are removed.
+TEST_F(ViewerStart, BookmarksAreAddedKeptAcrossARestartAndGoneTo) {
+  EditTitle({{"    </title>",
+              "      <test id=\"40\" parent=\"10\"><name>Quiz</name><numberrandomquestions>1</numberrandomquestions>"
+              "<page id=\"41\" parent=\"40\"><name>Q1</name></page>"
+              "<page id=\"42\" parent=\"40\"><name>Q2</name></page></test>\n    </title>"}});
+  const std::u16string section = u"Bookmarks-course.qzt(Intro)";
+  Profile& profile = AppProfile();
+  // Left by an earlier run: entries 1 and 2 are stale, 3 ends the stale run.
+  profile.WriteInt(section, u"TotalNum", 1);
+  profile.WriteString(section, u"Bookmark0-Name", u"Gone and back");
+  profile.WriteString(section, u"Bookmark0-Page", u"999:20");
+  for (int i : {1, 2, 4}) {
+    profile.WriteString(section, WString::Format(u"Bookmark%d-Name", i).view(), u"old");
+    profile.WriteString(section, WString::Format(u"Bookmark%d-Page", i).view(), u"12");
+  }
+  auto names = [](CMainFrame* frame) {
+    std::vector<WString> out;
+    for (const auto& item : frame->GetBookmarksMenu()->Items()) out.push_back(item.text);
+    return out;
+  };
+  {
+    CApp app;
+    ASSERT_TRUE(Start(app, title_));
+    CMainFrame* frame = app.GetMainFrame();
+    EXPECT_EQ(names(frame), (std::vector<WString>{u"Add Bookmark", u"Edit Bookmarks...", u"", u"Gone and back"}));
+    frame->SendMessage(WM_SYSCOMMAND, CMainFrame::kAddBookmark, 0);
+    g_pMainView->GoToPage(dynamic_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(42)), 0, 0, 1);
+    host_.RunUntilIdle();
+    frame->SendMessage(WM_SYSCOMMAND, CMainFrame::kAddBookmark, 0);
+    EXPECT_EQ(names(frame),
+              (std::vector<WString>{u"Add Bookmark", u"Edit Bookmarks...", u"", u"Gone and back", u"First", u"Quiz"}));
+    Close(app);
+  }
+  EXPECT_EQ(profile.GetInt(section, u"TotalNum", -1), 3);
+  EXPECT_EQ(profile.GetString(section, u"Bookmark0-Page"), u"20");
+  EXPECT_EQ(profile.GetString(section, u"Bookmark1-Page"), u"12");
+  // The test's first page as drawn then.
+  const WString drawn = profile.GetString(section, u"Bookmark2-Page");
+  EXPECT_TRUE(drawn == u"41" || drawn == u"42") << drawn.ToUtf8();
+  EXPECT_EQ(profile.GetString(section, u"Bookmark4-Page", u"<none>"), u"12");
+  EXPECT_EQ(profile.GetString(section, u"Bookmark3-Page", u"<none>"), u"<none>");
+
+  CApp app;
+  ASSERT_TRUE(Start(app, title_));
+  CMainFrame* frame = app.GetMainFrame();
+  ASSERT_EQ(frame->GetBookmarks().size(), 3u);
+  frame->SendMessage(WM_COMMAND, CMainFrame::kFirstBookmark, 0);
+  host_.RunUntilIdle();
+  EXPECT_EQ(g_pMainView->GetCurrentPage()->m_strName, u"Second");
+  frame->SendMessage(WM_SYSCOMMAND, CMainFrame::kFirstBookmark + 7, 0);  // no such bookmark
+  host_.RunUntilIdle();
+  EXPECT_EQ(g_pMainView->GetCurrentPage()->m_strName, u"Second");
+  frame->SendMessage(WM_SYSCOMMAND, CMainFrame::kFirstBookmark + 2, 0);
+  host_.RunUntilIdle();
+  EXPECT_EQ(g_pMainView->GetCurrentPage()->m_nId, ParseInt32(drawn.view()));
+  Close(app);
+}
+
+// A damaged count does not make the viewer read two billion entries.
+TEST_F(ViewerStart, AHugeBookmarkCountIsReadOnlyAsFarAsIsSensible) {
+  AppProfile().WriteInt(u"Bookmarks-course.qzt(Intro)", u"TotalNum", 2147483647);
+  CApp app;
+  ASSERT_TRUE(Start(app, title_));
+  EXPECT_EQ(app.GetMainFrame()->GetBookmarks().size(), 10000u);
+  EXPECT_EQ(app.GetMainFrame()->GetBookmarks()[9999]->m_strName, u"Bookmark");
+  Close(app);
 }
 
 }  // namespace

@@ -16,6 +16,13 @@ enum DecodeEnd { kStepDone, kFinished, kOverflow };
 // Most bytes that the images of one animation may hold together: a small
 // file can name many large images.
 constexpr uint64_t kAnimationBytes = uint64_t(1) << 27;
+// Most images one animation may hold: each frame costs its blocks, its
+// bitmap and a share of the player's time, however small it is.
+constexpr int kMaxFrames = 16384;
+// What one kept block costs beyond its data (the vector holding the chain
+// may hold twice its size while it grows).
+constexpr uint64_t kBlockCost = 2 * sizeof(GifParsedBlock);
+constexpr uint64_t kSubBlockCost = sizeof(GifSubBlockNode) + 32;
 
 // Colour bits of a global table as the blocks keep them: 1, 4 or 8.
 int ChainBits(int colorBits) { return colorBits <= 1 ? 1 : colorBits <= 4 ? 4 : 8; }
@@ -171,6 +178,8 @@ int GifDecoder::ReadHeader(const ByteCursor& input, uint32_t flags) {
       block = &Chain.emplace_back();
       block->introducer = uint8_t(introducer);
       block->bits = bits;
+      keptBytes_ += kBlockCost;
+      if (keptBytes_ > kAnimationBytes) return ImageErrBitmapSize;
     }
     if (introducer == '!') {
       const int label = in_.Byte();
@@ -182,6 +191,8 @@ int GifDecoder::ReadHeader(const ByteCursor& input, uint32_t flags) {
         if (in_.Left() < size_t(len)) return ImageErrRead;
         const uint8_t* data = in_.Here();
         if (keep) {
+          keptBytes_ += kSubBlockCost + size_t(len);
+          if (keptBytes_ > kAnimationBytes) return ImageErrBitmapSize;
           GifSubBlockNode& node = block->subBlocks.emplace_back();
           node.label = uint8_t(label);
           node.data.assign(data, data + len);
@@ -229,7 +240,7 @@ int GifDecoder::ReadHeader(const ByteCursor& input, uint32_t flags) {
           colorBits_ = localBits;
         }
       }
-      ++images;
+      if (++images > kMaxFrames) return ImageErrBitmapSize;
       if (!keep) {
         dataPos_ = in_.Tell();
         break;
@@ -487,7 +498,7 @@ int GifDecoder::ReadAllFrames(uint32_t flags, const uint8_t palette[768]) {
   }
   bool trans = false;
   uint8_t transIndex = 0;
-  uint64_t total = 0;
+  uint64_t total = keptBytes_;
   for (GifParsedBlock& block : Chain) {
     if (block.introducer == '!') {
       if (!block.subBlocks.empty() && block.subBlocks[0].label == 0xF9) {
@@ -506,7 +517,7 @@ int GifDecoder::ReadAllFrames(uint32_t flags, const uint8_t palette[768]) {
     const bool masked = trans && (flags & ImageFlagMask);
     const int w = block.width, h = block.height;
     const size_t stride = (size_t(w) * 8 * (masked ? 2 : 1) + 31) / 32 * 4;
-    total += uint64_t(stride) * uint64_t(h);
+    total += kDibRowsOffset + uint64_t(stride) * uint64_t(h) + kPaletteBlockSize + sizeof(GifImageBlocks);
     if (!ImageSizeOk(int64_t(w) * (masked ? 2 : 1), h) || total > kAnimationBytes) return ImageErrBitmapSize;
     auto image = std::make_unique<GifImageBlocks>();
     image->dib = ImageBlock::Allocate(kDibRowsOffset + stride * size_t(h));

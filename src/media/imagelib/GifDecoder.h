@@ -85,6 +85,7 @@ class GifDecoder : public ImageModuleState {
   bool transparent_ = false;
   uint8_t transIndex_ = 0;
   size_t dataPos_ = 0;  // ordinary load: where the image data begins
+  uint64_t keptBytes_ = 0;  // memory of the kept blocks, counted against the animation's budget
   bool start_ = false;
   std::unique_ptr<GifLzwTables> lzw_;
 };

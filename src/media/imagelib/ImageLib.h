@@ -41,6 +41,9 @@ enum ImageStatus {
   ImageMore = 68,
   ImageDone = 69,
   // Module codes: BMP 300-304, TIFF 800-829, GIF 1100-1103, JPEG 1800, PNG 1900-1906.
+  ImageErrBmpBitCount = 301,
+  ImageErrBmpHeaderSize = 302,
+  ImageErrBmpCompression = 303,
   ImageErrJpegEmpty = 1800,
   ImageErrPngHeader = 1900,
   ImageErrPngData = 1901,

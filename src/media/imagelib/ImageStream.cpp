@@ -7,11 +7,14 @@
 #include <cstring>
 #include <new>
 
+#include <sys/stat.h>
+
 #include "platform/sys/FilePath.h"
 
 namespace {
 
-// Reads a whole file; false when it is missing, unreadable or empty.
+// Reads a whole file; false when it is missing, unreadable, empty or no
+// regular file (a folder opens for reading but has no size to trust).
 bool ReadWholeFile(const char16_t* path, std::vector<uint8_t>* out) {
   if (!path) return false;
   const NativePath native = ResolvePath(path);
@@ -19,15 +22,13 @@ bool ReadWholeFile(const char16_t* path, std::vector<uint8_t>* out) {
   FILE* f = std::fopen(native.path.c_str(), "rb");
   if (!f) return false;
   bool ok = false;
-  if (std::fseek(f, 0, SEEK_END) == 0) {
-    const long size = std::ftell(f);
-    if (size > 0 && std::fseek(f, 0, SEEK_SET) == 0) {
-      try {
-        out->resize(size_t(size));
-        ok = std::fread(out->data(), 1, out->size(), f) == out->size();
-      } catch (const std::bad_alloc&) {
-        ok = false;
-      }
+  struct stat info {};
+  if (fstat(fileno(f), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    try {
+      out->resize(size_t(info.st_size));
+      ok = std::fread(out->data(), 1, out->size(), f) == out->size();
+    } catch (const std::bad_alloc&) {
+      ok = false;
     }
   }
   std::fclose(f);

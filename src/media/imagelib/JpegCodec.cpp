@@ -9,6 +9,7 @@
 #include <jpeglib.h>
 
 #include "media/imagelib/ImageFormat.h"
+#include "platform/gfx/JpegScans.h"
 #include "platform/sys/FilePath.h"
 #include "platform/text/WString.h"
 
@@ -116,6 +117,8 @@ struct JpegState : ImageModuleState {
 
 void Progress(j_common_ptr cinfo) {
   auto* state = static_cast<JpegState*>(cinfo->client_data);
+  // A file past the scan limit is refused like one that cannot be read.
+  if (JpegTooManyScans(cinfo)) longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->recovery, 1);
   const jpeg_progress_mgr* p = cinfo->progress;
   if (p->completed_passes < 1) return;
   const long divisor = long(p->total_passes - 1) * p->pass_limit;

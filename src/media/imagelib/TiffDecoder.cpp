@@ -258,6 +258,10 @@ int TiffDecoder::ReadHeader(const ByteCursor& input) {
   rowsPerStrip_ = dir.Get(kRowsPerStrip, height);
   if (rowsPerStrip_ <= 0 || rowsPerStrip_ > height) rowsPerStrip_ = height;
   samples_ = int(dir.Get(kSamplesPerPixel, 1));
+  // The rows are buffered with every sample the file stores: a picture of
+  // more than four a pixel must fit the budget of one of four.
+  if (uint64_t(width) * uint64_t(height) * uint64_t(samples_) > 4 * kImageMaxPixels)
+    return ImageErrBitmapSize;
   bitsPerSample_ = int(dir.Get(kBitsPerSample, 1));
   compression_ = int(dir.Get(kCompression, 1));
   orientation_ = int(dir.Get(kOrientation, 1));

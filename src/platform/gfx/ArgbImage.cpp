@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "platform/gfx/DC.h"
+#include "platform/gfx/JpegScans.h"
 #include "platform/gfx/Raster.h"
 
 namespace {
@@ -72,6 +73,9 @@ struct JpegError {
 
 void JpegFail(j_common_ptr info) { longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
 void JpegQuiet(j_common_ptr, int) {}
+void JpegScanLimit(j_common_ptr info) {
+  if (JpegTooManyScans(info)) JpegFail(info);
+}
 
 }  // namespace
 
@@ -127,6 +131,8 @@ std::shared_ptr<ArgbImage> ArgbImage::Decode(const void* data, size_t size) {
     info.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = JpegFail;
     err.mgr.emit_message = JpegQuiet;
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = JpegScanLimit;
     // Kept outside the jump's reach: the image is released when a later
     // step fails.
     std::shared_ptr<ArgbImage> image;
@@ -136,6 +142,7 @@ std::shared_ptr<ArgbImage> ArgbImage::Decode(const void* data, size_t size) {
       return nullptr;
     }
     jpeg_create_decompress(&info);
+    info.progress = &progress;
     jpeg_mem_src(&info, const_cast<unsigned char*>(p), static_cast<unsigned long>(size));
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || !SizeAllowed(info.image_width, info.image_height)) {
       jpeg_destroy_decompress(&info);

@@ -71,6 +71,32 @@ int CheckWindowsRecords(uint8_t* p, size_t size) {
   return drawing;
 }
 
+// The size of the window that a plain Windows metafile sets for itself, as
+// a frame from 0, 0 of one logical unit per pixel (the player maps the
+// window's origin there). False when it sets no extent.
+bool PlainWindowFrame(const uint8_t* p, size_t size, PlaceableHeader* frame) {
+  constexpr uint16_t kSetWindowExt = 0x020C;
+  size_t at = 18;
+  while (at + 6 <= size) {
+    const uint64_t len = uint64_t(Le32(p + at)) * 2;
+    const uint16_t func = Le16(p + at + 4);
+    if (len < 6 || len > size - at || func == 0) break;
+    if (func == kSetWindowExt && len >= 10) {
+      // Parameters are stored y first; a negative extent flips, it does not shrink.
+      const int extY = std::abs(int(int16_t(Le16(p + at + 6)))), extX = std::abs(int(int16_t(Le16(p + at + 8))));
+      if (extX == 0 || extY == 0 || extX > INT16_MAX || extY > INT16_MAX) return false;
+      frame->key = PlaceableHeader::kKey;
+      frame->left = frame->top = 0;
+      frame->right = int16_t(extX);
+      frame->bottom = int16_t(extY);
+      frame->unitsPerInch = 96;
+      return true;
+    }
+    at += size_t(len);
+  }
+  return false;
+}
+
 std::vector<wmfMapping>& PsFontMap() {
   static std::vector<wmfMapping> map = [] {
     static const char* const kPairs[][2] = {
@@ -204,6 +230,11 @@ std::shared_ptr<Metafile> Metafile::FromEnhanced(const void* data, size_t size) 
   if (declared >= headerSize && declared < size) size = declared;
   const size_t used = CheckEnhancedRecords(p, size, headerSize);
   if (used == 0) return nullptr;
+  // The converter reads the description (UTF-16) and the pixel format where
+  // the header says, unchecked: both must lie inside the data it gets.
+  auto inData = [&](uint64_t offset, uint64_t length) { return offset + length <= used; };
+  if (!inData(Le32(p + 64), uint64_t(Le32(p + 60)) * 2)) return nullptr;
+  if (headerSize >= 100 && !inData(Le32(p + 92), Le32(p + 88))) return nullptr;
   std::shared_ptr<Metafile> m(new Metafile());
   m->kind_ = Kind::Enhanced;
   m->bytes_.assign(p, p + used);
@@ -253,6 +284,9 @@ std::shared_ptr<Metafile> Metafile::FromWindows(const void* records, size_t size
     m->bounds_ = RECT{0, 0, MulDiv(std::abs(placeable->right - placeable->left), 96, placeable->unitsPerInch),
                       MulDiv(std::abs(placeable->bottom - placeable->top), 96, placeable->unitsPerInch)};
   } else {
+    // A plain metafile shows the window it sets up, margins and all.
+    PlaceableHeader window;
+    if (PlainWindowFrame(p, size, &window)) return FromWindows(p, size, &window);
     SIZE display{};
     std::vector<uint8_t> copy = m->bytes_;
     if (!WindowsToSvg(copy, nullptr, &display, &m->svg_)) return nullptr;

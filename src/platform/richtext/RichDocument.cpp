@@ -105,6 +105,8 @@ RichDocument RichDocument::FromPlainText(std::u16string_view text, const RichFon
   }
   flush();
   if (doc.paragraphs.size() > 1 && doc.paragraphs.back().runs.empty()) doc.paragraphs.pop_back();
+  for (Paragraph& p : doc.paragraphs)
+    if (p.runs.empty()) p.mark = fmt;
   return doc;
 }
 

@@ -4,6 +4,7 @@
 // Lengths are in twips (1/1440 inch) unless a field says otherwise.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,9 @@ struct Paragraph {
   std::vector<Run> runs;
   ParaEnd end = ParaEnd::None;
   int row = -1;  // index into RichDocument::rows for table paragraphs
+  // Format of the paragraph mark of a paragraph without text: it gives the
+  // empty line its height.
+  std::optional<CharFormat> mark;
   bool operator==(const Paragraph&) const = default;
 };
 
@@ -117,10 +121,15 @@ struct EmbeddedObject {
   bool operator==(const EmbeddedObject&) const = default;
 };
 
+// Sides of a table cell, as bits of TableCell::borders and indexes of the
+// padding arrays.
+enum CellSide { kCellLeft = 0, kCellTop = 1, kCellRight = 2, kCellBottom = 3 };
+
 struct TableCell {
   int right = 0;  // right edge, from the row's left
   COLORREF shading = kNoColor;
-  bool border = false;  // framed by a line on its sides
+  int borders = 0;  // bit (1 << side) for every side with a line
+  int padding[4] = {-1, -1, -1, -1};  // by side; -1: the row's
   bool operator==(const TableCell&) const = default;
 };
 
@@ -128,6 +137,7 @@ struct TableRow {
   int left = 0;
   int gap = 0;  // half the space between cells
   std::vector<TableCell> cells;
+  int padding[4] = {-1, -1, -1, -1};  // by side; -1: the gap left and right, none above and below
   bool operator==(const TableRow&) const = default;
 };
 

@@ -130,6 +130,9 @@ TextPos InsertText(RichDocument& doc, TextPos at, std::u16string_view text, cons
       next.runs.assign(p.runs.begin() + ptrdiff_t(k), p.runs.end());
       p.runs.erase(p.runs.begin() + ptrdiff_t(k), p.runs.end());
       p.end = ParaEnd::Paragraph;
+      // An emptied paragraph's mark takes the inserted format.
+      next.mark = next.runs.empty() ? std::optional<CharFormat>(format) : std::nullopt;
+      if (p.runs.empty()) p.mark = format;
       doc.paragraphs.insert(doc.paragraphs.begin() + at.para + 1, std::move(next));
       at = TextPos{at.para + 1, 0};
     } else if (c == u'\u000B' || c == kLineBreak) {

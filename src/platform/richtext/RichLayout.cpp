@@ -18,6 +18,10 @@ namespace {
 constexpr int kMinColumn = 24;      // narrowest strip beside a frame that takes text
 constexpr int kMaxPieces = 100000;  // guard against endless wrap loops
 constexpr int kMaxSize = 1 << 20;   // pixel coordinates are kept below this
+// Columns of a paragraph given to one Pango layout at a time: Pango's work
+// for a line grows with the text after it, so long paragraphs are laid out
+// in slices whose last (possibly cut) line is laid out again with the next.
+constexpr int kSlice = 1024;
 
 int TwipsToPx(int64_t twips, int zoom) { return int(std::clamp<int64_t>(twips * zoom / 1500, -kMaxSize, kMaxSize)); }
 
@@ -57,6 +61,21 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 guint16 Channel(BYTE v) { return guint16(v) * 257; }
 
+// Where a paragraph's lines start, in pixels from its margin: the first line
+// (left indent plus first-line indent, never left of the margin) and the
+// others (left indent).
+struct Indents {
+  int first = 0, left = 0;
+  int Origin(bool firstLine) const { return firstLine ? std::min(first, left) : left; }
+};
+
+Indents IndentsOf(const ParaFormat& pf, int zoom) {
+  Indents in;
+  in.left = std::max(TwipsToPx(pf.leftIndent, zoom), 0);
+  in.first = std::clamp(in.left + TwipsToPx(pf.firstIndent, zoom), 0, kMaxSize);
+  return in;
+}
+
 }  // namespace
 
 struct RichLayout::Piece {
@@ -69,6 +88,11 @@ struct RichLayout::Piece {
   std::vector<int> byteCol;  // column of each byte; one more entry for the end
   int firstCol = 0, endCol = 0;
   int endByte = 0;  // bytes of the drawn lines
+  bool partial = false;  // the text stops before the paragraph's end
+  // Tab stops in pixels from the layout's left, with their leaders; the
+  // byte and colour of every tab character.
+  std::vector<std::pair<int, TabStop::Leader>> stops;
+  std::vector<std::pair<int, COLORREF>> tabs;
   ~Piece() {
     if (layout) g_object_unref(layout);
   }
@@ -94,6 +118,7 @@ struct Builder {
   PangoContext* context;
   std::vector<std::unique_ptr<RichLayout::Piece>>& pieces;
   std::vector<std::pair<int, RECT>>& objects;
+  std::vector<RichLayout::Leader>& leaders;
   std::map<std::pair<int, int>, std::unique_ptr<RichLayout::Piece>> reuse;  // by (paragraph, column)
   int widest = 0;
   // Decoded pictures by object index (null: not decoded).
@@ -110,6 +135,7 @@ struct Builder {
     piece->endByte = int(piece->byteCol.size()) - 1;
     piece->endCol = piece->byteCol.back();
     piece->lines = pango_layout_get_line_count(piece->layout);
+    if (piece->partial && piece->lines < 2) return Make(para, from, width, firstLine);
     PangoRectangle logical;
     pango_layout_get_pixel_extents(piece->layout, nullptr, &logical);
     piece->height = logical.height;
@@ -172,9 +198,18 @@ struct Builder {
     pango_attr_list_insert(list, a);
   }
 
-  // A layout of paragraph `para` from column `from` at `width`.
+  // A layout of paragraph `para` from column `from` at `width`: a slice of
+  // it that holds at least two lines, or all of the rest.
   std::unique_ptr<RichLayout::Piece> Make(int para, int from, int width, bool firstLine) {
+    for (int64_t slice = kSlice;; slice *= 2) {
+      auto piece = MakeSlice(para, from, width, firstLine, int(std::min<int64_t>(slice, INT32_MAX - from)));
+      if (!piece->partial || piece->lines > 1) return piece;
+    }
+  }
+
+  std::unique_ptr<RichLayout::Piece> MakeSlice(int para, int from, int width, bool firstLine, int slice) {
     const Paragraph& p = doc.paragraphs[size_t(para)];
+    const int stop = from + slice;
     auto piece = std::make_unique<RichLayout::Piece>();
     piece->para = para;
     piece->firstCol = from;
@@ -191,10 +226,18 @@ struct Builder {
         continue;
       }
       if (!base) base = &r.format;
+      const CharFormat& f = r.format;
+      const COLORREF fg = f.color == kNoColor ? textColor : f.color;
       const size_t b0 = text.size();
-      for (int i = std::max(0, from - col); i < len; ++i) {
+      int i = std::max(0, from - col);
+      for (; i < len; ++i) {
         char32_t c = r.text[size_t(i)];
         int start = col + i;
+        if (start >= stop) {
+          piece->partial = true;
+          break;
+        }
+        if (c == u'\t') piece->tabs.emplace_back(int(text.size()), fg);
         if (c >= 0xD800 && c < 0xDC00 && i + 1 < len && r.text[size_t(i) + 1] >= 0xDC00 &&
             r.text[size_t(i) + 1] < 0xE000) {
           c = 0x10000 + ((c - 0xD800) << 10) + (r.text[size_t(i) + 1] - 0xDC00);
@@ -209,9 +252,11 @@ struct Builder {
         cols.insert(cols.end(), text.size() - before, start);
       }
       const size_t b1 = text.size();
-      col += len;
-      if (b1 == b0) continue;
-      const CharFormat& f = r.format;
+      col = piece->partial ? col + i : col + len;
+      if (b1 == b0) {
+        if (piece->partial) break;
+        continue;
+      }
       if (r.object >= 0) {
         SIZE s = ObjectSize(r.object);
         PangoRectangle rect{0, -s.cy * PANGO_SCALE, s.cx * PANGO_SCALE, s.cy * PANGO_SCALE};
@@ -230,7 +275,6 @@ struct Builder {
       if (f.strike) Insert(attrs, pango_attr_strikethrough_new(TRUE), b0, b1);
       if (f.script)
         Insert(attrs, pango_attr_rise_new(int(PixelSize(f) * (f.script > 0 ? 0.5 : -0.25) * PANGO_SCALE)), b0, b1);
-      COLORREF fg = f.color == kNoColor ? textColor : f.color;
       if (fg != RGB(0, 0, 0))
         Insert(attrs, pango_attr_foreground_new(Channel(GetRValue(fg)), Channel(GetGValue(fg)), Channel(GetBValue(fg))),
                b0, b1);
@@ -239,13 +283,16 @@ struct Builder {
                pango_attr_background_new(Channel(GetRValue(f.background)), Channel(GetGValue(f.background)),
                                          Channel(GetBValue(f.background))),
                b0, b1);
+      if (piece->partial) break;
     }
     cols.push_back(col);
     piece->endCol = col;
 
+    // A paragraph without text takes its height from its mark's format.
     CharFormat fallback;
     PangoLayout* layout = pango_layout_new(context);
-    PangoFontDescription* desc = Describe(base ? *base : (p.runs.empty() ? fallback : p.runs.back().format));
+    PangoFontDescription* desc =
+        Describe(base ? *base : p.mark ? *p.mark : (p.runs.empty() ? fallback : p.runs.back().format));
     pango_layout_set_font_description(layout, desc);
     pango_font_description_free(desc);
     pango_layout_set_text(layout, text.data(), int(text.size()));
@@ -272,30 +319,62 @@ struct Builder {
     pango_layout_set_width(layout, std::max(width, 1) * PANGO_SCALE);
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     const ParaFormat& pf = p.format;
-    if (firstLine) pango_layout_set_indent(layout, TwipsToPx(pf.firstIndent, opt.zoom) * PANGO_SCALE);
+    // A hanging first line starts left of the others: the layout starts
+    // there and indents the other lines (Pango's negative indent).
+    const Indents indents = IndentsOf(pf, opt.zoom);
+    const int origin = indents.Origin(firstLine);
+    if (firstLine) pango_layout_set_indent(layout, (indents.first - indents.left) * PANGO_SCALE);
     switch (pf.align) {
       case ParaAlign::Center: pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER); break;
       case ParaAlign::Right: pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT); break;
       case ParaAlign::Justify: pango_layout_set_justify(layout, TRUE); break;
       default: break;
     }
-    // Tab stops relative to the layout's left; default stops every half inch.
-    const int left = TwipsToPx(pf.leftIndent, opt.zoom);
+    // Tab stops are measured from the margin, Pango's from the layout's
+    // left. A hanging indent is a stop of its own; default stops every half
+    // inch from the margin follow the last set one.
+    std::vector<TabStop> set;
+    for (const TabStop& t : pf.tabs)
+      if (t.kind != TabStop::Kind::Bar) set.push_back(TabStop{TwipsToPx(t.position, opt.zoom), t.kind, t.leader});
+    if (indents.first < indents.left) set.push_back(TabStop{indents.left, TabStop::Kind::Left, TabStop::Leader::None});
+    std::stable_sort(set.begin(), set.end(), [](const TabStop& a, const TabStop& b) { return a.position < b.position; });
     PangoTabArray* tabs = pango_tab_array_new(0, FALSE);
-    int n = 0, last = 0;
-    for (const TabStop& t : pf.tabs) {
-      int at = TwipsToPx(t.position, opt.zoom) - left;
-      if (at <= last || t.kind == TabStop::Kind::Bar || n >= 64) continue;
+    int n = 0, last = 0, lastSet = 0;
+    auto add = [&](int at, PangoTabAlign align, TabStop::Leader leader) {
       pango_tab_array_resize(tabs, n + 1);
-      pango_tab_array_set_tab(tabs, n++, PANGO_TAB_LEFT, at * PANGO_SCALE);
+      pango_tab_array_set_tab(tabs, n, align, at * PANGO_SCALE);
+      if (align == PANGO_TAB_DECIMAL) pango_tab_array_set_decimal_point(tabs, n, '.');
+      ++n;
+      piece->stops.emplace_back(at, leader);
       last = at;
+    };
+    // Pango centres the decimal point on its stop; word processors start it
+    // there.
+    int halfPoint = 0;
+    if (std::any_of(set.begin(), set.end(), [](const TabStop& t) { return t.kind == TabStop::Kind::Decimal; })) {
+      PangoLayout* probe = pango_layout_new(context);
+      PangoFontDescription* d = Describe(base ? *base : fallback);
+      pango_layout_set_font_description(probe, d);
+      pango_font_description_free(d);
+      pango_layout_set_text(probe, ".", 1);
+      int pw = 0, ph = 0;
+      pango_layout_get_size(probe, &pw, &ph);
+      g_object_unref(probe);
+      halfPoint = PANGO_PIXELS(pw / 2);
+    }
+    for (const TabStop& t : set) {
+      const int at = t.position - origin + (t.kind == TabStop::Kind::Decimal ? halfPoint : 0);
+      if (at <= last || n >= 64) continue;
+      const PangoTabAlign align = t.kind == TabStop::Kind::Right    ? PANGO_TAB_RIGHT
+                                  : t.kind == TabStop::Kind::Center  ? PANGO_TAB_CENTER
+                                  : t.kind == TabStop::Kind::Decimal ? PANGO_TAB_DECIMAL
+                                                                     : PANGO_TAB_LEFT;
+      add(at, align, t.leader);
+      lastSet = t.position;
     }
     const int step = std::max(TwipsToPx(720, opt.zoom), 4);
-    while (n < 64 && last < width + step) {
-      last = (last / step + 1) * step;
-      pango_tab_array_resize(tabs, n + 1);
-      pango_tab_array_set_tab(tabs, n++, PANGO_TAB_LEFT, last * PANGO_SCALE);
-    }
+    for (int at = (std::max(lastSet, origin) / step + 1) * step; n < 64 && last < width + step; at += step)
+      if (at - origin > last) add(at - origin, PANGO_TAB_LEFT, TabStop::Leader::None);
     pango_layout_set_tabs(layout, tabs);
     pango_tab_array_free(tabs);
     piece->layout = layout;
@@ -333,6 +412,29 @@ struct Builder {
       ++line;
     } while (pango_layout_iter_next_line(it));
     pango_layout_iter_free(it);
+    // Leaders of the drawn tabs: each fills its tab's space up to the stop
+    // that Pango aligned it to (the first one past the tab's start).
+    std::vector<int> baselines;
+    if (!piece->tabs.empty()) {
+      PangoLayoutIter* bi = pango_layout_get_iter(piece->layout);
+      do baselines.push_back(pango_layout_iter_get_baseline(bi));
+      while (pango_layout_iter_next_line(bi));
+      pango_layout_iter_free(bi);
+    }
+    for (const auto& [byte, colour] : piece->tabs) {
+      if (byte >= piece->endByte) break;
+      PangoRectangle r;
+      pango_layout_index_to_pos(piece->layout, byte, &r);
+      const int start = std::min(r.x, r.x + r.width), end = std::max(r.x, r.x + r.width);
+      auto stop = std::find_if(piece->stops.begin(), piece->stops.end(),
+                               [&](const auto& s) { return s.first * PANGO_SCALE >= start + 1; });
+      if (stop == piece->stops.end() || stop->second == TabStop::Leader::None || end - start < PANGO_SCALE) continue;
+      int line = 0, lx = 0;
+      pango_layout_index_to_line_x(piece->layout, byte, FALSE, &line, &lx);
+      const int baseline = line >= 0 && size_t(line) < baselines.size() ? baselines[size_t(line)] : r.y + r.height;
+      leaders.push_back(RichLayout::Leader{x + PANGO_PIXELS(start), x + PANGO_PIXELS(end), y + PANGO_PIXELS(baseline),
+                                           std::max(PANGO_PIXELS(r.height), 1), stop->second, colour});
+    }
     // Embedded objects of the drawn lines.
     const Paragraph& p = doc.paragraphs[size_t(piece->para)];
     int col = 0;
@@ -363,17 +465,21 @@ struct Builder {
   // Lays a paragraph out at (x, y) in `width`; answers the y below it.
   int LayParagraph(int para, int x, int y, int width, bool frames) {
     const ParaFormat& pf = doc.paragraphs[size_t(para)].format;
-    const int li = TwipsToPx(pf.leftIndent, opt.zoom), ri = TwipsToPx(pf.rightIndent, opt.zoom);
-    const int x0 = x + std::max(li, 0);
-    const int w = std::max(width - std::max(li, 0) - std::max(ri, 0), kMinColumn);
+    const Indents indents = IndentsOf(pf, opt.zoom);
+    const int ri = TwipsToPx(pf.rightIndent, opt.zoom);
+    const int wRest = std::max(width - indents.left - std::max(ri, 0), kMinColumn);
     y += std::clamp(TwipsToPx(pf.spaceBefore, opt.zoom), 0, 4096);
     int from = 0;
     bool first = true;
-    for (int guard = 0; guard < 10000 && int(pieces.size()) < kMaxPieces; ++guard) {
+    for (int guard = 0; guard < kMaxPieces && int(pieces.size()) < kMaxPieces; ++guard) {
+      // A hanging first line's layout starts left of the others.
+      const int x0 = x + indents.Origin(first);
+      const int w = wRest + indents.left - indents.Origin(first);
       // Frames beside the first line decide the strip the text takes.
       int lineGuess = 0;
       {
         auto probe = Take(para, from, w, first);
+        if (probe->partial) Cut(*probe, probe->lines - 1);
         PangoLayoutIter* it = pango_layout_get_iter(probe->layout);
         int a = 0, b = 0;
         pango_layout_iter_get_line_yrange(it, &a, &b);
@@ -384,9 +490,14 @@ struct Builder {
           for (const RECT& f : opt.frames)
             if (f.right > x0 && f.left < x0 + w && f.bottom > y && f.top < y + probe->height) any = true;
         if (!any) {
+          const bool more = probe->partial && probe->endCol > from;
+          const int next = probe->endCol;
           Place(std::move(probe), x0, y);
           y += pieces.back()->height;
-          break;
+          if (!more) break;
+          from = next;
+          first = false;
+          continue;
         }
       }
       std::vector<const RECT*> beside;
@@ -413,6 +524,8 @@ struct Builder {
         continue;
       }
       auto piece = Take(para, from, bestR - bestL, first);
+      const bool partial = piece->partial;
+      if (partial) Cut(*piece, piece->lines - 1);
       // Lines stop where a frame beside them ends or a new one begins.
       int limitTop = INT32_MAX, limitBottom = INT32_MAX;
       for (const RECT* f : beside) limitTop = std::min<int>(limitTop, f->bottom);
@@ -427,8 +540,8 @@ struct Builder {
         ++keep;
       } while (pango_layout_iter_next_line(it));
       pango_layout_iter_free(it);
-      const bool all = keep >= piece->lines;
-      if (!all) Cut(*piece, keep);
+      const bool all = keep >= piece->lines && !partial;
+      if (keep < piece->lines) Cut(*piece, keep);
       const int nextFrom = piece->endCol;
       const int h = piece->height;
       Place(std::move(piece), bestL, y);
@@ -462,6 +575,13 @@ struct Builder {
     const TableRow* def =
         rowIndex >= 0 && size_t(rowIndex) < doc.rows.size() ? &doc.rows[size_t(rowIndex)] : nullptr;
     const int gap = def ? std::clamp(TwipsToPx(def->gap, opt.zoom), 0, 64) : 2;
+    // Padding of a cell's side in pixels: the cell's own, else the row's,
+    // else the gap beside the text and none above and below it.
+    auto pad = [&](const TableCell* cell, int side) {
+      int twips = cell && cell->padding[side] >= 0 ? cell->padding[side] : def ? def->padding[side] : -1;
+      if (twips < 0) return side == kCellLeft || side == kCellRight ? gap : 0;
+      return std::clamp(TwipsToPx(twips, opt.zoom), 0, 256);
+    };
     int left = def ? std::clamp(TwipsToPx(def->left, opt.zoom), 0, opt.width) : 0;
     const int top = y;
     int bottom = y;
@@ -474,16 +594,18 @@ struct Builder {
       else
         right = left + std::max((opt.width - left) / int(n - c), kMinColumn);
       right = std::clamp(right, left + 8, left + kMaxSize / 8);
-      int cy = top + 1;
-      for (int para : cells[c]) cy = LayParagraph(para, left + gap + 1, cy, right - left - 2 * gap - 2, false);
-      bottom = std::max(bottom, cy + 1);
+      const TableCell* cell = def && c < def->cells.size() ? &def->cells[c] : nullptr;
+      const int pl = pad(cell, kCellLeft), pr = pad(cell, kCellRight);
+      int cy = top + 1 + pad(cell, kCellTop);
+      for (int para : cells[c]) cy = LayParagraph(para, left + pl + 1, cy, right - left - pl - pr - 2, false);
+      bottom = std::max(bottom, cy + pad(cell, kCellBottom) + 1);
       rects.push_back(RECT{left, top, right, 0});
       left = right;
     }
     for (size_t c = 0; c < n; ++c) {
       rects[c].bottom = bottom;
       const TableCell* cell = def && c < def->cells.size() ? &def->cells[c] : nullptr;
-      cellsOut.push_back(RichLayout::Cell{rects[c], cell ? cell->shading : kNoColor, cell ? cell->border : false});
+      cellsOut.push_back(RichLayout::Cell{rects[c], cell ? cell->shading : kNoColor, cell ? cell->borders : 0});
       widest = std::max(widest, int(rects[c].right));
     }
     y = bottom;
@@ -509,7 +631,7 @@ void RichLayout::Build(const RichDocument& doc, const Options& options) {
     pictures_.clear();
     for (const EmbeddedObject& o : doc.objects) pictures_.push_back(RichPicture::Decode(o));
   }
-  Builder b{doc, options_, options_.textColor, std::move(families), set.Context(true), pieces_, objects_, {}};
+  Builder b{doc, options_, options_.textColor, std::move(families), set.Context(true), pieces_, objects_, leaders_, {}};
   b.pictures = &pictures_;
   if (same)
     for (auto& piece : pieces_) {
@@ -519,6 +641,7 @@ void RichLayout::Build(const RichDocument& doc, const Options& options) {
   pieces_.clear();
   cells_.clear();
   objects_.clear();
+  leaders_.clear();
   kindOf_.clear();
   for (const EmbeddedObject& o : doc.objects) kindOf_.push_back(o.kind);
   int y = 0;
@@ -592,11 +715,44 @@ void RichLayout::Paint(cairo_t* cr, const RECT& clip, const Selection* selection
       cairo_restore(cr);
     }
   }
+  for (const Leader& l : leaders_) {
+    if (l.baseline - l.lineHeight > clip.bottom || l.baseline + 4 < clip.top) continue;
+    setColor(l.color);
+    const int mid = l.baseline - std::max(l.lineHeight / 4, 2);
+    switch (l.kind) {
+      case TabStop::Leader::Dots:
+      case TabStop::Leader::MiddleDots: {
+        // Dots on a 4-pixel grid so that the leaders of several lines line up.
+        const int dy = l.kind == TabStop::Leader::Dots ? l.baseline - 1 : mid;
+        for (int dx = (l.left + 5) / 4 * 4; dx + 1 <= l.right - 2; dx += 4) cairo_rectangle(cr, dx, dy, 1, 1);
+        break;
+      }
+      case TabStop::Leader::Hyphens:
+        for (int dx = (l.left + 5) / 6 * 6; dx + 3 <= l.right - 2; dx += 6) cairo_rectangle(cr, dx, mid, 3, 1);
+        break;
+      case TabStop::Leader::Underline: cairo_rectangle(cr, l.left, l.baseline + 1, l.right - l.left, 1); break;
+      case TabStop::Leader::ThickLine: cairo_rectangle(cr, l.left, l.baseline, l.right - l.left, 2); break;
+      case TabStop::Leader::Equals:
+        cairo_rectangle(cr, l.left, mid - 1, l.right - l.left, 1);
+        cairo_rectangle(cr, l.left, mid + 1, l.right - l.left, 1);
+        break;
+      case TabStop::Leader::None: break;
+    }
+    cairo_fill(cr);
+  }
   cairo_set_line_width(cr, 1);
   setColor(RGB(0, 0, 0));
-  for (const Cell& c : cells_)
-    if (c.border) cairo_rectangle(cr, c.rect.left + 0.5, c.rect.top + 0.5, c.rect.Width(), c.rect.Height());
-  cairo_stroke(cr);
+  // A side's line lies on the cell's edge: left and top on the first pixel
+  // inside, right and bottom on the first outside (where the next cell's
+  // left and top lines fall).
+  for (const Cell& c : cells_) {
+    const RECT& r = c.rect;
+    if (c.borders & (1 << kCellLeft)) cairo_rectangle(cr, r.left, r.top, 1, r.Height() + 1);
+    if (c.borders & (1 << kCellTop)) cairo_rectangle(cr, r.left, r.top, r.Width() + 1, 1);
+    if (c.borders & (1 << kCellRight)) cairo_rectangle(cr, r.right, r.top, 1, r.Height() + 1);
+    if (c.borders & (1 << kCellBottom)) cairo_rectangle(cr, r.left, r.bottom, r.Width() + 1, 1);
+  }
+  cairo_fill(cr);
   // Pictures; those that do not decode show their frames. Window objects
   // are drawn by their windows.
   setColor(RGB(128, 128, 128));
@@ -624,7 +780,8 @@ void RichLayout::Paint(cairo_t* cr, const RECT& clip, const Selection* selection
 }
 
 void RichLayout::Draw(DC& dc, int x, int y, const RECT& clipIn, const Selection* selection) const {
-  RECT all{0, 0, std::max(width_, options_.width), height_};
+  // One pixel more: the right and bottom lines of the last table cells.
+  RECT all{0, 0, std::max(width_, options_.width) + 1, height_ + 1};
   RECT clip;
   if (!IntersectRect(&clip, clipIn, all)) return;
   const int w = clip.Width(), h = clip.Height();
@@ -687,7 +844,7 @@ void RichLayout::Draw(DC& dc, int x, int y, const RECT& clipIn, const Selection*
                 BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA});
 }
 
-TextPos RichLayout::HitTest(POINT p, bool* onText) const {
+TextPos RichLayout::HitTest(POINT p, bool* onText, TextPos* under) const {
   if (onText) *onText = false;
   const Piece* best = nullptr;
   for (const auto& piece : pieces_) {
@@ -699,15 +856,21 @@ TextPos RichLayout::HitTest(POINT p, bool* onText) const {
     }
     if (piece->y <= p.y && (!best || piece->y >= best->y)) best = piece.get();
   }
-  if (!best) return pieces_.empty() ? TextPos{} : TextPos{pieces_.front()->para, pieces_.front()->firstCol};
+  if (!best) {
+    const TextPos start = pieces_.empty() ? TextPos{} : TextPos{pieces_.front()->para, pieces_.front()->firstCol};
+    if (under) *under = start;
+    return start;
+  }
   std::lock_guard<std::mutex> lock(FontSet::Get().Lock());
   int index = 0, trailing = 0;
-  int py = std::min(p.y - best->y, best->height - 1);
-  gboolean inside = pango_layout_xy_to_index(best->layout, (p.x - best->x) * PANGO_SCALE, py * PANGO_SCALE,
-                                             &index, &trailing);
+  // In Pango units, kept inside what an int holds however far the point is.
+  auto units = [](int64_t px) { return int(std::clamp<int64_t>(px, -kMaxSize, 2 * kMaxSize) * PANGO_SCALE); };
+  const int64_t py = std::min<int64_t>(int64_t(p.y) - best->y, int64_t(best->height) - 1);
+  gboolean inside = pango_layout_xy_to_index(best->layout, units(int64_t(p.x) - best->x), units(py), &index, &trailing);
   index = std::clamp(index, 0, best->endByte);
   if (onText) *onText = inside && p.y >= best->y && p.y < best->y + best->height && index < best->endByte;
   int col = best->byteCol[size_t(index)];
+  if (under) *under = TextPos{best->para, std::min(col, best->endCol)};
   if (trailing > 0 && index < best->endByte) {
     // Past the character: the column of the next character.
     int next = index + 1;

@@ -58,9 +58,10 @@ class RichLayout {
   // shading and borders, picture frames and the selection are painted.
   void Draw(DC& dc, int x, int y, const RECT& clip, const Selection* selection = nullptr) const;
 
-  // The place nearest to a point; `onText` tells whether the point lies on
-  // a character (not beside a line or below the text).
-  TextPos HitTest(POINT p, bool* onText = nullptr) const;
+  // The place nearest to a point (before or after the character there, by
+  // the half it lies in); `onText` tells whether the point lies on a
+  // character (not beside a line or below the text), `under` which one.
+  TextPos HitTest(POINT p, bool* onText = nullptr, TextPos* under = nullptr) const;
   // Rectangle of the character at a place (zero width at a line's end);
   // false when the place is not laid out.
   bool CharRect(TextPos pos, RECT* rect) const;
@@ -71,10 +72,16 @@ class RichLayout {
   TextPos LineUpDown(TextPos pos, int direction) const;
 
   struct Piece;
+  // The leader drawn in a tab's space (pixels of the layout).
+  struct Leader {
+    int left, right, baseline, lineHeight;
+    TabStop::Leader kind;
+    COLORREF color;
+  };
   struct Cell {
     RECT rect;
     COLORREF shading;
-    bool border;
+    int borders;  // bits (1 << CellSide)
   };
 
  private:
@@ -85,6 +92,7 @@ class RichLayout {
   std::vector<std::unique_ptr<Piece>> pieces_;
   std::vector<Cell> cells_;
   std::vector<std::pair<int, RECT>> objects_;
+  std::vector<Leader> leaders_;
   std::vector<ObjectKind> kindOf_;
   // Decoded pictures by object index, kept while the text stays the same.
   std::vector<std::unique_ptr<class RichPicture>> pictures_;

@@ -15,6 +15,7 @@ constexpr size_t kMaxTabs = 32;
 constexpr size_t kMaxCells = 64;
 constexpr int kMaxFieldDepth = 8;     // deeper fields add their result to the enclosing one
 constexpr int kMaxTwips = 0x100000;   // bound for lengths kept in the model
+constexpr int kMaxPadding = 14400;    // ten inches of cell padding
 
 enum class Dest { Text, Skip, FontTable, ColorTable, FieldGroup, FieldInst, Picture, Object, Upr };
 
@@ -36,7 +37,8 @@ enum class Kw {
   Par, Line, Tab, Cell, Row, EmDash, EnDash, EmSpace, EnSpace, QmSpace, Bullet, LQuote, RQuote,
   LDblQuote, RDblQuote, Zwj, Zwnj, LtrMark, RtlMark,
   // tables
-  TRowD, CellX, ClCbPat, TrGaph, TrLeft, ClBrdr,
+  TRowD, CellX, ClCbPat, TrGaph, TrLeft, ClBrdrT, ClBrdrL, ClBrdrB, ClBrdrR, BrdrNone, TrPaddL, TrPaddT,
+  TrPaddR, TrPaddB, ClPadL, ClPadT, ClPadR, ClPadB,
   // pictures and objects
   PicW, PicH, PicWGoal, PicHGoal, PicScaleX, PicScaleY, PngBlip, JpegBlip, EmfBlip, WMetafile,
   DiBitmap, WBitmap, MacPict, SsWindow, ObjW, ObjH,
@@ -76,8 +78,11 @@ const std::unordered_map<std::string_view, Kw>& Keywords() {
         {"rdblquote", Kw::RDblQuote}, {"zwj", Kw::Zwj}, {"zwnj", Kw::Zwnj}, {"ltrmark", Kw::LtrMark},
         {"rtlmark", Kw::RtlMark},
         {"trowd", Kw::TRowD}, {"cellx", Kw::CellX}, {"clcbpat", Kw::ClCbPat}, {"trgaph", Kw::TrGaph},
-        {"trleft", Kw::TrLeft}, {"clbrdrt", Kw::ClBrdr}, {"clbrdrl", Kw::ClBrdr},
-        {"clbrdrb", Kw::ClBrdr}, {"clbrdrr", Kw::ClBrdr},
+        {"trleft", Kw::TrLeft}, {"clbrdrt", Kw::ClBrdrT}, {"clbrdrl", Kw::ClBrdrL},
+        {"clbrdrb", Kw::ClBrdrB}, {"clbrdrr", Kw::ClBrdrR}, {"brdrnone", Kw::BrdrNone}, {"brdrnil", Kw::BrdrNone},
+        {"brdrtbl", Kw::BrdrNone}, {"trpaddl", Kw::TrPaddL}, {"trpaddt", Kw::TrPaddT}, {"trpaddr", Kw::TrPaddR},
+        {"trpaddb", Kw::TrPaddB}, {"clpadl", Kw::ClPadL}, {"clpadt", Kw::ClPadT}, {"clpadr", Kw::ClPadR},
+        {"clpadb", Kw::ClPadB},
         {"picw", Kw::PicW}, {"pich", Kw::PicH}, {"picwgoal", Kw::PicWGoal}, {"pichgoal", Kw::PicHGoal},
         {"picscalex", Kw::PicScaleX}, {"picscaley", Kw::PicScaleY}, {"pngblip", Kw::PngBlip},
         {"jpegblip", Kw::JpegBlip}, {"emfblip", Kw::EmfBlip}, {"wmetafile", Kw::WMetafile},
@@ -299,6 +304,7 @@ class Parser {
     }
     if (!para_.runs.empty() || doc_.paragraphs.empty()) {
       para_.format = st_.para;
+      if (para_.runs.empty()) para_.mark = st_.chr;
       doc_.paragraphs.push_back(std::move(para_));
     }
     // Fonts are referred to by their number while reading, by index after.
@@ -310,6 +316,7 @@ class Parser {
     };
     doc_.defaultFont = index(deff_);
     for (Paragraph& p : doc_.paragraphs) {
+      if (p.mark) p.mark->font = index(p.mark->font);
       std::vector<Run> merged;
       for (Run& r : p.runs) {
         r.format.font = index(r.format.font);
@@ -536,6 +543,7 @@ class Parser {
     para_.format = st_.para;
     if (end == ParaEnd::Cell || end == ParaEnd::Row) para_.format.inTable = true;
     para_.end = end;
+    if (para_.runs.empty()) para_.mark = st_.chr;
     doc_.paragraphs.push_back(std::move(para_));
     para_ = Paragraph();
     if (!doc_.paragraphs.back().format.inTable) rowStart_ = doc_.paragraphs.size();
@@ -687,7 +695,7 @@ class Parser {
       case Kw::ShpPict: break;  // its picture is read as text content
       case Kw::Upr: if (st_.dest == Dest::Text) st_.dest = Dest::Upr; break;
       case Kw::Ud: if (st_.dest == Dest::Upr) st_.dest = Dest::Text; break;
-      case Kw::SsCharAux: if (hasParam) pendingObjectId_ = param; break;
+      case Kw::SsCharAux: if (hasParam) pendingObjectId_ = param >= 0 ? param : -1; break;  // negative: none
       case Kw::SkipDest: st_.dest = Dest::Skip; break;
 
       // font table
@@ -813,17 +821,32 @@ class Parser {
       // tables
       case Kw::TRowD:
         rowDef_ = TableRow();
-        cellShading_ = kNoColor;
-        cellBorder_ = false;
+        cell_ = TableCell();
+        borderSide_ = 0;
         break;
       case Kw::CellX:
-        if (rowDef_.cells.size() < kMaxCells)
-          rowDef_.cells.push_back(TableCell{Twips(param), cellShading_, cellBorder_});
-        cellShading_ = kNoColor;
-        cellBorder_ = false;
+        cell_.right = Twips(param);
+        if (rowDef_.cells.size() < kMaxCells) rowDef_.cells.push_back(cell_);
+        cell_ = TableCell();
+        borderSide_ = 0;
         break;
-      case Kw::ClBrdr: cellBorder_ = true; break;
-      case Kw::ClCbPat: cellShading_ = Color(param); break;
+      // A side's line: its keyword, then the line's kind ("none" takes it away).
+      case Kw::ClBrdrT: cell_.borders |= borderSide_ = 1 << kCellTop; break;
+      case Kw::ClBrdrL: cell_.borders |= borderSide_ = 1 << kCellLeft; break;
+      case Kw::ClBrdrB: cell_.borders |= borderSide_ = 1 << kCellBottom; break;
+      case Kw::ClBrdrR: cell_.borders |= borderSide_ = 1 << kCellRight; break;
+      case Kw::BrdrNone: cell_.borders &= ~borderSide_; break;
+      case Kw::TrPaddL: rowDef_.padding[kCellLeft] = Clamp(param, 0, kMaxPadding); break;
+      case Kw::TrPaddT: rowDef_.padding[kCellTop] = Clamp(param, 0, kMaxPadding); break;
+      case Kw::TrPaddR: rowDef_.padding[kCellRight] = Clamp(param, 0, kMaxPadding); break;
+      case Kw::TrPaddB: rowDef_.padding[kCellBottom] = Clamp(param, 0, kMaxPadding); break;
+      // Word processors write a cell's top padding as "left" and its left
+      // padding as "top"; they are read as they mean it.
+      case Kw::ClPadL: cell_.padding[kCellTop] = Clamp(param, 0, kMaxPadding); break;
+      case Kw::ClPadT: cell_.padding[kCellLeft] = Clamp(param, 0, kMaxPadding); break;
+      case Kw::ClPadR: cell_.padding[kCellRight] = Clamp(param, 0, kMaxPadding); break;
+      case Kw::ClPadB: cell_.padding[kCellBottom] = Clamp(param, 0, kMaxPadding); break;
+      case Kw::ClCbPat: cell_.shading = Color(param); break;
       case Kw::TrGaph: rowDef_.gap = Twips(param); break;
       case Kw::TrLeft: rowDef_.left = Twips(param); break;
 
@@ -937,8 +960,8 @@ class Parser {
   bool colorSet_ = false;
 
   TableRow rowDef_;
-  COLORREF cellShading_ = kNoColor;
-  bool cellBorder_ = false;
+  TableCell cell_;       // the cell being defined
+  int borderSide_ = 0;   // bit of the side whose line is being defined
   size_t rowStart_ = 0;
 
   int pendingObjectId_ = -1;

@@ -45,11 +45,16 @@ class Writer {
     auto add = [&](COLORREF c) {
       if (c != kNoColor && colorIndex_.emplace(c, 0).second) colors_.push_back(c);
     };
-    for (const Paragraph& p : doc_.paragraphs)
+    for (const Paragraph& p : doc_.paragraphs) {
       for (const Run& r : p.runs) {
         add(r.format.color);
         add(r.format.background);
       }
+      if (p.mark) {
+        add(p.mark->color);
+        add(p.mark->background);
+      }
+    }
     for (const TableRow& row : doc_.rows)
       for (const TableCell& cell : row.cells) add(cell.shading);
     for (size_t i = 0; i < colors_.size(); ++i) colorIndex_[colors_[i]] = int(i + 1);
@@ -199,9 +204,24 @@ class Writer {
     out_ += "\\trowd";
     Number("\\trgaph", row.gap);
     Number("\\trleft", row.left);
+    static const char* const rowPad[4] = {"\\trpaddl", "\\trpaddt", "\\trpaddr", "\\trpaddb"};
+    // Cell paddings are written as word processors read them: top as "left"
+    // and left as "top".
+    static const char* const cellPad[4] = {"\\clpadt", "\\clpadl", "\\clpadr", "\\clpadb"};
+    static const char* const units[4] = {"\\trpaddfl3", "\\trpaddft3", "\\trpaddfr3", "\\trpaddfb3"};
+    for (int side = 0; side < 4; ++side)
+      if (row.padding[side] >= 0) {
+        Number(rowPad[side], row.padding[side]);
+        out_ += units[side];
+      }
     for (const TableCell& cell : row.cells) {
       if (cell.shading != kNoColor) Number("\\clcbpat", colorIndex_[cell.shading]);
-      if (cell.border) out_ += "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs";
+      static const char* const sides[4] = {"\\clbrdrl\\brdrs", "\\clbrdrt\\brdrs", "\\clbrdrr\\brdrs",
+                                           "\\clbrdrb\\brdrs"};
+      for (int side = 0; side < 4; ++side) {
+        if (cell.borders & (1 << side)) out_ += sides[side];
+        if (cell.padding[side] >= 0) Number(cellPad[side], cell.padding[side]);
+      }
       Number("\\cellx", cell.right);
     }
     out_ += "\r\n";
@@ -220,12 +240,21 @@ class Writer {
       while (keep > 0 && lastRun_[size_t(open_[keep - 1].field)] == std::pair<size_t, size_t>(i, k)) --keep;
       CloseFields(keep);
     }
+    // The mark of an empty paragraph keeps its format (and so its height).
+    const bool mark = p.mark && p.runs.empty() && p.end != ParaEnd::None;
+    if (mark) {
+      out_ += '{';
+      Format(*p.mark);
+    }
     switch (p.end) {
       case ParaEnd::None: break;
-      case ParaEnd::Paragraph: out_ += "\\par\r\n"; break;
-      case ParaEnd::Cell: out_ += "\\cell\r\n"; break;
-      case ParaEnd::Row: out_ += "\\cell\\row\r\n"; break;
+      case ParaEnd::Paragraph: out_ += "\\par"; break;
+      case ParaEnd::Cell:
+      case ParaEnd::Row: out_ += "\\cell"; break;
     }
+    if (mark) out_ += '}';
+    if (p.end == ParaEnd::Row) out_ += "\\row";
+    if (p.end != ParaEnd::None) out_ += "\r\n";
   }
 
   // ---- fields

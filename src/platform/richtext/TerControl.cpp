@@ -280,6 +280,13 @@ void TerControl::DrawAll(DC& dc) {
     dc.BitBlt(0, 0, rc.Width(), rc.Height(), params.backgroundDC, params.backgroundX, params.backgroundY, SRCCOPY);
   else
     dc.FillSolidRect(rc, params.backgroundColor == kNoColor ? RGB(255, 255, 255) : params.backgroundColor);
+  RenderArea(dc);
+}
+
+void TerControl::RenderArea(DC& dc) {
+  Relayout();
+  RECT rc;
+  GetClientRect(&rc);
   RenderText(dc, 0, 0);
   if (barShown_) {
     dc.FillSolidRect(RECT{rc.right - kBarWidth, 0, rc.right, rc.bottom}, RGB(240, 240, 240));
@@ -304,16 +311,20 @@ void TerControl::Paint() {
   }
 }
 
-TextPos TerControl::PosAt(POINT client, bool* onText) {
+TextPos TerControl::PosAt(POINT client, bool* onText, TextPos* under) {
   Relayout();
-  return layout_.HitTest(POINT{client.x, client.y + scrollY_}, onText);
+  return layout_.HitTest(POINT{client.x, int(std::clamp<int64_t>(int64_t(client.y) + scrollY_, INT32_MIN, INT32_MAX))},
+                         onText, under);
 }
 
 int TerControl::LinkAtPoint(POINT client, TextPos* pos) {
   if (OnBar(client)) return -1;
   bool onText = false;
-  *pos = PosAt(client, &onText);
-  return onText ? richedit::LinkAt(doc, *pos) : -1;
+  TextPos under;
+  *pos = PosAt(client, &onText, &under);
+  // The link is the one of the character under the point, not of the
+  // place nearest to it.
+  return onText ? richedit::LinkAt(doc, under) : -1;
 }
 
 void TerControl::Command(UINT id) {
@@ -520,9 +531,15 @@ LRESULT TerControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEMOVE:
       if (Mouse(message, wParam, lParam)) return 0;
       break;
-    case WM_MOUSEWHEEL:
-      ScrollTo(scrollY_ - int16_t(HIWORD(uint32_t(wParam))) / 120 * 3 * kLineStep);
+    case WM_MOUSEWHEEL: {
+      // Three lines a notch; text that cannot scroll leaves the wheel to
+      // the windows around it.
+      Relayout();
+      if (!barShown_) break;
+      const int notches = int16_t(HIWORD(uint32_t(wParam))) / 120;
+      ScrollTo(scrollY_ - notches * 3 * kLineStep);
       return 0;
+    }
     case WM_KEYDOWN: {
       const bool ctrl = ui::GetKeyState(VK_CONTROL) < 0;
       RECT rc;

@@ -68,6 +68,9 @@ class TerControl : public ui::Window {
   // Draws the text (no background) with the visible part of the text at
   // (x, y) of `dc`.
   void RenderText(DC& dc, int x, int y);
+  // The text and, when shown, the scroll bar at the client's origin of `dc`:
+  // everything the control paints but its background.
+  void RenderArea(DC& dc);
   // Lays out when stale; the number then changes whenever RenderText may
   // paint differently from the last time it was asked.
   uint64_t RenderStamp();
@@ -96,7 +99,7 @@ class TerControl : public ui::Window {
   bool Mouse(UINT message, WPARAM wParam, LPARAM lParam);
   bool OnBar(POINT p) const;
   void ReportWindows();
-  TextPos PosAt(POINT client, bool* onText = nullptr);
+  TextPos PosAt(POINT client, bool* onText = nullptr, TextPos* under = nullptr);
   int LinkAtPoint(POINT client, TextPos* pos);
 
   RichLayout layout_;

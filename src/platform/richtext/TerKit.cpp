@@ -152,6 +152,11 @@ BOOL SetTerDefaultFont(HWND control, const char* face, int points, UINT style, i
   f.color = color;
   c->defaultFormat = f;
   c->insertFormat = f;
+  // Text in the automatic colour (RTF without a colour of its own) too.
+  if (c->params.textColor != color) {
+    c->params.textColor = color;
+    c->Changed(false);
+  }
   Repaint(c, repaint);
   return TRUE;
 }
@@ -241,7 +246,14 @@ BOOL TerUpdateBackground(HWND control, DC* dc, int x, int y, COLORREF color) {
 BOOL TerRenderToBackground(HWND control, DC* dc, BOOL) {
   TerControl* c = TerControl::Find(control);
   if (!c || !dc) return FALSE;
-  c->RenderText(*dc, 0, 0);
+  c->RenderArea(*dc);
+  return TRUE;
+}
+
+BOOL TerSetScrollPos(HWND control, int y) {
+  TerControl* c = TerControl::Find(control);
+  if (!c) return FALSE;
+  c->ScrollTo(y);
   return TRUE;
 }
 

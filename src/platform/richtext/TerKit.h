@@ -149,6 +149,8 @@ BOOL TerSetZoom(HWND control, int percent);
 // RTF when the bytes begin with "{\rtf", else plain text (UTF-8 when valid,
 // else the ANSI code page) in the default font.
 BOOL SetTerBuffer(HWND control, const char* bytes, int length, const char* title = nullptr, int keep = 0);
+// The font of plain text loaded into the control; `color` is also the colour
+// of text in the automatic colour.
 BOOL SetTerDefaultFont(HWND control, const char* face, int points, UINT style, int charset, COLORREF color,
                        BOOL repaint);
 // column -1: at the caret.
@@ -170,6 +172,7 @@ std::optional<std::u16string> TerTranslateRTF(TerCreateParams* params, BOOL crea
 // ---- Drawing ----
 // A null DC only makes the control forget its background (no repaint).
 BOOL TerUpdateBackground(HWND control, DC* dc, int x, int y, COLORREF color);
+// Paints the text and, when shown, the scroll bar over what `dc` holds.
 BOOL TerRenderToBackground(HWND control, DC* dc, BOOL surface);
 // Changes whenever what TerRenderToBackground paints may change (text,
 // layout, size, scroll, selection); 0 for no control.
@@ -183,6 +186,8 @@ BOOL TerGetOptimalWindowRect(HWND control, RECT* rect);
 int TerGetTextHeight(HWND control);
 // Scroll position (pixels from the top of the text).
 int TerGetScrollPos(HWND control);
+// Scrolls to a position (kept within the text).
+BOOL TerSetScrollPos(HWND control, int y);
 // Whether the scroll bar is showing.
 BOOL TerIsScrollBarShown(HWND control);
 

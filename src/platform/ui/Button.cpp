@@ -1,5 +1,6 @@
 #include "platform/ui/Button.h"
 
+#include "platform/ui/FrameControls.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/SystemMetrics.h"
 
@@ -149,6 +150,23 @@ void Button::OnKillFocus(Window*) {
 void Button::Draw(DC* dc) {
   RECT rc;
   GetClientRect(&rc);
+  const DWORD type = GetStyle() & BS_TYPEMASK;
+  if (type == BS_OWNERDRAW) {
+    DRAWITEMSTRUCT item;
+    item.CtlType = ODT_BUTTON;
+    item.itemState = (pushed_ ? ODS_SELECTED : 0) | (GetFocus() == this ? ODS_FOCUS : 0) |
+                     (IsWindowEnabled() ? 0 : ODS_DISABLED) | (check_ == BST_CHECKED ? ODS_CHECKED : 0);
+    item.hDC = dc;
+    item.rcItem = rc;
+    dc->SelectFont(font_);
+    DrawItem(item);
+    return;
+  }
+  if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE ||
+      type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) {
+    DrawCheck(dc, rc);
+    return;
+  }
   Brush* brush = PrepareColors(dc, WM_CTLCOLORBTN);
   dc->FillRect(rc, brush);
   RECT face = rc;
@@ -182,6 +200,37 @@ void Button::Draw(DC* dc) {
     for (int y = f.top; y < f.bottom; y += 2) {
       dc->SetPixel(f.left, y, GetSysColor(COLOR_BTNTEXT));
       dc->SetPixel(f.right - 1, y, GetSysColor(COLOR_BTNTEXT));
+    }
+  }
+}
+
+void Button::DrawCheck(DC* dc, const RECT& rc) {
+  Brush* brush = PrepareColors(dc, WM_CTLCOLORBTN);
+  if (brush) dc->FillRect(rc, brush);
+  const DWORD type = GetStyle() & BS_TYPEMASK;
+  const bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+  const bool left = (GetStyle() & BS_LEFTTEXT) != 0;
+  constexpr int kBox = 13, kGap = 4;
+  const int top = rc.top + (rc.Height() - kBox) / 2;
+  const RECT box = left ? RECT{rc.right - kBox, top, rc.right, top + kBox} : RECT{rc.left, top, rc.left + kBox, top + kBox};
+  UINT state = radio ? DFCS_BUTTONRADIO : DFCS_BUTTONCHECK;
+  if (check_ == BST_CHECKED) state |= DFCS_CHECKED;
+  if (pushed_) state |= DFCS_PUSHED;
+  if (!IsWindowEnabled()) state |= DFCS_INACTIVE;
+  DrawFrameControl(dc, box, DFC_BUTTON, state);
+  RECT text = left ? RECT{rc.left, rc.top, box.left - kGap, rc.bottom} : RECT{box.right + kGap, rc.top, rc.right, rc.bottom};
+  dc->SetBkMode(TRANSPARENT);
+  if (!IsWindowEnabled()) dc->SetTextColor(GetSysColor(COLOR_GRAYTEXT));
+  const WString caption = GetWindowText();
+  dc->DrawText(caption.view(), &text, DT_SINGLELINE | DT_VCENTER | (left ? DT_RIGHT : DT_LEFT));
+  if (GetFocus() == this) {
+    RECT measure = text;
+    dc->DrawText(caption.view(), &measure, DT_SINGLELINE | DT_VCENTER | DT_CALCRECT);
+    const int w = measure.Width();
+    RECT f{left ? text.right - w - 1 : text.left - 1, text.top + 1, left ? text.right + 1 : text.left + w + 1, text.bottom - 1};
+    for (int x = f.left; x < f.right; x += 2) {
+      dc->SetPixel(x, f.top, GetSysColor(COLOR_BTNTEXT));
+      dc->SetPixel(x, f.bottom - 1, GetSysColor(COLOR_BTNTEXT));
     }
   }
 }

@@ -1,7 +1,8 @@
 // Push button (BS_PUSHBUTTON, BS_DEFPUSHBUTTON): pressed while the left
 // button or Space is held over it, BN_CLICKED to the parent on release;
 // BM_CLICK clicks it. Check and radio styles keep a check state for
-// BM_GETCHECK / BM_SETCHECK.
+// BM_GETCHECK / BM_SETCHECK and draw their box (the caption beside it, left
+// of it with BS_LEFTTEXT); BS_OWNERDRAW asks the parent with WM_DRAWITEM.
 #pragma once
 #include "platform/ui/Control.h"
 
@@ -29,6 +30,8 @@ class Button : public Control {
 
  private:
   void SetPushed(bool pushed);
+  // Check boxes and radio buttons: the box and the caption beside it.
+  void DrawCheck(DC* dc, const RECT& rc);
   void Click();
 
   bool pushed_ = false;

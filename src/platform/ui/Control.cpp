@@ -32,6 +32,13 @@ void Control::Notify(UINT code) {
   if (Window* p = GetParent()) p->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(GetDlgCtrlID()), WORD(code)), LPARAM(GetSafeHwnd()));
 }
 
+bool Control::DrawItem(DRAWITEMSTRUCT& item) {
+  item.CtlID = GetDlgCtrlID();
+  item.hwndItem = GetSafeHwnd();
+  Window* p = GetParent();
+  return p && p->SendMessage(WM_DRAWITEM, WPARAM(GetDlgCtrlID()), LPARAM(&item)) != 0;
+}
+
 Brush* Control::PrepareColors(DC* dc, UINT ctlColorMessage) {
   dc->SelectFont(font_);
   bool window = ctlColorMessage == WM_CTLCOLOREDIT || ctlColorMessage == WM_CTLCOLORLISTBOX;

@@ -7,6 +7,8 @@
 #include "platform/ui/Edit.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Static.h"
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/ListBox.h"
 #include "platform/ui/SystemMetrics.h"
 #include "platform/ui/WindowClass.h"
 
@@ -16,6 +18,8 @@ std::unique_ptr<Window> CreateStandardControl(const WString& className) {
   if (className.EqualsNoCase(kStaticClass)) return std::make_unique<Static>();
   if (className.EqualsNoCase(kButtonClass)) return std::make_unique<Button>();
   if (className.EqualsNoCase(kEditClass)) return std::make_unique<Edit>();
+  if (className.EqualsNoCase(kListBoxClass)) return std::make_unique<ListBox>();
+  if (className.EqualsNoCase(kComboBoxClass)) return std::make_unique<ComboBox>();
   return std::make_unique<Window>();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/ui/FrameControls.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/SystemMetrics.h"
 
@@ -164,23 +165,9 @@ void ScrollView::DrawBars() {
   for (int bar : {SB_HORZ, SB_VERT}) {
     RECT r{};
     if (!BarRect(bar, &r)) continue;
-    dc->FillSolidRect(r, GetSysColor(COLOR_SCROLLBAR));
-    const bool vert = bar == SB_VERT;
-    const int arrow = vert ? r.Width() : r.Height();
-    const RECT first = vert ? RECT{r.left, r.top, r.right, r.top + arrow} : RECT{r.left, r.top, r.left + arrow, r.bottom};
-    const RECT last =
-        vert ? RECT{r.left, r.bottom - arrow, r.right, r.bottom} : RECT{r.right - arrow, r.top, r.right, r.bottom};
     RECT thumb{};
-    for (const RECT& button : {first, last}) {
-      dc->FillSolidRect(button, GetSysColor(COLOR_BTNFACE));
-      dc->FillSolidRect(RECT{button.left, button.bottom - 1, button.right, button.bottom}, GetSysColor(COLOR_BTNSHADOW));
-      dc->FillSolidRect(RECT{button.right - 1, button.top, button.right, button.bottom}, GetSysColor(COLOR_BTNSHADOW));
-    }
-    if (ThumbRect(bar, &thumb)) {
-      dc->FillSolidRect(thumb, GetSysColor(COLOR_BTNFACE));
-      dc->FillSolidRect(RECT{thumb.left, thumb.bottom - 1, thumb.right, thumb.bottom}, GetSysColor(COLOR_BTNSHADOW));
-      dc->FillSolidRect(RECT{thumb.right - 1, thumb.top, thumb.right, thumb.bottom}, GetSysColor(COLOR_BTNSHADOW));
-    }
+    const bool hasThumb = ThumbRect(bar, &thumb);
+    DrawScrollBar(dc.get(), r, bar == SB_VERT, hasThumb ? &thumb : nullptr, IsWindowEnabled());
   }
   if ((GetStyle() & WS_HSCROLL) && (GetStyle() & WS_VSCROLL)) {
     RECT v{}, h{};

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/Cursor.h"
+#include "platform/ui/FrameControls.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/SystemMetrics.h"
@@ -1353,16 +1354,9 @@ void Window::DrawFrame(DC* dc) const {
   }
   if (style_ & (WS_VSCROLL | WS_HSCROLL)) {
     RECT c = clientInWindow_;
-    if (style_ & WS_VSCROLL) {
-      RECT bar{c.right, c.top, r.right, c.bottom};
-      dc->FillSolidRect(bar, GetSysColor(COLOR_SCROLLBAR));
-      Edge(dc, bar, COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW);
-    }
-    if (style_ & WS_HSCROLL) {
-      RECT bar{c.left, c.bottom, c.right, r.bottom};
-      dc->FillSolidRect(bar, GetSysColor(COLOR_SCROLLBAR));
-      Edge(dc, bar, COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW);
-    }
+    // The bars' arrows; a class that scrolls draws its thumb over them.
+    if (style_ & WS_VSCROLL) DrawScrollBar(dc, RECT{c.right, c.top, r.right, c.bottom}, true, nullptr, IsWindowEnabled());
+    if (style_ & WS_HSCROLL) DrawScrollBar(dc, RECT{c.left, c.bottom, c.right, r.bottom}, false, nullptr, IsWindowEnabled());
     if ((style_ & WS_VSCROLL) && (style_ & WS_HSCROLL))
       dc->FillSolidRect(RECT{c.right, c.bottom, r.right, r.bottom}, GetSysColor(COLOR_BTNFACE));
   }

@@ -55,6 +55,8 @@ void EnsureBuiltIn(ClassStore& s) {
   Put(s, WString(kButtonClass), 0, arrow, nullptr, 0);
   Put(s, WString(kEditClass), CS_DBLCLKS, Cursor::Standard(IDC_IBEAM), nullptr, 0);
   Put(s, WString(kDialogClass), 0, arrow, nullptr, 0);
+  Put(s, WString(kListBoxClass), CS_DBLCLKS, arrow, nullptr, 0);
+  Put(s, WString(kComboBoxClass), CS_DBLCLKS, arrow, nullptr, 0);
 }
 
 }  // namespace

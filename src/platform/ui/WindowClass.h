@@ -33,5 +33,7 @@ inline constexpr const char16_t* kStaticClass = u"Static";
 inline constexpr const char16_t* kButtonClass = u"Button";
 inline constexpr const char16_t* kEditClass = u"Edit";
 inline constexpr const char16_t* kDialogClass = u"Dialog";
+inline constexpr const char16_t* kListBoxClass = u"ListBox";
+inline constexpr const char16_t* kComboBoxClass = u"ComboBox";
 
 }  // namespace ui

@@ -765,7 +765,8 @@ bool WindowSystem::TakeInput(MSG* out) {
       }
       Window* target = focus ? focus : active;
       if (!target || !EnabledChain(target)) continue;
-      bool sys = alt || !focus;
+      // Ctrl and Alt together are AltGr: its characters are typed text.
+      bool sys = (alt && !(keyState[VK_CONTROL] & 0x80)) || !focus;
       out->hwnd = target->hwnd_;
       out->message = sys ? WM_SYSCHAR : WM_CHAR;
       out->wParam = e.ch;
@@ -781,9 +782,14 @@ bool WindowSystem::TakeInput(MSG* out) {
     if (e.kind == K::ButtonDown) keyState[vks[button]] = BYTE(0x80 | ((keyState[vks[button]] & 1) ^ 1));
     if (e.kind == K::ButtonUp) keyState[vks[button]] = BYTE(keyState[vks[button]] & 1);
     if (e.kind == K::Wheel) {
-      // Like keys: a window of a disabled top-level (one under a modal
-      // dialog) does not scroll.
-      Window* target = focus ? focus : active;
+      // The window under the pointer scrolls (a window that does not scroll
+      // hands the wheel to its parent); without one, the focus window. Like
+      // keys, no window of a disabled top-level (one under a modal dialog)
+      // scrolls.
+      int wheelHit = HTCLIENT;
+      Window* target = capture ? capture : HitTest(e.pt, true, &wheelHit);
+      if (target && !EnabledChain(target)) target = nullptr;
+      if (!target) target = focus ? focus : active;
       if (!target || !EnabledChain(target)) continue;
       out->hwnd = target->hwnd_;
       out->message = WM_MOUSEWHEEL;

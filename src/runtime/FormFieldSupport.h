@@ -1,0 +1,46 @@
+// What the form element windows share: the field's font and colour as the
+// window uses them, the question a field belongs to, the live window of a
+// field, and drawing a window's picture at an offset.
+#pragma once
+#include <memory>
+
+#include "platform/gfx/DC.h"
+#include "platform/gfx/Font.h"
+
+class CBaseObject;
+class CCWObject;
+class CObjFormBase;
+class CObjQuestion;
+class CWndObject;
+class CWndPage;
+
+struct FormFieldFont {
+  std::shared_ptr<Font> font;
+  COLORREF text = 0;
+};
+
+// The field's font (height scaled by `zoom` percent) and text colour; with
+// `correctWhite`, white text on a white or unset background becomes black.
+FormFieldFont MakeFormFieldFont(const CObjFormBase* field, int zoom, bool correctWhite, COLORREF background);
+// The question that holds the field directly, or none.
+CObjQuestion* FieldQuestion(const CBaseObject* field);
+// The field's window: through the page window when given, else the window
+// the model object knows.
+CWndObject* FindFieldWindow(CWndPage* page, const CCWObject* field);
+
+// Moves the window origin so that (0, 0) lands at (x, y) while alive.
+class OriginShift {
+ public:
+  OriginShift(DC* dc, int x, int y) : dc_(dc), x_(x), y_(y) {
+    if (dc_ && (x_ || y_)) dc_->OffsetWindowOrg(-x_, -y_);
+  }
+  ~OriginShift() {
+    if (dc_ && (x_ || y_)) dc_->OffsetWindowOrg(x_, y_);
+  }
+  OriginShift(const OriginShift&) = delete;
+  OriginShift& operator=(const OriginShift&) = delete;
+
+ private:
+  DC* dc_;
+  int x_, y_;
+};

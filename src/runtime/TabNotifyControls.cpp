@@ -1,0 +1,128 @@
+#include "runtime/TabNotifyControls.h"
+
+#include <cwctype>
+
+#include "platform/host/Host.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/SystemMetrics.h"
+#include "platform/ui/WindowClass.h"
+
+namespace {
+constexpr UINT kBeepAsterisk = 0x40;  // the information beep
+}  // namespace
+
+bool ReportFormTab(ui::Window* control, UINT id, MSG* msg) {
+  if (!msg || msg->message != WM_KEYDOWN || msg->wParam != VK_TAB) return false;
+  ui::Window* parent = control->GetParent();
+  if (!parent) return false;
+  parent->PostMessage(WM_FORM_TAB, ui::GetKeyState(VK_SHIFT) < 0 ? 1 : 0, LPARAM(id));
+  return true;
+}
+
+Brush* FormControlColors::Apply(DC* dc) const {
+  if (brush) {
+    if (dc) {
+      dc->SetTextColor(text);
+      dc->SetBkColor(back);
+    }
+    return brush.get();
+  }
+  if (dc) {
+    dc->SetTextColor(0);
+    dc->SetBkColor(0xFFFFFF);
+  }
+  return Brush::Stock(WHITE_BRUSH).get();
+}
+
+// ---- Edit ----
+
+BOOL CTabNotifyEdit::Create(DWORD style, const RECT& rect, ui::Window* parent, UINT id) {
+  id_ = id;
+  return ui::Window::Create(ui::kEditClass, u"", style, rect, parent, id);
+}
+
+void CTabNotifyEdit::SetColors(COLORREF text, COLORREF back, std::shared_ptr<Brush> brush) {
+  colors_ = FormControlColors{text, back, std::move(brush)};
+}
+
+BOOL CTabNotifyEdit::PreTranslateMessage(MSG* msg) {
+  if (ReportFormTab(this, id_, msg)) return TRUE;
+  // Ctrl+C, Ctrl+X and Ctrl+V go to the clipboard (not with AltGr, which
+  // holds Ctrl and Alt together and types a character).
+  if (msg->message == WM_KEYDOWN && ui::GetKeyState(VK_CONTROL) < 0 && ui::GetKeyState(VK_MENU) >= 0) {
+    const UINT command = msg->wParam == 'C' ? WM_COPY : msg->wParam == 'X' ? WM_CUT : msg->wParam == 'V' ? WM_PASTE : 0;
+    if (command) {
+      SendMessage(command);
+      return TRUE;
+    }
+  }
+  return ui::Edit::PreTranslateMessage(msg);
+}
+
+void CTabNotifyEdit::OnChar(UINT ch, UINT repeat, UINT flags) {
+  const bool allowed = allowed_.IsEmpty() || std::iswcntrl(wint_t(ch)) || allowed_.view().find(char16_t(ch)) != std::u16string_view::npos;
+  if (!allowed) {
+    host::MessageBeep(kBeepAsterisk);
+    return;
+  }
+  ui::Edit::OnChar(ch, repeat, flags);
+}
+
+void CTabNotifyEdit::OnKillFocus(ui::Window* newFocus) {
+  ui::Edit::OnKillFocus(newFocus);
+  if (owner_) owner_->SendMessage(WM_FORM_KILLFOCUS, 0, 0);
+}
+
+// ---- Drop-down and list ----
+
+BOOL CTabNotifyCombo::Create(DWORD style, const RECT& rect, ui::Window* parent, UINT id) {
+  id_ = id;
+  return ui::Window::Create(ui::kComboBoxClass, u"", style, rect, parent, id);
+}
+
+void CTabNotifyCombo::SetColors(COLORREF text, COLORREF back, std::shared_ptr<Brush> brush) {
+  colors_ = FormControlColors{text, back, std::move(brush)};
+}
+
+BOOL CTabNotifyCombo::PreTranslateMessage(MSG* msg) {
+  if (ReportFormTab(this, id_, msg)) {
+    ShowDropDown(false);
+    return TRUE;
+  }
+  return ui::ComboBox::PreTranslateMessage(msg);
+}
+
+BOOL CTabNotifyListbox::Create(DWORD style, const RECT& rect, ui::Window* parent, UINT id) {
+  id_ = id;
+  return ui::Window::Create(ui::kListBoxClass, u"", style, rect, parent, id);
+}
+
+void CTabNotifyListbox::SetColors(COLORREF text, COLORREF back, std::shared_ptr<Brush> brush) {
+  colors_ = FormControlColors{text, back, std::move(brush)};
+}
+
+BOOL CTabNotifyListbox::PreTranslateMessage(MSG* msg) {
+  if (ReportFormTab(this, id_, msg)) return TRUE;
+  return ui::ListBox::PreTranslateMessage(msg);
+}
+
+// ---- Button ----
+
+BOOL CTabNotifyButton::Create(const WString& caption, DWORD style, const RECT& rect, ui::Window* parent, UINT id) {
+  id_ = id;
+  return ui::Window::Create(ui::kButtonClass, caption, style, rect, parent, id);
+}
+
+BOOL CTabNotifyButton::PreTranslateMessage(MSG* msg) {
+  if (ReportFormTab(this, id_, msg)) return TRUE;
+  return ui::Button::PreTranslateMessage(msg);
+}
+
+Brush* CTabNotifyButton::CtlColor(DC* dc, UINT) {
+  if (dc) {
+    dc->SetTextColor(0);
+    dc->SetBkColor(0xFFFFFF);
+    dc->SetBkMode(TRANSPARENT);
+  }
+  return Brush::Stock(NULL_BRUSH).get();
+}

@@ -1,0 +1,353 @@
+#include "runtime/WndFormList.h"
+
+#include <algorithm>
+
+#include "actions/QuestionChoice.h"
+#include "media/Bmp.h"
+#include "model/Plate.h"
+#include "model/Variable.h"
+#include "objects/ObjFormFields.h"
+#include "objects/QuestionObject.h"
+#include "platform/ui/FrameControls.h"
+#include "platform/ui/SystemMetrics.h"
+#include "runtime/TabNotifyControls.h"
+#include "runtime/WndPage.h"
+
+namespace {
+
+constexpr UINT kPrintAll = PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN | PRF_OWNED;
+constexpr int kDropExtra = 200;
+
+WString ItemText(ui::Window* control, bool drop, int index) {
+  const UINT lenMsg = drop ? CB_GETLBTEXTLEN : LB_GETTEXTLEN;
+  const LRESULT len = control->SendMessage(lenMsg, WPARAM(index));
+  if (len < 0) return WString();
+  std::u16string text(size_t(len) + 1, u'\0');
+  control->SendMessage(drop ? CB_GETLBTEXT : LB_GETTEXT, WPARAM(index), LPARAM(text.data()));
+  text.resize(size_t(len));
+  return WString(text);
+}
+
+// Entries of a value: one, or for a multiple list split at line breaks, else
+// at commas; empty entries are skipped.
+std::vector<WString> Entries(const WString& text, bool multiple) {
+  std::vector<WString> out;
+  if (text.IsEmpty()) return out;
+  if (!multiple) {
+    out.push_back(text);
+    return out;
+  }
+  const std::u16string_view v = text.view();
+  const bool lines = v.find_first_of(u"\r\n") != std::u16string_view::npos;
+  const std::u16string_view separators = lines ? u"\r\n" : u",";
+  size_t start = 0;
+  while (start <= v.size()) {
+    size_t end = v.find_first_of(separators, start);
+    if (end == std::u16string_view::npos) end = v.size();
+    if (end > start) out.push_back(WString(std::u16string(v.substr(start, end - start))));
+    start = end + 1;
+  }
+  return out;
+}
+
+WString Join(const std::vector<WString>& parts) {
+  WString out;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) out += u",";
+    out += parts[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+CWndFormList::CWndFormList() = default;
+
+CWndFormList::~CWndFormList() {
+  list_.reset();
+  drop_.reset();
+  DestroyWindow();
+}
+
+CObjFormList* CWndFormList::Field() const { return dynamic_cast<CObjFormList*>(object_); }
+
+ui::Window* CWndFormList::Control() const {
+  if (list_) return list_.get();
+  return drop_.get();
+}
+
+int CWndFormList::CreateForObject(CWndPage* page, CObjFormList* field) {
+  if (!page || !field) return 0;
+  page_ = page;
+  object_ = field;
+  font_ = MakeFormFieldFont(field, page->GetZoomPercent(), true, field->m_crBackground);
+  if (!CreateObjectWnd(page, field)) return 0;
+  RECT client;
+  GetClientRect(&client);
+  if (!MakeControl(this, client, true)) return 1;
+  CObjQuestion* question = FieldQuestion(field);
+  if (drop_ && question && question->m_nQuestionType == QTYPE_ORDINAL && question->HasFlag(QFLAG_DROPLISTBOX)) {
+    drop_->SendMessage(CB_RESETCONTENT);
+    for (const WString& text : question->GetChoiceOrder()) {
+      const int at = int(drop_->SendMessage(CB_ADDSTRING, 0, LPARAM(text.c_str())));
+      for (const auto& c : question->m_choices)
+        if (CObjQuestion::GetChoiceText(c.get()) == text) {
+          drop_->SendMessage(CB_SETITEMDATA, WPARAM(at), LPARAM(c.get()));
+          break;
+        }
+    }
+  }
+  if (list_) ListChanged();
+  else DropChanged();
+  return 1;
+}
+
+bool CWndFormList::MakeControl(ui::Window* parent, const RECT& rect, bool store) {
+  CObjFormList* field = Field();
+  back_ = field->m_crBackground == COLORREF(-1) ? 0xFFFFFF : field->m_crBackground;
+  brush_ = Brush::CreateSolid(back_);
+  DWORD style = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP;
+  if (!parent || !parent->IsWindow()) return false;
+  if (field->HasFlag(FIELDFLAG_MULTISELECT)) style |= LBS_MULTIPLESEL | LBS_EXTENDEDSEL;
+  if (field->GetKind() == FIELD_COMB) {
+    drop_ = std::make_unique<CTabNotifyCombo>();
+    RECT r = rect;
+    r.bottom += kDropExtra;
+    if (!drop_->Create(style | CBS_DROPDOWNLIST, r, parent, kDropControlId)) {
+      drop_.reset();
+      return false;
+    }
+    drop_->SetFont(font_.font, TRUE);
+    drop_->SetColors(font_.text, back_, brush_);
+    drop_->SendMessage(CB_SETITEMHEIGHT, WPARAM(-1), LPARAM(std::max(1, int(rect.Height()) - 6)));
+  } else {
+    list_ = std::make_unique<CTabNotifyListbox>();
+    if (!list_->Create(style | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, rect, parent, kListControlId)) {
+      list_.reset();
+      return false;
+    }
+    list_->SetFont(font_.font, TRUE);
+    list_->SetColors(font_.text, back_, brush_);
+  }
+  FillItems();
+  if (CObjQuestion* question = FieldQuestion(field)) {
+    WString text;
+    question->GetDropListText(field, text);
+    SelectFromText(text, false);
+  } else if (field->m_pVariable) {
+    SelectFromText(field->m_pVariable->GetValue(), store);
+  }
+  return true;
+}
+
+void CWndFormList::FillItems() {
+  CObjFormList* field = Field();
+  if (!field) return;
+  const bool multiple = list_ && list_->IsMultiple();
+  ui::Window* control = Control();
+  if (!control) return;
+  control->SendMessage(drop_ ? CB_RESETCONTENT : LB_RESETCONTENT);
+  for (const auto& item : field->m_items) {
+    const LRESULT at = control->SendMessage(drop_ ? CB_ADDSTRING : LB_ADDSTRING, 0, LPARAM(item->m_strText.c_str()));
+    if (!item->m_bSelected) continue;
+    if (drop_) control->SendMessage(CB_SETCURSEL, WPARAM(at));
+    else if (multiple) control->SendMessage(LB_SETSEL, TRUE, at);
+    else control->SendMessage(LB_SETCURSEL, WPARAM(at));
+  }
+}
+
+void CWndFormList::SelectFromText(const WString& text, bool store) {
+  ui::Window* control = Control();
+  if (!control) return;
+  const bool multiple = list_ && list_->IsMultiple();
+  if (drop_) control->SendMessage(CB_SETCURSEL, WPARAM(-1));
+  else if (multiple) control->SendMessage(LB_SETSEL, FALSE, -1);
+  else control->SendMessage(LB_SETCURSEL, WPARAM(-1));
+  std::vector<WString> found;
+  for (const WString& entry : Entries(text, multiple)) {
+    const LRESULT at = control->SendMessage(drop_ ? CB_FINDSTRINGEXACT : LB_FINDSTRINGEXACT, WPARAM(0), LPARAM(entry.c_str()));
+    if (at < 0) continue;
+    found.push_back(entry);
+    if (drop_) control->SendMessage(CB_SETCURSEL, WPARAM(at));
+    else if (multiple) control->SendMessage(LB_SETSEL, TRUE, at);
+    else control->SendMessage(LB_SETCURSEL, WPARAM(at));
+  }
+  CObjFormList* field = Field();
+  if (store && field && field->m_pVariable && !FieldQuestion(field)) field->m_pVariable->SetValue(Join(found));
+}
+
+void CWndFormList::ListChanged() {
+  CObjFormList* field = Field();
+  if (!field || !list_) return;
+  std::vector<WString> selected;
+  if (list_->IsMultiple()) {
+    for (int i = 0; i < list_->GetCount(); ++i)
+      if (list_->SendMessage(LB_GETSEL, WPARAM(i)) > 0) selected.push_back(ItemText(list_.get(), false, i));
+  } else if (const LRESULT cur = list_->SendMessage(LB_GETCURSEL); cur >= 0) {
+    selected.push_back(ItemText(list_.get(), false, int(cur)));
+  }
+  WString old, now = Join(selected);
+  if (CObjQuestion* question = FieldQuestion(field)) {
+    if (question->m_pAnswerVar) question->m_pAnswerVar->SetValue(now);
+    question->AccumulateTime();
+  } else {
+    if (field->m_pVariable) {
+      old = field->m_pVariable->GetValue();
+      field->m_pVariable->SetValue(now);
+    }
+  }
+  if (old.view() != now.view()) FireSelectChange();
+}
+
+void CWndFormList::DropChanged() {
+  CObjFormList* field = Field();
+  if (!field || !drop_) return;
+  CObjQuestion* question = FieldQuestion(field);
+  const int cur = int(drop_->SendMessage(CB_GETCURSEL));
+  const WString chosen = cur >= 0 ? ItemText(drop_.get(), true, cur) : WString();
+  WString old, now;
+  if (!question) {
+    if (field->m_pVariable) old = field->m_pVariable->GetValue();
+    now = chosen;
+  } else if (question->m_nQuestionType == QTYPE_MULTCHOICE) {
+    old = question->GetAnswer();
+    now = chosen;
+    QuestionListPick pick{cur >= 0, chosen, nullptr, field};
+    question->AnswerFromDropLists(pick, {});
+    question->AccumulateTime();
+  } else if (question->m_nQuestionType == QTYPE_ORDINAL) {
+    const int32_t rank = question->GetChoiceRankByObject(field);
+    if (rank >= 1) old = WString::Format(u"%d", rank);
+    const int r = cur >= 0 ? cur + 1 : 0;
+    const int n = int(question->m_choices.size());
+    std::vector<QuestionListPick> table(size_t(std::max(n, 0)));
+    int position = 0;
+    bool complete = true;
+    for (CBaseObject* child : question->GetChildren()) {
+      auto* list = dynamic_cast<CObjFormList*>(child);
+      if (!list || list->GetKind() != FIELD_COMB) continue;
+      auto* w = dynamic_cast<CWndFormList*>(FindFieldWindow(page_, list));
+      if (!w || !w->drop_) {
+        complete = false;
+        break;
+      }
+      const int sel = int(w->drop_->SendMessage(CB_GETCURSEL));
+      const int e = sel + 1;
+      if (e >= 1 && e <= n) {
+        if (e == r && w != this) {
+          // A rank is held by one drop-down only.
+          w->drop_->SendMessage(CB_SETCURSEL, WPARAM(-1));
+        } else if (question->HasFlag(QFLAG_DROPLISTBOX)) {
+          auto* choice = reinterpret_cast<CQuestionChoice*>(w->drop_->SendMessage(CB_GETITEMDATA, WPARAM(sel)));
+          const bool ours = std::any_of(question->m_choices.begin(), question->m_choices.end(),
+                                        [&](const auto& c) { return c.get() == choice; });
+          if (choice && ours && position < n) table[size_t(position)] = QuestionListPick{true, ItemText(w->drop_.get(), true, sel), choice, list};
+        } else {
+          table[size_t(e - 1)] = QuestionListPick{true, ItemText(w->drop_.get(), true, sel), nullptr, list};
+        }
+        if (w == this) now = WString::Format(u"%d", e);
+      }
+      ++position;
+    }
+    if (complete) {
+      question->AnswerFromDropLists(QuestionListPick{}, table);
+      question->AccumulateTime();
+    }
+  }
+  if (old.view() != now.view()) {
+    if (!question && field->m_pVariable) field->m_pVariable->SetValue(now);
+    FireSelectChange();
+  }
+}
+
+LRESULT CWndFormList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_FORM_TAB:
+      if (page_) page_->TabToNextFormElement(object_, wParam == 1);
+      return 0;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORSTATIC:
+      if (DC* dc = reinterpret_cast<DC*>(wParam)) {
+        dc->SetTextColor(font_.text);
+        dc->SetBkColor(back_);
+      }
+      return reinterpret_cast<LRESULT>(brush_.get());
+    default:
+      return CWndObject::WindowProc(message, wParam, lParam);
+  }
+}
+
+void CWndFormList::OnPaint() { ValidateRect(nullptr); }
+
+void CWndFormList::OnSetFocus(ui::Window* oldFocus) {
+  CWndObject::OnSetFocus(oldFocus);
+  if (ui::Window* control = Control(); control && control->IsWindow()) control->SetFocus();
+}
+
+BOOL CWndFormList::OnCommand(WPARAM wParam, LPARAM) {
+  const UINT id = LOWORD(uint32_t(wParam)), code = HIWORD(uint32_t(wParam));
+  if (id == kListControlId && code == LBN_SELCHANGE && list_) {
+    ListChanged();
+    return TRUE;
+  }
+  if (id == kDropControlId && code == CBN_SELENDOK && drop_) {
+    DropChanged();
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void CWndFormList::SetValueText(const WString& text) { SelectFromText(text, true); }
+
+void CWndFormList::SetValueFromVariable(CVariable* variable) {
+  SelectFromText(variable ? variable->GetValue() : WString(), true);
+}
+
+void CWndFormList::ResetForm() {
+  FillItems();
+  if (list_) ListChanged();
+  else DropChanged();
+}
+
+void CWndFormList::Draw(DC* dc, int x, int y, int flag) {
+  if (!dc || !MayDraw(flag)) return;
+  CObjFormList* field = Field();
+  if (!field) return;
+  OriginShift shift(dc, x, y);
+  dc->FillSolidRect(RECT{0, 0, field->GetWidth(), field->GetHeight()}, back_);
+  if (ui::Window* control = Control()) control->Print(dc, kPrintAll);
+}
+
+void CWndFormList::DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* plate, int x, int y) {
+  auto* field = dynamic_cast<CObjFormList*>(object);
+  if (!dc || !field) return;
+  const int w = field->GetWidth(), h = field->GetHeight();
+  if (w <= 0 || h <= 0 || w > kMaxWindowSide || h > kMaxWindowSide) return;
+  const COLORREF back = field->m_crBackground == COLORREF(-1) ? 0xFFFFFF : field->m_crBackground;
+  CBmp picture;
+  if (!picture.Create(w, h) || !picture.m_pDC) return;
+  DC* pdc = picture.m_pDC.get();
+  pdc->FillSolidRect(RECT{0, 0, w, h}, back);
+  if (CWndObject* live = FindFieldWindow(page, field)) {
+    live->Draw(pdc, 0, 0, 0);
+  } else {
+    // A stand-in window holds a control made as the live one is, drawn and
+    // thrown away; drawing changes no variable.
+    CWndFormList temp;
+    temp.object_ = field;
+    temp.page_ = page;
+    temp.font_ = MakeFormFieldFont(field, 100, false, field->m_crBackground);
+    if (temp.CreateEx(0, u"", u"", WS_POPUP, RECT{0, 0, w, h}, nullptr, 0) &&
+        temp.MakeControl(&temp, RECT{0, 0, w, h}, false)) {
+      temp.Control()->Print(pdc, kPrintAll);
+      if (temp.drop_) {
+        const int edge = ui::GetSystemMetrics(SM_CYEDGE);
+        ui::DrawFrameControl(pdc, RECT{std::max(0, w - ui::GetSystemMetrics(SM_CXVSCROLL)), edge, w, h - edge}, ui::DFC_SCROLL,
+                             ui::DFCS_SCROLLCOMBOBOX);
+      }
+    }
+    temp.object_ = nullptr;
+  }
+  picture.Draw(dc, x + field->GetLeft(plate), y + field->GetTop(plate));
+}

@@ -1,0 +1,212 @@
+// Where the layout puts lists, tab-aligned text, blank lines and table cells,
+// checked by the laid-out geometry and by the pixels drawn.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/DC.h"
+#include "platform/richtext/RichLayout.h"
+#include "platform/richtext/RtfReader.h"
+
+namespace {
+
+const char* const kHead = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\fs24 ";
+
+struct Laid {
+  RichDocument doc;
+  RichLayout layout;
+  explicit Laid(const std::string& body, int width = 400) {
+    doc = RtfReader::Read(std::string(kHead) + body + "}");
+    RichLayout::Options o;
+    o.width = width;
+    layout.Build(doc, o);
+  }
+  RECT Char(int para, int col) {
+    RECT r{};
+    EXPECT_TRUE(layout.CharRect(TextPos{para, col}, &r)) << para << "," << col;
+    return r;
+  }
+  // Column of the first character of the paragraph's text `word`.
+  int Col(int para, const std::u16string& word) {
+    std::u16string text;
+    for (const Run& r : doc.paragraphs[size_t(para)].runs) text += r.text;
+    return int(text.find(word));
+  }
+};
+
+// Dark pixels in a column range of a drawn layout.
+int DarkIn(const Bitmap& b, int x0, int x1, int y0, int y1) {
+  int n = 0;
+  for (int y = std::max(y0, 0); y < std::min(y1, b.Height()); ++y)
+    for (int x = std::max(x0, 0); x < std::min(x1, b.Width()); ++x) {
+      const COLORREF c = ColorFromPixel(b.PixelAt(x, y));
+      if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 384) ++n;
+    }
+  return n;
+}
+
+std::shared_ptr<Bitmap> Draw(const RichLayout& layout, int w, int h) {
+  auto bitmap = Bitmap::CreateColor(w, h);
+  auto dc = DC::CreateMemory();
+  dc->SelectBitmap(bitmap);
+  dc->FillSolidRect(RECT{0, 0, w, h}, RGB(255, 255, 255));
+  layout.Draw(*dc, 0, 0, RECT{0, 0, w, h});
+  return bitmap;
+}
+
+}  // namespace
+
+TEST(RichLayoutLists, HangingIndentPutsTheNumberLeftAndTheTextAndWrappedLinesAtTheIndent) {
+  // 720 twips = 48 px, -360 = -24 px at 96 DPI.
+  Laid l("\\pard\\li720\\fi-360 1.\\tab Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod "
+         "tempor incididunt ut labore et dolore magna aliqua.\\par", 300);
+  EXPECT_EQ(l.Char(0, 0).left, 24);                      // the number at the first-line indent
+  EXPECT_EQ(l.Char(0, l.Col(0, u"Lorem")).left, 48);    // the tab reaches the hanging indent
+  const RECT first = l.Char(0, 0);
+  const int wrapped = l.Col(0, u"aliqua");
+  const RECT w = l.Char(0, wrapped);
+  ASSERT_GT(w.top, first.top);  // on a later line
+  // Every later line starts at the left indent.
+  RECT start{};
+  for (int c = wrapped; c >= 0; --c) {
+    RECT r = l.Char(0, c);
+    if (r.top != w.top) break;
+    start = r;
+  }
+  EXPECT_EQ(start.left, 48);
+  // A bullet list item drawn: ink at the bullet and at the text, none between.
+  Laid b("\\pard\\li720\\fi-360 \\'95\\tab Item\\par", 300);
+  auto shot = Draw(b.layout, 300, 40);
+  EXPECT_GT(DarkIn(*shot, 24, 32, 0, 30), 0);
+  EXPECT_EQ(DarkIn(*shot, 34, 47, 0, 30), 0);
+  EXPECT_GT(DarkIn(*shot, 48, 60, 0, 30), 0);
+}
+
+TEST(RichLayoutLists, FirstLineIndentAndStopsMeasuredFromTheMargin) {
+  // A first-line indent moves only the first line; a set stop counts from the
+  // margin, not from the indent.
+  Laid l("\\pard\\li480\\fi480\\tx2160 a\\tab b\\par", 400);
+  EXPECT_EQ(l.Char(0, 0).left, 64);
+  EXPECT_EQ(l.Char(0, 2).left, 144);
+  // A hanging indent further left than the margin starts at the margin.
+  Laid m("\\pard\\li240\\fi-720 x\\tab y\\par", 400);
+  EXPECT_EQ(m.Char(0, 0).left, 0);
+  EXPECT_EQ(m.Char(0, 2).left, 16);
+}
+
+TEST(RichLayoutTabs, RightCentreAndDecimalStopsAlignTheirText) {
+  // Stops at 2 inches (192 px) of every kind.
+  struct Case {
+    const char* kind;
+    const char16_t* text;
+  } cases[] = {{"\\tqr", u"12.5"}, {"\\tqc", u"12.5"}, {"\\tqdec", u"123.45"}, {"", u"12.5"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    std::string body = std::string("\\pard") + c.kind + "\\tx2880 A\\tab ";
+    for (const char16_t* p = c.text; *p; ++p) body += char(*p);
+    Laid l(body + "\\par", 400);
+    const int from = 2, to = 2 + int(std::u16string(c.text).size());
+    const int left = l.Char(0, from).left, right = l.Char(0, to - 1).right;
+    const std::u16string text(c.text);
+    const int dot = 2 + int(text.find(u'.'));
+    if (std::string(c.kind) == "\\tqr") EXPECT_NEAR(right, 192, 1);
+    else if (std::string(c.kind) == "\\tqc") EXPECT_NEAR((left + right) / 2.0, 192, 1);
+    else if (std::string(c.kind) == "\\tqdec") EXPECT_NEAR(l.Char(0, dot).left, 192, 1);
+    else EXPECT_EQ(left, 192);
+  }
+}
+
+TEST(RichLayoutTabs, LeadersFillTheTabsSpaceAndNothingElse) {
+  // A dotted leader to a right stop, then the same line without leader.
+  Laid dotted("\\pard\\tqr\\tldot\\tx4320 Chapter\\tab 7\\par", 400);
+  Laid plain("\\pard\\tqr\\tx4320 Chapter\\tab 7\\par", 400);
+  const RECT tab = dotted.Char(0, 7);
+  ASSERT_GT(tab.right - tab.left, 100);
+  auto withDots = Draw(dotted.layout, 400, 40);
+  auto without = Draw(plain.layout, 400, 40);
+  EXPECT_GT(DarkIn(*withDots, tab.left + 2, tab.right - 2, 0, 40), 20);
+  EXPECT_EQ(DarkIn(*without, tab.left + 2, tab.right - 2, 0, 40), 0);
+  // Every leader kind draws something, an underline as one long line.
+  for (const char* kind : {"\\tlhyph", "\\tlul", "\\tlth", "\\tleq", "\\tlmdot"}) {
+    SCOPED_TRACE(kind);
+    Laid l(std::string("\\pard\\tqr") + kind + "\\tx4320 Chapter\\tab 7\\par", 400);
+    auto shot = Draw(l.layout, 400, 40);
+    EXPECT_GT(DarkIn(*shot, tab.left + 2, tab.right - 2, 0, 40), 20);
+  }
+}
+
+TEST(RichLayoutBlankLines, AnEmptyParagraphIsAsHighAsItsMark) {
+  Laid big("\\fs72 A\\par\\par B\\par");
+  Laid small("\\fs72 A\\par\\fs24\\par\\fs72 B\\par");
+  const int gapBig = big.Char(2, 0).top - big.Char(0, 0).bottom;
+  const int gapSmall = small.Char(2, 0).top - small.Char(0, 0).bottom;
+  // A 36-point line is about 55 px high, a 12-point one about 18 px.
+  EXPECT_GT(gapBig, 50);
+  EXPECT_LT(gapSmall, 25);
+  EXPECT_NEAR(big.Char(1, 0).bottom - big.Char(1, 0).top, big.Char(0, 0).bottom - big.Char(0, 0).top, 1);
+}
+
+TEST(RichLayoutTables, BordersPerSideAndPaddingPlaceLinesAndText) {
+  // Only the bottom line of the first cell and the left line of the second;
+  // 144 twips (9 px) of padding in the row, the second cell 288 (19 px) left.
+  Laid l("\\trowd\\trgaph0\\trpaddl144\\trpaddfl3\\trpaddt144\\trpaddft3"
+         "\\clbrdrb\\brdrs\\cellx1440\\clbrdrl\\brdrs\\clpadt288\\clpadft3\\cellx2880"
+         "\\pard\\intbl X\\cell Y\\cell\\row");
+  auto shot = Draw(l.layout, 400, 60);
+  const RECT x = l.Char(0, 0), y = l.Char(1, 0);
+  EXPECT_EQ(x.left, 9 + 1);
+  EXPECT_EQ(y.left, 96 + 19 + 1);
+  EXPECT_GE(x.top, 9);
+  const int bottom = x.bottom;
+  // A line under the first cell, none over it, none right of the second.
+  EXPECT_GT(DarkIn(*shot, 20, 90, bottom, bottom + 4), 60);
+  EXPECT_EQ(DarkIn(*shot, 20, 90, 0, 2), 0);
+  EXPECT_GT(DarkIn(*shot, 96, 97, 1, bottom), bottom - 3);
+  EXPECT_EQ(DarkIn(*shot, 190, 194, 0, 60), 0);
+}
+
+TEST(RichLayoutHits, FarPointsAndLongRowsStayInRange) {
+  std::string row = "\\trowd";
+  std::string cells;
+  for (int i = 0; i < 2000; ++i) cells += "x\\cell ";
+  Laid l(row + "\\pard\\intbl " + cells + "\\row", 200);
+  bool on = false;
+  TextPos under;
+  for (int x : {INT32_MIN, -5, 2400000, INT32_MAX}) {
+    TextPos p = l.layout.HitTest(POINT{x, 5}, &on, &under);
+    EXPECT_GE(p.para, 0);
+    EXPECT_LE(under, p);
+  }
+  // A link's half letter: the place rounds, the character under does not.
+  Laid w("\\pard AB\\par");
+  const RECT b = w.Char(0, 1);
+  TextPos p = w.layout.HitTest(POINT{b.right - 1, (b.top + b.bottom) / 2}, &on, &under);
+  EXPECT_TRUE(on);
+  EXPECT_EQ(p.col, 2);
+  EXPECT_EQ(under.col, 1);
+}
+
+TEST(RichLayoutLongWords, AnUnbreakableWordWrapsByCharacterInSlices) {
+  // Long enough for several slices; every line full but the last.
+  std::string word(5000, 'm');
+  Laid l("\\pard " + word + "\\par", 200);
+  int lines = 0, lastTop = -1, narrowest = 1 << 20, widest = 0;
+  RECT prev{};
+  for (int c = 0; c < 5000; ++c) {
+    RECT r = l.Char(0, c);
+    if (r.top != lastTop) {
+      if (lastTop >= 0 && c < 4990) {
+        narrowest = std::min<int>(narrowest, prev.right);
+        widest = std::max<int>(widest, prev.right);
+      }
+      ++lines;
+      lastTop = r.top;
+      EXPECT_EQ(r.left, 0) << c;
+    }
+    prev = r;
+  }
+  EXPECT_LE(widest, 200);
+  EXPECT_GT(narrowest, 200 - 20);  // no short line where a slice ended
+  EXPECT_NEAR(l.layout.Height(), lines * (prev.bottom - prev.top), lines);
+}
