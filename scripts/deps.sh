@@ -28,6 +28,9 @@ packages=(
   imagemagick
   libjpeg-turbo-progs
   gifsicle
+  netpbm
+  # Makes the tiny sound and video fixtures of the media tests.
+  ffmpeg
   # Peers of the benchmarks.
   libpng-dev
   libgif-dev

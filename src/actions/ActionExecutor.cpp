@@ -193,7 +193,9 @@ void CActionExecutor::Dispatch(Run& run) {
     case ACTION_SETCOMPLSTATUS:
       RunSetCompletionStatus(run);
       break;
-    case ACTION_FLASHCOMMAND:  // no movie player: Flash windows do not exist here
+    case ACTION_FLASHCOMMAND:
+      RunFlashCommand(run);
+      break;
     case ACTION_RUNJAVASCRIPT:
     case ACTION_TINCAN:
       break;

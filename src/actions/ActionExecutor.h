@@ -35,6 +35,8 @@ class IActionObjectWindow {
   virtual int Hide() = 0;
   virtual int IsVisible() = 0;
   // Page coordinates; `animate` moves or sizes in steps.
+  // The speed and easing of the next animated MoveTo or SizeTo.
+  virtual void SetAnimation(int /*speed*/, int /*effect*/) {}
   virtual int MoveTo(int x, int y, int animate) = 0;
   virtual int SizeTo(int width, int height, int animate) = 0;
   virtual void GetRect(RECT* rect) = 0;
@@ -166,6 +168,7 @@ class CActionExecutor {
   void RunExit(Run& run);
   void RunDisplayMessage(Run& run);
   void RunWindowOp(Run& run);
+  void RunFlashCommand(Run& run);
   void RunMoveSize(Run& run);
   void RunChangeContents(Run& run);
   void RunChangeValue(Run& run);

@@ -17,6 +17,8 @@
 #include "runtime/WndImage.h"
 #include "runtime/WndObject.h"
 #include "runtime/WndPage.h"
+#include "runtime/WndProgressBar.h"
+#include "runtime/WndTestTimer.h"
 #include "shell/App.h"
 
 namespace {
@@ -57,13 +59,21 @@ struct CActionHandler::Object : IActionObjectWindow {
   int Show() override { return window->Show(); }
   int Hide() override { return window->Hide(); }
   int IsVisible() override { return window->IsWindowVisible() ? 1 : 0; }
-  // Moves and sizes happen at once: the page window has no stepped move or
-  // resize. The object keeps its run-time place; the page picture is
-  // recomposed where the window was.
-  int MoveTo(int x, int y, int) override {
+  void SetAnimation(int s, int e) override {
+    speed = s;
+    effect = e;
+  }
+  // An animated move or size steps on the page window's timer; otherwise it
+  // happens at once: the object keeps its run-time place and the page
+  // picture is recomposed where the window was.
+  int MoveTo(int x, int y, int animate) override {
     CCWObject* object = window->GetObject();
     CWndPage* page = window->GetPageWindow();
     if (!object) return 0;
+    if (animate && page && window->IsWindow()) {
+      page->StartMoveObject(object, x, y, speed, effect);
+      return 1;
+    }
     object->m_nRuntimeX = x;
     object->m_nRuntimeY = y;
     object->m_bMoved = 1;
@@ -76,10 +86,14 @@ struct CActionHandler::Object : IActionObjectWindow {
     if (page) page->UpdateWindow();
     return 1;
   }
-  int SizeTo(int width, int height, int) override {
+  int SizeTo(int width, int height, int animate) override {
     CCWObject* object = window->GetObject();
     CWndPage* page = window->GetPageWindow();
     if (!object) return 0;
+    if (animate && page && window->IsWindow()) {
+      page->StartSizeObject(object, width, height, speed, effect);
+      return 1;
+    }
     object->m_nRuntimeWidth = width;
     object->m_nRuntimeHeight = height;
     object->m_bResized = 1;
@@ -108,14 +122,22 @@ struct CActionHandler::Object : IActionObjectWindow {
   }
   int SetMute(bool mute) override { return window->SetMute(mute); }
   void ResetForm() override { window->ResetForm(); }
-  // Progress bars, form buttons and test timers have no windows yet.
-  void StepProgress() override {}
-  void SetProgress(int) override {}
+  void StepProgress() override {
+    if (auto* bar = dynamic_cast<CWndProgressBar*>(window)) bar->StepProgress();
+  }
+  void SetProgress(int value) override {
+    if (auto* bar = dynamic_cast<CWndProgressBar*>(window)) bar->SetProgress(value);
+  }
   void SetFocus() override { window->SetFocus(); }
+  // Form buttons have no windows yet.
   void SetCheck(int) override {}
-  void StopTimer() override {}
+  void StopTimer() override {
+    if (auto* timer = dynamic_cast<CWndTestTimer*>(window)) timer->StopTimer();
+  }
 
   CWndObject* window;
+  int speed = 7;
+  int effect = 0;
 };
 
 struct CActionHandler::Page : IActionPageWindow {
@@ -131,25 +153,24 @@ struct CActionHandler::Page : IActionPageWindow {
     return out;
   }
   void SetPage(CPlate* p, bool force, bool runtime) override { page->SetPage(p, force, runtime); }
-  // The page window keeps no page change waiting for exit actions.
-  CPlate* GetPendingPage() override { return page->GetPage(); }
+  CPlate* GetPendingPage() override { return page->IsChangingPage() ? page->GetPendingPage() : page->GetPage(); }
   CPlate* PopHistory() override { return page->PopHistory(); }
   int HasExitActions() override { return page->HasExitActions(); }
   int IsChangingPage() override { return page->IsChangingPage(); }
   void StartShowHideTransition(bool show, IActionObjectWindow* window) override {
-    auto* w = static_cast<Object*>(window)->window;
-    if (show)
-      w->ShowNow();
-    else
-      w->HideNow();
+    page->StartShowHideTransition(show, static_cast<Object*>(window)->window);
   }
   void UpdateVisitedIndicators() override { page->UpdateVisitedIndicators(); }
   // The page window registers the questions of the page it shows; they wait
-  // until the executor stores them. Storing (feedback, attempts) and the
-  // question inputs are not part of the page runtime yet.
-  void StoreQuestionAnswerDone(CBaseObject* question) override { StoreQuestionAnswer(question); }
-  void ResetQuestion(CBaseObject*) override {}
-  void EnableQuestionInputs(CBaseObject*, bool) override {}
+  // until the executor stores them.
+  void StoreQuestionAnswerDone(CBaseObject* question) override {
+    MarkStored(question);
+    page->StoreQuestionAnswerDone(dynamic_cast<CObjQuestion*>(question));
+  }
+  void ResetQuestion(CBaseObject* question) override { page->ResetQuestion(dynamic_cast<CObjQuestion*>(question)); }
+  void EnableQuestionInputs(CBaseObject* question, bool enable) override {
+    page->EnableQuestionInputs(dynamic_cast<CObjQuestion*>(question), enable);
+  }
   std::vector<CBaseObject*> GetWaitingQuestions() override {
     ForgetStoredOfOtherPages();
     std::vector<CBaseObject*> out;
@@ -158,12 +179,16 @@ struct CActionHandler::Page : IActionPageWindow {
     return out;
   }
   void StoreQuestionAnswer(CBaseObject* question) override {
+    MarkStored(question);
+    page->StoreQuestionAnswer(dynamic_cast<CObjQuestion*>(question));
+  }
+  void MarkStored(CBaseObject* question) {
     ForgetStoredOfOtherPages();
     stored.insert(question);
   }
   void ForgetStoredOfOtherPages() {
-    if (storedOn == page->GetPage()) return;
-    storedOn = page->GetPage();
+    if (storedOn == page->GetLoadCount()) return;
+    storedOn = page->GetLoadCount();
     stored.clear();
   }
   int32_t GetVisitedState(CBaseObject* container) override {
@@ -176,7 +201,7 @@ struct CActionHandler::Page : IActionPageWindow {
   CWndPage* page;
   // The questions stored since the page shown was loaded.
   std::set<CBaseObject*> stored;
-  CPlate* storedOn = nullptr;
+  int storedOn = -1;
 };
 
 // Runs the view's delayed actions: a hidden window whose timer ids are the
@@ -300,8 +325,9 @@ CActionHandler::View* CActionHandler::ViewOf(CKestraView* view) {
 }
 
 bool CActionHandler::IsLivePageWindow(CKestraView* view, CWndPage* page) const {
-  if (page == view->GetActivePageWindow()) return true;
-  if (g_pMainView && page == g_pMainView->GetActivePageWindow()) return true;
+  // Every pane of a frame set is live, not only the active one.
+  if (view->HasPageWindow(page)) return true;
+  if (g_pMainView && g_pMainView->HasPageWindow(page)) return true;
   for (const auto& popup : popups_)
     if (!popup->closed && popup->view && page == popup->view->GetActivePageWindow()) return true;
   return false;
