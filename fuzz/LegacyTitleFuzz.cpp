@@ -4,7 +4,7 @@
 // the harness puts magic, version and a settings chunk with a verifier
 // before it and enciphers it with the password that the prompt answers, so
 // the loader deciphers and reads it. Messages are answered with "cancel"; a
-// failure is reported, never a fault.
+// failure is reported, never a fault. The loaded tree is then queried.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -14,7 +14,9 @@
 #include "common/BinaryFile.h"
 #include "common/Crypto.h"
 #include "fuzz/FuzzHost.h"
+#include "model/Plate.h"
 #include "model/TitleData.h"
+#include "objects/CWObject.h"
 #include "objects/ContentObjectMakers.h"
 #include "objects/QuestionObject.h"
 
@@ -72,5 +74,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CTitleData title;
   CBinaryFile file(std::span<const uint8_t>(bytes.data(), bytes.size()));
   if (title.IsBinaryTitleFile(WString(), &file)) title.LoadBinary(WString(), &file);
+  // The loaded tree answers the runtime's queries: every page of the page
+  // list is in the tree and found by its id, every object's parent holds it,
+  // and resources the objects point at are the title's.
+  if (CPlate* root = title.m_pRoot) {
+    title.m_pageList.clear();
+    title.GetPageList(nullptr, nullptr, 1, false);
+    for (CBaseObject* page : title.m_pageList)
+      if (!title.FindObjectById(page->GetId())) __builtin_trap();
+    std::vector<CBaseObject*> todo{root};
+    while (!todo.empty()) {
+      CBaseObject* o = todo.back();
+      todo.pop_back();
+      for (CBaseObject* c : o->GetChildren()) {
+        if (c->GetParent() != o) __builtin_trap();
+        todo.push_back(c);
+      }
+      if (auto* content = dynamic_cast<CCWObject*>(o)) {
+        CRes* res = content->m_pRes;
+        if (IsRealPointer(res) && !title.IsKnownResource(res, false)) __builtin_trap();
+      }
+    }
+    (void)root->FindFirstPage();
+  }
   return 0;
 }

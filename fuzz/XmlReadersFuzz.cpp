@@ -1,6 +1,7 @@
 // libFuzzer harness for the XML value readers: every reader runs on every
-// element and attribute of the parsed input; a malformed value may only throw
-// the readers' own error.
+// element and attribute of the parsed input (parsed as the title loader
+// parses, behind the shape guard); a malformed value may only throw the
+// readers' own error.
 #include <tinyxml.h>
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "common/XmlReaders.h"
+#include "common/XmlShape.h"
 
 namespace {
 
@@ -64,9 +66,13 @@ void ReadElement(const TiXmlElement* element) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string text(reinterpret_cast<const char*>(data), size);
+  std::string text(reinterpret_cast<const char*>(data), size);
+  // The product never hands the parser text nested deeper than its shape
+  // guard allows (the parser recurses per level); neither does this harness.
+  const XmlShape shape = MeasureXmlShape(text, 256, 256);
+  if (shape.depth > 256 || shape.attributes > 256) return 0;
   TiXmlDocument doc;
-  doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+  XmlParseBuffer(doc, text);
   if (doc.Error()) return 0;
   std::vector<const TiXmlElement*> todo;
   for (const TiXmlElement* e = doc.FirstChildElement(); e; e = e->NextSiblingElement()) todo.push_back(e);

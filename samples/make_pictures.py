@@ -7,6 +7,9 @@ import os
 import struct
 import zlib
 
+# The pages' cream background (bgcolor F7F4EC): the buttons' rounded corners
+# take it, so that they show no white corners on the page.
+PAGE = (0xF7, 0xF4, 0xEC)
 SPECTRUM = [(228, 3, 3), (255, 140, 0), (255, 237, 0), (0, 128, 38), (0, 77, 255), (75, 0, 130), (148, 0, 211)]
 
 
@@ -70,7 +73,7 @@ def button(forward, lit):
         cx = min(max(x, r), w - 1 - r)
         cy = min(max(y, r), h - 1 - r)
         if math.hypot(x - cx, y - cy) > r:
-            return (255, 255, 255)
+            return PAGE
         base = (40, 110, 200) if not lit else (70, 150, 235)
         color = mix(base, (20, 60, 140), y / h)
         ax = x if forward else w - 1 - x

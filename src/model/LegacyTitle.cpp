@@ -109,9 +109,10 @@ void Discard(std::unique_ptr<CBaseObject>& object) {
   object.reset();
 }
 
-// Thrown when the protected remainder is no cipher stream; the user is told
-// the file is damaged.
-struct UndecipherableBody {};
+// Thrown when the title cannot be used at all (a protected remainder that is
+// not one whole cipher stream, a next id that new objects cannot take): the
+// user is told the file is damaged and the load fails.
+struct DamagedTitle {};
 
 // The chunk reader of one load: the file being read (the outer file, then
 // the deciphered remainder) and the end of its chunks.
@@ -187,7 +188,8 @@ class LegacyTitleReader {
     std::vector<uint8_t> plain;
     CCrypto crypto;
     crypto.SetKey(m_title.m_strTitlePassword);
-    if (!cipher.empty() && !crypto.Decrypt(cipher.data(), cipher.size(), plain)) throw UndecipherableBody();
+    // Loading only part of a protected title would drop pages unseen.
+    if (cipher.empty() || !crypto.DecryptWhole(cipher.data(), cipher.size(), plain)) throw DamagedTitle();
     m_deciphered = std::make_unique<CBinaryFile>(std::move(plain), m_file->GetFileName());
     m_file = m_deciphered.get();
     m_end = m_file->GetLength();
@@ -347,6 +349,9 @@ bool CTitleData::LoadBinary(const WString& path, CBinaryFile* memory) {
     if (!reader.ReadChunks()) return false;
   } catch (const CFileError& error) {
     told = TellFileError(error);
+  } catch (const DamagedTitle&) {
+    ShowUserMessage(LoadResString(IDS_DATA_CORRUPTED), MB_OK);
+    return false;
   } catch (...) {
     ShowUserMessage(LoadResString(IDS_DATA_CORRUPTED), MB_OK);
     told = true;
@@ -354,11 +359,10 @@ bool CTitleData::LoadBinary(const WString& path, CBinaryFile* memory) {
   own.Close();
 
   // Question resources are not kept.
-  std::erase_if(m_resources, [](CRes* res) {
-    if (res->m_nType != RESTYPE_QUESTION) return false;
-    delete res;
-    return true;
-  });
+  RemovedObjectSet questions;
+  for (CRes* res : m_resources)
+    if (res->m_nType == RESTYPE_QUESTION) questions.insert(res);
+  RemoveResources(questions);
   // Old titles keep the pages that their tables of contents and progress
   // bars leave out in the title record's excluded list.
   if (m_pRoot && m_nVersion < int32_t(kCurrentVersion)) m_excludedPageIds = m_pRoot->m_excludedIds;
@@ -395,6 +399,8 @@ bool CTitleData::LoadBinary(const WString& path, CBinaryFile* memory) {
 
 uint32_t CTitleData::ReadGlobalSettings(CBinaryFile& file, uint32_t length) {
   m_nNextId = int32_t(ReadUInt32(file));
+  // 0 and -1 mean "none", and the last id cannot be followed.
+  if (m_nNextId <= 0 || m_nNextId == INT32_MAX) throw DamagedTitle();
   if (length <= 4) return 4;
   m_nTitleFlags = ReadUInt32(file);
   if (length <= 8) return 8;

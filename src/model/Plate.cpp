@@ -449,9 +449,17 @@ void CPlate::ResolveExcludedObjects(CBaseObject* root) {
 }
 
 void CPlate::DropReferences(const RemovedObjectSet& removed) {
-  for (CRes** res : {&m_pBgImage, &m_pBgSound, &m_pRadioOnCustom, &m_pRadioOffCustom, &m_pCheckOnCustom,
-                     &m_pCheckOffCustom})
-    DropIfRemoved(*res, removed);
+  DropIfRemoved(m_pBgImage, removed);
+  DropIfRemoved(m_pBgSound, removed);
+  // A pair of form-element pictures that lost one is no longer the title's own.
+  auto dropPair = [&](CRes*& on, CRes*& off, int32_t& custom) {
+    const bool lost = (IsRealPointer(on) && removed.count(on)) || (IsRealPointer(off) && removed.count(off));
+    DropIfRemoved(on, removed);
+    DropIfRemoved(off, removed);
+    if (lost) custom = 0;
+  };
+  dropPair(m_pRadioOnCustom, m_pRadioOffCustom, m_bCustomRadio);
+  dropPair(m_pCheckOnCustom, m_pCheckOffCustom, m_bCustomCheckBox);
   std::erase_if(m_supportFiles, [&](CRes* r) { return removed.count(r) != 0; });
   std::erase_if(m_excluded, [&](CBaseObject* o) { return removed.count(o) != 0; });
   CBaseObject::DropReferences(removed);

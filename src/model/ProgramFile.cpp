@@ -1,9 +1,10 @@
 #include "model/ProgramFile.h"
 
-// The marker in the program's constant data. A publishing step patches its
-// digits in place, so it stays a UTF-16 array of fixed length.
+// The program's one embedded-title marker, in its constant data. A
+// publishing step finds it and patches its digits in place, so it stays a
+// UTF-16 array of fixed length that the linker keeps.
 extern const char16_t g_EmbeddedTitleMarker[15];
-const char16_t g_EmbeddedTitleMarker[15] = u"EMBED=00000000";
+__attribute__((used)) const char16_t g_EmbeddedTitleMarker[15] = u"EMBED=00000000";
 
 namespace {
 

@@ -71,6 +71,19 @@ void CTitleData::ResetSettings() {
   m_bCancelRequest = 0;
 }
 
+void CTitleData::RemoveResources(const std::unordered_set<const void*>& removed) {
+  if (removed.empty()) return;
+  std::vector<CRes*> gone;
+  std::erase_if(m_resources, [&](CRes* res) {
+    if (!removed.count(res)) return false;
+    gone.push_back(res);
+    return true;
+  });
+  // Objects forget the resources before they go.
+  if (m_pRoot) m_pRoot->DropReferences(removed);
+  for (CRes* res : gone) delete res;
+}
+
 int32_t CTitleData::NewObjectId() { return m_bLoading ? 0 : TakeNextId(); }
 
 int32_t CTitleData::TakeNextId() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/text/WString.h"
@@ -55,6 +56,10 @@ class CTitleData {
   int32_t TakeNextId();
 
   CRes* FindResourceById(int32_t id) const;
+  // Takes every resource of `removed` out of the resource list, has every
+  // object of the tree forget it, then deletes it. The one way a resource
+  // leaves a loaded title.
+  void RemoveResources(const std::unordered_set<const void*>& removed);
   // False for none or -1; true when the pointer is one of the title's; else
   // false, and with `reset` the reference becomes -1.
   bool IsKnownResource(CRes*& res, bool reset) const;
@@ -115,6 +120,9 @@ class CTitleData {
   // copied to a backup named by the path followed by the version, unless
   // that file exists. `spare` is not used.
   bool Load(const WString& path, TiXmlDocument* document = nullptr, int spare = 0);
+  // A title given as bytes (one packaged in the program file): binary or XML
+  // by its first bytes, read with the same limits as a title file.
+  bool LoadBytes(const std::vector<uint8_t>& bytes);
   // Legacy binary titles. Whether the first three bytes of the file (the
   // given one, whose position is kept, or the one at `path`) are a binary
   // title's magic; false also for a file too short or unreadable.

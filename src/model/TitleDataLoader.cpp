@@ -69,6 +69,23 @@ bool ParseTitleText(TiXmlDocument& document, std::string& text) {
   return true;
 }
 
+// CR LF and a lone CR become LF, in place, as the parser's own file reading
+// does.
+void NormalizeLineEnds(std::string& bytes) {
+  size_t out = bytes.find('\r');
+  if (out != std::string::npos) {
+    for (size_t i = out; i < bytes.size(); ++i) {
+      if (bytes[i] != '\r') {
+        bytes[out++] = bytes[i];
+      } else {
+        bytes[out++] = '\n';
+        if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+      }
+    }
+    bytes.resize(out);
+  }
+}
+
 // The bytes of a file with its line ends made line feeds, as the parser's
 // own file reading does. False when the file cannot be opened or read.
 bool ReadTitleText(const WString& path, std::string& text) {
@@ -91,19 +108,7 @@ bool ReadTitleText(const WString& path, std::string& text) {
     return false;
   }
   bytes.resize(got);
-  // CR LF and a lone CR become LF, in place.
-  size_t out = bytes.find('\r');
-  if (out != std::string::npos) {
-    for (size_t i = out; i < bytes.size(); ++i) {
-      if (bytes[i] != '\r') {
-        bytes[out++] = bytes[i];
-      } else {
-        bytes[out++] = '\n';
-        if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-      }
-    }
-    bytes.resize(out);
-  }
+  NormalizeLineEnds(bytes);
   text = std::move(bytes);
   return true;
 }
@@ -152,6 +157,20 @@ bool CTitleData::Load(const WString& path, TiXmlDocument* document, int spare) {
   if (m_nVersion != kCurrentVersion && !path.IsEmpty())
     CopyFileNew(path.view(), WString::Format(u"%s%d", path, m_nVersion).view());
   return true;
+}
+
+bool CTitleData::LoadBytes(const std::vector<uint8_t>& bytes) {
+  {
+    CBinaryFile file{std::span<const uint8_t>(bytes)};
+    if (IsBinaryTitleFile(WString(), &file)) return LoadBinary(WString(), &file);
+  }
+  // The XML text ends at its first zero byte, as a text handed to the parser.
+  std::string text(bytes.begin(), std::find(bytes.begin(), bytes.end(), uint8_t(0)));
+  NormalizeLineEnds(text);
+  TiXmlDocument document;
+  if (!ParseTitleText(document, text)) return false;
+  text = std::string();
+  return LoadXml(WString(), &document, 1);
 }
 
 bool CTitleData::LoadXml(const WString& path, TiXmlDocument* document, int recurse) {
@@ -316,8 +335,6 @@ std::unique_ptr<TiXmlDocument> CTitleData::DecipherBody(TiXmlElement* root) {
 
 bool CTitleData::FinishLoad() {
   RemovedObjectSet missing;
-  std::vector<CRes*> kept;
-  kept.reserve(m_resources.size());
   for (CRes* res : m_resources) {
     m_nMediaFlags |= MediaNeed(*res);
     if (!res->IsPackaged()) {
@@ -327,15 +344,8 @@ bool CTitleData::FinishLoad() {
       }
       res->m_nFlags &= ~RESFLAG_EQUATION;
     }
-    kept.push_back(res);
   }
-  if (!missing.empty()) {
-    // Objects already refer to these resources: they forget them before
-    // the resources go.
-    m_resources = std::move(kept);
-    if (m_pRoot) m_pRoot->DropReferences(missing);
-    for (const void* res : missing) delete static_cast<const CRes*>(res);
-  }
+  RemoveResources(missing);
 
   if (m_pRoot) {
     ResolveAllReferences(m_pRoot);

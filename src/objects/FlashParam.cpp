@@ -152,7 +152,10 @@ void CClipFlashParam::SetTypeFromName(const WString& name) {
     }
 }
 
-void CClipFlashParam::AddOptionValue(const WString& value) { m_optionValues.emplace_back(Trim(value.str())); }
+void CClipFlashParam::AddOptionValue(const WString& value) {
+  WString trimmed(Trim(value.str()));
+  m_optionValues.push_back(std::move(trimmed));
+}
 
 WString CClipFlashParam::GetStoredText() const {
   WString t(kClipOpen);

@@ -65,27 +65,22 @@ int32_t GetVideoPlayerKind(const char16_t* extension, const CRes* resource) {
 }
 
 CRes* DecodeSkinFromUrl(CTitleData* title, WString& url) {
+  // Only "#", a hexadecimal id, "#" and the real URL carry a skin; any
+  // other URL with a "#" (a fragment such as "talk.mp3#t=30") stays whole.
   std::u16string& text = url.str();
-  if (text.find(u'#') == std::u16string::npos) return nullptr;
-  size_t start = text.find_first_not_of(u'#');
-  if (start == std::u16string::npos) start = text.size();
-  size_t end = text.find(u'#', start);
-  if (end == std::u16string::npos) end = text.size();
-  const std::u16string id = text.substr(start, end - start);
-  const size_t cut = id.size() + 2;
-  text.erase(0, std::min(cut, text.size()));
-  // Hexadecimal digits up to the first other character, as "%X" reads them.
-  size_t i = 0;
-  while (i < id.size() && IsSpace(id[i])) ++i;
+  if (text.empty() || text[0] != u'#') return nullptr;
+  const size_t end = text.find(u'#', 1);
+  if (end == std::u16string::npos || end == 1 || end > 9) return nullptr;
   uint32_t value = 0;
-  for (; i < id.size(); ++i) {
-    const char16_t c = AsciiLower(id[i]);
+  for (size_t i = 1; i < end; ++i) {
+    const char16_t c = AsciiLower(text[i]);
     uint32_t digit;
     if (c >= u'0' && c <= u'9') digit = c - u'0';
     else if (c >= u'a' && c <= u'f') digit = c - u'a' + 10;
-    else break;
+    else return nullptr;
     value = value * 16 + digit;
   }
+  text.erase(0, end + 1);
   const int32_t skinId = int32_t(value);
   if (skinId == 0 || skinId == -1 || !title) return nullptr;
   return title->FindResourceById(skinId);

@@ -28,7 +28,7 @@ int32_t GetVideoPlayerKind(const char16_t* extension, const CRes* resource);
 constexpr int32_t VIDEOPLAYER_MOVIE_BIT = 0x4;
 
 // "#<hex id>#<url>": strips the prefix and answers the skin it names (null
-// for none). A URL without "#" answers null and is left as it is.
+// for none). Any other URL, one with a fragment among them, is left as it is.
 CRes* DecodeSkinFromUrl(CTitleData* title, WString& url);
 // Puts the skin's id in front of a URL that has no "#" yet.
 void EncodeSkinIntoUrl(const CRes* skin, WString& url);

@@ -84,6 +84,9 @@ void CObjAnimImage::DropReferences(const RemovedObjectSet& removed) {
   DropFromList(m_movieVars, removed);
   DropFromList(m_requiredVars, removed);
   DropFromList(m_supportFiles, removed);
+  // A parameter whose value was the resource is left empty.
+  for (auto& param : m_params)
+    if (param->HasResource() && removed.count(param->GetResource())) param->SetValue(WString());
   CCWObject::DropReferences(removed);
 }
 
@@ -110,9 +113,12 @@ void CObjAnimImage::ReadXml(CTitleData* title, const TiXmlElement* element) {
 
 uint32_t CObjAnimImage::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length) {
   CRecordReader r(file, length);
-  if (!r.Part([&](uint32_t part) { return CCWObject::ReadBinary(title, file, part); }) || !r.HasMore())
+  // A record of 4 bytes or less holds no common part and changes nothing.
+  if (!r.Part([&](uint32_t part) { return CCWObject::ReadBinary(title, file, part); }) || length <= 4)
     return r.Consumed();
+  // The kind follows the resource even when the record ends here.
   m_nAnimKind = IsRealPointer(m_pRes) ? GetAnimKindFromPath(m_pRes->m_strFullPath.str()) : ANIMKIND_GIF;
+  if (!r.HasMore()) return r.Consumed();
   r.I32(m_bStartOnDisplay);
   if (r.HasMore()) r.Add(m_reference.ReadBinary(file));
   uint32_t nameCount = 0;

@@ -23,7 +23,11 @@ void CObjGroup::ReadXml(CTitleData* title, const TiXmlElement* element) {
 
 uint32_t CObjGroup::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length) {
   CRecordReader r(file, length);
-  r.Part([&](uint32_t part) { return CGroupObject::ReadBinary(title, file, part); });
+  // The word before the group part is not its length: it is read and
+  // dropped, and the group part runs to the record's end.
+  uint32_t dropped = 0;
+  if (!r.U32(dropped)) return r.Consumed();
+  r.Add(CGroupObject::ReadBinary(title, file, r.Left()));
   r.U32(m_nGroupFlags);
   return r.Consumed();
 }

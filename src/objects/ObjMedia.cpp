@@ -170,6 +170,11 @@ void CMediaObject::ReadResourceId(CTitleData* title, CRecordReader& r, CRes*& fi
 CObjAudio::CObjAudio(CTitleData* title, CBaseObject* parent, CRes* resource, const WString& name)
     : CMediaObject(title, parent, CONTENT_AUDIO, resource, name) {}
 
+void CObjAudio::DropReferences(const RemovedObjectSet& removed) {
+  DropIfRemoved(m_pImage, removed);
+  CMediaObject::DropReferences(removed);
+}
+
 bool CObjAudio::operator==(const CObjAudio& o) const {
   return EqualMedia(o) && m_nDisplay == o.m_nDisplay && m_pImage == o.m_pImage &&
          m_nControlBarHeight == o.m_nControlBarHeight;

@@ -94,6 +94,7 @@ class CObjAudio : public CMediaObject {
   uint32_t ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length) override;
   uint32_t GetRecordSize() const override;
   void ReadXml(CTitleData* title, const TiXmlElement* element) override;
+  void DropReferences(const RemovedObjectSet& removed) override;
   bool HasClickAction() const override { return true; }
   bool CanResize() const override { return m_nDisplay == AUDIODISPLAY_NEWIMAGE; }
   bool UsesStreamUrl() const override { return m_nStreamType != AUDIOTYPE_STANDARD; }

@@ -14,9 +14,10 @@ std::unique_ptr<CAction> NewAction(CBaseObject* owner, CTitleData* title) {
   return action;
 }
 
+// First among the owner's children, and in the title's id index when the
+// owner is already in the tree.
 void InsertFirst(CBaseObject* owner, std::unique_ptr<CAction> action) {
-  action->m_pParent = owner;
-  owner->m_children.insert(owner->m_children.begin(), action.release());
+  owner->InsertChild(0, action.release());
 }
 
 }  // namespace
@@ -25,7 +26,7 @@ void ReadSelectChangeActionXml(CBaseObject* owner, CTitleData* title, const TiXm
   std::unique_ptr<CAction> action = NewAction(owner, title);
   ReadActionItemXml(action->m_thenItem, title, element);
   if (action->m_thenItem.m_nKind == ACTION_NONE) return;
-  if (title) action->m_nId = title->m_nNextId++;
+  if (title) action->SetId(title->TakeNextId());
   InsertFirst(owner, std::move(action));
 }
 

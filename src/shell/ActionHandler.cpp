@@ -465,7 +465,6 @@ CBaseObject* CActionHandler::FindAction(uint32_t id) {
   CAppCommon* app = CAppCommon::Instance();
   if (!app || !app->g_TitleData.m_pRoot) return nullptr;
   CBaseObject* object = app->g_TitleData.m_pRoot->FindById(int32_t(id));
-  if (!object) object = app->g_TitleData.m_pRoot->FindInSubtree(int32_t(id));
   return object && object->GetType() == TAG_ACTN ? object : nullptr;
 }
 

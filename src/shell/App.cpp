@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <dirent.h>
-#include <tinyxml.h>
+#include <strings.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -57,6 +57,10 @@ bool WriteNewPrivateFile(const std::string& path, const uint8_t* bytes, size_t s
 }
 
 
+void CApp::TellStartFailure(const WString& text) {
+  host::MessageBox(nullptr, text, m_strAppTitle, MB_OK | MB_ICONERROR);
+}
+
 CApp::CApp() {
   if (!g_app) g_app = this;
 }
@@ -103,6 +107,9 @@ bool CApp::InitInstance(const std::vector<std::string>& args) {
   uint32_t offset = 0;
   if (EmbeddedTitleOffset(&offset)) {
     WString name;
+    // Files the title names beside it are looked for beside the program.
+    g_TitleData.m_strBaseFolder = m_strProgramFolder;
+    g_TitleData.m_strTitleFolder = m_strProgramFolder;
     if (!OpenEmbeddedTitle(m_programPath, offset, &name)) return false;
     m_bPackaged = true;
     g_TitleData.m_strBaseFolder = m_strProgramFolder;
@@ -184,7 +191,8 @@ bool CApp::OnFileNew() {
   if (DIR* dir = ::opendir(folder.c_str())) {
     while (dirent* e = ::readdir(dir)) {
       const std::string name = e->d_name;
-      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".qzt") == 0) {
+      // "COURSE.QZT" is a title file as much as "course.qzt".
+      if (name.size() > 4 && ::strcasecmp(name.c_str() + name.size() - 4, ".qzt") == 0) {
         if (++count == 1) found = name;
         if (count == 2) break;
       }
@@ -219,24 +227,28 @@ bool CApp::OpenDocumentFile(const WString& path) {
 }
 
 std::string CApp::EnsureExtractFolder() {
-  if (!m_extractFolder) m_extractFolder = std::make_unique<TempFolder>("Vendule-");
+  if (!m_extractFolder) {
+    m_extractFolder = std::make_unique<TempFolder>("Vendule-");
+    // Nothing unpacked stays behind when the program is killed or crashes.
+    m_extractFolder->RemoveOnFatalSignal();
+  }
   return m_extractFolder->GetPath();
 }
 
 bool CApp::OpenEmbeddedTitle(const std::string& program, uint32_t offset, WString* titleName) {
   const std::string base = EnsureExtractFolder();
-  if (base.empty()) return false;
+  if (base.empty()) {
+    TellStartFailure(u"No private folder can be made for the files packaged in this program.");
+    return false;
+  }
+  bool sawTitle = false;
   auto onEntry = [&](CFileEntry& entry) {
     if (entry.attributes & kEntryTitle) {
-      entry.data.push_back(0);
-      TiXmlDocument document;
-      TiXmlBase::SetCondenseWhiteSpace(false);
-      document.Parse(reinterpret_cast<const char*>(entry.data.data()));
-      if (document.Error()) {
-        host::MessageBox(nullptr, u"The packaged title cannot be read.", m_strAppTitle, MB_OK | MB_ICONERROR);
-        return true;
-      }
-      g_TitleData.Load(WString(), &document);
+      sawTitle = true;
+      // The title loader reads it (binary or XML, with a title file's
+      // limits) and tells the learner what is wrong with it.
+      g_TitleData.LoadBytes(entry.data);
+      entry.data = std::vector<uint8_t>();
       return true;
     }
     FormElementPictureSet& pictures = FormElementPictures();
@@ -277,8 +289,10 @@ bool CApp::OpenEmbeddedTitle(const std::string& program, uint32_t offset, WStrin
   };
   std::string error;
   if (!ReadTitleContainer(program, offset, titleName, onEntry, &error)) {
-    std::fprintf(stderr, "VenduleViewer: the title packaged in the program cannot be read: %s\n", error.c_str());
+    // The learner started a program that cannot start: say so on screen.
+    TellStartFailure(WString::FromUtf8("The title packaged in this program cannot be read (" + error + ")."));
     return false;
   }
+  if (!sawTitle) TellStartFailure(u"This program holds no title.");
   return true;
 }

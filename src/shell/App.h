@@ -14,11 +14,16 @@
 #include "platform/text/WString.h"
 
 class CBaseObject;
+class CVariable;
 class CKestraDoc;
 class CKestraView;
 class CMainFrame;
 class Profile;
 class CAssignableUnit;
+
+// Gives a variable the value that saved state stored for it ("<type>-<value>":
+// a date, time of day or elapsed time as its stored number, else the text).
+void ApplySavedVariableValue(CVariable* var, const WString& saved);
 
 class CApp : public CAppCommon {
  public:
@@ -49,6 +54,8 @@ class CApp : public CAppCommon {
 
   // Reads the container packaged at `offset` of the program file `program`.
   bool OpenEmbeddedTitle(const std::string& program, uint32_t offset, WString* titleName);
+  // A packaged program that cannot start tells the learner why in a box.
+  void TellStartFailure(const WString& text);
 
   // Saved state.
   void WriteUnitResults(CBaseObject* target);

@@ -55,6 +55,8 @@ bool CKestraDoc::OnOpenDocument(const WString& path) {
     app->CloseTitle(&title);
     m_strPathName.Empty();
     OnNewDocument();
+    // The caption no longer names the title that was closed.
+    if (running) frame->OnUpdateFrameTitle();
     return true;
   }
   if (title.m_pRoot) {

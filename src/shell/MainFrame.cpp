@@ -133,8 +133,11 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM) {
 }
 
 BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
-  // Ctrl+N, Ctrl+O and Ctrl+S: New, Open and Save.
-  if (msg->message == WM_KEYDOWN && (ui::GetKeyState(VK_CONTROL) & 0x8000)) {
+  // Ctrl+N, Ctrl+O and Ctrl+S: New, Open and Save; also as system keys,
+  // which is how keys come when no window has the focus (after a failed
+  // open, say). Alt must be up.
+  const bool keyDown = msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN;
+  if (keyDown && (ui::GetKeyState(VK_CONTROL) & 0x8000) && !(ui::GetKeyState(VK_MENU) & 0x8000)) {
     const UINT command = msg->wParam == 'N' ? kFileNew : msg->wParam == 'O' ? kFileOpen : msg->wParam == 'S' ? kFileSave : 0;
     if (command) {
       PostMessage(WM_COMMAND, command, 0);

@@ -68,7 +68,9 @@ WString EncodeValue(CVariable* var) {
   return WString::Format(u"0-%s", var->GetValue());
 }
 
-void ApplyValue(CVariable* var, const WString& saved) {
+}  // namespace
+
+void ApplySavedVariableValue(CVariable* var, const WString& saved) {
   int kind = 0;
   {
     const std::string utf8 = saved.ToUtf8();
@@ -90,7 +92,7 @@ void ApplyValue(CVariable* var, const WString& saved) {
   var->FormatFromTime();
 }
 
-
+namespace {
 
 bool IsPageOrQuestionPage(const CBaseObject* o) {
   return o && (o->GetType() == TAG_PAGE || o->GetType() == TAG_QUST);
@@ -123,6 +125,8 @@ void CApp::WriteUnitResults(CBaseObject* target) {
     return;
   }
   Profile& profile = AppProfile();
+  // The section is written to the file once, when all of it is set.
+  Profile::Batch batch(profile);
   const std::set<const CVariable*> secret = PasswordVariables(root);
   auto write = [&](CVariable* var) {
     if (!secret.count(var)) profile.WriteString(section.view(), VariableKey(var).view(), EncodeValue(var).view());
@@ -209,6 +213,7 @@ void CApp::WriteUnitResults(CBaseObject* target) {
 
 void CApp::WriteInteractions(const WString& section, CBaseObject* object) {
   Profile& profile = AppProfile();
+  Profile::Batch batch(profile);
   ForEachObject(object, [&](CBaseObject* o) {
     if (auto* test = dynamic_cast<CTest*>(o)) {
       profile.WriteString(section.view(), TestKey(test).view(),
@@ -269,12 +274,14 @@ void CApp::RestoreSavedState() {
   m_bStateSectionKnown = true;
   ReadDisconnectedInfo(path.Left(LastSeparator(path)));
   Profile& profile = AppProfile();
+  // The section is written to the file once, when all of it is set.
+  Profile::Batch batch(profile);
   const std::set<const CVariable*> secret = PasswordVariables(root);
   auto readVariable = [&](CVariable* var) {
     if (secret.count(var)) return false;
     const WString saved = profile.GetString(section.view(), VariableKey(var).view());
     if (saved.IsEmpty()) return false;
-    ApplyValue(var, saved);
+    ApplySavedVariableValue(var, saved);
     return true;
   };
 

@@ -6,9 +6,7 @@
 #include <cstring>
 #include <memory>
 
-// The marker must stay in the program's data exactly so; the publishing step
-// finds it there and overwrites the digits.
-__attribute__((used)) const char16_t EmbeddedTitleMarker[15] = u"EMBED=00000000";
+#include "model/ProgramFile.h"
 
 bool ParseEmbeddedMarker(std::u16string_view marker, uint32_t* offset) {
   if (marker.size() < 14 || marker.substr(0, 6) != u"EMBED=") return false;
@@ -28,11 +26,10 @@ bool ParseEmbeddedMarker(std::u16string_view marker, uint32_t* offset) {
 }
 
 bool EmbeddedTitleOffset(uint32_t* offset) {
-  // Read through a volatile pointer: the digits change after linking.
-  char16_t copy[15];
-  const volatile char16_t* source = EmbeddedTitleMarker;
-  for (int i = 0; i < 15; ++i) copy[i] = source[i];
-  return ParseEmbeddedMarker(std::u16string_view(copy, 14), offset);
+  // The program's one marker (model/ProgramFile), which the publishing step
+  // patches and the form-element pictures read too.
+  const WString marker = EmbeddedTitleMarker();
+  return ParseEmbeddedMarker(marker.view(), offset);
 }
 
 namespace {

@@ -9,10 +9,8 @@
 
 #include "platform/text/WString.h"
 
-// "EMBED=" and eight uppercase hexadecimal digits, UTF-16LE in the program's
-// constant data; "00000000" in a program without a packaged title.
-extern const char16_t EmbeddedTitleMarker[15];
-// The container's offset named by the marker; false when none is packaged.
+// The container's offset named by the program's embedded-title marker
+// (EmbeddedTitleMarker, model/ProgramFile.h); false when none is packaged.
 bool EmbeddedTitleOffset(uint32_t* offset);
 // The same test on a given marker text (the digits after "EMBED=").
 bool ParseEmbeddedMarker(std::u16string_view marker, uint32_t* offset);

@@ -95,7 +95,9 @@ TEST_F(InstalledLanguage, PackBesideTheProgram) {
     WString path, base = c.base ? WString(c.base) : WString();
     bool found = FindLanguageResourceFor(program, WString(c.code), path, c.base ? &base : nullptr);
     EXPECT_EQ(found, !c.found.empty());
-    if (found) EXPECT_EQ(path.ToUtf8(), dir_ + c.found);
+    if (found) {
+      EXPECT_EQ(path.ToUtf8(), dir_ + c.found);
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,67 @@ TEST(HostileTitle, LoadingScalesLinearly) {
     }
     EXPECT_LT(largeTime, 30 * smallTime);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A title handed over as bytes (one packaged in the program file) goes
+// through the same reader with the same limits as a title file: binary or
+// XML by its first bytes.
+TEST(HostileTitle, TitlesGivenAsBytesMeetTheSameLimits) {
+  auto bytesOf = [](const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); };
+  {
+    LoaderHarness harness;
+    CTitleData title;
+    EXPECT_FALSE(title.LoadBytes(bytesOf("<venduletitle><objectdata>" + Repeat("<a>", 200000))));
+    EXPECT_EQ(harness.messages, std::vector<std::string>{kParseError + "Elements are nested too deeply."});
+  }
+  {
+    LoaderHarness harness;
+    CTitleData title;
+    EXPECT_FALSE(title.LoadBytes(bytesOf(Title("", "0"))));
+    EXPECT_EQ(harness.messages, std::vector<std::string>{kTagError + "currentid"});
+  }
+  {
+    // Text after a zero byte is not part of the title.
+    LoaderHarness harness;
+    CTitleData title;
+    std::vector<uint8_t> bytes = bytesOf(Title("<page id=\"2\" parent=\"1\"><name>P</name></page>"));
+    bytes.push_back(0);
+    bytes.insert(bytes.end(), {'<', 'x'});
+    ASSERT_TRUE(title.LoadBytes(bytes));
+    EXPECT_TRUE(title.FindObjectById(2));
+    EXPECT_TRUE(harness.messages.empty());
+  }
+  {
+    std::ifstream in(std::string(VENDULE_FIXTURES) + "/legacy/twin.qzt", std::ios::binary);
+    const std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+    LoaderHarness harness;
+    CTitleData title;
+    ASSERT_TRUE(title.LoadBytes(bytes));
+    EXPECT_EQ(title.m_pRoot->m_strName.ToUtf8(), "Twin Course");
+  }
+}
+
+// A selection-change action that a form field makes from its action item
+// takes the next id and is found by it.
+TEST(HostileTitle, SelectionChangeActionsAreFoundById) {
+  TempFolder folder;
+  const std::string path = folder.GetPath() + "/title.xml";
+  WriteTestFile(path, Title("<page id=\"2\" parent=\"1\"><name>P</name></page>"
+                            "<entryfield id=\"4\" parent=\"2\"><name>E</name>"
+                            "<actionitem actiontaken=\"goto\" target=\"nextpage\"/></entryfield>",
+                            "200"));
+  LoaderHarness harness;
+  CTitleData title;
+  ASSERT_TRUE(title.Load(W(path)));
+  CBaseObject* action = title.FindObjectById(200);
+  ASSERT_TRUE(action);
+  EXPECT_EQ(action->GetType(), TAG_ACTN);
+  EXPECT_EQ(action->GetParent(), title.FindObjectById(4));
+  EXPECT_EQ(title.TakeNextId(), 201);
 }
 
 }  // namespace

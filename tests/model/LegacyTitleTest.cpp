@@ -19,6 +19,9 @@
 #include "model/TitleData.h"
 #include "model/Variable.h"
 #include "objects/CWObject.h"
+#include "objects/ObjAnimImage.h"
+#include "objects/ObjFormBase.h"
+#include "objects/ObjGroup.h"
 #include "objects/ObjImage.h"
 #include "objects/ObjMedia.h"
 #include "platform/sys/TempFolder.h"
@@ -571,6 +574,159 @@ TEST(LegacyTitle, HostileStructures) {
   EXPECT_EQ(harness.messages, std::vector<std::string>{kCorrupted});
   EXPECT_TRUE(deep.m_pRoot->FindById(kMaxObjectDepth));
   EXPECT_FALSE(deep.m_pRoot->FindById(kMaxObjectDepth + 1));
+}
+
+TEST(LegacyTitle, QuestionResourcesLeaveNoPointerBehind) {
+  // Question resources are dropped after the objects that point at them
+  // were read; the objects forget them (the first page then draws without
+  // reading freed memory).
+  LoaderHarness harness;
+  const std::vector<uint8_t> bytes = TitleFile({
+      ListChunk("RSRC", {ResourceRecord(1, 5, "Question", "q.dat"), ResourceRecord(3, 2, "Logo", "pictures/logo.png")}),
+      Globals(100),
+      Chunk("OBJD", Record("TITL", PlateRecord(10, 0, "T"))
+                        .Append(Record("PAGE", PlateRecord(11, 10, "P")))
+                        .Append(ContentRecord(1, ContentPart(12, 11, "Image", 0, 0, 10, 10, 1)))
+                        .Append(ContentRecord(2, ContentPart(13, 11, "Anim", 0, 0, 10, 10, 1)))
+                        .Append(ContentRecord(1, ContentPart(14, 11, "Kept", 0, 0, 10, 10, 3)))),
+  });
+  CTitleData title;
+  title.m_strTitleFolder = W(LegacyFixture(""));
+  ASSERT_TRUE(LoadBytes(title, bytes));
+  ASSERT_EQ(title.m_resources.size(), 1u);
+  EXPECT_EQ(dynamic_cast<CCWObject*>(title.FindObjectById(12))->m_pRes, nullptr);
+  EXPECT_EQ(dynamic_cast<CCWObject*>(title.FindObjectById(13))->m_pRes, nullptr);
+  EXPECT_EQ(dynamic_cast<CCWObject*>(title.FindObjectById(14))->m_pRes, title.m_resources[0]);
+}
+
+TEST(LegacyTitle, NextIdsThatNewObjectsCannotTakeAreRefused) {
+  const LegacyBytes objects = Record("TITL", PlateRecord(1, 0, "T"));
+  struct Case {
+    uint32_t nextId;
+    bool loads;
+  };
+  for (const Case& c : {Case{0, false}, Case{0xFFFFFFFF, false}, Case{0x80000000u, false}, Case{0x7FFFFFFF, false},
+                        Case{1, true}, Case{0x7FFFFFFE, true}}) {
+    LoaderHarness harness;
+    CTitleData title;
+    EXPECT_EQ(LoadBytes(title, TitleFile({Globals(c.nextId), Chunk("OBJD", objects)})), c.loads) << c.nextId;
+    if (c.loads) {
+      EXPECT_EQ(uint32_t(title.TakeNextId()), c.nextId);
+      EXPECT_TRUE(harness.messages.empty());
+    } else {
+      EXPECT_EQ(harness.messages, std::vector<std::string>{kCorrupted}) << c.nextId;
+    }
+  }
+}
+
+TEST(LegacyTitle, ACutProtectedBodyLoadsNothing) {
+  SetUnicodeTitle(false);
+  SetUnicodeTitleQuery(&IsUnicodeTitle);
+  const std::string word = CurrentCipherSettings().defaultKey;
+  const std::vector<uint8_t> verifier = Encipher(std::vector<uint8_t>(word.begin(), word.end()), u"secret");
+  LegacyBytes glbl;
+  glbl.U32(50).U32(TITLEFLAG_ENCIPHERED).U32(0).Str8("").U32(uint32_t(verifier.size()));
+  glbl.Raw(std::string_view(reinterpret_cast<const char*>(verifier.data()), verifier.size())).U32(0);
+  LegacyBytes records = Record("TITL", PlateRecord(1, 0, "Hidden"));
+  for (int i = 0; i < 400; ++i) records.Append(Record("PAGE", PlateRecord(2 + i, 1, "P")));
+  const std::vector<uint8_t> cipher = Encipher(LegacyBytes().Append(Chunk("OBJD", records)).Bytes(), u"secret");
+
+  for (size_t cut : {size_t(0), size_t(1), size_t(100), cipher.size() - 1, cipher.size()}) {
+    std::vector<uint8_t> bytes = TitleFile({Chunk("GLBL", glbl)});
+    bytes.insert(bytes.end(), cipher.begin(), cipher.end() - std::ptrdiff_t(cut));
+    LoaderHarness harness;
+    harness.typed = {"secret"};
+    CTitleData title;
+    const bool loaded = LoadBytes(title, bytes);
+    if (cut == 0) {
+      ASSERT_TRUE(loaded);
+      EXPECT_TRUE(title.FindObjectById(401));
+      continue;
+    }
+    // A body that does not decipher whole is no title: nothing of it loads.
+    EXPECT_FALSE(loaded) << cut;
+    EXPECT_EQ(harness.messages, std::vector<std::string>{kCorrupted}) << cut;
+    EXPECT_FALSE(title.m_pRoot && title.m_pRoot->FindById(2)) << cut;
+  }
+}
+
+TEST(LegacyTitle, ShortAndOddRecordsKeepWhatTheyHold) {
+  LoaderHarness harness;
+  // An object group whose first word (read and dropped) is 0, then its group
+  // part, transition and flags; an animation record that ends after its
+  // content part keeps the kind its resource gives; an image inside the
+  // group after them still loads.
+  LegacyBytes group;
+  group.U32(0).Append(BasePart(20, 11, "Group")).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0).U32(1);
+  const std::vector<uint8_t> bytes = TitleFile({
+      ListChunk("RSRC", {ResourceRecord(3, 1, "Blink", "pictures/logo.gif"), ResourceRecord(4, 1, "Movie", "m.swf")}),
+      Globals(100),
+      Chunk("OBJD", Record("TITL", PlateRecord(10, 0, "T"))
+                        .Append(Record("PAGE", PlateRecord(11, 10, "P")))
+                        .Append(Record("OGRP", group))
+                        .Append(ContentRecord(2, ContentPart(21, 11, "Gif", 0, 0, 10, 10, 3)))
+                        .Append(ContentRecord(2, ContentPart(22, 11, "Swf", 0, 0, 10, 10, 4)))
+                        .Append(ContentRecord(1, ContentPart(23, 20, "Inside", 0, 0, 10, 10)))),
+  });
+  CTitleData title;
+  ASSERT_TRUE(LoadBytes(title, bytes));
+  auto* loaded = dynamic_cast<CObjGroup*>(title.FindObjectById(20));
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->m_nGroupFlags, 1u);
+  ASSERT_TRUE(title.FindObjectById(23));
+  EXPECT_EQ(title.FindObjectById(23)->GetParent(), loaded);
+  EXPECT_EQ(dynamic_cast<CObjAnimImage*>(title.FindObjectById(21))->m_nAnimKind, ANIMKIND_GIF);
+  EXPECT_EQ(dynamic_cast<CObjAnimImage*>(title.FindObjectById(22))->m_nAnimKind, ANIMKIND_FLASH);
+}
+
+TEST(LegacyTitle, EveryContentKindAndTheFormRecords) {
+  // every-kind.qzt is written by make_legacy.py from every-kind.json: one
+  // record of each content kind (its content part), the form field kinds
+  // inside a form and a radio group, and an object group with a transition.
+  LoaderHarness harness;
+  CTitleData title;
+  title.m_strTitleFolder = W(LegacyFixture(""));
+  ASSERT_TRUE(title.Load(W(LegacyFixture("every-kind.qzt"))));
+  EXPECT_TRUE(harness.messages.empty());
+  ASSERT_TRUE(title.FindObjectById(200)) << "form";
+  ASSERT_TRUE(title.FindObjectById(205)) << "radio group";
+  struct Case {
+    int32_t id;
+    uint32_t kind;  // GetKind: the content kind, or a form field's letters
+    int32_t parent;
+  };
+  const Case cases[] = {
+      {100, 0, 11},  {101, 1, 11},  {102, 2, 11},  {103, 3, 11},  {104, 4, 11},
+      {105, 5, 11},  {106, 6, 11},  {107, 7, 11},  {108, 8, 11},  {110, 10, 11},
+      {112, 12, 11}, {113, 13, 11}, {114, 14, 11}, {115, 15, 11},
+      {201, FIELD_ENTY, 200}, {202, FIELD_LIST, 200}, {203, FIELD_COMB, 200}, {204, FIELD_CHKB, 200},
+      {206, FIELD_RADO, 205}, {301, 1, 300},
+  };
+  for (const Case& c : cases) {
+    auto* object = dynamic_cast<CCWObject*>(title.FindObjectById(c.id));
+    ASSERT_TRUE(object) << c.id;
+    EXPECT_EQ(object->GetKind(), c.kind) << c.id;
+    EXPECT_EQ(ObjectId(object->GetParent()), c.parent) << c.id;
+    // The content part's fields, in the order the record stores them.
+    const int32_t n = c.id % 100 + (c.id >= 200 && c.id < 300 ? 19 : 0);
+    if (c.id < 200) {
+      EXPECT_EQ(object->m_nX, n + 1) << c.id;
+      EXPECT_EQ(object->m_nWidth, n + 30) << c.id;
+      EXPECT_EQ(object->m_nHeight, n + 40) << c.id;
+    }
+    EXPECT_EQ(object->m_bVisible, c.id == 104 ? 0 : 1) << c.id;
+  }
+  EXPECT_EQ(ResId(dynamic_cast<CCWObject*>(title.FindObjectById(101))->m_pRes), 1);
+  // Kinds 9 (panorama) and 11 (form base) make nothing.
+  EXPECT_FALSE(title.FindObjectById(109));
+  EXPECT_FALSE(title.FindObjectById(111));
+  EXPECT_EQ(title.FindObjectById(200)->GetType(), TAG_FORM);
+  EXPECT_EQ(title.FindObjectById(205)->GetType(), TAG_RGRP);
+  auto* group = dynamic_cast<CObjGroup*>(title.FindObjectById(300));
+  ASSERT_TRUE(group);
+  EXPECT_EQ(group->m_nGroupFlags, 2u);
+  EXPECT_EQ(group->GetTransitionType(true), 35);
+  EXPECT_EQ(group->GetTransitionDelay(true), 100);
 }
 
 }  // namespace

@@ -92,13 +92,17 @@ TEST_F(SkinUrlTest, DecodeAndEncode) {
   const Case cases[] = {
       {u"#1A#http://example.org/a.flv", skin, u"http://example.org/a.flv"},
       {u"#1a#", skin, u""},
-      {u"#1A", skin, u""},                        // nothing after the id
-      {u"##1A#x", skin, u"#x"},                   // leading "#"s skipped for the id, not for the cut
       {u"#0#x", nullptr, u"x"},
       {u"#FFFFFFFF#x", nullptr, u"x"},
       {u"#63#x", nullptr, u"x"},                  // 99 names no resource
-      {u"#zz#x", nullptr, u"x"},
-      {u"#", nullptr, u""},
+      // Only "#", hex digits and "#" are a skin prefix; anything else is the URL.
+      {u"#1A", nullptr, u"#1A"},
+      {u"##1A#x", nullptr, u"##1A#x"},
+      {u"#zz#x", nullptr, u"#zz#x"},
+      {u"#123456789#x", nullptr, u"#123456789#x"},
+      {u"#", nullptr, u"#"},
+      {u"talk.mp3#t=30", nullptr, u"talk.mp3#t=30"},
+      {u"http://example.org/p#1A#x", nullptr, u"http://example.org/p#1A#x"},
       {u"http://example.org/a.flv", nullptr, u"http://example.org/a.flv"},
   };
   for (const Case& c : cases) {

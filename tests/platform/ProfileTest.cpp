@@ -166,6 +166,33 @@ TEST_F(ProfileTest, SeesChangesMadeThroughAnotherInstance) {
   EXPECT_EQ(a.GetString(u"s", u"k"), u"2");
 }
 
+TEST_F(ProfileTest, ABatchWritesTheFileOnceWhenItEnds) {
+  Profile writer(Path()), reader(Path());
+  ASSERT_TRUE(writer.WriteString(u"Keep", u"k", u"old"));
+  struct stat before {};
+  ASSERT_EQ(stat(Path().c_str(), &before), 0);
+  {
+    Profile::Batch batch(writer);
+    {
+      Profile::Batch inner(writer);
+      for (int i = 0; i < 2000; ++i)
+        ASSERT_TRUE(writer.WriteString(u"SaveState-t", WString::Format(u"Var%d-Value", i).view(), u"v"));
+    }
+    ASSERT_TRUE(writer.WriteString(u"keep", u"K", u"new"));  // same entry, other case
+    EXPECT_TRUE(writer.DeleteEntry(u"SAVESTATE-T", u"var0-value"));
+    // Nothing on disk yet; the writer sees its own changes.
+    struct stat during {};
+    ASSERT_EQ(stat(Path().c_str(), &during), 0);
+    EXPECT_EQ(during.st_ino, before.st_ino);
+    EXPECT_EQ(reader.GetString(u"SaveState-t", u"Var5-Value"), u"");
+    EXPECT_EQ(writer.GetString(u"SaveState-t", u"Var5-Value"), u"v");
+  }
+  Profile fresh(Path());
+  EXPECT_EQ(fresh.GetString(u"savestate-T", u"VAR1999-value"), u"v");
+  EXPECT_EQ(fresh.GetString(u"SaveState-t", u"Var0-Value", u"gone"), u"gone");
+  EXPECT_EQ(fresh.GetString(u"Keep", u"k"), u"new");
+}
+
 TEST_F(ProfileTest, AppProfileLivesUnderTheConfigHome) {
   ScopedEnv env("XDG_CONFIG_HOME", dir_.GetPath().c_str());
   Profile& p = AppProfile();

@@ -250,7 +250,9 @@ TEST_F(SenderDialogTest, CompletionTexts) {
     if (c.textId == 57346) expected = WString::Format(expected.view(), c.submitted);
     EXPECT_EQ(text, expected);
     EXPECT_EQ(removeVisible, c.removeIcon);
-    if (!c.removeIcon) EXPECT_EQ(done.left, client.Width() / 2 - done.Width() / 2);
+    if (!c.removeIcon) {
+      EXPECT_EQ(done.left, client.Width() / 2 - done.Width() / 2);
+    }
   }
 }
 

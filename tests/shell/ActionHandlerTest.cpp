@@ -97,7 +97,7 @@ TEST_F(ActionsOnTheView, ADelayedActionOfAGroupRunsAfterItsDelay) {
   CPlate* first = g_pMainView->GetCurrentPage();
   auto* action = new CAction(&app_.g_TitleData, first, WString());
   first->AppendChild(action);
-  action->m_nId = 9000;
+  action->SetId(9000);  // through SetId, so that the id index finds it
   action->m_nDelay = 500;
   action->m_thenItem = Item(ACTION_DISPLAYMSG, TARGET_STANDARDMSG);
   action->m_thenItem.m_strTargetString = WString(u"late");

@@ -88,7 +88,9 @@ TEST_F(SenderLaunch, LauncherWhenItCannotSendNow) {
     EXPECT_EQ(shortcutArgs_, (std::vector<std::string>{"/TITLE=Unit 1_ Basics", "/DIR=/home/u/Documents/", "/DISCONN"}));
     auto boxes = host_.MessageBoxes();
     ASSERT_EQ(boxes.size(), c.message ? 1u : 0u);
-    if (c.message) EXPECT_EQ(boxes[0].text, FormatString(LoadResString(c.message).view(), WString(u"Vendule")));
+    if (c.message) {
+      EXPECT_EQ(boxes[0].text, FormatString(LoadResString(c.message).view(), WString(u"Vendule")));
+    }
   }
 }
 

@@ -75,7 +75,92 @@ TEST_F(PackagedViewer, StartsOnThePackagedTitlesFirstPage) {
   std::string out;
   EXPECT_EQ(Start(&out), 0) << out;
   EXPECT_NE(out.find("first page: Welcome"), std::string::npos) << out;
-  EXPECT_GT(ReadFile(folder_.GetPath() + "/shot.png").size(), 1000u);
+  const std::string packaged = ReadFile(folder_.GetPath() + "/shot.png");
+  // The same title opened as a file by an unpackaged copy draws the same
+  // first page, pixel for pixel: its pictures and Next button included.
+  std::string plain;
+  const std::string env = "VENDULE_HOST=headless VENDULE_CLOSE_AFTER_START=1 XDG_CONFIG_HOME='" + folder_.GetPath() +
+                          "/config' VENDULE_SCREENSHOT='" + folder_.GetPath() + "/plain.png' ";
+  EXPECT_EQ(RunCommand(env + "'" + VENDULE_VIEWER_PROGRAM + "' '" + VENDULE_SAMPLES + "/sample.qzt' 2>&1", &plain), 0)
+      << plain;
+  EXPECT_GT(packaged.size(), 1000u);
+  EXPECT_TRUE(packaged == ReadFile(folder_.GetPath() + "/plain.png")) << "the packaged first page differs";
+  // Nothing unpacked is left behind.
+  EXPECT_EQ(out.find("Cannot delete"), std::string::npos) << out;
+}
+
+TEST_F(PackagedViewer, ALegacyBinaryTitleStartsToo) {
+  ContainerWriter w;
+  w.Header(1, u"Twin Course");
+  w.Entry({u"twin.qzt", u"", kEntryTitle, ReadFile(std::string(VENDULE_FIXTURES) + "/legacy/twin.qzt")});
+  ASSERT_TRUE(PackageIntoProgram(program_, w.bytes));
+  std::string out;
+  EXPECT_EQ(Start(&out), 0) << out;
+  EXPECT_NE(out.find("first page: Hello"), std::string::npos) << out;
+}
+
+TEST_F(PackagedViewer, APackagedTitleMeetsTheLoadersLimits) {
+  // Nested far deeper than a title may be: refused with the loader's
+  // message, as the same title opened as a file is.
+  std::string deep = "<venduletitle><objectdata>";
+  for (int i = 0; i < 200000; ++i) deep += "<a>";
+  ContainerWriter w;
+  w.Header(1, u"Deep");
+  w.Entry({u"deep.qzt", u"", kEntryTitle, deep});
+  ASSERT_TRUE(PackageIntoProgram(program_, w.bytes));
+  std::string out;
+  EXPECT_EQ(Start(&out), 1) << out;
+  EXPECT_NE(out.find("Elements are nested too deeply."), std::string::npos) << out;
+}
+
+TEST_F(PackagedViewer, TheProgramHoldsOneMarker) {
+  // The publishing step patches the first marker it finds: there is one,
+  // and the form-element pictures read the same one as start-up.
+  const std::string image = ReadFile(program_);
+  std::string marker;
+  for (char c : std::string("EMBED=00000000")) marker += {c, '\0'};
+  size_t count = 0;
+  for (size_t at = image.find(marker); at != std::string::npos; at = image.find(marker, at + 1)) ++count;
+  EXPECT_EQ(count, 1u);
+}
+
+TEST_F(PackagedViewer, ATitleFileInCapitalsBesideTheProgramIsFound) {
+  std::ofstream(folder_.GetPath() + "/COURSE.QZT", std::ios::binary)
+      << ReadFile(std::string(VENDULE_FIXTURES) + "/shell/course.qzt");
+  std::string out;
+  EXPECT_EQ(Start(&out), 0) << out;
+  EXPECT_NE(out.find("first page: First"), std::string::npos) << out;
+}
+
+TEST_F(PackagedViewer, TheUnpackedFilesGoWhenTheProgramIsKilled) {
+  ContainerWriter w;
+  w.Header(2, u"Colours of Light");
+  w.Entry({u"sample.qzt", u"", kEntryTitle, ReadFile(std::string(VENDULE_SAMPLES) + "/sample.qzt")});
+  w.Entry({u"readme.txt", u"docs", 0, "extracted", true});
+  ASSERT_TRUE(PackageIntoProgram(program_, w.bytes));
+  const std::string temp = folder_.GetPath() + "/temp";
+  ASSERT_EQ(::mkdir(temp.c_str(), 0700), 0);
+  // Runs until killed once its files are unpacked; then none are left.
+  std::string out;
+  const std::string command = "TMPDIR='" + temp + "' VENDULE_HOST=headless XDG_CONFIG_HOME='" + folder_.GetPath() +
+                              "/config' '" + program_ + "' >/dev/null 2>&1 & pid=$!; "
+                              "for i in $(seq 600); do [ -e '" + temp + "'/Vendule-*/docs/readme.txt ] && break; "
+                              "sleep 0.1; done; ls '" + temp + "'; kill -TERM $pid; wait $pid; echo after; ls -A '" +
+                              temp + "'";
+  RunCommand(command, &out);
+  EXPECT_NE(out.find("Vendule-"), std::string::npos) << out;
+  EXPECT_EQ(out.substr(out.find("after")), "after\n") << out;
+}
+
+TEST_F(PackagedViewer, AContainerThatCannotBeReadIsReportedOnScreen) {
+  ContainerWriter w;
+  w.Header(2, u"Short");
+  w.Entry({u"sample.qzt", u"", kEntryTitle, "x", false, "!ENT", 1000});
+  ASSERT_TRUE(PackageIntoProgram(program_, w.bytes));
+  std::string out;
+  EXPECT_EQ(Start(&out), 1) << out;
+  // Headless runs print the message boxes they answered.
+  EXPECT_NE(out.find("VenduleViewer: The title packaged in this program cannot be read"), std::string::npos) << out;
 }
 
 TEST_F(PackagedViewer, EndsWithAnErrorWhenTheContainerCannotBeRead) {

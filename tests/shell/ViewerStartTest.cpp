@@ -608,6 +608,45 @@ TEST_F(ViewerStart, SystemMenuCarriesAboutAndBookmarksAndCtrlOOpensATitle) {
   Close(app);
 }
 
+// After Ctrl+O opens an empty file (refused, OK on the message) nothing
+// has the focus, so keys come as system keys: Ctrl+O and Ctrl+N still work,
+// and the caption no longer names the title that was closed.
+TEST_F(ViewerStart, CtrlOAndCtrlNStillWorkAfterAFailedOpen) {
+  const std::string empty = titles_.GetPath() + "/empty.qzt";
+  std::ofstream(empty).flush();
+  CApp app;
+  ASSERT_TRUE(Start(app, title_));
+  CMainFrame* frame = app.GetMainFrame();
+  const WString name = frame->GetWindowText();
+  host_.QueueOpenFile(WString::FromUtf8(empty));
+  host_.KeyDown(VK_CONTROL);
+  host_.PressKey('O');
+  host_.KeyUp(VK_CONTROL);
+  host_.RunUntilIdle();
+  ASSERT_EQ(host_.OpenFilePrompts().size(), 1u);
+  EXPECT_FALSE(host_.MessageBoxes().empty());
+  EXPECT_EQ(app.g_TitleData.m_pRoot, nullptr);
+  EXPECT_NE(frame->GetWindowText(), name);
+  EXPECT_EQ(frame->GetWindowText(), app.m_strAppTitle);
+
+  host_.QueueOpenFileCancel();
+  host_.KeyDown(VK_CONTROL);
+  host_.PressKey('O');
+  host_.KeyUp(VK_CONTROL);
+  host_.RunUntilIdle();
+  EXPECT_EQ(host_.OpenFilePrompts().size(), 2u);
+  // Ctrl+N: the one title of the program's folder, none here: the dialog.
+  host_.QueueOpenFile(WString::FromUtf8(title_));
+  host_.KeyDown(VK_CONTROL);
+  host_.PressKey('N');
+  host_.KeyUp(VK_CONTROL);
+  host_.RunUntilIdle();
+  EXPECT_EQ(host_.OpenFilePrompts().size(), 3u);
+  ASSERT_NE(app.g_TitleData.m_pRoot, nullptr);
+  EXPECT_EQ(frame->GetWindowText(), name);
+  Close(app);
+}
+
 // A title that starts in full-screen mode: the frame stays hidden, the view
 // fills the screen in the title's colour around the centred page, and
 // Alt+F4 closes the program with the view back in the frame.

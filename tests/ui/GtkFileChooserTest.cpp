@@ -41,7 +41,9 @@ TEST(GtkFileChooser, AnswersTheChosenFileOrCancel) {
     WString path;
     EXPECT_EQ(host->ChooseOpenFile(owner.GetSafeHwnd(), request, &path), c.chosen);
     EXPECT_GE(owner.ticks, 3);
-    if (c.chosen) EXPECT_EQ(path.ToUtf8(), file);
+    if (c.chosen) {
+      EXPECT_EQ(path.ToUtf8(), file);
+    }
   }
   owner.DestroyWindow();
 }

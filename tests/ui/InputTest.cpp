@@ -147,10 +147,23 @@ TEST_F(Input, DisabledTopLevelWindowsGetNoInput) {
   top.EnableWindow(FALSE);
   log.clear();
   host.Click(POINT{100 + 20, 100 + 20});
+  // The wheel neither: a window under a modal dialog does not scroll.
+  host.Wheel(-WHEEL_DELTA, POINT{100 + 20, 100 + 20});
   host.RunUntilIdle();
   EXPECT_TRUE(log.empty());
   EXPECT_FALSE(host.Beeps().empty());
   top.EnableWindow(TRUE);
+}
+
+TEST_F(Input, AHostDialogTakesTheMouseCapture) {
+  // A button hovered over holds the capture; the dialog that opens takes
+  // the mouse away, and the button is told (so it drops its hover look).
+  a.SetCapture();
+  log.clear();
+  ui::RunHostModal(top.GetSafeHwnd(), [] { return true; });
+  EXPECT_EQ(ui::GetCapture(), nullptr);
+  EXPECT_NE(std::find(log.begin(), log.end(), "A:capturechanged"), log.end());
+  EXPECT_TRUE(top.IsWindowEnabled());
 }
 
 TEST_F(Input, KeysGoToTheFocusWindowWithKeyStateAndCharacters) {

@@ -66,7 +66,9 @@ TEST_F(MenuTest, AltSpaceShowsTheSystemMenuAndOnlyEnabledCommandsArrive) {
     host.PressKey(VK_SPACE);
     host.KeyUp(VK_MENU);
     host.RunUntilIdle();
-    if (c.arrives) EXPECT_EQ(commands, std::vector<UINT>{c.arrives});
+    if (c.arrives) {
+      EXPECT_EQ(commands, std::vector<UINT>{c.arrives});
+    }
     else EXPECT_TRUE(commands.empty());
   }
   const auto shown = host.MenusShown();

@@ -207,7 +207,7 @@ int GifDecoder::ReadHeader(const ByteCursor& input, uint32_t flags) {
         in_.Skip(size_t(len));
       }
     } else if (introducer == ',') {
-      uint8_t desc[9];
+      uint8_t desc[9] = {};
       if (!in_.Read(desc, 9)) return ImageErrRead;
       const int left = desc[0] | desc[1] << 8, top = desc[2] | desc[3] << 8;
       const int w = desc[4] | desc[5] << 8, h = desc[6] | desc[7] << 8;

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/hostgtk/GtkDialogAnswer.h"
 #include "platform/hostgtk/GtkHost.h"
 #include "platform/ui/MessageLoop.h"
 
@@ -81,14 +82,17 @@ bool GtkHost::AskCredentials(HWND owner, const host::CredentialRequest& request,
   gtk_grid_attach(GTK_GRID(grid), passEntry, 1, 1, 1, 1);
   gtk_box_pack_start(GTK_BOX(area), label, FALSE, FALSE, 6);
   gtk_box_pack_start(GTK_BOX(area), grid, FALSE, FALSE, 6);
-  gtk_widget_show_all(dialog);
-  bool ok = gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK;
+  // In the program's one modal loop, like every host dialog: timers,
+  // painting and other threads' messages go on, and the owner is disabled.
+  gtk_window_set_focus(GTK_WINDOW(dialog), userEntry);
+  ModalDialog modal(dialog);
+  bool ok = modal.Run(owner, static_cast<GtkWindow*>(DialogParentOf(owner))) == GTK_RESPONSE_OK;
+  ok = ok && modal.Alive();
   if (ok) {
     *user = WString::FromUtf8(gtk_entry_get_text(GTK_ENTRY(userEntry)));
     *password = WString::FromUtf8(gtk_entry_get_text(GTK_ENTRY(passEntry)));
   }
-  ClearEntry(passEntry);
-  gtk_widget_destroy(dialog);
+  if (modal.Alive()) ClearEntry(passEntry);
   return ok;
 }
 

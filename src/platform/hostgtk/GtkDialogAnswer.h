@@ -1,22 +1,78 @@
-// How a GTK dialog run inside the program's own loop ended: its response
-// signal fills this in, and the loop runs until `done`.
+// How a GTK dialog run inside the program's own loop ended. Every host
+// dialog (message boxes, the open-file chooser, the login prompt) runs
+// through ModalDialog: one modal loop, its owner disabled while it is open,
+// and a dialog that is never touched after GTK destroyed it.
 #pragma once
 #include <gtk/gtk.h>
 
+#include <functional>
+
+#include "platform/types/Types.h"
+#include "platform/ui/MessageLoop.h"
+
 namespace hostgtk {
 
-struct DialogAnswer {
-  int response = GTK_RESPONSE_NONE;
-  bool done = false;
-
-  void Connect(GtkWidget* dialog) {
-    g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog*, gint id, gpointer p) {
-                       auto* a = static_cast<DialogAnswer*>(p);
-                       a->response = id;
-                       a->done = true;
+class ModalDialog {
+ public:
+  // Holds a reference on `dialog`, so that its object outlives a destroy
+  // by GTK (or anyone) until this runner is done with it.
+  explicit ModalDialog(GtkWidget* dialog) : dialog_(dialog) {
+    g_object_ref(dialog_);
+    g_signal_connect(dialog_, "response", G_CALLBACK(+[](GtkDialog*, gint id, gpointer p) {
+                       static_cast<ModalDialog*>(p)->End(id);
+                     }),
+                     this);
+    // Escape and the window's close button end the dialog as "closed";
+    // the window itself stays until this runner destroys it.
+    g_signal_connect(dialog_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer p) -> gboolean {
+                       static_cast<ModalDialog*>(p)->End(GTK_RESPONSE_DELETE_EVENT);
+                       return TRUE;
+                     }),
+                     this);
+    g_signal_connect(dialog_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer p) {
+                       auto* self = static_cast<ModalDialog*>(p);
+                       self->destroyed_ = true;
+                       self->End(GTK_RESPONSE_DELETE_EVENT);
                      }),
                      this);
   }
+  ModalDialog(const ModalDialog&) = delete;
+  ModalDialog& operator=(const ModalDialog&) = delete;
+  ~ModalDialog() {
+    g_signal_handlers_disconnect_by_data(dialog_, this);
+    if (!destroyed_) gtk_widget_destroy(dialog_);
+    g_object_unref(dialog_);
+  }
+
+  // Shows the dialog above `parent` (none: above nothing) and runs the
+  // program's loop, `owner`'s top-level disabled, until the dialog answers,
+  // is closed or destroyed, or `also` answers true. Answers the response
+  // (GTK_RESPONSE_DELETE_EVENT when closed).
+  int Run(HWND owner, GtkWindow* parent, const std::function<bool()>& also = {}) {
+    if (parent) gtk_window_set_transient_for(GTK_WINDOW(dialog_), parent);
+    gtk_window_set_modal(GTK_WINDOW(dialog_), TRUE);
+    gtk_widget_show_all(dialog_);
+    ui::RunHostModal(owner, [&] { return done_ || (also && also()); });
+    return response_;
+  }
+
+  // Ends the loop with `response` (a program's own answer).
+  void End(int response) {
+    if (done_) return;
+    response_ = response;
+    done_ = true;
+  }
+
+  GtkWidget* Widget() const { return dialog_; }
+  // Whether the widget is still usable (GTK has not destroyed it).
+  bool Alive() const { return !destroyed_; }
+  bool Done() const { return done_; }
+
+ private:
+  GtkWidget* dialog_;
+  int response_ = GTK_RESPONSE_NONE;
+  bool done_ = false;
+  bool destroyed_ = false;
 };
 
 }  // namespace hostgtk

@@ -26,6 +26,15 @@ namespace hostgtk {
 
 namespace {
 
+// The Shift, Ctrl and Alt bits (ui::input::Modifiers) of a GDK state.
+unsigned ModifiersOf(guint state) {
+  unsigned down = 0;
+  if (state & GDK_SHIFT_MASK) down |= ui::input::kModShift;
+  if (state & GDK_CONTROL_MASK) down |= ui::input::kModCtrl;
+  if (state & GDK_MOD1_MASK) down |= ui::input::kModAlt;
+  return down;
+}
+
 // Virtual-key code of a GDK key value.
 UINT KeyFromKeyval(guint keyval, guint16 hardwareKeycode) {
   guint upper = gdk_keyval_to_upper(keyval);
@@ -89,7 +98,6 @@ UINT KeyFromKeyval(guint keyval, guint16 hardwareKeycode) {
     case GDK_KEY_Alt_R:
     case GDK_KEY_Meta_L:
     case GDK_KEY_Meta_R:
-    case GDK_KEY_ISO_Level3_Shift:
       return VK_MENU;
     case GDK_KEY_Pause:
       return VK_PAUSE;
@@ -234,7 +242,7 @@ struct GtkHost::Impl {
   std::vector<host::ClipboardItem>* clipboardItems = nullptr;
   guint activationCheck = 0;
   // Message boxes open now, innermost last.
-  std::vector<GtkWidget*> boxes;
+  std::vector<ModalDialog*> boxes;
 
   static Impl& From(gpointer p) { return *static_cast<Impl*>(p); }
 
@@ -339,6 +347,11 @@ struct GtkHost::Impl {
     Impl& impl = From(data);
     bool down = e->type == GDK_KEY_PRESS;
     UINT vk = KeyFromKeyval(e->keyval, e->hardware_keycode);
+    // The event's own modifier state first: a release that went to another
+    // window (a dialog, another program) leaves no key down here. AltGr
+    // (ISO_Level3_Shift, the Mod5 state) is no Alt: it makes no key and its
+    // characters arrive as plain characters.
+    ui::input::Modifiers(ModifiersOf(e->state));
     if (vk) ui::input::Key(vk, down, e->hardware_keycode, false);
     if (impl.im) gtk_im_context_filter_keypress(impl.im, e);
     return TRUE;
@@ -359,6 +372,11 @@ struct GtkHost::Impl {
       gtk_im_context_focus_in(impl.im);
       impl.imWindow = h;
     }
+    // Keys pressed or released while another window had the focus.
+    GdkModifierType state = GdkModifierType(0);
+    if (GdkDisplay* display = gdk_display_get_default())
+      state = GdkModifierType(gdk_keymap_get_modifier_state(gdk_keymap_get_for_display(display)));
+    ui::input::Modifiers(ModifiersOf(state));
     ui::Window* w = ui::Window::FromHandle(h);
     if (w && w->IsWindowEnabled()) ui::input::AppActivation(true, w);
     return FALSE;
@@ -586,8 +604,15 @@ void* GtkHost::GtkWindowOf(HWND topLevel) const {
 
 bool GtkHost::RespondToMessageBox(int answer) {
   if (impl_->boxes.empty()) return false;
-  gtk_dialog_response(GTK_DIALOG(impl_->boxes.back()), answer);
+  impl_->boxes.back()->End(answer);
   return true;
+}
+
+void* GtkHost::DialogParentOf(HWND owner) const {
+  ui::Window* w = ui::Window::FromHandle(owner);
+  if (!w) return nullptr;
+  auto it = impl_->windows.find(w->GetTopLevel()->GetSafeHwnd());
+  return it == impl_->windows.end() ? nullptr : it->second.window;
 }
 
 uint64_t GtkHost::Now() { return uint64_t(g_get_monotonic_time() / 1000); }
@@ -767,11 +792,7 @@ int GtkHost::MessageBox(HWND owner, const WString& text, const WString& caption,
     req.cv.wait(lock, [&] { return req.done; });
     return req.answer;
   }
-  GtkWindow* parent = nullptr;
-  if (ui::Window* w = ui::Window::FromHandle(owner)) {
-    auto it = impl_->windows.find(w->GetTopLevel()->GetSafeHwnd());
-    if (it != impl_->windows.end()) parent = GTK_WINDOW(it->second.window);
-  }
+  auto* parent = static_cast<GtkWindow*>(DialogParentOf(owner));
   GtkMessageType type = GTK_MESSAGE_OTHER;
   switch (flags & 0xF0) {
     case MB_ICONERROR:
@@ -822,16 +843,13 @@ int GtkHost::MessageBox(HWND owner, const WString& text, const WString& caption,
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), buttons.front().id);
   // The box runs inside the program's own loop, so that timers, painting
   // and other threads' messages go on while it is open.
-  DialogAnswer answer;
-  answer.Connect(dialog);
-  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
-  impl_->boxes.push_back(dialog);
-  gtk_widget_show_all(dialog);
-  ui::RunHostModal(owner, [&] { return answer.done; });
-  std::erase(impl_->boxes, dialog);
-  g_signal_handlers_disconnect_by_data(dialog, &answer);
-  gtk_widget_destroy(dialog);
-  int response = answer.response;
+  int response = GTK_RESPONSE_NONE;
+  {
+    ModalDialog modal(dialog);
+    impl_->boxes.push_back(&modal);
+    response = modal.Run(owner, parent);
+    std::erase(impl_->boxes, &modal);
+  }
   bool known = std::any_of(buttons.begin(), buttons.end(), [&](const ButtonSpec& b) { return b.id == response; });
   if (known) return response;
   // Closed by the window manager: the answer that means "no".

@@ -155,7 +155,30 @@ bool WriteAll(int fd, const std::string& data) {
   return true;
 }
 
+// The form under which a name is indexed: each unit lowered, as
+// WString::CompareNoCase compares them.
+std::u16string Folded(std::u16string_view name) {
+  std::u16string out(name);
+  for (char16_t& c : out) c = ToLowerChar(c);
+  return out;
+}
+
 }  // namespace
+
+Profile::Entry* Profile::Section::Find(std::u16string_view name) {
+  auto it = index.find(Folded(name));
+  return it == index.end() ? nullptr : &entries[it->second];
+}
+
+void Profile::Section::Add(Entry entry) {
+  index.emplace(Folded(entry.name.view()), entries.size());
+  entries.push_back(std::move(entry));
+}
+
+void Profile::Section::Reindex() {
+  index.clear();
+  for (size_t i = 0; i < entries.size(); ++i) index.emplace(Folded(entries[i].name.view()), i);
+}
 
 Profile::Profile(std::string path) : path_(std::move(path)) {}
 
@@ -173,9 +196,12 @@ Profile::Stamp Profile::CurrentStamp() const {
 }
 
 void Profile::Refresh() {
+  // Changes waiting for the end of a batch are not thrown away.
+  if (loaded_ && dirty_) return;
   Stamp now = CurrentStamp();
   if (loaded_ && now == stamp_) return;
   sections_.clear();
+  sectionIndex_.clear();
   stamp_ = now;
   loaded_ = true;
   unreadable_ = false;
@@ -217,19 +243,14 @@ void Profile::Parse(std::u16string_view text) {
       if (close == std::u16string_view::npos) continue;  // broken header: skip its entries
       std::u16string name = Unescape(TrimBlanks(line.substr(1, close - 1)));
       current = FindSection(name);
-      if (!current) {
-        sections_.push_back(Section{WString(std::move(name)), {}});
-        current = &sections_.back();
-      }
+      if (!current) current = AddSection(name);
       continue;
     }
     size_t eq = FindUnescaped(line, u'=');
     if (!current || eq == std::u16string_view::npos) continue;
     WString name(Unescape(TrimBlanks(line.substr(0, eq))));
     WString value(Unescape(TrimBlanks(line.substr(eq + 1))));
-    bool known = false;
-    for (const Entry& e : current->entries) known = known || e.name.CompareNoCase(name.view()) == 0;
-    if (!known) current->entries.push_back(Entry{std::move(name), std::move(value)});
+    if (!current->Find(name.view())) current->Add(Entry{std::move(name), std::move(value)});
   }
 }
 
@@ -279,20 +300,49 @@ bool Profile::Save() {
 }
 
 Profile::Section* Profile::FindSection(std::u16string_view name) {
-  for (Section& s : sections_)
-    if (s.name.CompareNoCase(name) == 0) return &s;
-  return nullptr;
+  auto it = sectionIndex_.find(Folded(name));
+  return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
+}
+
+Profile::Section* Profile::AddSection(std::u16string_view name) {
+  sectionIndex_.emplace(Folded(name), sections_.size());
+  sections_.push_back(Section{WString(name), {}, {}});
+  return &sections_.back();
+}
+
+void Profile::ReindexSections() {
+  sectionIndex_.clear();
+  for (size_t i = 0; i < sections_.size(); ++i) sectionIndex_.emplace(Folded(sections_[i].name.view()), i);
+}
+
+bool Profile::Changed() {
+  if (batches_ > 0) {
+    dirty_ = true;
+    return !unreadable_;
+  }
+  return Save();
+}
+
+void Profile::BeginBatch() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++batches_;
+}
+
+bool Profile::EndBatch() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (batches_ > 0 && --batches_ > 0) return true;
+  if (!dirty_) return true;
+  dirty_ = false;
+  return Save();
 }
 
 bool Profile::Lookup(std::u16string_view section, std::u16string_view name, WString* value) {
   std::lock_guard<std::mutex> lock(mutex_);
   Refresh();
   if (Section* s = FindSection(section)) {
-    for (const Entry& e : s->entries) {
-      if (e.name.CompareNoCase(name) == 0) {
-        *value = e.value;
-        return true;
-      }
+    if (const Entry* e = s->Find(name)) {
+      *value = e->value;
+      return true;
     }
   }
   return false;
@@ -322,19 +372,10 @@ bool Profile::WriteString(std::u16string_view section, std::u16string_view name,
   std::lock_guard<std::mutex> lock(mutex_);
   Refresh();
   Section* s = FindSection(section);
-  if (!s) {
-    sections_.push_back(Section{WString(section), {}});
-    s = &sections_.back();
-  }
-  Entry* found = nullptr;
-  for (Entry& e : s->entries)
-    if (e.name.CompareNoCase(name) == 0) found = &e;
-  if (found) {
-    found->value = WString(value);
-  } else {
-    s->entries.push_back(Entry{WString(name), WString(value)});
-  }
-  return Save();
+  if (!s) s = AddSection(section);
+  if (Entry* found = s->Find(name)) found->value = WString(value);
+  else s->Add(Entry{WString(name), WString(value)});
+  return Changed();
 }
 
 bool Profile::DeleteEntry(std::u16string_view section, std::u16string_view name) {
@@ -342,25 +383,21 @@ bool Profile::DeleteEntry(std::u16string_view section, std::u16string_view name)
   Refresh();
   Section* s = FindSection(section);
   if (!s) return true;
-  for (auto it = s->entries.begin(); it != s->entries.end(); ++it) {
-    if (it->name.CompareNoCase(name) == 0) {
-      s->entries.erase(it);
-      return Save();
-    }
-  }
-  return true;
+  Entry* found = s->Find(name);
+  if (!found) return true;
+  s->entries.erase(s->entries.begin() + (found - s->entries.data()));
+  s->Reindex();
+  return Changed();
 }
 
 bool Profile::DeleteSection(std::u16string_view section) {
   std::lock_guard<std::mutex> lock(mutex_);
   Refresh();
-  for (auto it = sections_.begin(); it != sections_.end(); ++it) {
-    if (it->name.CompareNoCase(section) == 0) {
-      sections_.erase(it);
-      return Save();
-    }
-  }
-  return true;
+  Section* s = FindSection(section);
+  if (!s) return true;
+  sections_.erase(sections_.begin() + (s - sections_.data()));
+  ReindexSections();
+  return Changed();
 }
 
 Profile& AppProfile() {

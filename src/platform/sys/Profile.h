@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/text/WString.h"
@@ -38,14 +39,36 @@ class Profile {
   bool DeleteEntry(std::u16string_view section, std::u16string_view name);
   bool DeleteSection(std::u16string_view section);
 
+  // Writes made while a batch is open change the profile in memory; the
+  // file is written once, when the last open batch ends. Answers whether
+  // that write (if one was due) succeeded.
+  void BeginBatch();
+  bool EndBatch();
+  class Batch {
+   public:
+    explicit Batch(Profile& profile) : profile_(profile) { profile_.BeginBatch(); }
+    ~Batch() { profile_.EndBatch(); }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    Profile& profile_;
+  };
+
  private:
   struct Entry {
     WString name;
     WString value;
   };
+  // Names are found through an index of their case-folded forms, so that
+  // reading and writing a large profile stays linear.
   struct Section {
     WString name;
     std::vector<Entry> entries;
+    std::unordered_map<std::u16string, size_t> index;
+    Entry* Find(std::u16string_view name);
+    void Add(Entry entry);
+    void Reindex();
   };
   struct Stamp {
     bool exists = false;
@@ -61,6 +84,10 @@ class Profile {
   std::string Serialize() const;
   bool Save();
   Section* FindSection(std::u16string_view name);
+  Section* AddSection(std::u16string_view name);
+  void ReindexSections();
+  // Saves now, or when the open batch ends.
+  bool Changed();
   Stamp CurrentStamp() const;
 
   std::string path_;
@@ -69,6 +96,9 @@ class Profile {
   bool unreadable_ = false;
   Stamp stamp_;
   std::vector<Section> sections_;
+  std::unordered_map<std::u16string, size_t> sectionIndex_;
+  int batches_ = 0;
+  bool dirty_ = false;
 };
 
 // The program's profile: <profile folder>/profile.ini (see ProfileFolder).

@@ -19,6 +19,10 @@ class TempFolder {
   // Deletes the folder and its contents (links are removed, never followed).
   // Answers false when something could not be deleted.
   bool Remove();
+  // Also removes the folder when the program ends by a signal (a crash, a
+  // kill or an interrupt); the signal then takes its course. One folder at a
+  // time: a later call replaces the earlier one.
+  void RemoveOnFatalSignal();
 
  private:
   std::string path_;

@@ -57,6 +57,13 @@ void Char(char16_t ch) {
   Push(e);
 }
 
+void Modifiers(unsigned down) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::Modifiers;
+  e.modifiers = down;
+  Push(e);
+}
+
 void Text(std::u16string_view text) {
   for (char16_t c : text) Char(c);
 }

@@ -20,6 +20,11 @@ void MouseButton(int button, bool down, POINT screen);
 void MouseWheel(int delta, POINT screen);
 void Key(UINT vk, bool down, UINT scanCode = 0, bool extended = false);
 void Char(char16_t ch);
+// Which modifier keys are down now, as the display says (with the next key,
+// or when the application gets the focus back): key presses and releases
+// that went to other programs or dialogs do not leave a key stuck.
+enum : unsigned { kModShift = 1, kModCtrl = 2, kModAlt = 4 };
+void Modifiers(unsigned down);
 void Text(std::u16string_view text);
 // The application lost the display's activation to another program (or got
 // it back, with `top` the window the user activated).

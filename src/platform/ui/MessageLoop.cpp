@@ -142,6 +142,9 @@ BOOL RunHostModal(HWND owner, const std::function<bool()>& done) {
   Window* top = o ? o->GetTopLevel() : nullptr;
   HWND topHandle = HandleOf(top);
   bool disabled = false;
+  // The dialog takes the mouse: a window holding the capture (a button
+  // showing its hover look) is told it lost it.
+  if (ws.capture) ReleaseCapture();
   if (top && top->IsWindowEnabled()) {
     top->EnableWindow(FALSE);
     disabled = true;

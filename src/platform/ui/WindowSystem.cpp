@@ -1,5 +1,7 @@
 #include "platform/ui/WindowSystem.h"
 
+#include "platform/ui/Input.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -635,6 +637,9 @@ void WindowSystem::PushInput(const InputEvent& e, bool front) {
       case InputEvent::Kind::KeyUp:
         asyncState[e.vk & 0xFF] = 0;
         break;
+      case InputEvent::Kind::Modifiers:
+        SyncModifiers(asyncState, e.modifiers);
+        break;
       default:
         break;
     }
@@ -667,6 +672,23 @@ void WindowSystem::ResetQueues() {
   lastHostTurn_ = 0;
 }
 
+void WindowSystem::SyncModifiers(BYTE (&state)[256], unsigned down) {
+  const struct {
+    unsigned bit;
+    UINT both, left, right;
+  } keys[] = {{input::kModShift, VK_SHIFT, VK_LSHIFT, VK_RSHIFT},
+              {input::kModCtrl, VK_CONTROL, VK_LCONTROL, VK_RCONTROL},
+              {input::kModAlt, VK_MENU, VK_LMENU, VK_RMENU}};
+  for (const auto& k : keys) {
+    if (down & k.bit) {
+      // Down: kept as it is when any of its keys is, else the key goes down.
+      if (!((state[k.both] | state[k.left] | state[k.right]) & 0x80)) state[k.both] = BYTE(0x80 | (state[k.both] & 1));
+    } else {
+      for (UINT vk : {k.both, k.left, k.right}) state[vk] = BYTE(state[vk] & 1);
+    }
+  }
+}
+
 UINT WindowSystem::MouseKeyFlags() const {
   UINT f = 0;
   if (keyState[VK_LBUTTON] & 0x80) f |= MK_LBUTTON;
@@ -690,6 +712,10 @@ bool WindowSystem::TakeInput(MSG* out) {
     *out = MSG{};
     out->time = DWORD(e.time);
     using K = InputEvent::Kind;
+    if (e.kind == K::Modifiers) {
+      SyncModifiers(keyState, e.modifiers);
+      continue;
+    }
     if (e.kind == K::KeyDown || e.kind == K::KeyUp || e.kind == K::Char) {
       out->pt = lastMessagePos;
       bool alt = (keyState[VK_MENU] & 0x80) != 0;
@@ -757,12 +783,14 @@ bool WindowSystem::TakeInput(MSG* out) {
     if (e.kind == K::ButtonUp) keyState[vks[button]] = BYTE(keyState[vks[button]] & 1);
     if (e.kind == K::Wheel) {
       // The window under the pointer scrolls (a window that does not scroll
-      // hands the wheel to its parent); without one, the focus window.
+      // hands the wheel to its parent); without one, the focus window. Like
+      // keys, no window of a disabled top-level (one under a modal dialog)
+      // scrolls.
       int wheelHit = HTCLIENT;
       Window* target = capture ? capture : HitTest(e.pt, true, &wheelHit);
       if (target && !EnabledChain(target)) target = nullptr;
       if (!target) target = focus ? focus : active;
-      if (!target) continue;
+      if (!target || !EnabledChain(target)) continue;
       out->hwnd = target->hwnd_;
       out->message = WM_MOUSEWHEEL;
       out->wParam = MAKEWPARAM(WORD(MouseKeyFlags()), WORD(int16_t(e.delta)));

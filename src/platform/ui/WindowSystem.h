@@ -23,7 +23,9 @@ namespace ui {
 // Raw input from the host, turned into messages when it is taken from the
 // queue (hit-testing, capture and focus apply at that moment).
 struct InputEvent {
-  enum class Kind { MouseMove, ButtonDown, ButtonUp, Wheel, KeyDown, KeyUp, Char };
+  // Modifiers: the host's word on which of Shift, Ctrl and Alt are down
+  // (`modifiers`, MODIFIER_* bits); it makes no message.
+  enum class Kind { MouseMove, ButtonDown, ButtonUp, Wheel, KeyDown, KeyUp, Char, Modifiers };
   Kind kind = Kind::MouseMove;
   int button = 0;  // 0 left, 1 right, 2 middle
   POINT pt{};      // screen coordinates
@@ -32,6 +34,7 @@ struct InputEvent {
   UINT scanCode = 0;
   bool extended = false;
   char16_t ch = 0;
+  unsigned modifiers = 0;
   uint64_t time = 0;
 };
 
@@ -133,6 +136,9 @@ class WindowSystem {
   BYTE keyState[256] = {};    // as the messages being handled see it
   BYTE asyncState[256] = {};  // as the host last reported it
   UINT MouseKeyFlags() const;
+  // Makes Shift, Ctrl and Alt in `state` agree with `down` (MODIFIER bits of
+  // input::Modifiers), keeping the toggle bits.
+  static void SyncModifiers(BYTE (&state)[256], unsigned down);
 
   // ---- Modal loops ----
   struct ModalFrame {

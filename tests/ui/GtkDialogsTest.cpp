@@ -1,0 +1,208 @@
+// The GTK host's dialogs and keyboard on a real display (Xvfb in the test
+// run), driven by real input: every host dialog closed with Escape, with
+// the window's close (what a window manager's close button asks for) or
+// destroyed under the program answers "closed" without GTK complaining of
+// a freed widget, each (the login prompt too) in the program's loop with its
+// owner disabled; modifier keys released elsewhere are not stuck, and AltGr
+// types characters rather than system keys.
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "UiTestSupport.h"
+#include "platform/hostgtk/GtkHost.h"
+#include "platform/ui/WindowDC.h"
+
+namespace uitest {
+namespace {
+
+std::unique_ptr<hostgtk::GtkHost> OpenGtk() {
+  setenv("NO_AT_BRIDGE", "1", 0);
+  setenv("GSETTINGS_BACKEND", "memory", 0);
+  return hostgtk::GtkHost::Create();
+}
+
+bool HaveTool(const char* name) {
+  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// GLib and GTK warnings and criticals (a freed widget shows as "invalid
+// (NULL) class pointer" or "GTK_IS_WIDGET failed").
+std::atomic<int> g_complaints{0};
+void CountComplaints(const gchar* domain, GLogLevelFlags level, const gchar* text, gpointer) {
+  if (level & (G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_ERROR)) {
+    ++g_complaints;
+    std::fprintf(stderr, "%s: %s\n", domain ? domain : "", text);
+  }
+}
+
+// The top-level GTK window with that title, or null.
+GtkWindow* GtkWindowTitled(const std::string& title) {
+  GtkWindow* found = nullptr;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l; l = l->next) {
+    const gchar* t = gtk_window_get_title(GTK_WINDOW(l->data));
+    if (t && title == t && gtk_widget_get_visible(GTK_WIDGET(l->data))) found = GTK_WINDOW(l->data);
+  }
+  g_list_free(all);
+  return found;
+}
+
+class Owner : public Ticker {
+ protected:
+  void OnPaint() override {
+    ui::PaintDC dc(this);
+    RECT r;
+    GetClientRect(&r);
+    dc->FillSolidRect(r, RGB(240, 240, 240));
+  }
+};
+
+enum class Close { kEscape, kWindowClose, kDestroyed };
+
+TEST(GtkDialogs, EveryDialogClosedEveryWayAnswersClosed) {
+  auto host = OpenGtk();
+  if (!host) GTEST_SKIP() << "no display";
+  if (!HaveTool("xdotool")) GTEST_SKIP() << "no xdotool";
+  g_log_set_default_handler(CountComplaints, nullptr);
+  Owner owner;
+  ASSERT_TRUE(owner.CreateEx(0, u"", u"dialog owner", WS_POPUP | WS_VISIBLE, RECT{40, 40, 240, 140}, nullptr, 0));
+  for (int i = 0; i < 50 && !host->GtkWindowOf(owner.GetSafeHwnd()); ++i) host->ProcessEvents();
+  owner.SetTimer(1, 30);
+
+  enum class Dialog { kMessageBox, kFileChooser, kLogin };
+  for (Dialog dialog : {Dialog::kMessageBox, Dialog::kFileChooser, Dialog::kLogin}) {
+    for (Close way : {Close::kEscape, Close::kWindowClose, Close::kDestroyed}) {
+      const std::string caption = dialog == Dialog::kMessageBox ? "Vendule box" : dialog == Dialog::kFileChooser ? "Vendule open" : "Login";
+      SCOPED_TRACE(caption + " closed by way " + std::to_string(int(way)));
+      g_complaints = 0;
+      owner.ticks = 0;
+      bool enabledInside = true;
+      std::thread input;
+      std::atomic<bool> sent{false};
+      owner.onTick = [&](int tick) {
+        GtkWindow* shown = GtkWindowTitled(caption);
+        if (tick == 2) enabledInside = owner.IsWindowEnabled();
+        if (!shown || tick < 5) return;
+        if (way == Close::kEscape && !input.joinable()) {
+          input = std::thread([&, caption] {
+            (void)std::system(("id=$(xdotool search --sync --name '^" + caption +
+                               "$' | head -n1) && xdotool windowfocus --sync \"$id\" && xdotool key Escape")
+                                  .c_str());
+            sent = true;
+          });
+        } else if (way == Close::kWindowClose && tick == 5) {
+          gtk_window_close(shown);
+        } else if (way == Close::kDestroyed && tick == 5) {
+          gtk_widget_destroy(GTK_WIDGET(shown));
+        }
+        // Never hangs the run: a dialog still open much later is a failure.
+        if (tick == 400) gtk_widget_destroy(GTK_WIDGET(shown));
+      };
+      int ticksAtEnd = 0;
+      if (dialog == Dialog::kMessageBox) {
+        EXPECT_EQ(host->MessageBox(owner.GetSafeHwnd(), u"Close me", WString::FromUtf8(caption), MB_OKCANCEL),
+                  IDCANCEL);
+      } else if (dialog == Dialog::kFileChooser) {
+        host::OpenFileRequest request{WString::FromUtf8(caption), u"Vendule Files (*.qzt)", u"*.qzt", u".qzt"};
+        WString path;
+        EXPECT_FALSE(host->ChooseOpenFile(owner.GetSafeHwnd(), request, &path));
+      } else {
+        host::CredentialRequest request;
+        request.server = u"127.0.0.1";
+        WString user, password;
+        EXPECT_FALSE(host->AskCredentials(owner.GetSafeHwnd(), request, &user, &password));
+      }
+      ticksAtEnd = owner.ticks;
+      if (input.joinable()) input.join();
+      for (int i = 0; i < 20; ++i) host->ProcessEvents();
+      EXPECT_LT(ticksAtEnd, 400);
+      EXPECT_GE(ticksAtEnd, 5);
+      EXPECT_FALSE(enabledInside);
+      EXPECT_TRUE(owner.IsWindowEnabled());
+      EXPECT_EQ(g_complaints.load(), 0);
+      EXPECT_EQ(GtkWindowTitled(caption), nullptr);
+    }
+  }
+  owner.KillTimer(1);
+  owner.DestroyWindow();
+  host->ProcessEvents();
+  g_log_set_default_handler(g_log_default_handler, nullptr);
+}
+
+// Runs the window system and GTK until `done` or a few real seconds pass.
+template <class Pred>
+bool PumpUntil(hostgtk::GtkHost& host, Pred done) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < end) {
+    ui::RunPending();
+    host.ProcessEvents();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST(GtkDialogs, ModifiersReleasedElsewhereAreNotStuckAndAltGrTypes) {
+  auto host = OpenGtk();
+  if (!host) GTEST_SKIP() << "no display";
+  if (!HaveTool("xdotool") || !HaveTool("setxkbmap")) GTEST_SKIP() << "no xdotool or setxkbmap";
+  class Typed : public Owner {
+   public:
+    std::u16string chars, sysChars;
+    std::vector<bool> ctrlAtKey;
+
+   protected:
+    void OnKeyDown(UINT key, UINT, UINT) override { ctrlAtKey.push_back(ui::GetKeyState(VK_CONTROL) < 0); }
+    void OnChar(UINT ch, UINT, UINT) override { chars += char16_t(ch); }
+    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
+      if (msg == WM_SYSCHAR) sysChars += char16_t(wp);
+      return Owner::WindowProc(msg, wp, lp);
+    }
+  } w;
+  ASSERT_TRUE(w.CreateEx(0, u"", u"vendule keys test", WS_POPUP | WS_VISIBLE, RECT{100, 300, 300, 400}, nullptr, 0));
+  w.SetFocus();
+  // Another program's window, which takes the key releases.
+  GtkWidget* other = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(other), "vendule other window");
+  gtk_window_move(GTK_WINDOW(other), 700, 300);
+  gtk_widget_show_all(other);
+  auto run = [&](const std::string& command) {
+    std::atomic<bool> done{false};
+    std::thread t([&] {
+      (void)std::system(command.c_str());
+      done = true;
+    });
+    PumpUntil(*host, [&] { return done.load(); });
+    t.join();
+    PumpUntil(*host, [] { return false; });  // let the events arrive
+  };
+  const std::string ours = "xdotool windowfocus --sync $(xdotool search --sync --name 'vendule keys test' | head -n1)";
+  const std::string theirs = "xdotool windowfocus --sync $(xdotool search --sync --name 'vendule other window' | head -n1)";
+  // Ctrl and Alt go down here and come up while the other window has the
+  // keyboard; back here, "a" is a plain character.
+  run(ours + " && xdotool keydown ctrl keydown alt && sleep 0.2 && " + theirs +
+      " && xdotool keyup alt keyup ctrl && sleep 0.2 && " + ours + " && sleep 0.2 && xdotool key a");
+  EXPECT_EQ(w.chars, u"a");
+  EXPECT_TRUE(w.sysChars.empty());
+  ASSERT_FALSE(w.ctrlAtKey.empty());
+  EXPECT_FALSE(w.ctrlAtKey.back());
+  EXPECT_GE(ui::GetKeyState(VK_CONTROL), 0);
+  EXPECT_GE(ui::GetKeyState(VK_MENU), 0);
+  // AltGr+Q on a German keyboard types "@".
+  w.chars.clear();
+  run("setxkbmap -layout de && sleep 0.3 && " + ours +
+      " && xdotool keydown ISO_Level3_Shift key q keyup ISO_Level3_Shift && sleep 0.3; setxkbmap -layout us");
+  EXPECT_EQ(w.chars, u"@");
+  EXPECT_TRUE(w.sysChars.empty());
+  gtk_widget_destroy(other);
+  w.DestroyWindow();
+  host->ProcessEvents();
+}
+
+}  // namespace
+}  // namespace uitest
