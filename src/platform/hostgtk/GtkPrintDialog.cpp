@@ -5,6 +5,7 @@
 #include <gtk/gtkunixprint.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "platform/hostgtk/GtkDialogAnswer.h"
 #include "platform/hostgtk/GtkHost.h"
@@ -34,7 +35,6 @@ std::unique_ptr<PrintJob> GtkHost::ChoosePrinter(HWND owner, const host::PrintRe
                                                  host::PrintChoice* choice) {
   if (!ui::IsUiThread()) return nullptr;
   GtkWidget* dialog = gtk_print_unix_dialog_new(nullptr, nullptr);
-  g_object_ref_sink(dialog);
   GtkPrintUnixDialog* print = GTK_PRINT_UNIX_DIALOG(dialog);
   gtk_print_unix_dialog_set_manual_capabilities(
       print, GtkPrintCapabilities(GTK_PRINT_CAPABILITY_COPIES | GTK_PRINT_CAPABILITY_COLLATE |
@@ -42,16 +42,11 @@ std::unique_ptr<PrintJob> GtkHost::ChoosePrinter(HWND owner, const host::PrintRe
   gtk_print_unix_dialog_set_support_selection(print, FALSE);
   gtk_print_unix_dialog_set_has_selection(print, FALSE);
   if (request.offerPageRange) gtk_print_unix_dialog_set_current_page(print, std::max(0, request.fromPage - 1));
-  DialogAnswer answer;
-  answer.Connect(dialog);
-  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
-  gtk_widget_show_all(dialog);
-  ui::RunHostModal(owner, [&] { return answer.done; });
-  g_signal_handlers_disconnect_by_data(dialog, &answer);
-
+  ModalDialog modal(dialog);
+  const int response = modal.Run(owner, static_cast<GtkWindow*>(DialogParentOf(owner)));
   std::unique_ptr<PrintJob> job;
-  GtkPrinter* printer = answer.response == GTK_RESPONSE_OK ? gtk_print_unix_dialog_get_selected_printer(print)
-                                                            : nullptr;
+  GtkPrinter* printer =
+      response == GTK_RESPONSE_OK && modal.Alive() ? gtk_print_unix_dialog_get_selected_printer(print) : nullptr;
   if (printer) {
     GtkPrintSettings* settings = gtk_print_unix_dialog_get_settings(print);
     GtkPageSetup* setup = gtk_print_unix_dialog_get_page_setup(print);
@@ -71,13 +66,15 @@ std::unique_ptr<PrintJob> GtkHost::ChoosePrinter(HWND owner, const host::PrintRe
     cairo_surface_t* surface = gtkJob ? gtk_print_job_get_surface(gtkJob, &error) : nullptr;
     if (surface) {
       const PaperSize paper = PaperOf(setup);
-      job = PrintJob::ToSurface(surface, paper, kPrintDpi, [gtkJob] {
+      // The job is let go with the print job, sent or not.
+      std::shared_ptr<GtkPrintJob> held(gtkJob, [](GtkPrintJob* j) { g_object_unref(j); });
+      job = PrintJob::ToSurface(surface, paper, kPrintDpi, [held] {
         struct Sent {
           bool done = false;
           bool ok = true;
         } sent;
         gtk_print_job_send(
-            gtkJob,
+            held.get(),
             +[](GtkPrintJob*, gpointer data, const GError* err) {
               auto* s = static_cast<Sent*>(data);
               s->ok = err == nullptr;
@@ -85,7 +82,6 @@ std::unique_ptr<PrintJob> GtkHost::ChoosePrinter(HWND owner, const host::PrintRe
             },
             &sent, nullptr);
         ui::RunHostModal(nullptr, [&] { return sent.done; });
-        g_object_unref(gtkJob);
         return sent.ok;
       });
     } else if (gtkJob) {
@@ -94,8 +90,6 @@ std::unique_ptr<PrintJob> GtkHost::ChoosePrinter(HWND owner, const host::PrintRe
     if (error) g_error_free(error);
     g_object_unref(settings);
   }
-  if (GTK_IS_WIDGET(dialog)) gtk_widget_destroy(dialog);
-  g_object_unref(dialog);
   return job;
 }
 
