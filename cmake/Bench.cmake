@@ -46,5 +46,8 @@ if(TARGET bench_runtime)
 endif()
 vendule_bench(shell DEPS shell)
 if(TARGET bench_shell)
-  target_compile_definitions(bench_shell PRIVATE VENDULE_SAMPLES="${CMAKE_SOURCE_DIR}/samples")
+  # The start-up benchmark runs the viewer program itself.
+  add_dependencies(bench_shell VenduleViewer)
+  target_compile_definitions(bench_shell PRIVATE VENDULE_SAMPLES="${CMAKE_SOURCE_DIR}/samples"
+                                                 VENDULE_VIEWER="$<TARGET_FILE:VenduleViewer>")
 endif()
