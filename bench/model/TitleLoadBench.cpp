@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "RatioReporter.h"
 #include "model/GeneratedTitle.h"
 #include "model/PageRuntimeServices.h"
@@ -213,6 +215,65 @@ void BM_LoadProtected(benchmark::State& state) {
       "x_plain_mem");
 }
 
+// Memory after a load, in a fresh process (this program run with
+// --resident-after-load): the resident memory the load added against the
+// heap the loaded title still holds. Counter "x_in_use" is the median of the
+// runs' ratios; a load that fails fails the benchmark.
+constexpr char kResidentMode[] = "--resident-after-load";
+constexpr char kResidentMarker[] = "resident: ";
+
+size_t Resident() {
+  size_t pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%zu %zu", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * size_t(sysconf(_SC_PAGESIZE));
+}
+
+int ResidentAfterLoad(const char* path, const char* folder) {
+  RegisterContentObjectMakers();
+  RegisterQuestionObjectMakers();
+  Quiet quiet;
+  SetUserMessages(&quiet);
+  SetTitlePasswordPrompt(&quiet);
+  const size_t residentBefore = Resident(), inUseBefore = g_inUse.load();
+  auto title = std::make_unique<CTitleData>();
+  title->m_strTitleFolder = WString::FromUtf8(folder);
+  if (!title->Load(WString::FromUtf8(path)) || !title->m_pRoot) return 1;
+  const size_t residentAfter = Resident();
+  const size_t resident = residentAfter > residentBefore ? residentAfter - residentBefore : 0;
+  std::printf("%s%zu %zu\n", kResidentMarker, resident, g_inUse.load() - inUseBefore);
+  std::fflush(stdout);
+  return 0;
+}
+
+void BM_ResidentAfterLoad(benchmark::State& state) {
+  Files& files = TheFiles();
+  const int objects = int(state.range(0));
+  const std::string path = files.Path(objects, generated::Shape::kChapters, false);
+  std::vector<double> ratios, resident, inUse;
+  for (auto _ : state) {
+    const bench_child::Child child =
+        bench_child::Spawn({bench_child::SelfPath(), kResidentMode, path, files.folder.GetPath()}, kResidentMarker);
+    size_t r = 0, u = 0;
+    if (child.seconds < 0 || !child.exitedCleanly || std::sscanf(child.line.c_str(), "%zu %zu", &r, &u) != 2 ||
+        u == 0) {
+      state.SkipWithError("the title did not load in a fresh process");
+      break;
+    }
+    state.SetIterationTime(child.seconds);
+    ratios.push_back(double(r) / double(u));
+    resident.push_back(double(r) / 1048576);
+    inUse.push_back(double(u) / 1048576);
+  }
+  if (ratios.empty()) return;
+  state.counters["x_in_use"] = Median(ratios);
+  state.counters["mib_resident"] = Median(resident);
+  state.counters["mib_in_use"] = Median(inUse);
+}
+BENCHMARK(BM_ResidentAfterLoad)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // The 100k load takes long enough that the default time would give it a
 // single run: it gets a few, so that its median means something.
 #define SCALED(fn)                                                                         \
@@ -229,6 +290,7 @@ SCALED(BM_LoadProtected);
 // Any run that fails (here or in the other benchmarks of this program) makes
 // the program exit non-zero.
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], kResidentMode) == 0) return ResidentAfterLoad(argv[2], argv[3]);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
   RatioReporter reporter;

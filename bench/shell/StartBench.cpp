@@ -8,17 +8,14 @@
 // run is kept. A viewer that shows no page or exits with an error, or a load
 // that fails, fails the benchmark and the program exits non-zero.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "RatioReporter.h"
 #include "model/HostUserMessages.h"
 #include "model/TitleData.h"
@@ -26,76 +23,16 @@
 #include "platform/sys/TempFolder.h"
 #include "shell/App.h"
 
-extern char** environ;
-
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 const std::string kSample = std::string(VENDULE_SAMPLES) + "/sample.qzt";
 constexpr char kLoadOnly[] = "--load-title";
 constexpr char kLoaded[] = "loaded: ";
 constexpr char kFirstPage[] = "first page: ";
 
-// What a spawned process printed and how it ended.
-struct Child {
-  double seconds = -1;  // spawn to the first line starting with the marker
-  std::string line;     // that line, without the marker
-  bool exitedCleanly = false;
-};
-
-Child Spawn(const std::vector<std::string>& args, const char* marker) {
-  Child child;
-  int out[2];
-  if (pipe(out) != 0) return child;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  posix_spawn_file_actions_addclose(&actions, out[1]);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const auto start = Clock::now();
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  if (spawned != 0) {
-    close(out[0]);
-    return child;
-  }
-  std::string text;
-  char buffer[4096];
-  const size_t markerLength = std::strlen(marker);
-  for (;;) {
-    const ssize_t n = read(out[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    text.append(buffer, size_t(n));
-    if (child.seconds >= 0) continue;
-    // A whole line starting with the marker ends the timed part.
-    for (size_t at = 0; at < text.size();) {
-      const size_t end = text.find('\n', at);
-      if (end == std::string::npos) break;
-      if (text.compare(at, markerLength, marker) == 0) {
-        child.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        child.line = text.substr(at + markerLength, end - at - markerLength);
-        break;
-      }
-      at = end + 1;
-    }
-  }
-  close(out[0]);
-  int status = 0;
-  child.exitedCleanly = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return child;
-}
-
-std::string SelfPath() {
-  std::vector<char> path(4096);
-  const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
-  return n > 0 ? std::string(path.data(), size_t(n)) : std::string();
-}
+using bench_child::Child;
+using bench_child::SelfPath;
+using bench_child::Spawn;
 
 void BM_StartToFirstPage(benchmark::State& state) {
   const std::string self = SelfPath();
