@@ -42,5 +42,5 @@ function(vendule_test name)
   target_compile_definitions(test_${name} PRIVATE
     VENDULE_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
   add_test(NAME ${name} COMMAND test_${name} --gtest_brief=1)
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "VENDULE_TEST=1")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "VENDULE_TEST=1;VENDULE_AUDIO_OUTPUT=null")
 endfunction()

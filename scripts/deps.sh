@@ -28,6 +28,9 @@ packages=(
   imagemagick
   libjpeg-turbo-progs
   gifsicle
+  netpbm
+  # Makes the tiny sound and video fixtures of the media tests.
+  ffmpeg
   # Peers of the benchmarks.
   libpng-dev
   libgif-dev
@@ -35,8 +38,14 @@ packages=(
   xdotool
   locales
   openssl
+  # Renders printed PDFs for the printing tests.
+  poppler-utils
   # A keyboard layout with dead keys for the input-method test.
   x11-xkb-utils
+  # The desktop's mail hand-over, run for real by the mail tests.
+  xdg-utils
+  # GLib's own desktop-entry launcher (gio launch), run by the launcher test.
+  libglib2.0-bin
 )
 missing=()
 for p in "${packages[@]}"; do

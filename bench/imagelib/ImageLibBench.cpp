@@ -1,7 +1,9 @@
 // Decoding by the image library against the peers on the same data: our PNG
-// decoder against libpng's simplified API, and JPEG through our glue against
-// libjpeg-turbo's own API. Page pictures (1000 x 700) and buttons (120 x 40).
-// Prints each pair's time ratio (ours / peer) after the usual table.
+// decoder against libpng's simplified API (both check the chunks' CRCs), and
+// JPEG through our glue against libjpeg-turbo's own API reading every row in
+// one call, as its own tools do. Page pictures (1000 x 700) and buttons
+// (120 x 40). Every repetition is kept; the ratio of the medians (ours /
+// peer) is printed after the usual table. A failed decode fails the run.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <png.h>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "RatioReporter.h"
 #include "media/imagelib/ImageLib.h"
 
 namespace {
@@ -195,9 +198,14 @@ void JpegTurbo(benchmark::State& state) {
     jpeg_start_decompress(&d);
     const size_t stride = (size_t(d.output_width) * 3 + 3) & ~size_t(3);
     pixels.resize(stride * d.output_height);
+    std::vector<JSAMPROW> rows(d.output_height);
+    for (size_t y = 0; y < rows.size(); ++y) rows[y] = &pixels[stride * y];
     while (d.output_scanline < d.output_height) {
-      JSAMPROW row = &pixels[stride * d.output_scanline];
-      jpeg_read_scanlines(&d, &row, 1);
+      const JDIMENSION at = d.output_scanline;
+      if (jpeg_read_scanlines(&d, &rows[at], d.output_height - at) == 0) {
+        state.SkipWithError("libjpeg-turbo failed");
+        break;
+      }
     }
     jpeg_finish_decompress(&d);
     jpeg_destroy_decompress(&d);
@@ -205,33 +213,26 @@ void JpegTurbo(benchmark::State& state) {
   }
 }
 
-BENCHMARK(PngOurs)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
-BENCHMARK(PngLibpng)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
-BENCHMARK(JpegOurs)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(JpegTurbo)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
-
-// Collects CPU time per benchmark name to print the ratios (the decodes are
-// single-threaded; CPU time moves less than real time on a busy machine).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
+// Pairs side by side, each repeated, so that both sides see the same load.
+BENCHMARK(PngOurs)->DenseRange(0, 5)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PngLibpng)->DenseRange(0, 5)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(JpegOurs)->DenseRange(0, 1)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(JpegTurbo)->DenseRange(0, 1)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  // The decodes are single-threaded; CPU time moves less than real time on a
+  // busy machine.
+  RatioReporter reporter(RatioReporter::Clock::Cpu);
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  // Runs are named with their repetitions.
   auto ratio = [&](const std::string& label, const std::string& ours, const std::string& peer, const char* goal) {
-    auto a = reporter.times.find(ours), b = reporter.times.find(peer);
-    if (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0) return;
-    std::printf("%-34s %.2fx the peer's time (goal <= %s)\n", label.c_str(), a->second / b->second, goal);
+    auto a = reporter.times.find(ours + "/repeats:5"), b = reporter.times.find(peer + "/repeats:5");
+    if (a == reporter.times.end() || b == reporter.times.end() || Median(b->second) <= 0) return;
+    std::printf("%-34s %.2fx the peer's time, median of %zu (goal <= %s)\n", label.c_str(),
+                Median(a->second) / Median(b->second), a->second.size(), goal);
   };
   for (size_t i = 0; i < std::size(kPng); ++i)
     ratio("PNG " + std::to_string(kPng[i].w) + "x" + std::to_string(kPng[i].h) + " " + kPng[i].kind,
@@ -240,5 +241,5 @@ int main(int argc, char** argv) {
     ratio(std::string("JPEG ") + kJpeg[i].kind, "JpegOurs/" + std::to_string(i), "JpegTurbo/" + std::to_string(i),
           "1.1x");
   benchmark::Shutdown();
-  return 0;
+  return reporter.failed ? 1 : 0;
 }

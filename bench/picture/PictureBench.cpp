@@ -1,38 +1,82 @@
 // A 1009 x 662 page background drawn scaled to the window through the
-// picture type, against a raw StretchBlt (HALFTONE) of the same bitmap.
-// Prints the time ratio (picture / raw) after the usual table.
+// picture type, against a raw StretchBlt (HALFTONE) of the same bitmap: as a
+// plain picture (decoded by the image library), and as a picture opened by
+// path (PNG or JPEG: the ARGB image and its render cache, drawn for the
+// first time, as a page shows its background). Every repetition is kept and
+// the ratio of the medians printed; a draw whose pixels differ from the raw
+// StretchBlt's fails the run.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
+#include <cstdlib>
 #include <string>
 
+#include "RatioReporter.h"
 #include "media/Bmp.h"
+#include "media/GdiPlusBitmap.h"
 
 namespace {
 
 constexpr int kW = 1009, kH = 662;
+constexpr uint32_t kCanvas = 0xFFFF00FFu;  // no pixel of the picture has this colour
+
+uint32_t PicturePixel(int x, int y) {
+  return 0xFF000000u | uint32_t(x * 255 / kW) << 16 | uint32_t(y * 255 / kH) << 8 | uint32_t(((x ^ y) & 0x7F) + 64);
+}
 
 void FillBackground(CBmp& picture) {
   picture.Create(kW, kH);
   for (int y = 0; y < kH; ++y) {
     uint32_t* row = picture.m_hBitmap->Row(y);
-    for (int x = 0; x < kW; ++x) row[x] = 0xFF000000u | uint32_t(x * 255 / kW) << 16 | uint32_t(y * 255 / kH) << 8 | uint32_t((x ^ y) & 0xFF);
+    for (int x = 0; x < kW; ++x) row[x] = PicturePixel(x, y);
   }
+}
+
+// The same picture as an image opened by path holds it.
+void FillArgbBackground(CBmp& picture) {
+  CBmp raster;
+  FillBackground(raster);
+  std::shared_ptr<ArgbImage> image = ArgbImage::FromBitmap(*raster.m_hBitmap, false);
+  picture.m_pGdiPlus = std::make_unique<CGdiPlusBitmap>();
+  picture.m_pGdiPlus->CopyFrom(image.get());
+  picture.m_cx = kW;
+  picture.m_cy = kH;
 }
 
 struct Window {
   std::shared_ptr<Bitmap> surface;
   std::unique_ptr<DC> dc;
-  Window(int w, int h) : surface(Bitmap::CreateColor(w, h)), dc(DC::CreateMemory()) { dc->SelectBitmap(surface); }
+  Window(int w, int h) : surface(Bitmap::CreateColor(w, h)), dc(DC::CreateMemory()) {
+    dc->SelectBitmap(surface);
+    surface->Fill(kCanvas);
+  }
 };
 
-// The work is checked once: a corner pixel of the result must be the
-// picture's.
-bool Check(const Window& w, benchmark::State& state) {
-  if (w.surface->PixelAt(0, 0) != 0xFF000000u) {
-    state.SkipWithError("the picture was not drawn");
-    return false;
+// What the raw StretchBlt gives, the reference of every side.
+std::shared_ptr<Bitmap> Reference(int dw, int dh) {
+  CBmp picture;
+  FillBackground(picture);
+  std::unique_ptr<DC> source = DC::CreateMemory();
+  source->SelectBitmap(picture.m_hBitmap);
+  Window w(dw, dh);
+  w.dc->SetStretchBltMode(HALFTONE);
+  w.dc->StretchBlt(0, 0, dw, dh, source.get(), 0, 0, kW, kH, SRCCOPY);
+  return w.surface;
+}
+
+// Every pixel drawn, each within 2 of the reference per channel.
+bool Check(const Window& w, int dw, int dh, benchmark::State& state) {
+  const std::shared_ptr<Bitmap> want = Reference(dw, dh);
+  for (int y = 0; y < dh; ++y) {
+    for (int x = 0; x < dw; ++x) {
+      const uint32_t a = w.surface->PixelAt(x, y), b = want->PixelAt(x, y);
+      for (int shift : {0, 8, 16}) {
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 2 || a == kCanvas) {
+          state.SkipWithError(("pixel " + std::to_string(x) + "," + std::to_string(y) + " differs").c_str());
+          return false;
+        }
+      }
+    }
   }
   return true;
 }
@@ -43,7 +87,21 @@ void ThroughPicture(benchmark::State& state) {
   FillBackground(picture);
   Window w(dw, dh);
   for (auto _ : state) picture.StretchDraw(w.dc.get(), 0, 0, dw, dh, 0, 0, kW, kH);
-  Check(w, state);
+  Check(w, dw, dh, state);
+}
+
+// The first draw of a picture opened by path: the render cache is made anew
+// for every draw.
+void ThroughArgbPicture(benchmark::State& state) {
+  const int dw = int(state.range(0)), dh = int(state.range(1));
+  CBmp picture;
+  FillArgbBackground(picture);
+  Window w(dw, dh);
+  for (auto _ : state) {
+    picture.FreeCaches();
+    picture.StretchDraw(w.dc.get(), 0, 0, dw, dh, 0, 0, kW, kH);
+  }
+  Check(w, dw, dh, state);
 }
 
 void RawStretchBlt(benchmark::State& state) {
@@ -56,46 +114,38 @@ void RawStretchBlt(benchmark::State& state) {
   Window w(dw, dh);
   w.dc->SetStretchBltMode(HALFTONE);
   for (auto _ : state)
-    if (!w.dc->StretchBlt(0, 0, dw, dh, source.get(), 0, 0, kW, kH, SRCCOPY)) state.SkipWithError("StretchBlt failed");
-  Check(w, state);
-}
-
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // The fastest repetition: the machine is shared, slower ones measure the
-    // neighbours.
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration) continue;
-      const std::string name = r.run_name.function_name + "/" + r.run_name.args;
-      auto it = times.find(name);
-      const double t = r.GetAdjustedRealTime();
-      if (it == times.end() || t < it->second) times[name] = t;
+    if (!w.dc->StretchBlt(0, 0, dw, dh, source.get(), 0, 0, kW, kH, SRCCOPY)) {
+      state.SkipWithError("StretchBlt failed");
+      break;
     }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
+  Check(w, dw, dh, state);
+}
 
 }  // namespace
 
-// Pairs side by side, each repeated, so that both sides see the same load.
+// Sides next to each other, each repeated, so that all see the same load.
 BENCHMARK(ThroughPicture)->Args({1280, 840})->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(ThroughArgbPicture)->Args({1280, 840})->Repetitions(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(RawStretchBlt)->Args({1280, 840})->Repetitions(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(ThroughPicture)->Args({807, 530})->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(ThroughArgbPicture)->Args({807, 530})->Repetitions(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(RawStretchBlt)->Args({807, 530})->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const char* size : {"1280/840", "807/530"}) {
-    auto a = reporter.times.find(std::string("ThroughPicture/") + size);
-    auto b = reporter.times.find(std::string("RawStretchBlt/") + size);
-    if (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0) continue;
-    std::printf("picture StretchDraw 1009x662 -> %-10s %.2fx raw StretchBlt's time (goal <= 1.2x)\n", size,
-                a->second / b->second);
+  // Runs are named with their repetitions.
+  for (const std::string size : {"1280/840/repeats:5", "807/530/repeats:5"}) {
+    const auto raw = reporter.times.find("RawStretchBlt/" + size);
+    if (raw == reporter.times.end() || Median(raw->second) <= 0) continue;
+    for (const auto& [side, goal] : {std::pair{"ThroughPicture", "1.2x"}, std::pair{"ThroughArgbPicture", "1.5x"}}) {
+      const auto it = reporter.times.find(side + ("/" + size));
+      if (it == reporter.times.end()) continue;
+      std::printf("%-18s 1009x662 -> %-18s %.2fx raw StretchBlt's time, median of %zu (goal <= %s)\n", side, size.c_str(),
+                  Median(it->second) / Median(raw->second), it->second.size(), goal);
+    }
   }
   benchmark::Shutdown();
-  return 0;
+  return reporter.failed ? 1 : 0;
 }

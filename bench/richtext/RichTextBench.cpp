@@ -1,8 +1,11 @@
 // Laying out and drawing a text block of about three pages of mixed
-// formatting (fonts, bold, colours, a table, links) at 600 pixels, against
-// Pango laying out and drawing the same words with one attribute list into
-// the same picture; and a new layout after a resize against the first one.
-// Prints the ratios after the usual table.
+// formatting (fonts, bold, colours, a table, links, numbered and bulleted
+// lists with hanging indents, tab-aligned columns with leaders) at 600
+// pixels, against Pango laying out and drawing the same words with one
+// attribute list into the same picture; a new layout after a resize against
+// the first one; and a block of one 1 MB word without a break point against
+// a block of 1 MB of ordinary words. Prints the medians' ratios after the
+// usual table and fails when any run fails.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -11,6 +14,7 @@
 #include <map>
 #include <string>
 
+#include "RatioReporter.h"
 #include "platform/gfx/DC.h"
 #include "platform/gfx/FontSet.h"
 #include "platform/richtext/RichLayout.h"
@@ -35,6 +39,17 @@ std::string MixedRtf() {
                "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx6000 ";
         rtf += "\\intbl Row " + std::to_string(row) + " {\\b first} cell\\cell \\intbl second cell with more words\\cell\\row ";
       }
+    }
+    if (p % 6 == 2) {
+      // A numbered list, a bulleted one and tab-aligned columns.
+      for (int item = 1; item <= 4; ++item)
+        rtf += "\\pard\\li720\\fi-360 " + std::to_string(item) + ".\\tab A numbered step long enough to wrap "
+               "onto a second line under its own text, not under the number.\\par ";
+      for (int item = 0; item < 3; ++item)
+        rtf += "\\pard\\li720\\fi-360 \\'95\\tab A bullet item.\\par ";
+      for (int row = 0; row < 4; ++row)
+        rtf += "\\pard\\tx1440\\tqr\\tldot\\tx4320\\tqc\\tx5760\\tqdec\\tx7920 Item\\tab Apples\\tab Kilo"
+               "\\tab Box\\tab 1" + std::to_string(row) + ".50\\par ";
     }
     rtf += (p % 3 == 0 ? "\\pard\\qj " : "\\pard ");
     rtf += "{\\b Paragraph " + std::to_string(p) + ".} ";
@@ -128,38 +143,64 @@ void LayoutAfterResize(benchmark::State& state) {
   }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
+// One word of `bytes` letters without a break point, or as many bytes of
+// ordinary words.
+std::string LongRtf(size_t bytes, bool breakable) {
+  std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs22 ";
+  rtf.reserve(bytes + 64);
+  for (size_t i = 0; i < bytes; ++i) rtf += breakable && i % 7 == 6 ? ' ' : char('a' + i % 26);
+  return rtf + "\\par}";
+}
+
+void LongBlock(benchmark::State& state, bool breakable) {
+  static const RichDocument word = RtfReader::Read(LongRtf(1 << 20, false));
+  static const RichDocument words = RtfReader::Read(LongRtf(1 << 20, true));
+  const RichDocument& doc = breakable ? words : word;
+  for (auto _ : state) {
+    RichLayout layout;
+    RichLayout::Options o;
+    o.width = 400;
+    layout.Build(doc, o);
+    // 1 MB at about 60 characters a line.
+    if (layout.Height() < 100000) state.SkipWithError("the text was not laid out");
   }
-  std::map<std::string, double> times;
-};
+}
+void OneUnbreakableWord(benchmark::State& state) { LongBlock(state, false); }
+void OrdinaryWords(benchmark::State& state) { LongBlock(state, true); }
 
 }  // namespace
 
-BENCHMARK(ControlLayoutAndDraw)->Unit(benchmark::kMillisecond);
-BENCHMARK(PangoLayoutAndDraw)->Unit(benchmark::kMillisecond);
-BENCHMARK(FirstLayout)->Unit(benchmark::kMillisecond);
-BENCHMARK(LayoutAfterResize)->Unit(benchmark::kMillisecond);
+BENCHMARK(ControlLayoutAndDraw)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(PangoLayoutAndDraw)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(FirstLayout)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(LayoutAfterResize)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(OneUnbreakableWord)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(OrdinaryWords)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  int failed = 0;
+  int failed = reporter.failed ? 1 : 0;
   auto ratio = [&](const char* label, const std::string& ours, const std::string& peer, const char* goal) {
-    auto a = reporter.times.find(ours), b = reporter.times.find(peer);
-    if (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0) {
+    // Runs are named with their options ("Name/repeats:5").
+    auto find = [&](const std::string& name) {
+      auto it = reporter.times.lower_bound(name);
+      return it != reporter.times.end() && it->first.compare(0, name.size(), name) == 0 &&
+                     (it->first.size() == name.size() || it->first[name.size()] == '/')
+                 ? it
+                 : reporter.times.end();
+    };
+    auto a = find(ours), b = find(peer);
+    if (a == reporter.times.end() || b == reporter.times.end() || Median(b->second) <= 0) {
       ++failed;
       return;
     }
-    std::printf("%-44s %.2fx (goal <= %s)\n", label, a->second / b->second, goal);
+    std::printf("%-52s %.2fx (goal <= %s)\n", label, Median(a->second) / Median(b->second), goal);
   };
-  ratio("3 pages mixed RTF at 600 px vs plain Pango", "ControlLayoutAndDraw", "PangoLayoutAndDraw", "1.5x");
+  ratio("3 pages mixed RTF at 600 px vs plain Pango", "ControlLayoutAndDraw", "PangoLayoutAndDraw", "1.2x");
   ratio("new layout after a resize vs first layout", "LayoutAfterResize", "FirstLayout", "1.2x");
+  ratio("1 MB unbreakable word vs 1 MB of ordinary words", "OneUnbreakableWord", "OrdinaryWords", "2x");
   benchmark::Shutdown();
   return failed ? 1 : 0;
 }

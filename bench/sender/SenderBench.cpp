@@ -1,7 +1,9 @@
-// Submitting 200 small stored results to a loopback server through the
-// sender's worker (read, decipher, form fields, POST, delete), against the
-// same 200 POSTs made by a bare libcurl loop. The counter "x_curl" is the
-// worker's time divided by the bare loop's, both measured in the same run.
+// Submitting 200 small stored results to a loopback server (TCP_NODELAY, each
+// answer one write) through the sender's worker (folder lock, read, decipher,
+// form fields, POST, delete), against the same 200 POSTs made by a bare
+// libcurl loop. The counter "x_curl" is the worker's time divided by the bare
+// loop's, both measured in the same repetition; every repetition is kept and
+// the median reported. Exits non-zero when either side fails its work.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <sys/stat.h>
@@ -20,6 +22,7 @@
 namespace {
 
 constexpr int kFiles = 200;
+bool g_failed = false;
 
 WString Body(int i) {
   return WString::FromUtf8("<venduletest>\n\t<testname>Quiz</testname>\n\t<studentname>Learner " + std::to_string(i) +
@@ -85,6 +88,7 @@ void BM_Submit200(benchmark::State& state) {
     worker.Run(job);
     ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (worker.Submitted() != kFiles || !FindSubmitFiles(results, u"Course").empty()) {
+      g_failed = true;
       state.SkipWithError("the worker did not submit every file");
       return;
     }
@@ -92,6 +96,7 @@ void BM_Submit200(benchmark::State& state) {
     double s = BareCurlSeconds(url, forms);
     state.ResumeTiming();
     if (s < 0) {
+      g_failed = true;
       state.SkipWithError("the bare libcurl loop failed");
       return;
     }
@@ -99,8 +104,14 @@ void BM_Submit200(benchmark::State& state) {
   }
   state.counters["x_curl"] = ours / peer;
 }
-BENCHMARK(BM_Submit200)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Submit200)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return g_failed ? 1 : 0;
+}

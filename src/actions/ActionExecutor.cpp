@@ -1,11 +1,14 @@
 #include "actions/ActionExecutor.h"
 
+#include <algorithm>
 #include <deque>
+#include <set>
 #include <utility>
 
 #include "actions/Action.h"
 #include "actions/ActionItem.h"
 #include "common/AppCommon.h"
+#include "common/RunState.h"
 #include "model/BaseObject.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
@@ -17,14 +20,10 @@ namespace {
 
 constexpr UINT kSetForeground = 0x10000;  // MB_SETFOREGROUND
 
-struct QueuedRecord {
-  std::unique_ptr<RunActionRecord> record;
-  IActionPageWindow* page = nullptr;
-};
-
-std::deque<QueuedRecord>& Queue() {
-  static std::deque<QueuedRecord> queue;
-  return queue;
+// Every live executor, for the operations on all queues.
+std::set<CActionExecutor*>& Executors() {
+  static std::set<CActionExecutor*> executors;
+  return executors;
 }
 
 PageWindowDestroyedListener g_pageWindowListener = nullptr;
@@ -38,26 +37,30 @@ void PageWindowDestroyed(const void* pageWindow) {
   if (g_pageWindowListener) g_pageWindowListener(pageWindow);
 }
 
-CActionExecutor::CActionExecutor(IActionView* view, CTitleData* title) : m_view(view), m_title(title) {}
-
-CActionExecutor::~CActionExecutor() = default;
-
-size_t CActionExecutor::QueuedCount() { return Queue().size(); }
-
-void CActionExecutor::PurgePageWindow(IActionPageWindow* page) {
-  auto& queue = Queue();
-  for (auto it = queue.begin(); it != queue.end();) {
-    if (it->page == page)
-      it = queue.erase(it);
-    else
-      ++it;
-  }
+CActionExecutor::CActionExecutor(IActionView* view, CTitleData* title) : m_view(view), m_title(title) {
+  Executors().insert(this);
 }
 
-void CActionExecutor::ClearQueue() { Queue().clear(); }
+CActionExecutor::~CActionExecutor() { Executors().erase(this); }
+
+size_t CActionExecutor::QueuedCount() {
+  size_t n = 0;
+  for (CActionExecutor* e : Executors()) n += e->m_queue.size();
+  return n;
+}
+
+void CActionExecutor::PurgePageWindow(IActionPageWindow* page) {
+  for (CActionExecutor* e : Executors())
+    std::erase_if(e->m_queue, [page](const QueuedRecord& q) { return q.page == page; });
+}
+
+void CActionExecutor::ClearQueue() {
+  for (CActionExecutor* e : Executors()) e->m_queue.clear();
+}
 
 void CActionExecutor::TitleClosed() {
   ClearQueue();
+  ForgetUnitScores();
   if (g_titleClosedListener) g_titleClosedListener();
 }
 
@@ -67,15 +70,15 @@ int CActionExecutor::OnRunAction(RunActionRecord* raw, IActionPageWindow* page) 
   std::unique_ptr<RunActionRecord> record(raw);
   if (!record) return 0;
   if (m_bRunningAction) {
-    Queue().push_back(QueuedRecord{std::move(record), page});
+    m_queue.push_back(QueuedRecord{std::move(record), page});
     return 0;
   }
   // The queue drains in a loop rather than by nested calls, so a long queue
   // cannot exhaust the stack.
   RunRecord(std::move(record), page);
-  while (!m_bRunningAction && !Queue().empty()) {
-    QueuedRecord next = std::move(Queue().front());
-    Queue().pop_front();
+  while (!m_bRunningAction && !m_queue.empty()) {
+    QueuedRecord next = std::move(m_queue.front());
+    m_queue.pop_front();
     RunRecord(std::move(next.record), next.page);
   }
   return 0;
@@ -193,7 +196,9 @@ void CActionExecutor::Dispatch(Run& run) {
     case ACTION_SETCOMPLSTATUS:
       RunSetCompletionStatus(run);
       break;
-    case ACTION_FLASHCOMMAND:  // no movie player: Flash windows do not exist here
+    case ACTION_FLASHCOMMAND:
+      RunFlashCommand(run);
+      break;
     case ACTION_RUNJAVASCRIPT:
     case ACTION_TINCAN:
       break;
@@ -209,12 +214,12 @@ void CActionExecutor::Dispatch(Run& run) {
   }
 }
 
-void CActionExecutor::RunGroup(CBaseObject* object) {
+void CActionExecutor::RunGroup(CBaseObject* object, const std::vector<int32_t>& running) {
   if (!object) return;
   if (object->GetType() == TAG_OGRP) {
     // A copy: running an action may not change the group, but stay safe.
     std::vector<CBaseObject*> children = object->GetChildren();
-    for (CBaseObject* child : children) RunGroup(child);
+    for (CBaseObject* child : children) RunGroup(child, running);
     return;
   }
   if (object->GetType() != TAG_ACTN) return;
@@ -228,6 +233,7 @@ void CActionExecutor::RunGroup(CBaseObject* object) {
   if (action->HasElseItem() && action->m_elseItem.m_nKind != ACTION_NONE)
     record->elseItem = std::make_unique<CActionItem>(action->m_elseItem);
   record->source = action;
+  record->groups = running;
   OnRunAction(record, m_view->GetPageWindow());
 }
 
@@ -241,7 +247,11 @@ void CActionExecutor::RunRunGroup(Run& run) {
     for (CBaseObject* p = source->GetParent(); p; p = p->GetParent())
       if (p == group) return;
   }
-  RunGroup(group);
+  // Nor a group that is already running: groups that run each other end.
+  std::vector<int32_t> running = run.record->groups;
+  if (std::find(running.begin(), running.end(), group->GetId()) != running.end()) return;
+  running.push_back(group->GetId());
+  RunGroup(group, running);
 }
 
 void CActionExecutor::PostItem(const CActionItem& item, const Run& run, IActionView* view, IActionPageWindow* page) {

@@ -7,6 +7,9 @@
 // through the small interfaces below; the shell and the page runtime adapt
 // their windows to them.
 #pragma once
+#include <deque>
+#include <memory>
+#include <vector>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -35,6 +38,8 @@ class IActionObjectWindow {
   virtual int Hide() = 0;
   virtual int IsVisible() = 0;
   // Page coordinates; `animate` moves or sizes in steps.
+  // The speed and easing of the next animated MoveTo or SizeTo.
+  virtual void SetAnimation(int /*speed*/, int /*effect*/) {}
   virtual int MoveTo(int x, int y, int animate) = 0;
   virtual int SizeTo(int width, int height, int animate) = 0;
   virtual void GetRect(RECT* rect) = 0;
@@ -122,13 +127,15 @@ class CActionExecutor {
   // Always 0; nothing is thrown.
   int OnRunAction(RunActionRecord* record, IActionPageWindow* page);
   // Runs the actions of an object group (each child in order) or one action.
-  void RunGroup(CBaseObject* object);
+  // `running` names the groups whose running led here (their ids): the
+  // records made carry them, so that groups that run each other end.
+  void RunGroup(CBaseObject* object, const std::vector<int32_t>& running = {});
 
   bool IsRunningAction() const { return m_bRunningAction != 0; }
   IActionView* GetView() const { return m_view; }
   CTitleData* GetTitle() const { return m_title; }
 
-  // The queue shared by every view.
+  // Each view queues its own records; these act on every view's queue.
   static size_t QueuedCount();
   // Drops the queued records that came with `page` (a page window being
   // destroyed) or all of them (a title being closed).
@@ -166,6 +173,7 @@ class CActionExecutor {
   void RunExit(Run& run);
   void RunDisplayMessage(Run& run);
   void RunWindowOp(Run& run);
+  void RunFlashCommand(Run& run);
   void RunMoveSize(Run& run);
   void RunChangeContents(Run& run);
   void RunChangeValue(Run& run);
@@ -182,14 +190,31 @@ class CActionExecutor {
   void RunCancelTest(Run& run);
   void RunResetTest(Run& run);
   void RunSetCompletionStatus(Run& run);
-  // Keeps a submission that could not be sent for the sender and puts its
-  // launcher on the desktop; false when nothing could be kept.
-  bool StoreSubmission(const WString& body, const WString& target, int type, const WString& namePart,
-                       const WString& subject, const WString& nameEnd);
+  // A submission: what goes where, the object name its stored file carries,
+  // and the subject and name ending of the sender's launcher.
+  struct Submission {
+    WString body, target, subject;
+    int type = 0;
+    WString namePart, launcherSubject, launcherEnd;
+  };
+  // Stores the submission for the sender (enciphered, fsynced), sends it off
+  // the UI thread while the page keeps painting and the title takes no
+  // input, and deletes the stored file once the server took it. One not sent
+  // stays stored with its launcher on the desktop. Answers SubmitResults'
+  // result; `kept` tells whether an unsent submission stays stored.
+  int SubmitStored(const Submission& s, WString* response, int* capacity, bool* kept);
+  // Puts the launcher of a stored submission on the desktop and says so.
+  void OfferLauncher(const Submission& s, const std::string& folder);
+
+  struct QueuedRecord {
+    std::unique_ptr<RunActionRecord> record;
+    IActionPageWindow* page = nullptr;
+  };
 
   IActionView* m_view;
   CTitleData* m_title;
   int m_bRunningAction = 0;
+  std::deque<QueuedRecord> m_queue;
 };
 
 // Shows text in the executor's boxes: an error box (topmost, error icon, the

@@ -1,6 +1,7 @@
 // Navigation and window actions: goto, displaymsg, mailto, launch,
 // launchattach and exit.
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -190,7 +191,27 @@ void CActionExecutor::RunDisplayMessage(Run& run) {
 void CActionExecutor::RunMailTo(Run& run) {
   WString address = ResolveVariableText(m_title, run.item->m_strTargetString);
   WString link = address;
-  if (!(link.GetLength() >= 7 && link.Left(7).EqualsNoCase(u"mailto:"))) link = WString(u"mailto:") + address;
+  if (FindVariableRef(m_title, run.item->m_strTargetString)) {
+    // A learner's value is an address, never a link with fields of its own:
+    // every character but those of an address is percent-encoded, so no
+    // "?attach=" or "&cc=" can be slipped in.
+    WString value = address;
+    if (value.GetLength() >= 7 && value.Left(7).EqualsNoCase(u"mailto:")) value = value.Mid(7);
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (unsigned char b : value.ToUtf8()) {
+      if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || strchr("@.-_~+,;", b)) {
+        encoded += char(b);
+      } else {
+        encoded += '%';
+        encoded += kHex[b >> 4];
+        encoded += kHex[b & 15];
+      }
+    }
+    link = WString(u"mailto:") + WString::FromUtf8(encoded);
+  } else if (!(link.GetLength() >= 7 && link.Left(7).EqualsNoCase(u"mailto:"))) {
+    link = WString(u"mailto:") + address;
+  }
   if (ShellOpenAddress(link) != ShellOpenResult::Opened)
     ShowActionError(m_view->GetOwnerWindow(), LoadResString(32020) + address);
 }

@@ -63,8 +63,9 @@ POINT CurrentPosition(CCWObject* object, CPlate* page) {
 }
 
 // Moves an object at run time; the stored place in the title stays.
-void MoveObject(IActionPageWindow* page, CCWObject* object, int x, int y, bool animate) {
+void MoveObject(IActionPageWindow* page, CCWObject* object, int x, int y, bool animate, const CActionItem& item) {
   if (IActionObjectWindow* window = page->FindObjectWindow(object)) {
+    if (animate) window->SetAnimation(item.m_nSpeed, item.m_nEffect);
     window->MoveTo(x, y, animate ? 1 : 0);
   } else {
     object->m_nRuntimeX = x;
@@ -118,7 +119,7 @@ void CActionExecutor::RunMoveSize(Run& run) {
     if (run.target->GetType() == TAG_CWOB) {
       int x = KnownVariableValue(m_title, item.m_pTargetVariable, &value) ? LeadingNumber(value) : item.m_nParam1;
       int y = KnownVariableValue(m_title, yVariable, &value) ? LeadingNumber(value) : item.m_nParam2;
-      MoveObject(run.page, static_cast<CCWObject*>(run.target), x, y, animate);
+      MoveObject(run.page, static_cast<CCWObject*>(run.target), x, y, animate, item);
     } else if (run.target->GetType() == TAG_OGRP) {
       // The group's origin is the top-left corner over its children.
       long long left = LLONG_MAX, top = LLONG_MAX;
@@ -139,7 +140,7 @@ void CActionExecutor::RunMoveSize(Run& run) {
         const POINT pt = CurrentPosition(object, current);
         int x = int(std::clamp<long long>(pt.x + dx, INT_MIN, INT_MAX));
         int y = int(std::clamp<long long>(pt.y + dy, INT_MIN, INT_MAX));
-        MoveObject(run.page, object, x, y, animate);
+        MoveObject(run.page, object, x, y, animate, item);
       }
     }
     return;
@@ -179,6 +180,7 @@ void CActionExecutor::RunMoveSize(Run& run) {
   }
   item.m_nParam1 = width;
   item.m_nParam2 = height;
+  if (animate) window->SetAnimation(item.m_nSpeed, item.m_nEffect);
   window->SizeTo(width, height, animate ? 1 : 0);
   if (!animate) static_cast<CCWObject*>(run.target)->m_bResized = 1;
 }
@@ -197,6 +199,23 @@ void CActionExecutor::RunChangeContents(Run& run) {
     return;
   }
   RunChangeValue(run);
+}
+
+void CActionExecutor::RunFlashCommand(Run& run) {
+  // Flash movies have no runtime here: of the commands, play, stop and pause
+  // reach an animation window (a GIF animation plays, stops and pauses); the
+  // frame, label, variable and function commands find no movie.
+  if (!IsRealObject(run.target) || run.target->GetType() != TAG_CWOB ||
+      static_cast<CCWObject*>(run.target)->m_nContentKind != CONTENT_ANIMIMAGE)
+    return;
+  IActionObjectWindow* window = run.page->FindObjectWindow(run.target);
+  if (!window) return;
+  switch (run.item->m_nCommand) {
+    case FLASHCMD_PLAY: window->Play(); break;
+    case FLASHCMD_STOP: window->Stop(); break;
+    case FLASHCMD_PAUSE: window->Pause(); break;
+    default: break;
+  }
 }
 
 void CActionExecutor::RunMute(Run& run, bool mute) {

@@ -1,6 +1,10 @@
 // Submission and test actions: submit, submitform, submittest, canceltest,
 // resettest and setcomplstatus, and the stored submission they share.
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
 
 #include "actions/ActionExecutor.h"
 #include "actions/ActionItem.h"
@@ -42,20 +46,6 @@ WString AppTitle() {
 
 WString TitleName(CTitleData* title) { return title && title->m_pRoot ? title->m_pRoot->m_strName : WString(); }
 
-// A name part of a file name: separators and control characters become "_".
-std::string FileNamePart(const WString& text) {
-  std::string out = text.ToUtf8();
-  for (char& c : out)
-    if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20) c = '_';
-  if (!out.empty() && out[0] == '.') out[0] = '_';
-  return out;
-}
-
-bool FileExists(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0;
-}
-
 CTestResults* ResultsPageOf(CTest* test) { return test ? test->GetResultsPage() : nullptr; }
 
 bool ResultsInPopup(CTestResults* page) { return page && (page->m_nResultsFlags & RESULTSFLAG_OPENINPOPUP); }
@@ -64,24 +54,53 @@ WString ScoreText(int32_t score) { return score < 0 ? LoadResString(32234) : WSt
 
 }  // namespace
 
-bool CActionExecutor::StoreSubmission(const WString& body, const WString& target, int type, const WString& namePart,
-                                      const WString& subject, const WString& nameEnd) {
-  std::string folder = PrivateResultsFolder();
-  if (folder.empty()) {
-    ShowActionError(m_view->GetOwnerWindow(), LoadResString(34902));
-    return false;
+int CActionExecutor::SubmitStored(const Submission& s, WString* response, int* capacity, bool* kept) {
+  *kept = false;
+  const std::string folder = PrivateResultsFolder();
+  const std::string path = folder.empty() ? std::string() : NewSubmitFilePath(folder, TitleName(m_title), s.namePart);
+  const bool stored = !path.empty() && WriteSubmitFile(WString::FromUtf8(path), s.body, s.target, s.type, FALSE);
+  WString answer;
+  int answerCapacity = capacity ? *capacity : 0;
+  const bool wantAnswer = response && capacity;
+  auto send = [&]() -> int {
+    std::optional<ResultsFolderLock> lock;
+    if (stored) {
+      // A sender of the folder may be running: wait for it a while. One that
+      // took this file meanwhile has sent it.
+      lock.emplace(folder);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      if (!lock->Acquire([&] { return std::chrono::steady_clock::now() < until; })) return SUBMIT_FAILED;
+      if (access(path.c_str(), F_OK) != 0) return SUBMIT_SENT;
+    }
+    int result = SubmitResults(s.target, s.type, s.subject, s.body, wantAnswer ? &answer : nullptr,
+                               wantAnswer ? &answerCapacity : nullptr);
+    if (result == SUBMIT_SENT && stored) unlink(path.c_str());
+    return result;
+  };
+  const int result = RunOffUiThread(m_view->GetOwnerWindow(), send);
+  if (wantAnswer) {
+    *response = answer;
+    *capacity = answerCapacity;
   }
-  // A stored submission never replaces an earlier one that is still unsent.
-  std::string stem = folder + "/" + FileNamePart(TitleName(m_title)) + "_" + FileNamePart(namePart);
-  std::string path = stem + ".qzr";
-  for (int n = 2; FileExists(path) && n < 10000; ++n) path = stem + "_" + std::to_string(n) + ".qzr";
-  if (!WriteSubmitFile(WString::FromUtf8(path), body, target, type, FALSE)) return false;
+  if (result == SUBMIT_SENT) return result;
+  if (!stored) {
+    ShowActionError(m_view->GetOwnerWindow(), LoadResString(34902));
+    return result;
+  }
+  *kept = true;
+  OfferLauncher(s, folder);
+  return result;
+}
 
-  std::vector<std::string> args = {"/TITLE=" + TitleName(m_title).ToUtf8(), "/DIR=" + folder + "/",
-                                   "/SUBJECT=" + subject.ToUtf8()};
-  WString name = LoadResString(32161) + TitleName(m_title) + nameEnd;
+void CActionExecutor::OfferLauncher(const Submission& s, const std::string& folder) {
+  std::vector<std::string> args = SenderTitleArguments(TitleName(m_title), folder);
+  // A launcher cannot carry line breaks: they become blanks in its subject.
+  WString oneLine = s.launcherSubject;
+  for (int i = 0; i < oneLine.GetLength(); ++i)
+    if (oneLine[i] < 0x20 || oneLine[i] == 0x7F) oneLine.SetAt(i, u' ');
+  args.push_back("/SUBJECT=" + oneLine.ToUtf8());
   bool isNew = false;
-  if (CreateResultSenderShortcut(name, args, &isNew)) {
+  if (CreateResultSenderShortcut(ResultLauncherName(TitleName(m_title), s.launcherEnd), args, &isNew)) {
     WString message = TitleMessage(32018);
     int at = message.Find(u"%s");
     if (at >= 0) message = message.Left(at) + AppTitle() + message.Mid(at + 2);
@@ -90,7 +109,6 @@ bool CActionExecutor::StoreSubmission(const WString& body, const WString& target
     // No launcher: say where the results wait rather than point at an icon.
     ShowActionInfo(m_view->GetOwnerWindow(), LoadResString(34901) + WString::FromUtf8(folder));
   }
-  return true;
 }
 
 void CActionExecutor::RunSubmit(Run& run) {
@@ -114,10 +132,10 @@ void CActionExecutor::RunSubmit(Run& run) {
   }
   if (body.IsEmpty()) return;
   WString subject = LoadResString(32162);
-  if (SubmitResults(recipient, type, subject, body) == SUBMIT_SENT)
+  bool kept = false;
+  if (SubmitStored({body, recipient, subject, type, WString(u"Variables"), subject, subject}, nullptr, nullptr, &kept) ==
+      SUBMIT_SENT)
     ShowActionInfo(m_view->GetOwnerWindow(), TitleMessage(32370));
-  else
-    StoreSubmission(body, recipient, type, WString(u"Variables"), subject, subject);
 }
 
 void CActionExecutor::RunSubmitForm(Run& run) {
@@ -155,12 +173,12 @@ void CActionExecutor::RunSubmitForm(Run& run) {
   WString subject = ResolveVariableText(m_title, form->m_strSubject);
   WString response;
   int capacity = (flags & FORMFLAG_RECEIVERESPONSE) ? kResponseCapacity : 0;
-  int result = SubmitResults(target, type, subject, body, capacity ? &response : nullptr, capacity ? &capacity : nullptr);
+  bool kept = false;
+  int result = SubmitStored({body, target, subject, type, form->m_strName, subject, LoadResString(32162)},
+                            capacity ? &response : nullptr, capacity ? &capacity : nullptr, &kept);
   if (result == SUBMIT_SENT) {
     if ((flags & FORMFLAG_RECEIVERESPONSE) && form->m_pResponseVar) form->m_pResponseVar->SetValue(response);
     if (flags & FORMFLAG_PROMPTSUCCESS) ShowActionInfo(m_view->GetOwnerWindow(), TitleMessage(32370));
-  } else {
-    StoreSubmission(body, target, type, form->m_strName, subject, LoadResString(32162));
   }
 }
 
@@ -283,13 +301,14 @@ void CActionExecutor::RunSubmitTest(Run& run) {
       const bool receive = (test->m_nTestFlags & TESTFLAG_RECEIVERESPONSE) != 0;
       WString response;
       int capacity = receive ? kResponseCapacity : 0;
-      int result =
-          SubmitResults(target, type, subject, body, capacity ? &response : nullptr, capacity ? &capacity : nullptr);
+      bool kept = false;
+      int result = SubmitStored({body, target, subject, type, test->m_strName, test->m_strSubject, LoadResString(32233)},
+                                capacity ? &response : nullptr, capacity ? &capacity : nullptr, &kept);
       if (result == SUBMIT_SENT) {
         if (receive && test->m_pResponseVar) test->m_pResponseVar->SetValue(response);
         if (test->m_nTestFlags & TESTFLAG_PROMPTSUCCESS) ShowActionInfo(m_view->GetOwnerWindow(), TitleMessage(32370));
       } else {
-        handled = StoreSubmission(body, target, type, test->m_strName, test->m_strSubject, LoadResString(32233)) ? 1 : 0;
+        handled = kept ? 1 : 0;
       }
     }
     if (handled && test->m_nShowResultsType != SHOWRESULTS_NONE && results) {

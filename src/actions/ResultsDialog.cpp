@@ -2,6 +2,10 @@
 
 #include "common/AppCommon.h"
 #include "common/TextRoutines.h"
+#include "platform/gfx/DC.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/PrintJob.h"
+#include "platform/host/Host.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/WindowClass.h"
@@ -110,6 +114,34 @@ std::vector<std::vector<int>> CResultsDialog::PaginateLines(int lineCount, int l
 }
 
 void CResultsDialog::OnPrint() {
-  if (PrintLines(GetDlgItemText(IDC_RESULTS_TEXT)).empty()) return;
-  // No print service in the platform layer: as a cancelled print dialog.
+  const WStringArray lines = PrintLines(GetDlgItemText(IDC_RESULTS_TEXT));
+  if (lines.empty()) return;
+  host::PrintRequest request;
+  std::unique_ptr<PrintJob> job = host::ChoosePrinter(GetSafeHwnd(), request, nullptr);
+  if (!job || !job->StartDoc(WString())) return;
+  // Lines of an 11-unit Arial on a 640 x 830 sheet, from its top left corner.
+  constexpr int kFontHeight = -11;
+  int lineHeight = -kFontHeight;
+  if (auto logical = Font::Create(u"Arial", kFontHeight)) {
+    auto measure = DC::CreateMemory();
+    measure->SelectFont(logical);
+    TEXTMETRICW metrics{};
+    if (measure->GetTextMetrics(&metrics)) lineHeight = metrics.tmHeight + metrics.tmExternalLeading;
+  }
+  const IsotropicMapping sheet(640, 830, job->PageSize());
+  auto font = Font::Create(u"Arial", sheet.Map(kFontHeight));
+  for (const std::vector<int>& page : PaginateLines(int(lines.size()), lineHeight)) {
+    DC* dc = job->StartPage();
+    if (!dc) break;
+    auto old = dc->SelectFont(font);
+    dc->SetBkMode(TRANSPARENT);
+    int y = 0;
+    for (int line : page) {
+      dc->TextOut(sheet.Map(50), sheet.Map(y), lines[size_t(line)].view());
+      y += lineHeight;
+    }
+    dc->SelectFont(old);
+    job->EndPage();
+  }
+  job->EndDoc();
 }

@@ -10,13 +10,6 @@ namespace {
 
 // A hidden control holding `rtf`, laid out at the rectangle's size.
 HWND MakeControl(const std::string& rtf, const RECT& rect) {
-  static const bool flagsSet = [] {
-    TerSetFlags(nullptr, 1, 0x300004);
-    TerSetFlags2(nullptr, 1, 0x92002);
-    TerSetFlags3(nullptr, 1, 0x24002080);
-    return true;
-  }();
-  (void)flagsSet;
   TerCreateParams params;
   params.width = std::max<LONG>(rect.right - rect.left, 1);
   params.height = std::max<LONG>(rect.bottom - rect.top, 1);
@@ -26,7 +19,19 @@ HWND MakeControl(const std::string& rtf, const RECT& rect) {
   params.fontFace = "Arial";
   params.buffer = rtf.data();
   params.bufferLength = int(rtf.size());
-  return CreateTerWindow(&params) ? params.control : nullptr;
+  if (!CreateTerWindow(&params)) return nullptr;
+  // Its own flag words, not the defaults the last text block left.
+  HWND c = params.control;
+  TerSetFlags(c, 0, ~DWORD(0));
+  TerSetFlags(c, 1, 0x300004);
+  TerSetFlags2(c, 0, ~DWORD(0));
+  TerSetFlags2(c, 1, 0x92002);
+  TerSetFlags3(c, 0, ~DWORD(0));
+  TerSetFlags3(c, 1, 0x24002080);
+  TerSetFlags4(c, 0, ~DWORD(0));
+  TerSetFlags5(c, 0, ~DWORD(0));
+  TerSetFlags7(c, 0, ~DWORD(0));
+  return c;
 }
 
 }  // namespace
@@ -49,25 +54,7 @@ std::string CRichTextControlMeasurer::MeasureRtfText(const std::string& rtf, con
     return rtf;
   }
   // The new words take the format of the first character.
-  SelectTerText(control, 0, 0, INT32_MAX, INT32_MAX, 0);
-  const int length = TerGetLine(control, 0, nullptr, nullptr);
-  std::vector<int> ids(size_t(std::max(length, 1)), 0);
-  TerGetLine(control, 0, nullptr, ids.data());
-  std::string face;
-  int points = 0;
-  UINT style = 0;
-  if (length > 0 && TerGetFontInfo(control, ids[0], &face, &points, &style) && points != 0) {
-    COLORREF color = kNoColor, background = kNoColor;
-    TerGetTextColor(control, ids[0], &color, &background);
-    SetTerFont(control, face.c_str(), 0);
-    SetTerPointSize(control, points, 0);
-    SetTerColor(control, color, 0);
-    SetTerBkColor(control, background, 0);
-    SetTerCharStyle(control, TER_STYLE_BOLD | TER_STYLE_ITALIC | TER_STYLE_UNDERLINE, 0, 0);
-    SetTerCharStyle(control, style, 1, 0);
-  }
-  TerReplaceSelU(control, text->c_str());
-  DeselectTerText(control, 0);
+  TerReplaceAllU(control, text->c_str());
   const std::optional<std::string> updated = GetTerBuffer(control);
   CloseTer(control);
   if (!updated) return rtf;

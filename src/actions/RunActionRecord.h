@@ -4,6 +4,7 @@
 // both items.
 #pragma once
 #include <memory>
+#include <vector>
 
 #include "actions/ActionItem.h"
 #include "platform/types/Types.h"
@@ -14,6 +15,7 @@ struct RunActionRecord {
   std::unique_ptr<CActionItem> thenItem;  // may be none
   std::unique_ptr<CActionItem> elseItem;  // may be none
   CBaseObject* source = nullptr;          // not owned
+  std::vector<int32_t> groups;            // ids of the groups whose running made it
 };
 
 inline WPARAM RunActionRecordParam(RunActionRecord* record) { return WPARAM(reinterpret_cast<uintptr_t>(record)); }

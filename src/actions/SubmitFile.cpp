@@ -1,10 +1,13 @@
 #include "actions/SubmitFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -64,7 +67,13 @@ std::string PrivateResultsFolder() {
   const char* data = std::getenv("XDG_DATA_HOME");
   std::string base = data && data[0] == '/' ? std::string(data) : HomeFolder() + "/.local/share";
   std::string folder = base + "/Ostrabyte/Vendule/results";
-  return MakePrivateFolder(folder) ? folder : std::string();
+  if (!MakePrivateFolder(folder)) return {};
+  // A folder made wider by someone else is narrowed; one of another user is
+  // refused.
+  struct stat st {};
+  if (lstat(folder.c_str(), &st) != 0 || st.st_uid != geteuid()) return {};
+  if ((st.st_mode & 0077) && chmod(folder.c_str(), 0700) != 0) return {};
+  return folder;
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
@@ -100,11 +109,39 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
 }
 
 WString SafeFileNamePart(const WString& name) {
-  WString out;
-  for (char16_t c : name.view()) out += (c < 0x20 || c == u':' || c == u'/' || c == u'\\') ? u'_' : c;
-  if (out.GetLength() > 100) out = out.Left(100);
-  if (out == u"." || out == u"..") out = u"_";
-  return out;
+  constexpr size_t kMaxBytes = 100;
+  std::u16string_view v = name.view();
+  std::u16string out;
+  size_t bytes = 0;
+  for (size_t i = 0; i < v.size(); ++i) {
+    char16_t c = v[i];
+    size_t units = 1, size = c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < v.size() && v[i + 1] >= 0xDC00 && v[i + 1] <= 0xDFFF) {
+      units = 2;
+      size = 4;
+    } else if ((c >= 0xD800 && c <= 0xDFFF) || c < 0x20 || c == 0x7F || c == u':' || c == u'/' || c == u'\\' ||
+               c == u'"') {
+      c = u'_';
+      size = 1;
+    }
+    if (bytes + size > kMaxBytes) break;  // cut between characters, never inside one
+    bytes += size;
+    out += c;
+    if (units == 2) out += v[++i];
+  }
+  if (out.empty()) out = u"_";
+  if (out[0] == u'.') out[0] = u'_';
+  return WString(std::move(out));
+}
+
+std::vector<std::string> SenderTitleArguments(const WString& titleName, const std::string& folder) {
+  std::string dir = folder;
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return {"/TITLE=" + SafeFileNamePart(titleName).ToUtf8(), "/DIR=" + dir};
+}
+
+WString ResultLauncherName(const WString& titleName, const WString& ending) {
+  return LoadResString(32161) + SafeFileNamePart(titleName) + ending;
 }
 
 std::string NewSubmitFilePath(const std::string& folder, const WString& titleName, const WString& objectName) {
@@ -199,4 +236,22 @@ StoredFileRead ReadStoredFile(const std::string& path, std::u16string_view openi
   *text = DecodeStoredText(std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size()), opening);
   explicit_bzero(plain.data(), plain.size());
   return StoredFileRead::Ok;
+}
+
+ResultsFolderLock::ResultsFolderLock(const std::string& folder) {
+  fd_ = open((folder + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
+ResultsFolderLock::~ResultsFolderLock() {
+  if (fd_ >= 0) close(fd_);  // closing releases the lock
+}
+
+bool ResultsFolderLock::Acquire(const std::function<bool()>& keepWaiting) {
+  if (fd_ < 0) return true;
+  for (;;) {
+    if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return true;
+    if (keepWaiting && !keepWaiting()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }

@@ -6,6 +6,7 @@
 // "<submittype>N</submittype>", then the body.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,14 +15,23 @@
 #include "platform/types/Types.h"
 
 // The private folder of stored results:
-// <data home>/Ostrabyte/Vendule/results, created with mode 0700. Empty when
-// it cannot be made.
+// <data home>/Ostrabyte/Vendule/results, created with mode 0700 (an existing
+// one with a wider mode is narrowed). Empty when it cannot be made or
+// belongs to another user.
 std::string PrivateResultsFolder();
 
-// A title or object name as it stands in a stored file's name: ":" and
-// characters that file names cannot hold ("/", "\\", control characters)
-// become "_"; "." and ".." become "_"; at most 100 characters.
+// The one name rule of stored results: a title or object name as it stands
+// in a stored file's name, in the sender's "/TITLE=" and in the launcher's
+// name. ":", '"', "/", "\\", control characters and unpaired surrogates
+// become "_", a leading "." becomes "_", an empty name is "_"; cut to at most
+// 100 bytes of UTF-8 between characters. Applying it twice changes nothing.
 WString SafeFileNamePart(const WString& name);
+// The sender's "/TITLE=" (the name rule applied) and "/DIR=" (`folder`
+// with a trailing "/") for the stored results of `titleName`.
+std::vector<std::string> SenderTitleArguments(const WString& titleName, const std::string& folder);
+// The desktop launcher's name: "Submit ", the title by the name rule, then
+// `ending` (" Tests", " Variables", " Results").
+WString ResultLauncherName(const WString& titleName, const WString& ending);
 // A path for a new submit file in `folder`:
 // "<title>_<name>.qzr", or "<title>_<name>_N.qzr" with the first N from 2
 // whose file does not exist yet, so that an earlier unsent result is never
@@ -56,3 +66,21 @@ StoredFileRead ReadStoredFile(const std::string& path, std::u16string_view openi
 // Writes `bytes` to `path` through a temporary file in the same folder
 // (mode 0600) renamed over it. False with `error` set on failure.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error);
+
+// One sender at a time per results folder: an advisory lock on the folder's
+// ".lock" file, which the system releases when its holder ends, even by a
+// crash. Held until destroyed.
+class ResultsFolderLock {
+ public:
+  explicit ResultsFolderLock(const std::string& folder);
+  ~ResultsFolderLock();
+  ResultsFolderLock(const ResultsFolderLock&) = delete;
+  ResultsFolderLock& operator=(const ResultsFolderLock&) = delete;
+  // Waits for the lock while `keepWaiting` answers true (asked every 20 ms).
+  // True once held; also true when the folder cannot hold a lock file, as
+  // nothing in it can be deleted then either.
+  bool Acquire(const std::function<bool()>& keepWaiting);
+
+ private:
+  int fd_ = -1;
+};

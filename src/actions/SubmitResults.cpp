@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -18,6 +20,10 @@
 #include "platform/sys/Profile.h"
 #include "platform/sys/SpecialFolders.h"
 #include "platform/text/Codec.h"
+#include "platform/ui/Cursor.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/Styles.h"
 
 namespace {
 
@@ -48,13 +54,20 @@ std::string EncodePath(std::u16string_view path) {
   return out;
 }
 
+// "host" or "host:port". A login ("user:pw@host") and a port that is not a
+// number from 1 to 65535 are refused.
 bool ParseHostPort(const std::string& text, std::string* host, int* port) {
   std::string h = text;
+  if (h.find('@') != std::string::npos) return false;
   size_t colon = h.find(':');
   if (colon != std::string::npos) {
     long p = 0;
     size_t i = colon + 1;
-    for (; i < h.size() && h[i] >= '0' && h[i] <= '9' && p <= 65535; ++i) p = p * 10 + (h[i] - '0');
+    for (; i < h.size() && h[i] >= '0' && h[i] <= '9'; ++i) {
+      p = p * 10 + (h[i] - '0');
+      if (p > 65535) return false;
+    }
+    if (p == 0) return false;
     *port = int(p);
     h = h.substr(0, colon);
   }
@@ -228,6 +241,22 @@ void SetSubmitSettings(const SubmitSettings& settings) {
   std::lock_guard lock(g_settingsMutex);
   g_settings = settings;
   g_settingsSet = true;
+}
+
+int RunOffUiThread(HWND owner, const std::function<int()>& work) {
+  if (!ui::IsUiThread() || !host::Current()) return work();
+  std::atomic<bool> done{false};
+  int result = 0;
+  std::thread worker([&] {
+    result = work();
+    done.store(true);
+    ui::PostMessage(nullptr, WM_NULL, 0, 0);  // wakes the loop
+  });
+  HCURSOR before = ui::SetCursor(ui::Cursor::Standard(IDC_WAIT));
+  ui::RunHostModal(owner, [&] { return done.load(); });
+  worker.join();
+  ui::SetCursor(before);
+  return result;
 }
 
 int ShowSubmitMessage(const WString& text, UINT icon) {

@@ -55,6 +55,12 @@ struct SubmitSettings {
 SubmitSettings GetSubmitSettings();
 void SetSubmitSettings(const SubmitSettings& settings);
 
+// Runs `work` on a thread of its own while the UI thread runs the modal loop
+// (painting, timers and other threads' messages go on) with `owner`'s
+// top-level window disabled and the busy cursor shown; answers its result.
+// Off the UI thread `work` runs at once.
+int RunOffUiThread(HWND owner, const std::function<int()>& work);
+
 // Shows a submission message box ("Submit Results", topmost, foreground).
 int ShowSubmitMessage(const WString& text, UINT icon);
 

@@ -29,8 +29,9 @@ constexpr int32_t kVarAiccScore = -274;
 constexpr int32_t kVarAiccTime = -275;
 constexpr int32_t kVarStudentLanguage = -287;
 
-std::map<const CAssignableUnit*, int32_t>& UnitScores() {
-  static std::map<const CAssignableUnit*, int32_t> scores;
+// Keyed by the unit's id, never its address: a later title may reuse it.
+std::map<int32_t, int32_t>& UnitScores() {
+  static std::map<int32_t, int32_t> scores;
   return scores;
 }
 
@@ -171,13 +172,16 @@ void InitRunVariables(CTitleData* title) {
   }
 }
 
+void ForgetUnitScores() { UnitScores().clear(); }
+
 int32_t GetUnitScore(const CAssignableUnit* unit) {
-  auto it = UnitScores().find(unit);
+  if (!unit) return 0;
+  auto it = UnitScores().find(unit->GetId());
   return it == UnitScores().end() ? 0 : it->second;
 }
 
 void SetUnitScore(const CAssignableUnit* unit, int32_t score) {
-  if (unit) UnitScores()[unit] = score;
+  if (unit) UnitScores()[unit->GetId()] = score;
 }
 
 void ScoreUnitWithoutTest() {

@@ -32,6 +32,8 @@ int32_t SumCountedTestScores(CBaseObject* object);
 // The score of a unit (0 until set).
 int32_t GetUnitScore(const CAssignableUnit* unit);
 void SetUnitScore(const CAssignableUnit* unit, int32_t score);
+// A title closes: its units' scores go with it.
+void ForgetUnitScores();
 
 // The language name "AICC_Student_Language" receives for an installed
 // language code.

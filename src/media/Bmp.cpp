@@ -207,9 +207,10 @@ void CBmp::UpdateCachedImage(DC* hdc) {
   m_hCacheDC = hdc;
   if (!m_pGdiPlus || !m_pGdiPlus->m_pBitmap) return;
   const ArgbImage& image = *m_pGdiPlus->m_pBitmap;
+  bool opaque = false;
   std::shared_ptr<Bitmap> bitmap =
-      image.RenderPremultiplied(RECT{0, 0, image.Width(), image.Height()}, image.Width(), image.Height());
-  if (bitmap) m_pImageCache = std::make_unique<CachedBitmap>(std::move(bitmap));
+      image.RenderPremultiplied(RECT{0, 0, image.Width(), image.Height()}, image.Width(), image.Height(), &opaque);
+  if (bitmap) m_pImageCache = std::make_unique<CachedBitmap>(std::move(bitmap), opaque);
 }
 
 void CBmp::UpdateRenderCache(DC* hdc, const RECT& source, const RECT& dest) {
@@ -222,12 +223,13 @@ void CBmp::UpdateRenderCache(DC* hdc, const RECT& source, const RECT& dest) {
   m_cyRender = h;
   m_rcRenderSource = source;
   m_hCacheDC = hdc;
+  bool opaque = false;
   if (m_hMetafile) {
     m_pRenderBitmap = m_hMetafile->Render(w, h);
   } else if (m_pGdiPlus && m_pGdiPlus->m_pBitmap) {
-    m_pRenderBitmap = m_pGdiPlus->m_pBitmap->RenderPremultiplied(source, w, h);
+    m_pRenderBitmap = m_pGdiPlus->m_pBitmap->RenderPremultiplied(source, w, h, &opaque);
   }
-  if (m_pRenderBitmap) m_pRenderCache = std::make_unique<CachedBitmap>(m_pRenderBitmap);
+  if (m_pRenderBitmap) m_pRenderCache = std::make_unique<CachedBitmap>(m_pRenderBitmap, opaque);
 }
 
 void CBmp::DrawOnHdc(DC* hdc, int x, int y) {

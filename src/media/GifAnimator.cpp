@@ -102,6 +102,11 @@ void CGifAnim::SetSize(int cx, int cy) {
     work->StretchBlt(0, 0, ww, wh, canvas.get(), 0, 0, m_bmpCanvas->Width(), m_bmpCanvas->Height(), SRCCOPY);
   }
   m_bmpFrame = m_cx > 0 && m_cy > 0 ? Bitmap::CreateColor(m_cx, m_cy) : nullptr;
+  m_bmpBackground = m_cx > 0 && m_cy > 0 ? Bitmap::CreateColor(m_cx, m_cy) : nullptr;
+  if (m_bmpBackground && m_bmpWork) DcFor(m_bmpBackground)->BitBlt(0, 0, m_cx, m_cy, DcFor(m_bmpWork).get(), 0, 0, SRCCOPY);
+  m_bmpSaved.reset();
+  m_bPageBackground = false;
+  m_nPendingDisposal = 0;
 }
 
 void CGifAnim::SetBackground(const std::shared_ptr<Bitmap>& background, POINT at) {
@@ -110,7 +115,10 @@ void CGifAnim::SetBackground(const std::shared_ptr<Bitmap>& background, POINT at
   auto bg = DcFor(background);
   auto work = DcFor(m_bmpWork);
   work->BitBlt(0, 0, m_cx, m_cy, bg.get(), at.x, at.y, SRCCOPY);
-  if (m_bmpWork->Width() > m_cx) work->BitBlt(m_cx, 0, m_cx, m_cy, bg.get(), at.x, at.y, SRCCOPY);
+  if (m_bmpBackground) DcFor(m_bmpBackground)->BitBlt(0, 0, m_cx, m_cy, bg.get(), at.x, at.y, SRCCOPY);
+  m_bPageBackground = true;
+  // The frames are drawn again from the new background.
+  m_nPendingDisposal = 0;
   if (m_bmpFrame) {
     auto frame = DcFor(m_bmpFrame);
     frame->BitBlt(0, 0, m_cx, m_cy, bg.get(), at.x, at.y, SRCCOPY);
@@ -180,7 +188,11 @@ bool CGifAnim::SleepUntil(uint64_t end) {
 void CGifAnim::ThreadProc() {
   m_current = 0;
   m_previous = kNone;
-  m_bTransparent = m_bDispose = m_bRestoreBackground = false;
+  {
+    std::lock_guard lock(m_mutex);
+    m_bTransparent = false;
+    m_nDisposal = m_nPendingDisposal = 0;
+  }
   int passes = 0;
   bool loopSeen = false;
   uint32_t loopCount = 0;
@@ -222,7 +234,7 @@ void CGifAnim::ThreadProc() {
         std::lock_guard lock(m_mutex);
         delay = uint64_t(r.delay) * 10;
         m_bTransparent = r.transparent != 0;
-        m_bDispose = r.disposeToBackground != 0;
+        m_nDisposal = int(r.Disposal());
         break;
       }
       case GifBlockLoop:
@@ -244,7 +256,7 @@ void CGifAnim::ThreadProc() {
   m_bRunning = false;
 }
 
-bool CGifAnim::ComposeRecord(size_t index, bool transparent, bool restore, bool redrawAll, RECT* changed) {
+bool CGifAnim::ComposeRecord(size_t index, bool transparent, bool fromBackground, bool redrawAll, RECT* changed) {
   *changed = RECT{0, 0, 0, 0};
   const GifBlockRecord& r = m_records[index];
   if (!r.bitmap || !m_bmpWork || !m_bmpFrame) return false;
@@ -267,17 +279,45 @@ bool CGifAnim::ComposeRecord(size_t index, bool transparent, bool restore, bool 
     h = std::max(0, m_cy - y);
     srcH = int(int64_t(sh) * h / fullH);
   }
-  if (restore) work->BitBlt(0, 0, m_cx, m_cy, work.get(), m_cx, 0, SRCCOPY);
-  if (w > 0 && h > 0 && srcW > 0 && srcH > 0) {
+  const RECT area = w > 0 && h > 0 ? RECT{x, y, x + w, y + h} : RECT{0, 0, 0, 0};
+  RECT dirty{0, 0, 0, 0};
+  if (fromBackground) {
+    if (m_bmpBackground) work->BitBlt(0, 0, m_cx, m_cy, DcFor(m_bmpBackground).get(), 0, 0, SRCCOPY);
+    dirty = RECT{0, 0, m_cx, m_cy};
+  } else if (m_nPendingDisposal == 2 || m_nPendingDisposal == 3) {
+    // What the frame before leaves: its rectangle cleared to the background,
+    // or the display as it was before that frame.
+    const std::shared_ptr<Bitmap>& from = m_nPendingDisposal == 2 ? m_bmpBackground : m_bmpSaved;
+    const RECT& p = m_rcPending;
+    if (from && p.right > p.left && p.bottom > p.top) {
+      work->BitBlt(p.left, p.top, p.right - p.left, p.bottom - p.top, DcFor(from).get(), p.left, p.top, SRCCOPY);
+      dirty = p;
+    }
+  }
+  // A frame that restores the display when it goes keeps what lies under it.
+  const int disposal = fromBackground ? 0 : m_nDisposal;
+  if (disposal == 3) {
+    if (!m_bmpSaved || m_bmpSaved->Width() != m_cx || m_bmpSaved->Height() != m_cy)
+      m_bmpSaved = Bitmap::CreateColor(m_cx, m_cy);
+    if (m_bmpSaved) DcFor(m_bmpSaved)->BitBlt(0, 0, m_cx, m_cy, work.get(), 0, 0, SRCCOPY);
+  }
+  if (area.right > area.left) {
     if (transparent) {
       work->StretchBlt(x, y, w, h, src.get(), sw + sx, sy, srcW, srcH, SRCAND);
       work->StretchBlt(x, y, w, h, src.get(), sx, sy, srcW, srcH, SRCPAINT);
     } else {
       work->StretchBlt(x, y, w, h, src.get(), sx, sy, srcW, srcH, SRCCOPY);
     }
-    *changed = RECT{x, y, x + w, y + h};
   }
-  if (restore || redrawAll) *changed = RECT{0, 0, m_cx, m_cy};
+  m_nPendingDisposal = disposal;
+  m_rcPending = area;
+  if (dirty.right <= dirty.left)
+    *changed = area;
+  else if (area.right <= area.left)
+    *changed = dirty;
+  else
+    UnionRect(changed, dirty, area);
+  if (redrawAll) *changed = RECT{0, 0, m_cx, m_cy};
   auto frame = DcFor(m_bmpFrame);
   frame->BitBlt(0, 0, m_cx, m_cy, work.get(), 0, 0, SRCCOPY);
   m_bComposed = true;
@@ -289,12 +329,15 @@ bool CGifAnim::ComposeFrame() {
   const size_t index = m_current;
   if (index >= m_records.size()) return false;
   RECT changed;
-  if (!ComposeRecord(index, m_bTransparent, m_bRestoreBackground, m_bRedrawAll, &changed)) {
+  const bool ok = ComposeRecord(index, m_bTransparent, false, m_bRedrawAll, &changed);
+  // The graphic control held for this image only.
+  m_bTransparent = false;
+  m_nDisposal = 0;
+  if (!ok) {
     m_current = kNone;  // the list ends here for this pass
     return false;
   }
   m_bRedrawAll = false;
-  m_bRestoreBackground = m_bDispose;
   m_frameTick = ui::GetTickCount64();
   PostFrame(changed);
   return true;
@@ -302,6 +345,10 @@ bool CGifAnim::ComposeFrame() {
 
 void CGifAnim::FillBackground(COLORREF color) {
   if (m_bmpWork) DcFor(m_bmpWork)->FillSolidRect(RECT{0, 0, m_cx, m_cy}, color & 0x00FFFFFF);
+  // Disposal shows the page under the animation where there is one, else
+  // the screen's colour.
+  if (m_bmpBackground && !m_bPageBackground)
+    DcFor(m_bmpBackground)->FillSolidRect(RECT{0, 0, m_cx, m_cy}, color & 0x00FFFFFF);
   if (m_bmpFrame) DcFor(m_bmpFrame)->FillSolidRect(RECT{0, 0, m_cx, m_cy}, color & 0x00FFFFFF);
 }
 
@@ -330,7 +377,7 @@ void CGifAnim::Draw(DC& dc, int x, int y) {
       transparent = r.transparent != 0;
     } else if (r.type == GifBlockImage) {
       RECT changed;
-      ComposeRecord(i, transparent, transparent, true, &changed);
+      ComposeRecord(i, transparent, true, true, &changed);
       break;
     }
   }

@@ -87,7 +87,8 @@ class CGifAnim {
   // Composes image record `index` onto the work picture and copies the
   // result into the frame picture. Answers the changed rectangle (empty when
   // nothing was drawn) through `changed`; false when the record has no bitmap.
-  bool ComposeRecord(size_t index, bool transparent, bool restore, bool redrawAll, RECT* changed);
+  // `fromBackground` starts from the background alone (a still preview).
+  bool ComposeRecord(size_t index, bool transparent, bool fromBackground, bool redrawAll, RECT* changed);
   bool ComposeFrame();
   void FillBackground(COLORREF color);
   void PostFrame(const RECT& changed);
@@ -95,6 +96,13 @@ class CGifAnim {
   std::shared_ptr<Bitmap> m_bmpCanvas;
   std::shared_ptr<Bitmap> m_bmpWork;
   std::shared_ptr<Bitmap> m_bmpFrame;
+  // What shows where the animation has drawn nothing (the page under it, or
+  // the screen's colour): a frame disposed to the background leaves this in
+  // its rectangle. The display's size.
+  std::shared_ptr<Bitmap> m_bmpBackground;
+  // The display as it was before the last frame whose disposal restores it.
+  std::shared_ptr<Bitmap> m_bmpSaved;
+  bool m_bPageBackground = false;  // SetBackground gave the page under the animation
   int m_cx = 0, m_cy = 0;
   int m_nScaleX = 100, m_nScaleY = 100;
   ui::Window* m_pWnd = nullptr;
@@ -105,9 +113,13 @@ class CGifAnim {
   std::atomic<int> m_bPause{0};
   bool m_bComposed = false;
   bool m_bRedrawAll = false;
+  // The graphic control of the next image (it holds for that image only).
   bool m_bTransparent = false;
-  bool m_bDispose = false;
-  bool m_bRestoreBackground = false;
+  int m_nDisposal = 0;
+  // What the frame drawn last leaves behind when the next one comes: its
+  // disposal (2 background, 3 the display before it) and its rectangle.
+  int m_nPendingDisposal = 0;
+  RECT m_rcPending{};
 
   // Held while a frame is composed, the size changes or a background is
   // taken; SetBackground composes while holding it.

@@ -58,10 +58,17 @@ int CTitleData::GetVariablesText(WString& out) {
   return 1;
 }
 
+// One "name=value" line: a line break inside the name or value becomes a
+// blank, so that a learner's value cannot forge another line.
 void CTitleData::AppendVariableLine(WString& out, const WString& name, const WString& value) {
-  WString plain = value;
-  plain.Replace(u"\r\n", u"\n");
-  AppendLine(out, WString::Format(u"%s=%s\n", name, plain));
+  auto oneLine = [](const WString& text) {
+    WString plain = text;
+    plain.Replace(u"\r\n", u" ");
+    for (int i = 0; i < plain.GetLength(); ++i)
+      if (plain[i] == u'\r' || plain[i] == u'\n') plain.SetAt(i, u' ');
+    return plain;
+  };
+  AppendLine(out, WString::Format(u"%s=%s\n", oneLine(name), oneLine(value)));
 }
 
 void CTitleData::AppendVariableXml(WString& out, const WString& name, const WString& value) {

@@ -53,7 +53,7 @@ uint32_t CObjTestTimer::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_
 }
 
 void CObjTestTimer::Arm() {
-  m_nCurrentTime = CountsDown() ? m_nTimerTime : 0;
+  m_nCurrentTime = CountsDown() ? std::max(m_nTimerTime, 0) : 0;
   m_bPaused = m_pTimerVariable && m_pTimerVariable->m_strInitialValue == WString(u"pause:0") ? 1 : 0;
 }
 
@@ -64,20 +64,25 @@ void CObjTestTimer::SetCountDown(int32_t seconds) {
 
 bool CObjTestTimer::Tick() {
   if (m_bPaused) return false;
+  // A time of 0 or less is up at once and shows 0: the clock never goes
+  // negative.
+  const int32_t limit = std::max(m_nTimerTime, 0);
   if (CountsDown()) {
-    if (m_nCurrentTime <= 0) m_nCurrentTime = m_nTimerTime;
-    if (m_nCurrentTime > INT32_MIN) --m_nCurrentTime;
+    if (m_nCurrentTime <= 0) m_nCurrentTime = limit;
+    if (m_nCurrentTime > 0) --m_nCurrentTime;
   } else {
-    if (m_nCurrentTime > m_nTimerTime) m_nCurrentTime = 0;
-    if (m_nCurrentTime < INT32_MAX) ++m_nCurrentTime;
+    // Run again after its time was up, a count-up starts from 0 rather than
+    // going past its limit.
+    if (m_nCurrentTime >= limit || m_nCurrentTime < 0) m_nCurrentTime = 0;
+    if (m_nCurrentTime < limit) ++m_nCurrentTime;
   }
-  const bool up = CountsDown() ? m_nCurrentTime <= 0 : m_nCurrentTime >= m_nTimerTime;
+  const bool up = CountsDown() ? m_nCurrentTime <= 0 : m_nCurrentTime >= limit;
   if (up) m_bPaused = 1;
   return up;
 }
 
 WString CObjTestTimer::FormatTime() const {
-  const int64_t s = m_nCurrentTime;
+  const int64_t s = std::max(m_nCurrentTime, 0);
   const int32_t f = m_nDisplayFormat;
   WString text;
   if (f & TIMERFORMAT_HOURS) text += WString::Format(u"%02d", int(s / 3600));

@@ -172,8 +172,14 @@ class CObjQuestion : public CGroupObject {
   int64_t m_tInteraction = 0;
   int64_t m_tStart = 0;
   int32_t m_bTiming = 0;
+  // The matching choice picked first (or the item dragged) and its column.
   CQuestionChoice* m_pCurrentDragItem = nullptr;
   int32_t m_nDragDirection = 0;
+  // Set when a processquestion action stored the answer; cleared by a new
+  // answer and at each page load.
+  int32_t m_bProcessed = 0;
+  // The answer the last immediate judgement saw.
+  WString m_strLastEvaluated;
   int32_t m_nMaxAttempts = 1;
   CActionItem m_attemptsAction;
   int32_t m_nAttemptsFeedbackMethod = 0;

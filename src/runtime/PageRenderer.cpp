@@ -9,6 +9,7 @@
 #include "objects/ObjText.h"
 #include "platform/richtext/TerKit.h"
 #include "runtime/FormWindows.h"
+#include "runtime/NavigationWindows.h"
 #include "runtime/ResourcePicture.h"
 #include "runtime/WndButton.h"
 #include "runtime/WndImage.h"
@@ -115,6 +116,7 @@ void RenderPageToDC(DC* dest, CWndPage* live, CPlate* page, int width, int heigh
           DrawFormOrMenuStatic(live, dc, cw, page, ox, oy);
           break;
         default:
+          if (IsNavigationKind(cw->m_nContentKind)) DrawNavigationStatic(live, dc, cw, page, ox, oy);
           // Kinds without a window class yet draw nothing.
           break;
       }

@@ -115,6 +115,22 @@ void DrawTextBlockFrame(DC& dc, const RECT& all, int outline, COLORREF outlineCo
   dc.FillSolidRect(RECT{in.right - border, in.top, in.right, in.bottom}, c);
 }
 
+std::u16string TextForControl(std::u16string_view s) {
+  std::u16string out;
+  size_t pairs = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n') {
+      out += kTerLineBreak;
+      ++i;
+      ++pairs;
+    } else {
+      out += s[i];
+    }
+  }
+  out.append(pairs, u' ');
+  return out;
+}
+
 void DrawTextBlockBackground(DC& dc, const RECT& all, const TextBlockLook& look, DC* under, POINT underAt) {
   if (look.showUnder && under) dc.BitBlt(all.left, all.top, all.Width(), all.Height(), under, underAt.x, underAt.y, SRCCOPY);
   if (look.background != kNoColor) dc.FillSolidRect(all, dc.GetNearestColor(look.background));
@@ -182,11 +198,7 @@ void RenderTextObject(DC& dc, CObjText* text, CPlate* page, int x, int y, HWND c
   TerSetScroll(control, (text->m_nTextFlags & TEXTFLAG_VERTICALSCROLL) ? 1 : 0);
   if (!CObjText::IsRtfText(chosen.data(), int(chosen.size()))) {
     SetTerBuffer(control, stored.data(), int(stored.size()));
-    if (chosen != stored) {
-      if (ui::Window* w = ui::Window::FromHandle(control)) w->SendMessage(EM_SETSEL, 0, LPARAM(-1));
-      TerReplaceSelU(control, Utf8ToUtf16(chosen).c_str());
-      DeselectTerText(control, 1);
-    }
+    if (chosen != stored) TerReplaceAllU(control, TextForControl(Utf8ToUtf16(chosen)).c_str());
   } else {
     SetTerBuffer(control, chosen.data(), int(chosen.size()));
   }

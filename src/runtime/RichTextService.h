@@ -34,6 +34,10 @@ void DrawFrameBevel(DC& dc, const RECT& rect, int width, int red, int green, int
 void DrawTextBlockFrame(DC& dc, const RECT& all, int outline, COLORREF outlineColour, int border,
                         COLORREF borderColour, uint32_t borderKind);
 
+// Plain text as a text block's control takes it: each CR LF becomes a line
+// break, and one space per break at the end keeps the length.
+std::u16string TextForControl(std::u16string_view text);
+
 // A text block's picture without its text, `all` being the whole block: what
 // lies under it (`under` at `underAt`, when it has no background colour or
 // wraps), its background colour, then its frame (as DrawTextBlockFrame).

@@ -15,6 +15,15 @@ constexpr UINT kStepMs = 10;
 
 // Whether a title id can be a timer id without meeting the runtime's own.
 inline bool IsTitleTimerId(int32_t id) { return id != 0 && (id < 0x7FFFFF00 && id > -0x7FFFFF00); }
+
 constexpr UINT kTimerMenuCloseChild = 0x7FFFFF20u;  // menu window and pop-ups: close the open pop-up
 constexpr UINT kTimerMenuClosePopup = 0x7FFFFF21u;  // pop-up: close itself and those above
 constexpr UINT kMenuCloseMs = 1000;
+constexpr UINT kTimerTestTimerTick = 0x7FFFFF30u;  // test timer: one second
+constexpr UINT kTimerProgressStep = 0x7FFFFF31u;   // timer progress bar: half its tick time
+
+// Media windows: the player poll and the Flash-based player's play and mute
+// retries.
+constexpr UINT kTimerMediaPoll = 0x7FFFFF40u;
+constexpr UINT kTimerFlashPlayRetry = 0x7FFFFF41u;
+constexpr UINT kTimerFlashMuteRetry = 0x7FFFFF42u;

@@ -100,7 +100,10 @@ LRESULT CWndFormEntry::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_FORM_KILLFOCUS:
       // Leaving the field of a question: the answer stands as typed.
-      if (CObjQuestion* question = FieldQuestion(object_)) question->AccumulateTime();
+      if (CObjQuestion* question = FieldQuestion(object_)) {
+        question->AccumulateTime();
+        if (page_) page_->QuestionAnswerChanged(question);
+      }
       return 0;
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC: {

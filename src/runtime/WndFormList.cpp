@@ -190,6 +190,7 @@ void CWndFormList::ListChanged() {
   if (CObjQuestion* question = FieldQuestion(field)) {
     if (question->m_pAnswerVar) question->m_pAnswerVar->SetValue(now);
     question->AccumulateTime();
+    if (page_) page_->QuestionAnswerChanged(question);
   } else {
     if (field->m_pVariable) {
       old = field->m_pVariable->GetValue();
@@ -215,6 +216,7 @@ void CWndFormList::DropChanged() {
     QuestionListPick pick{cur >= 0, chosen, nullptr, field};
     question->AnswerFromDropLists(pick, {});
     question->AccumulateTime();
+    if (page_) page_->QuestionAnswerChanged(question);
   } else if (question->m_nQuestionType == QTYPE_ORDINAL) {
     const int32_t rank = question->GetChoiceRankByObject(field);
     if (rank >= 1) old = WString::Format(u"%d", rank);
@@ -252,6 +254,7 @@ void CWndFormList::DropChanged() {
     if (complete) {
       question->AnswerFromDropLists(QuestionListPick{}, table);
       question->AccumulateTime();
+      if (page_) page_->QuestionAnswerChanged(question);
     }
   }
   if (old.view() != now.view()) {

@@ -153,6 +153,7 @@ void CWndFormRadio::Clicked() {
       uncheckOthers(question);
       question->AnswerWithChoice(field, nullptr);
       question->AccumulateTime();
+      if (page_) page_->QuestionAnswerChanged(question);
     }
   } else {
     const int now = checked_ ? 0 : 1;
@@ -167,6 +168,7 @@ void CWndFormRadio::Clicked() {
       }
       question->AnswerWithChoice(field, &checkedBoxes);
       question->AccumulateTime();
+      if (page_) page_->QuestionAnswerChanged(question);
     }
   }
   (void)parent;

@@ -46,7 +46,7 @@ int CWndImage::CreateForObject(CWndPage* page, CCWObject* object) {
   }
   if (!CreateObjectWnd(page, object)) return 0;
   UpdateBackground();
-  PlaceOnDropZone();
+  if (page_) page_->PlaceOnDropZone(this);
   return 1;
 }
 
@@ -59,25 +59,6 @@ CObjQuestion* DragDropQuestionOf(CCWObject* object) {
 }
 
 }  // namespace
-
-void CWndImage::PlaceOnDropZone() {
-  CObjQuestion* q = DragDropQuestionOf(object_);
-  CQuestionChoice* choice = q ? q->FindChoiceByObject(object_) : nullptr;
-  auto* image = q && IsRealPointer(q->m_pImage) ? dynamic_cast<CCWObject*>(q->m_pImage) : nullptr;
-  if (!choice || !choice->m_pDroppedZone || !image || !page_) return;
-  // A drag item already dropped shows centred on its zone (zones lie on the
-  // question's image).
-  CPlate* plate = page_->GetPage();
-  const RECT z = choice->m_pDroppedZone->m_rect;
-  const int64_t cx = int64_t(image->GetLeft(plate)) + (int64_t(z.left) + z.right) / 2;
-  const int64_t cy = int64_t(image->GetTop(plate)) + (int64_t(z.top) + z.bottom) / 2;
-  const RECT r = GetRectInParent();
-  const int64_t x = cx - (int64_t(r.right) - r.left) / 2, y = cy - (int64_t(r.bottom) - r.top) / 2;
-  if (x < INT_MIN / 2 || x > INT_MAX / 2 || y < INT_MIN / 2 || y > INT_MAX / 2) return;
-  SetWindowPos(HWND_TOP, int(x), int(y), 0, 0,
-               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | (GetVisibleFlag() ? SWP_SHOWWINDOW : 0));
-  UpdateWindow();
-}
 
 void CWndImage::DrawDropZones(DC* dc, int x, int y) {
   CObjQuestion* q = DragDropQuestionOf(object_);
@@ -207,4 +188,24 @@ void CWndImage::DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* pl
     return;
   }
   DrawResourcePictureInto(object->m_pRes, dc, x, y, object->GetWidth(), object->GetHeight());
+}
+
+void CWndImage::OnLButtonDown(UINT flags, POINT point) {
+  if (page_ && page_->ClickQuestionItem(this, point)) return;
+  CWndObject::OnLButtonDown(flags, point);
+}
+
+void CWndImage::OnLButtonUp(UINT flags, POINT point) {
+  if (page_ && page_->DropQuestionItem(this, point)) return;
+  CWndObject::OnLButtonUp(flags, point);
+}
+
+void CWndImage::OnMouseMove(UINT flags, POINT point) {
+  if (page_ && page_->IsDraggingItem() && page_->DragQuestionItem(this, point)) return;
+  CWndObject::OnMouseMove(flags, point);
+}
+
+BOOL CWndImage::OnSetCursor(ui::Window* window, UINT hitTest, UINT message) {
+  if (page_ && hitTest == HTCLIENT && page_->SetQuestionItemCursor(this)) return TRUE;
+  return CWndObject::OnSetCursor(window, hitTest, message);
 }

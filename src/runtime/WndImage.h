@@ -29,13 +29,15 @@ class CWndImage : public CWndObject {
 
   void OnPaint() override;
   void OnMove(int x, int y) override;
+  // A choice of a question hands its mouse input to the page window.
+  void OnLButtonDown(UINT flags, POINT point) override;
+  void OnLButtonUp(UINT flags, POINT point) override;
+  void OnMouseMove(UINT flags, POINT point) override;
+  BOOL OnSetCursor(ui::Window* window, UINT hitTest, UINT message) override;
 
   CBmp& Picture() { return picture_; }
 
  private:
-  // A drag item of a drag-and-drop question already dropped into a zone is
-  // moved onto it.
-  void PlaceOnDropZone();
   // The question image of a drag-and-drop question outlines its zones.
   void DrawDropZones(DC* dc, int x, int y);
 

@@ -171,11 +171,26 @@ void CWndObject::PostAction(CAction* action) {
 }
 
 void CWndObject::FireEvent(int trigger, UINT status, CBaseObject* source) {
-  (void)status;
   CBaseObject* owner = source ? source : object_;
   if (!owner) return;
-  // Object transitions are not played here: a show or hide fires its
-  // actions at once.
+  // A show or hide with a transition asks the page window to run it, at
+  // once or after the side's delay; the trigger's actions run at its end.
+  if (!source && object_ && page_) {
+    const bool show = trigger == TRIGGER_SHOW && object_->GetTransitionType(true) != 0 && IsShowTransitionActive();
+    const bool hide = trigger == TRIGGER_HIDE && status != kShowStatusHidden &&
+                      object_->GetTransitionType(false) != 0 && !IsHideTransitionActive();
+    if (show || hide) {
+      if (show ? KillTimer(kTimerDelayedHide) : KillTimer(kTimerDelayedShow)) {
+        if (show) state_ |= OBJSTATE_SHOWN;
+        else state_ &= ~OBJSTATE_SHOWN;
+        return;
+      }
+      const int delay = object_->GetTransitionDelay(show);
+      if (delay > 0) SetTimer(show ? kTimerDelayedShow : kTimerDelayedHide, UINT(std::min(delay, 1000000)) * 100);
+      else PostTransitionRequest(show);
+      return;
+    }
+  }
   for (CBaseObject* child : owner->GetChildren()) {
     auto* action = dynamic_cast<CAction*>(child);
     if (!action || child->GetType() != TAG_ACTN || action->m_nTrigger != trigger) continue;
@@ -204,13 +219,18 @@ int CWndObject::Show() {
   for (CWndObject* child : std::vector<CWndObject*>(children_))
     if (child->GetVisibleFlag()) child->Show();
   state_ |= OBJSTATE_SHOWN;
+  const bool transition = object_ && object_->GetTransitionType(true) != 0;
   if (page_ && object_) {
     const RECT r = ObjectRect();
     CBaseObject* p = object_->GetParent();
-    if (!(p && p->GetType() == TAG_OQST) && !IsNested())
+    if (!transition && !(p && p->GetType() == TAG_OQST) && !IsNested())
       SetWindowPos(HWND_TOP, r.left, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  ShowWindow(SW_SHOW);
+  // An in transition starts from its start place; a reveal draws the object
+  // first and shows the window at its end.
+  if (transition && page_ && runningType_ == 0) PrepareTransition(true);
+  const bool reveal = (runningType_ >= 1 && runningType_ <= 23) || runningType_ == 34 || runningType_ == 35;
+  if (!(transition && reveal && runningSide_ == 1)) ShowWindow(SW_SHOW);
   OnShowWindow(TRUE, kShowStatusShown);
   if (page_ && IsWindow()) {
     RECT r = GetRectInParent();
@@ -222,9 +242,28 @@ int CWndObject::Show() {
 int CWndObject::Hide() {
   if (state_ & OBJSTATE_SHOWN) {
     state_ &= ~OBJSTATE_SHOWN;
+    // An out transition hides the window at its end.
+    if (object_ && object_->GetTransitionType(false) != 0 && page_) {
+      OnShowWindow(FALSE, kShowStatusHideWithTransition);
+      return 1;
+    }
+    const bool showing = runningType_ != 0 && runningSide_ == 1;
+    // A delayed show still waiting would bring the hidden object back.
+    KillTimer(kTimerDelayedShow);
     for (CWndObject* child : std::vector<CWndObject*>(children_)) child->Hide();
     ShowWindow(SW_HIDE);
     OnShowWindow(FALSE, kShowStatusHidden);
+    if (showing) {
+      // The show ends here, and the page steps it no more (its show actions
+      // do not run for a hidden window).
+      transCurrent_ = ObjectRect();
+      transStep_ = transSteps_;
+      runningType_ = 0;
+      transPicture_.Free(0);
+      fadePicture_.reset();
+      excluded_ = 0;
+      if (page_) page_->ForgetAnimation(this);
+    }
     if (page_ && IsWindow()) {
       RECT r = GetRectInParent();
       page_->RedrawPage(&r);
@@ -436,13 +475,39 @@ void CWndObject::OnShowWindow(BOOL show, UINT status) {
   } else if ((triggerMask_ & (1u << TRIGGER_SHOW)) && status == kShowStatusShown) {
     FireEvent(TRIGGER_SHOW);
   }
+  // Hidden at the end of anything: an in transition starts again from its
+  // start place at the next show.
+  if (!show && status == kShowStatusHidden && object_ && page_ && object_->GetTransitionType(true) != 0 &&
+      runningType_ == 0) {
+    if (object_->GetTransitionType(false) != 0) {
+      PrepareTransition(true);
+      runningType_ = 0;
+      transPicture_.Free(0);
+      fadePicture_.reset();
+    }
+  }
+}
+
+void CWndObject::PostTransitionRequest(bool show) {
+  if (!page_ || !page_->GetMainView() || !object_) return;
+  auto record = std::make_unique<RunActionRecord>();
+  record->thenItem = std::make_unique<CActionItem>();
+  record->thenItem->m_nKind = show ? ACTION_SHOWNOW : ACTION_HIDENOW;
+  record->thenItem->m_nTarget = TARGET_OBJECT;
+  record->thenItem->m_nTargetObjectId = object_->GetId();
+  record->thenItem->m_pTargetObject = object_;
+  record->source = object_;
+  if (page_->GetMainView()->PostMessage(WM_RUNACTION, RunActionRecordParam(record.get()),
+                                        LPARAM(reinterpret_cast<intptr_t>(page_))))
+    record.release();
 }
 
 void CWndObject::OnTimer(UINT id) {
   if (id == kTimerDelayedShow || id == kTimerDelayedHide) {
     KillTimer(id);
-    if (id == kTimerDelayedShow) Show();
-    else Hide();
+    // Only while the object still is to be shown (or hidden).
+    const bool show = id == kTimerDelayedShow;
+    if (show == ((state_ & OBJSTATE_SHOWN) != 0)) PostTransitionRequest(show);
     return;
   }
   if (!object_) return;

@@ -6,9 +6,11 @@
 // executor and the page window drive every kind of object window.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "media/Bmp.h"
+#include "model/Transition.h"
 #include "platform/ui/Window.h"
 
 class CAction;
@@ -105,9 +107,21 @@ class CWndObject : public ui::Window {
   bool IsExcludedFromPagePicture() const { return excluded_ != 0; }
   void SetExcludedFromPagePicture(bool excluded) { excluded_ = excluded ? 1 : 0; }
   void SetDrawable(bool drawable) { state_ = drawable ? (state_ | OBJSTATE_DRAWABLE) : (state_ & ~OBJSTATE_DRAWABLE); }
-  bool IsShowTransitionActive() const { return false; }
-  bool IsHideTransitionActive() const { return false; }
-  bool IsFloating() const { return false; }
+  // ---- Transitions and move and size animations (WndObjectTransitions.cpp) ----
+  // The transition type of the object (or its enclosing group) for a side,
+  // random types resolved.
+  int ChooseTransitionType(bool show);
+  void PrepareTransition(bool show);
+  // One step (or with `finish` the end); 1 while running, 0 once ended.
+  int StepTransition(bool show, bool finish);
+  int StartMove(int x, int y, int speed, int effect);
+  int StepMove(bool finish);
+  int StartResize(int width, int height, int speed, int effect);
+  int StepResize(bool finish);
+  int GetRunningTransition() const { return runningType_; }
+  bool IsShowTransitionActive() const;
+  bool IsHideTransitionActive() const;
+  bool IsFloating() const { return runningType_ >= 36 && runningType_ <= 39; }
   // The object's rectangle on the current page (the run-time placement after
   // a move).
   RECT ObjectRect() const;
@@ -131,6 +145,9 @@ class CWndObject : public ui::Window {
   void OnDestroy() override;
 
  protected:
+  // Asks the page window, through the main view, to run the show or hide
+  // transition.
+  void PostTransitionRequest(bool show);
   // Posts one record for an action (copies of its items).
   void PostAction(CAction* action);
   // The base click rules, also run for a parent on behalf of a child.
@@ -155,6 +172,33 @@ class CWndObject : public ui::Window {
   POINT savedPosition_{-1, -1};
   SIZE savedSize_{-1, -1};
   CBmp background_;
+
+  // Transition and animation state: start, current and target rectangles
+  // (page coordinates), the type being run (31 for a move or resize), steps
+  // done and to do, speed and easing of a move, the start-to-end distance,
+  // the picture a reveal uncovers (or a float composes) and the second
+  // picture of a fade.
+  RECT transStart_{};
+  RECT transCurrent_{};
+  RECT transTarget_{};
+  int runningType_ = 0;
+  int runningSide_ = 0;  // 1 show, 0 hide
+  int transStep_ = 0;
+  int transSteps_ = 0;
+  int moveSpeed_ = 7;
+  int moveEffect_ = 0;
+  int distX_ = 0;
+  int distY_ = 0;
+  CBmp transPicture_;
+  std::unique_ptr<CBmp> fadePicture_;
+  CTransition transState_;
+
+ private:
+  // Ends a show or hide transition: the window shown or hidden, pictures
+  // freed, the trigger fired.
+  void EndTransition(bool show, const RECT& dirty);
+  // The object and its nested children drawn into `dc` at (0, 0).
+  void DrawWithChildren(DC* dc);
 };
 
 // Draws a black-framed white rectangle of the object's size at its place

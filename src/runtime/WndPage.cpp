@@ -20,16 +20,25 @@
 #include "platform/sys/StringTable.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/Input.h"
+#include "platform/ui/Splitter.h"
 #include "model/TransitionDraw.h"
 #include "runtime/PageRenderer.h"
 #include "runtime/ResourcePicture.h"
 #include "runtime/RuntimeTimers.h"
 #include "runtime/FormWindows.h"
 #include "runtime/WndButton.h"
+#include "runtime/WndDocument.h"
+#include "runtime/WndEquation.h"
 #include "runtime/WndMenu.h"
 #include "runtime/WndImage.h"
 #include "runtime/WndObject.h"
+#include "runtime/WndTOC.h"
+#include "media/MciPlayers.h"
+#include "media/ShockwaveFlash.h"
+#include "runtime/WndAnimImage.h"
+#include "runtime/WndAudio.h"
 #include "runtime/WndText.h"
+#include "runtime/WndVideo.h"
 #include "actions/Test.h"
 #include "actions/TestSection.h"
 #include "media/BmpScale.h"
@@ -37,7 +46,9 @@
 #include "objects/MediaFileRules.h"
 #include "objects/QuestionObject.h"
 #include "runtime/FlashSupport.h"
+#include "runtime/NavigationWindows.h"
 #include "runtime/PageHost.h"
+#include "platform/text/Clock.h"
 
 namespace {
 
@@ -66,19 +77,19 @@ CWndPage::~CWndPage() {
   if (textControl_) CloseTer(textControl_);
 }
 
-int CWndPage::CreatePageWindow(ui::Window* view, CPlate* page) {
+int CWndPage::CreatePageWindow(ui::Window* view, CPlate* page, ui::Window* pane) {
   view_ = view;
   page_ = page;
   ComputePageSize();
   RECT client{};
-  if (view) view->GetClientRect(&client);
+  if (view && !pane) view->GetClientRect(&client);
   offsetX_ = client.Width() > width_ ? (client.Width() - width_) / 2 : 0;
   offsetY_ = client.Height() > height_ ? (client.Height() - height_) / 2 : 0;
   DWORD style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
   if (width_ > 0 && height_ > 0) style |= WS_VISIBLE;
   const WString className = CAppCommon::Instance() ? CAppCommon::Instance()->m_strObjectWndClass : WString();
   if (!view || !CreateEx(0, className, WString(), style, RECT{offsetX_, offsetY_, offsetX_ + width_, offsetY_ + height_},
-                         view, 0)) {
+                         pane ? pane : view, 0)) {
     host::MessageBox(nullptr, LoadResString(32324), LoadResString(57344), MB_OK);
     return 0;
   }
@@ -117,15 +128,28 @@ int CWndPage::SetRedrawEnabled(int enabled) {
 // ---- Loading ----
 
 void CWndPage::DeleteObjectWindows() {
+  showing_.clear();
+  hiding_.clear();
+  moving_.clear();
+  sizing_.clear();
   std::vector<CWndObject*> windows;
   windows.swap(windows_);
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) delete *it;
 }
 
 void CWndPage::SetPage(CPlate* page, bool force, bool skipChecks) {
+  // A change waiting for the old page's exit work: its end (or a forced
+  // load) goes on, any other request only changes the target.
+  if (changePending_) {
+    if (page != pendingTarget_ && !force) {
+      pendingTarget_ = page;
+      return;
+    }
+    changePending_ = 0;
+  }
   // Same page: nothing is rebuilt; the view goes back to the top left.
   if (page && page == page_ && picture_.m_cx > 0 && !force) {
-    if (IPageHost* host = GetHost(); host && !host->IsFrameSet()) {
+    if (IPageHost* host = GetHost(); host && !frame_ && !host->IsFrameSet()) {
       const POINT at = host->GetScrollPosition();
       if (at.x != 0 || at.y != 0) host->ScrollToPosition(POINT{0, 0});
     }
@@ -133,10 +157,34 @@ void CWndPage::SetPage(CPlate* page, bool force, bool skipChecks) {
   }
   if (!skipChecks && (StopsAtLeavingTest(page) || StopsAtMissingAnswers(page))) return;
 
-  // Leaving: the hide actions of the page shown.
+  ReleaseItemCapture();
+  // Leaving: the answers of the page's questions are stored; their feedback
+  // runs before the page changes.
+  if (page_ && page != page_ && !skipChecks && !questions_.empty()) {
+    const int before = feedbackPosted_;
+    for (CObjQuestion* q : std::vector<CObjQuestion*>(questions_)) StoreQuestionAnswer(q);
+    if (page_ && feedbackPosted_ != before) {
+      changePending_ = 1;
+      pendingTarget_ = page;
+    }
+  }
+  // The hide actions of the page shown and the out transitions of its
+  // objects; the change waits for those that take time.
   if (page_ && (triggerMask_ & 0x100)) {
     triggerMask_ = 0;
     RunPageActions(TRIGGER_HIDE, -1, 0);
+    if (pendingExitTimers_ > 0 || !hiding_.empty()) {
+      changePending_ = 1;
+      pendingTarget_ = page;
+    }
+  }
+  if (changePending_) {
+    // Show transitions still running end at once.
+    for (CWndObject* w : std::vector<CWndObject*>(showing_)) w->StepTransition(true, true);
+    showing_.clear();
+    for (CWndObject* w : windows_) w->EnableWindow(FALSE);
+    if (pendingExitTimers_ == 0 && hiding_.empty()) PostPageChange();
+    return;
   }
 
   // A page transition under way: another page ends it at once.
@@ -150,6 +198,8 @@ void CWndPage::SetPage(CPlate* page, bool force, bool skipChecks) {
   }
 
   // Reset.
+  ++loads_;
+  pendingExitTimers_ = 0;
   actions_.clear();
   questions_.clear();
   triggerMask_ = 0;
@@ -180,7 +230,7 @@ void CWndPage::SetPage(CPlate* page, bool force, bool skipChecks) {
       view_->GetClientRect(&client);
       SetHostScroll(client.Width(), client.Height(), true);
     }
-    SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | (frame_ ? SWP_NOMOVE : 0));
     ShowWindow(SW_HIDE);
     PlayBackgroundSound(nullptr);
     // No page: the title may be closing, and its pictures go with it.
@@ -199,15 +249,17 @@ void CWndPage::SetPage(CPlate* page, bool force, bool skipChecks) {
     if (width_ > 0 && height_ > 0) return;
   }
 
-  if (view_ && !(GetHost() && GetHost()->IsFrameSet())) {
+  if (view_ && !frame_ && !(GetHost() && GetHost()->IsFrameSet())) {
     SetHostScroll(width_, height_, true);
     RECT client;
     view_->GetClientRect(&client);
     offsetX_ = client.Width() > width_ ? (client.Width() - width_) / 2 : 0;
     offsetY_ = client.Height() > height_ ? (client.Height() - height_) / 2 : 0;
   }
-  const POINT scroll = GetHost() ? GetHost()->GetScrollPosition() : POINT{0, 0};
-  SetWindowPos(HWND_TOP, offsetX_ - scroll.x, offsetY_ - scroll.y, width_, height_, SWP_NOZORDER | SWP_NOACTIVATE);
+  // In a frame the splitter places the window and the frame set scrolls.
+  const POINT scroll = GetHost() && !frame_ ? GetHost()->GetScrollPosition() : POINT{0, 0};
+  SetWindowPos(HWND_TOP, offsetX_ - scroll.x, offsetY_ - scroll.y, width_, height_,
+               SWP_NOZORDER | SWP_NOACTIVATE | (frame_ ? SWP_NOMOVE : 0));
   ShowWindow(SW_SHOW);
 
   // Background colour and picture (scaled to the zoom when it can be).
@@ -237,8 +289,11 @@ void CWndPage::SetPage(CPlate* page, bool force, bool skipChecks) {
   redrawEnabled_ = 1;
   RedrawPage(nullptr);
 
-  // Page actions.
-  SetFocus();
+  // Page actions. A page shown in one frame leaves the focus where it is in
+  // another (a table of contents the learner is using).
+  ui::Window* focus = ui::GetFocus();
+  if (!(frame_ && focus && view_ && view_->IsChild(focus) && !dynamic_cast<CWndPage*>(focus) && !IsChild(focus)))
+    SetFocus();
   CollectPageActions(page, 0);
   actions_.erase(std::remove_if(actions_.begin(), actions_.end(),
                                 [&](CAction* a) {
@@ -255,10 +310,25 @@ void CWndPage::SetPage(CPlate* page, bool force, bool skipChecks) {
 
   if (view_) {
     if (ui::Window* frame = view_->GetParent()) frame->SendMessage(WM_PAGE_LOADED, 0, 0);
-    view_->PostMessage(WM_PAGE_SHOWN, WPARAM(reinterpret_cast<uintptr_t>(page)), 0);
+    view_->PostMessage(WM_PAGE_SHOWN, WPARAM(reinterpret_cast<uintptr_t>(page)),
+                       LPARAM(reinterpret_cast<intptr_t>(frame_)));
   }
   TabToNextFormElement(nullptr, false);
+  PrepareQuestions();
   Invalidate(FALSE);
+}
+
+void CWndPage::PostPageChange() {
+  if (!view_) return;
+  auto record = std::make_unique<RunActionRecord>();
+  if (!pendingTarget_) {
+    // Leaving to no page ends the run once the exit work is done.
+    record->thenItem = std::make_unique<CActionItem>();
+    record->thenItem->m_nKind = ACTION_EXIT;
+    record->thenItem->m_nItemFlags |= 0x8;
+  }
+  if (view_->PostMessage(WM_RUNACTION, RunActionRecordParam(record.get()), LPARAM(reinterpret_cast<intptr_t>(this))))
+    record.release();
 }
 
 IPageHost* CWndPage::GetHost() const { return dynamic_cast<IPageHost*>(view_); }
@@ -271,7 +341,7 @@ int CWndPage::GetZoomPercent() const {
 
 void CWndPage::SetHostScroll(int cx, int cy, bool toOrigin) {
   IPageHost* host = GetHost();
-  if (!host || host->IsFrameSet()) return;
+  if (!host || frame_ || host->IsFrameSet()) return;
   host->SetScrollSizes(cx, cy);
   if (toOrigin) {
     const POINT at = host->GetScrollPosition();
@@ -280,7 +350,7 @@ void CWndPage::SetHostScroll(int cx, int cy, bool toOrigin) {
 }
 
 void CWndPage::CenterInView(int clientWidth, int clientHeight) {
-  if (GetHost() && GetHost()->IsFrameSet()) return;
+  if (frame_ || (GetHost() && GetHost()->IsFrameSet())) return;
   if (!page_) {
     SetHostScroll(clientWidth, clientHeight, false);
     return;
@@ -384,95 +454,6 @@ void CWndPage::RegisterQuestions(CBaseObject* object, int depth) {
 
 // ---- Background sound ----
 
-void CWndPage::PlayBackgroundSound(CPlate* page) {
-  CRes* res = page ? page->GetBackgroundSound() : nullptr;
-  if (!IsValidResource(res)) {
-    soundRes_ = nullptr;
-    return;
-  }
-  if (res == soundRes_) return;  // the same sound keeps playing
-  soundRes_ = res;
-  // Neither the Flash-based player nor a system sound player exists here:
-  // a sound for the Flash-based player reports Flash as missing (once per
-  // run), any other sound is left silent. The page shows without sound.
-  if (IsFlashPlayableFile(std::u16string_view(res->m_strFullPath.c_str()), res)) ReportFlashMissing();
-}
-
-namespace {
-
-class SnapshotPicture : public ITransitionPicture {
- public:
-  explicit SnapshotPicture(const CBmp& bmp) : bmp_(bmp) {}
-  int GetWidth() const override { return bmp_.m_cx; }
-  int GetHeight() const override { return bmp_.m_cy; }
-  const DC* GetPictureDC() const override { return bmp_.m_pDC.get(); }
-
- private:
-  const CBmp& bmp_;
-};
-
-constexpr int kTransitionRandom = 32;
-
-}  // namespace
-
-bool CWndPage::StartPageTransition(CPlate* page) {
-  const int type = page->GetTransitionInType();
-  if (type == 0 || picture_.m_cx <= 0 || !IsWindow()) return false;
-  int32_t w = 0, h = 0;
-  page->GetPageSize(&w, &h);
-  if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return false;
-  snapshot_.Free(0);
-  if (!snapshot_.Create(w, h) || !snapshot_.m_pDC) {
-    // Without a picture for it the page loads without a transition.
-    snapshot_.Free(0);
-    return false;
-  }
-  transType_ = type == kTransitionRandom ? random_.Next() % 23 + 1 : type;
-  const int speed = std::clamp(page->GetTransitionInSpeed(), 1, 10);
-  transStep_ = 0;
-  transSteps_ = (11 - speed) * 50;
-  transState_ = CTransition();
-  pendingTarget_ = page;
-  // The old page stays on screen as the window shows it, without its
-  // windows and timed actions; the new one is drawn at rest into the
-  // snapshot.
-  DeleteObjectWindows();
-  for (UINT id : timerIds_) KillTimer(id);
-  timerIds_.clear();
-  actions_.clear();
-  triggerMask_ = 0;
-  RenderPageToDC(snapshot_.m_pDC.get(), this, page, w, h, 0, 0, true, false);
-  if (w != width_ || h != height_) {
-    width_ = w;
-    height_ = h;
-    picture_.Free(0);
-    SetWindowPos(HWND_TOP, offsetX_, offsetY_, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
-  }
-  SetTimer(kTimerPageStep, kStepMs);
-  return true;
-}
-
-void CWndPage::StepPageTransition() {
-  if (transType_ == 0 || snapshot_.m_cx <= 0) return;
-  if (transStep_ <= transSteps_) ++transStep_;
-  if (transStep_ <= transSteps_) {
-    if (auto dc = GetDC()) {
-      DrawTransitionFrame(transState_, *dc, 0, 0, SnapshotPicture(snapshot_), nullptr, transType_, transStep_,
-                          transSteps_);
-      ReleaseDC(std::move(dc));
-    }
-    return;
-  }
-  KillTimer(kTimerPageStep);
-  CPlate* target = pendingTarget_;
-  transType_ = 0;
-  pendingTarget_ = nullptr;
-  snapshot_.Free(0);
-  finishingTransition_ = true;
-  SetPage(target, true, true);
-  finishingTransition_ = false;
-}
-
 void CWndPage::ComposeBackground(DC* dc) {
   if (!page_ || !dc) return;
   const COLORREF colour = page_->GetBackColor();
@@ -493,6 +474,17 @@ void CWndPage::TileBackground(CBmp& picture, DC* dc, int width, int height, bool
       else picture.Draw(dc, x, y);
     }
 }
+
+namespace {
+
+template <class W>
+std::unique_ptr<CWndObject> MakeWindow(CWndPage* page, CCWObject* object, int& ok) {
+  auto w = std::make_unique<W>();
+  ok = w->CreateForObject(page, object);
+  return w;
+}
+
+}  // namespace
 
 CWndObject* CWndPage::CreateObjectWindow(CCWObject* object) {
   std::unique_ptr<CWndObject> window;
@@ -525,12 +517,46 @@ CWndObject* CWndPage::CreateObjectWindow(CCWObject* object) {
       window = std::move(w);
       break;
     }
+    case CONTENT_DOCUMENT:
+      window = MakeWindow<CWndDocument>(this, object, ok);
+      break;
+    case CONTENT_REFERENCELIST:
+      window = MakeWindow<CWndReferenceList>(this, object, ok);
+      break;
+    case CONTENT_EQUATION:
+      window = MakeWindow<CWndEquation>(this, object, ok);
+      break;
+    case CONTENT_OTHER:
+      window = MakeWindow<CWndOther>(this, object, ok);
+      break;
+    case CONTENT_ANIMIMAGE: {
+      auto w = std::make_unique<CWndAnimImage>();
+      ok = w->CreateForObject(this, object);
+      window = std::move(w);
+      break;
+    }
+    case CONTENT_AUDIO: {
+      auto w = std::make_unique<CWndAudio>();
+      ok = w->CreateForObject(this, object);
+      window = std::move(w);
+      break;
+    }
+    case CONTENT_VIDEO: {
+      auto w = std::make_unique<CWndVideo>();
+      ok = w->CreateVideoWindow(this, object);
+      window = std::move(w);
+      break;
+    }
     case CONTENT_FORMBASE:
     case CONTENT_MENU:
       window = CreateFormOrMenuWindow(this, object);
       ok = window ? 1 : 0;
       break;
     default:
+      if (IsNavigationKind(object->m_nContentKind)) {
+        window = CreateNavigationWindow(this, object);
+        ok = window != nullptr;
+      }
       // Kinds without a window class yet show nothing.
       break;
   }
@@ -544,6 +570,7 @@ CWndObject* CWndPage::CreateObjectWindow(CCWObject* object) {
   if (parent && parent->GetType() == TAG_CWOB) draw = false;
   if (object->GetTransitionType(true) != 0) draw = false;
   if (object->m_nContentKind == CONTENT_AUDIO && !object->HasDisplayArea()) draw = false;
+  if (object->m_nContentKind == CONTENT_OTHER) draw = object->HasDisplayArea() && !(parent && parent->GetType() == TAG_CWOB);
   if (draw && picture_.m_pDC && RectMeets(w->GetRectInParent(), picture_.m_cx, picture_.m_cy))
     w->Draw(picture_.m_pDC.get(), object->GetLeft(page_), object->GetTop(page_), 0);
   return w;
@@ -675,9 +702,12 @@ void CWndPage::RedrawPage(const RECT* clip) {
   g_recomposing = true;
   DC* dc = picture_.m_pDC.get();
   ComposeBackground(dc);
+  DrawQuestionMarks(dc);
   for (ui::Window* child : std::vector<ui::Window*>(GetChildren())) {
     auto* w = dynamic_cast<CWndObject*>(child);
-    if (!w || w->IsExcludedFromPagePicture()) continue;
+    if (!w || w->IsExcludedFromPagePicture() || w->IsShowTransitionActive() || w->IsHideTransitionActive()) continue;
+    // An object that comes with a transition is in the picture once shown.
+    if (!(w->GetState() & OBJSTATE_SHOWN) && w->GetObject() && w->GetObject()->GetTransitionType(true) != 0) continue;
     const RECT r = w->GetRectInParent();
     if (clip) {
       RECT meet;
@@ -793,6 +823,7 @@ void CWndPage::PostRecord(CAction* action) {
 
 int CWndPage::RunPageActions(int trigger, int key, uint32_t modifiers) {
   int matched = 0;
+  if (trigger == TRIGGER_HIDE) pendingExitTimers_ = 0;
   for (CAction* action : std::vector<CAction*>(actions_)) {
     const int t = action->m_nTrigger;
     if (t == TRIGGER_HIDE) {
@@ -804,7 +835,10 @@ int CWndPage::RunPageActions(int trigger, int key, uint32_t modifiers) {
     if (t == TRIGGER_KEYSTROKE && (action->m_nKey != key || action->m_nModifiers != modifiers)) continue;
     matched = 1;
     if (action->m_nDelay != 0 && t != TRIGGER_TIMER) {
-      if (IsTitleTimerId(action->GetId())) ArmTimer(UINT(action->GetId()), UINT(std::max(action->m_nDelay, 0)));
+      if (IsTitleTimerId(action->GetId())) {
+        ArmTimer(UINT(action->GetId()), UINT(std::max(action->m_nDelay, 0)));
+        if (t == TRIGGER_HIDE) ++pendingExitTimers_;
+      }
       continue;
     }
     if (t == TRIGGER_SHOW && action->m_thenItem.m_nKind == ACTION_RUNGROUP) {
@@ -836,6 +870,7 @@ int CWndPage::RunPageActions(int trigger, int key, uint32_t modifiers) {
     if (action->m_thenItem.m_conditions.Evaluate(page_) || action->m_thenItem.m_conditions.EvaluateStatusOnly(page_))
       PostRecord(action);
   }
+  if (trigger == TRIGGER_HIDE && key == -1 && page_ && StartPageExitTransitions(page_, 0)) matched = 1;
   return matched;
 }
 
@@ -854,12 +889,13 @@ void CWndPage::ArmTimerActions() {
 
 void CWndPage::OnTimer(UINT id) {
   if (id == kTimerPageStep) {
-    if (transType_ != 0) StepPageTransition();
-    else KillTimer(id);
+    OnStepTimer();
     return;
   }
   if (id == kTimerPageMoveSize) {
-    KillTimer(id);
+    StepMoves();
+    StepSizes();
+    if (moving_.empty() && sizing_.empty()) KillTimer(id);
     return;
   }
   const int32_t signedId = int32_t(id);
@@ -872,8 +908,20 @@ void CWndPage::OnTimer(UINT id) {
       return;
     }
     PostRecord(action);
+    if (action->m_nTrigger == TRIGGER_HIDE && pendingExitTimers_ > 0) {
+      --pendingExitTimers_;
+      ExitWorkDone();
+    }
     return;
   }
+  // A delayed out transition of an object.
+  if (CWndObject* w = signedId > 0 ? FindWindowByObjectId(signedId) : nullptr) {
+    if (pendingExitTimers_ > 0) --pendingExitTimers_;
+    StartShowHideTransition(false, w);
+    ExitWorkDone();
+    return;
+  }
+  if (page_ && OnQuestionTimer(id)) return;
   if (signedId <= 0) KillTimer(id);
 }
 
@@ -912,6 +960,7 @@ void CWndPage::GetVisitedState(CBaseObject* container, int32_t& state,
 void CWndPage::UpdateVisitedIndicators() {
   std::unordered_map<const CBaseObject*, int32_t> cache;
   for (CWndObject* w : windows_) {
+    if (auto* toc = dynamic_cast<CWndTOC*>(w)) toc->UpdateVisitedStates();
     if (auto* menu = dynamic_cast<CWndMenu*>(w)) menu->RefreshVisitedStates();
     auto* button = dynamic_cast<CWndButton*>(w);
     if (!button) continue;
@@ -950,6 +999,12 @@ LRESULT CWndPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       for (CWndObject* w : std::vector<CWndObject*>(windows_)) w->SendMessage(WM_PAGE_SHOWN, wParam, lParam);
       return 0;
     case WM_PANE_FOCUS:
+      // In a frame set the frame used last becomes the active one.
+      if (frame_)
+        if (auto* splitter = dynamic_cast<ui::Splitter*>(GetParent())) splitter->SetActivePane(0, 0, this);
+      return 0;
+    case MCIWNDM_NOTIFYMODE:
+      OnSoundNotify(wParam);
       return 0;
     case WM_PAGE_VISITED: {
       auto* page = reinterpret_cast<CPlate*>(uintptr_t(wParam));
@@ -1030,6 +1085,7 @@ Brush* CWndPage::OnCtlColor(DC*, ui::Window*, UINT) {
 
 void CWndPage::OnDestroy() {
   DeleteObjectWindows();
+  StopBackgroundSound();
   background_.reset();
   // The view drops its page window when the title closes.
   ClearPictureCache();

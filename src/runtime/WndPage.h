@@ -16,10 +16,14 @@
 #include "platform/ui/Window.h"
 
 class CAction;
+class CActionItem;
+class CAudioForWindows;
 class CBaseObject;
+class CFlashMediaPlayer;
 class CCWObject;
 class CObjQuestion;
 class CPlate;
+class CQuestionChoice;
 class CRes;
 class CWndObject;
 class IPageHost;
@@ -36,8 +40,14 @@ class CWndPage : public ui::Window {
   // Creates the window as a child of `view` (the main view: receiver of
   // WM_RUNACTION and WM_PAGE_SHOWN) and loads `page`. 1, or 0 after "Could
   // not create window!".
-  int CreatePageWindow(ui::Window* view, CPlate* page);
+  // `pane`: the splitter pane of a frame set that holds the window (none:
+  // the view itself).
+  int CreatePageWindow(ui::Window* view, CPlate* page, ui::Window* pane = nullptr);
   void SetMainView(ui::Window* view) { view_ = view; }
+  // The frame (FRAM) whose pages this window shows in a frame set; none
+  // without frames. Sent as lParam of WM_PAGE_SHOWN.
+  void SetFrame(CPlate* frame) { frame_ = frame; }
+  CPlate* GetFrame() const { return frame_; }
   ui::Window* GetMainView() const { return view_; }
 
   // Loads a page (none: shows nothing).
@@ -61,6 +71,9 @@ class CWndPage : public ui::Window {
   // the first one.
   void TabToNextFormElement(CCWObject* current, bool backwards);
   CPlate* GetPendingPage() const { return pendingTarget_; }
+  // Counts the page loads, so that what belongs to one showing of a page
+  // can tell it from the next showing of the same page.
+  int GetLoadCount() const { return loads_; }
   const std::vector<CObjQuestion*>& GetRegisteredQuestions() const { return questions_; }
   // The background sound of the page shown, or none.
   CRes* GetSoundResource() const { return soundRes_; }
@@ -79,7 +92,11 @@ class CWndPage : public ui::Window {
   int SetRedrawEnabled(int enabled);
   uint32_t GetTriggerMask() const { return triggerMask_; }
   int HasExitActions() const { return (triggerMask_ & 0x100) ? 1 : 0; }
-  int IsChangingPage() const { return 0; }
+  // A page change waits for the old page's exit work (stored answers'
+  // feedback, hide actions) to run first.
+  int IsChangingPage() const { return changePending_ ? 1 : 0; }
+  // Posts the end of a waiting page change to the main view.
+  void PostPageChange();
   // The entry transition of the page being shown: type (0 none), step and
   // step count.
   int GetTransitionType() const { return transType_; }
@@ -102,6 +119,48 @@ class CWndPage : public ui::Window {
                               std::unordered_map<const CBaseObject*, int32_t>* cache = nullptr);
   void UpdateVisitedIndicators();
   void DeselectAllExcept(CWndObject* window);
+
+  // ---- Object transitions and animations (WndPageTransitions.cpp) ----
+  // Runs the show (or hide) transition of an object window: one step per
+  // tick of the step timer.
+  void StartShowHideTransition(bool show, CWndObject* window);
+  // A stepped move or resize of an object's window; 0 when nothing moves.
+  int StartMoveObject(CBaseObject* object, int x, int y, int speed, int effect);
+  int StartSizeObject(CBaseObject* object, int width, int height, int speed, int effect);
+  // The window is stepped no more.
+  void ForgetAnimation(CWndObject* window);
+  bool IsAnimating() const { return !showing_.empty() || !hiding_.empty() || !moving_.empty() || !sizing_.empty(); }
+
+  // ---- Questions (WndPageQuestions.cpp) ----
+  // Stores the answer of a question of the page: attempts, feedback.
+  void StoreQuestionAnswer(CObjQuestion* question);
+  // The same, then the answer counts as processed until it changes.
+  void StoreQuestionAnswerDone(CObjQuestion* question);
+  // Judges a question with immediate feedback after its answer changed.
+  void EvaluateQuestion(CObjQuestion* question);
+  // A form field of the question changed its answer: it counts as not
+  // processed, and a question with immediate feedback is judged.
+  void QuestionAnswerChanged(CObjQuestion* question);
+  // Hands a feedback item (none: nothing) to the main view.
+  void ShowFeedback(const CActionItem* item);
+  void EnableQuestionInputs(CObjQuestion* question, bool enable);
+  void ResetQuestion(CObjQuestion* question);
+  // Shuffles the places of the question's choices on the page.
+  void RandomizeChoices(CObjQuestion* question);
+  // Mouse input on the window of a question's choice (point in the window's
+  // coordinates); 1 when the page took it.
+  int ClickQuestionItem(CWndObject* item, POINT point);
+  int DragQuestionItem(CWndObject* item, POINT point);
+  int DropQuestionItem(CWndObject* item, POINT point);
+  int SetQuestionItemCursor(CWndObject* item);
+  // Draws matching lines, outlines and chosen marks into the page picture.
+  void DrawQuestionMarks(DC* dc);
+  // Moves the window of a drag item that lies on a zone onto the zone's
+  // centre (zones lie on the question's image).
+  void PlaceOnDropZone(CWndObject* item);
+  bool IsDraggingItem() const { return dragged_ != nullptr; }
+  // The generator of choice shuffling (tests seed it).
+  static Random15& ShuffleRandom();
 
   // Draws a tiled background picture; `stretch` scales the tiles by the zoom.
   void TileBackground(CBmp& picture, DC* dc, int width, int height, bool stretch);
@@ -143,10 +202,46 @@ class CWndPage : public ui::Window {
   // it has that size already (its DC put back as it was when made).
   bool MakePagePicture();
   void RegisterQuestions(CBaseObject* object, int depth);
+  // Exit work of the page shown: the out transitions of its objects (and of
+  // the containers' inherited objects), now or after their delays; 1 when
+  // any started or waits.
+  int StartPageExitTransitions(CBaseObject* container, int depth);
+  int StartExitTransitions(CBaseObject* object, int depth);
+  int StartObjectExit(CCWObject* object);
+  // The end of one piece of exit work: the waiting page change goes on once
+  // nothing is left.
+  void ExitWorkDone();
+  void StepShowHide(bool show);
+  void StepMoves();
+  void StepSizes();
+  // The 10 ms step tick: object transitions, then the page transition.
+  void OnStepTimer();
+  // Per-visit question state once the windows exist.
+  void PrepareQuestions();
+  // The matching selection's timer; true when `id` was a question's.
+  bool OnQuestionTimer(UINT id);
+  // The question whose choice shows `object` (its parent question, else a
+  // registered one), or none.
+  CObjQuestion* QuestionOfObject(const CBaseObject* object) const;
+  // The registered question and choice of an item window; side 1 for the
+  // right column of a matching pair.
+  bool FindQuestionItem(CWndObject* item, CObjQuestion** question, CQuestionChoice** choice, int* side) const;
+  void SelectChoice(CObjQuestion* question, CQuestionChoice* choice);
+  void ClickMatchingItem(CObjQuestion* question, CQuestionChoice* choice, int side);
+  // The window that shows a choice's drag item, or none.
+  CWndObject* DragItemWindow(CQuestionChoice* choice) const;
+  // The rectangle of a choice's column on the page (its windows, else its
+  // objects).
+  RECT ChoiceRect(CQuestionChoice* choice, int side) const;
+  void ReleaseItemCapture();
   void PlayBackgroundSound(CPlate* page);
+  void CreateBackgroundSoundPlayer(const WString& path);
+  void StopBackgroundSound();
+  void OnSoundNotify(WPARAM token);
   void SetHostScroll(int cx, int cy, bool toOrigin);
 
   ui::Window* view_ = nullptr;
+  CPlate* frame_ = nullptr;
   std::vector<CWndObject*> windows_;
   CPlate* page_ = nullptr;
   CPlate* previous_ = nullptr;
@@ -174,11 +269,28 @@ class CWndPage : public ui::Window {
   Random15 random_{1};
   bool finishingTransition_ = false;
   std::vector<CObjQuestion*> questions_;
+  // Questions: the item being dragged, its window, the grab point in it;
+  // a matching pair waiting for its timer.
+  CQuestionChoice* dragged_ = nullptr;
+  CWndObject* draggedWindow_ = nullptr;
+  POINT grab_{0, 0};
+  int matchPending_ = 0;
+  int matchCancel_ = 0;
+  std::vector<CWndObject*> showing_, hiding_, moving_, sizing_;
+  int changePending_ = 0;
+  int feedbackPosted_ = 0;  // feedback records posted so far
+  int loads_ = 0;
+  int pendingExitTimers_ = 0;  // delayed hide actions and out transitions still to fire
   int testSubmitted_ = 0;
   CRes* soundRes_ = nullptr;
+  std::unique_ptr<CAudioForWindows> soundPlayer_;
+  std::unique_ptr<CFlashMediaPlayer> soundMovie_;
   int backgroundPrescaled_ = 0;
   int pictureState_ = 0;  // saved state of a fresh page picture's DC
 
  public:
   HWND GetTextControl();
+  // The background sound's players (none while the page has no sound).
+  CAudioForWindows* GetSoundPlayer() const { return soundPlayer_.get(); }
+  CFlashMediaPlayer* GetSoundMovie() const { return soundMovie_.get(); }
 };

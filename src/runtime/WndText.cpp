@@ -87,10 +87,9 @@ int CWndText::CreateTextWindow(CWndPage* page, CObjText* object) {
   if (!CreateObjectWnd(page, object)) return 0;
 
   // 4. A drag-and-drop item starts on its drop zone's centre.
-  bool matching = false;
-  if (CObjQuestion* q = QuestionParent(object)) {
-    matching = q->m_nQuestionType == QTYPE_MATCHING;
-  }
+  page->PlaceOnDropZone(this);
+  CObjQuestion* question = QuestionParent(object);
+  const bool matching = question && question->m_nQuestionType == QTYPE_MATCHING;
 
   // 5. The text as wide characters.
   const bool rtf = CObjText::IsRtfText(object->m_strText);
@@ -210,12 +209,12 @@ void CWndText::FreeObjectPicture() {
   TerUpdateBackground(params_.control, nullptr, params_.backgroundX, params_.backgroundY, kNoColor);
   params_.backgroundDC = nullptr;
   objectPicture_.Free(0);
-  textStamp_ = 0;
+  TextPictureStale();
 }
 
 void CWndText::FreeTextPicture() {
   textPicture_.Free(0);
-  textStamp_ = 0;
+  TextPictureStale();
 }
 
 void CWndText::PlaceWrapFrames() {
@@ -267,7 +266,7 @@ int CWndText::UpdateBackground() {
 
   // 4. Page or colour, outline, border, then the control's background.
   if (DC* dc = objectPicture_.m_pDC.get()) {
-    textStamp_ = 0;
+    TextPictureStale();
     // A block nested in another block shows that block's text area, any
     // other the page picture.
     CBmp* under = page_ ? page_->GetPageBitmap() : nullptr;
@@ -291,7 +290,6 @@ int CWndText::UpdateBackground() {
   }
   // 5. The text area.
   if (!textPicture_.m_pDC && tw > 0 && th > 0) {
-    textStamp_ = 0;
     if (textPicture_.Create(tw, th) && textPicture_.m_pDC && objectPicture_.m_pDC && IsTerControl(params_.control)) {
       DrawTextArea(*textPicture_.m_pDC, tw, th, *objectPicture_.m_pDC, POINT{g, g}, params_.control);
       textStamp_ = TerGetRenderStamp(params_.control);
@@ -604,21 +602,7 @@ void CWndText::ShowTextControl(int show) {
 }
 
 void CWndText::ReplaceSelection(const WString& text) {
-  // One space at the end per line break keeps the length.
-  std::u16string s = text.str();
-  std::u16string out;
-  size_t pairs = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n') {
-      out += kTerLineBreak;
-      ++i;
-      ++pairs;
-    } else {
-      out += s[i];
-    }
-  }
-  out.append(pairs, u' ');
-  TerReplaceSelU(params_.control, out.c_str());
+  TerReplaceSelU(params_.control, TextForControl(text.str()).c_str());
 }
 
 void CWndText::ReplaceText(const WString& text, int keepModified) {
@@ -627,30 +611,8 @@ void CWndText::ReplaceText(const WString& text, int keepModified) {
   excluded_ = 1;
   RecomposeOwnRect();
   wideCopy_ = text;
-  // 3. Select all; the old first character's format goes to the selection.
-  if (ui::Window* c = ui::Window::FromHandle(control)) c->SendMessage(EM_SETSEL, 0, LPARAM(-1));
-  const int length = TerGetLine(control, 0, nullptr, nullptr);
-  if (length > 0) {
-    std::vector<int> ids(size_t(length), 0);
-    TerGetLine(control, 0, nullptr, ids.data());
-    std::string face;
-    int points = 0;
-    UINT style = 0;
-    if (TerGetFontInfo(control, ids[0], &face, &points, &style) && !face.empty() && points != 0) {
-      COLORREF colour = 0, background = kNoColor;
-      TerGetTextColor(control, ids[0], &colour, &background);
-      SetTerFont(control, face.c_str(), 0);
-      SetTerPointSize(control, points, 0);
-      SetTerColor(control, colour, 0);
-      SetTerBkColor(control, background, 0);
-      SetTerCharStyle(control, 7, 0, 0);
-      SetTerCharStyle(control, style, 1, 0);
-    }
-  }
-  // 4.
-  ReplaceSelection(text);
-  // 5.
-  DeselectTerText(control, 1);
+  // 3, 4, 5. The new text in the old first character's format.
+  TerReplaceAllU(control, TextForControl(text.str()).c_str());
   if (!keepModified) TerSetModify(control, 0);
   // 6.
   excluded_ = 0;
@@ -795,7 +757,13 @@ LRESULT CWndText::OnControlEvent(WPARAM type, LPARAM value) {
               other->HasSelection())
             other->ClearSelection();
         }
-      return 0;
+      // A choice of a question on the page: the page takes the click, and
+      // the control neither selects nor captures.
+      return page_ && page_->ClickQuestionItem(this, ControlPoint(value)) ? 1 : 0;
+    case TER_EVENT_LBUTTONUP:
+      return page_ && page_->DropQuestionItem(this, ControlPoint(value)) ? 1 : 0;
+    case TER_EVENT_MOUSEMOVE:
+      return page_ && page_->DragQuestionItem(this, ControlPoint(value)) ? 1 : 0;
     case TER_EVENT_SIZE:
       // Not while the control is being made: it does not hold its handle
       // yet and could not be told to forget the pictures freed here.
@@ -835,11 +803,23 @@ void CWndText::OnLButtonDown(UINT flags, POINT point) {
   if (clicks && !(flags & MK_RBUTTON)) ClearSelectionAfterClick(TRIGGER_MOUSECLICK);
 }
 
-void CWndText::OnLButtonUp(UINT flags, POINT point) { CWndObject::OnLButtonUp(flags, point); }
+POINT CWndText::ControlPoint(LPARAM value) const {
+  POINT p{GET_X_LPARAM(value), GET_Y_LPARAM(value)};
+  if (ui::Window* control = ui::Window::FromHandle(params_.control)) control->MapWindowPoints(this, &p, 1);
+  return p;
+}
+
+void CWndText::OnLButtonUp(UINT flags, POINT point) {
+  if (page_ && page_->DropQuestionItem(this, point)) return;
+  CWndObject::OnLButtonUp(flags, point);
+}
 
 void CWndText::OnLButtonDblClk(UINT, POINT) {}
 
-void CWndText::OnMouseMove(UINT flags, POINT point) { CWndObject::OnMouseMove(flags, point); }
+void CWndText::OnMouseMove(UINT flags, POINT point) {
+  if (page_ && page_->IsDraggingItem() && page_->DragQuestionItem(this, point)) return;
+  CWndObject::OnMouseMove(flags, point);
+}
 
 void CWndText::OnKeyDown(UINT key, UINT, UINT) { OnControlEvent(TER_EVENT_CHAR, LPARAM(key)); }
 

@@ -71,6 +71,8 @@ class CWndText : public CWndObject {
   // ---- Own operations (the control's notifications) ----
   virtual CWndObject* FindChildWindow(CCWObject* object);
   virtual LRESULT OnControlEvent(WPARAM type, LPARAM value);
+  // A point the control reported, in this window's coordinates.
+  POINT ControlPoint(LPARAM value) const;
   virtual LRESULT OnCaretFormat(WPARAM wParam, LPARAM lParam) { return 0; }
   virtual LRESULT OnBarArea(WPARAM wParam, LPARAM lParam) { return 0; }
   virtual LRESULT FixClipboardLinks(WPARAM type, LPARAM value);
@@ -124,6 +126,9 @@ class CWndText : public CWndObject {
   // Frees the object picture; the control forgets it as its background.
   void FreeObjectPicture();
   void FreeTextPicture();
+  // The only place that makes the next draw paint the text picture again
+  // (its ground or its pixels are gone).
+  void TextPictureStale() { textStamp_ = 0; }
   void RecomposeOwnRect();
 
   TerCreateParams params_;

@@ -25,20 +25,21 @@ bool CSenderApp::GetOptionValue(std::u16string_view commandLine, std::u16string_
 bool CSenderApp::FindOption(const std::vector<WString>& args, std::u16string_view option, WString* value) {
   for (const WString& arg : args) {
     std::u16string_view a = arg.view();
+    // A flag is a whole argument; a value option begins one. Option words
+    // inside another option's value switch nothing.
+    if (!value) {
+      if (a == option) return true;
+      continue;
+    }
     if (!a.starts_with(option)) continue;
-    if (!value) return true;
     std::u16string_view rest = a.substr(option.size());
     if (!rest.empty() && rest.front() == u'"') {
-      size_t close = rest.find(u'"', 1);
-      if (close == std::u16string_view::npos) return false;
-      rest = rest.substr(1, close - 1);
+      if (rest.size() < 2 || rest.back() != u'"') return false;
+      rest = rest.substr(1, rest.size() - 2);
     }
     *value = WString(rest);
     return true;
   }
-  // One argument holding a whole command line.
-  for (const WString& arg : args)
-    if (GetOptionValue(arg.view(), option, value)) return true;
   return false;
 }
 

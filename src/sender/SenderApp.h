@@ -20,8 +20,9 @@ class CSenderApp {
   // matters); a value in double quotes runs to the closing quote (none: not
   // found), else to the next blank. Flag options pass no `value`.
   static bool GetOptionValue(std::u16string_view commandLine, std::u16string_view option, WString* value);
-  // The same over an argument vector: an argument that begins with the
-  // option gives the rest of that argument (quotes around it removed).
+  // The same over an argument vector, exactly: a flag is a whole argument;
+  // an argument that begins with a value option gives the rest of it (a
+  // value wholly in double quotes loses them; an unclosed quote: not found).
   static bool FindOption(const std::vector<WString>& args, std::u16string_view option, WString* value);
 
   // Reads the options, runs the dialog and answers the exit code.

@@ -42,12 +42,12 @@ std::vector<std::string> FindFiles(const std::string& folder, const WString& pre
 }  // namespace
 
 std::vector<std::string> FindSubmitFiles(const std::string& folder, const WString& title) {
-  return FindFiles(folder, title + u"_", u".qzr", 0, false);
+  return FindFiles(folder, SafeFileNamePart(title) + u"_", u".qzr", 0, false);
 }
 
 // Exactly "<title>.qzu": a longer name belongs to another title.
 std::vector<std::string> FindCourseFiles(const std::string& folder, const WString& title) {
-  return FindFiles(folder, title, u".qzu", 0, true);
+  return FindFiles(folder, SafeFileNamePart(title), u".qzu", 0, true);
 }
 
 CSubmissionWorker::~CSubmissionWorker() {
@@ -70,6 +70,10 @@ void CSubmissionWorker::Join() {
 
 int CSubmissionWorker::Run(const SenderJob& job) {
   if (cancel_.load()) return 1;
+  // Another sender of this folder (a second ResultSender, or the viewer
+  // sending a new result) finishes first; the files are listed after it.
+  ResultsFolderLock lock(job.folder);
+  if (!lock.Acquire([this] { return !cancel_.load(); })) return 1;
   if (RunFiles(job, FindSubmitFiles(job.folder, job.title), false)) return 1;
   if (!job.disconn) return 0;
   if (cancel_.load()) return 1;

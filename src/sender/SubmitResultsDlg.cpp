@@ -1,6 +1,6 @@
 #include "sender/SubmitResultsDlg.h"
 
-#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "actions/SubmitFile.h"
+#include "common/TextRoutines.h"
 #include "platform/host/Host.h"
 #include "platform/sys/SpecialFolders.h"
 #include "platform/ui/MessageLoop.h"
@@ -75,25 +77,22 @@ BOOL CSubmitResultsDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 void CSubmitResultsDlg::OnRemoveIcon() {
   const std::string desktop = UserDesktopFolder().ToUtf8();
   if (!desktop.empty()) {
-    const std::string prefix = "Submit " + m_pApp->m_strTitle.ToUtf8();
-    std::vector<std::string> matches;
-    if (DIR* dir = opendir(desktop.c_str())) {
-      while (dirent* e = readdir(dir)) {
-        std::string name = e->d_name;
-        if (name.size() >= prefix.size() + 8 && name.compare(0, prefix.size(), prefix) == 0 &&
-            name.compare(name.size() - 8, 8, ".desktop") == 0)
-          matches.push_back(name);
-      }
-      closedir(dir);
-    }
-    std::sort(matches.begin(), matches.end());
-    if (!matches.empty()) {
-      std::string path = desktop + "/" + matches.front();
+    // Exactly this title's launchers: one whose name only begins the same
+    // belongs to another title.
+    std::vector<std::string> names;
+    for (const WString& ending : {LoadResString(32233), LoadResString(32162), u" " + LoadResString(32330)})
+      names.push_back(ResultLauncherName(m_pApp->m_strTitle, ending).ToUtf8() + ".desktop");
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+      const std::string path = desktop + "/" + name;
+      struct stat st {};
+      if (lstat(path.c_str(), &st) != 0) continue;
       if (unlink(path.c_str()) != 0) {
         host::MessageBox(GetSafeHwnd(), WString::FromUtf8(path + ": " + std::strerror(errno)), m_pApp->m_strAppName,
                          MB_OK | MB_ICONERROR);
         return;
       }
+      break;
     }
   }
   EndDialog(IDOK);

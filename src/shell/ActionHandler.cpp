@@ -17,7 +17,10 @@
 #include "runtime/WndImage.h"
 #include "runtime/WndObject.h"
 #include "runtime/WndPage.h"
+#include "runtime/WndProgressBar.h"
+#include "runtime/WndTestTimer.h"
 #include "shell/App.h"
+#include "shell/PagePrinting.h"
 
 namespace {
 
@@ -57,13 +60,21 @@ struct CActionHandler::Object : IActionObjectWindow {
   int Show() override { return window->Show(); }
   int Hide() override { return window->Hide(); }
   int IsVisible() override { return window->IsWindowVisible() ? 1 : 0; }
-  // Moves and sizes happen at once: the page window has no stepped move or
-  // resize. The object keeps its run-time place; the page picture is
-  // recomposed where the window was.
-  int MoveTo(int x, int y, int) override {
+  void SetAnimation(int s, int e) override {
+    speed = s;
+    effect = e;
+  }
+  // An animated move or size steps on the page window's timer; otherwise it
+  // happens at once: the object keeps its run-time place and the page
+  // picture is recomposed where the window was.
+  int MoveTo(int x, int y, int animate) override {
     CCWObject* object = window->GetObject();
     CWndPage* page = window->GetPageWindow();
     if (!object) return 0;
+    if (animate && page && window->IsWindow()) {
+      page->StartMoveObject(object, x, y, speed, effect);
+      return 1;
+    }
     object->m_nRuntimeX = x;
     object->m_nRuntimeY = y;
     object->m_bMoved = 1;
@@ -76,10 +87,14 @@ struct CActionHandler::Object : IActionObjectWindow {
     if (page) page->UpdateWindow();
     return 1;
   }
-  int SizeTo(int width, int height, int) override {
+  int SizeTo(int width, int height, int animate) override {
     CCWObject* object = window->GetObject();
     CWndPage* page = window->GetPageWindow();
     if (!object) return 0;
+    if (animate && page && window->IsWindow()) {
+      page->StartSizeObject(object, width, height, speed, effect);
+      return 1;
+    }
     object->m_nRuntimeWidth = width;
     object->m_nRuntimeHeight = height;
     object->m_bResized = 1;
@@ -108,14 +123,22 @@ struct CActionHandler::Object : IActionObjectWindow {
   }
   int SetMute(bool mute) override { return window->SetMute(mute); }
   void ResetForm() override { window->ResetForm(); }
-  // Progress bars, form buttons and test timers have no windows yet.
-  void StepProgress() override {}
-  void SetProgress(int) override {}
+  void StepProgress() override {
+    if (auto* bar = dynamic_cast<CWndProgressBar*>(window)) bar->StepProgress();
+  }
+  void SetProgress(int value) override {
+    if (auto* bar = dynamic_cast<CWndProgressBar*>(window)) bar->SetProgress(value);
+  }
   void SetFocus() override { window->SetFocus(); }
+  // Form buttons have no windows yet.
   void SetCheck(int) override {}
-  void StopTimer() override {}
+  void StopTimer() override {
+    if (auto* timer = dynamic_cast<CWndTestTimer*>(window)) timer->StopTimer();
+  }
 
   CWndObject* window;
+  int speed = 7;
+  int effect = 0;
 };
 
 struct CActionHandler::Page : IActionPageWindow {
@@ -131,25 +154,24 @@ struct CActionHandler::Page : IActionPageWindow {
     return out;
   }
   void SetPage(CPlate* p, bool force, bool runtime) override { page->SetPage(p, force, runtime); }
-  // The page window keeps no page change waiting for exit actions.
-  CPlate* GetPendingPage() override { return page->GetPage(); }
+  CPlate* GetPendingPage() override { return page->IsChangingPage() ? page->GetPendingPage() : page->GetPage(); }
   CPlate* PopHistory() override { return page->PopHistory(); }
   int HasExitActions() override { return page->HasExitActions(); }
   int IsChangingPage() override { return page->IsChangingPage(); }
   void StartShowHideTransition(bool show, IActionObjectWindow* window) override {
-    auto* w = static_cast<Object*>(window)->window;
-    if (show)
-      w->ShowNow();
-    else
-      w->HideNow();
+    page->StartShowHideTransition(show, static_cast<Object*>(window)->window);
   }
   void UpdateVisitedIndicators() override { page->UpdateVisitedIndicators(); }
   // The page window registers the questions of the page it shows; they wait
-  // until the executor stores them. Storing (feedback, attempts) and the
-  // question inputs are not part of the page runtime yet.
-  void StoreQuestionAnswerDone(CBaseObject* question) override { StoreQuestionAnswer(question); }
-  void ResetQuestion(CBaseObject*) override {}
-  void EnableQuestionInputs(CBaseObject*, bool) override {}
+  // until the executor stores them.
+  void StoreQuestionAnswerDone(CBaseObject* question) override {
+    MarkStored(question);
+    page->StoreQuestionAnswerDone(dynamic_cast<CObjQuestion*>(question));
+  }
+  void ResetQuestion(CBaseObject* question) override { page->ResetQuestion(dynamic_cast<CObjQuestion*>(question)); }
+  void EnableQuestionInputs(CBaseObject* question, bool enable) override {
+    page->EnableQuestionInputs(dynamic_cast<CObjQuestion*>(question), enable);
+  }
   std::vector<CBaseObject*> GetWaitingQuestions() override {
     ForgetStoredOfOtherPages();
     std::vector<CBaseObject*> out;
@@ -158,12 +180,16 @@ struct CActionHandler::Page : IActionPageWindow {
     return out;
   }
   void StoreQuestionAnswer(CBaseObject* question) override {
+    MarkStored(question);
+    page->StoreQuestionAnswer(dynamic_cast<CObjQuestion*>(question));
+  }
+  void MarkStored(CBaseObject* question) {
     ForgetStoredOfOtherPages();
     stored.insert(question);
   }
   void ForgetStoredOfOtherPages() {
-    if (storedOn == page->GetPage()) return;
-    storedOn = page->GetPage();
+    if (storedOn == page->GetLoadCount()) return;
+    storedOn = page->GetLoadCount();
     stored.clear();
   }
   int32_t GetVisitedState(CBaseObject* container) override {
@@ -176,22 +202,24 @@ struct CActionHandler::Page : IActionPageWindow {
   CWndPage* page;
   // The questions stored since the page shown was loaded.
   std::set<CBaseObject*> stored;
-  CPlate* storedOn = nullptr;
+  int storedOn = -1;
 };
 
 // Runs the view's delayed actions: a hidden window whose timer ids are the
-// actions' ids; when one fires its action's items go to the view.
+// actions' ids. Only ids are kept: when one fires, its action is looked up in
+// the title open then; a title that closes takes its pending timers along.
 struct DelayTimers : ui::Window {
   void OnTimer(UINT id) override {
     KillTimer(id);
-    auto it = actions.find(id);
-    if (it == actions.end()) return;
-    CAction* action = it->second;
-    actions.erase(it);
-    if (onDue) onDue(action);
+    if (!pending.erase(id)) return;
+    if (onDue) onDue(id);
   }
-  std::map<UINT, CAction*> actions;
-  std::function<void(CAction*)> onDue;
+  void Clear() {
+    for (UINT id : pending) KillTimer(id);
+    pending.clear();
+  }
+  std::set<UINT> pending;
+  std::function<void(UINT)> onDue;
 };
 
 // A popup window opened by a goto: a frame of the popup window class named
@@ -215,7 +243,9 @@ struct CActionHandler::Popup : ui::Window {
 
 struct CActionHandler::View : IActionView {
   View(CActionHandler* h, CKestraView* v, CTitleData* t) : handler(h), view(v), executor(this, t), title(t) {
-    timers.onDue = [this](CAction* action) {
+    timers.onDue = [this](UINT id) {
+      auto* action = static_cast<CAction*>(handler->FindAction(id));
+      if (!action) return;
       auto* record = new RunActionRecord;
       record->thenItem = std::make_unique<CActionItem>(action->m_thenItem);
       if (action->HasElseItem() && action->m_elseItem.m_nKind != ACTION_NONE)
@@ -246,9 +276,8 @@ struct CActionHandler::View : IActionView {
   IActionPageWindow* GetActivePageWindow() override { return GetPageWindow(); }
   void StartActionTimer(uint32_t id, uint32_t ms) override {
     if (!timers.GetSafeHwnd() && !timers.CreateEx(0, u"", u"", WS_POPUP, RECT{0, 0, 0, 0}, nullptr, 0)) return;
-    CBaseObject* object = handler->FindAction(id);
-    if (!object) return;
-    timers.actions[id] = static_cast<CAction*>(object);
+    if (!handler->FindAction(id)) return;
+    timers.pending.insert(id);
     timers.SetTimer(id, ms);
   }
   void CloseFrame() override {
@@ -260,9 +289,7 @@ struct CActionHandler::View : IActionView {
     if (!app || !app->OpenDocumentFile(path)) return false;
     return app->g_TitleData.m_pRoot != nullptr;
   }
-  // The platform layer has no printer dialog: as when the learner cancels
-  // it, nothing is printed.
-  void PrintPages(IActionPageWindow*) override {}
+  void PrintPages(IActionPageWindow* page) override { ::PrintPages(handler->PageWindowOf(page)); }
   void ShowResultsDialog(const WString& results, const WString& title) override {
     CResultsDialog dialog(results, &title, view);
     dialog.DoModal();
@@ -300,8 +327,9 @@ CActionHandler::View* CActionHandler::ViewOf(CKestraView* view) {
 }
 
 bool CActionHandler::IsLivePageWindow(CKestraView* view, CWndPage* page) const {
-  if (page == view->GetActivePageWindow()) return true;
-  if (g_pMainView && page == g_pMainView->GetActivePageWindow()) return true;
+  // Every pane of a frame set is live, not only the active one.
+  if (view->HasPageWindow(page)) return true;
+  if (g_pMainView && g_pMainView->HasPageWindow(page)) return true;
   for (const auto& popup : popups_)
     if (!popup->closed && popup->view && page == popup->view->GetActivePageWindow()) return true;
   return false;
@@ -403,6 +431,8 @@ CWndPage* CActionHandler::PageWindowOf(IActionPageWindow* page) const {
 }
 
 void CActionHandler::TitleClosed() {
+  for (const auto& [key, view] : views_)
+    if (view->timers.GetSafeHwnd()) view->timers.Clear();
   for (const auto& popup : popups_)
     if (!popup->closed && popup->IsWindow()) popup->PostMessage(WM_CLOSE);
   // Posted messages arrive in order: whatever was posted before the marker

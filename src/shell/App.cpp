@@ -268,7 +268,11 @@ bool CApp::OpenEmbeddedTitle(const std::string& program, uint32_t offset, WStrin
       if (!InflateEntry(entry, &inflated)) return false;
       bytes = &inflated;
     }
-    if (WriteNewPrivateFile(path, bytes->data(), bytes->size())) m_arrExtractedFiles.push_back(path);
+    if (WriteNewPrivateFile(path, bytes->data(), bytes->size())) {
+      m_arrExtractedFiles.push_back(path);
+      // The packaged sender is started from here: it must stay executable.
+      if (levels.empty() && entry.name == u"ResultSender") ::chmod(path.c_str(), 0700);
+    }
     return true;
   };
   std::string error;

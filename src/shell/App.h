@@ -18,6 +18,7 @@ class CKestraDoc;
 class CKestraView;
 class CMainFrame;
 class Profile;
+class CAssignableUnit;
 
 class CApp : public CAppCommon {
  public:
@@ -61,6 +62,15 @@ class CApp : public CAppCommon {
   void SaveInteractions(CBaseObject* object);
   // Sets the disconnected-mode flags from the information file of `folder`.
   void ReadDisconnectedInfo(const WString& folder);
+  // The results file of a disconnected run: "<title>.qzu" (the title by the
+  // name rule of stored results) in the private results folder.
+  std::string ResultsFilePath() const;
+  // Writes the run's results file (enciphered, in one step); true when it
+  // holds a unit's results, which the sender is then to post. `location`
+  // goes into the block of `currentUnit`.
+  bool WriteResultsFile(const WString& location, CAssignableUnit* currentUnit, std::string* path);
+  // Starts the sender for the results file and waits for it.
+  void SendResultsFile(const std::string& path);
   // "SaveState-<file>(<title>)" for the title opened from `path` (the
   // program file when empty); empty when there is none to use.
   WString SaveStateSection(const WString& path) const;
@@ -88,6 +98,7 @@ class CApp : public CAppCommon {
   bool m_bDisconnected = false;
   bool m_bWriteInteractions = false;
   bool m_bPromptRestore = false;
+  bool m_bSenderDebug = false;
   WString m_strCourseId;
   WString m_strStudentId;
 

@@ -4,6 +4,7 @@
 #include "model/Plate.h"
 #include "shell/App.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "actions/Action.h"
@@ -12,6 +13,7 @@
 #include "runtime/WndObject.h"
 #include "actions/RunActionRecord.h"
 #include "runtime/WndPage.h"
+#include "runtime/WndTitle.h"
 #include "shell/NameDialog.h"
 
 CKestraView* g_pMainView = nullptr;
@@ -62,6 +64,29 @@ void CKestraView::DeletePageWindow() {
     m_pPageWnd->DestroyWindow();
     m_pPageWnd.reset();
   }
+  if (m_pFrameSet) {
+    m_pFrameSet->DestroyWindow();
+    m_pFrameSet.reset();
+  }
+}
+
+std::vector<CWndPage*> CKestraView::PageWindows() const {
+  std::vector<CWndPage*> out;
+  if (m_pFrameSet)
+    for (const auto& pane : m_pFrameSet->Panes()) out.push_back(pane->window.get());
+  else if (m_pPageWnd)
+    out.push_back(m_pPageWnd.get());
+  return out;
+}
+
+bool CKestraView::HasPageWindow(const CWndPage* page) const {
+  const std::vector<CWndPage*> pages = PageWindows();
+  return page && std::find(pages.begin(), pages.end(), page) != pages.end();
+}
+
+CWndPage* CKestraView::GetActivePageWindow() const {
+  if (m_pFrameSet) return m_pFrameSet->ActivePageWindow();
+  return m_pPageWnd.get();
 }
 
 CWndPage* CKestraView::GoToPage(CPlate* page, int force, int value, int pushHistory) {
@@ -70,14 +95,24 @@ CWndPage* CKestraView::GoToPage(CPlate* page, int force, int value, int pushHist
     if (m_bMain) app->WriteUnitResults(page);
     if (pushHistory && m_pPageWnd) m_pPageWnd->PushHistory();
   }
-  if (!page) {
+  if (!page || (page->GetType() == TAG_TITL && page->m_nFrameStyle != FRAMESTYLE_NONE)) {
     DeletePageWindow();
     SetScrollSizes(ui::MM_TEXT, SIZE{0, 0});
     Invalidate();
     return nullptr;
   }
-  if (!m_pPageWnd) CreatePageWindows(page);
+  if (!m_pPageWnd && !m_pFrameSet) CreatePageWindows(page);
   Invalidate();
+  if (m_pFrameSet) {
+    // The pane of the frame that holds the page shows it.
+    CBaseObject* frame = page;
+    while (frame && frame->GetType() != TAG_FRAM && frame->GetType() != TAG_ASSU) frame = frame->GetParent();
+    CWndPage* pane = frame ? m_pFrameSet->PaneOfFrame(static_cast<CPlate*>(frame)) : nullptr;
+    if (!pane) return nullptr;
+    pane->SetPage(page, force != 0, value != 0);
+    m_pFrameSet->SetActivePane(0, 0, pane);
+    return pane;
+  }
   if (!m_pPageWnd) return nullptr;
   m_pPageWnd->SetPage(page, force != 0, value != 0);
   return m_pPageWnd.get();
@@ -89,7 +124,17 @@ BOOL CKestraView::ShowFirstPage() {
   running = true;
   CApp* app = CApp::Get();
   CPlate* root = app ? app->g_TitleData.m_pRoot : nullptr;
-  if (!m_pPageWnd && root) CreatePageWindows(root);
+  if (!m_pPageWnd && !m_pFrameSet && root) CreatePageWindows(root);
+  if (m_pFrameSet) {
+    // Every pane shows the first page of its frame.
+    for (CWndPage* pane : PageWindows()) {
+      CPlate* frame = pane->GetFrame();
+      CPlate* first = frame ? frame->FindFirstPage() : nullptr;
+      pane->SetPage(first ? first : frame, true, false);
+    }
+    running = false;
+    return TRUE;
+  }
   CPlate* first = nullptr;
   if (m_pPageWnd) {
     CPlate* current = m_pPageWnd->GetPage() ? m_pPageWnd->GetPage() : root;
@@ -110,30 +155,47 @@ void CKestraView::CreatePageWindows(CBaseObject* object) {
   CBaseObject* title = object;
   while (title && title->GetType() != TAG_TITL) title = title->GetParent();
   if (!title) return;
+  auto* plate = static_cast<CPlate*>(title);
+  if (m_bMain && plate->m_nFrameStyle != FRAMESTYLE_NONE) {
+    m_pFrameSet = std::make_unique<CWndTitle>();
+    if (!m_pFrameSet->CreateFrames(this, plate)) {
+      m_pFrameSet.reset();
+      return;
+    }
+    ShowFirstPage();
+    return;
+  }
   auto page = std::make_unique<CWndPage>();
   page->SetMainView(this);
   if (!page->CreatePageWindow(this, static_cast<CPlate*>(title))) return;
   m_pPageWnd = std::move(page);
 }
 
-CPlate* CKestraView::GetCurrentPage() const { return m_pPageWnd ? m_pPageWnd->GetPage() : nullptr; }
+CPlate* CKestraView::GetCurrentPage() const {
+  CWndPage* page = GetActivePageWindow();
+  return page ? page->GetPage() : nullptr;
+}
 
-ui::Window* CKestraView::GetContentWindow() const { return m_pPageWnd.get(); }
+ui::Window* CKestraView::GetContentWindow() const {
+  if (m_pFrameSet) return m_pFrameSet.get();
+  return m_pPageWnd.get();
+}
 
 CWndObject* CKestraView::FindObjectWindow(const CBaseObject* object, CWndPage** pageWindow) const {
   if (!object) return nullptr;
-  if (m_pPageWnd) {
-    if (CWndObject* w = m_pPageWnd->FindObjectWindow(object)) {
-      if (pageWindow) *pageWindow = m_pPageWnd.get();
+  const std::vector<CWndPage*> pages = PageWindows();
+  for (CWndPage* page : pages)
+    if (CWndObject* w = page->FindObjectWindow(object)) {
+      if (pageWindow) *pageWindow = page;
       return w;
     }
-  }
-  if (pageWindow && *pageWindow && *pageWindow != m_pPageWnd.get()) return (*pageWindow)->FindObjectWindow(object);
+  if (pageWindow && *pageWindow && std::find(pages.begin(), pages.end(), *pageWindow) == pages.end())
+    return (*pageWindow)->FindObjectWindow(object);
   return nullptr;
 }
 
 void CKestraView::DeselectAllExcept(CWndObject* window) {
-  if (m_pPageWnd) m_pPageWnd->DeselectAllExcept(window);
+  for (CWndPage* page : PageWindows()) page->DeselectAllExcept(window);
 }
 
 void CKestraView::PlayObject(CBaseObject* object, int toggle, int play, int pause) {
@@ -192,11 +254,23 @@ void CKestraView::ShowObject(CBaseObject* object, int toggle, int show) {
   }
 }
 
-int CKestraView::GetPageWidth() const { return m_pPageWnd ? m_pPageWnd->GetPageWidth() : 0; }
+int CKestraView::GetPageWidth() const {
+  if (m_pFrameSet) return m_pFrameSet->GetFrameSetWidth();
+  return m_pPageWnd ? m_pPageWnd->GetPageWidth() : 0;
+}
 
-int CKestraView::GetPageHeight() const { return m_pPageWnd ? m_pPageWnd->GetPageHeight() : 0; }
+int CKestraView::GetPageHeight() const {
+  if (m_pFrameSet) return m_pFrameSet->GetFrameSetHeight();
+  return m_pPageWnd ? m_pPageWnd->GetPageHeight() : 0;
+}
 
 void CKestraView::CenterPage() {
+  if (m_pFrameSet) {
+    RECT client{};
+    GetClientRect(&client);
+    m_pFrameSet->CenterInView(client.Width(), client.Height());
+    return;
+  }
   // No page: the page window is hidden and has nothing to place.
   if (!m_pPageWnd || !m_pPageWnd->IsWindow() || !m_pPageWnd->GetPage()) return;
   RECT client{};
@@ -245,7 +319,7 @@ LRESULT CKestraView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return DropRunAction(wParam);
     case WM_PAGE_SHOWN:
       // The page window already set the scroll area and scrolled to its top.
-      if (m_pPageWnd) m_pPageWnd->SendMessage(WM_PAGE_SHOWN, wParam, lParam);
+      for (CWndPage* page : PageWindows()) page->SendMessage(WM_PAGE_SHOWN, wParam, lParam);
       return 0;
     default:
       return ScrollView::WindowProc(message, wParam, lParam);
@@ -270,6 +344,7 @@ BOOL CKestraView::OnEraseBkgnd(DC* dc) {
 
 void CKestraView::OnSetFocus(ui::Window* oldFocus) {
   if (m_pPageWnd && m_pPageWnd->IsWindow()) m_pPageWnd->SetFocus();
+  else if (m_pFrameSet && m_pFrameSet->IsWindow()) m_pFrameSet->SetFocus();
 }
 
 void CKestraView::OnTimer(UINT id) {
@@ -284,7 +359,8 @@ void CKestraView::OnTimer(UINT id) {
   record->thenItem = std::make_unique<CActionItem>(action->m_thenItem);
   if (action->HasElseItem()) record->elseItem = std::make_unique<CActionItem>(action->m_elseItem);
   record->source = action;
-  if (PostMessage(WM_RUNACTION, RunActionRecordParam(record.get()), LPARAM(reinterpret_cast<intptr_t>(m_pPageWnd.get()))))
+  if (PostMessage(WM_RUNACTION, RunActionRecordParam(record.get()),
+                  LPARAM(reinterpret_cast<intptr_t>(GetActivePageWindow()))))
     record.release();
 }
 

@@ -4,6 +4,7 @@
 // the page.
 #pragma once
 #include <memory>
+#include <vector>
 
 #include "platform/ui/ScrollView.h"
 #include "runtime/PageHost.h"
@@ -13,6 +14,7 @@ class CObjQuestion;
 class CPlate;
 class CWndObject;
 class CWndPage;
+class CWndTitle;
 class CKestraView;
 
 // Question types whose answer the learner types (short answer, essay, fill
@@ -44,8 +46,13 @@ class CKestraView : public ui::ScrollView, public IPageHost {
   BOOL ShowFirstPage();
   void CreatePageWindows(CBaseObject* object);
   CPlate* GetCurrentPage() const;
-  CWndPage* GetActivePageWindow() const { return m_pPageWnd.get(); }
+  // The page window, or the active pane's of a frame set.
+  CWndPage* GetActivePageWindow() const;
   ui::Window* GetContentWindow() const;
+  CWndTitle* GetFrameSet() const { return m_pFrameSet.get(); }
+  // Whether `page` is the page window or a pane's.
+  bool HasPageWindow(const CWndPage* page) const;
+  bool IsFrameSet() const override { return m_pFrameSet != nullptr; }
   // The object's window on the page window, else on `pageWindow` (when
   // given); the page window that has it is stored there.
   CWndObject* FindObjectWindow(const CBaseObject* object, CWndPage** pageWindow = nullptr) const;
@@ -90,7 +97,11 @@ class CKestraView : public ui::ScrollView, public IPageHost {
   void DeletePageWindow();
   void CenterPage();
 
+  // Every page window shown: the single one, or each pane's in order.
+  std::vector<CWndPage*> PageWindows() const;
+
   std::unique_ptr<CWndPage> m_pPageWnd;
+  std::unique_ptr<CWndTitle> m_pFrameSet;
   int m_nZoom = 100;
   bool m_bMain = false;
 };

@@ -11,6 +11,7 @@
 #include "platform/ui/Menu.h"
 #include "shell/App.h"
 #include "shell/Bookmark.h"
+#include "shell/EditBookmarksDlg.h"
 #include "shell/KestraDoc.h"
 #include "shell/KestraView.h"
 #include "shell/MainFrame.h"
@@ -142,7 +143,12 @@ void CMainFrame::OnGoToBookmark(UINT id) {
   for (size_t i = 0; i < pages.size(); ++i) m_pView->GoToPage(pages[i], i + 1 == pages.size() ? 1 : 0, 0, 1);
 }
 
-void CMainFrame::OnEditBookmarks() {}
+void CMainFrame::OnEditBookmarks() {
+  CEditBookmarksDlg dialog(&m_arrBookmarks, this);
+  if (dialog.DoModal() != IDOK) return;
+  SaveBookmarks();
+  LoadBookmarks();
+}
 
 bool CMainFrame::OnBookmarkCommand(UINT id) {
   if (id == kAddBookmark) {

@@ -27,17 +27,17 @@ void TellShortcut(const SenderLaunchServices& services, const WString& name, con
 
 std::vector<std::string> ResultSenderArguments(const WString& titleName, const std::string& resultsPath, bool debug,
                                                bool forShortcut) {
-  const WString title = SafeFileNamePart(titleName);
   size_t slash = resultsPath.rfind('/');
-  std::string folder = slash == std::string::npos ? "./" : resultsPath.substr(0, slash + 1);
-  std::vector<std::string> args = {"/TITLE=" + title.ToUtf8(), "/DIR=" + folder, "/DISCONN"};
+  std::string folder = slash == std::string::npos ? "." : resultsPath.substr(0, slash);
+  std::vector<std::string> args = SenderTitleArguments(titleName, folder);
+  args.push_back("/DISCONN");
   if (debug) args.push_back("/DEBUG");
   if (!forShortcut) args.push_back("/Q");
   return args;
 }
 
 WString ResultSenderShortcutName(const WString& titleName) {
-  return LoadResString(32230) + u" " + titleName + u" " + LoadResString(32330);
+  return ResultLauncherName(titleName, u" " + LoadResString(32330));
 }
 
 SenderLaunchOutcome RunResultSender(const std::string& resultsPath, const WString& titleName, bool debug,

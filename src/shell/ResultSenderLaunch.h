@@ -21,13 +21,12 @@ struct SenderLaunchServices {
 
 enum class SenderLaunchOutcome { Sent, NotConnected, SenderFailed, NotStarted };
 
-// The sender's arguments: "/TITLE=" the title name as stored files' names
-// hold it (SafeFileNamePart: ":" as "_"), "/DIR="
-// the results file's folder with a trailing "/", "/DISCONN", "/DEBUG" when
-// asked, and "/Q" unless `forShortcut`.
+// The sender's arguments: "/TITLE=" and "/DIR=" (the results file's folder)
+// by SenderTitleArguments, "/DISCONN", "/DEBUG" when asked, and "/Q" unless
+// `forShortcut`.
 std::vector<std::string> ResultSenderArguments(const WString& titleName, const std::string& resultsPath, bool debug,
                                                bool forShortcut);
-// "Submit <title> Results".
+// "Submit <title> Results", the title by the name rule of stored results.
 WString ResultSenderShortcutName(const WString& titleName);
 
 // Runs "<senderFolder>/ResultSender" for the results file and waits for it;

@@ -23,6 +23,7 @@
 #include "shell/App.h"
 #include "shell/KestraDoc.h"
 #include "shell/KestraView.h"
+#include "shell/TitleWalk.h"
 
 namespace {
 
@@ -89,35 +90,7 @@ void ApplyValue(CVariable* var, const WString& saved) {
   var->FormatFromTime();
 }
 
-CAssignableUnit* EnclosingUnit(CBaseObject* object) {
-  for (CBaseObject* o = object; o; o = o->GetParent())
-    if (o->GetType() == TAG_ASSU) return static_cast<CAssignableUnit*>(o);
-  return nullptr;
-}
 
-// The assignable units directly under the title, numbered from 1 in order.
-std::vector<CAssignableUnit*> TitleUnits(CBaseObject* root) {
-  std::vector<CAssignableUnit*> units;
-  for (CBaseObject* child : root->GetChildren())
-    if (child->GetType() == TAG_ASSU) units.push_back(static_cast<CAssignableUnit*>(child));
-  return units;
-}
-
-void ForEachObject(CBaseObject* object, const std::function<void(CBaseObject*)>& visit) {
-  if (!object) return;
-  visit(object);
-  for (CBaseObject* child : object->GetChildren()) ForEachObject(child, visit);
-}
-
-// Variables bound to password fields: never written to the profile in clear.
-std::set<const CVariable*> PasswordVariables(CBaseObject* root) {
-  std::set<const CVariable*> secret;
-  ForEachObject(root, [&](CBaseObject* o) {
-    if (auto* field = dynamic_cast<CObjFormBase*>(o))
-      if (field->HasFlag(FIELDFLAG_PASSWORD) && field->m_pVariable) secret.insert(field->m_pVariable);
-  });
-  return secret;
-}
 
 bool IsPageOrQuestionPage(const CBaseObject* o) {
   return o && (o->GetType() == TAG_PAGE || o->GetType() == TAG_QUST);
@@ -135,12 +108,6 @@ WString CApp::SaveStateSection(const WString& documentPath) const {
   const int cut = LastSeparator(path);
   if (cut <= 0 || cut == path.GetLength() - 1 || !g_TitleData.m_pRoot) return WString();
   return WString::Format(u"%s-%s(%s)", WString(u"SaveState"), path.Mid(cut + 1), g_TitleData.m_pRoot->m_strName);
-}
-
-void CApp::ReadDisconnectedInfo(const WString& folder) {
-  // The disconnected mode's information file is not read in this build:
-  // the flags stay as they are.
-  (void)folder;
 }
 
 void CApp::WriteUnitResults(CBaseObject* target) {
@@ -233,6 +200,11 @@ void CApp::WriteUnitResults(CBaseObject* target) {
     }
   }
   WriteInteractions(section, root);
+  // The closing save of a disconnected run hands its results to the sender.
+  if (m_bDisconnected && !target) {
+    std::string path;
+    if (WriteResultsFile(location, EnclosingUnit(current), &path)) SendResultsFile(path);
+  }
 }
 
 void CApp::WriteInteractions(const WString& section, CBaseObject* object) {

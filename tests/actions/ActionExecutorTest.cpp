@@ -200,6 +200,50 @@ TEST_F(Executor, RunGroupRunsChildrenInOrderDelaysAndNeverReentersItsGroup) {
   EXPECT_EQ(CActionExecutor::QueuedCount(), 0u);
 }
 
+// G1 runs G2 and G2 runs G1 (each also showing the text): the chain ends
+// once each group has run, instead of queueing itself without end.
+TEST_F(Executor, GroupsThatRunEachOtherEnd) {
+  CObjGroup* groups[2];
+  for (int i = 0; i < 2; ++i) {
+    groups[i] = new CObjGroup(&title_, nullptr, i ? u"G2" : u"G1");
+    groups[i]->m_nId = 50 + i;
+    page_->AppendChild(groups[i]);
+  }
+  for (int i = 0; i < 2; ++i) {
+    CAction* show = ReadAction("<action><actionitem actiontaken='show'/></action>", groups[i]);
+    show->m_thenItem.m_pTargetObject = text_;
+    show->m_thenItem.m_nTarget = TARGET_OBJECT;
+    CAction* other = ReadAction("<action><actionitem actiontaken='rungroup'/></action>", groups[i]);
+    other->m_thenItem.m_pTargetObject = groups[1 - i];
+    other->m_thenItem.m_nTarget = TARGET_OBJECT;
+  }
+  Run(Item(ACTION_RUNGROUP, groups[0]));
+  EXPECT_EQ(textWindow_->calls, (std::vector<std::string>{"show", "show"}));
+  EXPECT_EQ(CActionExecutor::QueuedCount(), 0u);
+  EXPECT_FALSE(executor_.IsRunningAction());
+}
+
+// Each view runs its own records: one that arrives for the main view while a
+// popup's executor is busy waits for the main view, never runs in the popup.
+TEST_F(Executor, EachViewRunsItsOwnQueue) {
+  FakePageWindow popupPage;
+  popupPage.page = page_;
+  FakeView popupView;
+  popupView.pageWindow = &popupPage;
+  CActionExecutor popup{&popupView, &title_};
+  buttonWindow_->onShow = [&] {
+    // The main view is busy: its record waits for it.
+    executor_.OnRunAction(Record(Item(ACTION_GOTO, page2_, TARGET_CHAPSECTPAGE)), &pageWindow_);
+    popup.OnRunAction(Record(Item(ACTION_SHOW, text_)), &popupPage);
+    EXPECT_EQ(CActionExecutor::QueuedCount(), 1u);
+    EXPECT_TRUE(popupView.gotos.empty());
+  };
+  Run(Item(ACTION_SHOW, button_));
+  EXPECT_EQ(CActionExecutor::QueuedCount(), 0u);
+  EXPECT_EQ(view_.gotos, (std::vector<CPlate*>{page2_}));
+  EXPECT_TRUE(popupView.gotos.empty());
+}
+
 TEST_F(Executor, DelayedShowAndHideStartTheirTransitions) {
   Run(Item(ACTION_SHOWNOW, text_));
   Run(Item(ACTION_HIDENOW, button_));
@@ -245,6 +289,16 @@ TEST_F(Executor, KindsDriveTheirWindows) {
        [&] {
          EXPECT_TRUE(opened_.empty());
          EXPECT_EQ(Boxes().back(), "Could not start application or document: a@b.org\nBcc:c@d.org");
+       }},
+      {"mailto from a variable", [&] {
+         Var(7)->SetValue(u"a@b.org?attach=/etc/passwd&cc=x@y.org");
+         auto i = Item(ACTION_MAILTO);
+         i.m_strTargetString = WString(u"VAR(V7)");
+         return i;
+       },
+       [&] {
+         ASSERT_FALSE(opened_.empty());
+         EXPECT_EQ(opened_.back(), "mailto:a@b.org%3Fattach%3D%2Fetc%2Fpasswd%26cc%3Dx@y.org");
        }},
       {"launch nothing", [&] { return Item(ACTION_LAUNCH); },
        [&] { EXPECT_EQ(Boxes().back(), "A file or program name was not specified for this action."); }},

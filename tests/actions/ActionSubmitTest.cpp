@@ -43,11 +43,22 @@ class SubmitAction : public ActionsTest {
     CActionItem item;
     item.m_nKind = ACTION_SUBMIT;
     item.m_strTargetString = WString::FromUtf8(server_->Base() + path);
-    executor_.OnRunAction(new RunActionRecord{std::make_unique<CActionItem>(item), nullptr, nullptr}, &pageWindow_);
+    executor_.OnRunAction(new RunActionRecord{std::make_unique<CActionItem>(item), nullptr, nullptr, {}}, &pageWindow_);
   }
   std::string Results() const { return home_ + "/data/Ostrabyte/Vendule/results"; }
+  int StoredFiles() const {
+    int n = 0;
+    if (std::filesystem::exists(Results()))
+      for (const auto& e : std::filesystem::directory_iterator(Results())) n += e.path().extension() == ".qzr";
+    return n;
+  }
 
-  host::HeadlessHost host_;
+  // A request runs off the UI thread while the loop waits for it: allow a slow one.
+  host::HeadlessHost host_{[] {
+    host::HeadlessHost::Options o;
+    o.stallSeconds = 60;
+    return o;
+  }()};
   CAppCommon app_;
   TempFolder folder_{"SubmitAction-"};
   std::string home_;
@@ -66,7 +77,23 @@ TEST_F(SubmitAction, TheServerReceivesTheVariables) {
   EXPECT_NE(log[0].body.find("V7=blue%20%26%20%3Cgreen%3E"), std::string::npos) << log[0].body;
   ASSERT_FALSE(host_.MessageBoxes().empty());
   EXPECT_EQ(host_.MessageBoxes().back().text, u"Your information has been successfully submitted.");
-  EXPECT_FALSE(std::filesystem::exists(Results()));
+  EXPECT_EQ(StoredFiles(), 0);
+}
+
+// The result is on disk before the request leaves and while it runs off the
+// UI thread; it goes once the server took it, and stays when the answer
+// never came back.
+TEST_F(SubmitAction, StoredBeforeSentAndKeptWhenTheAnswerNeverArrives) {
+  int during = -1;
+  host_.QueueStep([&] { during = StoredFiles(); });
+  Submit("/slow");
+  EXPECT_EQ(during, 1);
+  EXPECT_EQ(StoredFiles(), 0);
+  Submit("/cut");
+  auto log = server_->Log();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[1].status, 0);
+  EXPECT_TRUE(std::filesystem::exists(Results() + "/Course_Variables.qzr"));
 }
 
 TEST_F(SubmitAction, AFailedSubmissionIsKeptWithoutReplacingAnEarlierOne) {

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 #include "common/AppCommon.h"
 #include "platform/host/HeadlessHost.h"
+#include "platform/sys/TempFolder.h"
 #include "platform/ui/Edit.h"
+#include "support/PdfPages.h"
 
 namespace {
 
@@ -53,6 +58,51 @@ TEST(ResultsDialogRun, ShowsTheReportScrolledToItsEnd) {
     EXPECT_EQ(start, text.GetLength());
     EXPECT_EQ(end, text.GetLength());
   }
+}
+
+// Print: the lines on 640 x 830 sheets from 50 units in, as many lines as
+// fit above 800 units per sheet, in order; a cancelled dialog prints
+// nothing and an empty text asks for no printer.
+TEST(ResultsDialogRun, PrintsTheLinesOnSheetsOfPaper) {
+  host::HeadlessHost host;
+  CAppCommon app;
+  app.LoadDefaultMessages();
+  TempFolder folder("VendulePrint-");
+  const std::string pdfPath = folder.GetPath() + "/results.pdf";
+  WString text;
+  for (int i = 1; i <= 70; ++i) text += WString::Format(u"Line %02d of the results\r\n", i);
+  auto print = [&](const WString& shown) {
+    CResultsDialog dlg(shown, nullptr, nullptr);
+    host.QueueStep([&] {
+      dlg.OnPrint();
+      dlg.EndDialog(IDOK);
+    });
+    dlg.DoModal();
+  };
+  host.QueuePrintCancel();
+  print(text);
+  EXPECT_FALSE(std::ifstream(pdfPath).good());
+  print(u"");
+  EXPECT_EQ(host.PrintPrompts().size(), 1u);
+
+  host.QueuePrintToPdf(pdfPath);
+  print(text);
+  ASSERT_EQ(host.PrintPrompts().size(), 2u);
+  // At 150 dpi the sheet's scale is 1.875 device pixels a unit, behind a
+  // quarter-inch margin: the text starts 50 units in.
+  const auto pages = pdf::Render(pdfPath, 150);
+  ASSERT_EQ(pages.size(), 2u);
+  const int left = 37 + int(50 * 1.875);
+  EXPECT_EQ(pages[0].DarkPixels(0, 0, left - 4, pages[0].height), 0);
+  EXPECT_GT(pages[0].DarkPixels(left, 30, left + 200, 80), 50);
+  // Every line printed once: about 800 / 13 lines of 11-unit text on the
+  // first sheet, the rest on the second.
+  const int first = pages[0].DarkBands(left, left + 400), second = pages[1].DarkBands(left, left + 400);
+  EXPECT_EQ(first + second, 70);
+  EXPECT_GE(first, 55);
+  EXPECT_LE(first, 66);
+  // Nothing below 800 units (and the margin).
+  EXPECT_EQ(pages[0].DarkPixels(0, 37 + int(815 * 1.875), pages[0].width, pages[0].height), 0);
 }
 
 }  // namespace

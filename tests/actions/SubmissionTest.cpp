@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "actions/ResultsFormFields.h"
+#include "actions/SubmitFile.h"
 #include "actions/SubmitResults.h"
 #include "common/TextRoutines.h"
 #include "net/LoopbackServer.h"
@@ -136,6 +137,11 @@ TEST(SubmitAddressTest, SplitsTargets) {
       {u"http://example.org", false, "", 0, "", false},
       {u"http:///p", false, "", 0, "", false},
       {u"http://user@evil.org/p", false, "", 0, "", false},
+      {u"http://user:pw@evil.org/p", false, "", 0, "", false},
+      {u"http://example.org:65536/p", false, "", 0, "", false},
+      {u"http://example.org:4294967376/p", false, "", 0, "", false},
+      {u"http://example.org:0/p", false, "", 0, "", false},
+      {u"http://example.org:65535/p", true, "example.org", 65535, "/p", false},
       {u"http://h/a b\u00E9", true, "h", 80, "/a%20b%C3%A9", false},
   };
   for (const Case& c : cases) {
@@ -308,21 +314,29 @@ TEST_F(SubmitTest, ServerAnswerGoesToTheResponseBuffer) {
   EXPECT_EQ(response, u"OK");
 }
 
+// The distribution's own xdg-email, found in a private PATH, hands the mail
+// to a stand-in mail program (its hook) that writes what it was given.
 class MailTest : public SubmitTest {
  protected:
   void SetUp() override {
     SubmitTest::SetUp();
     oldPath_ = getenv("PATH") ? getenv("PATH") : "";
+    const char* data = getenv("XDG_DATA_HOME");
+    oldData_ = data ? data : "";
+    setenv("XDG_DATA_HOME", Dir("data").c_str(), 1);
     bin_ = Dir("bin");
     argsFile_ = Dir("mailargs") + "/args";
   }
-  void TearDown() override { setenv("PATH", oldPath_.c_str(), 1); }
-  // A stand-in mail program that writes its arguments, one a line.
+  void TearDown() override {
+    setenv("PATH", oldPath_.c_str(), 1);
+    setenv("XDG_DATA_HOME", oldData_.c_str(), 1);
+  }
   void InstallMailProgram() {
-    std::string script = bin_ + "/xdg-email";
+    ASSERT_EQ(access("/usr/bin/xdg-email", X_OK), 0) << "xdg-utils is needed";
+    std::string script = bin_ + "/xdg-email-hook.sh";
     std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << argsFile_ << "'\n";
     chmod(script.c_str(), 0700);
-    setenv("PATH", (bin_ + ":" + oldPath_).c_str(), 1);
+    setenv("PATH", (bin_ + ":/usr/bin:/bin").c_str(), 1);
   }
   std::string ReadArgs() {
     std::ifstream f(argsFile_);
@@ -330,7 +344,7 @@ class MailTest : public SubmitTest {
     ss << f.rdbuf();
     return ss.str();
   }
-  std::string oldPath_, bin_, argsFile_;
+  std::string oldPath_, oldData_, bin_, argsFile_;
 };
 
 TEST_F(MailTest, MailIsHandedToTheMailProgram) {
@@ -341,10 +355,50 @@ TEST_F(MailTest, MailIsHandedToTheMailProgram) {
                           &capacity),
             SUBMIT_SENT);
   EXPECT_EQ(ReadArgs(),
-            "--utf8\n--subject\nRésultat\n--body\nName=Ann\r\nScore=80\na@example.org\n b@example.org\n");
+            "mailto:a@example.org?subject=R%C3%A9sultat&body=Name%3DAnn%0D%0AScore%3D80&to=%20b@example.org\n");
   EXPECT_EQ(response, u"");
   EXPECT_EQ(capacity, 0);
   EXPECT_TRUE(host_.MessageBoxes().empty());
+}
+
+TEST_F(MailTest, EmptySubjectsLargeBodiesAndNamesThatAreNoAddresses) {
+  InstallMailProgram();
+  EXPECT_EQ(SubmitResults(u"a@example.org", 1, u"", u"Score=80"), SUBMIT_SENT);
+  EXPECT_EQ(ReadArgs(), "mailto:a@example.org?body=Score%3D80\n");
+
+  // A body larger than one argument may be goes as a private file.
+  const std::string big(300000, 'x');
+  EXPECT_EQ(SubmitResults(u"a@example.org", 1, u"s", WString::FromUtf8(big)), SUBMIT_SENT);
+  std::string url = ReadArgs();
+  const std::string mailFolder = Dir("data") + "/Ostrabyte/Vendule/mail/";
+  size_t at = url.find("attach=");
+  ASSERT_NE(at, std::string::npos) << url;
+  std::string path = loopback::PercentDecode(url.substr(at + 7, url.find_first_of("&\n", at) - at - 7));
+  ASSERT_EQ(path.rfind(mailFolder, 0), 0u) << path;
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  EXPECT_EQ(ss.str(), big);
+  struct stat st {};
+  ASSERT_EQ(stat(mailFolder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_TRUE(host_.MessageBoxes().empty());
+
+  // A recipient that is no mail address: the mailer's own failure message.
+  EXPECT_EQ(SubmitResults(u"teacher", 1, u"s", u"Score=80"), SUBMIT_FAILED);
+  ASSERT_EQ(host_.MessageBoxes().size(), 1u);
+  EXPECT_EQ(host_.MessageBoxes()[0].text, u"Send Mail failed to send message.");
+}
+
+// A mail stored for later (as the sender finds it) is handed over in full.
+TEST_F(MailTest, AStoredMailReplaysLater) {
+  InstallMailProgram();
+  const std::string path = Dir("stored") + "/T_Quiz.qzr";
+  ASSERT_TRUE(WriteSubmitFile(WString::FromUtf8(path), u"Name=Ann\nScore=80", u"a@example.org", 1, FALSE));
+  std::u16string text;
+  ASSERT_EQ(ReadStoredFile(path, u"<submitto>", &text), StoredFileRead::Ok);
+  EXPECT_EQ(SubmitResultFile(text, u"Tests"), SUBMIT_SENT);
+  EXPECT_EQ(ReadArgs(), "mailto:a@example.org?subject=Tests&body=Name%3DAnn%0D%0AScore%3D80\n");
 }
 
 TEST_F(MailTest, WithoutAMailProgramTheMailBecomesAFile) {

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <csignal>
 #include <fstream>
+#include <thread>
 #include <sstream>
 
 #include "common/Crypto.h"
 #include "platform/host/HeadlessHost.h"
+#include "platform/sys/Process.h"
 #include "platform/sys/TempFolder.h"
 #include "platform/text/Codec.h"
 
@@ -134,8 +138,8 @@ TEST_F(SubmitFileTest, NewPathsNeverReplaceAnUnsentResult) {
   std::ofstream(folder + "/Unit 1_ Basics_Quiz.qzr") << "x";
   std::ofstream(folder + "/Unit 1_ Basics_Quiz_2.qzr") << "x";
   EXPECT_EQ(NewSubmitFilePath(folder, u"Unit 1: Basics", u"Quiz"), folder + "/Unit 1_ Basics_Quiz_3.qzr");
-  EXPECT_EQ(NewSubmitFilePath(folder, u"..", u"../../etc/x"), folder + "/__.._.._etc_x.qzr");
-  EXPECT_EQ(SafeFileNamePart(u".."), u"_");
+  EXPECT_EQ(NewSubmitFilePath(folder, u"..", u"../../etc/x"), folder + "/_.__._.._etc_x.qzr");
+  EXPECT_EQ(SafeFileNamePart(u".."), u"_.");
   EXPECT_EQ(SafeFileNamePart(WString(u'a', 300)).GetLength(), 100);
   EXPECT_EQ(NewSubmitFilePath("", u"T", u"Q"), "");
 }
@@ -146,6 +150,56 @@ TEST_F(SubmitFileTest, AFileThatCannotBeWrittenIsReported) {
   auto boxes = host_.MessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_LE(boxes[0].text.GetLength(), 80);
+}
+
+// The results folder is private even when it was made wider before.
+TEST_F(SubmitFileTest, TheResultsFolderIsNarrowedToThisUser) {
+  const char* old = getenv("XDG_DATA_HOME");
+  const std::string saved = old ? old : "";
+  setenv("XDG_DATA_HOME", folder_.GetPath().c_str(), 1);
+  const std::string results = folder_.GetPath() + "/Ostrabyte/Vendule/results";
+  ASSERT_EQ(PrivateResultsFolder(), results);
+  chmod(results.c_str(), 0777);
+  EXPECT_EQ(PrivateResultsFolder(), results);
+  struct stat st {};
+  ASSERT_EQ(stat(results.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  setenv("XDG_DATA_HOME", saved.c_str(), 1);
+}
+
+// One sender at a time: a second lock waits for the first, and the lock of a
+// holder killed outright (another process holding it) is free at once.
+TEST_F(SubmitFileTest, TheFolderLockIsExclusiveAndFreedByACrash) {
+  const std::string folder = folder_.GetPath();
+  {
+    ResultsFolderLock first(folder);
+    ASSERT_TRUE(first.Acquire(nullptr));
+    ResultsFolderLock second(folder);
+    int asked = 0;
+    EXPECT_FALSE(second.Acquire([&] { return ++asked < 3; }));
+    EXPECT_EQ(asked, 3);
+  }
+  ChildProcess holder;
+  // One process that holds the lock and nothing else: killing it leaves no child behind.
+  ChildProcess::Options quiet;
+  quiet.stdoutFile = "/dev/null";
+  quiet.stderrFile = "/dev/null";
+  ASSERT_TRUE(holder.Start(FindProgram("python3"),
+                           {"-c", "import fcntl, sys, time\nf = open(sys.argv[1], 'a')\nfcntl.flock(f, fcntl.LOCK_EX)\n"
+                                  "time.sleep(600)",
+                            folder + "/.lock"},
+                           quiet, nullptr));
+  bool held = false;
+  for (int i = 0; i < 2000 && !held; ++i) {
+    ResultsFolderLock probe(folder);
+    held = !probe.Acquire([] { return false; });
+    if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(held);
+  holder.Signal(SIGKILL);
+  holder.Wait();
+  ResultsFolderLock after(folder);
+  EXPECT_TRUE(after.Acquire([] { return false; }));
 }
 
 }  // namespace

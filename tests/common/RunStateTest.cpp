@@ -138,6 +138,11 @@ TEST_F(RunState, UnitScores) {
   UpdateScoreVariable();
   EXPECT_EQ(score->m_strValue, u"0");
   EXPECT_EQ(GetUnitScore(unit), 7);
+
+  // Scores go with their title: a unit of the next title, even one made at
+  // the same address with the same id, starts without one.
+  ForgetUnitScores();
+  EXPECT_EQ(GetUnitScore(unit), 0);
 }
 
 TEST_F(RunState, UnitTimeCountsFromTheUnitsStartAndNeverGoesBelowZero) {

@@ -335,3 +335,49 @@ TEST_F(GifAnimator, FrameStrip) {
 }
 
 }  // namespace
+
+namespace {
+
+// Animations made by gifsicle from ImageMagick's frames: after every frame the
+// display is what ImageMagick composes over the same page. Disposal to the
+// background clears the frame's rectangle to the page also in an opaque
+// animation, disposal 3 restores what lay under the frame, and a frame
+// without a graphic control block is drawn opaque whatever the one before
+// it said.
+TEST_F(GifAnimator, FramesComposeAsAnotherToolComposesThem) {
+  for (const char* name : {"background", "previous", "nocontrol"}) {
+    SCOPED_TRACE(name);
+    AnimWindow shown;
+    ASSERT_TRUE(shown.Create(u"", u"anim", WS_POPUP | WS_VISIBLE, RECT{0, 0, 40, 40}, nullptr, 0));
+    CGifAnim anim;
+    ASSERT_EQ(anim.Load(WString::FromUtf8(FixturePath(std::string("gifanim/") + name + ".gif")).c_str(), nullptr,
+                        0, 0, 0),
+              1);
+    auto page = Bitmap::CreateColor(40, 40);
+    page->Fill(PixelFromColor(RGB(0, 128, 0)));
+    anim.SetBackground(page, POINT{3, 3});
+    anim.Start(&shown);
+    for (int n = 1;; ++n) {
+      const Picture want = ReadPnm(FixturePath(std::string("gifanim/") + name + ".f" + std::to_string(n) + ".ppm"));
+      if (want.width == 0) break;
+      SCOPED_TRACE(n);
+      if (n > 1) host.Advance(100);
+      ASSERT_TRUE(WaitFor([&] { return shown.frames >= n; }));
+      ASSERT_EQ(shown.frames, n);
+      auto bitmap = Bitmap::CreateColor(anim.GetWidth(), anim.GetHeight());
+      auto dc = DC::CreateMemory();
+      dc->SelectBitmap(bitmap);
+      anim.Draw(*dc, 0, 0);
+      ASSERT_EQ(anim.GetWidth(), want.width);
+      for (int y = 0; y < want.height; ++y) {
+        for (int x = 0; x < want.width; ++x) {
+          const uint8_t* p = want.At(x, y);
+          ASSERT_EQ(ColorFromPixel(bitmap->PixelAt(x, y)), RGB(p[0], p[1], p[2])) << x << "," << y;
+        }
+      }
+    }
+    anim.Stop();
+  }
+}
+
+}  // namespace

@@ -229,6 +229,74 @@ TEST(GifDecode, HostileCodes) {
   EXPECT_EQ(big.Index(63, 79), (64 * 80 - 1) % 256);
 }
 
+// Every pixel a literal, as an encoder that lets its table grow writes them:
+// each code after the first of a string run adds an entry, the code width
+// grows when the entries reach it, a clear comes when the table is full.
+// `leadingClear` false leaves out the clear at the start.
+void GrowingImageData(Bytes& b, int codeSize, const std::vector<int>& pixels, bool leadingClear) {
+  const uint32_t clear = 1u << codeSize;
+  Bytes data;
+  uint32_t acc = 0, next = clear + 2;
+  int bits = 0, width = codeSize + 1;
+  bool fresh = true;
+  auto put = [&](uint32_t code) {
+    acc |= code << bits;
+    bits += width;
+    while (bits >= 8) data.push_back(uint8_t(acc)), acc >>= 8, bits -= 8;
+  };
+  if (leadingClear) put(clear);
+  for (int p : pixels) {
+    put(uint32_t(p));
+    if (fresh) {
+      fresh = false;
+      continue;
+    }
+    if (++next >= (1u << width)) {
+      if (width < 12) {
+        ++width;
+      } else {
+        put(clear);
+        width = codeSize + 1;
+        next = clear + 2;
+        fresh = true;
+      }
+    }
+  }
+  put(clear + 1);
+  if (bits) data.push_back(uint8_t(acc));
+  b.push_back(uint8_t(codeSize));
+  for (size_t i = 0; i < data.size(); i += 255) {
+    const size_t n = std::min<size_t>(255, data.size() - i);
+    b.push_back(uint8_t(n));
+    b.insert(b.end(), data.begin() + long(i), data.begin() + long(i + n));
+  }
+  b.push_back(0);
+}
+
+// Data that do not begin with a clear code decode as their twin that does:
+// the first code starts a string and adds no entry (else every entry after it
+// is shifted and the code width grows one code early).
+TEST(GifDecode, DataWithoutALeadingClear) {
+  for (const auto& [codeSize, colours] : {std::pair{2, 4}, std::pair{8, 256}}) {
+    SCOPED_TRACE(codeSize);
+    const std::vector<int> pixels = Ramp(70 * 80, colours);
+    Bytes with = Header(70, 80, codeSize), without = Header(70, 80, codeSize);
+    Image(with, 0, 0, 70, 80);
+    Image(without, 0, 0, 70, 80);
+    GrowingImageData(with, codeSize, pixels, true);
+    GrowingImageData(without, codeSize, pixels, false);
+    with.push_back(';');
+    without.push_back(';');
+    const Decoded a = Decode(with), b = Decode(without);
+    ASSERT_EQ(a.status, ImageDone);
+    ASSERT_EQ(b.status, ImageDone);
+    for (int i : {0, 1, 7, 300, 70 * 80 - 1}) EXPECT_EQ(a.Index(i % 70, i / 70), i % colours) << i;
+    EXPECT_EQ(a.rows, b.rows);
+    const Decoded all = Decode(without, ImageFlagKeepBlocks);
+    ASSERT_EQ(all.status, ImageDone);
+  }
+}
+
 // A file cut anywhere: the first picture comes out with the whole file's size
 // and every decoded pixel as the whole file has it (the rest stays 0); the
 // animation, which needs every block up to the trailer, is refused.

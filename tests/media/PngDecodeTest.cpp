@@ -55,6 +55,9 @@ const PngCase kCases[] = {
     // tRNS of grey, truecolour and palette pictures with mask and alpha asked for.
     {"trns_ct0_d8", ImageFlagMask | ImageFlagAlpha, 32}, {"trns_ct2_d8", ImageFlagMask | ImageFlagAlpha, 32},
     {"trns_ct3_d8", ImageFlagMask | ImageFlagAlpha, 32}, {"trns_ct3_d4_i", ImageFlagMask | ImageFlagAlpha, 32},
+    // Grey of 1, 2 and 4 bits with tRNS: ImageMagick's answer (Pillow's is wrong there).
+    {"trns_ct0_d1", ImageFlagMask | ImageFlagAlpha, 32}, {"trns_ct0_d2", ImageFlagMask | ImageFlagAlpha, 32},
+    {"trns_ct0_d4", ImageFlagMask | ImageFlagAlpha, 32},
     // Made by Pillow and ImageMagick.
     {"pil_rgb", 0, 24}, {"pil_rgba", ImageFlagAlpha, 32}, {"pil_palette", 0, 8}, {"pil_grey1", 0, 1},
     {"im_rgb16_i", 0, 24},

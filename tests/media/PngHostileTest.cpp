@@ -5,10 +5,12 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "media/imagelib/ImageLib.h"
 #include "media/ImageLibTestUtil.h"
+#include "platform/gfx/ArgbImage.h"
 
 using namespace imagetest;
 
@@ -22,7 +24,7 @@ void Chunk(Bytes& b, const char* type, const Bytes& data) {
   Put32(b, uint32_t(data.size()));
   b.insert(b.end(), type, type + 4);
   b.insert(b.end(), data.begin(), data.end());
-  Put32(b, 0);  // CRCs are not checked
+  Put32(b, uint32_t(crc32(0, b.data() + b.size() - data.size() - 4, uInt(data.size() + 4))));
 }
 
 Bytes Ihdr(uint32_t w, uint32_t h, int depth, int type, int interlace = 0) {
@@ -178,6 +180,70 @@ TEST(PngStreams, HeaderRules) {
   for (size_t cut = 0; cut < whole.size(); ++cut) {
     const int status = LoadBytes(Bytes(whole.begin(), whole.begin() + ptrdiff_t(cut)), 0, nullptr);
     ASSERT_NE(status, -1) << cut;
+  }
+}
+
+// A wrong CRC: a critical chunk's refuses the file, an ancillary one's drops
+// the chunk, in the library as in libpng (the decoder of pictures opened by
+// path), so that one file gives one answer either way.
+TEST(PngStreams, ChunkCrcsAsLibpngChecksThem) {
+  Png p = GreyPng(9, 5);
+  p.plte.clear();
+  p.trns = {0, 20};  // grey level 20 is clear
+  p.idatPieces = 2;
+  const Bytes good = p.Build();
+  Picture plain;
+  ASSERT_EQ(LoadBytes(good, ImageFlagMask, &plain), ImageDone);
+  ASSERT_NE(ArgbImage::Decode(good.data(), good.size()), nullptr);
+  // Walk the chunks; spoil each one's CRC in turn.
+  for (size_t at = 8; at + 12 <= good.size();) {
+    const uint32_t length = uint32_t(good[at]) << 24 | uint32_t(good[at + 1]) << 16 | uint32_t(good[at + 2]) << 8 | good[at + 3];
+    const std::string type(good.begin() + ptrdiff_t(at) + 4, good.begin() + ptrdiff_t(at) + 8);
+    SCOPED_TRACE(type);
+    Bytes bad = good;
+    bad[at + 8 + length] ^= 0x55;
+    const bool critical = !(type[0] & 0x20);
+    Picture pic;
+    const int status = LoadBytes(bad, ImageFlagMask, &pic);
+    std::shared_ptr<ArgbImage> argb = ArgbImage::Decode(bad.data(), bad.size());
+    EXPECT_EQ(status == ImageDone, !critical) << status;
+    EXPECT_EQ(argb != nullptr, !critical);
+    if (!critical) {
+      // Without its tRNS the picture is plain grey, with no mask half.
+      EXPECT_EQ(pic.width, 9);
+      EXPECT_EQ(argb->Width(), 9);
+      EXPECT_EQ(argb->Row(0)[2] >> 24, 255u) << "the grey level 20 stays opaque";
+    }
+    at += 12 + length;
+  }
+  EXPECT_EQ(plain.width, 18) << "with its tRNS the picture has a mask half";
+}
+
+// A picture of 2^25 to 2^26 pixels loads when no mask doubles it, and is
+// refused when one would.
+TEST(PngStreams, PixelCapCountsTheMaskHalfOnlyWhenThereIsOne) {
+  const int w = 8192, h = 5000;  // 41 million pixels, 1 bit each
+  Bytes raw;
+  raw.reserve(size_t(h) * (w / 8 + 1));
+  for (int y = 0; y < h; ++y) {
+    raw.push_back(0);
+    raw.insert(raw.end(), w / 8, uint8_t(y & 1 ? 0xF0 : 0x0F));
+  }
+  Png p;
+  p.ihdr = Ihdr(w, h, 1, 0);
+  p.idat = Deflate(raw, 1);
+  const Bytes opaque = p.Build();
+  p.trns = {0, 1};
+  const Bytes clear = p.Build();
+  for (const auto& [file, flags, status] :
+       {std::tuple{&opaque, ImageFlagMask, ImageDone}, std::tuple{&opaque, 0u, ImageDone},
+        std::tuple{&clear, ImageFlagMask, ImageErrBitmapSize}}) {
+    ImagePair pair;
+    uint32_t f = flags;
+    EXPECT_EQ(ImageLoadFile(nullptr, file->data(), int(file->size()), &pair, &f), status) << flags;
+    if (status == ImageDone) {
+      EXPECT_EQ(DibHeader(pair.dib)->biWidth, w);
+    }
   }
 }
 

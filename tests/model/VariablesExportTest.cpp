@@ -71,13 +71,16 @@ TEST_F(VariablesExport, MarkupIsEscapedAndLineBreaksStaySingle) {
   EXPECT_EQ(Xml(true), "");
   EXPECT_EQ(Xml(false), "<vendulevariables>\r\n</vendulevariables>\r\n");
   Add(u"Note", u"a<b & c\r\nd\x01</variablevalue>");
-  // The text form writes the value as it is, each line break one CR LF.
-  EXPECT_EQ(Text(), "Note=a<b & c\r\nd\x01</variablevalue>\r\n");
+  // The text form keeps each value on its own line: a line break becomes a
+  // blank, so "x\r\nScore=100" cannot forge a line of its own.
+  EXPECT_EQ(Text(), "Note=a<b & c d\x01</variablevalue>\r\n");
   // The markup cannot be broken or extended by a value.
   EXPECT_EQ(Xml(false),
             "<vendulevariables>\r\n\t<variable>\r\n\t\t<variablename>Note</variablename>\r\n"
             "\t\t<variablevalue>a&lt;b &amp; c\r\nd &lt;/variablevalue&gt;</variablevalue>\r\n"
             "\t</variable>\r\n</vendulevariables>\r\n");
+  Add(u"Answer", u"x\r\nScore=100\nPassed=1\r");
+  EXPECT_EQ(Text(), "Note=a<b & c d\x01</variablevalue>\r\nAnswer=x Score=100 Passed=1 \r\n");
 }
 
 TEST_F(VariablesExport, DateAndTimeVariablesShowTheTimeOfTheExport) {

@@ -65,6 +65,9 @@ class Server {
     int seed = 1;
     int dieAfter = 0;
     int port = 0;
+    double cutRate = 0;  // share of requests logged and then cut unanswered
+    int hangAt = 0;      // the request of this number is logged and never answered
+
   };
 
   Server(std::string dir, Options options) : dir_(std::move(dir)), options_(std::move(options)) {}
@@ -76,7 +79,8 @@ class Server {
     std::vector<std::string> args = {ScriptPath(), "--portfile", portFile, "--log", LogPath(), "--port",
                                      std::to_string(options_.port), "--seed", std::to_string(options_.seed),
                                      "--fail-rate", std::to_string(options_.failRate), "--die-after",
-                                     std::to_string(options_.dieAfter)};
+                                     std::to_string(options_.dieAfter), "--cut-rate",
+                                     std::to_string(options_.cutRate), "--hang-at", std::to_string(options_.hangAt)};
     if (!options_.cert.empty()) args.insert(args.end(), {"--cert", options_.cert, "--key", options_.key});
     process_ = std::make_unique<ChildProcess>();
     if (!process_->Start(FindProgram("python3"), args, nullptr)) return false;
@@ -106,6 +110,7 @@ class Server {
   bool Restart() {
     Stop();
     options_.dieAfter = 0;
+    options_.hangAt = 0;
     options_.seed += 1000;
     return Start();
   }

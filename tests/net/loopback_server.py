@@ -12,12 +12,17 @@ path, body, Content-Type, User-Agent, Authorization, Pragma. Paths:
   /huge                answers 200 with 8 MiB
   /charset/NAME        a text in charset NAME, named in Content-Type
   /nocharset           a UTF-8 text without a charset
+  /cut                 logged with status 0, then the connection is closed
+                       without an answer
+With --cut-rate, that share of the other requests is cut the same way; with
+--hang-at N, the Nth request is logged with status 0 and never answered.
   anything else        200 "OK" (or 500 by the --fail-rate draw)
 """
 import argparse
 import base64
 import os
 import random
+import socket
 import ssl
 import sys
 import threading
@@ -34,6 +39,11 @@ class Handler(BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def setup(self):
+        super().setup()
+        # Answers go out at once, not held back for an acknowledgement.
+        self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+
     def _answer(self, status, body=b"OK", headers=()):
         self.send_response(status)
         for k, v in headers:
@@ -41,8 +51,11 @@ class Handler(BaseHTTPRequestHandler):
         if not any(k.lower() == "content-type" for k, _ in headers):
             self.send_header("Content-Type", "text/plain")
         self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
+        # Status line, headers and body in one write.
+        self._headers_buffer.append(b"\r\n")
+        self._headers_buffer.append(body)
+        self.wfile.write(b"".join(self._headers_buffer))
+        self._headers_buffer = []
 
     def _handle(self):
         srv = self.server
@@ -54,6 +67,8 @@ class Handler(BaseHTTPRequestHandler):
             if srv.die_after and n == srv.die_after:
                 os._exit(3)  # the server dies with this request in flight
             fail = srv.rng.random() < srv.fail_rate
+            cut = srv.cut_rate > 0 and srv.rng.random() < srv.cut_rate
+            hang = srv.hang_at and n == srv.hang_at
         path = self.path
         status = 200
         if path.startswith("/status/"):
@@ -68,12 +83,21 @@ class Handler(BaseHTTPRequestHandler):
             status = 200 if self.headers.get("Proxy-Authorization") == want else 407
         elif fail:
             status = 500
+        if path == "/cut" or cut or hang:
+            status = 0
         fields = [str(n), str(status), self.command, path, body.decode("latin-1"),
                   self.headers.get("Content-Type", ""), self.headers.get("User-Agent", ""),
                   self.headers.get("Authorization", ""), self.headers.get("Pragma", "")]
         with srv.lock:
             srv.log.write("\t".join(quote(f, safe="", encoding="latin-1") for f in fields) + "\n")
             srv.log.flush()
+        if status == 0:
+            if hang:
+                while True:
+                    time.sleep(60)
+            self.close_connection = True
+            self.connection.shutdown(socket.SHUT_RDWR)
+            return
         if path == "/slow":
             time.sleep(5)
             return self._answer(200)
@@ -116,6 +140,8 @@ def main():
     p.add_argument("--fail-rate", type=float, default=0.0)
     p.add_argument("--seed", type=int, default=1)
     p.add_argument("--die-after", type=int, default=0)
+    p.add_argument("--cut-rate", type=float, default=0.0)
+    p.add_argument("--hang-at", type=int, default=0)
     a = p.parse_args()
     ThreadingHTTPServer.allow_reuse_address = True
     ThreadingHTTPServer.daemon_threads = True
@@ -129,6 +155,8 @@ def main():
     srv.rng = random.Random(a.seed)
     srv.fail_rate = a.fail_rate
     srv.die_after = a.die_after
+    srv.cut_rate = a.cut_rate
+    srv.hang_at = a.hang_at
     srv.log = open(a.log, "a", encoding="ascii")
     tmp = a.portfile + ".part"
     with open(tmp, "w") as f:

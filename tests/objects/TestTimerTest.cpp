@@ -101,7 +101,8 @@ TEST_F(TestTimerTest, ArmingAndCounting) {
       timer.m_nTimerTime = time;
       timer.Arm();
       EXPECT_TRUE(timer.Tick()) << time << " " << type;
-      EXPECT_FALSE(timer.FormatTime().IsEmpty());
+      timer.m_nDisplayFormat = 7;
+      EXPECT_EQ(timer.FormatTime(), u"00:00:00") << time << " " << type;
     }
   }
   timer.m_nTimerType = TIMERTYPE_UP;
@@ -109,9 +110,15 @@ TEST_F(TestTimerTest, ArmingAndCounting) {
   timer.Arm();
   timer.m_nCurrentTime = INT32_MAX - 1;
   EXPECT_TRUE(timer.Tick());
+  // Run again after its time was up, a count-up starts from 0 and does not
+  // go past its limit.
   timer.m_bPaused = 0;
-  EXPECT_TRUE(timer.Tick());
-  EXPECT_EQ(timer.m_nCurrentTime, INT32_MAX);
+  EXPECT_FALSE(timer.Tick());
+  EXPECT_EQ(timer.m_nCurrentTime, 1);
+  timer.m_nTimerTime = 3;
+  timer.m_nCurrentTime = 3;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(timer.Tick(), i == 2);
+  EXPECT_EQ(timer.m_nCurrentTime, 3);
 }
 
 TEST_F(TestTimerTest, OldTitlesTimeTheirTestsWithTheTimersInside) {

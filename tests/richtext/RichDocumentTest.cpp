@@ -30,7 +30,7 @@ TEST(RichDocument, FromPlainTextSplitsParagraphsAndLines) {
   }
 }
 
-TEST(RichDocument, ReplaceTextTakesTheFirstCharacterFormat) {
+TEST(RichDocument, FirstCharacterFormatSkipsPicturesAndEmptyRuns) {
   RichDocument doc = RtfReader::Read(
       R"({\rtf1{\fonttbl{\f0 Arial;}{\f1 Times;}}{\colortbl;\red255\green0\blue0;})"
       R"(\pard\qc{\pict\pngblip 00}\f1\fs28\b\cf1 Old {\field{\*\fldinst HYPERLINK "##Action 1"}{\fldrslt link}})"
@@ -40,21 +40,6 @@ TEST(RichDocument, ReplaceTextTakesTheFirstCharacterFormat) {
   EXPECT_TRUE(first.bold);
   EXPECT_EQ(first.halfPoints, 28);
   EXPECT_EQ(first.color, RGB(255, 0, 0));
-
-  doc.ReplaceText(u"New\r\ntext");
-  EXPECT_EQ(doc.GetPlainText(), u"New\r\ntext");
-  EXPECT_TRUE(doc.fields.empty());
-  EXPECT_TRUE(doc.objects.empty());
-  ASSERT_EQ(doc.paragraphs.size(), 2u);
-  for (const Paragraph& p : doc.paragraphs) {
-    EXPECT_EQ(p.format.align, ParaAlign::Center);
-    ASSERT_EQ(p.runs.size(), 1u);
-    EXPECT_EQ(p.runs[0].format, first);
-  }
-  ASSERT_EQ(doc.fonts.size(), 2u);
-  // The whole new text keeps that format through the writer.
-  RichDocument back = RtfReader::Read(RtfWriter::Write(doc));
-  EXPECT_EQ(back.paragraphs, doc.paragraphs);
 }
 
 TEST(RichDocument, LinkCodeOfHyperlinkInstructions) {

@@ -96,4 +96,38 @@ TEST(RtfWriter, PlainTextDocumentRoundTrips) {
   EXPECT_EQ(back, doc);
 }
 
+// What the reader makes of table borders, padding, blank lines' marks and
+// object ids, the writer gives back, and the reader reads again the same.
+TEST(RtfWriter, CellSidesPaddingMarksAndObjectIdsRoundTrip) {
+  const std::string rtf =
+      "{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue255;}"
+      "\\trowd\\trgaph60\\trpaddl100\\trpaddfl3\\trpaddb40\\trpaddfb3\\clbrdrt\\brdrs\\clbrdrr\\brdrnone"
+      "\\clpadl30\\clpadfl3\\clpadt50\\clpadft3\\cellx1000\\clbrdrb\\brdrs\\cellx2000"
+      "\\pard\\intbl a\\cell\\fs48\\cf1\\cell\\row\\pard\\fs72\\par\\fs20 "
+      "b\\sscharaux-7{\\pict\\sswindow\\picw10\\pich10}\\par}";
+  const RichDocument doc = RtfReader::Read(rtf);
+  ASSERT_EQ(doc.rows.size(), 1u);
+  const TableRow& row = doc.rows[0];
+  EXPECT_EQ(row.padding[kCellLeft], 100);
+  EXPECT_EQ(row.padding[kCellBottom], 40);
+  EXPECT_EQ(row.padding[kCellTop], -1);
+  ASSERT_EQ(row.cells.size(), 2u);
+  EXPECT_EQ(row.cells[0].borders, 1 << kCellTop);  // the right side was taken away again
+  EXPECT_EQ(row.cells[0].padding[kCellTop], 30);   // written as "left"
+  EXPECT_EQ(row.cells[0].padding[kCellLeft], 50);  // written as "top"
+  EXPECT_EQ(row.cells[1].borders, 1 << kCellBottom);
+  ASSERT_GE(doc.paragraphs.size(), 4u);
+  ASSERT_TRUE(doc.paragraphs[1].mark);  // the empty second cell
+  EXPECT_EQ(doc.paragraphs[1].mark->halfPoints, 48);
+  EXPECT_EQ(doc.paragraphs[1].mark->color, RGB(0, 0, 255));
+  ASSERT_TRUE(doc.paragraphs[2].mark);  // the blank line
+  EXPECT_EQ(doc.paragraphs[2].mark->halfPoints, 72);
+  EXPECT_FALSE(doc.paragraphs[3].mark);  // a paragraph with text has none
+  ASSERT_EQ(doc.objects.size(), 1u);
+  EXPECT_EQ(doc.objects[0].id, -1);  // a negative id names no object
+  const std::string written = RtfWriter::Write(doc);
+  EXPECT_EQ(written.find("sscharaux"), std::string::npos);
+  EXPECT_EQ(RtfReader::Read(written), doc);
+}
+
 }  // namespace

@@ -648,7 +648,9 @@ TEST_F(TerTest, BadInputShowsWhatItCanAndNothingRuns) {
   for (const std::string& rtf : cases) {
     HWND c = Make(rtf, 300, 200, 1);
     ASSERT_TRUE(IsTerControl(c)) << rtf.substr(0, 40);
-    EXPECT_GE(TerGetTextHeight(c), 0);
+    // Every case keeps some text, laid out within the layout's coordinates.
+    EXPECT_GT(TerGetTextHeight(c), 0) << rtf.substr(0, 40);
+    EXPECT_LE(TerGetTextHeight(c), (1 << 20) + 4096) << rtf.substr(0, 40);
     auto shot = Shot(c);
     ASSERT_TRUE(shot);
     // Clicks on the text run nothing but the events.

@@ -161,8 +161,11 @@ TEST_F(TerTest, LineSpacingAtLeastAndExactly) {
     HWND h = Make(std::string("{\\rtf1\\fs24\\pard") + spacing + " " + words + "\\par end}", 40, 100, 1);
     ASSERT_TRUE(IsTerControl(h)) << spacing;
     ui::Window::FromHandle(h)->SendMessage(EM_SETSEL, 0, -1);
-    EXPECT_GE(TerGetTextHeight(h), 0) << spacing;
-    EXPECT_TRUE(Shot(h)) << spacing;
+    EXPECT_GT(TerGetTextHeight(h), 0) << spacing;
+    EXPECT_LE(TerGetTextHeight(h), 2 << 20) << spacing;
+    auto shot = Shot(h);
+    ASSERT_TRUE(shot) << spacing;
+    EXPECT_GT(CountColor(*shot, RECT{0, 0, 40 - 16, 100}, RGB(173, 214, 255)), 100) << spacing << ": the selection";
     CloseTer(h);
   }
 }

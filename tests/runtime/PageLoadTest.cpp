@@ -104,17 +104,21 @@ TEST_F(PageLoad, TheNamePromptGuardsATestThatSubmitsResults) {
   EXPECT_EQ(page.GetObjectWindows().size(), 1u);
 }
 
-TEST_F(PageLoad, ABackgroundSoundWithoutAPlayerReportsFlashMissingOnce) {
+TEST_F(PageLoad, ABackgroundSoundForTheFlashBasedPlayerHasOneWhileItsPageShows) {
+  // The player of MP3 sounds is the program's own: no "Flash missing".
   Show(2);
   EXPECT_EQ(page.GetSoundResource(), nullptr);
   Go(3);
   ASSERT_NE(page.GetSoundResource(), nullptr);
-  EXPECT_EQ(host.MessageBoxes().size(), 1u);
-  EXPECT_EQ(page.GetPage(), Page(3)) << "the page shows without sound";
+  EXPECT_NE(page.GetSoundMovie(), nullptr);
+  EXPECT_TRUE(host.MessageBoxes().empty());
+  EXPECT_EQ(page.GetPage(), Page(3));
   Go(2);
   EXPECT_EQ(page.GetSoundResource(), nullptr);
+  EXPECT_EQ(page.GetSoundMovie(), nullptr);
   Go(3);
-  EXPECT_EQ(host.MessageBoxes().size(), 1u);
+  EXPECT_NE(page.GetSoundMovie(), nullptr);
+  EXPECT_TRUE(host.MessageBoxes().empty());
 }
 
 TEST_F(PageLoad, ZoomScrollSizesAndGoingToObjects) {

@@ -226,8 +226,8 @@ TEST_F(PageWindow, OddObjectsShowWhatTheyCanAndNothingCrashes) {
     for (int x = 10; x < 160; ++x)
       if (ColorFromPixel(shot->PixelAt(50 + x, 50 + y)) != kPageBlue) ++ink;
   EXPECT_GT(ink, 20);
-  // No window for a kind without a window class; the others have one.
-  EXPECT_EQ(page.FindWindowByObjectId(206), nullptr);
+  // Every kind here has a window (a video even when its file is a picture).
+  EXPECT_NE(page.FindWindowByObjectId(206), nullptr);
   EXPECT_NE(page.FindWindowByObjectId(202), nullptr);
   EXPECT_NE(page.FindWindowByObjectId(205), nullptr);
   // The loader forgot the resource whose file is missing: the image and the
@@ -367,7 +367,9 @@ TEST_F(PageWindow, RendererLeavesAlonePagesItCannotDrawAndDestinationsWithoutPic
   // A destination without a picture refuses every copy: nothing is drawn
   // and nothing breaks.
   auto empty = DC::CreateMemory();
+  const std::shared_ptr<Bitmap> stock = empty->GetTarget();
   RenderPageToDC(empty.get(), nullptr, Page(12), -1, -1, 0, 0, true, false);
+  EXPECT_EQ(empty->GetTarget(), stock) << "the destination keeps the picture it had";
   RenderPageToDC(nullptr, nullptr, Page(12), -1, -1, 0, 0, true, false);
   // Sizes of none, and a page of odd objects, into a real picture.
   auto picture = Bitmap::CreateColor(50, 50);

@@ -6,9 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
+#include <thread>
 
 #include "actions/SubmitFile.h"
 #include "actions/SubmitResults.h"
@@ -256,7 +260,8 @@ TEST_F(SenderDialogTest, RemoveIconDeletesTheFirstLauncher) {
   std::string oldHome = home ? home : "";
   setenv("HOME", folder_.GetPath().c_str(), 1);
   setenv("XDG_CONFIG_HOME", (folder_.GetPath() + "/config").c_str(), 1);
-  for (const char* n : {"Submit Quiz Results.desktop", "Submit Quiz Variables.desktop", "Other.desktop"})
+  for (const char* n : {"Submit Quiz 2 Tests.desktop", "Submit Quiz Results.desktop", "Submit Quiz Variables.desktop",
+                        "Other.desktop"})
     std::ofstream(desktop + "/" + n) << "[Desktop Entry]\n";
   CSenderApp app;
   app.m_strTitle = u"Quiz";
@@ -266,6 +271,7 @@ TEST_F(SenderDialogTest, RemoveIconDeletesTheFirstLauncher) {
   EXPECT_FALSE(Exists(desktop + "/Submit Quiz Results.desktop"));
   EXPECT_TRUE(Exists(desktop + "/Submit Quiz Variables.desktop"));
   EXPECT_TRUE(Exists(desktop + "/Other.desktop"));
+  EXPECT_TRUE(Exists(desktop + "/Submit Quiz 2 Tests.desktop"));  // another title's
   setenv("HOME", oldHome.c_str(), 1);
   unsetenv("XDG_CONFIG_HOME");
 }
@@ -294,16 +300,22 @@ struct ProgramRun {
   int exitCode = -1;
 };
 
-int RunProgram(const std::vector<std::string>& args, const std::string& home) {
-  ChildProcess p;
+std::unique_ptr<ChildProcess> StartProgram(const std::vector<std::string>& args, const std::string& home) {
+  auto p = std::make_unique<ChildProcess>();
   ChildProcess::Options o;
   o.environment = {"VENDULE_HOST=headless", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
                    "XDG_DATA_HOME=" + home + "/data"};
-  o.stdoutFile = home + "/sender.out";
+  o.stdoutFile = "/dev/null";
   o.stderrFile = home + "/sender.err";
-  if (!p.Start(VENDULE_SENDER_PROGRAM, args, o, nullptr)) return -1000;
-  p.Wait();
-  return p.ExitCode();
+  if (!p->Start(VENDULE_SENDER_PROGRAM, args, o, nullptr)) return nullptr;
+  return p;
+}
+
+int RunProgram(const std::vector<std::string>& args, const std::string& home) {
+  auto p = StartProgram(args, home);
+  if (!p) return -1000;
+  p->Wait();
+  return p->ExitCode();
 }
 
 TEST_F(SenderFolderTest, ProgramEndToEnd) {
@@ -368,6 +380,71 @@ TEST_F(SenderFolderTest, EveryResultArrivesExactlyOnce) {
   for (const auto& [body, count] : accepted) EXPECT_EQ(count, 1) << body;
   for (int i = 0; i < kFiles; ++i)
     EXPECT_EQ(accepted.count("TestName=Result%20" + std::to_string(i) + "&Score=80&NumQuestions=0"), 1u) << i;
+}
+
+// 200 stored results; the server fails one request in five, cuts one in
+// twenty after logging it (the answer never arrives) and never answers its
+// 120th. Two senders start together; both are killed with SIGKILL while one
+// waits in that request, two start together again, then single runs follow
+// until nothing is left. Every result is accepted exactly once with an
+// answer; the only repeats are of requests whose answer never arrived, as
+// many as those requests.
+TEST_F(SenderFolderTest, TwoSendersAKilledSenderAndLostAnswersLoseNothing) {
+  loopback::Server::Options o;
+  o.failRate = 0.2;
+  o.cutRate = 0.05;
+  o.seed = 7;
+  o.hangAt = 120;
+  loopback::Server server(MakeDir(Path("server")), o);
+  ASSERT_TRUE(server.Start());
+  const std::string dir = MakeDir(Path("results"));
+  const std::string home = MakeDir(Path("home"));
+  constexpr int kFiles = 200;
+  for (int i = 0; i < kFiles; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Course_Test%03d.qzr", i);
+    StoreSubmission(dir + "/" + name, "Result " + std::to_string(i), server.Base() + "/in");
+  }
+  const std::vector<std::string> args = {"/TITLE=Course", "/DIR=" + dir, "/Q"};
+  {
+    auto a = StartProgram(args, home), b = StartProgram(args, home);
+    ASSERT_TRUE(a && b);
+    for (int i = 0; i < 60000 && server.Log().size() < size_t(o.hangAt); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(server.Log().size(), size_t(o.hangAt));
+    a->Signal(SIGKILL);
+    b->Signal(SIGKILL);
+    a->Wait();
+    b->Wait();
+  }
+  {
+    auto a = StartProgram(args, home), b = StartProgram(args, home);
+    ASSERT_TRUE(a && b);
+    a->Wait();
+    b->Wait();
+    for (int code : {a->ExitCode(), b->ExitCode()})
+      EXPECT_TRUE(code == SENDER_ALL_SUBMITTED || code == SENDER_FAILURES || code == SENDER_NOTHING_FOUND) << code;
+  }
+  for (int runs = 0; runs < 40 && !FindSubmitFiles(dir, u"Course").empty(); ++runs) RunProgram(args, home);
+  EXPECT_TRUE(FindSubmitFiles(dir, u"Course").empty());
+
+  std::map<std::string, int> answered, unanswered;
+  int lost = 0;
+  for (const loopback::Record& r : server.Log()) {
+    if (r.status == 200) ++answered[r.body];
+    if (r.status == 0) {
+      ++unanswered[r.body];
+      ++lost;
+    }
+  }
+  EXPECT_GT(lost, 1);  // the unanswered request and some cut ones
+  ASSERT_EQ(answered.size(), size_t(kFiles));
+  int repeats = 0;
+  for (const auto& [body, count] : answered) {
+    EXPECT_EQ(count, 1) << body;
+    repeats += count + unanswered[body] - 1;
+  }
+  EXPECT_EQ(repeats, lost);
 }
 
 }  // namespace

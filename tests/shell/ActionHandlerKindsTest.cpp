@@ -290,6 +290,33 @@ TEST_F(ActionKinds, EveryKindChangesWhatTheLearnerSees) {
          EXPECT_EQ(Window(106)->GetRectInParent(), (RECT{90, 260, 110, 280}));
          EXPECT_EQ(PageColour(95, 265), kRed);
        }},
+      {"moveto steps on the clock", 12,
+       [&] {
+         CActionItem item = Item(ACTION_MOVETO, 101);
+         item.m_nParam1 = 110;
+         item.m_nParam2 = 10;
+         item.m_nSpeed = 10;
+         item.m_nEffect = 0;
+         return std::vector{item};
+       },
+       [&] {
+         // Ten steps of 10 ms, linear: half way after five.
+         EXPECT_EQ(Window(101)->GetRectInParent().left, 10);
+         host_.Advance(50);
+         EXPECT_EQ(Window(101)->GetRectInParent().left, 60);
+         EXPECT_EQ(PageColour(65, 20), kRed);
+         EXPECT_EQ(PageColour(20, 20), kWhite);
+         host_.Advance(60);
+         EXPECT_EQ(Window(101)->GetRectInParent(), (RECT{110, 10, 150, 40}));
+         EXPECT_EQ(PageColour(120, 20), kRed);
+         EXPECT_EQ(static_cast<CCWObject*>(Find(101))->m_nRuntimeX, 110);
+       }},
+      {"show now and hide now run the object's transitions", 12,
+       [&] { return std::vector{Item(ACTION_HIDENOW, 101), Item(ACTION_SHOWNOW, 101)}; },
+       [&] {
+         EXPECT_TRUE(Window(101)->IsWindowVisible());
+         EXPECT_EQ(PageColour(20, 20), kRed);
+       }},
       {"sizeto by percentage, twice", 12,
        [&] {
          CActionItem item = Text(ACTION_SIZETO, u"50");
@@ -386,6 +413,16 @@ TEST_F(ActionKinds, EveryKindChangesWhatTheLearnerSees) {
          return std::vector{Item(ACTION_RESETQUESTION, 311)};
        },
        [&] { EXPECT_EQ(Var(u"Answer")->GetValue(), u""); }},
+      {"processquestion stores the answer once, with its feedback", 31,
+       [&] {
+         Var(u"Answer")->SetValue(WString(u"no"));
+         return std::vector{Item(ACTION_PROCESSQUESTION, 311), Item(ACTION_PROCESSQUESTION, 311)};
+       },
+       [&] {
+         ASSERT_EQ(boxCount(), boxesBefore + 1);
+         EXPECT_EQ(Boxes().back(), "Try again.");
+         EXPECT_EQ(Page()->m_strName, u"Question");
+       }},
       {"resettest", 31,
        [&] {
          Var(u"Answer")->SetValue(WString(u"no"));
@@ -421,6 +458,24 @@ TEST_F(ActionKinds, EveryKindChangesWhatTheLearnerSees) {
          EXPECT_EQ(Page()->m_strName, u"Last");
          EXPECT_EQ(PageColour(300, 250), kYellow);
        }},
+      // The bar (100 x 10 at (200, 150), border 1, range 10) fills its inner
+      // 98 pixels in tenths.
+      {"stepprogress", 12, [&] { return std::vector{Item(ACTION_STEPPROGRESS, 108), Item(ACTION_STEPPROGRESS, 108)}; },
+       [&] {
+         EXPECT_EQ(PageColour(219, 155), kBlue);
+         EXPECT_EQ(PageColour(221, 155), RGB(0xEE, 0xEE, 0xEE));
+       }},
+      {"setprogress", 12,
+       [&] {
+         CActionItem progress = Item(ACTION_SETPROGRESS, 108);
+         progress.m_nParam1 = 5;
+         return std::vector{Item(ACTION_STEPPROGRESS, 108), progress};
+       },
+       [&] {
+         EXPECT_EQ(PageColour(249, 155), kBlue);
+         EXPECT_EQ(PageColour(251, 155), RGB(0xEE, 0xEE, 0xEE));
+         EXPECT_EQ(PageColour(200, 155), RGB(0, 0, 0));
+       }},
       // The learner's typing is undone: the entry field shows its default
       // text (none) again, and its variable holds it.
       {"resetform", 12,
@@ -434,15 +489,11 @@ TEST_F(ActionKinds, EveryKindChangesWhatTheLearnerSees) {
          ASSERT_NE(edit, nullptr);
          EXPECT_EQ(edit->GetWindowText(), u"");
        }},
-      // Windows that the page runtime does not make yet (progress bars,
-      // question inputs, audio, Flash movies): nothing happens and the page
-      // stays as it was.
+      // Windows that the page runtime does not make yet (audio, Flash
+      // movies): nothing happens and the page stays as it was.
       {"kinds whose windows are missing", 12,
        [&] {
-         CActionItem progress = Item(ACTION_SETPROGRESS, 108);
-         progress.m_nParam1 = 5;
-         return std::vector{Item(ACTION_STEPPROGRESS, 108), progress, Item(ACTION_PROCESSQUESTION),
-                            Item(ACTION_MUTEFLVMEDIA), Item(ACTION_UNMUTEFLVMEDIA),
+         return std::vector{Item(ACTION_MUTEFLVMEDIA), Item(ACTION_UNMUTEFLVMEDIA),
                             Item(ACTION_FLASHCOMMAND, 101), Item(ACTION_RUNJAVASCRIPT), Item(ACTION_TINCAN),
                             Item(99)};
        },

@@ -121,4 +121,22 @@ TEST_F(ActionsOnTheView, ExitClosesTheMainFrame) {
                app_.GetMainFrame()->IsWindowVisible());
 }
 
+// A delayed action keeps only its id: once another title is open, it runs
+// nothing (it was never read, and its object is gone).
+TEST_F(ActionsOnTheView, ADelayedActionOfAClosedTitleRunsNothing) {
+  CPlate* first = g_pMainView->GetCurrentPage();
+  auto* action = new CAction(&app_.g_TitleData, first, WString());
+  first->AppendChild(action);
+  action->m_nId = 9000;
+  action->m_nDelay = 500;
+  action->m_thenItem = Item(ACTION_DISPLAYMSG, TARGET_STANDARDMSG);
+  action->m_thenItem.m_strTargetString = WString(u"late");
+  handler_->RunGroup(g_pMainView, action);
+  ASSERT_TRUE(app_.OpenDocumentFile(WString::FromUtf8(title_)));
+  host_.RunUntilIdle();
+  host_.Advance(1000);
+  host_.RunUntilIdle();
+  for (const auto& box : host_.MessageBoxes()) EXPECT_NE(box.text, u"late");
+}
+
 }  // namespace

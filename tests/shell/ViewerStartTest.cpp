@@ -13,27 +13,36 @@
 #include <utility>
 #include <vector>
 
+#include "actions/LmsData.h"
+#include "actions/SubmitFile.h"
 #include "actions/Test.h"
 #include "ContainerWriter.h"
 #include "model/Plate.h"
+#include "model/AssignableUnit.h"
 #include "model/Res.h"
+#include "model/ReservedVariables.h"
 #include "model/Variable.h"
 #include "objects/QuestionObject.h"
 #include "platform/gfx/GfxDefs.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/sys/Profile.h"
+#include "platform/text/Codec.h"
 #include "platform/text/Numbers.h"
 #include "platform/sys/UserAccount.h"
 #include "platform/sys/TempFolder.h"
+#include "platform/ui/ListBox.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageLoop.h"
 #include "runtime/WndObject.h"
 #include "runtime/WndPage.h"
+#include "support/PdfPages.h"
 #include "shell/App.h"
 #include "shell/KestraView.h"
 #include "shell/Bookmark.h"
+#include "shell/EditBookmarksDlg.h"
 #include "shell/MainFrame.h"
 #include "shell/NameDialog.h"
+#include "shell/PagePrinting.h"
 #include "shell/PreviewWnd.h"
 #include "shell/SplashDlg.h"
 
@@ -46,6 +55,11 @@ class ViewerStart : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(config_.IsValid());
     setenv("XDG_CONFIG_HOME", config_.GetPath().c_str(), 1);
+    // Stored results and desktop launchers stay inside the test.
+    for (const char* name : {"HOME", "XDG_DATA_HOME"})
+      if (const char* value = getenv(name)) savedEnv_.emplace_back(name, value);
+    setenv("HOME", home_.GetPath().c_str(), 1);
+    setenv("XDG_DATA_HOME", (home_.GetPath() + "/data").c_str(), 1);
     // The title file is copied so that its saved-state section is known.
     title_ = CopyFixture("course.qzt");
   }
@@ -55,7 +69,11 @@ class ViewerStart : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << in.rdbuf();
     return path;
   }
-  void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
+  void TearDown() override {
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DATA_HOME");
+    for (const auto& [name, value] : savedEnv_) setenv(name.c_str(), value.c_str(), 1);
+  }
 
   // Replaces the first occurrence of each text in the copied title.
   void EditTitle(const std::vector<std::pair<std::string, std::string>>& edits) {
@@ -95,6 +113,8 @@ class ViewerStart : public ::testing::Test {
   host::HeadlessHost host_;
   TempFolder config_{"VenduleConfig-"};
   TempFolder titles_{"VenduleTitles-"};
+  TempFolder home_{"VenduleHome-"};
+  std::vector<std::pair<std::string, std::string>> savedEnv_;
   std::string title_;
 };
 
@@ -221,10 +241,13 @@ TEST_F(ViewerStart, TitlesThatDoNotLoadEndStartUpWithTheLoadersMessage) {
 TEST_F(ViewerStart, DisconnectedUnitTitleResumesAtTheSavedPageWhenTheLearnerAgrees) {
   const std::string unit = CopyFixture("unit.qzt");
   const char16_t* section = u"SaveState-unit.qzt(Unit Course)";
+  std::ofstream(titles_.GetPath() + "/ims_disconn.xml")
+      << "<?xml version=\"1.0\"?>\n<disconnectinfo>\n<metadata>\n<cmi>\n<evaluation>\n"
+         "<prompt_restore>true</prompt_restore>\n</evaluation>\n</cmi>\n</metadata>\n</disconnectinfo>\n";
   auto startDisconnected = [&](CApp& app) {
-    app.m_bDisconnected = true;
-    app.m_bPromptRestore = true;
-    return Start(app, unit);
+    const bool started = Start(app, unit);
+    EXPECT_TRUE(app.m_bDisconnected);
+    return started;
   };
   {
     CApp app;
@@ -283,9 +306,12 @@ TEST_F(ViewerStart, ResumeDataOfAPositionThatIsGoneIsDiscarded) {
   profile.WriteString(section, u"VarVisits-Value", u"0-7");
   profile.WriteString(section, u"Quest131-Time", u"9");
   profile.WriteString(section, u"AU1-Time", u"30");
+  std::ofstream(titles_.GetPath() + "/ims_disconn.xml")
+      << "<?xml version=\"1.0\"?>\n<disconnectinfo>\n<metadata>\n<cmi>\n<evaluation>\n"
+         "<prompt_restore>true</prompt_restore>\n</evaluation>\n</cmi>\n</metadata>\n</disconnectinfo>\n";
   CApp app;
-  app.m_bDisconnected = app.m_bPromptRestore = true;
   ASSERT_TRUE(Start(app, unit));
+  EXPECT_TRUE(app.m_bDisconnected && app.m_bPromptRestore);
   EXPECT_TRUE(host_.MessageBoxes().empty());
   EXPECT_EQ(g_pMainView->GetCurrentPage()->m_strName, u"Start");
   EXPECT_EQ(Value(app, u"Visits"), u"none");
@@ -311,10 +337,14 @@ TEST_F(ViewerStart, GarbageInTheUnitTitlesSectionLoadsSafely) {
       {u"VarVisits-Value", u"4-99999999999999999999"},
   };
   for (const auto& [key, value] : entries) AppProfile().WriteString(section, key, value);
+  const std::string info = titles_.GetPath() + "/ims_disconn.xml";
   for (bool disconnected : {false, true}) {
+    if (disconnected)
+      std::ofstream(info) << "<disconnectinfo>\n<metadata>\n<cmi>\n<evaluation>\n<prompt_restore>true</prompt_restore>\n"
+                             "</evaluation>\n</cmi>\n</metadata>\n</disconnectinfo>\n";
     CApp app;
-    app.m_bDisconnected = app.m_bPromptRestore = disconnected;
     ASSERT_TRUE(Start(app, unit));
+    EXPECT_EQ(app.m_bDisconnected, disconnected);
     ASSERT_NE(g_pMainView->GetCurrentPage(), nullptr);
     Close(app);
   }
@@ -761,6 +791,271 @@ TEST_F(ViewerStart, AHugeBookmarkCountIsReadOnlyAsFarAsIsSensible) {
   EXPECT_EQ(app.GetMainFrame()->GetBookmarks().size(), 10000u);
   EXPECT_EQ(app.GetMainFrame()->GetBookmarks()[9999]->m_strName, u"Bookmark");
   Close(app);
+}
+
+// The edit dialog driven by clicks: OK stays disabled until something
+// changed; two of five bookmarks deleted, one moved up, one renamed (an
+// empty name is refused with a beep), one dragged to the top; OK saves the
+// list as shown and removes the entries behind it.
+TEST_F(ViewerStart, BookmarksAreEditedInTheirDialog) {
+  const std::u16string section = u"Bookmarks-course.qzt(Intro)";
+  Profile& profile = AppProfile();
+  profile.WriteInt(section, u"TotalNum", 5);
+  for (int i = 0; i < 5; ++i) {
+    profile.WriteString(section, WString::Format(u"Bookmark%d-Name", i).view(), WString::Format(u"B%d", i).view());
+    profile.WriteString(section, WString::Format(u"Bookmark%d-Page", i).view(), i % 2 ? u"20" : u"12");
+  }
+  CApp app;
+  ASSERT_TRUE(Start(app, title_));
+  CMainFrame* frame = app.GetMainFrame();
+  ui::Window* dialog = nullptr;
+  auto item = [&](UINT id) { return dialog->GetDlgItem(id); };
+  auto click = [&](UINT id) {
+    RECT r{};
+    item(id)->GetWindowRect(&r);
+    host_.Click(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  };
+  auto row = [&](int index) {
+    auto* list = static_cast<ui::ListBox*>(item(CEditBookmarksDlg::IDC_LIST));
+    POINT p{8, index * list->GetItemHeight() + list->GetItemHeight() / 2};
+    list->ClientToScreen(&p);
+    return p;
+  };
+  auto names = [&] {
+    std::vector<WString> out;
+    for (const auto& entry : static_cast<ui::ListBox*>(item(CEditBookmarksDlg::IDC_LIST))->Items())
+      out.push_back(WString(entry.text));
+    return out;
+  };
+  bool okAtStart = true, okAfterDelete = false;
+  std::vector<WString> afterMoves;
+  const size_t beeps = host_.Beeps().size();
+  host_.QueueStep([&] {
+    dialog = ui::Window::FromHandle(host_.ModalLoops().back().window);
+    okAtStart = item(IDOK)->IsWindowEnabled();
+    host_.Click(row(1));
+    click(CEditBookmarksDlg::IDC_DELETE);  // B1
+    host_.Click(row(2));
+    click(CEditBookmarksDlg::IDC_DELETE);  // B3
+    host_.Click(row(2));
+    click(CEditBookmarksDlg::IDC_MOVE_UP);  // B4 above B2
+    host_.Click(row(0));
+    click(CEditBookmarksDlg::IDC_RENAME);
+  });
+  host_.QueueStep([&] {
+    okAfterDelete = item(IDOK)->IsWindowEnabled();
+    afterMoves = names();
+    host_.PressKey(VK_DELETE);
+    host_.PressKey(VK_RETURN);  // empty: refused
+  });
+  host_.QueueStep([&] {
+    host_.TypeText(u"Start");
+    host_.PressKey(VK_RETURN);
+  });
+  host_.QueueStep([&] {
+    // B2 dragged to the top.
+    host_.MouseDown(row(2));
+    host_.MouseMove(row(0));
+    host_.MouseUp(row(0));
+  });
+  host_.QueueStep([&] { click(IDOK); });
+  frame->SendMessage(WM_SYSCOMMAND, CMainFrame::kEditBookmarks, 0);
+  host_.RunUntilIdle();
+  EXPECT_FALSE(okAtStart);
+  EXPECT_TRUE(okAfterDelete);
+  EXPECT_EQ(afterMoves, (std::vector<WString>{u"B0", u"B4", u"B2"}));
+  EXPECT_EQ(host_.Beeps().size(), beeps + 1);
+  EXPECT_EQ(profile.GetInt(section, u"TotalNum", -1), 3);
+  EXPECT_EQ(profile.GetString(section, u"Bookmark0-Name"), u"B2");
+  EXPECT_EQ(profile.GetString(section, u"Bookmark1-Name"), u"Start");
+  EXPECT_EQ(profile.GetString(section, u"Bookmark2-Name"), u"B4");
+  EXPECT_EQ(profile.GetString(section, u"Bookmark2-Page"), u"12");
+  EXPECT_EQ(profile.GetString(section, u"Bookmark3-Page", u"<none>"), u"<none>");
+  EXPECT_EQ(profile.GetString(section, u"Bookmark4-Name", u"<none>"), u"<none>");
+  ASSERT_EQ(frame->GetBookmarks().size(), 3u);
+  EXPECT_EQ(frame->GetBookmarksMenu()->Items().back().text, u"B4");
+
+  // Cancel leaves everything as it was.
+  host_.QueueStep([&] {
+    dialog = ui::Window::FromHandle(host_.ModalLoops().back().window);
+    host_.Click(row(0));
+    click(CEditBookmarksDlg::IDC_DELETE);
+    click(IDCANCEL);
+  });
+  frame->SendMessage(WM_SYSCOMMAND, CMainFrame::kEditBookmarks, 0);
+  host_.RunUntilIdle();
+  EXPECT_EQ(frame->GetBookmarks().size(), 3u);
+  EXPECT_EQ(profile.GetInt(section, u"TotalNum", -1), 3);
+  Close(app);
+}
+
+// Printing: a print action prints its own page centred on the sheet with
+// the page's name and number in the footer; printing the title prints every
+// page, one a sheet, and leaves the pages' numbers as they were. Pages are
+// checked in the PDF as a reader renders it (150 dpi: 1.875 pixels a unit
+// behind a quarter-inch margin).
+TEST_F(ViewerStart, PagesPrintCentredWithTheirFooter) {
+  EditTitle({{"<actionitem actiontaken=\"goto\" target=\"nextpage\"/>", "<actionitem actiontaken=\"print\"/>"}});
+  TempFolder out("VendulePrint-");
+  const std::string one = out.GetPath() + "/one.pdf", all = out.GetPath() + "/all.pdf";
+  CApp app;
+  ASSERT_TRUE(Start(app, title_));
+  host_.QueuePrintToPdf(one);
+  POINT button{240, 165};
+  g_pMainView->GetActivePageWindow()->ClientToScreen(&button);
+  host_.Click(button);
+  host_.RunUntilIdle();
+  ASSERT_EQ(host_.PrintPrompts().size(), 1u);
+  EXPECT_EQ(host_.PrintPrompts()[0].documentName, u"Intro");
+  auto device = [](double units) { return int(37.5 + units * 1.875); };
+  {
+    const auto pages = pdf::Render(one, 150);
+    ASSERT_EQ(pages.size(), 1u);
+    const pdf::Page& sheet = pages[0];
+    // The 300 x 200 page at (170, 315) of the sheet, red to its edges.
+    for (auto [x, y] : {std::pair{1, 1}, std::pair{298, 1}, std::pair{1, 198}, std::pair{150, 100}})
+      EXPECT_EQ(sheet.At(device(170 + x), device(315 + y)), 0xFF0000u) << x << "," << y;
+    for (auto [x, y] : {std::pair{-3, 50}, std::pair{303, 50}, std::pair{150, -3}, std::pair{150, 203}})
+      EXPECT_EQ(sheet.At(device(170 + x), device(315 + y)), 0xFFFFFFu) << x << "," << y;
+    // The footer: the rule across, the name at the left, the number at the
+    // right, all in the last 12 units of the sheet.
+    EXPECT_GT(sheet.DarkPixels(device(12), device(812), device(628), device(830)), 400);
+    EXPECT_EQ(sheet.DarkPixels(0, device(20), sheet.width, device(310)), 0);
+    EXPECT_GT(sheet.DarkPixels(device(10), device(820), device(40), device(830)), 20);
+    EXPECT_GT(sheet.DarkPixels(device(600), device(820), device(630), device(830)), 20);
+  }
+
+  auto* second = dynamic_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(20));
+  const int32_t numberBefore = second->m_nNumInTitle;
+  host_.QueuePrintToPdf(all);
+  PrintPages(nullptr);
+  EXPECT_EQ(second->m_nNumInTitle, numberBefore);
+  const auto sheets = pdf::Render(all, 150);
+  ASSERT_EQ(sheets.size(), 2u);
+  EXPECT_EQ(sheets[0].At(device(320), device(415)), 0xFF0000u);
+  EXPECT_EQ(sheets[1].At(device(320), device(415)), 0x0000FFu);
+  for (const pdf::Page& sheet : sheets)
+    EXPECT_GT(sheet.DarkPixels(device(600), device(820), device(630), device(830)), 20);
+
+  // Cancelled: nothing.
+  host_.QueuePrintCancel();
+  PrintPages(nullptr);
+  EXPECT_EQ(host_.PrintPrompts().size(), 3u);
+  Close(app);
+}
+
+// The information file of a disconnected run, as servers write it and as
+// they get it wrong: values preset only from whole one-line elements of the
+// right nesting, in UTF-8 or UTF-16LE with a declaration; a file without one
+// in UTF-16 presets nothing; flags in any case; units take the submit address.
+TEST_F(ViewerStart, DisconnectedInformationFilePresetsTheUnitVariables) {
+  const std::string unit = CopyFixture("unit.qzt");
+  const std::string info = titles_.GetPath() + "/ims_disconn.xml";
+  const std::string body =
+      "<disconnectinfo>\r\n <metadata>\r\n  <submitto>https://lms.example/aicc</submitto>\r\n  <cmi>\r\n"
+      "   <core>\r\n    <student_id>S-17</student_id>\r\n    <student_name>\r\nNov\xc3\xa1k, Kim</student_name>\r\n"
+      "    <credit>credit</credit>\r\n    <lesson_location>111</lesson_location>\r\n"
+      "    <score><raw>80</raw></score>\r\n    <score>\r\n     <raw>75</raw>\r\n    </score>\r\n"
+      "    <lesson_status a=\"1\">passed</lesson_status>\r\n   </core>\r\n"
+      "   <evaluation>\r\n    <course_id>C&amp;1</course_id>\r\n    <interactions>TRUE</interactions>\r\n"
+      "    <prompt_restore>no</prompt_restore>\r\n    <debug>True</debug>\r\n   </evaluation>\r\n"
+      "  </cmi>\r\n </metadata>\r\n</disconnectinfo>\r\n";
+  auto utf16 = [](const std::string& text) {
+    std::string out;
+    for (char16_t c : Utf8ToUtf16(text)) out += char(c & 0xFF), out += char(c >> 8);
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool preset;
+  };
+  const Case cases[] = {
+      {"UTF-8", "<?xml version=\"1.0\"?>\r\n" + body, true},
+      {"UTF-16LE", utf16("<?xml version=\"1.0\"?>\r\n" + body), true},
+      {"UTF-16LE without declaration", utf16(body), false},
+      {"cut", ("<?xml version=\"1.0\"?>\r\n" + body).substr(0, 110), false},
+      {"ten megabytes", "<?xml version=\"1.0\"?>\r\n" + std::string(10 << 20, ' ') + "\r\n" + body, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(info, std::ios::binary | std::ios::trunc) << c.bytes;
+    CApp app;
+    ASSERT_TRUE(Start(app, unit));
+    EXPECT_TRUE(app.m_bDisconnected);
+    auto value = [&](int32_t id) {
+      CVariable* var = app.g_TitleData.FindVariableById(id);
+      return var ? var->m_strValue : WString(u"<none>");
+    };
+    auto* lesson = static_cast<CAssignableUnit*>(app.g_TitleData.m_pRoot->FindById(100));
+    if (c.preset) {
+      EXPECT_EQ(value(RVID_AICC_STUDENT_ID), u"S-17");
+      EXPECT_EQ(value(RVID_AICC_CREDIT), u"credit");
+      EXPECT_EQ(value(RVID_AICC_COURSE_ID), u"C&amp;1");
+      EXPECT_EQ(lesson->m_strSubmitTarget, u"https://lms.example/aicc");
+      EXPECT_TRUE(app.m_bWriteInteractions);
+      EXPECT_TRUE(app.m_bSenderDebug);
+      EXPECT_FALSE(app.m_bPromptRestore);
+      EXPECT_EQ(value(RVID_AICC_LESSON_LOCATION), u"");  // emptied by prompt_restore "no"
+    } else {
+      EXPECT_NE(value(RVID_AICC_STUDENT_ID), u"S-17");
+      EXPECT_FALSE(app.m_bSenderDebug);
+    }
+    // A value on the next line and an element with attributes set nothing.
+    EXPECT_NE(value(RVID_AICC_STUDENT_NAME), u"Nov\u00e1k, Kim");
+    EXPECT_NE(value(RVID_AICC_LESSON_STATUS), u"passed");
+    Close(app);
+  }
+}
+
+// The results file of a disconnected run: enciphered, in the private
+// results folder under the title's name; variables, the entered unit with
+// its time, score, status and location, and the test's interaction; the
+// sender's reader turns it into the requests for the unit's address.
+TEST_F(ViewerStart, DisconnectedRunWritesItsResultsFileAtClose) {
+  const std::string unit = CopyFixture("unit.qzt");
+  std::ofstream(titles_.GetPath() + "/ims_disconn.xml")
+      << "<?xml version=\"1.0\"?>\n<disconnectinfo>\n<metadata>\n<submitto>https://lms.example/aicc</submitto>\n"
+         "<cmi>\n<core>\n<student_id>S-17</student_id>\n<credit>credit</credit>\n</core>\n<evaluation>\n"
+         "<course_id>C1</course_id>\n<interactions>true</interactions>\n</evaluation>\n</cmi>\n</metadata>\n"
+         "</disconnectinfo>\n";
+  {
+    CApp app;
+    ASSERT_TRUE(Start(app, unit));
+    CPlate* root = app.g_TitleData.m_pRoot;
+    app.g_TitleData.FindVariableByName(u"Visits")->SetValue(u"\u0393\u03b5\u03b9\u03ac <3");
+    app.g_TitleData.FindVariableByName(u"Answer")->SetValue(u"yes");
+    auto* question = dynamic_cast<CObjQuestion*>(root->FindById(131));
+    question->m_nTimeSpent = 65;
+    static_cast<CAssignableUnit*>(root->FindById(100))->m_nTime2 = 125;
+    ASSERT_NE(g_pMainView->GoToPage(static_cast<CPlate*>(root->FindById(111)), 0, 0, 1), nullptr);
+    host_.Advance(3000);
+    host_.RunUntilIdle();
+    Close(app);
+  }
+  const std::string path = home_.GetPath() + "/data/Ostrabyte/Vendule/results/Unit Course.qzu";
+  std::u16string text;
+  ASSERT_EQ(ReadStoredFile(path, u"<?xml", &text), StoredFileRead::Ok);
+  const std::string plain = Utf16ToUtf8(text);
+  EXPECT_EQ(plain.rfind("<?xml version=\"1.0\" standalone=\"yes\"?>\r\n<variable>\r\n", 0), 0u) << plain;
+  EXPECT_NE(plain.find("  <name>Visits</name>\r\n  <value>\xce\x93\xce\xb5\xce\xb9\xce\xac &lt;3</value>\r\n"),
+            std::string::npos) << plain;
+  EXPECT_NE(plain.find("<assignableunit>\r\n  <id>"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("  <callback>https://lms.example/aicc</callback>\r\n  <course_id>C1</course_id>\r\n"
+                       "  <student_id>S-17</student_id>\r\n"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("  <lesson_location>111</lesson_location>\r\n  <exitau>true</exitau>\r\n</assignableunit>"),
+            std::string::npos) << plain;
+  EXPECT_NE(plain.find("  <interaction_id>_131</interaction_id>"), std::string::npos) << plain;  // a question without a name
+  EXPECT_NE(plain.find("  <type_of_interaction>fill-in</type_of_interaction>\r\n"
+                       "  <correct_response>yes</correct_response>\r\n  <student_response>yes</student_response>\r\n"
+                       "  <result>correct</result>"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("  <latency>00:01:05</latency>"), std::string::npos) << plain;
+  EXPECT_LT(plain.find("</variable>"), plain.find("<assignableunit>"));
+  EXPECT_LT(plain.find("</assignableunit>"), plain.find("<interaction>"));
+  WStringArray addresses, bodies;
+  EXPECT_GT(FormatLmsData(text, addresses, bodies), 0);
+  ASSERT_FALSE(addresses.empty());
+  EXPECT_EQ(addresses[0].Left(24), u"https://lms.example/aicc");
 }
 
 }  // namespace

@@ -47,6 +47,9 @@ struct GifLzwTables {
   uint32_t pixelMask, clear, end, firstFree, next, limit, prev, first;
   int initWidth;
   bool full, ended;
+  // The next code starts a string and adds no entry: at the start of the
+  // data and after a clear code.
+  bool fresh;
 
   // Row writer.
   int col, row, rowWidth, height, pass;
@@ -375,6 +378,7 @@ int GifDecoder::SetUpCodes(int colorBits) {
   t.firstFree = t.next = t.clear + 2;
   t.prev = t.first = 0;
   t.full = t.ended = false;
+  t.fresh = true;
   t.col = t.row = t.pass = 0;
   return ImageOk;
 }
@@ -396,17 +400,15 @@ int GifDecoder::Decode(int rowsPerStep, bool animation) {
       t.next = t.firstFree;
       t.limit = 1u << t.width;
       t.codeMask = t.limit - 1;
-      do c = ReadCode(t, in_);
-      while (c == t.clear);
-      if (c == kNoCode) return kFinished;
-      if (c == t.end) {
-        t.ended = true;
-        return kFinished;
-      }
+      t.full = false;
+      t.fresh = true;
+      continue;
+    }
+    if (t.fresh) {
+      t.fresh = false;
       t.prev = c;
       t.first = c & t.pixelMask;
       PutPixel(t, uint8_t(t.first));
-      t.full = false;
       continue;
     }
     const uint32_t incoming = c;
@@ -515,6 +517,7 @@ int GifDecoder::ReadAllFrames(uint32_t flags, const uint8_t palette[768]) {
     if (status != ImageOk) return status;
     GifLzwTables& t = *lzw_;
     const bool masked = trans && (flags & ImageFlagMask);
+    trans = false;  // a graphic control holds for the next image only
     const int w = block.width, h = block.height;
     const size_t stride = (size_t(w) * 8 * (masked ? 2 : 1) + 31) / 32 * 4;
     total += kDibRowsOffset + uint64_t(stride) * uint64_t(h) + kPaletteBlockSize + sizeof(GifImageBlocks);

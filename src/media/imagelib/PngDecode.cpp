@@ -53,6 +53,40 @@ bool ValidDepth(int colorType, int depth) {
   }
 }
 
+// CRC-32 of chunks (ISO 3309 polynomial), four bytes a step.
+struct CrcTables {
+  uint32_t t[4][256];
+  CrcTables() {
+    for (uint32_t n = 0; n < 256; ++n) {
+      uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[0][n] = c;
+    }
+    for (uint32_t n = 0; n < 256; ++n)
+      for (int k = 1; k < 4; ++k) t[k][n] = t[0][t[k - 1][n] & 0xFF] ^ (t[k - 1][n] >> 8);
+  }
+};
+
+uint32_t Crc32(const uint8_t* p, size_t n) {
+  static const CrcTables tables;
+  const auto& t = tables.t;
+  uint32_t c = 0xFFFFFFFFu;
+  for (; n >= 4; n -= 4, p += 4) {
+    c ^= uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    c = t[3][c & 0xFF] ^ t[2][(c >> 8) & 0xFF] ^ t[1][(c >> 16) & 0xFF] ^ t[0][c >> 24];
+  }
+  while (n--) c = t[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+// The chunk whose type starts at `type`, `length` data bytes behind it and
+// then its CRC: true unless all of it is there and the CRC is wrong (a chunk
+// cut short by the end of the data is decoded as far as it goes).
+bool CrcOk(const uint8_t* type, uint32_t length, size_t available) {
+  if (available < size_t(length) + 8) return true;
+  return Crc32(type, size_t(length) + 4) == BigEndian32(type + 4 + length);
+}
+
 int HeaderError() {
   std::fputs("PNG ERROR: Problems reading PNG header info.\n", stderr);
   return ImageErrPngHeader;
@@ -127,7 +161,10 @@ int PngReadHeader(const char16_t*, ImageStream* stream, ImageInfo* info, uint32_
   if (!ValidDepth(s->colorType, s->depth) || s->width == 0 || s->height == 0 || s->width > 0x7FFFFFFFu ||
       s->height > 0x7FFFFFFFu)
     return HeaderError();
-  if (!ImageSizeOk(int64_t(s->width) * 2, s->height)) return ImageErrBitmapSize;
+  // Critical chunks with a wrong CRC are refused, ancillary ones skipped, as
+  // libpng does: one file gives one answer whichever way it is opened.
+  if (!CrcOk(stream->Base() + 12, 13, stream->Size() - 12)) return HeaderError();
+  if (!ImageSizeOk(s->width, s->height)) return ImageErrBitmapSize;
 
   const int ct = s->colorType;
   s->alphaChannel = ct == 4 || ct == 6;
@@ -145,12 +182,20 @@ int PngReadHeader(const char16_t*, ImageStream* stream, ImageInfo* info, uint32_
     }
   }
 
-  // Chunks up to IEND (or the end of the data). CRCs are not checked.
+  // Chunks up to IEND (or the end of the data).
   uint8_t head[8];
   while (ReadExact(stream, head, 8)) {
     const uint32_t length = BigEndian32(head);
     const uint8_t* t = head + 4;
     const int64_t end = int64_t(ImageStreamTell(stream)) + length;
+    if (!CrcOk(stream->Current() - 4, length, stream->Left() + 4)) {
+      const bool critical = !(t[0] & 0x20);
+      if (critical) return IsType(t, "IHDR") || IsType(t, "IEND") ? ImageErrPngData
+                           : IsType(t, "PLTE")                    ? ImageErrPngPalette
+                                                                  : ImageErrPngImageData;
+      ImageStreamSeek(stream, end + 4, 0);
+      continue;
+    }
     if (IsType(t, "IEND")) break;
     if (IsType(t, "IDAT")) {
       const size_t n = length < stream->Left() ? length : stream->Left();
@@ -216,6 +261,8 @@ int PngReadHeader(const char16_t*, ImageStream* stream, ImageInfo* info, uint32_
       ChooseDarkAndLight(s.get());
     }
   }
+  // Only a masked picture is twice as wide.
+  if (!ImageSizeOk(int64_t(s->width) * (s->mask ? 2 : 1), s->height)) return ImageErrBitmapSize;
   info->Width = int(s->mask ? s->width * 2 : s->width);
   info->Height = int(s->height);
   info->BitsPerPixel = s->outBits;

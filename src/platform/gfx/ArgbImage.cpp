@@ -200,8 +200,10 @@ std::shared_ptr<ArgbImage> ArgbImage::Clone(const RECT& area) const {
   return copy;
 }
 
-std::shared_ptr<Bitmap> ArgbImage::RenderPremultiplied(const RECT& source, int width, int height) const {
+std::shared_ptr<Bitmap> ArgbImage::RenderPremultiplied(const RECT& source, int width, int height,
+                                                       bool* opaque) const {
   const int64_t sw = int64_t(source.right) - source.left, sh = int64_t(source.bottom) - source.top;
+  if (opaque) *opaque = false;
   if (!SizeAllowed(width, height) || !SizeAllowed(sw, sh)) return nullptr;
   auto makeDib = [](int w, int h) {
     BITMAPINFOHEADER header{sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
@@ -210,14 +212,28 @@ std::shared_ptr<Bitmap> ArgbImage::RenderPremultiplied(const RECT& source, int w
   };
   std::shared_ptr<Bitmap> part = makeDib(int(sw), int(sh));
   if (!part) return nullptr;
+  // The columns of the source that lie inside the image; the rest stay clear
+  // (the DIB section starts zeroed).
+  const int64_t x0 = std::max<int64_t>(0, -int64_t(source.left)),
+                x1 = std::min<int64_t>(sw, int64_t(width_) - source.left);
+  bool allOpaque = x0 == 0 && x1 == sw;
   for (int y = 0; y < int(sh); ++y) {
     const int64_t iy = source.top + y;
-    uint32_t* out = part->Row(y);
-    for (int x = 0; x < int(sw); ++x) {
-      const int64_t ix = source.left + x;
-      out[x] = (ix >= 0 && iy >= 0 && ix < width_ && iy < height_) ? Premultiply(Row(int(iy))[ix]) : 0;
+    if (iy < 0 || iy >= height_ || x0 >= x1) {
+      allOpaque = false;
+      continue;
     }
+    const uint32_t* in = Row(int(iy));
+    uint32_t* out = part->Row(y);
+    uint32_t all = 0xFF000000u;
+    for (int64_t x = x0; x < x1; ++x) {
+      const uint32_t p = in[source.left + x];
+      all &= p;
+      out[x] = p >= 0xFF000000u ? p : Premultiply(p);
+    }
+    allOpaque = allOpaque && all >= 0xFF000000u;
   }
+  if (opaque) *opaque = allOpaque;
   if (sw == width && sh == height) return part;
   std::shared_ptr<Bitmap> scaled = makeDib(width, height);
   if (!scaled) return nullptr;
@@ -230,9 +246,11 @@ std::shared_ptr<Bitmap> ArgbImage::RenderPremultiplied(const RECT& source, int w
 }
 
 bool ArgbImage::Draw(DC& dc, const RECT& dest, const RECT& source) const {
-  std::shared_ptr<Bitmap> rendered = RenderPremultiplied(source, dest.right - dest.left, dest.bottom - dest.top);
+  bool opaque = false;
+  std::shared_ptr<Bitmap> rendered =
+      RenderPremultiplied(source, dest.right - dest.left, dest.bottom - dest.top, &opaque);
   if (!rendered) return false;
-  return CachedBitmap(rendered).Draw(dc, dest.left, dest.top);
+  return CachedBitmap(rendered, opaque).Draw(dc, dest.left, dest.top);
 }
 
 bool ArgbImage::Save(const std::string& path, std::string_view mime, int quality) const {
@@ -321,12 +339,14 @@ std::string ArgbImage::EncodePng() const {
   return bytes;
 }
 
-CachedBitmap::CachedBitmap(std::shared_ptr<Bitmap> bitmap) : bitmap_(std::move(bitmap)), dc_(DC::CreateMemory()) {
+CachedBitmap::CachedBitmap(std::shared_ptr<Bitmap> bitmap, bool opaque)
+    : bitmap_(std::move(bitmap)), dc_(DC::CreateMemory()), opaque_(opaque) {
   if (bitmap_) dc_->SelectBitmap(bitmap_);
 }
 
 bool CachedBitmap::Draw(DC& dc, int x, int y) const {
   if (!bitmap_) return false;
   const int w = bitmap_->Width(), h = bitmap_->Height();
+  if (opaque_) return dc.BitBlt(x, y, w, h, dc_.get(), 0, 0, SRCCOPY);
   return dc.AlphaBlend(x, y, w, h, dc_.get(), 0, 0, w, h, BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA});
 }

@@ -37,8 +37,10 @@ class ArgbImage {
 
   // The part `source` of the image scaled into width x height (area
   // average), premultiplied, as a top-down 32-bit DIB section. Source parts
-  // outside the image are clear. Null for empty sizes.
-  std::shared_ptr<Bitmap> RenderPremultiplied(const RECT& source, int width, int height) const;
+  // outside the image are clear. Null for empty sizes. `opaque`, when given,
+  // is set when every pixel of the result is opaque.
+  std::shared_ptr<Bitmap> RenderPremultiplied(const RECT& source, int width, int height,
+                                              bool* opaque = nullptr) const;
   // Draws the part `source` scaled into the destination rectangle, source
   // over (the image drawn on the pixels there).
   bool Draw(DC& dc, const RECT& dest, const RECT& source) const;
@@ -58,10 +60,11 @@ class ArgbImage {
   std::vector<uint32_t> pixels_;
 };
 
-// A premultiplied bitmap kept in a memory DC of its own, drawn source over.
+// A premultiplied bitmap kept in a memory DC of its own, drawn source over
+// (an opaque one is copied: the result is the same).
 class CachedBitmap {
  public:
-  explicit CachedBitmap(std::shared_ptr<Bitmap> bitmap);
+  explicit CachedBitmap(std::shared_ptr<Bitmap> bitmap, bool opaque = false);
   int Width() const { return bitmap_ ? bitmap_->Width() : 0; }
   int Height() const { return bitmap_ ? bitmap_->Height() : 0; }
   const std::shared_ptr<Bitmap>& GetBitmap() const { return bitmap_; }
@@ -70,4 +73,5 @@ class CachedBitmap {
  private:
   std::shared_ptr<Bitmap> bitmap_;
   std::unique_ptr<DC> dc_;
+  bool opaque_ = false;
 };

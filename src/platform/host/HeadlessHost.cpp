@@ -325,6 +325,36 @@ bool HeadlessHost::ChooseOpenFile(HWND, const OpenFileRequest& request, WString*
   return ok;
 }
 
+void HeadlessHost::QueuePrintToPdf(const std::string& pdfPath, const PrintChoice& choice, const PaperSize& paper,
+                                   int dpi) {
+  std::lock_guard lock(mutex_);
+  printAnswers_.push_back(PrintAnswer{true, pdfPath, choice, paper, dpi});
+}
+
+void HeadlessHost::QueuePrintCancel() {
+  std::lock_guard lock(mutex_);
+  printAnswers_.push_back(PrintAnswer{});
+}
+
+std::vector<PrintRequest> HeadlessHost::PrintPrompts() const {
+  std::lock_guard lock(mutex_);
+  return printPrompts_;
+}
+
+std::unique_ptr<PrintJob> HeadlessHost::ChoosePrinter(HWND, const PrintRequest& request, PrintChoice* choice) {
+  PrintAnswer answer;
+  {
+    std::lock_guard lock(mutex_);
+    printPrompts_.push_back(request);
+    if (printAnswers_.empty()) return nullptr;
+    answer = std::move(printAnswers_.front());
+    printAnswers_.pop_front();
+  }
+  if (!answer.ok) return nullptr;
+  if (choice) *choice = answer.choice;
+  return PrintJob::ToPdfFile(answer.pdfPath, answer.paper, answer.dpi);
+}
+
 void HeadlessHost::QueueMenuChoice(UINT id) {
   std::lock_guard lock(mutex_);
   menuChoices_.push_back(id);

@@ -113,6 +113,13 @@ class HeadlessHost : public IHost {
   // cancelled. Every dialog is recorded.
   void QueueOpenFile(const WString& path);
   void QueueOpenFileCancel();
+  // Answers of the next print dialogs, in order: print into a PDF file at
+  // `pdfPath` on `paper` at `dpi`, with `choice`; without one a dialog is
+  // cancelled. Every dialog is recorded.
+  void QueuePrintToPdf(const std::string& pdfPath, const PrintChoice& choice = {}, const PaperSize& paper = {},
+                       int dpi = 150);
+  void QueuePrintCancel();
+  std::vector<PrintRequest> PrintPrompts() const;
   std::vector<OpenFileRequest> OpenFilePrompts() const;
   // Commands chosen in the next popup menus, in order (0: dismissed); without
   // one a menu is dismissed. Every menu shown is recorded.
@@ -148,6 +155,7 @@ class HeadlessHost : public IHost {
   bool GetClipboard(const std::string& format, std::string* data) override;
   bool AskCredentials(HWND owner, const CredentialRequest& request, WString* user, WString* password) override;
   bool ChooseOpenFile(HWND owner, const OpenFileRequest& request, WString* path) override;
+  std::unique_ptr<PrintJob> ChoosePrinter(HWND owner, const PrintRequest& request, PrintChoice* choice) override;
   UINT TrackPopupMenu(HWND owner, const std::vector<MenuItem>& items, POINT screen) override;
 
  private:
@@ -183,6 +191,15 @@ class HeadlessHost : public IHost {
   std::vector<CredentialRequest> credentialPrompts_;
   std::deque<std::pair<bool, WString>> openFileAnswers_;
   std::vector<OpenFileRequest> openFilePrompts_;
+  struct PrintAnswer {
+    bool ok = false;
+    std::string pdfPath;
+    PrintChoice choice;
+    PaperSize paper;
+    int dpi = 150;
+  };
+  std::deque<PrintAnswer> printAnswers_;
+  std::vector<PrintRequest> printPrompts_;
   std::deque<UINT> menuChoices_;
   std::vector<std::vector<MenuItem>> menusShown_;
   std::vector<ClipboardItem> clipboard_;

@@ -7,9 +7,11 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/gfx/PrintJob.h"
 #include "platform/text/WString.h"
 #include "platform/types/Types.h"
 #include "platform/ui/Handles.h"
@@ -51,6 +53,24 @@ struct MenuItem {
   bool checked = false;
   bool separator = false;
   std::vector<MenuItem> children;
+};
+
+// What the print dialog offers: the document's name and the page numbers
+// that may be chosen (a range is offered only when `offerPageRange`).
+struct PrintRequest {
+  WString documentName;
+  int minPage = 1;
+  int maxPage = 1;
+  int fromPage = 1;
+  int toPage = 65535;
+  bool offerPageRange = false;
+};
+
+// What the user chose besides the printer: a page range, or all pages.
+struct PrintChoice {
+  bool pageRange = false;
+  int fromPage = 0;
+  int toPage = 0;
 };
 
 class IHost {
@@ -109,6 +129,12 @@ class IHost {
   // false when the user cancels or the host cannot ask.
   virtual bool ChooseOpenFile(HWND owner, const OpenFileRequest& request, WString* path) { return false; }
 
+  // The print dialog (UI thread): answers a job on the chosen printer, or
+  // null when the user cancels or there is nothing to print on.
+  virtual std::unique_ptr<PrintJob> ChoosePrinter(HWND owner, const PrintRequest& request, PrintChoice* choice) {
+    return nullptr;
+  }
+
   // Shows a popup menu at `screen` (UI thread) until the user chooses an
   // enabled command or dismisses it; answers the command's id, 0 for none.
   virtual UINT TrackPopupMenu(HWND owner, const std::vector<MenuItem>& items, POINT screen) { return 0; }
@@ -135,6 +161,10 @@ inline bool AskCredentials(HWND owner, const CredentialRequest& request, WString
 inline bool ChooseOpenFile(HWND owner, const OpenFileRequest& request, WString* path) {
   IHost* h = Current();
   return h ? h->ChooseOpenFile(owner, request, path) : false;
+}
+inline std::unique_ptr<PrintJob> ChoosePrinter(HWND owner, const PrintRequest& request, PrintChoice* choice) {
+  IHost* h = Current();
+  return h ? h->ChoosePrinter(owner, request, choice) : nullptr;
 }
 inline void MessageBeep(UINT type) {
   if (IHost* h = Current()) h->MessageBeep(type);

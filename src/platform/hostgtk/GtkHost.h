@@ -47,6 +47,8 @@ class GtkHost : public host::IHost {
   bool AskCredentials(HWND owner, const host::CredentialRequest& request, WString* user, WString* password) override;
   // A GtkFileChooserDialog (GtkFileChooser.cpp).
   bool ChooseOpenFile(HWND owner, const host::OpenFileRequest& request, WString* path) override;
+  std::unique_ptr<PrintJob> ChoosePrinter(HWND owner, const host::PrintRequest& request,
+                                          host::PrintChoice* choice) override;
   // Answers the open file chooser with `path` (empty: cancel); false when
   // none is open.
   bool RespondToFileChooser(const WString& path);

@@ -59,9 +59,7 @@ struct Transfer {
   size_t seen = 0;
   bool stopped = false;  // the body was cut off by us, not by the network
   std::string body;
-  std::string contentType;
-  std::string authenticate;
-  std::string proxyAuthenticate;
+  AnswerHeaders headers;
 };
 
 std::string_view TrimView(std::string_view v) {
@@ -73,21 +71,7 @@ std::string_view TrimView(std::string_view v) {
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
-  std::string_view line(data, size * count);
-  if (line.starts_with("HTTP/")) {  // a new answer begins
-    t->contentType.clear();
-    t->authenticate.clear();
-    t->proxyAuthenticate.clear();
-  }
-  size_t colon = line.find(':');
-  if (colon != std::string_view::npos) {
-    std::string_view name = line.substr(0, colon);
-    std::string_view value = TrimView(line.substr(colon + 1));
-    auto is = [&](const char* n) { return name.size() == std::strlen(n) && strncasecmp(name.data(), n, name.size()) == 0; };
-    if (is("Content-Type")) t->contentType = value;
-    if (is("WWW-Authenticate") && t->authenticate.empty()) t->authenticate = value;
-    if (is("Proxy-Authenticate") && t->proxyAuthenticate.empty()) t->proxyAuthenticate = value;
-  }
+  ReadAnswerHeaderLine(std::string_view(data, size * count), &t->headers);
   return size * count;
 }
 
@@ -104,19 +88,6 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 }
 
 // The realm="..." of an authentication challenge.
-std::string RealmOf(std::string_view challenge) {
-  size_t p = challenge.find("realm=");
-  if (p == std::string_view::npos) return {};
-  std::string_view v = challenge.substr(p + 6);
-  if (!v.empty() && v.front() == '"') {
-    v.remove_prefix(1);
-    size_t q = v.find('"');
-    return std::string(v.substr(0, q));
-  }
-  size_t e = v.find_first_of(", ");
-  return std::string(v.substr(0, e));
-}
-
 bool IsLoopback(const std::string& host) { return host == "127.0.0.1" || host == "localhost" || host == "::1"; }
 
 struct Login {
@@ -219,7 +190,7 @@ HttpResult SendWithAuthRetry(const HttpRequest& request) {
     t.keep = request.keepBytes;
     if (!Perform(request, logins, result, t)) return result;
     result.body = std::move(t.body);
-    result.contentType = std::move(t.contentType);
+    result.contentType = std::move(t.headers.contentType);
     if (result.status != 401 && result.status != 407) {
       result.authResult = 200;
       return result;
@@ -231,7 +202,7 @@ HttpResult SendWithAuthRetry(const HttpRequest& request) {
     host::CredentialRequest ask;
     ask.proxy = proxy;
     ask.server = WString::FromUtf8(request.host + ":" + std::to_string(request.port));
-    ask.realm = WString::FromUtf8(RealmOf(proxy ? t.proxyAuthenticate : t.authenticate));
+    ask.realm = WString::FromUtf8(RealmOf(proxy ? t.headers.proxyAuthenticate : t.headers.authenticate));
     WString user, password;
     bool given = host::AskCredentials(request.owner, ask, &user, &password);
     if (!given) {
@@ -248,6 +219,31 @@ HttpResult SendWithAuthRetry(const HttpRequest& request) {
     Wipe(password);
     result.body.clear();
   }
+}
+
+void ReadAnswerHeaderLine(std::string_view line, AnswerHeaders* headers) {
+  if (line.starts_with("HTTP/")) *headers = AnswerHeaders();  // a new answer begins
+  size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return;
+  std::string_view name = line.substr(0, colon);
+  std::string_view value = TrimView(line.substr(colon + 1));
+  auto is = [&](const char* n) { return name.size() == std::strlen(n) && strncasecmp(name.data(), n, name.size()) == 0; };
+  if (is("Content-Type")) headers->contentType = value;
+  if (is("WWW-Authenticate") && headers->authenticate.empty()) headers->authenticate = value;
+  if (is("Proxy-Authenticate") && headers->proxyAuthenticate.empty()) headers->proxyAuthenticate = value;
+}
+
+std::string RealmOf(std::string_view challenge) {
+  size_t p = challenge.find("realm=");
+  if (p == std::string_view::npos) return {};
+  std::string_view v = challenge.substr(p + 6);
+  if (!v.empty() && v.front() == '"') {
+    v.remove_prefix(1);
+    size_t q = v.find('"');
+    return std::string(v.substr(0, q));
+  }
+  size_t e = v.find_first_of(", ");
+  return std::string(v.substr(0, e));
 }
 
 std::string CharsetOf(std::string_view contentType) {

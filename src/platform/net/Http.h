@@ -59,6 +59,19 @@ std::string RequestUrl(const HttpRequest& request);
 // for them and the user gives them.
 HttpResult SendWithAuthRetry(const HttpRequest& request);
 
+// What an answer's header lines tell: its Content-Type and the first login
+// challenge of the server and of the proxy.
+struct AnswerHeaders {
+  std::string contentType;
+  std::string authenticate;
+  std::string proxyAuthenticate;
+};
+// Reads one header line (as the transfer hands it over, line end included);
+// a status line starts a new answer and forgets what the last one said.
+void ReadAnswerHeaderLine(std::string_view line, AnswerHeaders* headers);
+// The realm of a login challenge ('Basic realm="Results"'); empty without one.
+std::string RealmOf(std::string_view challenge);
+
 // The charset named by a Content-Type value ("text/html; charset=ISO-8859-1"),
 // lower-cased and unquoted; empty when none is named.
 std::string CharsetOf(std::string_view contentType);

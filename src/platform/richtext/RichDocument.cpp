@@ -110,23 +110,6 @@ RichDocument RichDocument::FromPlainText(std::u16string_view text, const RichFon
   return doc;
 }
 
-void RichDocument::ReplaceText(std::u16string_view text) {
-  CharFormat fmt = FirstCharFormat();
-  ParaFormat para = paragraphs.empty() ? ParaFormat() : paragraphs.front().format;
-  para.inTable = false;
-  RichFont font;
-  if (const RichFont* f = FontOf(fmt)) font = *f;
-  RichDocument replaced = FromPlainText(text, font, fmt);
-  for (Paragraph& p : replaced.paragraphs) {
-    p.format = para;
-    for (Run& r : p.runs) r.format.font = fmt.font;
-  }
-  paragraphs = std::move(replaced.paragraphs);
-  fields.clear();
-  objects.clear();
-  rows.clear();
-}
-
 CharFormat RichDocument::FirstCharFormat() const {
   const Run* first = nullptr;
   for (const Paragraph& p : paragraphs) {

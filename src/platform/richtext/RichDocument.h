@@ -164,10 +164,6 @@ class RichDocument {
   static RichDocument FromPlainText(std::u16string_view text, const RichFont& font = RichFont(),
                                     const CharFormat& format = CharFormat());
 
-  // Replaces the whole content by plain text in the format of the first
-  // character and the first paragraph; fonts stay.
-  void ReplaceText(std::u16string_view text);
-
   // Format of the first character (of the first run that holds text, else of
   // the first run); the default format for an empty document.
   CharFormat FirstCharFormat() const;

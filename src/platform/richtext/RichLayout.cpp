@@ -494,7 +494,7 @@ struct Builder {
           const int next = probe->endCol;
           Place(std::move(probe), x0, y);
           y += pieces.back()->height;
-          if (!more) break;
+          if (!more || y > kMaxSize) break;
           from = next;
           first = false;
           continue;
@@ -546,7 +546,7 @@ struct Builder {
       const int h = piece->height;
       Place(std::move(piece), bestL, y);
       y += std::max(h, 1);
-      if (all || nextFrom <= from) break;
+      if (all || nextFrom <= from || y > kMaxSize) break;
       from = nextFrom;
       first = false;
     }

@@ -411,8 +411,9 @@ bool TerControl::Mouse(UINT message, WPARAM wParam, LPARAM lParam) {
     default: return false;
   }
   const HWND self = hwnd_;
-  Before(type, lParam);
-  if (!Find(self)) return true;
+  // A non-zero answer: the parent handled the mouse event itself.
+  const LRESULT handled = Before(type, lParam);
+  if (!Find(self) || handled) return true;
   RECT rc;
   GetClientRect(&rc);
   if (message == WM_LBUTTONDOWN) {

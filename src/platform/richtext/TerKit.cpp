@@ -181,6 +181,19 @@ BOOL TerReplaceSelU(HWND control, const char16_t* text) {
   return TRUE;
 }
 
+BOOL TerReplaceAllU(HWND control, const char16_t* text) {
+  TerControl* c = TerControl::Find(control);
+  if (!c || !text) return FALSE;
+  c->Select(TextPos{}, richedit::End(c->doc), false);
+  // An empty text keeps the format the control would insert.
+  const bool any = std::any_of(c->doc.paragraphs.begin(), c->doc.paragraphs.end(),
+                               [](const Paragraph& p) { return !p.runs.empty(); });
+  if (any) c->insertFormat = c->doc.FirstCharFormat();
+  TerReplaceSelU(control, text);
+  c->Select(c->caret, c->caret);
+  return TRUE;
+}
+
 BOOL TerSetModify(HWND control, BOOL modified) {
   TerControl* c = TerControl::Find(control);
   if (!c) return FALSE;

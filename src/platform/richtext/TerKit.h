@@ -156,6 +156,9 @@ BOOL SetTerDefaultFont(HWND control, const char* face, int points, UINT style, i
 // column -1: at the caret.
 BOOL TerInsertTextU(HWND control, const char16_t* text, int line, int column, BOOL repaint);
 BOOL TerReplaceSelU(HWND control, const char16_t* text);
+// Replaces the whole text by `text` in the format of its first character
+// and leaves nothing selected, the caret after the new text.
+BOOL TerReplaceAllU(HWND control, const char16_t* text);
 BOOL TerSetModify(HWND control, BOOL modified);
 BOOL TerIsModified(HWND control);
 BOOL TerSetReadOnly(HWND control, BOOL readOnly);

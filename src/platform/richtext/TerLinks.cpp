@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+#include "platform/richtext/RtfReader.h"
+#include "platform/richtext/RtfWriter.h"
+#include "platform/text/Codec.h"
+
 namespace {
 
 long ReadLong(std::u16string_view s) {
@@ -39,30 +43,29 @@ TerLinkCode ParseLinkCode(std::u16string_view code) {
 bool RewriteHyperlinkCodes(std::string& rtf,
                            const std::function<std::optional<std::string>(std::string_view code)>& replace,
                            bool* sawReference) {
+  RichDocument doc = RtfReader::Read(rtf);
   bool changed = false;
-  size_t from = 0;
-  for (;;) {
-    const size_t word = rtf.find("HYPERLINK", from);
-    if (word == std::string::npos) break;
-    from = word + 9;
-    // Only inside a field instruction.
-    const size_t inst = rtf.rfind("\\fldinst", word);
-    const size_t result = rtf.rfind("\\fldrslt", word);
-    if (inst == std::string::npos || (result != std::string::npos && result > inst)) continue;
-    const size_t open = rtf.find('"', from);
-    if (open == std::string::npos) break;
-    const size_t close = rtf.find('"', open + 1);
-    if (close == std::string::npos) break;
-    const std::string code = rtf.substr(open + 1, close - open - 1);
-    if (sawReference && code.rfind("##Reference ", 0) == 0) *sawReference = true;
-    std::optional<std::string> by = replace ? replace(code) : std::nullopt;
-    if (by && *by != code) {
-      rtf.replace(open + 1, close - open - 1, *by);
-      changed = true;
-      from = open + 1 + by->size() + 1;
-    } else {
-      from = close + 1;
+  for (RichField& field : doc.fields) {
+    if (!field.IsHyperlink()) continue;
+    const std::u16string code = field.LinkCode();
+    if (sawReference && code.rfind(u"##Reference ", 0) == 0) *sawReference = true;
+    std::optional<std::string> by = replace ? replace(Utf16ToUtf8(code)) : std::nullopt;
+    if (!by) continue;
+    std::u16string now;
+    for (char16_t c : Utf8ToUtf16(*by)) {
+      if (c == u'"') now += u"%22";
+      else now += c;
     }
+    if (now == code) continue;
+    // The code's place in the instruction: after the field's kind.
+    std::u16string& inst = field.instruction;
+    const size_t kind = inst.find_first_not_of(u" \t");
+    const size_t after = kind == std::u16string::npos ? inst.size() : inst.find_first_of(u" \t\"", kind);
+    const size_t at = code.empty() ? std::u16string::npos : inst.find(code, after == std::u16string::npos ? inst.size() : after);
+    if (at != std::u16string::npos) inst.replace(at, code.size(), now);
+    else inst = u"HYPERLINK \"" + now + u"\"";
+    changed = true;
   }
+  if (changed) rtf = RtfWriter::Write(doc);
   return changed;
 }

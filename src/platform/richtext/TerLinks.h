@@ -18,9 +18,11 @@ struct TerLinkCode {
 // saturated to 32 bits.
 TerLinkCode ParseLinkCode(std::u16string_view code);
 
-// Calls `replace` with the code of every HYPERLINK field instruction of an
-// RTF text, in order; an answer replaces the code between its quotes. A
-// "##Reference " code sets *sawReference. Answers whether anything changed.
+// Reads an RTF text and calls `replace` with the code of every hyperlink
+// field (the kind in any case, the code quoted or not), in order; an answer
+// replaces the code (a quote in it becomes %22) and the text is written
+// again. A "##Reference " code sets *sawReference. Answers whether anything
+// changed.
 bool RewriteHyperlinkCodes(std::string& rtf,
                            const std::function<std::optional<std::string>(std::string_view code)>& replace,
                            bool* sawReference = nullptr);

@@ -19,5 +19,9 @@ bool IsMailHandoverAvailable();
 enum class MailHandoverResult { HandedOver, NoMailProgram, Failed };
 // Starts xdg-email and waits for it to hand the mail over (at most
 // `timeoutMs`; one still running by then counts as handed over). Recipients
-// that would read as options or as mail links ("-...", ":", "?") are left out.
+// that would read as options or as mail links ("-...", ":", "?", "&") are
+// left out; one without "@" fails the hand-over. An empty
+// subject or body is left out; a body too large for one argument goes as a
+// file of the private mail folder ($XDG_DATA_HOME/Ostrabyte/Vendule/mail),
+// attached. Run it off the UI thread: it waits for the mail program.
 MailHandoverResult HandOverMail(const MailMessage& message, std::string* error, int timeoutMs = 60000);

@@ -99,6 +99,8 @@ ComboBox::~ComboBox() { list_.reset(); }
 
 ListBox* ComboBox::DroppedList() const { return list_.get(); }
 
+const std::vector<ListItem>& ComboBox::Entries() const { return list_ ? list_->Items() : items_; }
+
 int ComboBox::FieldHeight() const {
   const int item = fieldItemHeight_ > 0 ? fieldItemHeight_ : int(font_ ? font_->Metrics().tmHeight : 13) + 2;
   return item + 2 * kEdge;
@@ -115,6 +117,17 @@ int ComboBox::OnCreate(CREATESTRUCT* cs) {
 }
 
 LRESULT ComboBox::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
+  // The entries the combo box holds: a dropped list holds them meanwhile.
+  switch (msg) {
+    case CB_ADDSTRING:
+    case CB_INSERTSTRING:
+    case CB_DELETESTRING:
+    case CB_SETITEMDATA:
+      CloseUp(false);
+      break;
+    default:
+      break;
+  }
   const int n = GetCount();
   auto valid = [&](WPARAM i) { return int(i) >= 0 && int(i) < n; };
   switch (msg) {
@@ -161,7 +174,7 @@ LRESULT ComboBox::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
       return cur_ >= 0 ? cur_ : CB_ERR;
     case CB_GETLBTEXT: {
       if (!valid(wp)) return CB_ERR;
-      const std::u16string& t = items_[wp].text;
+      const std::u16string& t = Entries()[wp].text;
       if (auto* out = reinterpret_cast<char16_t*>(lp)) {
         std::memcpy(out, t.data(), t.size() * sizeof(char16_t));
         out[t.size()] = 0;
@@ -169,15 +182,15 @@ LRESULT ComboBox::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
       return LRESULT(t.size());
     }
     case CB_GETLBTEXTLEN:
-      return valid(wp) ? LRESULT(items_[wp].text.size()) : CB_ERR;
+      return valid(wp) ? LRESULT(Entries()[wp].text.size()) : CB_ERR;
     case CB_GETITEMDATA:
-      return valid(wp) ? LRESULT(items_[wp].data) : CB_ERR;
+      return valid(wp) ? LRESULT(Entries()[wp].data) : CB_ERR;
     case CB_SETITEMDATA:
       if (!valid(wp)) return CB_ERR;
       items_[wp].data = uintptr_t(lp);
       return 0;
     case CB_FINDSTRINGEXACT:
-      return FindStringExact(items_, int(wp), TextOf(lp));
+      return FindStringExact(Entries(), int(wp), TextOf(lp));
     case CB_SETITEMHEIGHT:
       if (int(lp) <= 0 || int(lp) > 255) return CB_ERR;
       if (int(wp) == -1) {
@@ -223,7 +236,9 @@ void ComboBox::ShowDropDown(bool show) {
   if (!list->CreateEx(WS_EX_TOOLWINDOW, kListBoxClass, u"", style, RECT{r.left, r.bottom, r.right, r.bottom + height}, this, 0))
     return;
   list->SetFont(font_, FALSE);
-  list->SetItems(items_);
+  // The entries move to the list while it shows (however many there are).
+  list->SetItems(std::move(items_));
+  items_.clear();
   list->Select(cur_);
   // The list shows without taking the activation: the focus stays here.
   list->ShowWindow(SW_SHOWNOACTIVATE);
@@ -235,6 +250,7 @@ void ComboBox::ShowDropDown(bool show) {
 void ComboBox::CloseUp(bool take) {
   if (!list_) return;
   const int chosen = list_->Current();
+  items_ = list_->TakeItems();
   std::unique_ptr<DropList> list = std::move(list_);
   HWND h = GetSafeHwnd();
   if (GetCapture() == list.get()) ReleaseCapture();
@@ -324,10 +340,10 @@ void ComboBox::OnKeyDown(UINT key, UINT, UINT) {
 void ComboBox::OnChar(UINT ch, UINT, UINT) {
   if (ch < 0x21 || ch == 0x7F) return;
   if (list_) {
-    list_->Select(FindStartingWith(items_, list_->Current(), char16_t(ch)));
+    list_->Select(FindStartingWith(Entries(), list_->Current(), char16_t(ch)));
     return;
   }
-  Choose(FindStartingWith(items_, cur_, char16_t(ch)));
+  Choose(FindStartingWith(Entries(), cur_, char16_t(ch)));
 }
 
 void ComboBox::OnDestroy() { list_.reset(); }
@@ -349,7 +365,7 @@ void ComboBox::Draw(DC* dc) {
                                                   : IsWindowEnabled() ? dc->GetTextColor() : GetSysColor(COLOR_GRAYTEXT));
     dc->SetBkMode(TRANSPARENT);
     RECT t{field.left + 2, field.top, field.right, field.bottom};
-    dc->DrawText(items_[size_t(cur_)].text, &t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    dc->DrawText(Entries()[size_t(cur_)].text, &t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     dc->SetTextColor(old);
   }
 }

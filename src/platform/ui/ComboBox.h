@@ -21,7 +21,7 @@ class ComboBox : public Control {
   ComboBox();
   ~ComboBox() override;
 
-  int GetCount() const { return int(items_.size()); }
+  int GetCount() const { return int(Entries().size()); }
   int GetCurSel() const { return cur_; }
   bool IsDropped() const { return list_ != nullptr; }
   // The dropped list while it shows (tests).
@@ -44,6 +44,7 @@ class ComboBox : public Control {
  private:
   class DropList;
   friend class DropList;
+  const std::vector<ListItem>& Entries() const;
   int FieldHeight() const;
   void FitField();
   // Closes the list; `take` takes the list's selection.

@@ -85,6 +85,14 @@ void ListBox::SetItems(std::vector<ListItem> items) {
   DrawBar();
 }
 
+std::vector<ListItem> ListBox::TakeItems() {
+  std::vector<ListItem> out = std::move(items_);
+  items_.clear();
+  cur_ = -1;
+  caret_ = top_ = anchor_ = 0;
+  return out;
+}
+
 int ListBox::ItemFromPoint(POINT point) const {
   if (point.y < 0) return -1;
   const int i = top_ + point.y / GetItemHeight();
@@ -156,8 +164,9 @@ LRESULT ListBox::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case LB_ADDSTRING:
       items_.push_back(ListItem{std::u16string(TextOf(lp))});
-      Invalidate();
-      DrawBar();
+      // Rows below the view change nothing on the screen but the bar.
+      if (int(items_.size()) - 1 < top_ + VisibleRows() + 1) Invalidate();
+      barStale_ = true;
       return LRESULT(items_.size() - 1);
     case LB_INSERTSTRING: {
       const int at = (int(wp) < 0 || int(wp) > n) ? n : int(wp);
@@ -326,6 +335,7 @@ void ListBox::DrawBar() {
   if (!IsWindow() || !BarRect(&bar)) return;
   std::unique_ptr<DC> dc = GetDCEx(DCX_WINDOW);
   if (!dc) return;
+  barStale_ = false;
   RECT thumb{};
   const bool hasThumb = ThumbRect(&thumb);
   DrawScrollBar(dc.get(), bar, true, hasThumb ? &thumb : nullptr, IsWindowEnabled() && hasThumb);
@@ -353,6 +363,11 @@ void ListBox::OnVScroll(UINT code, UINT pos, Window*) {
     case SB_THUMBTRACK: SetTop(int(pos)); break;
     default: break;
   }
+}
+
+void ListBox::OnPaint() {
+  Control::OnPaint();
+  if (barStale_) DrawBar();
 }
 
 void ListBox::OnSize(UINT, int, int) {

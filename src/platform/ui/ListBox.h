@@ -44,6 +44,9 @@ class ListBox : public Control {
   const std::vector<ListItem>& Items() const { return items_; }
   // Replaces every item at once (selection and scrolling start afresh).
   void SetItems(std::vector<ListItem> items);
+  // Gives the items back to whoever lent them with SetItems; the list is
+  // empty afterwards.
+  std::vector<ListItem> TakeItems();
   bool IsMultiple() const { return (GetStyle() & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
   bool IsExtended() const { return (GetStyle() & LBS_EXTENDEDSEL) != 0; }
   // The item at a client point, -1 below the last one.
@@ -55,6 +58,7 @@ class ListBox : public Control {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void Draw(DC* dc) override;
   UINT OnGetDlgCode() override { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
+  void OnPaint() override;
   void OnSize(UINT type, int cx, int cy) override;
   void OnSetFocus(Window* oldFocus) override;
   void OnKillFocus(Window* newFocus) override;
@@ -94,6 +98,7 @@ class ListBox : public Control {
   bool dragging_ = false;
   int dragOffset_ = 0;
   int rowsDrawn_ = 0;
+  bool barStale_ = false;
 };
 
 }  // namespace ui

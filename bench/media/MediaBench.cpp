@@ -1,0 +1,168 @@
+// Media benchmarks, each side by side with its peer in one run:
+// - one 640 x 360 video frame rendered by mpv into the player's surface and
+//   drawn into a window-sized picture, against mpv rendering the same frame
+//   alone into a buffer (goal: at most 1.3x);
+// - opening a page with a background sound and a video, against the same
+//   page without them (goal: at most 20 ms later; opening is asynchronous).
+// Every repetition is kept; the ratios use the medians. Exits non-zero when
+// the work fails.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "RatioReporter.h"
+#include "common/AppCommon.h"
+#include "model/HostUserMessages.h"
+#include "model/Plate.h"
+#include "model/TitleData.h"
+#include "objects/ContentObjectMakers.h"
+#include "objects/QuestionObject.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/DC.h"
+#include "platform/host/HeadlessHost.h"
+#include "platform/mediaplayer/MediaPlayer.h"
+#include "runtime/PageRuntimeServicesImpl.h"
+#include "runtime/WndPage.h"
+
+namespace {
+
+constexpr int kW = 640, kH = 360;
+
+struct Env {
+  Env() {
+    mediaplayer::MediaPlayer::SetAudioOutputs("null");
+    RegisterContentObjectMakers();
+    RegisterQuestionObjectMakers();
+    SetUserMessages(&messages);
+    RegisterPageRuntimeServices();
+  }
+  host::HeadlessHost host;
+  CHostUserMessages messages;
+  CAppCommon app;
+};
+Env& TheEnv() {
+  static Env env;
+  return env;
+}
+
+bool WaitFor(const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    TheEnv().host.RunUntilIdle();
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// A player standing at the first frame of the 640 x 360 movie.
+std::unique_ptr<mediaplayer::MediaPlayer> OpenMovie(benchmark::State& state) {
+  TheEnv();
+  mediaplayer::Options options;
+  options.video = true;
+  auto player = std::make_unique<mediaplayer::MediaPlayer>(options);
+  const std::string path = std::string(VENDULE_FIXTURES) + "/media/colours640.mp4";
+  if (!player->Open(WString::FromUtf8(path)) || !WaitFor([&] { return player->FramesRendered() > 0; })) {
+    state.SkipWithError("the movie did not open");
+    return nullptr;
+  }
+  player->SetSurfaceSize(kW, kH);
+  return player;
+}
+
+void FrameToWindow(benchmark::State& state) {
+  auto player = OpenMovie(state);
+  if (!player) return;
+  auto target = Bitmap::CreateColor(kW, kH);
+  auto dc = DC::CreateMemory();
+  dc->SelectBitmap(target);
+  for (auto _ : state) {
+    if (!player->RedrawSurface()) state.SkipWithError("no frame");
+    player->DrawSurface(dc.get(), 0, 0, kW, kH);
+  }
+  if ((target->PixelAt(kW / 2, kH / 4) & 0xFFFFFF) == 0) state.SkipWithError("the frame was not drawn");
+}
+
+void MpvAlone(benchmark::State& state) {
+  auto player = OpenMovie(state);
+  if (!player) return;
+  auto* buffer = static_cast<uint32_t*>(std::aligned_alloc(64, size_t(kW) * kH * 4));
+  for (auto _ : state)
+    if (!player->RenderInto(buffer, kW, kH, kW * 4)) state.SkipWithError("no frame");
+  const bool drawn = (buffer[size_t(kH / 4) * kW + kW / 2] & 0xFFFFFF) != 0;
+  std::free(buffer);
+  if (!drawn) state.SkipWithError("the frame was not drawn");
+}
+
+struct PageFixture {
+  PageFixture() {
+    TheEnv();
+    title.m_strTitleFolder = WString::FromUtf8(std::string(VENDULE_FIXTURES) + "/");
+    ok = title.Load(WString::FromUtf8(std::string(VENDULE_BENCH_DIR) + "/media/pages.xml")) &&
+         view.CreateEx(0, u"", u"view", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, RECT{0, 0, 800, 600}, nullptr, 0) &&
+         page.CreatePageWindow(&view, Page(14));
+  }
+  ~PageFixture() {
+    page.DestroyWindow();
+    view.DestroyWindow();
+    mediaplayer::MediaPlayer::WaitForClosedPlayers();
+  }
+  CPlate* Page(int32_t id) { return dynamic_cast<CPlate*>(title.m_pRoot->FindById(id)); }
+  CTitleData title;
+  ui::Window view;
+  CWndPage page;
+  bool ok = false;
+};
+
+void OpenPage(benchmark::State& state) {
+  PageFixture f;
+  if (!f.ok) {
+    state.SkipWithError("the title did not load");
+    return;
+  }
+  CPlate* target = f.Page(int32_t(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    f.page.SetPage(f.Page(14));
+    TheEnv().host.RunUntilIdle();
+    state.ResumeTiming();
+    f.page.SetPage(target);
+    TheEnv().host.RunUntilIdle();
+  }
+  if (state.range(0) == 13 && !f.page.GetSoundPlayer()) state.SkipWithError("the sound was not opened");
+}
+
+}  // namespace
+
+BENCHMARK(FrameToWindow)->Repetitions(7)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MpvAlone)->Repetitions(7)->Unit(benchmark::kMicrosecond);
+BENCHMARK(OpenPage)->Arg(12)->Iterations(20)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenPage)->Arg(13)->Iterations(20)->Repetitions(5)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  int status = reporter.failed ? 1 : 0;
+  auto median = [&](const char* name) {
+    auto it = reporter.times.find(name);
+    return it == reporter.times.end() ? -1.0 : Median(it->second);
+  };
+  const double ours = median("FrameToWindow/repeats:7"), alone = median("MpvAlone/repeats:7");
+  if (ours > 0 && alone > 0)
+    std::printf("640x360 frame to the window: %.2fx mpv rendering it alone (goal <= 1.3x)\n", ours / alone);
+  else status = 1;
+  const double plain = median("OpenPage/12/iterations:20/repeats:5");
+  const double media = median("OpenPage/13/iterations:20/repeats:5");
+  if (plain > 0 && media > 0)
+    std::printf("page with a background sound and a video opens %.2f ms later than without (goal <= 20 ms)\n",
+                media - plain);
+  else status = 1;
+  benchmark::Shutdown();
+  return status;
+}

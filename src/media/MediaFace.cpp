@@ -1,0 +1,46 @@
+#include "media/MediaFace.h"
+
+#include <filesystem>
+
+#include "platform/sys/FilePath.h"
+
+int MciModeFromEngine(mediaplayer::Mode mode) {
+  switch (mode) {
+    case mediaplayer::Mode::kOpening: return MCI_MODE_NOT_READY;
+    case mediaplayer::Mode::kPlaying: return MCI_MODE_PLAY;
+    case mediaplayer::Mode::kPaused: return MCI_MODE_PAUSE;
+    case mediaplayer::Mode::kStopped:
+    case mediaplayer::Mode::kNone: break;
+  }
+  return MCI_MODE_STOP;
+}
+
+WString MediaSourceName(const WString& pathOrUrl) {
+  const std::u16string& s = pathOrUrl.str();
+  if (s.find(u"://") != std::u16string::npos)
+    return mediaplayer::MediaPlayer::IsAcceptedSource(pathOrUrl) ? pathOrUrl : WString();
+  const NativePath native = ResolvePath(s);
+  if (!native.ok || native.path.empty()) return WString();
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(native.path, ec);
+  return ec ? WString() : WString::FromUtf8(absolute.string());
+}
+
+bool CMediaFace::OpenEngine(HWND owner, const WString& path, bool video) {
+  if (!engine_ || owner != owner_ || video != video_) {
+    mediaplayer::Options options;
+    options.owner = owner;
+    options.modeMessage = MCIWNDM_NOTIFYMODE;
+    options.frameMessage = WM_MEDIA_FRAME;
+    options.video = video;
+    engine_ = std::make_unique<mediaplayer::MediaPlayer>(options);
+    owner_ = owner;
+    video_ = video;
+  }
+  const WString name = MediaSourceName(path);
+  if (name.IsEmpty()) {
+    engine_->Close();
+    return false;
+  }
+  return engine_->Open(name);
+}

@@ -1,0 +1,53 @@
+// What every player face shares: one engine (the libmpv player) owned by the
+// face, the owner window that receives its notifications, and the file name
+// rules at the file-system boundary.
+#pragma once
+#include <memory>
+
+#include "platform/mediaplayer/MediaPlayer.h"
+#include "platform/text/WString.h"
+#include "platform/ui/Messages.h"
+
+// Mode notification of a player to its owner window (wParam: the player's
+// token, lParam: the mode as the engine reports it).
+constexpr UINT MCIWNDM_NOTIFYMODE = WM_USER + 200;
+// A new video frame is in the player's surface (wParam: the token).
+constexpr UINT WM_MEDIA_FRAME = WM_USER + 201;
+
+// The modes an MCI player reports.
+constexpr int MCI_MODE_NOT_READY = 524;
+constexpr int MCI_MODE_STOP = 525;
+constexpr int MCI_MODE_PLAY = 526;
+constexpr int MCI_MODE_SEEK = 528;
+constexpr int MCI_MODE_PAUSE = 529;
+constexpr int MCI_MODE_OPEN = 530;
+
+// The engine's mode as an MCI mode. A medium that could not be opened
+// reports stopped: nothing plays.
+int MciModeFromEngine(mediaplayer::Mode mode);
+
+// A medium name as the engine takes it: an http or https address as it
+// stands, else the title's path mapped to the file system. Empty when the
+// name is refused (another scheme, a drive or share path).
+WString MediaSourceName(const WString& pathOrUrl);
+
+class CMediaFace {
+ public:
+  virtual ~CMediaFace() = default;
+  mediaplayer::MediaPlayer* Engine() const { return engine_.get(); }
+  HWND Owner() const { return owner_; }
+  // Whether a notification (wParam of MCIWNDM_NOTIFYMODE or WM_MEDIA_FRAME)
+  // comes from this face's engine.
+  bool IsMine(WPARAM token) const { return engine_ && engine_->Token() == token; }
+  long GetPosition() const { return engine_ ? long(engine_->Position()) : 0; }
+  long GetLength() const { return engine_ ? long(engine_->Length()) : 0; }
+  int IsAtEnd() const { return engine_ && engine_->IsAtEnd() ? 1 : 0; }
+
+ protected:
+  // Makes the engine on first use and opens `path` in it (asynchronously).
+  // False when the name is refused or the engine cannot start.
+  bool OpenEngine(HWND owner, const WString& path, bool video);
+  std::unique_ptr<mediaplayer::MediaPlayer> engine_;
+  HWND owner_ = nullptr;
+  bool video_ = false;
+};

@@ -1,0 +1,417 @@
+// The disconnected learning-management mode: the information file that the
+// server leaves beside the title presets the unit variables, and at close
+// the run's unit results go into an enciphered results file that the sender
+// posts.
+#include <algorithm>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "actions/QuestionChoice.h"
+#include "actions/ResultsFormFields.h"
+#include "actions/SubmitFile.h"
+#include "common/Crypto.h"
+#include "common/Escaping.h"
+#include "common/ResultSenderShortcut.h"
+#include "common/RunState.h"
+#include "common/TextRoutines.h"
+#include "model/Plate.h"
+#include "model/ReservedVariables.h"
+#include "model/Variable.h"
+#include "objects/ObjText.h"
+#include "objects/QuestionObject.h"
+#include "platform/host/Host.h"
+#include "platform/sys/FilePath.h"
+#include "platform/sys/StringTable.h"
+#include "platform/text/Clock.h"
+#include "platform/text/Codec.h"
+#include "platform/text/Numbers.h"
+#include "shell/App.h"
+#include "shell/MainFrame.h"
+#include "shell/ResultSenderLaunch.h"
+#include "shell/TitleWalk.h"
+
+namespace {
+
+constexpr char kInfoFile[] = "ims_disconn.xml";
+// A larger information file is not one the server wrote.
+constexpr uint64_t kMaxInfoBytes = 64ull << 20;
+
+// The text between the end of `<tag>` on the line and the next "</"; false
+// when the line has no such opening tag or no "</" after it.
+bool ElementValue(std::u16string_view line, std::u16string_view tag, WString* value) {
+  const std::u16string open = u"<" + std::u16string(tag) + u">";
+  const size_t at = line.find(open);
+  if (at == std::u16string_view::npos) return false;
+  const size_t start = at + open.size();
+  const size_t end = line.find(u"</", start);
+  if (end == std::u16string_view::npos) {
+    if (value) value->Empty();
+    return true;
+  }
+  if (value) *value = WString(line.substr(start, end - start));
+  return true;
+}
+
+bool Opens(std::u16string_view line, std::u16string_view tag) {
+  return line.find(u"<" + std::u16string(tag) + u">") != std::u16string_view::npos;
+}
+bool Closes(std::u16string_view line, std::u16string_view tag) {
+  return line.find(u"</" + std::u16string(tag) + u">") != std::u16string_view::npos;
+}
+
+WString Join(const WStringArray& items, std::u16string_view separator) {
+  WString out;
+  for (size_t i = 0; i < items.size(); ++i) out += (i ? WString(separator) : WString()) + items[i];
+  return out;
+}
+
+WString Letter(size_t index) { return WString(std::u16string(1, char16_t(u'A' + std::min<size_t>(index, 25)))); }
+
+// The interaction values of one question (or one choice of it).
+struct InteractionValues {
+  WString type, correct, student;
+};
+
+InteractionValues ValuesOf(CObjQuestion* q, int choice) {
+  InteractionValues v;
+  const bool hasAnswer = q->m_pAnswerVar != nullptr;
+  const WString answer = hasAnswer ? q->GetAnswer() : WString();
+  switch (q->m_nQuestionType) {
+    case QTYPE_TRUEFALSE: {
+      v.type = u"true-false";
+      v.correct = !q->m_choices.empty() && q->m_choices[0]->IsCorrect() ? u"1" : u"0";
+      if (hasAnswer && q->m_choices.size() >= 2) {
+        if (answer.EqualsNoCase(CObjQuestion::GetChoiceText(q->m_choices[0].get()))) v.student = u"1";
+        else if (answer.EqualsNoCase(CObjQuestion::GetChoiceText(q->m_choices[1].get()))) v.student = u"0";
+      }
+      break;
+    }
+    case QTYPE_MULTCHOICE:
+    case QTYPE_HOTSPOT: {
+      v.type = u"choice";
+      if (!hasAnswer) break;
+      WStringArray correct, chosen;
+      const WString wrapped = u"," + answer + u",";
+      for (size_t i = 0; i < q->m_choices.size(); ++i) {
+        const CQuestionChoice* c = q->m_choices[i].get();
+        if (c->IsCorrect()) correct.push_back(Letter(i));
+        if (wrapped.Find((u"," + CObjQuestion::GetChoiceText(c) + u",").view()) >= 0) chosen.push_back(Letter(i));
+      }
+      v.correct = Join(correct, u",");
+      v.student = Join(chosen, u",");
+      if (q->HasFlag(QFLAG_ALLOWMULTIPLE)) {
+        v.correct = u"{" + v.correct + u"}";
+        if (!answer.IsEmpty()) v.student = u"{" + v.student + u"}";
+      }
+      break;
+    }
+    case QTYPE_SHORTANSWER:
+    case QTYPE_ESSAY:
+      v.type = u"fill-in";
+      v.correct = u"n/a";
+      v.student = answer;
+      break;
+    case QTYPE_FILLBLANK:
+      v.type = u"fill-in";
+      v.correct = q->m_answers.empty() ? WString() : q->m_answers[0];
+      v.student = answer;
+      break;
+    case QTYPE_MATCHING:
+    case QTYPE_DRAGDROP: {
+      v.type = u"matching";
+      // The answer's pairs "left-right" of choice numbers from 1.
+      std::vector<int> pairedWith(q->m_choices.size(), 0);
+      WStringArray pairs;
+      SplitString(answer.view(), pairs, u',');
+      for (const WString& pair : pairs) {
+        const int dash = pair.Find(u'-');
+        if (dash <= 0) continue;
+        const int left = ParseInt32(pair.Left(dash).view()), right = ParseInt32(pair.Mid(dash + 1).view());
+        if (left >= 1 && size_t(left) <= pairedWith.size() && right >= 1) pairedWith[size_t(left - 1)] = right;
+      }
+      auto item = [](size_t number, int letter) {
+        return WString::Format(u"%d.%c", int(number), char16_t(u'A' + std::clamp(letter, 0, 25)));
+      };
+      auto studentItem = [&](size_t i) {
+        return hasAnswer && pairedWith[i] ? item(i + 1, pairedWith[i] - 1) : WString();
+      };
+      if (choice >= 0) {
+        v.correct = item(size_t(choice) + 1, choice);
+        v.student = studentItem(size_t(choice));
+        break;
+      }
+      if (!hasAnswer) break;
+      WStringArray correct, student;
+      for (size_t i = 0; i < q->m_choices.size(); ++i) {
+        correct.push_back(item(i + 1, int(i)));
+        student.push_back(studentItem(i));
+      }
+      v.correct = u"{" + Join(correct, u",") + u"}";
+      v.student = u"{" + Join(student, u",") + u"}";
+      break;
+    }
+    default:
+      break;
+  }
+  if (q->IsSurveyQuestion()) v.correct = u"n/a";
+  return v;
+}
+
+WString InteractionId(const CObjQuestion* q, int choice) {
+  WString id = choice < 0 ? WString::Format(u"%s_%ld", q->m_strName, long(q->m_nId))
+                          : WString::Format(u"%s_%ld-%d", q->m_strName, long(q->m_nId), choice + 1);
+  for (char16_t c : {u' ', u'\'', u'"'}) id.Replace(c, u'_');
+  return id;
+}
+
+WString DateText(const LocalTime& t) { return WString::Format(u"%04d/%02d/%02d", t.year, t.month, t.day); }
+WString TimeText(const LocalTime& t) { return WString::Format(u"%02d:%02d:%02d", t.hour, t.minute, t.second); }
+
+class ResultsText {
+ public:
+  void Line(std::u16string_view text) {
+    text_ += text;
+    text_ += u"\r\n";
+  }
+  // "  <tag>value</tag>" with the value escaped and cut to `maximum`
+  // characters when that is above 0.
+  void Element(std::u16string_view tag, const WString& value, int maximum = -1) {
+    WString escaped = XmlEscape(value.view());
+    if (maximum > 0 && escaped.GetLength() > maximum) escaped = escaped.Left(maximum);
+    Line(WString::Format(u"  <%s>%s</%s>", WString(tag), escaped, WString(tag)).view());
+  }
+  const std::u16string& Text() const { return text_; }
+
+ private:
+  std::u16string text_;
+};
+
+}  // namespace
+
+void CApp::ReadDisconnectedInfo(const WString& folder) {
+  m_bDisconnected = false;
+  if (g_TitleData.m_nTitleType != TITLETYPE_AICC || !g_TitleData.m_pRoot) return;
+  WString path = folder;
+  if (!path.IsEmpty() && path[path.GetLength() - 1] != u'/' && path[path.GetLength() - 1] != u'\\') path += u"/";
+  path += WString::FromUtf8(kInfoFile);
+  if (!PathExists(path.view())) return;
+  m_bDisconnected = true;
+
+  const NativePath native = ResolvePath(path.view());
+  std::string bytes;
+  if (native.ok) {
+    std::ifstream in(native.path, std::ios::binary);
+    if (in) {
+      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      if (bytes.size() > kMaxInfoBytes) bytes.clear();
+    }
+  }
+  const std::u16string text = DecodeStoredText(bytes, u"<?xml");
+
+  auto set = [&](int32_t id, const WString& value) {
+    if (CVariable* var = g_TitleData.FindVariableById(id)) var->m_strValue = value;
+  };
+  enum class State { Outside, Info, Metadata, Cmi, Core, Score, Evaluation } state = State::Outside;
+  WString submitTo, value;
+  const WString trueText = LoadResString(61204);
+  for (const WString& lineText : SplitLines(text)) {
+    const std::u16string_view line = lineText.view();
+    if (line.empty()) continue;
+    switch (state) {
+      case State::Outside:
+        if (Opens(line, u"disconnectinfo")) state = State::Info;
+        break;
+      case State::Info:
+        if (Closes(line, u"disconnectinfo")) state = State::Outside;
+        else if (Opens(line, u"metadata")) state = State::Metadata;
+        break;
+      case State::Metadata:
+        if (Closes(line, u"metadata")) state = State::Info;
+        else if (ElementValue(line, u"submitto", &value)) submitTo = value;
+        else if (Opens(line, u"cmi")) state = State::Cmi;
+        break;
+      case State::Cmi:
+        if (Closes(line, u"cmi")) state = State::Metadata;
+        else if (Opens(line, u"core")) state = State::Core;
+        else if (Opens(line, u"evaluation")) state = State::Evaluation;
+        break;
+      case State::Core: {
+        struct Field {
+          const char16_t* tag;
+          int32_t id;
+        };
+        static constexpr Field fields[] = {
+            {u"student_id", RVID_AICC_STUDENT_ID},   {u"student_name", RVID_AICC_STUDENT_NAME},
+            {u"lesson_location", RVID_AICC_LESSON_LOCATION}, {u"credit", RVID_AICC_CREDIT},
+            {u"lesson_status", RVID_AICC_LESSON_STATUS}, {u"entry", RVID_CMI_CORE_ENTRY}};
+        if (Closes(line, u"core")) {
+          state = State::Cmi;
+          break;
+        }
+        bool done = false;
+        for (const Field& f : fields) {
+          if (Opens(line, f.tag)) {
+            if (ElementValue(line, f.tag, &value) && line.find(u"</", line.find(f.tag)) != std::u16string_view::npos)
+              set(f.id, value);
+            done = true;
+            break;
+          }
+        }
+        if (done) break;
+        if (Opens(line, u"score")) state = State::Score;
+        else if (Opens(line, u"total_time") && ElementValue(line, u"total_time", &value) &&
+                 line.find(u"</") != std::u16string_view::npos)
+          set(RVID_AICC_TIME, value);
+        break;
+      }
+      case State::Score:
+        if (Closes(line, u"score")) state = State::Core;
+        else if (Opens(line, u"raw") && line.find(u"</") != std::u16string_view::npos &&
+                 ElementValue(line, u"raw", &value))
+          set(RVID_AICC_SCORE, value);
+        break;
+      case State::Evaluation:
+        if (Closes(line, u"evaluation")) {
+          state = State::Cmi;
+        } else if (Opens(line, u"course_id")) {
+          if (ElementValue(line, u"course_id", &value) && line.find(u"</") != std::u16string_view::npos)
+            set(RVID_AICC_COURSE_ID, value);
+        } else if (Opens(line, u"interactions")) {
+          ElementValue(line, u"interactions", &value);
+          m_bWriteInteractions = value.EqualsNoCase(trueText);
+        } else if (Opens(line, u"prompt_restore")) {
+          ElementValue(line, u"prompt_restore", &value);
+          m_bPromptRestore = value.EqualsNoCase(u"true");
+          if (!m_bPromptRestore) set(RVID_AICC_LESSON_LOCATION, WString());
+        } else if (Opens(line, u"debug")) {
+          ElementValue(line, u"debug", &value);
+          m_bSenderDebug = value.EqualsNoCase(u"true");
+        }
+        break;
+    }
+  }
+  for (CAssignableUnit* unit : TitleUnits(g_TitleData.m_pRoot)) unit->m_strSubmitTarget = submitTo;
+}
+
+std::string CApp::ResultsFilePath() const {
+  const std::string folder = PrivateResultsFolder();
+  if (folder.empty() || !g_TitleData.m_pRoot) return std::string();
+  return folder + "/" + SafeFileNamePart(g_TitleData.m_pRoot->m_strName).ToUtf8() + ".qzu";
+}
+
+bool CApp::WriteResultsFile(const WString& location, CAssignableUnit* currentUnit, std::string* pathOut) {
+  CPlate* root = g_TitleData.m_pRoot;
+  const std::string path = ResultsFilePath();
+  if (!root || path.empty()) return false;
+  ResultsText out;
+  out.Line(u"<?xml version=\"1.0\" standalone=\"yes\"?>");
+
+  const std::set<const CVariable*> secret = PasswordVariables(root);
+  for (CVariable* var : g_TitleData.m_variables) {
+    if (secret.count(var) || !var->IsSaved(&g_TitleData, true) || var->GetValue().IsEmpty()) continue;
+    out.Line(u"<variable>");
+    out.Element(u"name", var->m_strName);
+    out.Element(u"value", var->GetValue());
+    out.Line(u"</variable>");
+  }
+
+  CVariable* creditVar = g_TitleData.FindVariableById(RVID_AICC_CREDIT);
+  const WString credit = creditVar ? creditVar->GetValue() : WString();
+  const bool browse = !credit.IsEmpty() && (credit[0] == u'b' || credit[0] == u'B');
+  bool wroteUnit = false;
+  for (CAssignableUnit* unit : TitleUnits(root)) {
+    if (unit->m_nTime2 == 0) continue;
+    const int32_t score = GetUnitScore(unit);
+    const int32_t threshold = unit->m_nMasteryScore > 0 ? unit->m_nMasteryScore : unit->GetMaxScore() * 3 / 4;
+    out.Line(u"<assignableunit>");
+    out.Element(u"id", unit->m_strSystemId);
+    out.Element(u"callback", unit->m_strSubmitTarget);
+    out.Element(u"course_id", m_strCourseId);
+    out.Element(u"student_id", m_strStudentId);
+    out.Element(u"time", FormatElapsedTime(unit->m_nTime2));
+    out.Element(u"score", WString::Format(u"%ld", long(score)));
+    out.Element(u"lesson_status", browse ? WString(u"browse") : WString(score >= threshold ? u"passed" : u"incomplete"));
+    if (unit == currentUnit) out.Element(u"lesson_location", location);
+    out.Element(u"exitau", u"true");
+    out.Line(u"</assignableunit>");
+    wroteUnit = true;
+  }
+
+  if (m_bWriteInteractions) {
+    const LocalTime now = GetClock().LocalNow();
+    ForEachObject(root, [&](CBaseObject* o) {
+      auto* q = o->GetType() == TAG_OQST ? dynamic_cast<CObjQuestion*>(o) : nullptr;
+      if (!q || !CPlate::GetEnclosingTest(q)) return;
+      CAssignableUnit* unit = EnclosingUnit(q);
+      if (!unit || unit->m_nTime2 == 0) return;
+      const LocalTime began = q->m_nTimeSpent != 0 ? GetClock().ToLocal(q->m_tInteraction) : now;
+      WString text;
+      if (auto* t = dynamic_cast<CObjText*>(q->m_pText)) t->GetPlainText(text);
+      const bool neutral = q->m_nQuestionType == QTYPE_SHORTANSWER || q->m_nQuestionType == QTYPE_ESSAY ||
+                           q->IsSurveyQuestion();
+      const bool perChoice = (q->m_nQuestionType == QTYPE_MATCHING || q->m_nQuestionType == QTYPE_DRAGDROP) &&
+                             q->HasFlag(QFLAG_GRADEINDIVIDUALLY);
+      auto write = [&](int choice) {
+        const InteractionValues v = ValuesOf(q, choice);
+        out.Line(u"<interaction>");
+        out.Element(u"course_id", m_strCourseId);
+        out.Element(u"student_id", m_strStudentId);
+        out.Element(u"lesson_id", unit->m_strSystemId);
+        out.Element(u"date", DateText(began));
+        out.Element(u"time", TimeText(began));
+        out.Element(u"interaction_id", InteractionId(q, choice));
+        out.Element(u"objective_id", WString());
+        out.Element(u"type_of_interaction", v.type);
+        out.Element(u"correct_response", v.correct, 255);
+        out.Element(u"student_response", v.student, 255);
+        out.Element(u"result", neutral ? WString(u"neutral")
+                                       : WString(q->IsAnswerCorrect(choice) ? u"correct" : u"wrong"));
+        out.Element(u"weighting", WString());
+        out.Element(u"latency", FormatElapsedTime(q->m_nTimeSpent));
+        out.Element(u"text", text);
+        out.Line(u"</interaction>");
+      };
+      if (!perChoice) {
+        write(-1);
+        return;
+      }
+      // Distractors (choices that are no item) get none.
+      for (size_t i = 0; i < q->m_choices.size(); ++i)
+        if (q->m_choices[i]->HasFlag(CHOICEFLAG_ITEM)) write(int(i));
+    });
+  }
+
+  // Enciphered in memory and written in one step: no plain copy on disk.
+  const std::string plain = Utf16ToUtf8(out.Text());
+  CCrypto crypto;
+  std::vector<BYTE> ciphered;
+  std::string error;
+  if (!crypto.Encrypt(reinterpret_cast<const BYTE*>(plain.data()), plain.size(), ciphered) ||
+      !WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(ciphered.data()), ciphered.size()),
+                           &error)) {
+    host::MessageBox(nullptr, WString::FromUtf8(error.empty() ? "The results file cannot be written." : error).Left(80),
+                     m_strAppTitle, MB_OK);
+    return false;
+  }
+  if (pathOut) *pathOut = path;
+  return wroteUnit;
+}
+
+void CApp::SendResultsFile(const std::string& path) {
+  SenderLaunchServices services;
+  services.isConnected = [] { return IsInternetConnected() != FALSE; };
+  services.createShortcut = [](const WString& name, const std::vector<std::string>& args, bool* isNew) {
+    return CreateResultSenderShortcut(name, args, isNew) != FALSE;
+  };
+  services.titleMessage = [](UINT id) { return CAppCommon::TitleText(id); };
+  const std::string extracted = GetExtractFolder();
+  std::string folder = extracted;
+  if (folder.empty()) {
+    folder = m_programPath;
+    folder = folder.substr(0, folder.rfind('/'));
+  }
+  RunResultSender(path, g_TitleData.m_pRoot ? g_TitleData.m_pRoot->m_strName : WString(), m_bSenderDebug, folder,
+                  GetMainFrame(), services);
+}

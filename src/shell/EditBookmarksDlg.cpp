@@ -1,0 +1,216 @@
+#include "shell/EditBookmarksDlg.h"
+
+#include <algorithm>
+
+#include "common/AppCommon.h"
+#include "platform/host/Host.h"
+#include "platform/ui/WindowClass.h"
+#include "shell/Bookmark.h"
+#include "shell/EditBookmarkNameDlg.h"
+
+namespace {
+
+const ui::DialogTemplate& BookmarksTemplate() {
+  static const ui::DialogTemplate t = [] {
+    ui::DialogTemplate d;
+    d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
+    d.cx = 299;
+    d.cy = 220;
+    d.caption = u"Edit Bookmarks";
+    const DWORD button = BS_PUSHBUTTON | WS_TABSTOP;
+    d.items = {
+        {ui::kListBoxClass, u"", CEditBookmarksDlg::IDC_LIST, 7, 7, 199, 175,
+         LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
+        {ui::kButtonClass, u"Move Up ", CEditBookmarksDlg::IDC_MOVE_UP, 209, 46, 83, 14, button},
+        {ui::kButtonClass, u"Move Down", CEditBookmarksDlg::IDC_MOVE_DOWN, 209, 75, 83, 14, button},
+        {ui::kButtonClass, u"Rename", CEditBookmarksDlg::IDC_RENAME, 209, 104, 83, 14, button},
+        {ui::kButtonClass, u"Delete", CEditBookmarksDlg::IDC_DELETE, 209, 133, 83, 14, button},
+        {ui::kButtonClass, u"&Ok", IDOK, 88, 199, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_DISABLED},
+        {ui::kButtonClass, u"&Cancel", IDCANCEL, 154, 199, 50, 14, button},
+    };
+    return d;
+  }();
+  return t;
+}
+
+CBookmark* BookmarkOf(LRESULT data) { return reinterpret_cast<CBookmark*>(uintptr_t(data)); }
+
+}  // namespace
+
+void CEditBookmarksDragList::OnLButtonDown(UINT flags, POINT point) {
+  ui::ListBox::OnLButtonDown(flags, point);
+  m_nDragged = ItemFromPoint(point);
+}
+
+void CEditBookmarksDragList::OnLButtonUp(UINT flags, POINT point) {
+  ui::ListBox::OnLButtonUp(flags, point);
+  const int from = m_nDragged;
+  m_nDragged = -1;
+  if (from < 0 || from >= GetCount()) return;
+  int to = ItemFromPoint(point);
+  if (to < 0) to = point.y < 0 ? 0 : GetCount() - 1;
+  if (to == from) return;
+  ReplaceItem(from, to, ItemText(from), to);
+  if (ui::Window* parent = GetParent()) parent->PostMessage(WM_BOOKMARK_DROPPED, 0, 0);
+}
+
+void CEditBookmarksDragList::ReplaceItem(int from, int to, const WString& text, int select) {
+  const LRESULT data = SendMessage(LB_GETITEMDATA, WPARAM(from), 0);
+  SendMessage(LB_DELETESTRING, WPARAM(from), 0);
+  SendMessage(LB_INSERTSTRING, WPARAM(to), LPARAM(text.c_str()));
+  SendMessage(LB_SETITEMDATA, WPARAM(to), data);
+  SendMessage(LB_SETCURSEL, WPARAM(select), 0);
+}
+
+CEditBookmarksDlg::CEditBookmarksDlg(std::vector<std::unique_ptr<CBookmark>>* bookmarks, ui::Window* parent)
+    : ui::Dialog(BookmarksTemplate(), parent), m_pBookmarks(bookmarks) {}
+
+std::unique_ptr<ui::Window> CEditBookmarksDlg::CreateControl(const ui::DialogItem& item) {
+  if (item.id == IDC_LIST) return std::make_unique<CEditBookmarksDragList>();
+  return ui::Dialog::CreateControl(item);
+}
+
+BOOL CEditBookmarksDlg::OnInitDialog() {
+  SetIcon(kIconId, TRUE);
+  SetIcon(kIconId, FALSE);
+  ui::Dialog::OnInitDialog();
+  if (CEditBookmarksDragList* list = List(); list && m_pBookmarks) {
+    for (const auto& bookmark : *m_pBookmarks) {
+      bookmark->m_bDeleted = 0;
+      const LRESULT index = list->SendMessage(LB_ADDSTRING, 0, LPARAM(bookmark->m_strName.c_str()));
+      list->SendMessage(LB_SETITEMDATA, WPARAM(index), LPARAM(reinterpret_cast<uintptr_t>(bookmark.get())));
+    }
+  }
+  SetWindowText(CAppCommon::TitleText(32476));
+  SetDlgItemText(IDOK, CAppCommon::TitleText(32465));
+  SetDlgItemText(IDCANCEL, CAppCommon::TitleText(32467));
+  SetDlgItemText(IDC_MOVE_UP, CAppCommon::TitleText(32478));
+  SetDlgItemText(IDC_MOVE_DOWN, CAppCommon::TitleText(32479));
+  SetDlgItemText(IDC_RENAME, CAppCommon::TitleText(32480));
+  SetDlgItemText(IDC_DELETE, CAppCommon::TitleText(32481));
+  UpdateButtons();
+  return TRUE;
+}
+
+int CEditBookmarksDlg::Selection() const {
+  CEditBookmarksDragList* list = List();
+  return list ? int(list->SendMessage(LB_GETCURSEL, 0, 0)) : -1;
+}
+
+int CEditBookmarksDlg::Count() const {
+  CEditBookmarksDragList* list = List();
+  return list ? list->GetCount() : 0;
+}
+
+void CEditBookmarksDlg::UpdateButtons() {
+  const int s = Selection(), c = Count();
+  auto enable = [&](UINT id, bool on) {
+    if (ui::Window* w = GetDlgItem(id)) w->EnableWindow(on);
+  };
+  enable(IDC_DELETE, s >= 0);
+  enable(IDC_RENAME, s >= 0);
+  enable(IDC_MOVE_UP, s > 0);
+  enable(IDC_MOVE_DOWN, s >= 0 && s < c - 1);
+  enable(IDOK, m_bModified);
+}
+
+void CEditBookmarksDlg::Changed() {
+  m_bModified = true;
+  UpdateButtons();
+}
+
+void CEditBookmarksDlg::OnMoveUp() {
+  const int s = Selection();
+  if (s < 1) {
+    host::MessageBeep(MB_ICONWARNING);
+    return;
+  }
+  // The item above goes below the selection.
+  List()->ReplaceItem(s - 1, s, List()->ItemText(s - 1), s - 1);
+  Changed();
+}
+
+void CEditBookmarksDlg::OnMoveDown() {
+  const int s = Selection();
+  if (s < 0 || s >= Count() - 1) {
+    host::MessageBeep(MB_ICONWARNING);
+    return;
+  }
+  List()->ReplaceItem(s + 1, s, List()->ItemText(s + 1), s + 1);
+  Changed();
+}
+
+void CEditBookmarksDlg::OnRename() {
+  const int s = Selection();
+  CEditBookmarksDragList* list = List();
+  if (s < 0 || !list) return;
+  WString name = list->ItemText(s);
+  CEditBookmarkNameDlg dialog(&name, this);
+  if (dialog.DoModal() != IDOK) return;
+  list->ReplaceItem(s, s, name, s);
+  Changed();
+}
+
+void CEditBookmarksDlg::OnDelete() {
+  const int s = Selection();
+  CEditBookmarksDragList* list = List();
+  if (s < 0 || !list) {
+    host::MessageBeep(MB_ICONWARNING);
+    return;
+  }
+  if (CBookmark* bookmark = BookmarkOf(list->SendMessage(LB_GETITEMDATA, WPARAM(s), 0))) bookmark->m_bDeleted = 1;
+  list->SendMessage(LB_DELETESTRING, WPARAM(s), 0);
+  Changed();
+}
+
+void CEditBookmarksDlg::OnOK() {
+  CEditBookmarksDragList* list = List();
+  if (!m_pBookmarks || !list) {
+    EndDialog(IDOK);
+    return;
+  }
+  // The list's items in their order, renamed as shown; deleted ones go.
+  std::vector<std::unique_ptr<CBookmark>> kept;
+  const int count = Count();
+  for (int i = 0; i < count; ++i) {
+    CBookmark* bookmark = BookmarkOf(list->SendMessage(LB_GETITEMDATA, WPARAM(i), 0));
+    auto owned = std::find_if(m_pBookmarks->begin(), m_pBookmarks->end(),
+                              [&](const std::unique_ptr<CBookmark>& b) { return b.get() == bookmark; });
+    if (owned == m_pBookmarks->end() || !*owned) continue;
+    (*owned)->m_strName = list->ItemText(i);
+    kept.push_back(std::move(*owned));
+  }
+  *m_pBookmarks = std::move(kept);
+  EndDialog(IDOK);
+}
+
+BOOL CEditBookmarksDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const UINT id = LOWORD(uint32_t(wParam));
+  switch (id) {
+    case IDC_LIST:
+      if (HIWORD(uint32_t(wParam)) == LBN_SELCHANGE) UpdateButtons();
+      return TRUE;
+    case IDC_MOVE_UP:
+      OnMoveUp();
+      return TRUE;
+    case IDC_MOVE_DOWN:
+      OnMoveDown();
+      return TRUE;
+    case IDC_RENAME:
+      OnRename();
+      return TRUE;
+    case IDC_DELETE:
+      OnDelete();
+      return TRUE;
+    default:
+      return ui::Dialog::OnCommand(wParam, lParam);
+  }
+}
+
+LRESULT CEditBookmarksDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_BOOKMARK_DROPPED) {
+    Changed();
+    return 0;
+  }
+  return ui::Dialog::WindowProc(message, wParam, lParam);
+}

@@ -1,0 +1,42 @@
+// Walks over a title's tree that the saved state and the results file share.
+#pragma once
+#include <functional>
+#include <set>
+#include <vector>
+
+#include "model/AssignableUnit.h"
+#include "model/BaseObject.h"
+#include "model/Variable.h"
+#include "objects/ObjFormBase.h"
+
+// The nearest assignable unit that holds `object` (itself included).
+inline CAssignableUnit* EnclosingUnit(CBaseObject* object) {
+  for (CBaseObject* o = object; o; o = o->GetParent())
+    if (o->GetType() == TAG_ASSU) return static_cast<CAssignableUnit*>(o);
+  return nullptr;
+}
+
+// The assignable units directly under the title, in order.
+inline std::vector<CAssignableUnit*> TitleUnits(CBaseObject* root) {
+  std::vector<CAssignableUnit*> units;
+  for (CBaseObject* child : root->GetChildren())
+    if (child->GetType() == TAG_ASSU) units.push_back(static_cast<CAssignableUnit*>(child));
+  return units;
+}
+
+// `visit` for `object` and every object below it, depth first in child order.
+inline void ForEachObject(CBaseObject* object, const std::function<void(CBaseObject*)>& visit) {
+  if (!object) return;
+  visit(object);
+  for (CBaseObject* child : object->GetChildren()) ForEachObject(child, visit);
+}
+
+// Variables bound to password fields: never stored.
+inline std::set<const CVariable*> PasswordVariables(CBaseObject* root) {
+  std::set<const CVariable*> secret;
+  ForEachObject(root, [&](CBaseObject* o) {
+    if (auto* field = dynamic_cast<CObjFormBase*>(o))
+      if (field->HasFlag(FIELDFLAG_PASSWORD) && field->m_pVariable) secret.insert(field->m_pVariable);
+  });
+  return secret;
+}

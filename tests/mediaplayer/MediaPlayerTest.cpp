@@ -1,0 +1,209 @@
+// The player over the real libmpv (null audio output, software rendering into
+// the player's surface) on the fixture sound and video.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "MediaTestSupport.h"
+#include "platform/gfx/GfxDefs.h"
+#include "platform/mediaplayer/MediaPlayer.h"
+
+using mediaplayer::MediaPlayer;
+using mediaplayer::Mode;
+using namespace mediatest;
+
+namespace {
+
+class Player : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MediaPlayer::SetAudioOutputs("null");
+    ASSERT_TRUE(owner.CreateEx(0, WString(), WString(u"owner"), WS_POPUP, RECT{0, 0, 10, 10}, nullptr, 0));
+  }
+  void TearDown() override {
+    player.reset();
+    MediaPlayer::WaitForClosedPlayers();
+    owner.DestroyWindow();
+  }
+  MediaPlayer& Make(bool video) {
+    mediaplayer::Options options;
+    options.owner = owner.GetSafeHwnd();
+    options.modeMessage = RecordingOwner::kModeMessage;
+    options.frameMessage = RecordingOwner::kFrameMessage;
+    options.video = video;
+    player = std::make_unique<MediaPlayer>(options);
+    return *player;
+  }
+  bool Wait(const std::function<bool()>& done, double seconds = 30) { return WaitFor(host, done, seconds); }
+  bool Seen(Mode mode) const {
+    for (int m : owner.modes)
+      if (m == static_cast<int>(mode)) return true;
+    return false;
+  }
+
+  host::HeadlessHost host;
+  RecordingOwner owner;
+  std::unique_ptr<MediaPlayer> player;
+};
+
+TEST_F(Player, SoundPlaysPausesAndEndsAtItsLengthInRealTime) {
+  MediaPlayer& p = Make(false);
+  ASSERT_TRUE(p.Open(WString::FromUtf8(Fixture("tone.wav"))));
+  EXPECT_EQ(p.Current(), Mode::kOpening);
+  ASSERT_TRUE(Wait([&] { return p.IsReady() && p.Length() > 0; }));
+  EXPECT_NEAR(p.Length(), 2000, 50);
+  EXPECT_EQ(p.Current(), Mode::kStopped);
+  EXPECT_FALSE(p.HasVideo());
+
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(p.Play(false));
+  EXPECT_TRUE(p.IsPlaying());
+  ASSERT_TRUE(Wait([&] { return p.Position() >= 400; }));
+  // Pause holds the position: a second later it has not moved on (playing,
+  // it would have moved by a second).
+  ASSERT_TRUE(p.Pause());
+  EXPECT_EQ(p.Current(), Mode::kPaused);
+  ASSERT_TRUE(Wait([&] { return p.EngineHolds(); }));
+  const int64_t held = p.Position();
+  Wait([] { return false; }, 1.0);
+  EXPECT_LT(p.Position() - held, 150);
+  EXPECT_LT(p.Position(), 1900);
+
+  ASSERT_TRUE(p.Play(false));
+  ASSERT_TRUE(Wait([&] { return p.IsAtEnd(); }));
+  // The medium's clock, not the decoder's speed: two seconds less the pause.
+  EXPECT_GE(Since(start), 1.8);
+  EXPECT_EQ(p.Current(), Mode::kStopped);
+  EXPECT_EQ(p.Position(), p.Length());
+  EXPECT_TRUE(Seen(Mode::kPlaying));
+  EXPECT_TRUE(Seen(Mode::kPaused));
+  EXPECT_EQ(owner.modes.back(), static_cast<int>(Mode::kStopped));
+
+  // Playing at the end starts from the beginning.
+  ASSERT_TRUE(p.Play(false));
+  ASSERT_TRUE(Wait([&] { return p.IsPlaying() && p.Position() > 0 && p.Position() < 1500; }));
+}
+
+TEST_F(Player, StopGoesBackToTheStartAndLoopRestarts) {
+  MediaPlayer& p = Make(false);
+  ASSERT_TRUE(p.Open(WString::FromUtf8(Fixture("tone.mp3"))));
+  ASSERT_TRUE(p.Play(true));  // asked before it is ready: plays once ready
+  ASSERT_TRUE(Wait([&] { return p.IsPlaying() && p.Position() >= 300; }));
+  ASSERT_TRUE(p.Stop());
+  EXPECT_EQ(p.Current(), Mode::kStopped);
+  EXPECT_EQ(p.Position(), 0);
+  ASSERT_TRUE(Wait([&] { return p.EngineHolds(); }));
+  Wait([] { return false; }, 1.0);
+  EXPECT_LT(p.Position(), 150);
+
+  ASSERT_TRUE(p.Play(true));
+  ASSERT_TRUE(Wait([&] { return p.LoopCount() >= 1 && p.Position() > 100; }));
+  EXPECT_TRUE(p.IsPlaying());
+  EXPECT_FALSE(p.IsAtEnd());
+}
+
+TEST_F(Player, WithoutASoundDeviceTheSoundStillTakesItsTime) {
+  // A sound server that is not there: mpv falls back to its null output,
+  // which keeps real time (without it the tone would end at once).
+  const char* old = std::getenv("PULSE_SERVER");
+  const std::string saved = old ? old : "";
+  setenv("PULSE_SERVER", "unix:/nonexistent/vendule-no-sound", 1);
+  MediaPlayer::SetAudioOutputs("pulse");
+  MediaPlayer& p = Make(false);
+  ASSERT_TRUE(p.Open(WString::FromUtf8(Fixture("tone.wav"))));
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(p.Play(false));
+  ASSERT_TRUE(Wait([&] { return p.IsAtEnd(); }));
+  EXPECT_GE(Since(start), 1.9);
+  EXPECT_NEAR(p.Position(), 2000, 50);
+  if (old) setenv("PULSE_SERVER", saved.c_str(), 1);
+  else unsetenv("PULSE_SERVER");
+}
+
+TEST_F(Player, VideoFramesReachTheSurfaceWithTheirColours) {
+  MediaPlayer& p = Make(true);
+  ASSERT_TRUE(p.Open(WString::FromUtf8(Fixture("colours.mp4"))));
+  // The first frame shows while the movie stands at its start.
+  ASSERT_TRUE(Wait([&] { return p.FramesRendered() > 0; }));
+  EXPECT_EQ(p.NaturalWidth(), 64);
+  EXPECT_EQ(p.NaturalHeight(), 48);
+  EXPECT_EQ(p.SurfaceWidth(), 64);
+  const uint32_t first = p.SurfacePixel(32, 24);
+  EXPECT_GT((first >> 16) & 0xFF, 200u) << std::hex << first;  // red
+  EXPECT_LT(first & 0xFF, 60u);
+  EXPECT_GT(owner.frames, 0);
+
+  p.SetSurfaceSize(128, 96);
+  ASSERT_TRUE(p.Play(false));
+  ASSERT_TRUE(Wait([&] { return p.Position() >= 1300 && p.SurfaceWidth() == 128 && (p.SurfacePixel(64, 48) & 0xFF) > 200; }));
+  const uint32_t second = p.SurfacePixel(64, 48);
+  EXPECT_LT((second >> 16) & 0xFF, 60u) << std::hex << second;  // blue
+  ASSERT_TRUE(Wait([&] { return p.IsAtEnd(); }));
+  EXPECT_NEAR(p.Length(), 2000, 100);
+}
+
+TEST_F(Player, BadMediaFailWithoutBlocking) {
+  TempCopy text("", "notes.wav");
+  { std::ofstream(text.path) << "These are not sounds at all, just words.\n"; }
+  TempCopy empty("", "empty.mp3");
+  { std::ofstream(empty.path); }
+  TempCopy cut("", "cut.mp4");
+  {
+    std::ifstream in(Fixture("colours.mp4"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::ofstream(cut.path, std::ios::binary) << bytes.substr(0, bytes.size() / 3);
+  }
+  const std::string opened[] = {Fixture("missing.wav"), text.path, empty.path, cut.path};
+  for (const std::string& name : opened) {
+    SCOPED_TRACE(name);
+    MediaPlayer& p = Make(true);
+    ASSERT_TRUE(p.Open(WString::FromUtf8(name)));
+    ASSERT_TRUE(Wait([&] { return p.Failed(); }));
+    EXPECT_EQ(p.Current(), Mode::kNone);
+    EXPECT_FALSE(p.Play(false));
+    EXPECT_EQ(p.Position(), 0);
+  }
+  const char* refused[] = {"ftp://127.0.0.1/tone.wav", "lavfi://sine", "av://lavfi:sine", "-", "tone.wav",
+                           "file:///etc/passwd", "memory://RIFF"};
+  for (const char* name : refused) {
+    SCOPED_TRACE(name);
+    MediaPlayer& p = Make(false);
+    EXPECT_FALSE(p.Open(WString::FromUtf8(name)));
+    EXPECT_EQ(p.Current(), Mode::kNone);
+    EXPECT_FALSE(p.Play(false));
+  }
+}
+
+TEST_F(Player, AStreamThatNeverAnswersKeepsTheCallerFree) {
+  // A server that takes the connection and says nothing.
+  const int server = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(server, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(listen(server, 4), 0);
+  socklen_t length = sizeof(address);
+  getsockname(server, reinterpret_cast<sockaddr*>(&address), &length);
+  const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/sound.mp3";
+
+  MediaPlayer& p = Make(false);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(p.Open(WString::FromUtf8(url)));
+  EXPECT_TRUE(p.Play(false));
+  Wait([] { return false; }, 0.5);
+  EXPECT_EQ(p.Current(), Mode::kOpening);
+  EXPECT_FALSE(p.IsPlaying());
+  player.reset();  // let go while the request still hangs
+  // Far below the player's network time-out of 20 s.
+  EXPECT_LT(Since(start), 5.0);
+  close(server);
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+// Shared by the media tests: the fixture media, a wait that keeps the UI
+// thread's messages flowing while mpv plays in real time, and a window that
+// records the player's notifications.
+#pragma once
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/host/HeadlessHost.h"
+#include "platform/ui/Window.h"
+
+namespace mediatest {
+
+inline std::string Fixture(const char* name) { return std::string(VENDULE_FIXTURES) + "/media/" + name; }
+
+// Runs the UI thread's messages (moving the virtual clock on by `stepMs`
+// each turn) until `done` holds; false when it did not within `seconds` of
+// real time. The limit is far above what the media need, so load cannot
+// make it fail.
+inline bool WaitFor(host::HeadlessHost& host, const std::function<bool()>& done, double seconds = 30,
+                    int stepMs = 0) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    if (stepMs > 0) host.Advance(stepMs);
+    host.RunUntilIdle();
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// Seconds of real time since `start`.
+inline double Since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct RecordingOwner : ui::Window {
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == kModeMessage) modes.push_back(static_cast<int>(lParam));
+    if (message == kFrameMessage) ++frames;
+    return ui::Window::WindowProc(message, wParam, lParam);
+  }
+  static constexpr UINT kModeMessage = 0x0400 + 1;
+  static constexpr UINT kFrameMessage = 0x0400 + 2;
+  std::vector<int> modes;
+  int frames = 0;
+};
+
+// A copy of a fixture under another name in a fresh folder.
+struct TempCopy {
+  explicit TempCopy(const std::string& from, const std::string& name) {
+    folder = std::filesystem::temp_directory_path() /
+             ("vendule-media-" + std::to_string(::getpid()) + "-" + std::to_string(++Counter()));
+    std::filesystem::create_directories(folder);
+    path = (folder / name).string();
+    if (!from.empty()) std::filesystem::copy_file(from, path);
+  }
+  ~TempCopy() {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+  static int& Counter() {
+    static int n = 0;
+    return n;
+  }
+  std::filesystem::path folder;
+  std::string path;
+};
+
+}  // namespace mediatest

@@ -1,0 +1,82 @@
+// Reads a PDF the way a reader sees it: its pages rendered by pdftoppm into
+// pixels.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/sys/Process.h"
+
+namespace pdf {
+
+struct Page {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  // 0xRRGGBB of a pixel; 0 outside the page.
+  uint32_t At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+    const uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  }
+  // Pixels darker than mid-grey inside [x0, x1) x [y0, y1).
+  int DarkPixels(int x0, int y0, int x1, int y1) const {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const uint32_t c = At(x, y);
+        if (((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) < 3 * 128) ++n;
+      }
+    return n;
+  }
+  // Runs of rows with dark pixels inside [x0, x1): lines of text.
+  int DarkBands(int x0, int x1) const {
+    int bands = 0;
+    bool inBand = false;
+    for (int y = 0; y < height; ++y) {
+      const bool dark = DarkPixels(x0, y, x1, y + 1) > 0;
+      if (dark && !inBand) ++bands;
+      inBand = dark;
+    }
+    return bands;
+  }
+};
+
+inline bool Run(const char* tool, const std::vector<std::string>& args) {
+  const std::string program = FindProgram(tool);
+  if (program.empty()) return false;
+  ChildProcess child;
+  return child.Start(program, args) && child.Wait(60000) && child.ExitCode() == 0;
+}
+
+// Every page of `path` at `dpi`; empty when the file is no PDF.
+inline std::vector<Page> Render(const std::string& path, int dpi) {
+  std::vector<Page> pages;
+  const std::string prefix = path + ".page";
+  if (!Run("pdftoppm", {"-r", std::to_string(dpi), path, prefix})) return pages;
+  for (int i = 1;; ++i) {
+    std::string file;
+    for (const char* digits : {"%d", "%02d", "%03d"}) {
+      char number[16];
+      std::snprintf(number, sizeof number, digits, i);
+      const std::string candidate = prefix + "-" + number + ".ppm";
+      if (std::ifstream(candidate).good()) file = candidate;
+    }
+    if (file.empty()) break;
+    std::ifstream in(file, std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    Page page;
+    in >> magic >> page.width >> page.height >> maxValue;
+    in.get();
+    if (magic != "P6" || maxValue != 255) break;
+    page.rgb.resize(size_t(page.width) * page.height * 3);
+    in.read(reinterpret_cast<char*>(page.rgb.data()), std::streamsize(page.rgb.size()));
+    pages.push_back(std::move(page));
+  }
+  return pages;
+}
+
+}  // namespace pdf
