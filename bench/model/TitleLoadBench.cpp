@@ -8,6 +8,7 @@
 // "us_per_object" shows how the load scales from 1k to 100k objects. A load
 // that fails fails the benchmark and the program exits non-zero.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <tinyxml.h>
 
 #include <algorithm>
@@ -118,6 +119,11 @@ struct Run {
 };
 
 Run Measure(const std::function<bool()>& work) {
+  // Every run starts from a heap given back to the system, as in a fresh
+  // process: the load trims the heap at its end, and a peer run after it
+  // must not pay for regrowing what the load gave back while the next load
+  // reuses what the peer left.
+  malloc_trim(0);
   const size_t before = g_inUse.load();
   g_peak.store(before);
   const auto start = std::chrono::steady_clock::now();
