@@ -1,15 +1,22 @@
 // Enciphering and deciphering a million bytes, against zlib's crc32 over the
-// same bytes as the peer (one plain pass over the data): the counter
-// "x_crc32" is the cipher's time per run divided by the peer's.
+// same bytes as the peer (one plain pass over the data), each run of ours
+// followed by a run of the peer. The counter "x_crc32" is the median of our
+// runs divided by the median of the peer's; every run is kept. A cipher run
+// that fails, or a round trip that does not give the bytes back, fails the
+// benchmark and the program exits non-zero.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <vector>
 
+#include "RatioReporter.h"
 #include "common/Crypto.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr size_t kBytes = 1000000;
 
@@ -19,56 +26,81 @@ std::vector<BYTE> Data() {
   return v;
 }
 
-// Seconds for one crc32 pass over `data`, best of a few runs.
+double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Seconds for one crc32 pass over `data`.
 double PeerSeconds(const std::vector<BYTE>& data) {
-  double best = 1e9;
-  for (int i = 0; i < 20; ++i) {
-    auto start = std::chrono::steady_clock::now();
-    uLong crc = crc32(0, data.data(), uInt(data.size()));
-    benchmark::DoNotOptimize(crc);
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
+  const auto start = Clock::now();
+  uLong crc = crc32(0, data.data(), uInt(data.size()));
+  benchmark::DoNotOptimize(crc);
+  return Since(start);
 }
 
-void Finish(benchmark::State& state, double seconds, const std::vector<BYTE>& data) {
+CCrypto KeyedCrypto() {
+  CCrypto crypto;
+  crypto.SetKey(WString::FromUtf8("Open Sesame"));
+  return crypto;
+}
+
+void Finish(benchmark::State& state, const std::vector<double>& ours, const std::vector<double>& peer) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
-  if (state.iterations() > 0)
-    state.counters["x_crc32"] = seconds / double(state.iterations()) / PeerSeconds(data);
+  if (!ours.empty() && Median(peer) > 0) state.counters["x_crc32"] = Median(ours) / Median(peer);
 }
 
 void BM_Encrypt(benchmark::State& state) {
   const std::vector<BYTE> data = Data();
-  CCrypto crypto;
+  CCrypto crypto = KeyedCrypto();
   std::vector<BYTE> out;
-  double seconds = 0;
+  std::vector<double> ours, peer;
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    crypto.Encrypt(data.data(), data.size(), out);
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto start = Clock::now();
+    const BOOL ok = crypto.Encrypt(data.data(), data.size(), out);
+    ours.push_back(Since(start));
     benchmark::DoNotOptimize(out.data());
+    if (!ok || out.size() < data.size()) {
+      state.SkipWithError("enciphering failed");
+      break;
+    }
+    peer.push_back(PeerSeconds(data));
+    state.SetIterationTime(ours.back());
   }
-  Finish(state, seconds, data);
+  Finish(state, ours, peer);
 }
-BENCHMARK(BM_Encrypt)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Encrypt)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_Decrypt(benchmark::State& state) {
   const std::vector<BYTE> data = Data();
-  CCrypto crypto;
+  CCrypto crypto = KeyedCrypto();
   std::vector<BYTE> enc, out;
-  crypto.Encrypt(data.data(), data.size(), enc);
-  double seconds = 0;
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    crypto.Decrypt(enc.data(), enc.size(), out);
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    benchmark::DoNotOptimize(out.data());
+  if (!crypto.Encrypt(data.data(), data.size(), enc)) {
+    state.SkipWithError("enciphering failed");
+    return;
   }
-  if (out != data) state.SkipWithError("round trip failed");
-  Finish(state, seconds, data);
+  std::vector<double> ours, peer;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    const BOOL ok = crypto.Decrypt(enc.data(), enc.size(), out);
+    ours.push_back(Since(start));
+    benchmark::DoNotOptimize(out.data());
+    if (!ok || out != data) {
+      state.SkipWithError("the round trip did not give the bytes back");
+      break;
+    }
+    peer.push_back(PeerSeconds(data));
+    state.SetIterationTime(ours.back());
+  }
+  Finish(state, ours, peer);
 }
-BENCHMARK(BM_Decrypt)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decrypt)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  if (reporter.failed) std::fprintf(stderr, "a cipher run failed\n");
+  return reporter.failed ? 1 : 0;
+}

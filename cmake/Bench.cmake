@@ -49,7 +49,10 @@ endif()
 vendule_bench(toc DEPS runtime platform_host)
 vendule_bench(shell DEPS shell)
 if(TARGET bench_shell)
-  target_compile_definitions(bench_shell PRIVATE VENDULE_SAMPLES="${CMAKE_SOURCE_DIR}/samples")
+  # The start-up benchmark runs the viewer program itself.
+  add_dependencies(bench_shell VenduleViewer)
+  target_compile_definitions(bench_shell PRIVATE VENDULE_SAMPLES="${CMAKE_SOURCE_DIR}/samples"
+                                                 VENDULE_VIEWER="$<TARGET_FILE:VenduleViewer>")
 endif()
 vendule_bench(media DEPS runtime)
 if(TARGET bench_media)

@@ -1,6 +1,7 @@
 // Loading a title XML file into the title document: the root element, the
 // title settings, the enciphered body of a protected title, the resources,
 // the variables and the objects, then the finishing step.
+#include <malloc.h>
 #include <tinyxml.h>
 
 #include <algorithm>
@@ -153,7 +154,11 @@ void ReadBlock(const TiXmlElement* element, std::vector<uint8_t>& block, uint32_
 
 bool CTitleData::Load(const WString& path, TiXmlDocument* document, int spare) {
   const bool binary = !document && !path.IsEmpty() && IsBinaryTitleFile(path, nullptr);
-  if (!(binary ? LoadBinary(path, nullptr) : LoadXml(path, document, 1))) return false;
+  const bool loaded = binary ? LoadBinary(path, nullptr) : LoadXml(path, document, 1);
+  // The file's text and parsed document are gone now: give the heap they
+  // grew back to the system rather than keep it resident.
+  malloc_trim(0);
+  if (!loaded) return false;
   if (m_nVersion != kCurrentVersion && !path.IsEmpty())
     CopyFileNew(path.view(), WString::Format(u"%s%d", path, m_nVersion).view());
   return true;
