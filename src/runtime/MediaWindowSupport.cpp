@@ -1,14 +1,19 @@
 #include "runtime/MediaWindowSupport.h"
 
+#include <charconv>
 #include <memory>
 #include <vector>
 
+#include "actions/Action.h"
 #include "actions/RunActionRecord.h"
 #include "common/AppCommon.h"
+#include "common/Escaping.h"
 #include "model/Res.h"
 #include "model/ResourceData.h"
 #include "model/TitleData.h"
 #include "objects/ObjMedia.h"
+#include "media/ShockwaveFlash.h"
+#include "runtime/WndObject.h"
 #include "runtime/WndPage.h"
 
 namespace {
@@ -67,4 +72,54 @@ WString MediaPlayerMovieFolder(CWndPage* page) {
   CAppCommon* app = CAppCommon::Instance();
   if (!app) return WString();
   return app->g_TitleData.m_strTitleFolder + u"media/";
+}
+
+void HandleFlashPlayerCall(CWndObject* window, CFlashMediaPlayer* flash, CMediaObject* media, const WString& request,
+                           bool timed) {
+  if (!window || !flash || !media) return;
+  auto contains = [&](const char16_t* part) { return request.str().find(part) != std::u16string::npos; };
+  const bool doneWanted = (window->GetTriggerMask() & (1u << TRIGGER_DONEPLAYING)) != 0;
+  CWndPage* page = window->GetPageWindow();
+  // 1. The player is ready: listen to it.
+  if (contains(u"playerReady") && (IsRealPointer(media->m_pSkin) || !flash->m_bReady)) {
+    flash->CallFunction(WString(u"addModelListener"), WString(u"STATE"), WString(u"OnStateChange"));
+    flash->CallFunction(WString(u"addModelListener"), WString(u"META"), WString(u"onEvent"));
+    if (timed) flash->CallFunction(WString(u"addModelListener"), WString(u"TIME"), WString(u"OnTimeChange"));
+    flash->m_bDone = 0;
+    flash->m_bReady = 1;
+  }
+  // 2. State changes; the end fires doneplaying once per end. The state is
+  // taken in any case, and so is the end.
+  if (doneWanted || contains(u"OnStateChange")) {
+    const WString state = ExtractXmlProperty(request.str(), u"newstate", u"string");
+    if (IsMediaPlayerState(state)) {
+      if (!state.EqualsNoCase(flash->m_strState.str())) flash->m_bDone = 0;
+      flash->m_strState = state;
+    }
+    if (flash->m_strState.EqualsNoCase(u"COMPLETED") && !flash->m_bDone) {
+      flash->m_bDone = 1;
+      if (doneWanted) window->FireEvent(TRIGGER_DONEPLAYING);
+    }
+  }
+  // 3. Named events.
+  if (contains(u"onEvent")) {
+    const WString name = ExtractXmlProperty(request.str(), u"name", u"string");
+    for (auto& event : media->m_events)
+      if (event && event->m_strName == name.str()) {
+        event->m_bFired = 1;
+        FireMediaEvent(page, media, *event);
+      }
+  }
+  // 4. Timed events.
+  if (timed && contains(u"OnTimeChange")) {
+    const std::string text = ExtractXmlProperty(request.str(), u"position", u"number").ToUtf8();
+    double position = -1;
+    if (std::from_chars(text.data(), text.data() + text.size(), position).ec != std::errc()) position = -1;
+    if (position >= 0)
+      for (auto& event : media->m_events)
+        if (event && !event->m_bFired && event->m_nTime / 1000.0 <= position) {
+          event->m_bFired = 1;
+          FireMediaEvent(page, media, *event);
+        }
+  }
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include "platform/text/WString.h"
 
+class CFlashMediaPlayer;
 class CMediaObject;
 class CMediaEvent;
 class CRes;
@@ -22,6 +23,13 @@ void FireMediaEvent(CWndPage* page, CMediaObject* object, CMediaEvent& event);
 // Fires every event not fired yet whose time is at or below `positionMs`.
 void FireMediaEventsUpTo(CWndPage* page, CMediaObject* object, long positionMs);
 void ClearMediaEventsFired(CMediaObject* object);
+
+// One call of the Flash-based media player to a media window: when ready,
+// listen to its state, metadata and (for `timed` media) time; a state of
+// "COMPLETED" in any case fires doneplaying once per end; named events and
+// timed events up to the reported position fire their actions.
+void HandleFlashPlayerCall(CWndObject* window, CFlashMediaPlayer* flash, CMediaObject* media, const WString& request,
+                           bool timed);
 
 // The folder of "player.swf": the private folder of a packaged title, else
 // "media" in the title's folder.

@@ -24,15 +24,6 @@ constexpr int kFlashBarHeight = 20;
 constexpr int kCaptionsHeight = 90;
 constexpr int kSpeakerSide = 40;
 
-bool Contains(const WString& text, const char16_t* part) { return text.str().find(part) != std::u16string::npos; }
-
-double ParseSeconds(const WString& text) {
-  const std::string s = text.ToUtf8();
-  double value = 0;
-  const auto r = std::from_chars(s.data(), s.data() + s.size(), value);
-  return r.ec == std::errc() ? value : -1;
-}
-
 }  // namespace
 
 void DrawSpeakerPicture(DC* dc, int x, int y, int cx, int cy) {
@@ -310,46 +301,7 @@ void CWndAudio::OnFlashCall(const WString& request) {
   CObjAudio* audio = Audio();
   if (!flash_ || !audio) return;
   const bool timed = audio->HasResource() && IsMp3File(audio->ResourcePath().str());
-  // 1. The player is ready: listen to it.
-  if (Contains(request, u"playerReady") && (IsRealPointer(audio->m_pSkin) || !flash_->m_bReady)) {
-    flash_->CallFunction(WString(u"addModelListener"), WString(u"STATE"), WString(u"OnStateChange"));
-    flash_->CallFunction(WString(u"addModelListener"), WString(u"META"), WString(u"onEvent"));
-    if (timed) flash_->CallFunction(WString(u"addModelListener"), WString(u"TIME"), WString(u"OnTimeChange"));
-    flash_->m_bDone = 0;
-    flash_->m_bReady = 1;
-  }
-  // 2. State changes; the end fires doneplaying once per end. The state is
-  // taken in any case, and so is the end.
-  if ((triggerMask_ & (1u << TRIGGER_DONEPLAYING)) || Contains(request, u"OnStateChange")) {
-    const WString state = ExtractXmlProperty(request.str(), u"newstate", u"string");
-    if (IsMediaPlayerState(state)) {
-      if (!state.EqualsNoCase(flash_->m_strState.str())) flash_->m_bDone = 0;
-      flash_->m_strState = state;
-    }
-    if (flash_->m_strState.EqualsNoCase(u"COMPLETED") && !flash_->m_bDone) {
-      flash_->m_bDone = 1;
-      if (triggerMask_ & (1u << TRIGGER_DONEPLAYING)) FireEvent(TRIGGER_DONEPLAYING);
-    }
-  }
-  // 3. Named events.
-  if (Contains(request, u"onEvent")) {
-    const WString name = ExtractXmlProperty(request.str(), u"name", u"string");
-    for (auto& event : audio->m_events)
-      if (event && event->m_strName == name.str()) {
-        event->m_bFired = 1;
-        FireMediaEvent(page_, audio, *event);
-      }
-  }
-  // 4. Timed events.
-  if (timed && Contains(request, u"OnTimeChange")) {
-    const double position = ParseSeconds(ExtractXmlProperty(request.str(), u"position", u"number"));
-    if (position >= 0)
-      for (auto& event : audio->m_events)
-        if (event && !event->m_bFired && event->m_nTime / 1000.0 <= position) {
-          event->m_bFired = 1;
-          FireMediaEvent(page_, audio, *event);
-        }
-  }
+  HandleFlashPlayerCall(this, flash_.get(), audio, request, timed);
 }
 
 // ---- Messages ----

@@ -24,7 +24,6 @@ constexpr int kDefaultHeight = 240;
 // Resource flag of an .mp4 file meant for the Flash-based player.
 constexpr uint32_t kFlashMp4Flag = 0x8;
 
-bool Contains(const WString& text, const char16_t* part) { return text.str().find(part) != std::u16string::npos; }
 
 bool IsFlashVideoFile(const WString& path, const CRes* res) {
   const std::u16string& p = path.str();
@@ -347,43 +346,7 @@ void CWndVideo::OnFlashCall(const WString& request) {
   if (!flash_ || !video) return;
   const bool timed = video->HasResource() && IsMp4File(video->ResourcePath().str()) &&
                      (video->m_pRes->m_nFlags & kFlashMp4Flag);
-  if (Contains(request, u"playerReady") && (IsRealPointer(video->m_pSkin) || !flash_->m_bReady)) {
-    flash_->CallFunction(WString(u"addModelListener"), WString(u"STATE"), WString(u"OnStateChange"));
-    flash_->CallFunction(WString(u"addModelListener"), WString(u"META"), WString(u"onEvent"));
-    if (timed) flash_->CallFunction(WString(u"addModelListener"), WString(u"TIME"), WString(u"OnTimeChange"));
-    flash_->m_bDone = 0;
-    flash_->m_bReady = 1;
-  }
-  if ((triggerMask_ & (1u << TRIGGER_DONEPLAYING)) || Contains(request, u"OnStateChange")) {
-    const WString state = ExtractXmlProperty(request.str(), u"newstate", u"string");
-    if (IsMediaPlayerState(state)) {
-      if (!state.EqualsNoCase(flash_->m_strState.str())) flash_->m_bDone = 0;
-      flash_->m_strState = state;
-    }
-    if (flash_->m_strState.EqualsNoCase(u"COMPLETED") && !flash_->m_bDone) {
-      flash_->m_bDone = 1;
-      if (triggerMask_ & (1u << TRIGGER_DONEPLAYING)) FireEvent(TRIGGER_DONEPLAYING);
-    }
-  }
-  if (Contains(request, u"onEvent")) {
-    const WString name = ExtractXmlProperty(request.str(), u"name", u"string");
-    for (auto& event : video->m_events)
-      if (event && event->m_strName == name.str()) {
-        event->m_bFired = 1;
-        FireMediaEvent(page_, video, *event);
-      }
-  }
-  if (timed && Contains(request, u"OnTimeChange")) {
-    const std::string text = ExtractXmlProperty(request.str(), u"position", u"number").ToUtf8();
-    double position = -1;
-    if (std::from_chars(text.data(), text.data() + text.size(), position).ec != std::errc()) position = -1;
-    if (position >= 0)
-      for (auto& event : video->m_events)
-        if (event && !event->m_bFired && event->m_nTime / 1000.0 <= position) {
-          event->m_bFired = 1;
-          FireMediaEvent(page_, video, *event);
-        }
-  }
+  HandleFlashPlayerCall(this, flash_.get(), video, request, timed);
 }
 
 // ---- Messages ----
