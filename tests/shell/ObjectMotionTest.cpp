@@ -16,6 +16,7 @@
 #include "shell/App.h"
 #include "shell/KestraView.h"
 #include "shell/MainFrame.h"
+#include "RunningTitle.h"
 
 namespace {
 
@@ -23,45 +24,9 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 
-class ObjectMotion : public ::testing::Test {
+class ObjectMotion : public RunningTitle {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(config_.IsValid());
-    setenv("XDG_CONFIG_HOME", config_.GetPath().c_str(), 1);
-    const std::string path = titles_.GetPath() + "/motion.qzt";
-    std::ifstream in(std::string(VENDULE_FIXTURES) + "/shell/motion.qzt", std::ios::binary);
-    std::ofstream(path, std::ios::binary) << in.rdbuf();
-    app_.m_programPath = "/opt/vendule/VenduleViewer";
-    ASSERT_TRUE(app_.InitInstance({path}));
-    host_.RunUntilIdle();
-    ASSERT_NE(g_pMainView, nullptr);
-  }
-  void TearDown() override {
-    app_.GetMainFrame()->SendMessage(WM_CLOSE);
-    app_.ExitInstance();
-    unsetenv("XDG_CONFIG_HOME");
-  }
-  void Click(int x, int y) {
-    RECT r{};
-    g_pMainView->GetActivePageWindow()->GetWindowRect(&r);
-    host_.Click(POINT{r.left + x, r.top + y});
-    host_.RunUntilIdle();
-  }
-  COLORREF At(int x, int y) {
-    auto shot = host_.Screenshot(g_pMainView->GetActivePageWindow()->GetSafeHwnd());
-    return ColorFromPixel(shot->PixelAt(x, y));
-  }
-  std::vector<WString> Boxes() {
-    std::vector<WString> texts;
-    for (const auto& box : host_.MessageBoxes()) texts.push_back(box.text);
-    host_.ClearMessageBoxes();
-    return texts;
-  }
-
-  host::HeadlessHost host_;
-  TempFolder config_{"VenduleConfig-"};
-  TempFolder titles_{"VenduleTitles-"};
-  CApp app_;
+  void SetUp() override { Start(std::string(VENDULE_FIXTURES) + "/shell", "motion.qzt"); }
 };
 
 using Texts = std::vector<WString>;
@@ -73,12 +38,12 @@ TEST_F(ObjectMotion, BoxFliesInMovesAndFliesOutStepByStep) {
   host_.Advance(100);  // 10 of 20 steps: its left edge at -10
   EXPECT_EQ(At(50, 125), kRed);
   EXPECT_EQ(At(150, 125), kWhite);
-  EXPECT_TRUE(Boxes().empty()) << "the show actions wait for the last step";
+  EXPECT_TRUE(BoxTexts().empty()) << "the show actions wait for the last step";
   host_.Advance(100);
   EXPECT_EQ(At(110, 125), kRed);
   EXPECT_EQ(At(195, 125), kRed);
   EXPECT_EQ(At(50, 125), kWhite);
-  EXPECT_EQ(Boxes(), Texts{u"Arrived"});
+  EXPECT_EQ(BoxTexts(), Texts{u"Arrived"});
 
   Click(340, 265);  // Move to x 200
   host_.Advance(50);

@@ -19,39 +19,16 @@
 #include "shell/App.h"
 #include "shell/KestraView.h"
 #include "shell/MainFrame.h"
+#include "RunningTitle.h"
 
 namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
-class QuestionPages : public ::testing::Test {
+class QuestionPages : public RunningTitle {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(config_.IsValid());
-    setenv("XDG_CONFIG_HOME", config_.GetPath().c_str(), 1);
-    const std::string path = titles_.GetPath() + "/questions.qzt";
-    std::ifstream in(std::string(VENDULE_FIXTURES) + "/shell/questions.qzt", std::ios::binary);
-    std::ofstream(path, std::ios::binary) << in.rdbuf();
-    app_.m_programPath = "/opt/vendule/VenduleViewer";
-    ASSERT_TRUE(app_.InitInstance({path}));
-    host_.RunUntilIdle();
-    ASSERT_NE(g_pMainView, nullptr);
-  }
-  void TearDown() override {
-    app_.GetMainFrame()->SendMessage(WM_CLOSE);
-    app_.ExitInstance();
-    unsetenv("XDG_CONFIG_HOME");
-  }
+  void SetUp() override { Start(std::string(VENDULE_FIXTURES) + "/shell", "questions.qzt"); }
 
-  POINT Screen(int x, int y) {
-    RECT r{};
-    g_pMainView->GetActivePageWindow()->GetWindowRect(&r);
-    return POINT{r.left + x, r.top + y};
-  }
-  void Click(int x, int y) {
-    host_.Click(Screen(x, y));
-    host_.RunUntilIdle();
-  }
   // Presses at one point of the page, moves in steps to another and lets go.
   void Drag(int x0, int y0, int x1, int y1) {
     host_.MouseDown(Screen(x0, y0));
@@ -72,37 +49,18 @@ class QuestionPages : public ::testing::Test {
     g_pMainView->GoToPage(dynamic_cast<CPlate*>(app_.g_TitleData.m_pRoot->FindById(id)), 0, 0, 1);
     host_.RunUntilIdle();
   }
-  WString PageName() {
-    CPlate* page = g_pMainView->GetCurrentPage();
-    return page ? page->m_strName : WString(u"<none>");
-  }
   WString Value(const char16_t* name) {
     CVariable* v = app_.g_TitleData.FindVariableByName(name);
     return v ? v->GetValue() : WString(u"<none>");
-  }
-  COLORREF At(int x, int y) {
-    auto shot = host_.Screenshot(g_pMainView->GetActivePageWindow()->GetSafeHwnd());
-    return ColorFromPixel(shot->PixelAt(x, y));
   }
   bool Bluish(int x, int y) {
     const COLORREF c = At(x, y);
     return GetBValue(c) > 128 && GetRValue(c) < 128;
   }
-  std::vector<WString> Boxes() {
-    std::vector<WString> texts;
-    for (const auto& box : host_.MessageBoxes()) texts.push_back(box.text);
-    host_.ClearMessageBoxes();
-    return texts;
-  }
   RECT WindowOf(int32_t id) {
     CWndObject* w = g_pMainView->GetActivePageWindow()->FindWindowByObjectId(id);
     return w ? w->GetRectInParent() : RECT{-1, -1, -1, -1};
   }
-
-  host::HeadlessHost host_;
-  TempFolder config_{"VenduleConfig-"};
-  TempFolder titles_{"VenduleTitles-"};
-  CApp app_;
 };
 
 using Texts = std::vector<WString>;
@@ -114,7 +72,7 @@ TEST_F(QuestionPages, TrueFalseIsAnsweredByClickingAChoice) {
   EXPECT_NE(At(17, 105), kWhite);
   EXPECT_EQ(At(17, 55), kWhite);
   Next();
-  EXPECT_EQ(Boxes(), Texts{u"No, it is true."});
+  EXPECT_EQ(BoxTexts(), Texts{u"No, it is true."});
   EXPECT_EQ(PageName(), u"Matching");
   Back();
   ASSERT_EQ(PageName(), u"TrueFalse");
@@ -123,7 +81,7 @@ TEST_F(QuestionPages, TrueFalseIsAnsweredByClickingAChoice) {
   Click(60, 55);  // True
   EXPECT_EQ(Value(u"TF_Answer"), u"True");
   Next();
-  EXPECT_EQ(Boxes(), Texts{u"Yes, true."});
+  EXPECT_EQ(BoxTexts(), Texts{u"Yes, true."});
 }
 
 // Cat (20, 40) and Dog (20, 120) on the left, Bark (250, 40) and Meow
@@ -152,7 +110,7 @@ TEST_F(QuestionPages, MatchingPairsAreJoinedByDraggingOrClickingAndKept) {
   EXPECT_TRUE(Bluish(138, 75));
   EXPECT_TRUE(Bluish(138, 115));
   Next();
-  EXPECT_EQ(Boxes(), Texts{u"Well matched."});
+  EXPECT_EQ(BoxTexts(), Texts{u"Well matched."});
   Back();
   ASSERT_EQ(PageName(), u"Matching");
   EXPECT_TRUE(Bluish(138, 75));
@@ -192,7 +150,7 @@ TEST_F(QuestionPages, DragItemsLandOnZonesOneItemAZone) {
   EXPECT_EQ(Value(u"Drag_Answer"), u"Sun-Hot,Ice-Cold");
   EXPECT_EQ(WindowOf(313).left, 270);
   Next();
-  EXPECT_EQ(Boxes(), Texts{u"All in place."});
+  EXPECT_EQ(BoxTexts(), Texts{u"All in place."});
   Back();
   ASSERT_EQ(PageName(), u"DragDrop");
   EXPECT_EQ(WindowOf(312).left, 170);
@@ -203,14 +161,14 @@ TEST_F(QuestionPages, AttemptLimitStopsAFurtherAttempt) {
   GoTo(400);
   ASSERT_EQ(PageName(), u"Attempts");
   Click(60, 55);
-  EXPECT_EQ(Boxes(), Texts{u"Wrong."});
+  EXPECT_EQ(BoxTexts(), Texts{u"Wrong."});
   Click(60, 105);
-  EXPECT_EQ(Boxes(), Texts{u"No attempts left."});
+  EXPECT_EQ(BoxTexts(), Texts{u"No attempts left."});
   Click(60, 155);
   EXPECT_EQ(Value(u"Tries_Answer"), u"Two");
-  EXPECT_TRUE(Boxes().empty());
+  EXPECT_TRUE(BoxTexts().empty());
   Next();
-  EXPECT_TRUE(Boxes().empty());
+  EXPECT_TRUE(BoxTexts().empty());
   EXPECT_EQ(PageName(), u"Shuffle");
   Back();
   Click(60, 155);

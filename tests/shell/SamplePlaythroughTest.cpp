@@ -16,55 +16,13 @@
 #include "shell/App.h"
 #include "shell/KestraView.h"
 #include "shell/MainFrame.h"
+#include "RunningTitle.h"
 
 namespace {
 
-class SamplePlaythrough : public ::testing::Test {
+class SamplePlaythrough : public RunningTitle {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(config_.IsValid());
-    setenv("XDG_CONFIG_HOME", config_.GetPath().c_str(), 1);
-    ASSERT_EQ(std::system(("cp -r '" + std::string(VENDULE_SAMPLES) + "/sample.qzt' '" + std::string(VENDULE_SAMPLES) +
-                           "/pictures' '" + titles_.GetPath() + "/'")
-                              .c_str()),
-              0);
-    app_.m_programPath = "/opt/vendule/VenduleViewer";
-    ASSERT_TRUE(app_.InitInstance({titles_.GetPath() + "/sample.qzt"}));
-    host_.RunUntilIdle();
-  }
-  void TearDown() override {
-    app_.GetMainFrame()->SendMessage(WM_CLOSE);
-    app_.ExitInstance();
-    unsetenv("XDG_CONFIG_HOME");
-  }
-
-  // A click at a point of the page (page coordinates), then everything it
-  // set off.
-  void ClickPage(int x, int y) {
-    RECT r{};
-    g_pMainView->GetActivePageWindow()->GetWindowRect(&r);
-    host_.Click(POINT{r.left + x, r.top + y});
-    host_.RunUntilIdle();
-  }
-  WString PageName() {
-    CPlate* page = g_pMainView->GetCurrentPage();
-    return page ? page->m_strName : WString(u"<none>");
-  }
-  COLORREF At(int x, int y) {
-    auto shot = host_.Screenshot(g_pMainView->GetActivePageWindow()->GetSafeHwnd());
-    return ColorFromPixel(shot->PixelAt(x, y));
-  }
-  std::vector<WString> BoxTexts() {
-    std::vector<WString> texts;
-    for (const auto& box : host_.MessageBoxes()) texts.push_back(box.text);
-    host_.ClearMessageBoxes();
-    return texts;
-  }
-
-  host::HeadlessHost host_;
-  TempFolder config_{"VenduleConfig-"};
-  TempFolder titles_{"VenduleTitles-"};
-  CApp app_;
+  void SetUp() override { Start(VENDULE_SAMPLES, "sample.qzt", {"pictures"}); }
 };
 
 // The Next button lies at (664, 500) and is 96 by 32; the choices Red,
@@ -73,7 +31,7 @@ TEST_F(SamplePlaythrough, LearnerAnswersTheQuestionAndReachesTheLastPage) {
   ASSERT_NE(g_pMainView, nullptr);
   EXPECT_EQ(PageName(), u"Welcome");
   for (const char16_t* next : {u"A Beam Split in Seven", u"Why the Sky Is Blue", u"Question"}) {
-    ClickPage(700, 515);
+    Click(700, 515);
     EXPECT_EQ(PageName(), next);
   }
   CVariable* answer = app_.g_TitleData.FindVariableByName(u"Quick_Check_Answer");
@@ -82,23 +40,23 @@ TEST_F(SamplePlaythrough, LearnerAnswersTheQuestionAndReachesTheLastPage) {
   ASSERT_NE(test, nullptr);
 
   // Unanswered, the test keeps the learner on its page.
-  ClickPage(700, 515);
+  Click(700, 515);
   EXPECT_EQ(PageName(), u"Question");
   EXPECT_EQ(BoxTexts(), std::vector<WString>{u"You must answer all of the questions to continue."});
 
   // A wrong choice, then the right one: the mark follows the choice.
   const COLORREF background = At(60, 125);
-  ClickPage(100, 125);
+  Click(100, 125);
   EXPECT_EQ(answer->GetValue(), u"Red");
   EXPECT_NE(At(77, 125), background);
-  ClickPage(100, 205);
+  Click(100, 205);
   EXPECT_EQ(answer->GetValue(), u"Violet");
   EXPECT_EQ(At(77, 125), background);
   EXPECT_NE(At(77, 205), background);
   EXPECT_EQ(test->GetScore(), 100);
 
   // Next stores the answer: its feedback shows, then the last page.
-  ClickPage(700, 515);
+  Click(700, 515);
   EXPECT_EQ(BoxTexts(), std::vector<WString>{u"Right: violet has the shortest waves and bends the most."});
   EXPECT_EQ(PageName(), u"Well Done");
   EXPECT_EQ(answer->GetValue(), u"Violet");
@@ -108,11 +66,11 @@ TEST_F(SamplePlaythrough, LearnerAnswersTheQuestionAndReachesTheLastPage) {
 // Coming back to the question shows the answer given, and another answer
 // given then is judged when the page is left again.
 TEST_F(SamplePlaythrough, AnswerSurvivesLeavingAndComingBack) {
-  for (int i = 0; i < 3; ++i) ClickPage(700, 515);
+  for (int i = 0; i < 3; ++i) Click(700, 515);
   ASSERT_EQ(PageName(), u"Question");
   const COLORREF background = At(60, 125);
-  ClickPage(100, 165);  // Green
-  ClickPage(700, 515);
+  Click(100, 165);  // Green
+  Click(700, 515);
   EXPECT_EQ(BoxTexts(), std::vector<WString>{u"Not quite. Look again at the prism picture: which colour is at the "
                                              u"bottom of the fan?"});
   ASSERT_EQ(PageName(), u"Well Done");
@@ -120,14 +78,14 @@ TEST_F(SamplePlaythrough, AnswerSurvivesLeavingAndComingBack) {
   EXPECT_EQ(test->GetScore(), 0);
 
   // Start again, through to the question: Green is still marked.
-  ClickPage(88, 515);
+  Click(88, 515);
   ASSERT_EQ(PageName(), u"Welcome");
-  for (int i = 0; i < 3; ++i) ClickPage(700, 515);
+  for (int i = 0; i < 3; ++i) Click(700, 515);
   ASSERT_EQ(PageName(), u"Question");
   EXPECT_NE(At(77, 165), background);
   EXPECT_EQ(At(77, 205), background);
-  ClickPage(100, 205);
-  ClickPage(700, 515);
+  Click(100, 205);
+  Click(700, 515);
   EXPECT_EQ(PageName(), u"Well Done");
   EXPECT_EQ(test->GetScore(), 100);
 }

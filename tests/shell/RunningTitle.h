@@ -1,0 +1,77 @@
+// A test that runs the viewer on one title in the headless host: started on
+// a copy of the title (with the folders it names beside it), closed at the
+// end, with helpers for clicks in page coordinates, pixels of the page and
+// the message boxes shown.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "model/Plate.h"
+#include "platform/gfx/GfxDefs.h"
+#include "platform/host/HeadlessHost.h"
+#include "platform/sys/TempFolder.h"
+#include "runtime/WndPage.h"
+#include "shell/App.h"
+#include "shell/KestraView.h"
+#include "shell/MainFrame.h"
+
+class RunningTitle : public ::testing::Test {
+ protected:
+  // Copies `file` (and the folders `with`) from `folder` and starts the
+  // viewer on the copy.
+  void Start(const std::string& folder, const std::string& file, const std::vector<std::string>& with = {}) {
+    ASSERT_TRUE(config_.IsValid());
+    setenv("XDG_CONFIG_HOME", config_.GetPath().c_str(), 1);
+    std::string copy = "cp -r '" + folder + "/" + file + "'";
+    for (const std::string& name : with) copy += " '" + folder + "/" + name + "'";
+    ASSERT_EQ(std::system((copy + " '" + titles_.GetPath() + "/'").c_str()), 0);
+    app_.m_programPath = "/opt/vendule/VenduleViewer";
+    ASSERT_TRUE(app_.InitInstance({titles_.GetPath() + "/" + file}));
+    host_.RunUntilIdle();
+    ASSERT_NE(g_pMainView, nullptr);
+    started_ = true;
+  }
+  void TearDown() override {
+    if (started_) {
+      app_.GetMainFrame()->SendMessage(WM_CLOSE);
+      app_.ExitInstance();
+    }
+    unsetenv("XDG_CONFIG_HOME");
+  }
+
+  // A point of the page (page coordinates) on the screen.
+  POINT Screen(int x, int y) {
+    RECT r{};
+    g_pMainView->GetActivePageWindow()->GetWindowRect(&r);
+    return POINT{r.left + x, r.top + y};
+  }
+  // A click at a point of the page, then everything it set off.
+  void Click(int x, int y) {
+    host_.Click(Screen(x, y));
+    host_.RunUntilIdle();
+  }
+  COLORREF At(int x, int y) {
+    auto shot = host_.Screenshot(g_pMainView->GetActivePageWindow()->GetSafeHwnd());
+    return ColorFromPixel(shot->PixelAt(x, y));
+  }
+  WString PageName() {
+    CPlate* page = g_pMainView->GetCurrentPage();
+    return page ? page->m_strName : WString(u"<none>");
+  }
+  // The texts of the message boxes shown since the last call.
+  std::vector<WString> BoxTexts() {
+    std::vector<WString> texts;
+    for (const auto& box : host_.MessageBoxes()) texts.push_back(box.text);
+    host_.ClearMessageBoxes();
+    return texts;
+  }
+
+  host::HeadlessHost host_;
+  TempFolder config_{"VenduleConfig-"};
+  TempFolder titles_{"VenduleTitles-"};
+  CApp app_;
+  bool started_ = false;
+};
