@@ -28,6 +28,7 @@
 #include "platform/text/Codec.h"
 #include "platform/text/Numbers.h"
 #include "shell/App.h"
+#include "shell/DisconnectedInfo.h"
 #include "shell/MainFrame.h"
 #include "shell/ResultSenderLaunch.h"
 #include "shell/TitleWalk.h"
@@ -190,31 +191,11 @@ class ResultsText {
 
 }  // namespace
 
-void CApp::ReadDisconnectedInfo(const WString& folder) {
-  m_bDisconnected = false;
-  if (g_TitleData.m_nTitleType != TITLETYPE_AICC || !g_TitleData.m_pRoot) return;
-  WString path = folder;
-  if (!path.IsEmpty() && path[path.GetLength() - 1] != u'/' && path[path.GetLength() - 1] != u'\\') path += u"/";
-  path += WString::FromUtf8(kInfoFile);
-  if (!PathExists(path.view())) return;
-  m_bDisconnected = true;
-
-  const NativePath native = ResolvePath(path.view());
-  std::string bytes;
-  if (native.ok) {
-    std::ifstream in(native.path, std::ios::binary);
-    if (in) {
-      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-      if (bytes.size() > kMaxInfoBytes) bytes.clear();
-    }
-  }
-  const std::u16string text = DecodeStoredText(bytes, u"<?xml");
-
-  auto set = [&](int32_t id, const WString& value) {
-    if (CVariable* var = g_TitleData.FindVariableById(id)) var->m_strValue = value;
-  };
+DisconnectedInfo ParseDisconnectedInfo(std::u16string_view text) {
+  DisconnectedInfo info;
+  auto set = [&](int32_t id, const WString& value) { info.values.emplace_back(id, value); };
   enum class State { Outside, Info, Metadata, Cmi, Core, Score, Evaluation } state = State::Outside;
-  WString submitTo, value;
+  WString value;
   const WString trueText = LoadResString(61204);
   for (const WString& lineText : SplitLines(text)) {
     const std::u16string_view line = lineText.view();
@@ -229,7 +210,7 @@ void CApp::ReadDisconnectedInfo(const WString& folder) {
         break;
       case State::Metadata:
         if (Closes(line, u"metadata")) state = State::Info;
-        else if (ElementValue(line, u"submitto", &value)) submitTo = value;
+        else if (ElementValue(line, u"submitto", &value)) info.submitTo = value;
         else if (Opens(line, u"cmi")) state = State::Cmi;
         break;
       case State::Cmi:
@@ -280,18 +261,48 @@ void CApp::ReadDisconnectedInfo(const WString& folder) {
             set(RVID_AICC_COURSE_ID, value);
         } else if (Opens(line, u"interactions")) {
           ElementValue(line, u"interactions", &value);
-          m_bWriteInteractions = value.EqualsNoCase(trueText);
+          info.writeInteractions = value.EqualsNoCase(trueText);
         } else if (Opens(line, u"prompt_restore")) {
           ElementValue(line, u"prompt_restore", &value);
-          m_bPromptRestore = value.EqualsNoCase(u"true");
-          if (!m_bPromptRestore) set(RVID_AICC_LESSON_LOCATION, WString());
+          info.promptRestore = value.EqualsNoCase(u"true");
+          if (!info.promptRestore) set(RVID_AICC_LESSON_LOCATION, WString());
         } else if (Opens(line, u"debug")) {
           ElementValue(line, u"debug", &value);
-          m_bSenderDebug = value.EqualsNoCase(u"true");
+          info.senderDebug = value.EqualsNoCase(u"true");
         }
         break;
     }
   }
+  return info;
+}
+
+void CApp::ReadDisconnectedInfo(const WString& folder) {
+  m_bDisconnected = false;
+  if (g_TitleData.m_nTitleType != TITLETYPE_AICC || !g_TitleData.m_pRoot) return;
+  WString path = folder;
+  if (!path.IsEmpty() && path[path.GetLength() - 1] != u'/' && path[path.GetLength() - 1] != u'\\') path += u"/";
+  path += WString::FromUtf8(kInfoFile);
+  if (!PathExists(path.view())) return;
+  m_bDisconnected = true;
+
+  const NativePath native = ResolvePath(path.view());
+  std::string bytes;
+  if (native.ok) {
+    std::ifstream in(native.path, std::ios::binary);
+    if (in) {
+      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      if (bytes.size() > kMaxInfoBytes) bytes.clear();
+    }
+  }
+  const std::u16string text = DecodeStoredText(bytes, u"<?xml");
+
+  const DisconnectedInfo info = ParseDisconnectedInfo(text);
+  for (const auto& [id, value] : info.values)
+    if (CVariable* var = g_TitleData.FindVariableById(id)) var->m_strValue = value;
+  m_bWriteInteractions = info.writeInteractions;
+  m_bPromptRestore = info.promptRestore;
+  m_bSenderDebug = info.senderDebug;
+  const WString& submitTo = info.submitTo;
   for (CAssignableUnit* unit : TitleUnits(g_TitleData.m_pRoot)) unit->m_strSubmitTarget = submitTo;
 }
 
