@@ -131,3 +131,13 @@ TEST(RtfWriter, CellSidesPaddingMarksAndObjectIdsRoundTrip) {
 }
 
 }  // namespace
+
+// The format of the last, unended empty paragraph's mark survives writing:
+// a document that is only "\b" (found by the reader's fuzz harness) and one
+// whose text ends in a bold blank line read back as they were.
+TEST(RtfWriter, TheLastEmptyParagraphsMarkRoundTrips) {
+  for (const char* rtf : {"\\b", "{\\rtf1 A\\par\\fs48\\b}", "{\\rtf1 A\\par}"}) {
+    const RichDocument doc = RtfReader::Read(rtf);
+    EXPECT_TRUE(RtfReader::Read(RtfWriter::Write(doc)) == doc) << rtf;
+  }
+}

@@ -240,19 +240,20 @@ class Writer {
       while (keep > 0 && lastRun_[size_t(open_[keep - 1].field)] == std::pair<size_t, size_t>(i, k)) --keep;
       CloseFields(keep);
     }
-    // The mark of an empty paragraph keeps its format (and so its height).
-    const bool mark = p.mark && p.runs.empty() && p.end != ParaEnd::None;
-    if (mark) {
-      out_ += '{';
-      Format(*p.mark);
-    }
+    // The mark of an empty paragraph keeps its format (and so its height);
+    // the last one, which no \par ends, takes it from the format in force
+    // at the end.
+    const bool mark = p.mark && p.runs.empty();
+    const bool grouped = mark && p.end != ParaEnd::None;
+    if (grouped) out_ += '{';
+    if (mark) Format(*p.mark);
     switch (p.end) {
       case ParaEnd::None: break;
       case ParaEnd::Paragraph: out_ += "\\par"; break;
       case ParaEnd::Cell:
       case ParaEnd::Row: out_ += "\\cell"; break;
     }
-    if (mark) out_ += '}';
+    if (grouped) out_ += '}';
     if (p.end == ParaEnd::Row) out_ += "\\row";
     if (p.end != ParaEnd::None) out_ += "\r\n";
   }
