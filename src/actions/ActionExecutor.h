@@ -95,8 +95,9 @@ class IActionView {
   virtual IActionPageWindow* GetPageWindow() = 0;
   virtual void GoToPage(CPlate* page, int force, int runtimeNavigation, int pushHistory) = 0;
   virtual void GoToObjectPage(CPlate* page, int flag, CBaseObject* object, int pushHistory) = 0;
-  // Shows `page` in a popup window as the item's window options say.
-  virtual void ShowInPopup(const CActionItem& item, CPlate* page) = 0;
+  // Shows `page` in a new window as the item's window options say; a
+  // `modal` one runs until the learner closes it.
+  virtual void ShowInPopup(const CActionItem& item, CPlate* page, bool modal) = 0;
   // Posts WM_RUNACTION to this view (the record is owned by the message).
   virtual bool PostRunAction(RunActionRecord* record, IActionPageWindow* page) = 0;
   // The main view, to which some items are handed (may be this view).

@@ -105,7 +105,7 @@ void CActionExecutor::RunGoto(Run& run) {
   }
 
   if (item.m_bNewWindow && target != TARGET_BACK) {
-    m_view->ShowInPopup(item, destination);
+    m_view->ShowInPopup(item, destination, run.record && run.record->feedback);
     return;
   }
   if (!m_view->IsMainView() && (item.m_nRunFlags & RUNFLAG_TOMAINVIEW)) {

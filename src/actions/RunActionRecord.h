@@ -16,6 +16,8 @@ struct RunActionRecord {
   std::unique_ptr<CActionItem> elseItem;  // may be none
   CBaseObject* source = nullptr;          // not owned
   std::vector<int32_t> groups;            // ids of the groups whose running made it
+  // A question's feedback: a page it opens in a new window runs modally.
+  bool feedback = false;
 };
 
 inline WPARAM RunActionRecordParam(RunActionRecord* record) { return WPARAM(reinterpret_cast<uintptr_t>(record)); }

@@ -353,6 +353,7 @@ void CWndPage::ShowFeedback(const CActionItem* item) {
   if (!item || !HasItem(*item) || !view_) return;
   auto record = std::make_unique<RunActionRecord>();
   record->thenItem = std::make_unique<CActionItem>(*item);
+  record->feedback = true;
   if (view_->PostMessage(WM_RUNACTION, RunActionRecordParam(record.get()), LPARAM(reinterpret_cast<intptr_t>(this)))) {
     record.release();
     ++feedbackPosted_;

@@ -20,6 +20,7 @@
 #include "runtime/WndProgressBar.h"
 #include "runtime/WndTestTimer.h"
 #include "shell/App.h"
+#include "shell/NewWndFrame.h"
 #include "shell/PagePrinting.h"
 
 namespace {
@@ -29,6 +30,10 @@ constexpr int kDefaultPopupWidth = 1009;
 constexpr int kDefaultPopupHeight = 662;
 
 CActionHandler* g_installed = nullptr;
+
+// A requested window side from the title: -1 (take it from the page), else
+// held to what a window can be.
+int RequestedSide(int side) { return side == -1 ? -1 : std::clamp(side, 1, kMaxWindowSide); }
 
 // Shows the page in the view, then the page window shows the page that holds
 // the object and gives its window the focus.
@@ -222,25 +227,6 @@ struct DelayTimers : ui::Window {
   std::function<void(UINT)> onDue;
 };
 
-// A popup window opened by a goto: a frame of the popup window class named
-// by the item's window name, holding a view that is not the main view.
-struct CActionHandler::Popup : ui::Window {
-  explicit Popup(CActionHandler* h) : handler(h) {}
-  ~Popup() override {
-    if (view) handler->ForgetView(view.get());
-    view.reset();
-    if (IsWindow()) DestroyWindow();
-  }
-  void OnDestroy() override {
-    if (view) handler->ForgetView(view.get());
-    closed = true;
-  }
-
-  CActionHandler* handler;
-  std::unique_ptr<CKestraView> view;
-  bool closed = false;
-};
-
 struct CActionHandler::View : IActionView {
   View(CActionHandler* h, CKestraView* v, CTitleData* t) : handler(h), view(v), executor(this, t), title(t) {
     timers.onDue = [this](UINT id) {
@@ -267,7 +253,9 @@ struct CActionHandler::View : IActionView {
   void GoToObjectPage(CPlate* page, int flag, CBaseObject* object, int push) override {
     GoToPageAndObject(view, page, flag, object, push);
   }
-  void ShowInPopup(const CActionItem& item, CPlate* page) override { handler->ShowInPopup(item, page); }
+  void ShowInPopup(const CActionItem& item, CPlate* page, bool modal) override {
+    handler->ShowInPopup(item, page, modal);
+  }
   bool PostRunAction(RunActionRecord* record, IActionPageWindow* page) override {
     CWndPage* target = handler->PageWindowOf(page);
     return view->PostMessage(WM_RUNACTION, RunActionRecordParam(record), LPARAM(reinterpret_cast<intptr_t>(target)));
@@ -330,18 +318,31 @@ bool CActionHandler::IsLivePageWindow(CKestraView* view, CWndPage* page) const {
   // Every pane of a frame set is live, not only the active one.
   if (view->HasPageWindow(page)) return true;
   if (g_pMainView && g_pMainView->HasPageWindow(page)) return true;
-  for (const auto& popup : popups_)
-    if (!popup->closed && popup->view && page == popup->view->GetActivePageWindow()) return true;
+  for (const auto& frame : popups_)
+    if (!frame->IsClosed() && frame->GetView() && page == frame->GetView()->GetActivePageWindow()) return true;
   return false;
 }
 
-void CActionHandler::ShowInPopup(const CActionItem& item, CPlate* page) {
-  // Frames closed since the last popup go now (never from their own
-  // messages).
-  std::erase_if(popups_, [](const std::unique_ptr<Popup>& p) { return p->closed; });
+void CActionHandler::FreeClosedFrames() {
+  // Never a frame whose loop or whose view's executor is still on the stack.
+  std::erase_if(popups_, [this](const std::unique_ptr<CNewWndFrame>& frame) {
+    if (!frame->IsClosed() || frame->IsInModalLoop()) return false;
+    if (CKestraView* view = frame->GetView()) {
+      auto it = views_.find(view);
+      if (it != views_.end() && it->second->executor.IsRunningAction()) return false;
+      ForgetView(view);
+    }
+    return true;
+  });
+}
+
+void CActionHandler::ShowInPopup(const CActionItem& item, CPlate* page, bool modal) {
+  FreeClosedFrames();
   CApp* app = CApp::Get();
   CTitleData* title = app ? &app->g_TitleData : nullptr;
 
+  // The page area of a new view: the item's size, else that of the page the
+  // item leads to from the main view's page.
   int width = item.m_nWindowWidth, height = item.m_nWindowHeight;
   if (width == -1 || height == -1) {
     CPlate* current = g_pMainView ? g_pMainView->GetCurrentPage() : nullptr;
@@ -360,57 +361,47 @@ void CActionHandler::ShowInPopup(const CActionItem& item, CPlate* page) {
   width = std::clamp(width, 1, kMaxWindowSide);
   height = std::clamp(height, 1, kMaxWindowSide);
 
-  Popup* popup = nullptr;
-  bool isNew = false;
-  if (item.m_nTarget != TARGET_CUSTOMMSG) {
-    for (const auto& p : popups_)
-      if (!p->closed && p->view && p->GetWindowText() == item.m_strWindowName) popup = p.get();
+  CNewWndFrame* frame = nullptr;
+  // A custom message and a feedback page always get a window of their own.
+  if (item.m_nTarget != TARGET_CUSTOMMSG && !modal) {
+    for (const auto& f : popups_)
+      if (!f->IsClosed() && f->GetView() && f->GetWindowName() == item.m_strWindowName) frame = f.get();
   }
-  if (!popup) {
-    auto frame = std::make_unique<Popup>(this);
-    const WString className = app ? app->m_strPopupWndClass : WString();
-    const DWORD style = (WS_OVERLAPPEDWINDOW & ~WS_VISIBLE);
-    if (!frame->CreateEx(0, className, item.m_strWindowName, style, RECT{0, 0, width, height}, nullptr, 0)) return;
-    // The page fills the client area.
-    RECT rect{0, 0, width, height};
-    frame->CalcWindowRect(&rect);
-    frame->SetWindowPos(static_cast<const ui::Window*>(nullptr), 0, 0, rect.Width(), rect.Height(),
-                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    if (item.m_nWindowX != -1 && item.m_nWindowY != -1)
-      frame->SetWindowPos(static_cast<const ui::Window*>(nullptr), item.m_nWindowX, item.m_nWindowY, 0, 0,
-                          SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    else
-      frame->CenterWindow();
-    auto view = std::make_unique<CKestraView>(false);
-    if (!view->CreateView(frame.get())) {
-      // The frame was never shown; it goes with the view.
+  const bool isNew = frame == nullptr;
+  std::unique_ptr<CKestraView> newView;
+  if (isNew) {
+    auto made = std::make_unique<CNewWndFrame>();
+    if (!made->Create(item.m_strWindowName, RequestedSide(item.m_nWindowWidth), RequestedSide(item.m_nWindowHeight),
+                      item.m_nWindowX, item.m_nWindowY))
       return;
-    }
-    view->SetDlgCtrlID(kPopupViewId);
-    view->SetWindowPos(static_cast<const ui::Window*>(nullptr), 0, 0, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    newView = std::make_unique<CKestraView>(false);
+    if (!newView->CreateEx(WS_EX_CLIENTEDGE, u"", u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
+                           RECT{0, 0, width, height}, made.get(), kPopupViewId))
+      return;
     if (app && app->g_bFullScreenMode)
-      frame->SetWindowPos(HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    frame->view = std::move(view);
-    popup = frame.get();
-    popups_.push_back(std::move(frame));
-    isNew = true;
+      made->SetWindowPos(HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    frame = made.get();
+    popups_.push_back(std::move(made));
   }
 
-  CKestraView* view = popup->view.get();
+  CKestraView* view = isNew ? newView.get() : frame->GetView();
+  view->SetScrollSizes(width, height);
   if (IsRealObject(item.m_pSubTarget))
     GoToPageAndObject(view, page, 1, item.m_pSubTarget, 0);
   else
     view->GoToPage(page, 1, 0, 1);
-  popup->SendMessage(WM_PAGE_LOADED, isNew ? 1 : 0, 0);
-  popup->ShowWindow(SW_SHOW);
-  popup->UpdateWindow();
-  popup->SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  frame->SetView(isNew ? newView.release() : view);
+  frame->SendMessage(WM_PAGE_LOADED, isNew ? 1 : 0, 0);
+  frame->ShowWindow(SW_SHOW);
+  frame->UpdateWindow();
+  frame->SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  if (modal) frame->RunModalLoop();
 }
 
 std::vector<CKestraView*> CActionHandler::PopupViews() const {
   std::vector<CKestraView*> out;
-  for (const auto& popup : popups_)
-    if (!popup->closed && popup->view) out.push_back(popup->view.get());
+  for (const auto& frame : popups_)
+    if (!frame->IsClosed() && frame->GetView()) out.push_back(frame->GetView());
   return out;
 }
 
@@ -433,8 +424,8 @@ CWndPage* CActionHandler::PageWindowOf(IActionPageWindow* page) const {
 void CActionHandler::TitleClosed() {
   for (const auto& [key, view] : views_)
     if (view->timers.GetSafeHwnd()) view->timers.Clear();
-  for (const auto& popup : popups_)
-    if (!popup->closed && popup->IsWindow()) popup->PostMessage(WM_CLOSE);
+  for (const auto& frame : popups_)
+    if (!frame->IsClosed() && frame->IsWindow()) frame->PostMessage(WM_CLOSE);
   // Posted messages arrive in order: whatever was posted before the marker
   // refers to the closed title.
   dropping_ = g_pMainView && g_pMainView->IsWindow() && g_pMainView->PostMessage(WM_RUNACTION, 0, kTitleFence);
@@ -445,7 +436,10 @@ LRESULT CActionHandler::OnRunAction(CKestraView* view, WPARAM record, LPARAM pag
     dropping_ = false;
     return 0;
   }
-  if (dropping_) {
+  // Nothing runs while the title is saved for closing (the save may wait
+  // for the sender): the title is on its way out.
+  CApp* app = CApp::Get();
+  if (dropping_ || (app && app->IsClosingSave())) {
     TakeRunActionRecord(record);
     return 0;
   }

@@ -9,6 +9,7 @@
 #include "actions/ActionExecutor.h"
 #include "shell/KestraView.h"
 
+class CNewWndFrame;
 class CWndObject;
 class CWndPage;
 
@@ -31,9 +32,10 @@ class CActionHandler : public IRunActionHandler {
   CWndPage* PageWindowOf(IActionPageWindow* page) const;
   // The action of an id in the open title, none when there is none.
   CBaseObject* FindAction(uint32_t id);
-  // Shows `page` in the popup window that the item names (a new one for a
-  // custom message or a name not open yet).
-  void ShowInPopup(const CActionItem& item, CPlate* page);
+  // Shows `page` in the new window that the item names (a new one for a
+  // custom message, a name not open yet or a `modal` one, whose loop runs
+  // until it closes).
+  void ShowInPopup(const CActionItem& item, CPlate* page, bool modal = false);
   // The views of the popup windows that are open.
   std::vector<CKestraView*> PopupViews() const;
   // The running title was closed: its popups close, and records already
@@ -44,14 +46,15 @@ class CActionHandler : public IRunActionHandler {
   struct View;
   struct Page;
   struct Object;
-  struct Popup;
   View* ViewOf(CKestraView* view);
   bool IsLivePageWindow(CKestraView* view, CWndPage* page) const;
+  // Frees the frames that have closed since.
+  void FreeClosedFrames();
 
   std::map<CKestraView*, std::unique_ptr<View>> views_;
   std::map<CWndPage*, std::unique_ptr<Page>> pages_;
   std::map<CWndObject*, std::unique_ptr<Object>> objects_;
-  std::vector<std::unique_ptr<Popup>> popups_;
+  std::vector<std::unique_ptr<CNewWndFrame>> popups_;
   // Views forgotten while their executor ran an item; freed with the
   // handler.
   std::vector<std::unique_ptr<View>> retired_;

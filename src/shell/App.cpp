@@ -207,6 +207,7 @@ bool CApp::OnFileNew() {
 }
 
 bool CApp::OnFileOpen() {
+  if (m_bClosingSave) return false;
   host::OpenFileRequest request;
   request.caption = u"Open";
   request.filterName = u"Vendule Files (*.qzt)";
@@ -218,6 +219,8 @@ bool CApp::OnFileOpen() {
 }
 
 bool CApp::OpenDocumentFile(const WString& path) {
+  // The open title is being saved for closing: it stays.
+  if (m_bClosingSave) return false;
   WString full = path;
   if (!IsAbsolute(full)) full = m_strProgramFolder + u"/" + full;
   m_pDoc->OnOpenDocument(full);

@@ -59,6 +59,11 @@ class CApp : public CAppCommon {
 
   // Saved state.
   void WriteUnitResults(CBaseObject* target);
+  // The closing save of the open title (WriteUnitResults with no target,
+  // which may wait for the sender); false, doing nothing, while one runs.
+  bool ClosingSave();
+  // While it runs no action runs and no title opens.
+  bool IsClosingSave() const { return m_bClosingSave; }
   void RestoreSavedState();
   // Test flag words and question times of `object` and its descendants.
   void WriteInteractions(const WString& section, CBaseObject* object);
@@ -114,6 +119,7 @@ class CApp : public CAppCommon {
   bool LoadTitleFile(const WString& path);
 
   bool m_bMainWindow = false;
+  bool m_bClosingSave = false;
   std::unique_ptr<CKestraDoc> m_pDoc;
   std::unique_ptr<CMainFrame> m_pMainFrame;
   std::unique_ptr<TempFolder> m_extractFolder;

@@ -29,6 +29,7 @@
 #include "platform/text/Numbers.h"
 #include "shell/App.h"
 #include "shell/DisconnectedInfo.h"
+#include "shell/KestraView.h"
 #include "shell/MainFrame.h"
 #include "shell/ResultSenderLaunch.h"
 #include "shell/TitleWalk.h"
@@ -423,6 +424,9 @@ void CApp::SendResultsFile(const std::string& path) {
     folder = m_programPath;
     folder = folder.substr(0, folder.rfind('/'));
   }
+  // The window that shows the title (the full-screen window in full-screen
+  // mode) takes no input meanwhile.
+  ui::Window* shown = g_pMainView && g_pMainView->IsWindow() ? g_pMainView->GetTopLevel() : GetMainFrame();
   RunResultSender(path, g_TitleData.m_pRoot ? g_TitleData.m_pRoot->m_strName : WString(), m_bSenderDebug, folder,
-                  GetMainFrame(), services);
+                  shown, services);
 }

@@ -39,7 +39,7 @@ bool CKestraDoc::OnOpenDocument(const WString& path) {
   CApp* app = CApp::Get();
   if (!app) return true;
   CTitleData& title = app->g_TitleData;
-  app->WriteUnitResults(nullptr);
+  app->ClosingSave();
   app->CloseTitle(&title);
   CActionExecutor::TitleClosed();
   // The state of the title being opened is looked up under its own path.

@@ -89,7 +89,7 @@ LRESULT CMainFrame::OnDialogDone(LPARAM dialog) {
 
 void CMainFrame::CompleteClose() {
   m_bClosePending = false;
-  if (CApp* app = CApp::Get()) app->WriteUnitResults(nullptr);
+  if (CApp* app = CApp::Get()) app->ClosingSave();
   LeaveFullScreen();
   DestroyWindow();
 }
@@ -312,8 +312,10 @@ void CMainFrame::OnGetMinMaxInfo(MINMAXINFO* info) {
 }
 
 void CMainFrame::OnClose() {
-  // A close while one is under way (the outro showing) is ignored.
-  if (m_bClosing) return;
+  // A close while one is under way (the outro showing, the closing save
+  // waiting for the sender) is ignored.
+  CApp* app = CApp::Get();
+  if (m_bClosing || (app && app->IsClosingSave())) return;
   m_bClosing = true;
   m_pPictureDlg.reset();
   if (ShowPicture("outro.bmp")) {

@@ -11,12 +11,15 @@ CPreviewWnd::~CPreviewWnd() { DestroyWindow(); }
 
 bool CPreviewWnd::Create() {
   const RECT screen{0, 0, ui::GetSystemMetrics(SM_CXSCREEN), ui::GetSystemMetrics(SM_CYSCREEN)};
-  if (!CreateEx(0, u"", u"", WS_POPUP | WS_VISIBLE, screen, nullptr, 0)) {
+  if (!CreateEx(0, u"", u"", WS_POPUP, screen, nullptr, 0)) {
     host::MessageBox(nullptr, LoadResString(32324), LoadResString(57344), MB_OK);
     return false;
   }
   CApp* app = CApp::Get();
   if (app && app->GetMainFrame()) SetWindowText(app->GetMainFrame()->GetWindowText());
+  // The host shows it full-screen, above the desktop's panels.
+  SetFullScreen(true);
+  ShowWindow(SW_SHOW);
   return true;
 }
 

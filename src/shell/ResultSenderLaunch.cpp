@@ -10,10 +10,6 @@
 
 namespace {
 
-bool IsInput(UINT message) {
-  return (message >= WM_KEYFIRST && message <= WM_KEYLAST) || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
-}
-
 void TellShortcut(const SenderLaunchServices& services, const WString& name, const std::vector<std::string>& args,
                   UINT messageId) {
   bool isNew = false;
@@ -61,24 +57,11 @@ SenderLaunchOutcome RunResultSender(const std::string& resultsPath, const WStrin
     host::MessageBox(nullptr, WString::FromUtf8(error), LoadResString(57344), MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
     return SenderLaunchOutcome::NotStarted;
   }
-  const BOOL wasEnabled = mainWindow && mainWindow->IsWindowEnabled();
-  if (wasEnabled) mainWindow->EnableWindow(FALSE);
-  bool quit = false;
-  int quitCode = 0;
-  while (sender.IsRunning()) {
-    MSG msg;
-    if (!ui::GetMessage(&msg)) {
-      quit = true;
-      quitCode = int(msg.wParam);
-      break;
-    }
-    if (IsInput(msg.message)) continue;
-    ui::TranslateMessage(&msg);
-    ui::DispatchMessage(&msg);
-  }
+  // The one modal loop: it sleeps until a message comes (the sender's end
+  // posts one), with the main window disabled; WM_QUIT ends it early and
+  // stays queued for the outer loop.
+  ui::RunHostModal(mainWindow ? mainWindow->GetSafeHwnd() : nullptr, [&] { return !sender.IsRunning(); });
   sender.Wait();
-  if (wasEnabled) mainWindow->EnableWindow(TRUE);
-  if (quit) ui::PostQuitMessage(quitCode);
   if (sender.ExitCode() == 0) return SenderLaunchOutcome::Sent;
   TellShortcut(services, name, ResultSenderArguments(titleName, resultsPath, debug, true), 32018);
   return SenderLaunchOutcome::SenderFailed;

@@ -1,6 +1,7 @@
 // Handing the results file of a disconnected run to the sender: started by
-// absolute path with an argument vector, waited for without polling and
-// without taking learner input; a desktop launcher when it cannot send now.
+// absolute path with an argument vector, waited for in the one modal loop
+// (no polling, the main window taking no input); a desktop launcher when it
+// cannot send now.
 #pragma once
 #include <functional>
 #include <string>
@@ -30,8 +31,8 @@ std::vector<std::string> ResultSenderArguments(const WString& titleName, const s
 WString ResultSenderShortcutName(const WString& titleName);
 
 // Runs "<senderFolder>/ResultSender" for the results file and waits for it;
-// `mainWindow` (may be null) is disabled meanwhile. Messages go on being
-// handled, learner input is dropped.
+// `mainWindow`'s top-level window (may be null) is disabled meanwhile, so it
+// takes no input while the other messages go on being handled.
 SenderLaunchOutcome RunResultSender(const std::string& resultsPath, const WString& titleName, bool debug,
                                     const std::string& senderFolder, ui::Window* mainWindow,
                                     const SenderLaunchServices& services);

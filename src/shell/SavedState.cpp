@@ -112,6 +112,14 @@ WString CApp::SaveStateSection(const WString& documentPath) const {
   return WString::Format(u"%s-%s(%s)", WString(u"SaveState"), path.Mid(cut + 1), g_TitleData.m_pRoot->m_strName);
 }
 
+bool CApp::ClosingSave() {
+  if (m_bClosingSave) return false;
+  m_bClosingSave = true;
+  WriteUnitResults(nullptr);
+  m_bClosingSave = false;
+  return true;
+}
+
 void CApp::WriteUnitResults(CBaseObject* target) {
   CPlate* root = g_TitleData.m_pRoot;
   if (!root) return;
@@ -204,8 +212,9 @@ void CApp::WriteUnitResults(CBaseObject* target) {
     }
   }
   WriteInteractions(section, root);
-  // The closing save of a disconnected run hands its results to the sender.
-  if (m_bDisconnected && !target) {
+  // The closing save of a disconnected run hands its results to the sender;
+  // the save once more as the closed title leaves the view does not.
+  if (m_bDisconnected && !target && m_bClosingSave) {
     std::string path;
     if (WriteResultsFile(location, EnclosingUnit(current), &path)) SendResultsFile(path);
   }

@@ -118,7 +118,9 @@ struct FakeView : IActionView {
     objectGotos.push_back(object);
     if (pageWindow) pageWindow->page = page;
   }
-  void ShowInPopup(const CActionItem& item, CPlate* page) override { popups.emplace_back(item.m_strWindowName, page); }
+  void ShowInPopup(const CActionItem& item, CPlate* page, bool) override {
+    popups.emplace_back(item.m_strWindowName, page);
+  }
   bool PostRunAction(RunActionRecord* record, IActionPageWindow* page) override {
     posted.emplace_back(record, page);
     return true;

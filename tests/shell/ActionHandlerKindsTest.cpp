@@ -25,6 +25,7 @@
 #include "platform/gfx/GfxDefs.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/sys/TempFolder.h"
+#include "platform/ui/SystemMetrics.h"
 #include "runtime/WndObject.h"
 #include "runtime/WndPage.h"
 #include "shell/ActionHandler.h"
@@ -564,7 +565,9 @@ TEST_F(ActionKinds, GotoInANewWindowOpensAPopupThatANameReuses) {
   EXPECT_EQ(popup->GetTopLevel()->GetWindowText(), u"Extra");
   RECT client{};
   popup->GetTopLevel()->GetClientRect(&client);
-  EXPECT_EQ(client, (RECT{0, 0, 400, 300}));  // the page's size
+  // The page's size and the view's edges.
+  const int edgeX = 2 * ui::GetSystemMetrics(SM_CXEDGE), edgeY = 2 * ui::GetSystemMetrics(SM_CYEDGE);
+  EXPECT_EQ(client, (RECT{0, 0, 400 + edgeX, 300 + edgeY}));
   EXPECT_EQ(Page()->m_strName, u"Objects");
 
   // The same name shows the next page in the same window; a goto run in
@@ -592,7 +595,7 @@ TEST_F(ActionKinds, GotoInANewWindowOpensAPopupThatANameReuses) {
   handler_->PopupViews()[1]->GetTopLevel()->GetClientRect(&client);
   EXPECT_GT(client.Width(), 400);
   EXPECT_LE(client.Width(), kMaxWindowSide);
-  EXPECT_EQ(client.Height(), 1);
+  EXPECT_EQ(client.Height(), 1 + edgeY);
   handler_->PopupViews()[1]->GetTopLevel()->SendMessage(WM_CLOSE);
   host_.RunUntilIdle();
 

@@ -56,7 +56,12 @@ class SenderLaunch : public ::testing::Test {
 TEST_F(SenderLaunch, StartsTheSenderWithAnArgumentVectorAndWaits) {
   ui::Window main;
   ASSERT_TRUE(main.CreateEx(0, u"", u"main", WS_POPUP | WS_VISIBLE, RECT{0, 0, 100, 100}, nullptr, 0));
+  // The loop sleeps until the sender ends; the main window takes no input
+  // meanwhile.
+  bool enabledWhileWaiting = true;
+  host_.QueueStep([&] { enabledWhileWaiting = main.IsWindowEnabled(); });
   EXPECT_EQ(Run(&main), SenderLaunchOutcome::Sent);
+  EXPECT_FALSE(enabledWhileWaiting);
   EXPECT_EQ(Args(), "/TITLE=Unit 1_ Basics\n/DIR=/home/u/Documents/\n/DISCONN\n/Q\n");
   EXPECT_EQ(shortcuts_, 0);
   EXPECT_TRUE(host_.MessageBoxes().empty());

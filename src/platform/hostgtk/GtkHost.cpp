@@ -476,6 +476,18 @@ struct GtkHost::Impl {
     windows[h] = t;
     Place(h);
     Title(h);
+    if (w->IsFullScreen()) FullScreen(h);
+  }
+
+  // The window manager's full-screen state follows the window's.
+  void FullScreen(HWND h) {
+    ui::Window* w = ui::Window::FromHandle(h);
+    auto it = windows.find(h);
+    if (!w || it == windows.end()) return;
+    if (w->IsFullScreen())
+      gtk_window_fullscreen(GTK_WINDOW(it->second.window));
+    else
+      gtk_window_unfullscreen(GTK_WINDOW(it->second.window));
   }
 
   // Tells the window manager the limits of a window the user may size.
@@ -703,6 +715,9 @@ void GtkHost::OnTopLevel(HWND h, host::WindowChange change) {
       break;
     case C::Text:
       impl_->Title(h);
+      break;
+    case C::FullScreen:
+      impl_->FullScreen(h);
       break;
     case C::ZOrder: {
       ui::Window* w = ui::Window::FromHandle(h);

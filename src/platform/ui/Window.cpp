@@ -1046,6 +1046,20 @@ BOOL Window::EnableWindow(BOOL enable) {
   return wasDisabled;
 }
 
+BOOL Window::SetFullScreen(bool on) {
+  WindowSystem& ws = Sys();
+  if (!hwnd_ || parent_) return FALSE;
+  fullScreen_ = on;
+  const HWND h = hwnd_;
+  if (on) {
+    const RECT screen = ws.Host().ScreenRect();
+    SetWindowPos(static_cast<const Window*>(nullptr), screen.left, screen.top, screen.Width(), screen.Height(),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  if (ws.Lookup(h)) ws.Host().OnTopLevel(h, host::WindowChange::FullScreen);
+  return TRUE;
+}
+
 void Window::SetWindowText(const WString& text) { SendMessage(WM_SETTEXT, 0, LPARAM(text.c_str())); }
 
 WString Window::GetWindowText() const {

@@ -144,6 +144,11 @@ class Window {
   BOOL EnableWindow(BOOL enable = TRUE);
   BOOL IsWindowEnabled() const { return (style_ & WS_DISABLED) == 0; }
   BOOL IsIconic() const { return (style_ & WS_MINIMIZE) != 0; }
+  // A top-level window over the host's whole screen, which the host shows in
+  // its full-screen state (no frame, above the desktop's panels); FALSE for a
+  // child window. Off leaves the window where it is.
+  BOOL SetFullScreen(bool on);
+  bool IsFullScreen() const { return fullScreen_; }
   void SetWindowText(const WString& text);
   WString GetWindowText() const;
   int GetWindowTextLength() const;
@@ -305,6 +310,7 @@ class Window {
   std::vector<std::unique_ptr<DC>> paintDCs_;
   HWND lastFocus_ = nullptr;  // top-level windows: focus when last deactivated
   bool destroying_ = false;
+  bool fullScreen_ = false;
 };
 
 // A window DC by handle (see Window::GetDCEx); any thread.

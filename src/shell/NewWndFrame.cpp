@@ -1,0 +1,173 @@
+#include "shell/NewWndFrame.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/host/Host.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/SystemMetrics.h"
+#include "shell/App.h"
+#include "shell/KestraView.h"
+#include "shell/MainFrame.h"
+
+namespace {
+
+RECT WorkArea() {
+  host::IHost* h = host::Current();
+  return h ? h->WorkArea() : RECT{0, 0, 1024, 768};
+}
+
+SIZE EdgeAllowance() { return SIZE{2 * ui::GetSystemMetrics(SM_CXEDGE), 2 * ui::GetSystemMetrics(SM_CYEDGE)}; }
+
+}  // namespace
+
+CNewWndFrame::CNewWndFrame() = default;
+
+CNewWndFrame::~CNewWndFrame() {
+  m_bClosed = true;
+  if (IsWindow()) DestroyWindow();
+}
+
+bool CNewWndFrame::Create(const WString& name, int reqWidth, int reqHeight, int reqX, int reqY) {
+  m_strWindowName = name;
+  m_nReqWidth = reqWidth;
+  m_nReqHeight = reqHeight;
+  m_nReqX = reqX;
+  m_nReqY = reqY;
+  CApp* app = CApp::Get();
+  const WString className = app ? app->m_strPopupWndClass : WString();
+  const DWORD style = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX;
+  return CreateEx(0, className, name, style, RECT{CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT},
+                  nullptr, 0) != FALSE;
+}
+
+void CNewWndFrame::SetView(CKestraView* view) {
+  if (m_pView.get() != view) m_pView.reset(view);
+  // In full-screen mode the frame stays topmost, above the full-screen
+  // window.
+  CApp* app = CApp::Get();
+  if (!(app && app->g_bFullScreenMode))
+    SetWindowPos(HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+bool CNewWndFrame::RunModalLoop() {
+  if (m_bClosed || !IsWindow()) return true;
+  // The main frame, and in full-screen mode the window that holds the main
+  // view, take no input while the loop runs; each is enabled again at its
+  // end, however the frame went.
+  std::vector<HWND> disabled;
+  const auto disable = [&](ui::Window* w) {
+    if (!w || !w->IsWindow() || !w->IsWindowEnabled()) return;
+    w->EnableWindow(FALSE);
+    disabled.push_back(w->GetSafeHwnd());
+  };
+  CApp* app = CApp::Get();
+  disable(app ? app->GetMainFrame() : nullptr);
+  if (app && app->g_bFullScreenMode && g_pMainView) disable(g_pMainView->GetParent());
+  const HWND self = GetSafeHwnd();
+  ++m_nModalDepth;
+  const BOOL ended = ui::RunModalUntil([&] { return m_bClosed || !ui::Window::FromHandle(self); });
+  --m_nModalDepth;
+  for (HWND h : disabled)
+    if (ui::Window* w = ui::Window::FromHandle(h)) w->EnableWindow(TRUE);
+  return ended != FALSE;
+}
+
+LRESULT CNewWndFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAGE_LOADED) return OnPageLoaded(wParam);
+  return Window::WindowProc(message, wParam, lParam);
+}
+
+SIZE CNewWndFrame::WindowSizeFor(int w, int h) const {
+  RECT r{0, 0, w, h};
+  CalcWindowRect(&r);
+  return SIZE{r.Width(), r.Height()};
+}
+
+LRESULT CNewWndFrame::OnPageLoaded(WPARAM fromPage) {
+  if (!m_pView || !m_pView->IsWindow()) return 0;
+  m_pView->UpdateScrollSizes(false);
+  const int pageW = m_pView->GetPageWidth(), pageH = m_pView->GetPageHeight();
+  // No page shown (it did not load): the frame keeps its size.
+  if (pageW == 0 || pageH == 0) return 0;
+  int w = pageW, h = pageH;
+  const SIZE edge = EdgeAllowance();
+  const RECT work = WorkArea();
+  const bool centre = m_nReqX == -1 || m_nReqY == -1;
+  if (!fromPage) {
+    // Larger than the page: back to the page's size, unless the size was
+    // asked for.
+    RECT frameClient{}, viewClient{};
+    GetClientRect(&frameClient);
+    m_pView->GetClientRect(&viewClient);
+    bool changed = false;
+    if (viewClient.Width() > w && m_nReqWidth == -1) changed = true;
+    if (viewClient.Height() > h && m_nReqHeight == -1) changed = true;
+    if (h > viewClient.Height() && frameClient.Width() == w + edge.cx) {
+      w += ui::GetSystemMetrics(SM_CXVSCROLL);
+      h = frameClient.Height() - edge.cy;
+      changed = true;
+    }
+    if (!changed) return 0;
+    const SIZE size = WindowSizeFor(w + edge.cx, h + edge.cy);
+    SetWindowPos(static_cast<const ui::Window*>(nullptr), 0, 0, size.cx, size.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return 0;
+  }
+  if (m_nReqWidth != -1) w = m_nReqWidth;
+  if (m_nReqHeight != -1) h = m_nReqHeight;
+  const SIZE whole = WindowSizeFor(w, h);
+  if (whole.cx + 50 > work.Width()) w = work.Width() - 50;
+  if (whole.cy + 50 > work.Height()) h = work.Height() - 50;
+  if (h < pageH && w < work.Width()) w += ui::GetSystemMetrics(SM_CXVSCROLL);
+  if (w < pageW && h < work.Height()) h += ui::GetSystemMetrics(SM_CYHSCROLL);
+  const SIZE size = WindowSizeFor(w + edge.cx, h + edge.cy);
+  if (!centre) {
+    SetWindowPos(static_cast<const ui::Window*>(nullptr), m_nReqX, m_nReqY, size.cx, size.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    return 0;
+  }
+  // Centred by the size the frame took: its limits may have made it smaller
+  // than asked.
+  SetWindowPos(static_cast<const ui::Window*>(nullptr), 0, 0, size.cx, size.cy,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT took{};
+  GetWindowRect(&took);
+  SetWindowPos(static_cast<const ui::Window*>(nullptr), work.left + work.Width() / 2 - took.Width() / 2,
+               work.top + work.Height() / 2 - took.Height() / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return 0;
+}
+
+void CNewWndFrame::OnSize(UINT, int cx, int cy) {
+  if (m_pView && m_pView->IsWindow())
+    m_pView->SetWindowPos(static_cast<const ui::Window*>(nullptr), 0, 0, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  SendMessage(WM_PAGE_LOADED, 0, 0);
+}
+
+void CNewWndFrame::OnGetMinMaxInfo(MINMAXINFO* info) {
+  if (!m_pView || !m_pView->IsWindow()) return;
+  const int w = m_pView->GetPageWidth(), h = m_pView->GetPageHeight();
+  if (w == 0 || h == 0) return;
+  const RECT work = WorkArea();
+  const SIZE edge = EdgeAllowance();
+  SIZE size = WindowSizeFor(w + edge.cx, h + edge.cy);
+  size.cx = std::min<int>(size.cx, work.Width());
+  size.cy = std::min<int>(size.cy, work.Height());
+  RECT viewClient{};
+  m_pView->GetClientRect(&viewClient);
+  if (viewClient.Height() < h) size.cx += ui::GetSystemMetrics(SM_CXVSCROLL);
+  if (viewClient.Width() < w) size.cy += ui::GetSystemMetrics(SM_CYHSCROLL);
+  info->ptMaxTrackSize = POINT{size.cx, size.cy};
+  info->ptMinTrackSize.x = ui::GetSystemMetrics(SM_CXMIN);
+}
+
+void CNewWndFrame::OnClose() {
+  m_bClosed = true;
+  Window::OnClose();
+}
+
+void CNewWndFrame::OnDestroy() {
+  m_bClosed = true;
+  // Page windows go first, while the frame and the title are still there.
+  if (m_pView && m_pView->IsWindow()) m_pView->DestroyWindow();
+}
