@@ -15,6 +15,7 @@
 #include "media/PictureResources.h"
 #include "media/imagelib/ImageFormat.h"
 #include "model/Plate.h"
+#include "model/VariableServices.h"
 #include "objects/ContentObjectMakers.h"
 #include "objects/QuestionObject.h"
 #include "runtime/PageRuntimeServicesImpl.h"
@@ -30,6 +31,7 @@
 #include "shell/MainFrame.h"
 #include "shell/SplashDlg.h"
 #include "shell/TitleContainer.h"
+#include "shell/VariableServicesImpl.h"
 
 namespace {
 
@@ -91,6 +93,7 @@ bool CApp::InitInstance(const std::vector<std::string>& args) {
   static const bool makers = (RegisterContentObjectMakers(), RegisterQuestionObjectMakers(), true);
   (void)makers;
   RegisterPageRuntimeServices();
+  RegisterVariableServices();
   InstallActionHandler();
   // Pictures scale by the main view's zoom.
   SetZoomPercentSource([] { return g_pMainView ? g_pMainView->GetZoomPercent() : 100; });
@@ -154,6 +157,7 @@ int CApp::ExitInstance() {
   ui::SetIdleHandler(nullptr);
   SetUserMessages(nullptr);
   SetPageRuntimeServices(nullptr);
+  SetVariableServices(nullptr);
   SetRunActionHandler(nullptr);
   ImageSetMessageHandler(nullptr);
   SetZoomPercentSource(nullptr);
