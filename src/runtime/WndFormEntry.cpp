@@ -76,6 +76,7 @@ int CWndFormEntry::CreateForObject(CWndPage* page, CObjFormEntry* field) {
     return 1;
   }
   edit_->SetFont(font_.font, TRUE);
+  edit_->SetColors(font_.text, back_, brush_);
   if (field->HasFlag(FIELDFLAG_NUMONLY)) edit_->SetAllowedChars(WString(kNumberChars));
   CObjQuestion* question = FieldQuestion(field);
   const int limit = question ? question->m_nMaxLength : field->m_nMaxChars;
@@ -105,17 +106,6 @@ LRESULT CWndFormEntry::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (page_) page_->QuestionAnswerChanged(question);
       }
       return 0;
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORSTATIC: {
-      const LRESULT r = CWndObject::WindowProc(message, wParam, lParam);
-      auto* control = ui::Window::FromHandle(reinterpret_cast<HWND>(lParam));
-      if (!control || control->GetDlgCtrlID() != kEntryControlId) return r;
-      if (DC* dc = reinterpret_cast<DC*>(wParam)) {
-        dc->SetTextColor(font_.text);
-        dc->SetBkColor(back_);
-      }
-      return reinterpret_cast<LRESULT>(brush_.get());
-    }
     default:
       return CWndObject::WindowProc(message, wParam, lParam);
   }

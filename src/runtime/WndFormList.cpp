@@ -268,14 +268,6 @@ LRESULT CWndFormList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_FORM_TAB:
       if (page_) page_->TabToNextFormElement(object_, wParam == 1);
       return 0;
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORSTATIC:
-      if (DC* dc = reinterpret_cast<DC*>(wParam)) {
-        dc->SetTextColor(font_.text);
-        dc->SetBkColor(back_);
-      }
-      return reinterpret_cast<LRESULT>(brush_.get());
     default:
       return CWndObject::WindowProc(message, wParam, lParam);
   }
