@@ -862,7 +862,8 @@ TEST_F(ViewerStart, DamagedBookmarkSectionsLoadSafely) {
 }
 
 // Ten thousand bookmarks: all are read, a new one is added behind them and
-// kept across a restart, and removing them all leaves an empty section.
+// kept across a restart, and removing some in the dialog leaves exactly the
+// others in the section.
 TEST_F(ViewerStart, TenThousandBookmarksAreKeptAndRemoved) {
   const std::u16string section = u"Bookmarks-course.qzt(Intro)";
   Profile& profile = AppProfile();
@@ -896,16 +897,20 @@ TEST_F(ViewerStart, TenThousandBookmarksAreKeptAndRemoved) {
   host_.QueueStep([&] {
     ui::Window* dialog = ui::Window::FromHandle(host_.ModalLoops().back().window);
     auto* list = static_cast<ui::ListBox*>(dialog->GetDlgItem(CEditBookmarksDlg::IDC_LIST));
-    while (list->GetCount() > 0) {
-      list->SendMessage(LB_SETCURSEL, 0, 0);
+    // The first and the two last go.
+    for (int index : {10000, 9999, 0}) {
+      list->SendMessage(LB_SETCURSEL, WPARAM(index), 0);
       dialog->SendMessage(WM_COMMAND, CEditBookmarksDlg::IDC_DELETE, 0);
     }
     dialog->SendMessage(WM_COMMAND, IDOK, 0);
   });
   frame->SendMessage(WM_SYSCOMMAND, CMainFrame::kEditBookmarks, 0);
-  EXPECT_TRUE(frame->GetBookmarks().empty());
-  EXPECT_EQ(profile.GetInt(section, u"TotalNum", -1), 0);
-  EXPECT_EQ(profile.EntryCount(section), 1u);
+  ASSERT_EQ(frame->GetBookmarks().size(), 9998u);
+  EXPECT_EQ(frame->GetBookmarks()[0]->m_strName, u"B1");
+  EXPECT_EQ(frame->GetBookmarks().back()->m_strName, u"B9998");
+  EXPECT_EQ(profile.GetInt(section, u"TotalNum", -1), 9998);
+  // Two values per bookmark and the count: the stale entries behind went.
+  EXPECT_EQ(profile.EntryCount(section), 2u * 9998 + 1);
   Close(app);
 }
 
