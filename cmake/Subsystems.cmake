@@ -21,6 +21,8 @@ if(model_type STREQUAL "STATIC_LIBRARY" AND actions_type STREQUAL "STATIC_LIBRAR
   target_link_libraries(model PUBLIC actions)
   # The settings object of common holds the title document of model.
   target_link_libraries(common PUBLIC model)
+  # Twice round the cycle is not always enough for an optimised build.
+  set_property(TARGET model PROPERTY LINK_INTERFACE_MULTIPLICITY 3)
 endif()
 vendule_module(media   src/media   DEPS media_imagelib platform_mediaplayer)
 # The shared form-element pictures read the title object and the program file.

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <set>
 
 #include "platform/gfx/DC.h"
 #include "platform/host/HeadlessHost.h"
@@ -236,9 +235,12 @@ struct GtkHost::Impl {
   GdkCursor* cursor = nullptr;
   POINT cursorPos{};
   std::atomic<bool> woken{false};
-  // Surface updates reported from other threads, drawn by the UI thread.
+  // Surface areas drawn since the last flush (window coordinates), from any
+  // thread; the UI thread hands them to GTK.
   std::mutex dirtyMutex;
-  std::set<HWND> dirty;
+  std::map<HWND, RECT> dirty;
+  // When the program's queue last ran dry (host clock, ms).
+  uint64_t idleSince = 0;
   std::vector<host::ClipboardItem>* clipboardItems = nullptr;
   guint activationCheck = 0;
   // Message boxes open now, innermost last.
@@ -540,15 +542,26 @@ struct GtkHost::Impl {
     windows.erase(it);
   }
 
+  // Asks GTK to draw again only what changed.
   void FlushDirty() {
-    std::set<HWND> todo;
+    std::map<HWND, RECT> todo;
     {
       std::lock_guard lock(dirtyMutex);
       todo.swap(dirty);
     }
-    for (HWND h : todo) {
+    for (const auto& [h, area] : todo) {
       auto it = windows.find(h);
-      if (it != windows.end()) gtk_widget_queue_draw(it->second.area);
+      ui::Window* w = ui::Window::FromHandle(h);
+      if (it == windows.end() || !w) continue;
+      POINT offset{0, 0};
+      if (it->second.decorated) {
+        w->ClientToScreen(&offset);
+        RECT wr;
+        w->GetWindowRect(&wr);
+        offset = POINT{offset.x - wr.left, offset.y - wr.top};
+      }
+      gtk_widget_queue_draw_area(it->second.area, area.left - offset.x, area.top - offset.y, area.Width(),
+                                 area.Height());
     }
   }
 
@@ -603,7 +616,12 @@ void GtkHost::ProcessEvents() {
 }
 
 void GtkHost::ProcessPending() {
-  // A bounded turn: the program's queue is busy and waits for it.
+  // A bounded turn: the program's queue is busy and waits for it. What a
+  // short busy spell draws (a click's button look and the page it leads to)
+  // reaches the screen in one frame when the queue runs dry; a long one
+  // shows its progress.
+  constexpr uint64_t kHoldFrameMs = 100;
+  if (Now() - impl_->idleSince < kHoldFrameMs) return;
   impl_->FlushDirty();
   for (int i = 0; i < 64 && g_main_context_iteration(nullptr, FALSE); ++i) {
   }
@@ -633,6 +651,7 @@ void GtkHost::Wait(uint64_t deadline) {
   impl_->FlushDirty();
   if (impl_->woken.exchange(false)) {
     ProcessEvents();
+    impl_->idleSince = Now();
     return;
   }
   guint timer = 0;
@@ -648,6 +667,7 @@ void GtkHost::Wait(uint64_t deadline) {
   }
   impl_->woken = false;
   impl_->FlushDirty();
+  impl_->idleSince = Now();
 }
 
 void GtkHost::Wake() {
@@ -731,10 +751,11 @@ void GtkHost::OnTopLevel(HWND h, host::WindowChange change) {
   }
 }
 
-void GtkHost::OnSurfaceDrawn(HWND h, const RECT&) {
+void GtkHost::OnSurfaceDrawn(HWND h, const RECT& area) {
   {
     std::lock_guard lock(impl_->dirtyMutex);
-    impl_->dirty.insert(h);
+    auto [it, added] = impl_->dirty.try_emplace(h, area);
+    if (!added) UnionRect(&it->second, it->second, area);
   }
   if (!ui::IsUiThread()) Wake();
 }
