@@ -5,7 +5,18 @@ vendule_module(platform_host        src/platform/host        DEPS platform_ui)
 vendule_module(platform_hostgtk     src/platform/hostgtk     DEPS platform_host PKGS gtk+-3.0 gtk+-unix-print-3.0)
 vendule_module(platform_richtext    src/platform/richtext    DEPS platform_host)
 vendule_module(platform_net         src/platform/net         DEPS platform_sys platform_host PKGS libcurl)
-vendule_module(platform_mediaplayer src/platform/mediaplayer DEPS platform_ui PKGS mpv)
+vendule_module(platform_mediaplayer src/platform/mediaplayer DEPS platform_ui LIBS ${CMAKE_DL_LIBS})
+# libmpv is loaded by the player when the first one starts (its headers only at
+# build time), by the soname of the library found here.
+pkg_check_modules(PC_mpv REQUIRED mpv)
+find_library(VENDULE_MPV_LIBRARY mpv HINTS ${PC_mpv_LIBRARY_DIRS} REQUIRED)
+execute_process(COMMAND objdump -p ${VENDULE_MPV_LIBRARY} OUTPUT_VARIABLE mpv_dynamic)
+string(REGEX MATCH "SONAME +([^\n ]+)" mpv_soname "${mpv_dynamic}")
+if(NOT CMAKE_MATCH_1)
+  message(FATAL_ERROR "no soname found in ${VENDULE_MPV_LIBRARY}")
+endif()
+target_include_directories(platform_mediaplayer SYSTEM PRIVATE ${PC_mpv_INCLUDE_DIRS})
+target_compile_definitions(platform_mediaplayer PRIVATE VENDULE_MPV_SONAME="${CMAKE_MATCH_1}")
 
 # Subsystems 1 to 8. model and actions refer to each other (the title tree owns
 # actions and tests); static libraries allow that cycle.

@@ -13,8 +13,9 @@
 // The pages' looks are learned on a warm-up round trip; the pictures have
 // been shown once (both keep decoded pictures after a first visit).
 //
-// Also timed: the viewer's SetPage itself, in process on the headless
-// host, from the call to the page composed in the window's surface.
+// Also timed: the viewer's own work for the click (GoToPage, as the button's
+// action calls it), in process on the headless host, from the call to the
+// page composed in the window's surface.
 //
 // Printed after the run: medians of every click, "x_peer" (viewer / peer,
 // goal at most 1.5) and "frames_over_setpage" (viewer minus SetPage in
@@ -30,14 +31,13 @@
 #include "BenchPage.h"
 #include "RatioReporter.h"
 #include "XScreen.h"
-#include "common/AppCommon.h"
-#include "model/HostUserMessages.h"
 #include "model/Plate.h"
-#include "model/TitleData.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/sys/TempFolder.h"
-#include "platform/ui/Window.h"
-#include "runtime/WndPage.h"
+#include "platform/ui/MessageLoop.h"
+#include "shell/App.h"
+#include "shell/KestraView.h"
+#include "shell/MainFrame.h"
 
 namespace {
 
@@ -135,48 +135,52 @@ void BM_ClickToPageOnScreen_Peer(benchmark::State& state) { ClickToPage(state, 1
 BENCHMARK(BM_ClickToPageOnScreen_Viewer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kClicks);
 BENCHMARK(BM_ClickToPageOnScreen_Peer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kClicks);
 
-// SetPage on the headless host, from one page of the bench title to the
-// other, up to the page composed in its window's surface.
+// The viewer's own work for a click, in process on the headless host: the
+// whole program started on the bench title, then GoToPage from one page to
+// the other (as the button's action does) up to the page composed in the
+// window's surface.
 void BM_SetPage(benchmark::State& state) {
-  host::HeadlessHost host;
-  CAppCommon common;
-  CHostUserMessages messages;
-  SetUserMessages(&messages);
-  CTitleData title;
+  host::HeadlessHost::Options options;
+  options.stallSeconds = 0;
+  host::HeadlessHost host(options);
+  TempFolder config("VenduleBench-");
+  setenv("XDG_CONFIG_HOME", config.GetPath().c_str(), 1);
+  CApp app;
   CPlate* pages[2] = {};
-  if (title.Load(WString::FromUtf8(g_title)) && title.m_pRoot) {
-    for (int i = 0; i < 2; ++i) pages[i] = dynamic_cast<CPlate*>(title.FindObjectById(bench_page::kPageIds[i]));
+  if (app.InitInstance({g_title})) {
+    ui::RunPending();
+    if (CPlate* first = g_pMainView ? g_pMainView->GetCurrentPage() : nullptr; first && first->GetParent()) {
+      const auto& siblings = first->GetParent()->GetChildren();
+      for (size_t i = 0; i < 2 && i < siblings.size(); ++i) pages[i] = dynamic_cast<CPlate*>(siblings[i]);
+    }
   }
   if (!pages[0] || !pages[1]) {
-    state.SkipWithError("the bench title did not load");
-    SetUserMessages(nullptr);
-    return;
+    state.SkipWithError("the viewer did not start on the bench title");
+  } else {
+    g_pMainView->GoToPage(pages[1], 0, 0, 1);  // a first visit to both pages
+    ui::RunPending();
+    int at = 1;
+    for (auto _ : state) {
+      at ^= 1;
+      const auto start = bench_x::Clock::now();
+      g_pMainView->GoToPage(pages[at], 0, 0, 1);
+      ui::RunPending();
+      const double s = bench_x::Seconds(start, bench_x::Clock::now());
+      state.SetIterationTime(s);
+      g_ms[2].push_back(1000 * s);
+    }
   }
-  ui::Window view;
-  view.CreateEx(0, u"", u"", WS_POPUP | WS_VISIBLE, RECT{0, 0, bench_page::kPageW, bench_page::kPageH}, nullptr, 0);
-  CWndPage page;
-  page.CreatePageWindow(&view, pages[0]);
-  host.RunUntilIdle();
-  page.SetPage(pages[1]);  // a first visit to both pages
-  host.RunUntilIdle();
-  int at = 1;
-  for (auto _ : state) {
-    at ^= 1;
-    const auto start = bench_x::Clock::now();
-    page.SetPage(pages[at]);
-    host.RunUntilIdle();
-    const double s = bench_x::Seconds(start, bench_x::Clock::now());
-    state.SetIterationTime(s);
-    g_ms[2].push_back(1000 * s);
-  }
-  page.DestroyWindow();
-  SetUserMessages(nullptr);
+  app.GetMainFrame()->PostMessage(WM_CLOSE);
+  ui::RunPending();
+  app.ExitInstance();
+  unsetenv("XDG_CONFIG_HOME");
 }
 BENCHMARK(BM_SetPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kClicks);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  CApp::TuneHeapForPages();  // as the viewer runs
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
   TempFolder folder("VenduleClickBench-");

@@ -1,6 +1,4 @@
 // VenduleViewer: plays a packaged e-learning title.
-#include <malloc.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,11 +31,7 @@ void ReportMessageBoxes(host::IHost* h) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A page's pictures and surfaces are large and live until the next page:
-  // their memory stays in the heap for that page instead of being mapped
-  // afresh, and cleared page by page, on every visit.
-  mallopt(M_MMAP_THRESHOLD, 64 << 20);
-  mallopt(M_TRIM_THRESHOLD, 128 << 20);
+  CApp::TuneHeapForPages();
   std::unique_ptr<host::IHost> host;
   if (!WantsHeadless()) {
     host = hostgtk::GtkHost::Create();

@@ -1,6 +1,7 @@
 #include "shell/App.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,6 +78,11 @@ bool CApp::CreateMainWindows() {
   m_pDoc = std::make_unique<CKestraDoc>();
   m_pMainFrame = std::make_unique<CMainFrame>();
   return m_pMainFrame->CreateFrame();
+}
+
+void CApp::TuneHeapForPages() {
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
 }
 
 bool CApp::InitInstance(const std::vector<std::string>& args) {

@@ -241,6 +241,9 @@ struct GtkHost::Impl {
   std::map<HWND, RECT> dirty;
   // When the program's queue last ran dry (host clock, ms).
   uint64_t idleSince = 0;
+  // The screen's work area and when it was read (0: never).
+  RECT workArea{};
+  uint64_t workAreaAt = 0;
   std::vector<host::ClipboardItem>* clipboardItems = nullptr;
   guint activationCheck = 0;
   // Message boxes open now, innermost last.
@@ -686,13 +689,20 @@ RECT GtkHost::ScreenRect() {
 }
 
 RECT GtkHost::WorkArea() {
+  // Asking costs round trips to the display server, and windows ask on
+  // every placement: the answer is kept for a second.
+  constexpr uint64_t kKeepMs = 1000;
+  const uint64_t now = Now();
+  if (impl_->workAreaAt && now - impl_->workAreaAt < kKeepMs) return impl_->workArea;
   GdkDisplay* d = gdk_display_get_default();
   GdkMonitor* m = d ? gdk_display_get_primary_monitor(d) : nullptr;
   if (!m && d) m = gdk_display_get_monitor(d, 0);
   if (!m) return ScreenRect();
   GdkRectangle g;
   gdk_monitor_get_workarea(m, &g);
-  return RECT{g.x, g.y, g.x + g.width, g.y + g.height};
+  impl_->workArea = RECT{g.x, g.y, g.x + g.width, g.y + g.height};
+  impl_->workAreaAt = now;
+  return impl_->workArea;
 }
 
 void GtkHost::OnTopLevel(HWND h, host::WindowChange change) {
