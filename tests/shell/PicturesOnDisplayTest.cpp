@@ -1,0 +1,94 @@
+// The intro picture on a real display (Xvfb, no window manager) with the GTK
+// host: centred on the screen, and still on top once the frame, shown after
+// it and larger, is on screen. The screen is read back by ImageMagick.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "../net/LoopbackServer.h"
+#include "platform/gfx/GfxDefs.h"
+#include "platform/hostgtk/GtkHost.h"
+#include "platform/sys/TempFolder.h"
+#include "platform/ui/MessageLoop.h"
+#include "shell/App.h"
+#include "shell/MainFrame.h"
+#include "shell/SplashDlg.h"
+
+namespace {
+
+// The colour the display shows at a point of the screen, as "#RRGGBB".
+std::string ScreenColour(int x, int y) {
+  const std::string command = "import -window root -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
+                              " +repage -depth 8 txt:- 2>/dev/null";
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
+    ::pclose(p);
+  }
+  // A comment line, then "0,0: (r,g,b)  #RRGGBB  name".
+  const size_t hash = out.find('#', out.find('\n'));
+  return hash == std::string::npos ? out : out.substr(hash, 7);
+}
+
+TEST(PicturesOnDisplay, IntroIsCentredOnTheScreenAndAboveTheFrame) {
+  setenv("NO_AT_BRIDGE", "1", 0);
+  std::unique_ptr<hostgtk::GtkHost> host = hostgtk::GtkHost::Create();
+  if (!host) GTEST_SKIP() << "no display";
+  if (ScreenColour(0, 0).empty() || ScreenColour(0, 0)[0] != '#') GTEST_SKIP() << "no ImageMagick import";
+  TempFolder folder("VendulePicturesOnDisplay-");
+  setenv("XDG_CONFIG_HOME", (folder.GetPath() + "/config").c_str(), 1);
+  ASSERT_TRUE(loopback::RunTool("convert", {"-size", "200x120", "xc:#20A040", "-type", "TrueColor",
+                                            "BMP3:" + folder.GetPath() + "/intro.bmp"}));
+  // The title's page is 500 by 400 pixels of red: the frame covers the
+  // middle of the screen.
+  std::ifstream in(std::string(VENDULE_FIXTURES) + "/shell/course.qzt");
+  std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  xml.replace(xml.find("<width>300</width>"), 18, "<width>500</width>");
+  xml.replace(xml.find("<height>200</height>"), 20, "<height>400</height>");
+  std::ofstream(folder.GetPath() + "/course.qzt") << xml;
+  {
+    CApp app;
+    app.m_programPath = folder.GetPath() + "/VenduleViewer";
+    ASSERT_TRUE(app.InitInstance({folder.GetPath() + "/course.qzt"}));
+    CMainFrame* frame = app.GetMainFrame();
+    CSplashDlg* intro = frame->GetPictureDlg();
+    ASSERT_NE(intro, nullptr);
+    RECT picture{}, frameRect{}, screen = host->ScreenRect();
+    intro->GetWindowRect(&picture);
+    EXPECT_EQ(picture.left, screen.Width() / 2 - 100);
+    EXPECT_EQ(picture.top, screen.Height() / 2 - 60);
+    const int cx = (picture.left + picture.right) / 2, cy = (picture.top + picture.bottom) / 2;
+    // Both on screen, the frame around the picture's middle.
+    std::string centre, page;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end && frame->GetPictureDlg() == intro) {
+      ui::RunPending();
+      host->ProcessEvents();
+      if (frame->GetPictureDlg() != intro) break;
+      frame->GetWindowRect(&frameRect);
+      if (host->CaptureFromDisplay(frame->GetSafeHwnd()) && host->CaptureFromDisplay(intro->GetSafeHwnd())) {
+        centre = ScreenColour(cx, cy);
+        page = ScreenColour(frameRect.left + 20, cy);
+        if (centre == "#20A040" && page == "#FF0000") break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(frame->IsWindowVisible());
+    EXPECT_LT(frameRect.left + 20, picture.left);
+    EXPECT_EQ(page, "#FF0000");
+    EXPECT_EQ(centre, "#20A040");
+    app.GetMainFrame()->SendMessage(WM_CLOSE);
+    app.ExitInstance();
+    host->ProcessEvents();
+  }
+  unsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace
