@@ -1,13 +1,16 @@
-// The intro picture on a real display (Xvfb, no window manager) with the GTK
-// host: centred on the screen, and still on top once the frame, shown after
-// it and larger, is on screen. The screen is read back by ImageMagick.
+// The viewer's own windows on a real display (Xvfb, no window manager) with
+// the GTK host: the intro picture centred on the screen and still on top
+// once the frame, shown after it and larger, is on screen (the screen read
+// back by ImageMagick); the learner-name dialog typed into with xdotool.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -16,7 +19,10 @@
 #include "platform/hostgtk/GtkHost.h"
 #include "platform/sys/TempFolder.h"
 #include "platform/ui/MessageLoop.h"
+#include "model/Plate.h"
+#include "platform/sys/UserAccount.h"
 #include "shell/App.h"
+#include "shell/KestraView.h"
 #include "shell/MainFrame.h"
 #include "shell/SplashDlg.h"
 
@@ -88,6 +94,56 @@ TEST(PicturesOnDisplay, IntroIsCentredOnTheScreenAndAboveTheFrame) {
     app.ExitInstance();
     host->ProcessEvents();
   }
+  unsetenv("XDG_CONFIG_HOME");
+}
+
+// The learner-name dialog as a real window: a name typed with the display's
+// keyboard (xdotool) and Enter become the learner's name.
+TEST(PicturesOnDisplay, TheNameDialogTakesATypedName) {
+  setenv("NO_AT_BRIDGE", "1", 0);
+  std::unique_ptr<hostgtk::GtkHost> host = hostgtk::GtkHost::Create();
+  if (!host) GTEST_SKIP() << "no display";
+  if (FindProgram("xdotool").empty()) GTEST_SKIP() << "no xdotool";
+  TempFolder folder("VendulePicturesOnDisplay-");
+  setenv("XDG_CONFIG_HOME", (folder.GetPath() + "/config").c_str(), 1);
+  std::ifstream in(std::string(VENDULE_FIXTURES) + "/shell/course.qzt");
+  std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  xml.replace(xml.find("    </title>"), 12,
+              "      <test id=\"40\" parent=\"10\" resultaction=\"email\" promptforname=\"true\"><name>Quiz</name>"
+              "<page id=\"41\" parent=\"40\"><name>Question</name></page></test>\n    </title>");
+  std::ofstream(folder.GetPath() + "/course.qzt") << xml;
+  WString noOwner;
+  SetAccountFullNameForTest(&noOwner);
+  {
+    CApp app;
+    app.m_programPath = folder.GetPath() + "/VenduleViewer";
+    ASSERT_TRUE(app.InitInstance({folder.GetPath() + "/course.qzt"}));
+    std::atomic<bool> typed{false};
+    std::thread input([&] {
+      (void)std::system(
+          "id=$(timeout 20 xdotool search --sync --name '^Name$' | head -n1) && "
+          "xdotool windowfocus --sync \"$id\" && sleep 0.3 && xdotool type --delay 30 'Ada Novak' && "
+          "xdotool key Return");
+      typed = true;
+    });
+    g_pMainView->GoToPage(static_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(41)), 0, 0, 1);
+    // The page asks for the name when it is on screen; the dialog's own
+    // loop runs until Enter.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!typed && std::chrono::steady_clock::now() < end) {
+      ui::RunPending();
+      host->ProcessEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    input.join();
+    ui::RunPending();
+    EXPECT_EQ(app.m_strStudentName, u"Ada Novak");
+    EXPECT_EQ(g_pMainView->GetCurrentPage()->GetId(), 41);
+    app.GetMainFrame()->SendMessage(WM_CLOSE);
+    app.ExitInstance();
+    host->ProcessEvents();
+  }
+  SetAccountFullNameForTest(nullptr);
   unsetenv("XDG_CONFIG_HOME");
 }
 
