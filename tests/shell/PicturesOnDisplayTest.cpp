@@ -16,7 +16,7 @@
 
 #include "../net/LoopbackServer.h"
 #include "platform/gfx/GfxDefs.h"
-#include "platform/hostgtk/GtkHost.h"
+#include "support/GtkTestHost.h"
 #include "platform/sys/TempFolder.h"
 #include "platform/ui/MessageLoop.h"
 #include "model/Plate.h"
@@ -44,8 +44,7 @@ std::string ScreenColour(int x, int y) {
 }
 
 TEST(PicturesOnDisplay, IntroIsCentredOnTheScreenAndAboveTheFrame) {
-  setenv("NO_AT_BRIDGE", "1", 0);
-  std::unique_ptr<hostgtk::GtkHost> host = hostgtk::GtkHost::Create();
+  std::unique_ptr<hostgtk::GtkHost> host = gtktest::OpenGtkHost();
   if (!host) GTEST_SKIP() << "no display";
   if (ScreenColour(0, 0).empty() || ScreenColour(0, 0)[0] != '#') GTEST_SKIP() << "no ImageMagick import";
   TempFolder folder("VendulePicturesOnDisplay-");
@@ -73,19 +72,19 @@ TEST(PicturesOnDisplay, IntroIsCentredOnTheScreenAndAboveTheFrame) {
     const int cx = (picture.left + picture.right) / 2, cy = (picture.top + picture.bottom) / 2;
     // Both on screen, the frame around the picture's middle.
     std::string centre, page;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < end && frame->GetPictureDlg() == intro) {
-      ui::RunPending();
-      host->ProcessEvents();
-      if (frame->GetPictureDlg() != intro) break;
-      frame->GetWindowRect(&frameRect);
-      if (host->CaptureFromDisplay(frame->GetSafeHwnd()) && host->CaptureFromDisplay(intro->GetSafeHwnd())) {
-        centre = ScreenColour(cx, cy);
-        page = ScreenColour(frameRect.left + 20, cy);
-        if (centre == "#20A040" && page == "#FF0000") break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    gtktest::PumpUntil(
+        *host,
+        [&] {
+          // The intro goes after three seconds.
+          if (frame->GetPictureDlg() != intro) return true;
+          frame->GetWindowRect(&frameRect);
+          if (!host->CaptureFromDisplay(frame->GetSafeHwnd()) || !host->CaptureFromDisplay(intro->GetSafeHwnd()))
+            return false;
+          centre = ScreenColour(cx, cy);
+          page = ScreenColour(frameRect.left + 20, cy);
+          return centre == "#20A040" && page == "#FF0000";
+        },
+        10);
     EXPECT_TRUE(frame->IsWindowVisible());
     EXPECT_LT(frameRect.left + 20, picture.left);
     EXPECT_EQ(page, "#FF0000");
@@ -100,10 +99,9 @@ TEST(PicturesOnDisplay, IntroIsCentredOnTheScreenAndAboveTheFrame) {
 // The learner-name dialog as a real window: a name typed with the display's
 // keyboard (xdotool) and Enter become the learner's name.
 TEST(PicturesOnDisplay, TheNameDialogTakesATypedName) {
-  setenv("NO_AT_BRIDGE", "1", 0);
-  std::unique_ptr<hostgtk::GtkHost> host = hostgtk::GtkHost::Create();
+  std::unique_ptr<hostgtk::GtkHost> host = gtktest::OpenGtkHost();
   if (!host) GTEST_SKIP() << "no display";
-  if (FindProgram("xdotool").empty()) GTEST_SKIP() << "no xdotool";
+  if (!gtktest::HaveTool("xdotool")) GTEST_SKIP() << "no xdotool";
   TempFolder folder("VendulePicturesOnDisplay-");
   setenv("XDG_CONFIG_HOME", (folder.GetPath() + "/config").c_str(), 1);
   std::ifstream in(std::string(VENDULE_FIXTURES) + "/shell/course.qzt");
@@ -129,12 +127,7 @@ TEST(PicturesOnDisplay, TheNameDialogTakesATypedName) {
     g_pMainView->GoToPage(static_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(41)), 0, 0, 1);
     // The page asks for the name when it is on screen; the dialog's own
     // loop runs until Enter.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!typed && std::chrono::steady_clock::now() < end) {
-      ui::RunPending();
-      host->ProcessEvents();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    gtktest::PumpUntil(*host, [&] { return typed.load(); }, 30);
     input.join();
     ui::RunPending();
     EXPECT_EQ(app.m_strStudentName, u"Ada Novak");
