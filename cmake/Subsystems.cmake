@@ -39,7 +39,16 @@ vendule_module(media   src/media   DEPS media_imagelib platform_mediaplayer)
 # The shared form-element pictures read the title object and the program file.
 target_link_libraries(media PUBLIC model)
 vendule_module(runtime src/runtime DEPS actions media platform_ui platform_richtext)
-vendule_module(shell   src/shell   DEPS runtime platform_hostgtk)
+# The shell's compiled-in resources: the About picture and the program's
+# version and build (the project version's first three parts and its fourth).
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/generated/AboutPicture.cpp
+  COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/resources/about.bmp -DNAME=kAboutPicture
+          -DOUT=${CMAKE_BINARY_DIR}/generated/AboutPicture.cpp -P ${CMAKE_SOURCE_DIR}/cmake/GenPicture.cmake
+  DEPENDS ${CMAKE_SOURCE_DIR}/resources/about.bmp ${CMAKE_SOURCE_DIR}/cmake/GenPicture.cmake)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/ProgramVersion.cpp.in ${CMAKE_BINARY_DIR}/generated/ProgramVersion.cpp @ONLY)
+vendule_module(shell   src/shell   DEPS runtime platform_hostgtk
+               GENERATED ${CMAKE_BINARY_DIR}/generated/AboutPicture.cpp ${CMAKE_BINARY_DIR}/generated/ProgramVersion.cpp)
 vendule_module(sender  src/sender  DEPS actions platform_host platform_net)
 
 set(VENDULE_VIEWER_LIBS shell platform_hostgtk)

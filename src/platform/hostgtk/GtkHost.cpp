@@ -526,6 +526,17 @@ struct GtkHost::Impl {
                     it->second.decorated ? wr.top : origin.y);
   }
 
+  // "Keep above" needs a window manager; without one a window shown later
+  // covers a topmost one. The topmost windows are raised after every show
+  // and every change of the stacking order.
+  void RaiseTopmost() {
+    for (auto& [h, t] : windows) {
+      ui::Window* w = ui::Window::FromHandle(h);
+      GdkWindow* gw = gtk_widget_get_window(t.window);
+      if (w && (w->GetExStyle() & WS_EX_TOPMOST) && gw && gtk_widget_get_mapped(t.window)) gdk_window_raise(gw);
+    }
+  }
+
   void Title(HWND h) {
     ui::Window* w = ui::Window::FromHandle(h);
     auto it = windows.find(h);
@@ -727,6 +738,7 @@ void GtkHost::OnTopLevel(HWND h, host::WindowChange change) {
       gtk_widget_show_all(it->second.window);
       gtk_window_deiconify(GTK_WINDOW(it->second.window));
       impl_->ApplyCursor();
+      impl_->RaiseTopmost();
       break;
     }
     case C::Hidden: {
@@ -754,6 +766,7 @@ void GtkHost::OnTopLevel(HWND h, host::WindowChange change) {
       auto it = impl_->windows.find(h);
       if (w && it != impl_->windows.end())
         gtk_window_set_keep_above(GTK_WINDOW(it->second.window), (w->GetExStyle() & WS_EX_TOPMOST) != 0);
+      impl_->RaiseTopmost();
       break;
     }
     default:
