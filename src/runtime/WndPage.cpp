@@ -413,7 +413,8 @@ bool CWndPage::MakePagePicture() {
     return true;
   }
   pictureState_ = 0;
-  if (!picture_.Create(width_, height_) || !picture_.m_pDC) return false;
+  // Not cleared: the page's background covers it at once.
+  if (!picture_.Create(width_, height_, false) || !picture_.m_pDC) return false;
   pictureState_ = picture_.m_pDC->SaveDC();
   return true;
 }
