@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 #include <jpeglib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -98,9 +99,18 @@ std::shared_ptr<ArgbImage> ArgbImage::Create(int width, int height) {
 }
 
 std::shared_ptr<ArgbImage> ArgbImage::LoadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return nullptr;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read whole in one piece; a file that grows meanwhile is read to its end.
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return nullptr;
+  std::vector<uint8_t> bytes;
+  struct stat info {};
+  if (fstat(fileno(f), &info) == 0 && info.st_size > 0) bytes.reserve(size_t(info.st_size));
+  uint8_t chunk[65536];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) return nullptr;
   return Decode(bytes.data(), bytes.size());
 }
 
