@@ -82,19 +82,22 @@ void JpegScanLimit(j_common_ptr info) {
 
 namespace {
 
-std::shared_ptr<Bitmap> MakeDib(int w, int h) {
+std::shared_ptr<Bitmap> MakeDib(int w, int h, bool zero = true) {
   BITMAPINFOHEADER header{sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
   void* bits = nullptr;
-  return Bitmap::CreateDIBSection(header, &bits);
+  return Bitmap::CreateDIBSection(header, &bits, zero);
 }
 
 }  // namespace
 
-ArgbImage::ArgbImage(int width, int height) : width_(width), height_(height), pixels_(MakeDib(width, height)) {}
+ArgbImage::ArgbImage(int width, int height, bool clear)
+    : width_(width), height_(height), pixels_(MakeDib(width, height, clear)) {}
 
-std::shared_ptr<ArgbImage> ArgbImage::Create(int width, int height) {
+std::shared_ptr<ArgbImage> ArgbImage::Create(int width, int height) { return Make(width, height, true); }
+
+std::shared_ptr<ArgbImage> ArgbImage::Make(int width, int height, bool clear) {
   if (!SizeAllowed(width, height)) return nullptr;
-  std::shared_ptr<ArgbImage> image(new ArgbImage(width, height));
+  std::shared_ptr<ArgbImage> image(new ArgbImage(width, height, clear));
   return image->pixels_ ? image : nullptr;
 }
 
@@ -131,7 +134,7 @@ std::shared_ptr<ArgbImage> ArgbImage::Decode(const void* data, size_t size) {
       const cairo_format_t format = cairo_image_surface_get_format(s);
       const int sw = cairo_image_surface_get_width(s), sh = cairo_image_surface_get_height(s);
       if ((format == CAIRO_FORMAT_ARGB32 || format == CAIRO_FORMAT_RGB24) && SizeAllowed(sw, sh)) {
-        image = Create(sw, sh);
+        image = Make(sw, sh, false);  // every row is written
         const uint8_t* src = cairo_image_surface_get_data(s);
         const int stride = cairo_image_surface_get_stride(s);
         uint32_t all = 0xFF000000u;
@@ -177,7 +180,7 @@ std::shared_ptr<ArgbImage> ArgbImage::Decode(const void* data, size_t size) {
     // its byte order with opaque alpha.
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
     jpeg_start_decompress(&info);
-    image = Create(int(info.output_width), int(info.output_height));
+    image = Make(int(info.output_width), int(info.output_height), false);  // rows written as decoded
     if (!image) {
       jpeg_destroy_decompress(&info);
       return nullptr;
@@ -190,7 +193,9 @@ std::shared_ptr<ArgbImage> ArgbImage::Decode(const void* data, size_t size) {
       uint32_t* out = image->Row(y);
       JSAMPROW rows[1] = {cmyk ? row.data() : reinterpret_cast<JSAMPROW>(out)};
       if (jpeg_read_scanlines(&info, rows, 1) != 1) {
-        image->opaque_ = false;  // the rows left are clear
+        // The rows left are clear.
+        for (int left = y; left < image->height_; ++left) std::memset(image->Row(left), 0, size_t(image->width_) * 4);
+        image->opaque_ = false;
         break;
       }
       if (!cmyk) continue;
@@ -248,7 +253,7 @@ std::shared_ptr<Bitmap> ArgbImage::RenderPremultiplied(const RECT& source, int w
     Premultiplied(source, *part, opaque);
     if (sw == width && sh == height) return part;
   }
-  std::shared_ptr<Bitmap> scaled = MakeDib(width, height);
+  std::shared_ptr<Bitmap> scaled = MakeDib(width, height, false);  // the stretch covers it
   if (!scaled) return nullptr;
   std::unique_ptr<DC> from = DC::CreateMemory(), to = DC::CreateMemory();
   from->SelectBitmap(part);

@@ -58,7 +58,9 @@ class ArgbImage {
   std::string EncodePng() const;
 
  private:
-  ArgbImage(int width, int height);
+  // `clear`: every pixel 0; else undefined until the maker writes them all.
+  ArgbImage(int width, int height, bool clear);
+  static std::shared_ptr<ArgbImage> Make(int width, int height, bool clear);
   // Writes the part `source` premultiplied into `part` (of its size).
   void Premultiplied(const RECT& source, Bitmap& part, bool* opaque) const;
 

@@ -254,14 +254,14 @@ std::shared_ptr<Bitmap> Bitmap::CreateMono(int width, int height, const void* bi
   return b;
 }
 
-std::shared_ptr<Bitmap> Bitmap::CreateDIBSection(const BITMAPINFOHEADER& header, void** bits) {
+std::shared_ptr<Bitmap> Bitmap::CreateDIBSection(const BITMAPINFOHEADER& header, void** bits, bool zero) {
   if (bits) *bits = nullptr;
   if (header.biBitCount != 32 || header.biCompression != BI_RGB || header.biWidth <= 0 ||
       header.biHeight == 0)
     return nullptr;
   int h = header.biHeight < 0 ? -header.biHeight : header.biHeight;
   if (!SizeOk(header.biWidth, h)) return nullptr;
-  std::shared_ptr<Bitmap> b = Made(new Bitmap(header.biWidth, h, false, true, header.biHeight > 0, true));
+  std::shared_ptr<Bitmap> b = Made(new Bitmap(header.biWidth, h, false, true, header.biHeight > 0, zero));
   if (!b) return nullptr;
   if (bits) *bits = b->data_;
   return b;

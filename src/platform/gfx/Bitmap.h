@@ -33,8 +33,9 @@ class Bitmap {
                                             size_t bitsSize = 0);
   // A DIB section: 32-bit BI_RGB only. Rows run bottom-up when biHeight > 0,
   // top-down when < 0; *bits receives the pixel memory (zero-filled), which
-  // the bitmap owns. Fails for other depths.
-  static std::shared_ptr<Bitmap> CreateDIBSection(const BITMAPINFOHEADER& header, void** bits);
+  // the bitmap owns; with `zero` false it is left undefined, for a caller
+  // that writes every pixel at once. Fails for other depths.
+  static std::shared_ptr<Bitmap> CreateDIBSection(const BITMAPINFOHEADER& header, void** bits, bool zero = true);
   // A device bitmap initialised from a DIB (CreateDIBitmap with CBM_INIT):
   // BI_RGB at 1, 4, 8, 24 or 32 bits, or BI_BITFIELDS 16/32 with the masks in
   // `colors`. `colors` holds `colorCount` entries (the table as stored after
