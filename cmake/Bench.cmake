@@ -45,6 +45,30 @@ vendule_bench(runtime DEPS runtime platform_host)
 vendule_bench(forms DEPS runtime platform_host)
 if(TARGET bench_runtime)
   target_compile_definitions(bench_runtime PRIVATE VENDULE_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
+  # The first-visit page's pictures, made by ImageMagick: plasma fractals
+  # saved as JPEG files, the way photos and backgrounds come from a camera or
+  # an editor (the background lightened for the words on it). The peer
+  # decodes them with libjpeg-turbo.
+  find_program(VENDULE_CONVERT convert REQUIRED)
+  set(pictures ${CMAKE_BINARY_DIR}/bench/pictures)
+  set(made)
+  foreach(spec page-background.jpg:1009x662:11:55 photo-a.jpg:400x300:12:0 photo-b.jpg:480x360:13:0)
+    string(REPLACE ":" ";" picture ${spec})
+    list(GET picture 0 name)
+    list(GET picture 1 size)
+    list(GET picture 2 seed)
+    list(GET picture 3 light)
+    add_custom_command(OUTPUT ${pictures}/${name}
+                       COMMAND ${CMAKE_COMMAND} -E make_directory ${pictures}
+                       COMMAND ${VENDULE_CONVERT} -seed ${seed} -size ${size} plasma:fractal -blur 0x1 -fill white -colorize ${light}% -quality 88
+                               ${pictures}/${name}
+                       VERBATIM)
+    list(APPEND made ${pictures}/${name})
+  endforeach()
+  add_custom_target(bench_runtime_pictures DEPENDS ${made})
+  add_dependencies(bench_runtime bench_runtime_pictures)
+  target_compile_definitions(bench_runtime PRIVATE VENDULE_BENCH_PICTURES="${pictures}")
+  target_link_libraries(bench_runtime PRIVATE PkgConfig::PC_pangocairo PkgConfig::PC_cairo JPEG::JPEG)
 endif()
 vendule_bench(toc DEPS runtime platform_host)
 vendule_bench(shell DEPS shell)

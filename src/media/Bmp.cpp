@@ -19,7 +19,9 @@ void Beep() { host::MessageBeep(MB_ICONWARNING); }
 
 // A bitmap in the screen's format (32-bit colour), made without a screen DC:
 // that would compose the whole screen only to be asked for its format.
-std::shared_ptr<Bitmap> ScreenCompatibleBitmap(int width, int height) { return Bitmap::CreateColor(width, height); }
+std::shared_ptr<Bitmap> ScreenCompatibleBitmap(int width, int height, bool black = true) {
+  return Bitmap::CreateColor(width, height, black);
+}
 
 void ProbePaletteDevice() {
   if (g_bPaletteDevice != -1) return;
@@ -110,7 +112,6 @@ void CBmp::FreeCaches() {
   m_pImageCache.reset();
   m_pRenderBitmap.reset();
   m_pRenderCache.reset();
-  m_hCacheDC = nullptr;
   m_cxRender = m_cyRender = 0;
   m_rcRenderSource = RECT{};
 }
@@ -136,15 +137,15 @@ void CBmp::DropMemoryDC() {
   m_hOldBitmap.reset();
 }
 
-int CBmp::Create(int cx, int cy) {
+int CBmp::Create(int cx, int cy, bool black) {
   Free(1);
   cx = std::max(cx, 0);
   cy = std::max(cy, 0);
-  std::shared_ptr<Bitmap> bitmap = ScreenCompatibleBitmap(cx, cy);
+  // The screen's bitmaps come black.
+  std::shared_ptr<Bitmap> bitmap = ScreenCompatibleBitmap(cx, cy, black);
   if (!bitmap) return 0;
   if (!MakeMemoryDC()) return 0;
   SelectIntoDC(bitmap);
-  m_pDC->PatBlt(0, 0, cx, cy, BLACKNESS);
   m_cx = cx;
   m_cy = cy;
   return 1;
@@ -171,12 +172,13 @@ void CBmp::Copy(const CBmp& source) {
   if (source.m_hMetafile) {
     m_hMetafile = source.m_hMetafile;  // metafiles are never changed once made
   } else if (source.m_pGdiPlus) {
+    // Decoded images are never changed either: the copy shares it.
     m_pGdiPlus = std::make_unique<CGdiPlusBitmap>();
-    m_pGdiPlus->CopyFrom(source.m_pGdiPlus->m_pBitmap.get());
+    m_pGdiPlus->m_pBitmap = source.m_pGdiPlus->m_pBitmap;
   } else if (source.m_pDC) {
     m_bMasked = source.m_bMasked;
     const int width = source.m_bMasked ? source.m_cx * 2 : source.m_cx;
-    std::shared_ptr<Bitmap> bitmap = ScreenCompatibleBitmap(width, source.m_cy);
+    std::shared_ptr<Bitmap> bitmap = ScreenCompatibleBitmap(width, source.m_cy, false);
     if (bitmap && MakeMemoryDC()) {
       SelectIntoDC(bitmap);
       m_pDC->BitBlt(0, 0, width, source.m_cy, source.m_pDC.get(), 0, 0, SRCCOPY);
@@ -187,6 +189,12 @@ void CBmp::Copy(const CBmp& source) {
 }
 
 int CBmp::IsTransparent() const { return (m_pGdiPlus || m_bMasked || m_hMetafile || m_bAlpha) ? 1 : 0; }
+
+int CBmp::IsOpaque() const {
+  if (m_hMetafile || m_bMasked || m_bAlpha) return 0;
+  if (m_pGdiPlus) return m_pGdiPlus->m_pBitmap && m_pGdiPlus->m_pBitmap->IsOpaque() ? 1 : 0;
+  return m_pDC ? 1 : 0;
+}
 
 void CBmp::SetMasked(int masked) {
   if (m_hMetafile || m_pGdiPlus) return;
@@ -202,9 +210,8 @@ void CBmp::SetMasked(int masked) {
 }
 
 void CBmp::UpdateCachedImage(DC* hdc) {
-  if (hdc == m_hCacheDC && m_pImageCache) return;
-  m_pImageCache.reset();
-  m_hCacheDC = hdc;
+  (void)hdc;  // the rendering is the same for every DC
+  if (m_pImageCache) return;
   if (!m_pGdiPlus || !m_pGdiPlus->m_pBitmap) return;
   const ArgbImage& image = *m_pGdiPlus->m_pBitmap;
   bool opaque = false;
@@ -215,14 +222,13 @@ void CBmp::UpdateCachedImage(DC* hdc) {
 
 void CBmp::UpdateRenderCache(DC* hdc, const RECT& source, const RECT& dest) {
   const int w = dest.right - dest.left, h = dest.bottom - dest.top;
-  if (hdc == m_hCacheDC && m_pRenderCache && w == m_cxRender && h == m_cyRender && source == m_rcRenderSource)
-    return;
+  (void)hdc;
+  if (m_pRenderCache && w == m_cxRender && h == m_cyRender && source == m_rcRenderSource) return;
   m_pRenderBitmap.reset();
   m_pRenderCache.reset();
   m_cxRender = w;
   m_cyRender = h;
   m_rcRenderSource = source;
-  m_hCacheDC = hdc;
   bool opaque = false;
   if (m_hMetafile) {
     m_pRenderBitmap = m_hMetafile->Render(w, h);

@@ -89,8 +89,10 @@ class CBmp {
   // Releases everything the picture owns; keep 0 also resets size, flags
   // and colour key.
   void Free(int keep);
-  // Blank picture compatible with the screen, black. 1 on success.
-  int Create(int cx, int cy);
+  // Blank picture compatible with the screen, black. 1 on success. With
+  // `black` false the pixels are left undefined, for a caller that covers
+  // them all at once.
+  int Create(int cx, int cy, bool black = true);
   // Blank picture compatible with `dc`, white. 1 on success.
   int CreateCompatible(DC* dc, int cx, int cy);
   // This picture becomes a copy of `source` (an alpha picture copies as a
@@ -111,6 +113,10 @@ class CBmp {
   // whole) on the clipboard as a PNG image. 1 on success.
   int CopyToClipboard(int x, int y, int cx, int cy);
   int IsTransparent() const;
+  // Covers its whole rectangle with opaque pixels whatever lies under it: a
+  // plain raster picture, or an image (IsGdiPlusImage) whose pixels are all
+  // opaque. Such a picture is copied, never blended.
+  int IsOpaque() const;
   int IsGdiPlusImage() const { return m_pGdiPlus != nullptr; }
   void SetMasked(int masked);
 
@@ -169,7 +175,6 @@ class CBmp {
   int m_bMasked = 0;
   int m_bAlpha = 0;
   std::unique_ptr<CGdiPlusBitmap> m_pGdiPlus;
-  const DC* m_hCacheDC = nullptr;
   std::unique_ptr<CachedBitmap> m_pImageCache;
   std::shared_ptr<Bitmap> m_pRenderBitmap;
   std::unique_ptr<CachedBitmap> m_pRenderCache;

@@ -47,7 +47,7 @@ void RenderPageToDC(DC* dest, CWndPage* live, CPlate* page, int width, int heigh
   if (width <= 0 || height <= 0) return;
 
   CBmp work;
-  if (!work.Create(width, height) || !work.m_pDC) return;
+  if (!work.Create(width, height, false) || !work.m_pDC) return;
   work.m_pDC->PatBlt(0, 0, width, height, WHITENESS);
   const int pw = std::min(width, kProbe), ph = std::min(height, kProbe);
   if (!dest->BitBlt(x, y, pw, ph, work.m_pDC.get(), 0, 0, SRCCOPY)) {

@@ -214,7 +214,7 @@ std::shared_ptr<CBmp> ScaledCopy(CBmp& picture, int cx, int cy, int sy, int sh) 
   }
 
   auto copy = std::make_shared<CBmp>();
-  if (!copy->Create(cx, cy) || !copy->m_pDC) return nullptr;
+  if (!copy->Create(cx, cy, false) || !copy->m_pDC) return nullptr;
   picture.StretchDraw(copy->m_pDC.get(), 0, 0, cx, cy, 0, sy, picture.m_cx, sh);
   if (pixels.empty()) return copy;
   const size_t bytes = pixels.size() + size_t(cx) * size_t(cy) * 4;

@@ -82,7 +82,7 @@ int CWndImage::Show() {
 }
 
 int CWndImage::UpdateBackground() {
-  if (object_ && IsValidResource(object_->m_pRes) && picture_.m_cx > 0 && !picture_.IsTransparent()) {
+  if (object_ && IsValidResource(object_->m_pRes) && picture_.m_cx > 0 && picture_.IsOpaque()) {
     backgroundStale_ = 0;
     return 0;
   }
@@ -100,7 +100,9 @@ void CWndImage::Draw(DC* dc, int x, int y, int flag) {
   else client = RECT{0, 0, object_->GetWidth(), object_->GetHeight()};
   const int w = client.right, h = client.bottom;
   if (w <= 0 || h <= 0) return;
-  const bool opaque = IsValidResource(object_->m_pRes) && picture_.m_cx > 0 && !picture_.IsTransparent();
+  // An opaque picture covers the window: it is drawn straight, without the
+  // background under it.
+  const bool opaque = IsValidResource(object_->m_pRes) && picture_.m_cx > 0 && picture_.IsOpaque();
   if (!opaque) {
     if (compose_.m_cx < 2 * w || compose_.m_cy < h) UpdateBackground();
     if (!compose_.m_pDC) return;
@@ -123,7 +125,7 @@ void CWndImage::OnPaint() {
 
 void CWndImage::OnMove(int x, int y) {
   CWndObject::OnMove(x, y);
-  if (!IsNested() && picture_.IsTransparent()) backgroundStale_ = 1;
+  if (!IsNested() && !picture_.IsOpaque()) backgroundStale_ = 1;
 }
 
 int CWndImage::ChangeImage(CRes* resource, int flag, int keepRect) {

@@ -356,7 +356,9 @@ bool CWndObject::CaptureBackground(CBmp& picture, const RECT& rect) {
     return picture.m_cx != 0 || picture.Create(2 * w, h);
   }
   if (picture.m_cx < 2 * w || picture.m_cy < h) picture.Free(0);
-  if (picture.m_cx == 0 && !picture.Create(2 * w, h)) return false;
+  // Not cleared when the page covers all of it.
+  const bool inside = rect.left >= 0 && rect.top >= 0 && rect.right <= source->m_cx && rect.bottom <= source->m_cy;
+  if (picture.m_cx == 0 && !picture.Create(2 * w, h, !inside)) return false;
   if (!picture.m_pDC) return false;
   picture.m_pDC->BitBlt(0, 0, w, h, source->m_pDC.get(), rect.left, rect.top, SRCCOPY);
   picture.m_pDC->BitBlt(w, 0, w, h, source->m_pDC.get(), rect.left, rect.top, SRCCOPY);

@@ -413,7 +413,8 @@ bool CWndPage::MakePagePicture() {
     return true;
   }
   pictureState_ = 0;
-  if (!picture_.Create(width_, height_) || !picture_.m_pDC) return false;
+  // Not cleared: the page's background covers it at once.
+  if (!picture_.Create(width_, height_, false) || !picture_.m_pDC) return false;
   pictureState_ = picture_.m_pDC->SaveDC();
   return true;
 }
@@ -457,8 +458,13 @@ void CWndPage::RegisterQuestions(CBaseObject* object, int depth) {
 void CWndPage::ComposeBackground(DC* dc) {
   if (!page_ || !dc) return;
   const COLORREF colour = page_->GetBackColor();
-  dc->FillSolidRect(RECT{0, 0, width_, height_}, colour == COLORREF(-1) ? kDefaultBackColor : colour);
-  if (background_) TileBackground(*background_, dc, width_, height_, !backgroundPrescaled_ && GetZoomPercent() != 100);
+  const bool stretch = !backgroundPrescaled_ && GetZoomPercent() != 100;
+  // Tiles of an opaque picture cover the page whole.
+  const int zoom = stretch ? GetZoomPercent() : 100;
+  if (!background_ || !background_->IsOpaque() || int64_t(background_->m_cx) * zoom < 100 ||
+      int64_t(background_->m_cy) * zoom < 100)
+    dc->FillSolidRect(RECT{0, 0, width_, height_}, colour == COLORREF(-1) ? kDefaultBackColor : colour);
+  if (background_) TileBackground(*background_, dc, width_, height_, stretch);
 }
 
 void CWndPage::TileBackground(CBmp& picture, DC* dc, int width, int height, bool stretch) {

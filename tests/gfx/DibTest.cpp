@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "GfxTestUtil.h"
 
@@ -185,6 +186,36 @@ TEST(DibSection, RowOrderAndDirectBits) {
   h.biBitCount = 24;
   EXPECT_FALSE(Bitmap::CreateDIBSection(h, &bits));
   EXPECT_EQ(bits, nullptr);
+}
+
+// Large pixel stores of bitmaps gone are handed to later bitmaps: each kind
+// still starts as it promises, whatever the store held before.
+TEST(BitmapStore, ReusedStoresStartAsPromised) {
+  constexpr int kSide = 256;  // 256 KiB: a store that is kept
+  BITMAPINFOHEADER h = Header(kSide, -kSide, 32);
+  struct Case {
+    const char* kind;
+    std::function<std::shared_ptr<Bitmap>()> make;
+    uint32_t pixel;
+  } cases[] = {
+      {"DIB section", [&] { void* bits = nullptr; return Bitmap::CreateDIBSection(h, &bits); }, 0u},
+      {"colour", [] { return Bitmap::CreateColor(kSide, kSide); }, 0xFF000000u},
+      {"mono", [] { return Bitmap::CreateMono(kSide, kSide); }, 0xFF000000u},
+  };
+  for (const Case& c : cases) {
+    for (int round = 0; round < 3; ++round) {
+      auto dirty = Bitmap::CreateColor(kSide, kSide, false);
+      ASSERT_TRUE(dirty);
+      dirty->Fill(0x12345678u);
+      dirty.reset();
+      auto made = c.make();
+      ASSERT_TRUE(made) << c.kind;
+      size_t wrong = 0;
+      for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) wrong += made->PixelAt(x, y) != c.pixel;
+      EXPECT_EQ(wrong, 0u) << c.kind << ", round " << round;
+    }
+  }
 }
 
 TEST(MonoBitmap, BitsArePaddedToSixteenBits) {

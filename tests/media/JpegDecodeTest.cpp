@@ -72,6 +72,38 @@ const JpegCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, JpegFixture, ::testing::ValuesIn(kCases));
 
+// JPEG files opened by path decode straight into the image's rows: the same
+// pixels as djpeg, every one opaque.
+TEST(JpegImage, DecodesAsDjpegIntoOpaqueRows) {
+  for (const char* name : {"colour", "progressive"}) {
+    std::shared_ptr<ArgbImage> image = ArgbImage::LoadFile(Fixture(std::string("jpeg/") + name + ".jpg"));
+    ASSERT_TRUE(image) << name;
+    EXPECT_TRUE(image->IsOpaque()) << name;
+    const Picture want = FromBmpFile(ReadFile(Fixture(std::string("jpeg/") + name + ".bmp")));
+    ASSERT_EQ(image->Width(), want.width);
+    ASSERT_EQ(image->Height(), want.height);
+    size_t wrong = 0;
+    for (int y = 0; y < want.height; ++y)
+      for (int x = 0; x < want.width; ++x) {
+        const uint8_t* w = want.At(x, y);
+        const uint32_t expected = 0xFF000000u | uint32_t(w[0]) << 16 | uint32_t(w[1]) << 8 | w[2];
+        wrong += image->Row(y)[x] != expected;
+      }
+    EXPECT_EQ(wrong, 0u) << name;
+  }
+  // A grey file gives opaque grey pixels.
+  std::shared_ptr<ArgbImage> grey = ArgbImage::LoadFile(Fixture("jpeg/grey.jpg"));
+  ASSERT_TRUE(grey);
+  EXPECT_TRUE(grey->IsOpaque());
+  size_t coloured = 0;
+  for (int y = 0; y < grey->Height(); ++y)
+    for (int x = 0; x < grey->Width(); ++x) {
+      const uint32_t p = grey->Row(y)[x];
+      coloured += (p >> 24) != 0xFF || ((p >> 16) & 0xFF) != (p & 0xFF) || ((p >> 8) & 0xFF) != (p & 0xFF);
+    }
+  EXPECT_EQ(coloured, 0u);
+}
+
 TEST_F(JpegTest, GreyPictureEndsWithGreyRamp) {
   ImagePair pair;
   ASSERT_EQ(ImageLoadFile(Wide(Fixture("jpeg/grey.jpg")).c_str(), nullptr, 0, &pair, nullptr), ImageDone);

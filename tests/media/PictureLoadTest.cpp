@@ -157,6 +157,18 @@ TEST_F(PictureLoadTest, PngAndJpegPathsBecomeArgbImages) {
   jpeg.Draw(j.dc.get(), 0, 0);
   EXPECT_TRUE(Near(j.At(0, 0), R, 24));
   EXPECT_TRUE(Near(j.At(5, 3), B, 24));
+  // JPEG files and PNG files without transparent pixels cover what is under
+  // them; the copy of a picture shares its image and draws alike.
+  EXPECT_EQ(jpeg.IsOpaque(), 1);
+  EXPECT_EQ(opaque.IsOpaque(), 1);
+  EXPECT_EQ(alpha.IsOpaque(), 0);
+  CBmp copy;
+  copy.Copy(jpeg);
+  EXPECT_EQ(copy.m_pGdiPlus->m_pBitmap, jpeg.m_pGdiPlus->m_pBitmap);
+  Canvas k = MakeCanvas(6, 4, Y);
+  copy.Draw(k.dc.get(), 0, 0);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(k.Raw(x, y), j.Raw(x, y)) << x << "," << y;
   EXPECT_TRUE(Messages().empty());
 }
 

@@ -160,7 +160,7 @@ TEST_F(PictureTest, IsTransparentByKind) {
   EXPECT_EQ(metafile.m_bMasked, 0);
 }
 
-TEST_F(PictureTest, ImageCacheIsMadeOncePerDC) {
+TEST_F(PictureTest, ImageCacheIsMadeOnceForEveryDC) {
   CBmp image;
   ASSERT_TRUE(image.Load(PictureFixture("opaque.png").c_str(), nullptr, 0, 0));
   Canvas a = MakeCanvas(6, 4), b = MakeCanvas(6, 4);
@@ -170,7 +170,7 @@ TEST_F(PictureTest, ImageCacheIsMadeOncePerDC) {
   image.Draw(a.dc.get(), 0, 0);
   EXPECT_EQ(image.m_pImageCache.get(), first);
   image.Draw(b.dc.get(), 0, 0);
-  EXPECT_EQ(image.m_hCacheDC, b.dc.get());
+  EXPECT_EQ(image.m_pImageCache.get(), first);
   EXPECT_EQ(b.At(0, 0), R);
   EXPECT_EQ(b.At(5, 3), B);
   // The render cache follows the destination size and the source part.

@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 #include <jpeglib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -79,18 +80,40 @@ void JpegScanLimit(j_common_ptr info) {
 
 }  // namespace
 
-ArgbImage::ArgbImage(int width, int height)
-    : width_(width), height_(height), pixels_(size_t(width) * size_t(height), 0u) {}
+namespace {
 
-std::shared_ptr<ArgbImage> ArgbImage::Create(int width, int height) {
+std::shared_ptr<Bitmap> MakeDib(int w, int h, bool zero = true) {
+  BITMAPINFOHEADER header{sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  return Bitmap::CreateDIBSection(header, &bits, zero);
+}
+
+}  // namespace
+
+ArgbImage::ArgbImage(int width, int height, bool clear)
+    : width_(width), height_(height), pixels_(MakeDib(width, height, clear)) {}
+
+std::shared_ptr<ArgbImage> ArgbImage::Create(int width, int height) { return Make(width, height, true); }
+
+std::shared_ptr<ArgbImage> ArgbImage::Make(int width, int height, bool clear) {
   if (!SizeAllowed(width, height)) return nullptr;
-  return std::shared_ptr<ArgbImage>(new ArgbImage(width, height));
+  std::shared_ptr<ArgbImage> image(new ArgbImage(width, height, clear));
+  return image->pixels_ ? image : nullptr;
 }
 
 std::shared_ptr<ArgbImage> ArgbImage::LoadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return nullptr;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read whole in one piece; a file that grows meanwhile is read to its end.
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return nullptr;
+  std::vector<uint8_t> bytes;
+  struct stat info {};
+  if (fstat(fileno(f), &info) == 0 && info.st_size > 0) bytes.reserve(size_t(info.st_size));
+  uint8_t chunk[65536];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) return nullptr;
   return Decode(bytes.data(), bytes.size());
 }
 
@@ -111,15 +134,19 @@ std::shared_ptr<ArgbImage> ArgbImage::Decode(const void* data, size_t size) {
       const cairo_format_t format = cairo_image_surface_get_format(s);
       const int sw = cairo_image_surface_get_width(s), sh = cairo_image_surface_get_height(s);
       if ((format == CAIRO_FORMAT_ARGB32 || format == CAIRO_FORMAT_RGB24) && SizeAllowed(sw, sh)) {
-        image.reset(new ArgbImage(sw, sh));
+        image = Make(sw, sh, false);  // every row is written
         const uint8_t* src = cairo_image_surface_get_data(s);
         const int stride = cairo_image_surface_get_stride(s);
-        for (int y = 0; y < sh; ++y) {
+        uint32_t all = 0xFF000000u;
+        for (int y = 0; image && y < sh; ++y) {
           const auto* row = reinterpret_cast<const uint32_t*>(src + ptrdiff_t(y) * stride);
           uint32_t* out = image->Row(y);
-          for (int x = 0; x < sw; ++x)
+          for (int x = 0; x < sw; ++x) {
             out[x] = format == CAIRO_FORMAT_RGB24 ? (row[x] | 0xFF000000u) : Unpremultiply(row[x]);
+            all &= out[x];
+          }
         }
+        if (image) image->opaque_ = all >= 0xFF000000u;
       }
     }
     cairo_surface_destroy(s);
@@ -149,27 +176,34 @@ std::shared_ptr<ArgbImage> ArgbImage::Decode(const void* data, size_t size) {
       return nullptr;
     }
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
-    info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    // Colour and grey files are decoded straight into the image's rows, in
+    // its byte order with opaque alpha.
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
     jpeg_start_decompress(&info);
-    image.reset(new ArgbImage(int(info.output_width), int(info.output_height)));
-    row.resize(size_t(info.output_width) * size_t(info.output_components));
+    image = Make(int(info.output_width), int(info.output_height), false);  // rows written as decoded
+    if (!image) {
+      jpeg_destroy_decompress(&info);
+      return nullptr;
+    }
+    image->opaque_ = true;
+    if (cmyk) row.resize(size_t(info.output_width) * size_t(info.output_components));
     const bool inverted = cmyk && info.saw_Adobe_marker;
     while (info.output_scanline < info.output_height) {
       const int y = int(info.output_scanline);
-      JSAMPROW rows[1] = {row.data()};
-      if (jpeg_read_scanlines(&info, rows, 1) != 1) break;
       uint32_t* out = image->Row(y);
+      JSAMPROW rows[1] = {cmyk ? row.data() : reinterpret_cast<JSAMPROW>(out)};
+      if (jpeg_read_scanlines(&info, rows, 1) != 1) {
+        // The rows left are clear.
+        for (int left = y; left < image->height_; ++left) std::memset(image->Row(left), 0, size_t(image->width_) * 4);
+        image->opaque_ = false;
+        break;
+      }
+      if (!cmyk) continue;
       for (int x = 0; x < image->width_; ++x) {
         const uint8_t* s = row.data() + size_t(x) * size_t(info.output_components);
-        uint32_t r, g, b;
-        if (cmyk) {
-          uint32_t c = s[0], m = s[1], yy = s[2], k = s[3];
-          if (!inverted) c = 255 - c, m = 255 - m, yy = 255 - yy, k = 255 - k;
-          r = Raster::Div255(c * k), g = Raster::Div255(m * k), b = Raster::Div255(yy * k);
-        } else {
-          r = s[0], g = s[1], b = s[2];
-        }
-        out[x] = 0xFF000000u | r << 16 | g << 8 | b;
+        uint32_t c = s[0], m = s[1], yy = s[2], k = s[3];
+        if (!inverted) c = 255 - c, m = 255 - m, yy = 255 - yy, k = 255 - k;
+        out[x] = 0xFF000000u | Raster::Div255(c * k) << 16 | Raster::Div255(m * k) << 8 | Raster::Div255(yy * k);
       }
     }
     jpeg_finish_decompress(&info);
@@ -187,6 +221,7 @@ std::shared_ptr<ArgbImage> ArgbImage::FromBitmap(const Bitmap& bitmap, bool prem
     uint32_t* out = image->Row(y);
     for (int x = 0; x < image->width_; ++x) out[x] = premultiplied ? Unpremultiply(in[x]) : (in[x] | 0xFF000000u);
   }
+  image->opaque_ = !premultiplied;
   return image;
 }
 
@@ -197,6 +232,7 @@ std::shared_ptr<ArgbImage> ArgbImage::Clone(const RECT& area) const {
   if (!copy) return nullptr;
   for (int y = 0; y < copy->height_; ++y)
     std::memcpy(copy->Row(y), Row(r.top + y) + r.left, size_t(copy->width_) * 4);
+  copy->opaque_ = opaque_;
   return copy;
 }
 
@@ -205,13 +241,30 @@ std::shared_ptr<Bitmap> ArgbImage::RenderPremultiplied(const RECT& source, int w
   const int64_t sw = int64_t(source.right) - source.left, sh = int64_t(source.bottom) - source.top;
   if (opaque) *opaque = false;
   if (!SizeAllowed(width, height) || !SizeAllowed(sw, sh)) return nullptr;
-  auto makeDib = [](int w, int h) {
-    BITMAPINFOHEADER header{sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    return Bitmap::CreateDIBSection(header, &bits);
-  };
-  std::shared_ptr<Bitmap> part = makeDib(int(sw), int(sh));
-  if (!part) return nullptr;
+  const bool whole = source == RECT{0, 0, width_, height_};
+  // An opaque image is its own premultiplied form.
+  std::shared_ptr<Bitmap> part = opaque_ && whole ? pixels_ : nullptr;
+  if (part) {
+    if (opaque) *opaque = true;
+    if (sw == width && sh == height) return part;
+  } else {
+    part = MakeDib(int(sw), int(sh));
+    if (!part) return nullptr;
+    Premultiplied(source, *part, opaque);
+    if (sw == width && sh == height) return part;
+  }
+  std::shared_ptr<Bitmap> scaled = MakeDib(width, height, false);  // the stretch covers it
+  if (!scaled) return nullptr;
+  std::unique_ptr<DC> from = DC::CreateMemory(), to = DC::CreateMemory();
+  from->SelectBitmap(part);
+  to->SelectBitmap(scaled);
+  to->SetStretchBltMode(HALFTONE);
+  if (!to->StretchBlt(0, 0, width, height, from.get(), 0, 0, int(sw), int(sh), SRCCOPY)) return nullptr;
+  return scaled;
+}
+
+void ArgbImage::Premultiplied(const RECT& source, Bitmap& part, bool* opaque) const {
+  const int64_t sw = int64_t(source.right) - source.left, sh = int64_t(source.bottom) - source.top;
   // The columns of the source that lie inside the image; the rest stay clear
   // (the DIB section starts zeroed).
   const int64_t x0 = std::max<int64_t>(0, -int64_t(source.left)),
@@ -224,7 +277,7 @@ std::shared_ptr<Bitmap> ArgbImage::RenderPremultiplied(const RECT& source, int w
       continue;
     }
     const uint32_t* in = Row(int(iy));
-    uint32_t* out = part->Row(y);
+    uint32_t* out = part.Row(y);
     uint32_t all = 0xFF000000u;
     for (int64_t x = x0; x < x1; ++x) {
       const uint32_t p = in[source.left + x];
@@ -234,15 +287,6 @@ std::shared_ptr<Bitmap> ArgbImage::RenderPremultiplied(const RECT& source, int w
     allOpaque = allOpaque && all >= 0xFF000000u;
   }
   if (opaque) *opaque = allOpaque;
-  if (sw == width && sh == height) return part;
-  std::shared_ptr<Bitmap> scaled = makeDib(width, height);
-  if (!scaled) return nullptr;
-  std::unique_ptr<DC> from = DC::CreateMemory(), to = DC::CreateMemory();
-  from->SelectBitmap(part);
-  to->SelectBitmap(scaled);
-  to->SetStretchBltMode(HALFTONE);
-  if (!to->StretchBlt(0, 0, width, height, from.get(), 0, 0, int(sw), int(sh), SRCCOPY)) return nullptr;
-  return scaled;
 }
 
 bool ArgbImage::Draw(DC& dc, const RECT& dest, const RECT& source) const {

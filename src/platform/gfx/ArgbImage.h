@@ -29,8 +29,12 @@ class ArgbImage {
 
   int Width() const { return width_; }
   int Height() const { return height_; }
-  uint32_t* Row(int y) { return pixels_.data() + size_t(y) * size_t(width_); }
-  const uint32_t* Row(int y) const { return pixels_.data() + size_t(y) * size_t(width_); }
+  uint32_t* Row(int y) { return pixels_->Row(y); }
+  const uint32_t* Row(int y) const { return static_cast<const Bitmap&>(*pixels_).Row(y); }
+  // Every pixel opaque: known for JPEG files and opaque PNG files, else
+  // false. Whoever writes pixels of a decoded image says so again.
+  bool IsOpaque() const { return opaque_; }
+  void SetOpaque(bool opaque) { opaque_ = opaque; }
 
   // A copy of the rectangle (clipped to the image); null when nothing is left.
   std::shared_ptr<ArgbImage> Clone(const RECT& area) const;
@@ -38,7 +42,8 @@ class ArgbImage {
   // The part `source` of the image scaled into width x height (area
   // average), premultiplied, as a top-down 32-bit DIB section. Source parts
   // outside the image are clear. Null for empty sizes. `opaque`, when given,
-  // is set when every pixel of the result is opaque.
+  // is set when every pixel of the result is opaque. The whole of an opaque
+  // image at its own size is the image's own pixels: read, never written.
   std::shared_ptr<Bitmap> RenderPremultiplied(const RECT& source, int width, int height,
                                               bool* opaque = nullptr) const;
   // Draws the part `source` scaled into the destination rectangle, source
@@ -53,11 +58,17 @@ class ArgbImage {
   std::string EncodePng() const;
 
  private:
-  ArgbImage(int width, int height);
+  // `clear`: every pixel 0; else undefined until the maker writes them all.
+  ArgbImage(int width, int height, bool clear);
+  static std::shared_ptr<ArgbImage> Make(int width, int height, bool clear);
+  // Writes the part `source` premultiplied into `part` (of its size).
+  void Premultiplied(const RECT& source, Bitmap& part, bool* opaque) const;
 
   int width_;
   int height_;
-  std::vector<uint32_t> pixels_;
+  bool opaque_ = false;
+  // A top-down DIB section, so that an opaque image draws from it as it is.
+  std::shared_ptr<Bitmap> pixels_;
 };
 
 // A premultiplied bitmap kept in a memory DC of its own, drawn source over

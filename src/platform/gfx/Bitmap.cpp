@@ -3,8 +3,10 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/gfx/Palette.h"
 
@@ -138,10 +140,79 @@ bool HeaderOk(const BITMAPINFOHEADER& h) {
 
 }  // namespace
 
-Bitmap::Bitmap(int width, int height, bool mono, bool dibSection, bool bottomUp)
+namespace {
+
+// Pixel stores of bitmaps gone, kept for the next bitmaps of about their
+// size: a page visit makes and drops the same large pictures again, and
+// fresh memory costs a page fault for every 4 KiB touched. Small stores come
+// from the heap as they are; what is kept stays bounded.
+constexpr size_t kKeptMin = size_t(64) << 10;
+constexpr size_t kKeptBytes = size_t(24) << 20;
+constexpr size_t kKeptEntries = 16;
+
+struct KeptStores {
+  std::mutex mutex;
+  std::vector<std::pair<uint8_t*, size_t>> stores;  // oldest first
+  size_t bytes = 0;
+};
+
+// Never destroyed: bitmaps held by other static objects may go after it.
+KeptStores& Kept() {
+  static KeptStores* kept = new KeptStores;
+  return *kept;
+}
+
+// A store of at least `bytes`: a kept one (its size to *got) or a new one.
+uint8_t* TakeStore(size_t bytes, bool zero, size_t* got) {
+  *got = bytes;
+  if (bytes >= kKeptMin) {
+    KeptStores& kept = Kept();
+    std::unique_lock lock(kept.mutex);
+    auto best = kept.stores.end();
+    for (auto it = kept.stores.begin(); it != kept.stores.end(); ++it)
+      if (it->second >= bytes && it->second <= bytes + bytes / 2 && (best == kept.stores.end() || it->second < best->second))
+        best = it;
+    if (best != kept.stores.end()) {
+      uint8_t* p = best->first;
+      *got = best->second;
+      kept.bytes -= best->second;
+      kept.stores.erase(best);
+      lock.unlock();
+      if (zero) std::memset(p, 0, bytes);
+      return p;
+    }
+  }
+  return static_cast<uint8_t*>(zero ? std::calloc(bytes, 1) : std::malloc(bytes));
+}
+
+void KeepStore(uint8_t* p, size_t bytes) {
+  if (!p) return;
+  if (bytes < kKeptMin || bytes > kKeptBytes / 2) {
+    std::free(p);
+    return;
+  }
+  KeptStores& kept = Kept();
+  std::lock_guard lock(kept.mutex);
+  while (!kept.stores.empty() && (kept.bytes + bytes > kKeptBytes || kept.stores.size() >= kKeptEntries)) {
+    std::free(kept.stores.front().first);
+    kept.bytes -= kept.stores.front().second;
+    kept.stores.erase(kept.stores.begin());
+  }
+  kept.stores.emplace_back(p, bytes);
+  kept.bytes += bytes;
+}
+
+}  // namespace
+
+Bitmap::Bitmap(int width, int height, bool mono, bool dibSection, bool bottomUp, bool zero)
     : width_(width), height_(height), mono_(mono), dibSection_(dibSection) {
-  store_.assign(size_t(width) * size_t(height) * 4, 0);
-  data_ = store_.data();
+  const size_t bytes = size_t(width) * size_t(height) * 4;
+  if (bytes) {
+    size_t got = 0;
+    uint8_t* store = TakeStore(bytes, zero, &got);
+    store_ = std::unique_ptr<uint8_t, FreeStore>(store, FreeStore{got});
+  }
+  data_ = store_.get();
   ptrdiff_t rowBytes = ptrdiff_t(width) * 4;
   if (bottomUp && height > 0) {
     top_ = data_ + ptrdiff_t(height - 1) * rowBytes;
@@ -154,29 +225,44 @@ Bitmap::Bitmap(int width, int height, bool mono, bool dibSection, bool bottomUp)
 
 Bitmap::~Bitmap() = default;
 
-std::shared_ptr<Bitmap> Bitmap::CreateColor(int width, int height) {
+void Bitmap::FreeStore::operator()(uint8_t* p) const { KeepStore(p, bytes); }
+
+namespace {
+
+// A new bitmap, or none when its pixels cannot be had.
+std::shared_ptr<Bitmap> Made(Bitmap* b) {
+  std::shared_ptr<Bitmap> made(b);
+  return made->DataSize() && !made->Data() ? nullptr : made;
+}
+
+}  // namespace
+
+std::shared_ptr<Bitmap> Bitmap::CreateColor(int width, int height, bool black) {
   if (!SizeOk(width, height)) return nullptr;
-  std::shared_ptr<Bitmap> b(new Bitmap(width, height, false, false, false));
-  b->Fill(kBlack);
+  // A black bitmap is filled whole, so its store is not cleared first.
+  std::shared_ptr<Bitmap> b = Made(new Bitmap(width, height, false, false, false, false));
+  if (b && black) b->Fill(kBlack);
   return b;
 }
 
 std::shared_ptr<Bitmap> Bitmap::CreateMono(int width, int height, const void* bits, size_t bitsSize) {
   if (!SizeOk(width, height)) return nullptr;
-  std::shared_ptr<Bitmap> b(new Bitmap(width, height, true, false, false));
+  std::shared_ptr<Bitmap> b = Made(new Bitmap(width, height, true, false, false, false));
+  if (!b) return nullptr;
   b->Fill(kBlack);
   if (bits) b->SetBitmapBits(bitsSize, bits);
   return b;
 }
 
-std::shared_ptr<Bitmap> Bitmap::CreateDIBSection(const BITMAPINFOHEADER& header, void** bits) {
+std::shared_ptr<Bitmap> Bitmap::CreateDIBSection(const BITMAPINFOHEADER& header, void** bits, bool zero) {
   if (bits) *bits = nullptr;
   if (header.biBitCount != 32 || header.biCompression != BI_RGB || header.biWidth <= 0 ||
       header.biHeight == 0)
     return nullptr;
   int h = header.biHeight < 0 ? -header.biHeight : header.biHeight;
   if (!SizeOk(header.biWidth, h)) return nullptr;
-  std::shared_ptr<Bitmap> b(new Bitmap(header.biWidth, h, false, true, header.biHeight > 0));
+  std::shared_ptr<Bitmap> b = Made(new Bitmap(header.biWidth, h, false, true, header.biHeight > 0, zero));
+  if (!b) return nullptr;
   if (bits) *bits = b->data_;
   return b;
 }
@@ -188,8 +274,8 @@ std::shared_ptr<Bitmap> Bitmap::CreateFromDib(const BITMAPINFOHEADER& header, co
   int h = header.biHeight < 0 ? -header.biHeight : header.biHeight;
   if (!SizeOk(header.biWidth, h)) return nullptr;
   if (!bits || DibRowBytes(header.biWidth, header.biBitCount) * size_t(h) > bitsSize) return nullptr;
-  std::shared_ptr<Bitmap> b(new Bitmap(header.biWidth, h, mono, false, false));
-  if (b->SetDIBits(0, h, bits, bitsSize, header, colors, colorCount) != h) return nullptr;
+  std::shared_ptr<Bitmap> b = Made(new Bitmap(header.biWidth, h, mono, false, false, true));
+  if (!b || b->SetDIBits(0, h, bits, bitsSize, header, colors, colorCount) != h) return nullptr;
   return b;
 }
 

@@ -23,16 +23,19 @@ class Bitmap {
   // Largest width or height accepted; larger requests fail (nullptr).
   static constexpr int kMaxSide = 32767;
 
-  // A device-format (32-bit) colour bitmap, filled with opaque black.
-  static std::shared_ptr<Bitmap> CreateColor(int width, int height);
+  // A device-format (32-bit) colour bitmap, filled with opaque black; with
+  // `black` false its pixels are left undefined, for a caller that covers
+  // every one of them at once.
+  static std::shared_ptr<Bitmap> CreateColor(int width, int height, bool black = true);
   // A 1-bit bitmap. `bits`, when given, holds rows top-down, each padded to a
   // multiple of 16 bits, most significant bit first, 1 = white.
   static std::shared_ptr<Bitmap> CreateMono(int width, int height, const void* bits = nullptr,
                                             size_t bitsSize = 0);
   // A DIB section: 32-bit BI_RGB only. Rows run bottom-up when biHeight > 0,
   // top-down when < 0; *bits receives the pixel memory (zero-filled), which
-  // the bitmap owns. Fails for other depths.
-  static std::shared_ptr<Bitmap> CreateDIBSection(const BITMAPINFOHEADER& header, void** bits);
+  // the bitmap owns; with `zero` false it is left undefined, for a caller
+  // that writes every pixel at once. Fails for other depths.
+  static std::shared_ptr<Bitmap> CreateDIBSection(const BITMAPINFOHEADER& header, void** bits, bool zero = true);
   // A device bitmap initialised from a DIB (CreateDIBitmap with CBM_INIT):
   // BI_RGB at 1, 4, 8, 24 or 32 bits, or BI_BITFIELDS 16/32 with the masks in
   // `colors`. `colors` holds `colorCount` entries (the table as stored after
@@ -111,13 +114,19 @@ class Bitmap {
   bool SavePng(const std::string& path) const;
 
  private:
-  Bitmap(int width, int height, bool mono, bool dibSection, bool bottomUp);
+  // `zero`: the store is cleared; else its bytes are undefined until drawn.
+  Bitmap(int width, int height, bool mono, bool dibSection, bool bottomUp, bool zero);
 
   int width_;
   int height_;
   bool mono_;
   bool dibSection_;
-  std::vector<uint8_t> store_;
+  // Hands the store back for later bitmaps (Bitmap.cpp keeps a few).
+  struct FreeStore {
+    size_t bytes;
+    void operator()(uint8_t* p) const;
+  };
+  std::unique_ptr<uint8_t, FreeStore> store_;
   uint8_t* data_ = nullptr;
   uint8_t* top_ = nullptr;
   ptrdiff_t stride_ = 0;

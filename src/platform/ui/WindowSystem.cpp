@@ -285,7 +285,7 @@ void WindowSystem::SetSurfaceSize(Window* top) {
   std::shared_ptr<Bitmap> old = top->surface_;
   if (old && old->Width() == w && old->Height() == h) return;
   std::shared_ptr<Bitmap> surface;
-  if (w > 0 && h > 0) surface = Bitmap::CreateColor(w, h);
+  if (w > 0 && h > 0) surface = Bitmap::CreateColor(w, h, false);
   if (surface) {
     surface->Fill(PixelFromColor(GetSysColor(COLOR_WINDOW)));
     if (old) {
