@@ -983,6 +983,37 @@ TEST_F(ViewerStart, PagesPrintCentredWithTheirFooter) {
   Close(app);
 }
 
+// A printer that cannot be written to, one whose writes fail part way (a
+// full disk) and a cancelled dialog: nothing is printed, nothing is said, and
+// the pages' numbers and the view's zoom are as they were; the next print
+// works.
+TEST_F(ViewerStart, PrintingThatFailsOrIsCancelledLeavesEverythingAsItWas) {
+  TempFolder out("VendulePrint-");
+  CApp app;
+  ASSERT_TRUE(Start(app, title_));
+  auto* second = dynamic_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(20));
+  const int32_t numberBefore = second->m_nNumInTitle;
+  g_pMainView->SetZoomPercent(150);
+  const std::string missing = out.GetPath() + "/no/such/folder/out.pdf";
+  for (const char* what : {"cancel", "missing", "full"}) {
+    SCOPED_TRACE(what);
+    const std::string kind = what;
+    if (kind == "cancel") host_.QueuePrintCancel();
+    else host_.QueuePrintToPdf(kind == "missing" ? missing : "/dev/full");
+    PrintPages(nullptr);
+    EXPECT_EQ(second->m_nNumInTitle, numberBefore);
+    EXPECT_EQ(g_pMainView->GetZoomPercent(), 150);
+    EXPECT_TRUE(host_.MessageBoxes().empty());
+  }
+  EXPECT_FALSE(std::ifstream(missing).good());
+  const std::string pdf = out.GetPath() + "/after.pdf";
+  host_.QueuePrintToPdf(pdf);
+  PrintPages(nullptr);
+  EXPECT_EQ(pdf::Render(pdf, 50).size(), 2u);
+  EXPECT_EQ(host_.PrintPrompts().size(), 4u);
+  Close(app);
+}
+
 // The information file of a disconnected run, as servers write it and as
 // they get it wrong: values preset only from whole one-line elements of the
 // right nesting, in UTF-8 or UTF-16LE with a declaration; a file without one
