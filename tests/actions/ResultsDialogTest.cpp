@@ -98,6 +98,10 @@ TEST(ResultsDialogRun, PrintsTheLinesOnSheetsOfPaper) {
   EXPECT_LE(first, 66);
   // Nothing below 800 units (and the margin).
   EXPECT_EQ(pages[0].DarkPixels(0, 37 + int(815 * 1.875), pages[0].width, pages[0].height), 0);
+  // The lines are text a reader finds.
+  const std::string printed = pdf::Text(pdfPath);
+  EXPECT_NE(printed.find("Line 01 of the results"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Line 70 of the results"), std::string::npos);
 }
 
 // A paragraph longer than the text box is wide prints as the box shows it:

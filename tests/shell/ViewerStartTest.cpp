@@ -963,6 +963,10 @@ TEST_F(ViewerStart, PagesPrintCentredWithTheirFooter) {
     EXPECT_GT(sheet.DarkPixels(device(10), device(820), device(40), device(830)), 20);
     EXPECT_GT(sheet.DarkPixels(device(600), device(820), device(630), device(830)), 20);
   }
+  // The footer is text.
+  const std::string footer = pdf::Text(one);
+  EXPECT_NE(footer.find("First"), std::string::npos) << footer;
+  EXPECT_NE(footer.find("Page 1"), std::string::npos) << footer;
 
   auto* second = dynamic_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(20));
   const int32_t numberBefore = second->m_nNumInTitle;

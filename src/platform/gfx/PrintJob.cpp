@@ -2,9 +2,13 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+
+#include "platform/gfx/FontSet.h"
 
 IsotropicMapping::IsotropicMapping(int windowWidth, int windowHeight, SIZE device)
     : scale(windowWidth > 0 && windowHeight > 0
@@ -14,6 +18,14 @@ IsotropicMapping::IsotropicMapping(int windowWidth, int windowHeight, SIZE devic
 int IsotropicMapping::Map(int logical) const { return int(std::lround(logical * scale)); }
 
 RECT IsotropicMapping::Map(const RECT& r) const { return RECT{Map(r.left), Map(r.top), Map(r.right), Map(r.bottom)}; }
+
+// A line of text on the open page, in page pixels.
+struct PrintJob::TextRun {
+  PangoLayout* layout = nullptr;  // referenced
+  POINT at{};
+  RECT visible{};
+  COLORREF colour = 0;
+};
 
 struct PrintJob::Output {
   cairo_surface_t* surface = nullptr;
@@ -47,7 +59,10 @@ PrintJob::PrintJob(std::unique_ptr<Output> output, const PaperSize& paper, int d
   size_.cy = std::clamp(int(std::lround(h * dpi_ / 72.0)), 1, Bitmap::kMaxSide);
 }
 
-PrintJob::~PrintJob() = default;
+PrintJob::~PrintJob() {
+  std::lock_guard lock(FontSet::Get().Lock());
+  for (TextRun& run : text_) g_object_unref(run.layout);
+}
 
 bool PrintJob::StartDoc(const WString& name) {
   if (open_) return false;
@@ -72,6 +87,9 @@ DC* PrintJob::StartPage() {
   if (!page_) return nullptr;
   for (int y = 0; y < size_.cy; ++y) std::fill_n(page_->Row(y), size_.cx, 0xFFFFFFFFu);
   dc_ = DC::CreateForSurface(page_, POINT{0, 0});
+  dc_->SetTextSink([this](PangoLayout* layout, POINT at, const RECT& visible, COLORREF colour) {
+    text_.push_back(TextRun{static_cast<PangoLayout*>(g_object_ref(layout)), at, visible, colour});
+  });
   return dc_.get();
 }
 
@@ -87,6 +105,22 @@ bool PrintJob::EndPage() {
   cairo_scale(cr, 72.0 / dpi_, 72.0 / dpi_);
   cairo_set_source_surface(cr, image, 0, 0);
   cairo_paint(cr);
+  {
+    std::lock_guard lock(FontSet::Get().Lock());
+    for (TextRun& run : text_) {
+      cairo_save(cr);
+      cairo_rectangle(cr, run.visible.left, run.visible.top, run.visible.right - run.visible.left,
+                      run.visible.bottom - run.visible.top);
+      cairo_clip(cr);
+      cairo_set_source_rgb(cr, GetRValue(run.colour) / 255.0, GetGValue(run.colour) / 255.0,
+                           GetBValue(run.colour) / 255.0);
+      cairo_move_to(cr, run.at.x, run.at.y);
+      pango_cairo_show_layout(cr, run.layout);
+      cairo_restore(cr);
+      g_object_unref(run.layout);
+    }
+    text_.clear();
+  }
   cairo_show_page(cr);
   const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
   cairo_destroy(cr);
