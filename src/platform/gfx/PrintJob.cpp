@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 
 #include "platform/gfx/FontSet.h"
@@ -30,9 +31,30 @@ struct PrintJob::TextRun {
 struct PrintJob::Output {
   cairo_surface_t* surface = nullptr;
   std::string pdfPath;  // made at StartDoc when set
+  std::FILE* file = nullptr;
+  bool writeFailed = false;
   std::function<bool()> finish;
   ~Output() {
     if (surface) cairo_surface_destroy(surface);
+    if (file) std::fclose(file);
+  }
+  // The PDF file's writer: a write that does not go through in full (a
+  // full disk) fails the document.
+  static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length) {
+    auto* self = static_cast<Output*>(closure);
+    if (!self->file || std::fwrite(data, 1, length, self->file) != length) {
+      self->writeFailed = true;
+      return CAIRO_STATUS_WRITE_ERROR;
+    }
+    return CAIRO_STATUS_SUCCESS;
+  }
+  // Closes the file; false when anything of it was not written.
+  bool CloseFile() {
+    if (!file) return !writeFailed;
+    const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
+    const bool closed = std::fclose(file) == 0;
+    file = nullptr;
+    return flushed && closed && !writeFailed;
   }
 };
 
@@ -67,9 +89,13 @@ PrintJob::~PrintJob() {
 bool PrintJob::StartDoc(const WString& name) {
   if (open_) return false;
   if (!output_->pdfPath.empty()) {
-    cairo_surface_t* pdf = cairo_pdf_surface_create(output_->pdfPath.c_str(), paper_.widthPt, paper_.heightPt);
+    output_->file = std::fopen(output_->pdfPath.c_str(), "wbe");
+    if (!output_->file) return false;
+    cairo_surface_t* pdf =
+        cairo_pdf_surface_create_for_stream(&Output::Write, output_.get(), paper_.widthPt, paper_.heightPt);
     if (cairo_surface_status(pdf) != CAIRO_STATUS_SUCCESS) {
       cairo_surface_destroy(pdf);
+      output_->CloseFile();
       return false;
     }
     cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE, name.ToUtf8().c_str());
@@ -122,7 +148,7 @@ bool PrintJob::EndPage() {
     text_.clear();
   }
   cairo_show_page(cr);
-  const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+  const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS && !output_->writeFailed;
   cairo_destroy(cr);
   // The output may read the pixels until the page is flushed.
   cairo_surface_flush(output_->surface);
@@ -137,6 +163,7 @@ bool PrintJob::EndDoc() {
   open_ = false;
   cairo_surface_finish(output_->surface);
   bool ok = cairo_surface_status(output_->surface) == CAIRO_STATUS_SUCCESS;
+  ok = output_->CloseFile() && ok;
   if (output_->finish) ok = output_->finish() && ok;
   return ok;
 }
