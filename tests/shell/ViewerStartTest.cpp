@@ -987,6 +987,49 @@ TEST_F(ViewerStart, PagesPrintCentredWithTheirFooter) {
   Close(app);
 }
 
+// A page larger than the sheet is scaled down whole, keeping its
+// proportions, and centred; on landscape paper the page keeps the portrait
+// sheet's layout and the footer runs along the long side. Rectangles in
+// pixels of a 150 dpi rendering, inside the quarter-inch margin.
+TEST_F(ViewerStart, PagesScaleToTheSheetAndTheFooterToThePaper) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> edits;
+    PaperSize paper;
+    RECT page, footerEnd;
+  };
+  const Case cases[] = {
+      {"wide page", {{"<width>300</width>", "<width>1280</width>"}, {"<height>200</height>", "<height>830</height>"}},
+       PaperSize{}, RECT{0, 389, 1200, 1167}, RECT{1125, 1537, 1181, 1556}},
+      {"landscape", {}, PaperSize{792, 612, 18}, RECT{246, 455, 680, 745}, RECT{1481, 1177, 1537, 1200}},
+  };
+  TempFolder out("VendulePrint-");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    title_ = CopyFixture("course.qzt");
+    EditTitle(c.edits);
+    CApp app;
+    ASSERT_TRUE(Start(app, title_));
+    const std::string path = out.GetPath() + "/" + c.name + ".pdf";
+    host_.QueuePrintToPdf(path, {}, c.paper);
+    PrintPages(nullptr);
+    const auto sheets = pdf::Render(path, 150);
+    ASSERT_EQ(sheets.size(), 2u);
+    const pdf::Page& sheet = sheets[0];
+    auto at = [&](int x, int y) { return sheet.At(37 + x, 37 + y); };
+    const RECT& r = c.page;
+    for (auto [x, y] : {std::pair{r.left + 4, r.top + 4}, std::pair{r.right - 4, r.top + 4},
+                        std::pair{r.left + 4, r.bottom - 4}, std::pair{r.right - 4, r.bottom - 4}})
+      EXPECT_EQ(at(x, y), 0xFF0000u) << x << "," << y;
+    for (auto [x, y] : {std::pair{r.left + 40, r.top - 4}, std::pair{r.left + 40, r.bottom + 4},
+                        std::pair{r.left - 4, r.top + 40}, std::pair{r.right + 4, r.top + 40}})
+      EXPECT_EQ(at(x, y), 0xFFFFFFu) << x << "," << y;
+    const RECT& f = c.footerEnd;
+    EXPECT_GT(sheet.DarkPixels(37 + f.left, 37 + f.top, 37 + f.right, 37 + f.bottom), 20);
+    Close(app);
+  }
+}
+
 // A printer that cannot be written to, one whose writes fail part way (a
 // full disk) and a cancelled dialog: nothing is printed, nothing is said, and
 // the pages' numbers and the view's zoom are as they were; the next print
