@@ -31,6 +31,11 @@ class CApp : public CAppCommon {
   ~CApp();
 
   static CApp* Get();
+  // Sets the process's heap up for pages (the program calls it first thing):
+  // a page's pictures and surfaces are large and live until the next page,
+  // so their memory stays in the heap for that page instead of being mapped
+  // afresh, faulted in and cleared on every visit.
+  static void TuneHeapForPages();
 
   // Start-up with the program's arguments (argv[1...]). False ends the
   // program before the message loop.
