@@ -9,6 +9,7 @@
 #include "actions/ActionItem.h"
 #include "actions/RunActionRecord.h"
 #include "model/TitleData.h"
+#include "model/Variable.h"
 #include "platform/sys/TempFolder.h"
 #include "RunningTitle.h"
 #include "shell/ActionHandler.h"
@@ -31,9 +32,13 @@ class PagePrinting : public RunningTitle {
     auto device = [](double units) { return int(37.5 + units * 1.875); };
     return sheets[0].DarkPixels(device(183), device(358), device(297), device(374));
   }
-  WString Variables() {
-    WString text;
-    app_.g_TitleData.GetVariablesText(text);
+  // The title's own variables (the reserved ones follow the clock).
+  std::string Variables() {
+    std::string text;
+    for (const char16_t* name : {u"Name", u"Colour", u"Fruits", u"Size", u"Agree", u"Secret"}) {
+      CVariable* v = app_.g_TitleData.FindVariableByName(name);
+      text += WString(name).ToUtf8() + "=" + (v ? v->GetValue().ToUtf8() : std::string("<none>")) + "\n";
+    }
     return text;
   }
 
@@ -58,7 +63,7 @@ TEST_F(PagePrinting, TypedTextIsPrintedAndPrintingChangesNoVariable) {
                            LPARAM(reinterpret_cast<intptr_t>(g_pMainView->GetActivePageWindow())));
   host_.RunUntilIdle();
   ASSERT_EQ(PageName(), u"Second");
-  const WString before = Variables();
+  const std::string before = Variables();
   const int resting = PrintedFieldInk("resting");
   EXPECT_EQ(Variables(), before);
   EXPECT_GT(resting, 10);             // "7"
