@@ -15,6 +15,7 @@
 #include "media/FormElementPictures.h"
 #include "media/imagelib/ImageFormat.h"
 #include "model/Plate.h"
+#include "model/VariableServices.h"
 #include "objects/ContentObjectMakers.h"
 #include "objects/QuestionObject.h"
 #include "runtime/PageRuntimeServicesImpl.h"
@@ -31,6 +32,7 @@
 #include "shell/ProgramResources.h"
 #include "shell/SplashDlg.h"
 #include "shell/TitleContainer.h"
+#include "shell/VariableServicesImpl.h"
 
 namespace {
 
@@ -97,6 +99,7 @@ bool CApp::InitInstance(const std::vector<std::string>& args) {
   static const bool makers = (RegisterContentObjectMakers(), RegisterQuestionObjectMakers(), true);
   (void)makers;
   RegisterPageRuntimeServices();
+  RegisterVariableServices();
   RegisterProgramPictures();
   InstallActionHandler();
   // Pictures scale by the main view's zoom.
@@ -161,6 +164,7 @@ int CApp::ExitInstance() {
   ui::SetIdleHandler(nullptr);
   SetUserMessages(nullptr);
   SetPageRuntimeServices(nullptr);
+  SetVariableServices(nullptr);
   SetRunActionHandler(nullptr);
   ImageSetMessageHandler(nullptr);
   SetZoomPercentSource(nullptr);

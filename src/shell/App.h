@@ -80,7 +80,7 @@ class CApp : public CAppCommon {
   // Sets the disconnected-mode flags from the information file of `folder`.
   void ReadDisconnectedInfo(const WString& folder);
   // The results file of a disconnected run: "<title>.qzu" (the title by the
-  // name rule of stored results) in the private results folder.
+  // name rule of stored results) in the learner's documents folder.
   std::string ResultsFilePath() const;
   // Writes the run's results file (enciphered, in one step); true when it
   // holds a unit's results, which the sender is then to post. `location`
