@@ -1,5 +1,7 @@
 #include "actions/ResultsDialog.h"
 
+#include <algorithm>
+
 #include "common/AppCommon.h"
 #include "common/TextRoutines.h"
 #include "platform/gfx/DC.h"
@@ -86,17 +88,16 @@ BOOL CResultsDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
   return ui::Dialog::OnCommand(wParam, lParam);
 }
 
-WStringArray CResultsDialog::PrintLines(const WString& text) {
+WStringArray CResultsDialog::PrintLines(ui::Window* box) {
   WStringArray lines;
-  if (text.IsEmpty()) return lines;
-  int start = 0;
-  for (int i = 0; i <= text.GetLength(); ++i) {
-    if (i == text.GetLength() || text[i] == u'\n') {
-      WString line = text.Mid(start, i - start);
-      if (line.GetLength() && line[line.GetLength() - 1] == u'\r') line = line.Left(line.GetLength() - 1);
-      lines.push_back(line.Left(260));
-      start = i + 1;
-    }
+  if (!box) return lines;
+  const WString text = box->GetWindowText();
+  const int count = text.IsEmpty() ? 0 : int(box->SendMessage(EM_GETLINECOUNT));
+  for (int i = 0; i < count; ++i) {
+    const int start = int(box->SendMessage(EM_LINEINDEX, WPARAM(i)));
+    if (start < 0) break;
+    const int length = int(box->SendMessage(EM_LINELENGTH, WPARAM(start)));
+    lines.push_back(text.Mid(start, std::min(length, kMaxPrintedLine)));
   }
   return lines;
 }
@@ -114,7 +115,7 @@ std::vector<std::vector<int>> CResultsDialog::PaginateLines(int lineCount, int l
 }
 
 void CResultsDialog::OnPrint() {
-  const WStringArray lines = PrintLines(GetDlgItemText(IDC_RESULTS_TEXT));
+  const WStringArray lines = PrintLines(GetDlgItem(IDC_RESULTS_TEXT));
   if (lines.empty()) return;
   host::PrintRequest request;
   std::unique_ptr<PrintJob> job = host::ChoosePrinter(GetSafeHwnd(), request, nullptr);

@@ -24,8 +24,10 @@ class CResultsDialog : public ui::Dialog {
   // Lines of each printed page for a line height in logical units (page
   // 640 x 830, lines from y = 0, a page ends once y reaches 800).
   static std::vector<std::vector<int>> PaginateLines(int lineCount, int lineHeight);
-  // The text's lines as printed: at most 260 characters each.
-  static WStringArray PrintLines(const WString& text);
+  // The lines of the text box as it lays them out (wrapped at its width),
+  // at most 260 characters each.
+  static constexpr int kMaxPrintedLine = 260;
+  static WStringArray PrintLines(ui::Window* box);
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -1,6 +1,7 @@
 #include "shell/PagePrinting.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -14,8 +15,10 @@
 #include "platform/sys/StringTable.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/Styles.h"
+#include "platform/ui/SystemMetrics.h"
 #include "runtime/PageRenderer.h"
 #include "runtime/WndPage.h"
+#include "runtime/WndTitle.h"
 #include "shell/App.h"
 #include "shell/KestraView.h"
 #include "shell/MainFrame.h"
@@ -38,17 +41,158 @@ bool IsNumberedKind(const CBaseObject* entry) {
   return t != TAG_CHAP && t != TAG_SECT && t != TAG_TEST && t != TAG_SURV && t != TAG_TSEC;
 }
 
-// The page drawn by the renderer at its own size, then scaled onto the sheet.
-void DrawPageOnSheet(DC* dc, const IsotropicMapping& sheet, CWndPage* live, CPlate* page, int width, int height, int x,
-                     int y) {
-  auto picture = Bitmap::CreateColor(width, height);
-  auto memory = DC::CreateMemory();
-  if (!picture || !memory) return;
-  memory->SelectBitmap(picture);
-  RenderPageToDC(memory.get(), live, page, width, height, 0, 0, false, true);
-  const RECT at = sheet.Map(RECT{x, y, x + width, y + height});
-  dc->SetStretchBltMode(HALFTONE);
-  dc->StretchBlt(at.left, at.top, at.Width(), at.Height(), memory.get(), 0, 0, width, height, SRCCOPY);
+bool Has(const CPlate* frame, uint32_t sides) { return (frame->m_nFrameSides & sides) == sides; }
+
+SIZE PageSizeOf(CPlate* plate) {
+  int32_t w = 0, h = 0;
+  plate->GetPageSize(&w, &h);
+  return SIZE{w, h};
+}
+
+CPlate* NearestFrame(const CBaseObject* object) {
+  for (CBaseObject* p = object->GetParent(); p; p = p->GetParent())
+    if (p->GetType() == TAG_FRAM) return static_cast<CPlate*>(p);
+  return nullptr;
+}
+
+// A page of another frame, printed around each page of the content frame.
+struct SidePage {
+  CPlate* page = nullptr;
+  CPlate* frame = nullptr;
+  CWndPage* window = nullptr;
+};
+
+// The frames of a framed title as printing lays them out: the content
+// frame's pages with the pages that the other frames show now around them,
+// all in one block.
+struct FrameLayout {
+  int layout = 0;
+  CPlate* content = nullptr;
+  CWndPage* contentWindow = nullptr;
+  std::vector<SidePage> sides;
+  int sideWidth = 0;   // of the frames left or right of the content frame
+  int sideHeight = 0;  // of the frames above or below it
+  int contentX = 0;    // the content frame's offsets in the block, before the border
+  int contentY = 0;
+  int border = 0;   // the bars' width
+  int borderX = 0;  // the border across the block where frames stand side by side
+  int borderY = 0;  // and where they stand one above the other
+};
+
+// The content frame by the layout; false when the title names none.
+bool FindContentFrame(CPlate* root, int layout, FrameLayout* out) {
+  uint32_t contentSides = 0;
+  switch (layout) {
+    case 1: case 7: contentSides = FRAMESIDE_RIGHT; break;
+    case 9: contentSides = FRAMESIDE_LEFT; break;
+    case 3: case 6: contentSides = FRAMESIDE_BOTTOM; break;
+    case 5: contentSides = FRAMESIDE_TOP; break;
+    case 2: case 4: case 8: contentSides = FRAMESIDE_RIGHT | FRAMESIDE_BOTTOM; break;
+    default: return false;
+  }
+  for (CBaseObject* child : root->GetChildren())
+    if (child->GetType() == TAG_FRAM && Has(static_cast<CPlate*>(child), contentSides)) {
+      out->content = static_cast<CPlate*>(child);
+      return true;
+    }
+  return false;
+}
+
+// Reads the frame set of the main view: the content frame, its pane, the
+// side extents and the pages the other frames show. False when nothing can
+// be printed (no content frame, or no pane shows a page of it).
+bool ReadFrames(CPlate* root, CWndTitle* frameSet, FrameLayout* out) {
+  out->layout = root->m_nFrameStyle;
+  if (!FindContentFrame(root, out->layout, out)) return false;
+  for (CBaseObject* child : root->GetChildren()) {
+    if (child->GetType() != TAG_FRAM || child == out->content) continue;
+    auto* frame = static_cast<CPlate*>(child);
+    const SIZE size = PageSizeOf(frame);
+    switch (out->layout) {
+      case 1: case 7:
+        if (Has(frame, FRAMESIDE_LEFT)) out->sideWidth = out->contentX = size.cx;
+        break;
+      case 9:
+        if (Has(frame, FRAMESIDE_RIGHT)) out->sideWidth = size.cx;
+        break;
+      case 3: case 6:
+        if (Has(frame, FRAMESIDE_TOP)) out->sideHeight = out->contentY = size.cy;
+        break;
+      case 5:
+        if (Has(frame, FRAMESIDE_BOTTOM)) out->sideHeight = size.cy;
+        break;
+      default:  // 2, 4, 8
+        if (Has(frame, FRAMESIDE_LEFT)) out->sideWidth = out->contentX = std::max<int>(out->sideWidth, size.cx);
+        if (Has(frame, FRAMESIDE_TOP)) out->sideHeight = out->contentY = std::max<int>(out->sideHeight, size.cy);
+        break;
+    }
+    CWndPage* pane = frameSet->PaneOfFrame(frame);
+    if (pane && pane->GetPage()) out->sides.push_back(SidePage{pane->GetPage(), frame, pane});
+  }
+  out->contentWindow = frameSet->PaneOfFrame(out->content);
+  CPlate* shown = out->contentWindow ? out->contentWindow->GetPage() : nullptr;
+  if (!shown || NearestFrame(shown) != out->content) return false;
+  if (root->m_bThickFrame) {
+    out->border = ui::GetSystemMetrics(SM_CXDLGFRAME);
+    const int l = out->layout;
+    if (l != 3 && l != 5 && l != 6) out->borderX = out->border;
+    if (l != 1 && l != 7 && l != 9) out->borderY = out->border;
+  }
+  return true;
+}
+
+// Where a side page goes in the block. Pages right of or below the content
+// frame's edge sit behind the border, as the content page does.
+POINT SidePosition(const FrameLayout& f, const SidePage& side, SIZE content) {
+  switch (f.layout) {
+    case 2: case 4: case 8: {
+      POINT at{0, 0};
+      if (!Has(side.frame, FRAMESIDE_LEFT) && Has(side.frame, FRAMESIDE_RIGHT)) at.x = f.contentX + f.borderX;
+      if (!Has(side.frame, FRAMESIDE_TOP) && Has(side.frame, FRAMESIDE_BOTTOM)) at.y = f.contentY + f.borderY;
+      return at;
+    }
+    case 5: return POINT{0, content.cy + f.borderY};
+    case 9: return POINT{content.cx + f.borderX, 0};
+    default: return POINT{0, 0};
+  }
+}
+
+// The bars between the frames, in the gaps the border leaves: a full-height
+// bar right of the left column and a full-width one below the top row;
+// where a banner spans the block, the other bar starts below or beside it.
+void DrawSeparators(DC* dc, const FrameLayout& f, SIZE block, SIZE content) {
+  if (f.border <= 0) return;
+  int x = 0, y = 0;
+  switch (f.layout) {
+    case 1: case 7: x = f.contentX; break;
+    case 9: x = content.cx; break;
+    case 3: case 6: y = f.contentY; break;
+    case 5: y = content.cy; break;
+    default: x = f.contentX; y = f.contentY; break;
+  }
+  if (f.layout == 2 && x > 0 && y > 0) {
+    // Banner on top: the bar between left and right runs below it.
+    DrawFrameSeparators(dc, block.cx, block.cy, f.border, 0, y);
+    const POINT old = dc->SetViewportOrg(0, y + f.border);
+    DrawFrameSeparators(dc, block.cx, block.cy - y - f.border, f.border, x, 0);
+    dc->SetViewportOrg(old.x, old.y);
+  } else if (f.layout == 8 && x > 0 && y > 0) {
+    // Left frame down the side: the bar between top and right runs beside it.
+    DrawFrameSeparators(dc, block.cx, block.cy, f.border, x, 0);
+    const POINT old = dc->SetViewportOrg(x + f.border, 0);
+    DrawFrameSeparators(dc, block.cx - x - f.border, block.cy, f.border, 0, y);
+    dc->SetViewportOrg(old.x, old.y);
+  } else {
+    DrawFrameSeparators(dc, block.cx, block.cy, f.border, x, y);
+  }
+}
+
+// The window that shows `page` now, whose objects' state the printout
+// follows; none when no window shows it (the page is drawn as it rests).
+CWndPage* WindowShowing(CPlate* page, std::initializer_list<CWndPage*> windows) {
+  for (CWndPage* w : windows)
+    if (w && w->GetPage() == page) return w;
+  return nullptr;
 }
 
 void DrawFooter(DC* dc, SIZE device, bool portrait, CPlate* page, int lineHeight) {
@@ -87,9 +231,32 @@ class NumberingGuard {
   ~NumberingGuard() {
     for (auto& [page, number] : saved_) page->m_nNumInTitle = number;
   }
+  NumberingGuard(const NumberingGuard&) = delete;
+  NumberingGuard& operator=(const NumberingGuard&) = delete;
 
  private:
   std::vector<std::pair<CPlate*, int32_t>> saved_;
+};
+
+// The wait cursor and the main view's zoom of 100 while the job runs.
+class PrintingState {
+ public:
+  PrintingState() : cursor_(ui::SetCursor(ui::Cursor::Standard(IDC_WAIT))) {
+    if (g_pMainView) {
+      zoom_ = g_pMainView->GetZoomPercent();
+      g_pMainView->SetZoomPercent(100);
+    }
+  }
+  ~PrintingState() {
+    if (g_pMainView) g_pMainView->SetZoomPercent(zoom_);
+    ui::SetCursor(cursor_);
+  }
+  PrintingState(const PrintingState&) = delete;
+  PrintingState& operator=(const PrintingState&) = delete;
+
+ private:
+  HCURSOR cursor_;
+  int zoom_ = 100;
 };
 
 }  // namespace
@@ -104,18 +271,29 @@ void PrintPages(CWndPage* live) {
   CApp* app = CApp::Get();
   if (!app || !app->g_TitleData.m_pRoot) return;
   CTitleData& title = app->g_TitleData;
+  CPlate* root = title.m_pRoot;
 
-  // 1. The current page.
+  // 1. The current page, and the frames around it.
   const bool singlePage = live && live->GetMainView() != g_pMainView;
-  CPlate* current = live ? live->GetPage() : (g_pMainView ? g_pMainView->GetCurrentPage() : nullptr);
+  CWndTitle* frameSet = g_pMainView ? g_pMainView->GetFrameSet() : nullptr;
+  const bool framed = !singlePage && root->m_nFrameStyle >= 1 && root->m_nFrameStyle <= 9 && frameSet;
+  FrameLayout frames;
+  CPlate* current = nullptr;
+  if (framed) {
+    if (!ReadFrames(root, frameSet, &frames)) return;
+    current = frames.contentWindow->GetPage();
+  } else {
+    current = live ? live->GetPage() : (g_pMainView ? g_pMainView->GetCurrentPage() : nullptr);
+  }
   if (!current) return;
 
   // 2. The pages.
   std::vector<CBaseObject*> entries;
   if (live) entries.push_back(current);
-  else title.GetPageList(title.m_pRoot, &entries, 0, true);
+  else title.GetPageList(framed ? frames.content : root, &entries, 0, true);
   std::erase(entries, nullptr);
   if (entries.empty()) return;
+  // The print numbering lasts as long as the job: the title keeps its own.
   NumberingGuard numbering(entries);
 
   // 3. Numbers.
@@ -147,18 +325,19 @@ void PrintPages(CWndPage* live) {
   if (current->m_nNumInTitle == 0)
     if (CPlate* first = current->FindFirstPage()) current = first;
 
-  // 5 and 6. The dialog.
+  // 5 and 6. The dialog: a range of pages may be chosen when the whole
+  // title prints.
   if (last <= 0) {
     host::MessageBox(nullptr, LoadResString(kNoPagesMessage), app->m_strAppTitle, MB_OK);
     return;
   }
   host::PrintRequest request;
-  request.documentName = title.m_pRoot->m_strName;
+  request.documentName = root->m_strName;
   request.minPage = 1;
   request.maxPage = last;
   request.fromPage = current->m_nNumInTitle;
   request.toPage = 65535;
-  request.offerPageRange = false;
+  request.offerPageRange = live == nullptr;
   ui::Window* owner = live;
   if (!owner && app->g_bFullScreenMode && app->GetMainFrame()) owner = app->GetMainFrame()->GetFullScreenWnd();
   host::PrintChoice choice;
@@ -166,10 +345,11 @@ void PrintPages(CWndPage* live) {
   if (!job) return;
 
   // 7 and 8.
-  const int from = choice.pageRange ? choice.fromPage : request.minPage;
-  const int to = choice.pageRange ? choice.toPage : request.maxPage;
+  const bool ranged = choice.pageRange;
+  const int from = ranged ? choice.fromPage : request.minPage;
+  const int to = ranged ? choice.toPage : request.maxPage;
   auto logicalFont = Font::Create(u"Times Roman", kFooterFontHeight);
-  if (!logicalFont || !job->StartDoc(title.m_pRoot->m_strName)) return;
+  if (!logicalFont || !job->StartDoc(root->m_strName)) return;
   int lineHeight = -kFooterFontHeight;
   {
     auto measure = DC::CreateMemory();
@@ -178,44 +358,59 @@ void PrintPages(CWndPage* live) {
     if (measure->GetTextMetrics(&metrics)) lineHeight = metrics.tmHeight + metrics.tmExternalLeading;
   }
 
-  // 9. Wait cursor, zoom 100.
-  const HCURSOR oldCursor = ui::SetCursor(ui::Cursor::Standard(IDC_WAIT));
-  const int zoom = g_pMainView ? g_pMainView->GetZoomPercent() : 100;
-  if (g_pMainView) g_pMainView->SetZoomPercent(100);
+  // 9. Wait cursor, zoom 100, until the job ends.
+  const PrintingState printing;
 
-  // 10. One sheet per page.
+  // 10. One sheet per page: the page (with the frames around it) as one
+  // block, centred on the sheet, scaled down to fit when it is larger.
   const SIZE device = job->PageSize();
+  CWndPage* active = g_pMainView ? g_pMainView->GetActivePageWindow() : nullptr;
   for (CBaseObject* e : entries) {
     auto* page = dynamic_cast<CPlate*>(e);
     if (!page || page->FindFirstPage() != page) continue;
     const int number = page->m_nNumInTitle;
     const bool results = page->GetType() == TAG_TRST;
-    if (!((number >= from && number <= to) || (!choice.pageRange && results))) continue;
-    int32_t w = 0, h = 0;
-    page->GetPageSize(&w, &h);
-    if (w <= 0 || h <= 0) continue;
-    const int blockWidth = w, blockHeight = h;
+    if (!((number >= from && number <= to) || (!ranged && results))) continue;
+    const SIZE content = PageSizeOf(page);
+    if (content.cx <= 0 || content.cy <= 0) continue;
+    const SIZE block{frames.borderX + content.cx + frames.sideWidth, frames.borderY + content.cy + frames.sideHeight};
+    if (block.cx > Bitmap::kMaxSide || block.cy > Bitmap::kMaxSide) continue;
     int windowWidth = kSheetWidth, windowHeight = kSheetHeight;
-    int x = 0, y = 0;
-    if (blockWidth > kSheetWidth || blockHeight > kSheetHeight) {
-      const int s = std::max(1, std::min(83000 / blockHeight, 64000 / blockWidth));
+    if (block.cx > kSheetWidth || block.cy > kSheetHeight) {
+      const int s = std::max(1, std::min(83000 / block.cy, 64000 / block.cx));
       windowWidth = 64000 / s;
       windowHeight = 83000 / s;
-      x += windowWidth / 2 - blockWidth / 2;
-      y += windowHeight / 2 - blockHeight / 2;
-    } else {
-      x += kSheetWidth / 2 - blockWidth / 2;
-      y += kSheetHeight / 2 - blockHeight / 2;
     }
+    const int left = windowWidth / 2 - block.cx / 2, top = windowHeight / 2 - block.cy / 2;
+
+    auto picture = Bitmap::CreateColor(block.cx, block.cy);
+    auto memory = DC::CreateMemory();
+    if (!picture || !memory) continue;
+    memory->SelectBitmap(picture);
+    memory->FillSolidRect(RECT{0, 0, block.cx, block.cy}, RGB(255, 255, 255));
+    const int x = frames.contentX + (frames.contentX > 0 ? frames.borderX : 0);
+    const int y = frames.contentY + (frames.contentY > 0 ? frames.borderY : 0);
+    RenderPageToDC(memory.get(), WindowShowing(page, {live, frames.contentWindow, active}), page, content.cx,
+                   content.cy, x, y, false, true);
+    for (const SidePage& side : frames.sides) {
+      if (!NearestFrame(side.page)) continue;
+      const SIZE size = PageSizeOf(side.page);
+      const POINT at = SidePosition(frames, side, content);
+      RenderPageToDC(memory.get(), side.window, side.page, size.cx, size.cy, at.x, at.y, false, true);
+    }
+    if (framed) DrawSeparators(memory.get(), frames, block, content);
+
     DC* dc = job->StartPage();
     if (!dc) break;
-    DrawPageOnSheet(dc, IsotropicMapping(windowWidth, windowHeight, device), live, page, w, h, x, y);
+    const RECT at = IsotropicMapping(windowWidth, windowHeight, device)
+                        .Map(RECT{left, top, left + block.cx, top + block.cy});
+    dc->SetStretchBltMode(HALFTONE);
+    dc->StretchBlt(at.left, at.top, at.Width(), at.Height(), memory.get(), 0, 0, block.cx, block.cy, SRCCOPY);
     DrawFooter(dc, device, job->IsPortrait(), page, lineHeight);
-    job->EndPage();
+    // A printer that fails takes no more pages.
+    if (!job->EndPage()) break;
   }
 
   // 11.
-  if (g_pMainView) g_pMainView->SetZoomPercent(zoom);
   job->EndDoc();
-  ui::SetCursor(oldCursor);
 }

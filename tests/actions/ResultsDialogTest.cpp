@@ -19,11 +19,6 @@ TEST(ResultsDialogPages, SixtyTwoLinesOfThirteenUnitsFillAPage) {
   EXPECT_EQ(pages[0].size(), 62u);
   EXPECT_EQ(pages[1], std::vector<int>{62});
   EXPECT_TRUE(CResultsDialog::PaginateLines(0, 13).empty());
-  EXPECT_TRUE(CResultsDialog::PrintLines(u"").empty());
-  WStringArray lines = CResultsDialog::PrintLines(WString(u'x', 300) + u"\r\nb");
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0].GetLength(), 260);
-  EXPECT_EQ(lines[1], u"b");
 }
 
 TEST(ResultsDialogRun, ShowsTheReportScrolledToItsEnd) {
@@ -103,6 +98,43 @@ TEST(ResultsDialogRun, PrintsTheLinesOnSheetsOfPaper) {
   EXPECT_LE(first, 66);
   // Nothing below 800 units (and the margin).
   EXPECT_EQ(pages[0].DarkPixels(0, 37 + int(815 * 1.875), pages[0].width, pages[0].height), 0);
+  // The lines are text a reader finds.
+  const std::string printed = pdf::Text(pdfPath);
+  EXPECT_NE(printed.find("Line 01 of the results"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Line 70 of the results"), std::string::npos);
+}
+
+// A paragraph longer than the text box is wide prints as the box shows it:
+// on the lines it wraps into, each inside the sheet, none cut at its edge.
+TEST(ResultsDialogRun, PrintsTheLinesAsTheTextBoxWrapsThem) {
+  host::HeadlessHost host;
+  CAppCommon app;
+  app.LoadDefaultMessages();
+  TempFolder folder("VendulePrint-");
+  const std::string pdfPath = folder.GetPath() + "/wrapped.pdf";
+  WString text = u"Question 1\r\n";
+  for (int i = 1; i <= 60; ++i) text += WString::Format(u"answer%02d ", i);
+  text += u"\r\nEnd";
+  CResultsDialog dlg(text, nullptr, nullptr);
+  WStringArray lines;
+  host.QueueStep([&] {
+    lines = CResultsDialog::PrintLines(dlg.GetDlgItem(IDC_RESULTS_TEXT));
+    dlg.OnPrint();
+    dlg.EndDialog(IDOK);
+  });
+  host.QueuePrintToPdf(pdfPath);
+  dlg.DoModal();
+  ASSERT_GT(lines.size(), 3u);
+  EXPECT_EQ(lines.front(), u"Question 1");
+  EXPECT_EQ(lines.back(), u"End");
+  WString joined;
+  for (size_t i = 1; i + 1 < lines.size(); ++i) joined += lines[i];
+  EXPECT_EQ(joined.Find(u"answer60"), joined.GetLength() - 9);
+  const auto pages = pdf::Render(pdfPath, 150);
+  ASSERT_EQ(pages.size(), 1u);
+  const int left = 37 + int(50 * 1.875), right = 37 + int(600 * 1.875);
+  EXPECT_EQ(pages[0].DarkBands(left, right), int(lines.size()));
+  EXPECT_EQ(pages[0].DarkPixels(right, 0, pages[0].width, pages[0].height), 0);
 }
 
 }  // namespace

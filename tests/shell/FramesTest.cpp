@@ -14,6 +14,7 @@
 
 #include "../common/ScopedUserFolders.h"
 #include "../net/LoopbackServer.h"
+#include "../support/PdfPages.h"
 #include "actions/ActionExecutor.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
@@ -29,6 +30,7 @@
 #include "shell/App.h"
 #include "shell/KestraView.h"
 #include "shell/MainFrame.h"
+#include "shell/PagePrinting.h"
 
 namespace {
 
@@ -47,6 +49,9 @@ class Frames : public ::testing::Test {
     s << in.rdbuf();
     std::string xml = s.str();
     for (size_t at; (at = xml.find("@SERVER@")) != std::string::npos;) xml.replace(at, 8, server_->Base());
+    for (const auto& [from, to] : edits_)
+      for (size_t at = 0; (at = xml.find(from, at)) != std::string::npos; at += to.size())
+        xml.replace(at, from.size(), to);
     fs::create_directories(home_ + "/course");
     std::ofstream(home_ + "/course/framed.qzt") << xml;
     app_.m_programPath = "/opt/vendule/VenduleViewer";
@@ -95,6 +100,8 @@ class Frames : public ::testing::Test {
     host_.RunUntilIdle();
   }
 
+  // Replacements made in the title before it opens.
+  std::vector<std::pair<std::string, std::string>> edits_;
   host::HeadlessHost host_;
   TempFolder folder_{"Frames-"};
   std::string home_;
@@ -216,5 +223,121 @@ TEST_F(Frames, BookmarkKeepsThePageOfEveryFrame) {
   EXPECT_EQ(MainPage(), Find(12));
   EXPECT_EQ(Pane(2)->GetPage(), Find(3));
 }
+
+// Printing a framed title: each page of the main frame is printed with the
+// page that the contents frame shows beside it, the two as one block centred
+// on the sheet, lined up as on screen, with the bar between them when the
+// title has thick frames. Layouts with frames side by side and one above the
+// other; rectangles in page units inside the block.
+struct FramedPrintCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> edits;
+  SIZE block;
+  RECT menu, bar, main;
+};
+
+class FramesPrint : public Frames, public ::testing::WithParamInterface<FramedPrintCase> {
+ protected:
+  FramesPrint() { edits_ = GetParam().edits; }
+};
+
+TEST_P(FramesPrint, MainFramePagesPrintWithTheContentsBesideThem) {
+  const FramedPrintCase& c = GetParam();
+  TempFolder out("VendulePrint-");
+  const std::string one = out.GetPath() + "/one.pdf", all = out.GetPath() + "/all.pdf";
+  // Letter paper, a quarter-inch margin, 150 dpi: 1.875 pixels a unit.
+  const int left = 320 - c.block.cx / 2, top = 415 - c.block.cy / 2;
+  auto device = [](double units) { return int(37.5 + units * 1.875); };
+  auto at = [&](const pdf::Page& sheet, int x, int y) { return sheet.At(device(left + x), device(top + y)); };
+  // Two units inside each corner of `r`, and its middle.
+  auto inside = [](const RECT& r) {
+    return std::vector<POINT>{{r.left + 2, r.top + 2}, {r.right - 3, r.top + 2}, {r.left + 2, r.bottom - 3},
+                              {r.right - 3, r.bottom - 3}};
+  };
+  auto checkSheet = [&](const pdf::Page& sheet, uint32_t mainColour) {
+    for (POINT p : inside(c.main)) {
+      if (p.y >= c.main.top + 240) continue;  // the progress bar
+      EXPECT_EQ(at(sheet, p.x, p.y), mainColour) << p.x << "," << p.y;
+    }
+    // The contents page: white, its tree's entries at the top.
+    EXPECT_EQ(at(sheet, c.menu.left + 140, c.menu.bottom - 5), 0xFFFFFFu);
+    EXPECT_GT(sheet.DarkPixels(device(left + c.menu.left), device(top + c.menu.top), device(left + c.menu.right),
+                               device(top + c.menu.top + 40)),
+              50);
+    if (c.bar.right > c.bar.left) {
+      EXPECT_EQ(at(sheet, (c.bar.left + c.bar.right) / 2, (c.bar.top + c.bar.bottom) / 2), 0u);
+      EXPECT_EQ(at(sheet, c.bar.left + 1, c.bar.top + 1), 0u);
+      EXPECT_EQ(at(sheet, c.bar.right - 2, c.bar.bottom - 2), 0u);
+    }
+    // Nothing outside the block but the footer.
+    EXPECT_EQ(sheet.DarkPixels(0, 0, sheet.width, device(top) - 2), 0);
+    EXPECT_EQ(sheet.DarkPixels(0, device(top + c.block.cy) + 2, sheet.width, device(812)), 0);
+    EXPECT_EQ(sheet.DarkPixels(0, 0, device(left) - 2, device(812)), 0);
+    EXPECT_EQ(sheet.DarkPixels(device(left + c.block.cx) + 2, 0, sheet.width, device(812)), 0);
+  };
+
+  // From the contents frame: the main frame's page alone, with the contents.
+  host_.QueuePrintToPdf(one);
+  PrintPages(Pane(2));
+  ASSERT_EQ(host_.PrintPrompts().size(), 1u);
+  EXPECT_FALSE(host_.PrintPrompts()[0].offerPageRange);
+  {
+    const auto sheets = pdf::Render(one, 150);
+    ASSERT_EQ(sheets.size(), 1u);
+    checkSheet(sheets[0], 0xFFFF00u);
+  }
+
+  // The whole title: the main frame's six pages, numbered from 1 for the
+  // print, and the title's own numbers as they were afterwards.
+  std::vector<int32_t> numbers;
+  for (int32_t id : {11, 12, 21, 31, 32, 40}) numbers.push_back(static_cast<CPlate*>(Find(id))->m_nNumInTitle);
+  host_.QueuePrintToPdf(all);
+  PrintPages(nullptr);
+  ASSERT_EQ(host_.PrintPrompts().size(), 2u);
+  EXPECT_TRUE(host_.PrintPrompts()[1].offerPageRange);
+  EXPECT_EQ(host_.PrintPrompts()[1].maxPage, 6);
+  EXPECT_EQ(host_.PrintPrompts()[1].fromPage, 1);
+  const auto sheets = pdf::Render(all, 150);
+  ASSERT_EQ(sheets.size(), 6u);
+  const uint32_t colours[] = {0xFFFF00, 0x00FFFF, 0xFF00FF, 0x00FF00, 0x008000, 0x0000FF};
+  for (size_t i = 0; i < sheets.size(); ++i) {
+    SCOPED_TRACE(i);
+    checkSheet(sheets[i], colours[i]);
+    // The page's number at the right of the footer.
+    EXPECT_GT(sheets[i].DarkPixels(device(600), device(820), device(630), device(830)), 20);
+  }
+  std::vector<int32_t> after;
+  for (int32_t id : {11, 12, 21, 31, 32, 40}) after.push_back(static_cast<CPlate*>(Find(id))->m_nNumInTitle);
+  EXPECT_EQ(after, numbers);
+
+  // A range: pages 2 to 3 of the print's numbering.
+  const std::string some = out.GetPath() + "/some.pdf";
+  host_.QueuePrintToPdf(some, host::PrintChoice{true, 2, 3});
+  PrintPages(nullptr);
+  const auto two = pdf::Render(some, 150);
+  ASSERT_EQ(two.size(), 2u);
+  checkSheet(two[0], 0x00FFFF);
+  checkSheet(two[1], 0xFF00FF);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, FramesPrint,
+    ::testing::Values(
+        FramedPrintCase{"SideBySide", {}, SIZE{400, 300}, RECT{0, 0, 150, 300}, RECT{}, RECT{150, 0, 400, 300}},
+        FramedPrintCase{"SideBySideThick",
+                        {{"framestyle=\"contentmain\"", "framestyle=\"contentmain\" thickframe=\"true\""}},
+                        SIZE{403, 300},
+                        RECT{0, 0, 150, 300},
+                        RECT{150, 0, 153, 300},
+                        RECT{153, 0, 403, 300}},
+        FramedPrintCase{"AboveThick",
+                        {{"framestyle=\"contentmain\"", "framestyle=\"headermain\" thickframe=\"true\""},
+                         {"<leftframe/>", "<topframe/>"},
+                         {"<rightframe/>", "<bottomframe/>"}},
+                        SIZE{250, 603},
+                        RECT{0, 0, 150, 300},
+                        RECT{0, 300, 250, 303},
+                        RECT{0, 303, 250, 603}}),
+    [](const ::testing::TestParamInfo<FramedPrintCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

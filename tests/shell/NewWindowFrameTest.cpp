@@ -21,8 +21,10 @@
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/SystemMetrics.h"
 #include "RunningTitle.h"
+#include "support/PdfPages.h"
 #include "shell/ActionHandler.h"
 #include "shell/NewWndFrame.h"
+#include "shell/PagePrinting.h"
 #include "shell/PreviewWnd.h"
 
 namespace {
@@ -342,6 +344,32 @@ TEST_F(NewWindows, NothingReentersTheClosingSave) {
   EXPECT_EQ(app_.g_TitleData.m_pRoot->m_strName, u"Windows");
   EXPECT_EQ(PageName(), u"Quiz");
   EXPECT_NE(before, u"Quiz");
+}
+
+// A print action from a page in a window of its own prints that page
+// alone, centred, with its own name and number; no range is offered.
+TEST_F(NewWindows, PrintingFromANewWindowPrintsItsPageAlone) {
+  StartWindows();
+  Post(NewWindowItem(300, u"Print"));
+  host_.RunUntilIdle();
+  ASSERT_EQ(Frames().size(), 1u);
+  TempFolder out("VendulePrint-");
+  const std::string path = out.GetPath() + "/window.pdf";
+  host_.QueuePrintToPdf(path);
+  PrintPages(Frames()[0]->GetView()->GetActivePageWindow());
+  ASSERT_EQ(host_.PrintPrompts().size(), 1u);
+  EXPECT_FALSE(host_.PrintPrompts()[0].offerPageRange);
+  const auto sheets = pdf::Render(path, 150);
+  ASSERT_EQ(sheets.size(), 1u);
+  // The 200 x 120 page at (220, 355) of the sheet.
+  auto device = [](double units) { return int(37.5 + units * 1.875); };
+  EXPECT_EQ(sheets[0].At(device(222), device(357)), 0x00FF00u);
+  EXPECT_EQ(sheets[0].At(device(418), device(473)), 0x00FF00u);
+  EXPECT_EQ(sheets[0].At(device(217), device(400)), 0xFFFFFFu);
+  EXPECT_EQ(sheets[0].At(device(423), device(400)), 0xFFFFFFu);
+  const std::string footer = pdf::Text(path);
+  EXPECT_NE(footer.find("Right"), std::string::npos) << footer;
+  EXPECT_EQ(footer.find("Quiz"), std::string::npos) << footer;
 }
 
 }  // namespace

@@ -1045,6 +1045,10 @@ TEST_F(ViewerStart, PagesPrintCentredWithTheirFooter) {
     EXPECT_GT(sheet.DarkPixels(device(10), device(820), device(40), device(830)), 20);
     EXPECT_GT(sheet.DarkPixels(device(600), device(820), device(630), device(830)), 20);
   }
+  // The footer is text.
+  const std::string footer = pdf::Text(one);
+  EXPECT_NE(footer.find("First"), std::string::npos) << footer;
+  EXPECT_NE(footer.find("Page 1"), std::string::npos) << footer;
 
   auto* second = dynamic_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(20));
   const int32_t numberBefore = second->m_nNumInTitle;
@@ -1062,6 +1066,80 @@ TEST_F(ViewerStart, PagesPrintCentredWithTheirFooter) {
   host_.QueuePrintCancel();
   PrintPages(nullptr);
   EXPECT_EQ(host_.PrintPrompts().size(), 3u);
+  Close(app);
+}
+
+// A page larger than the sheet is scaled down whole, keeping its
+// proportions, and centred; on landscape paper the page keeps the portrait
+// sheet's layout and the footer runs along the long side. Rectangles in
+// pixels of a 150 dpi rendering, inside the quarter-inch margin.
+TEST_F(ViewerStart, PagesScaleToTheSheetAndTheFooterToThePaper) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> edits;
+    PaperSize paper;
+    RECT page, footerEnd;
+  };
+  const Case cases[] = {
+      {"wide page", {{"<width>300</width>", "<width>1280</width>"}, {"<height>200</height>", "<height>830</height>"}},
+       PaperSize{}, RECT{0, 389, 1200, 1167}, RECT{1125, 1537, 1181, 1556}},
+      {"landscape", {}, PaperSize{792, 612, 18}, RECT{246, 455, 680, 745}, RECT{1481, 1177, 1537, 1200}},
+  };
+  TempFolder out("VendulePrint-");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    title_ = CopyFixture("course.qzt");
+    EditTitle(c.edits);
+    CApp app;
+    ASSERT_TRUE(Start(app, title_));
+    const std::string path = out.GetPath() + "/" + c.name + ".pdf";
+    host_.QueuePrintToPdf(path, {}, c.paper);
+    PrintPages(nullptr);
+    const auto sheets = pdf::Render(path, 150);
+    ASSERT_EQ(sheets.size(), 2u);
+    const pdf::Page& sheet = sheets[0];
+    auto at = [&](int x, int y) { return sheet.At(37 + x, 37 + y); };
+    const RECT& r = c.page;
+    for (auto [x, y] : {std::pair{r.left + 4, r.top + 4}, std::pair{r.right - 4, r.top + 4},
+                        std::pair{r.left + 4, r.bottom - 4}, std::pair{r.right - 4, r.bottom - 4}})
+      EXPECT_EQ(at(x, y), 0xFF0000u) << x << "," << y;
+    for (auto [x, y] : {std::pair{r.left + 40, r.top - 4}, std::pair{r.left + 40, r.bottom + 4},
+                        std::pair{r.left - 4, r.top + 40}, std::pair{r.right + 4, r.top + 40}})
+      EXPECT_EQ(at(x, y), 0xFFFFFFu) << x << "," << y;
+    const RECT& f = c.footerEnd;
+    EXPECT_GT(sheet.DarkPixels(37 + f.left, 37 + f.top, 37 + f.right, 37 + f.bottom), 20);
+    Close(app);
+  }
+}
+
+// A printer that cannot be written to, one whose writes fail part way (a
+// full disk) and a cancelled dialog: nothing is printed, nothing is said, and
+// the pages' numbers and the view's zoom are as they were; the next print
+// works.
+TEST_F(ViewerStart, PrintingThatFailsOrIsCancelledLeavesEverythingAsItWas) {
+  TempFolder out("VendulePrint-");
+  CApp app;
+  ASSERT_TRUE(Start(app, title_));
+  auto* second = dynamic_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(20));
+  const int32_t numberBefore = second->m_nNumInTitle;
+  g_pMainView->SetZoomPercent(150);
+  const std::string missing = out.GetPath() + "/no/such/folder/out.pdf";
+  for (const char* what : {"cancel", "missing", "full"}) {
+    SCOPED_TRACE(what);
+    const std::string kind = what;
+    if (kind == "cancel") host_.QueuePrintCancel();
+    else host_.QueuePrintToPdf(kind == "missing" ? missing : "/dev/full");
+    PrintPages(nullptr);
+    EXPECT_EQ(second->m_nNumInTitle, numberBefore);
+    EXPECT_EQ(g_pMainView->GetZoomPercent(), 150);
+    EXPECT_TRUE(host_.MessageBoxes().empty());
+  }
+  EXPECT_FALSE(std::ifstream(missing).good());
+  const std::string pdf = out.GetPath() + "/after.pdf";
+  host_.QueuePrintToPdf(pdf);
+  PrintPages(nullptr);
+  EXPECT_EQ(pdf::Render(pdf, 50).size(), 2u);
+  EXPECT_EQ(host_.PrintPrompts().size(), 4u);
   Close(app);
 }
 

@@ -79,4 +79,13 @@ inline std::vector<Page> Render(const std::string& path, int dpi) {
   return pages;
 }
 
+// The text of `path` as a reader extracts it (pdftotext); empty when it has
+// none or is no PDF.
+inline std::string Text(const std::string& path) {
+  const std::string out = path + ".txt";
+  if (!Run("pdftotext", {"-layout", path, out})) return {};
+  std::ifstream in(out, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 }  // namespace pdf

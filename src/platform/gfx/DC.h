@@ -38,6 +38,8 @@
 #include "platform/gfx/Region.h"
 #include "platform/types/Types.h"
 
+typedef struct _PangoLayout PangoLayout;
+
 class DC {
  public:
   enum class Kind { Memory, Surface, Screen };
@@ -231,6 +233,14 @@ class DC {
   // measures, setting rect's right and bottom.
   int DrawText(std::u16string_view text, RECT* rect, UINT format);
 
+  // Text drawn through this DC goes to `sink` in place of the target's
+  // pixels (a printed page keeps its text as text): the line's layout, the
+  // top left of the layout and the visible box in target pixels, and the
+  // colour. The sink runs under the text lock and may keep a reference to
+  // the layout. Null draws text into the pixels again.
+  using TextSink = std::function<void(PangoLayout* layout, POINT at, const RECT& visibleBox, COLORREF colour)>;
+  void SetTextSink(TextSink sink) { textSink_ = std::move(sink); }
+
   struct State;
 
  private:
@@ -280,4 +290,5 @@ class DC {
   POINT viewportOrg_{};
   POINT current_{};
   std::vector<std::unique_ptr<State>> saved_;
+  TextSink textSink_;
 };

@@ -71,6 +71,11 @@ bool DC::DrawTextLine(int x, int y, std::u16string_view text, int underlineIndex
     g_object_unref(layout);
     return true;
   }
+  if (textSink_) {
+    textSink_(layout, POINT{o.x, o.y + dy}, areaBox, textColor_);
+    g_object_unref(layout);
+    return true;
+  }
   int mw = drawBox.right - drawBox.left, mh = drawBox.bottom - drawBox.top;
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, mw, mh);
   if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {

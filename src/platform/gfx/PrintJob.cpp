@@ -2,9 +2,14 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <mutex>
+
+#include "platform/gfx/FontSet.h"
 
 IsotropicMapping::IsotropicMapping(int windowWidth, int windowHeight, SIZE device)
     : scale(windowWidth > 0 && windowHeight > 0
@@ -15,12 +20,41 @@ int IsotropicMapping::Map(int logical) const { return int(std::lround(logical * 
 
 RECT IsotropicMapping::Map(const RECT& r) const { return RECT{Map(r.left), Map(r.top), Map(r.right), Map(r.bottom)}; }
 
+// A line of text on the open page, in page pixels.
+struct PrintJob::TextRun {
+  PangoLayout* layout = nullptr;  // referenced
+  POINT at{};
+  RECT visible{};
+  COLORREF colour = 0;
+};
+
 struct PrintJob::Output {
   cairo_surface_t* surface = nullptr;
   std::string pdfPath;  // made at StartDoc when set
+  std::FILE* file = nullptr;
+  bool writeFailed = false;
   std::function<bool()> finish;
   ~Output() {
     if (surface) cairo_surface_destroy(surface);
+    if (file) std::fclose(file);
+  }
+  // The PDF file's writer: a write that does not go through in full (a
+  // full disk) fails the document.
+  static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length) {
+    auto* self = static_cast<Output*>(closure);
+    if (!self->file || std::fwrite(data, 1, length, self->file) != length) {
+      self->writeFailed = true;
+      return CAIRO_STATUS_WRITE_ERROR;
+    }
+    return CAIRO_STATUS_SUCCESS;
+  }
+  // Closes the file; false when anything of it was not written.
+  bool CloseFile() {
+    if (!file) return !writeFailed;
+    const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
+    const bool closed = std::fclose(file) == 0;
+    file = nullptr;
+    return flushed && closed && !writeFailed;
   }
 };
 
@@ -47,14 +81,21 @@ PrintJob::PrintJob(std::unique_ptr<Output> output, const PaperSize& paper, int d
   size_.cy = std::clamp(int(std::lround(h * dpi_ / 72.0)), 1, Bitmap::kMaxSide);
 }
 
-PrintJob::~PrintJob() = default;
+PrintJob::~PrintJob() {
+  std::lock_guard lock(FontSet::Get().Lock());
+  for (TextRun& run : text_) g_object_unref(run.layout);
+}
 
 bool PrintJob::StartDoc(const WString& name) {
   if (open_) return false;
   if (!output_->pdfPath.empty()) {
-    cairo_surface_t* pdf = cairo_pdf_surface_create(output_->pdfPath.c_str(), paper_.widthPt, paper_.heightPt);
+    output_->file = std::fopen(output_->pdfPath.c_str(), "wbe");
+    if (!output_->file) return false;
+    cairo_surface_t* pdf =
+        cairo_pdf_surface_create_for_stream(&Output::Write, output_.get(), paper_.widthPt, paper_.heightPt);
     if (cairo_surface_status(pdf) != CAIRO_STATUS_SUCCESS) {
       cairo_surface_destroy(pdf);
+      output_->CloseFile();
       return false;
     }
     cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE, name.ToUtf8().c_str());
@@ -72,6 +113,9 @@ DC* PrintJob::StartPage() {
   if (!page_) return nullptr;
   for (int y = 0; y < size_.cy; ++y) std::fill_n(page_->Row(y), size_.cx, 0xFFFFFFFFu);
   dc_ = DC::CreateForSurface(page_, POINT{0, 0});
+  dc_->SetTextSink([this](PangoLayout* layout, POINT at, const RECT& visible, COLORREF colour) {
+    text_.push_back(TextRun{static_cast<PangoLayout*>(g_object_ref(layout)), at, visible, colour});
+  });
   return dc_.get();
 }
 
@@ -87,8 +131,24 @@ bool PrintJob::EndPage() {
   cairo_scale(cr, 72.0 / dpi_, 72.0 / dpi_);
   cairo_set_source_surface(cr, image, 0, 0);
   cairo_paint(cr);
+  {
+    std::lock_guard lock(FontSet::Get().Lock());
+    for (TextRun& run : text_) {
+      cairo_save(cr);
+      cairo_rectangle(cr, run.visible.left, run.visible.top, run.visible.right - run.visible.left,
+                      run.visible.bottom - run.visible.top);
+      cairo_clip(cr);
+      cairo_set_source_rgb(cr, GetRValue(run.colour) / 255.0, GetGValue(run.colour) / 255.0,
+                           GetBValue(run.colour) / 255.0);
+      cairo_move_to(cr, run.at.x, run.at.y);
+      pango_cairo_show_layout(cr, run.layout);
+      cairo_restore(cr);
+      g_object_unref(run.layout);
+    }
+    text_.clear();
+  }
   cairo_show_page(cr);
-  const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+  const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS && !output_->writeFailed;
   cairo_destroy(cr);
   // The output may read the pixels until the page is flushed.
   cairo_surface_flush(output_->surface);
@@ -103,6 +163,7 @@ bool PrintJob::EndDoc() {
   open_ = false;
   cairo_surface_finish(output_->surface);
   bool ok = cairo_surface_status(output_->surface) == CAIRO_STATUS_SUCCESS;
+  ok = output_->CloseFile() && ok;
   if (output_->finish) ok = output_->finish() && ok;
   return ok;
 }

@@ -1,11 +1,14 @@
 // A print job: pages drawn into bitmaps of the printable area at the job's
 // resolution (what HORZRES, VERTRES and LOGPIXELS tell of a printer), each
-// handed to the output when it ends. Outputs: a PDF file, or a Cairo surface
-// that a host's print system gives (the GTK host's printer).
+// handed to the output when it ends. Text drawn through a page's DC stays
+// text: it goes to the output as glyphs, over the page's pixels. Outputs: a
+// PDF file, or a Cairo surface that a host's print system gives (the GTK
+// host's printer).
 #pragma once
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/DC.h"
@@ -71,5 +74,7 @@ class PrintJob {
   bool open_ = false;
   std::shared_ptr<Bitmap> page_;
   std::unique_ptr<DC> dc_;
+  struct TextRun;
+  std::vector<TextRun> text_;  // of the open page
   int pages_ = 0;
 };

@@ -351,7 +351,8 @@ std::unique_ptr<PrintJob> HeadlessHost::ChoosePrinter(HWND, const PrintRequest& 
     printAnswers_.pop_front();
   }
   if (!answer.ok) return nullptr;
-  if (choice) *choice = answer.choice;
+  // A range counts only where the dialog offers one.
+  if (choice && request.offerPageRange) *choice = answer.choice;
   return PrintJob::ToPdfFile(answer.pdfPath, answer.paper, answer.dpi);
 }
 

@@ -114,8 +114,9 @@ class HeadlessHost : public IHost {
   void QueueOpenFile(const WString& path);
   void QueueOpenFileCancel();
   // Answers of the next print dialogs, in order: print into a PDF file at
-  // `pdfPath` on `paper` at `dpi`, with `choice`; without one a dialog is
-  // cancelled. Every dialog is recorded.
+  // `pdfPath` on `paper` at `dpi`, with `choice` (its range only where the
+  // dialog offers one); without one a dialog is cancelled. Every dialog is
+  // recorded.
   void QueuePrintToPdf(const std::string& pdfPath, const PrintChoice& choice = {}, const PaperSize& paper = {},
                        int dpi = 150);
   void QueuePrintCancel();
