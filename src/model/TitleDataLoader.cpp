@@ -62,6 +62,8 @@ bool ParseTitleText(TiXmlDocument& document, std::string& text) {
     TellParseError(u"An element has too many attributes.");
     return false;
   }
+  // Nothing reads where a node stood in the text: no row and column tracking.
+  document.SetTabSize(0);
   XmlParseBuffer(document, text);
   if (document.Error()) {
     Tell(LoadResString(IDS_XML_PARSE_ERROR) + u"\r\n" + WString::FromUtf8(document.ErrorDesc()));
