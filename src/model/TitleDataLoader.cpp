@@ -208,8 +208,9 @@ bool CTitleData::LoadXmlText(const WString& path, std::string text, int recurse)
   TiXmlDocument document;
   std::string body;
   if (!ParseTitleText(document, text, &body)) return false;
-  // The text is not needed once parsed.
-  text = std::string();
+  // The text is not needed once parsed (assigning an empty string would
+  // keep its buffer).
+  std::string().swap(text);
   return ReadXmlDocument(path, document, recurse, body.empty() ? nullptr : &body);
 }
 
