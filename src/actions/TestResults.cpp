@@ -43,22 +43,6 @@ constexpr FlagAttribute kFlagAttributes[] = {
 constexpr uint32_t kIncludeFlags =
     RESULTSFLAG_INCLUDECORRECT | RESULTSFLAG_INCLUDEINCORRECT | RESULTSFLAG_INCLUDEUNANSWERED;
 
-// Question types whose groups show one choice each when graded per choice.
-bool HasChoiceGroups(const CObjQuestion* q) {
-  if (!q->HasFlag(QFLAG_GRADEINDIVIDUALLY) || q->IsSurveyQuestion()) return false;
-  switch (q->m_nQuestionType) {
-    case QTYPE_MULTCHOICE:
-    case QTYPE_HOTSPOT:
-    case QTYPE_MATCHING:
-    case QTYPE_DRAGDROP:
-    case QTYPE_ORDINAL:
-    case QTYPE_MULTRESPONSE:
-      return true;
-    default:
-      return false;
-  }
-}
-
 void SetVisible(CBaseObject* object, bool visible) {
   if (auto* content = dynamic_cast<CCWObject*>(object)) content->m_bVisible = visible ? 1 : 0;
   else if (auto* group = dynamic_cast<CGroupObject*>(object)) group->m_bVisible = visible ? 1 : 0;

@@ -26,21 +26,6 @@ WString NotAnsweredText() {
   return text;
 }
 
-bool ShowsOneChoice(const CObjQuestion* q) {
-  if (!q->HasFlag(QFLAG_GRADEINDIVIDUALLY) || q->IsSurveyQuestion()) return false;
-  switch (q->m_nQuestionType) {
-    case QTYPE_MULTCHOICE:
-    case QTYPE_HOTSPOT:
-    case QTYPE_MATCHING:
-    case QTYPE_DRAGDROP:
-    case QTYPE_ORDINAL:
-    case QTYPE_MULTRESPONSE:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // The learner's answer for one choice of the answer text.
 WString NarrowToChoice(const CObjQuestion* q, const WString& answer, const WString& choice) {
   // A multiple-response answer lists the chosen texts as a multiple-choice
@@ -65,6 +50,21 @@ WString NarrowToChoice(const CObjQuestion* q, const WString& answer, const WStri
 }
 
 }  // namespace
+
+bool HasChoiceGroups(const CObjQuestion* q) {
+  if (!q->HasFlag(QFLAG_GRADEINDIVIDUALLY) || q->IsSurveyQuestion()) return false;
+  switch (q->m_nQuestionType) {
+    case QTYPE_MULTCHOICE:
+    case QTYPE_HOTSPOT:
+    case QTYPE_MATCHING:
+    case QTYPE_DRAGDROP:
+    case QTYPE_ORDINAL:
+    case QTYPE_MULTRESPONSE:
+      return true;
+    default:
+      return false;
+  }
+}
 
 CTestResultsQuestionGroup::CTestResultsQuestionGroup(CTitleData* title, CBaseObject* parent, const WString& name)
     : CGroupObject(title, parent, TAG_TRQG, name) {
@@ -156,7 +156,7 @@ void CTestResultsQuestionGroup::UpdateTexts(CTestResults* page, int32_t number) 
 
   WString answer = q->GetAnswer();
   if (answer.IsEmpty()) answer = NotAnsweredText();
-  if (ShowsOneChoice(q)) {
+  if (HasChoiceGroups(q)) {
     WString choice;
     q->GetChoiceAnswerText(m_nChoiceIndex - 1, &choice);
     answer = NarrowToChoice(q, answer, choice);

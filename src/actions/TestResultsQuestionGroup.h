@@ -6,7 +6,13 @@
 
 #include "objects/GroupObject.h"
 
+class CObjQuestion;
 class CTestResults;
+
+// Whether the question has one group per choice on a results page (graded
+// per choice, of a type whose choices are answered one by one), each group
+// showing the learner's answer for its own choice.
+bool HasChoiceGroups(const CObjQuestion* q);
 
 class CTestResultsQuestionGroup : public CGroupObject {
  public:

@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "common/BinaryFile.h"
 #include "common/XmlReaders.h"
@@ -68,6 +69,22 @@ constexpr FlagAttribute kFlagAttributes[] = {
     {"transparentarea", QFLAG_TRANSPARENTAREA},
 };
 
+// The names of one feedback setting: the correct side answers to `correct`
+// or `correctToo` (when given), the incorrect side to `incorrect`.
+struct FeedbackNames {
+  const char* correct;
+  const char* correctToo;
+  const char* incorrect;
+};
+
+// The side an attribute or element names (true: correct), or none.
+template <class Node>
+std::optional<bool> FeedbackSide(const Node* node, const FeedbackNames& names) {
+  if (XmlNameIs(node, names.correct) || (names.correctToo && XmlNameIs(node, names.correctToo))) return true;
+  if (XmlNameIs(node, names.incorrect)) return false;
+  return std::nullopt;
+}
+
 }  // namespace
 
 Random15& QuestionRandom() {
@@ -111,20 +128,12 @@ void CObjQuestion::ReadXml(CTitleData* title, const TiXmlElement* element) {
       m_pAnswerVar = FindVariableOrNone(title, XmlGetInt(a));
     } else if (XmlNameIs(a, "identry")) {
       m_nEntryId = XmlGetInt(a);
-    } else if (XmlNameIs(a, "idfeedback") || XmlNameIs(a, "idfeedbackcorrect")) {
-      m_nQuestionFlags |= QFLAG_FEEDBACK;
-      m_correctAction.MakeCustomMessage(XmlGetInt(a));
-    } else if (XmlNameIs(a, "idfeedbackincorrect")) {
-      m_nQuestionFlags |= QFLAG_FEEDBACK;
-      m_incorrectAction.MakeCustomMessage(XmlGetInt(a));
+    } else if (auto side = FeedbackSide(a, {"idfeedback", "idfeedbackcorrect", "idfeedbackincorrect"})) {
+      FeedbackOn(*side).MakeCustomMessage(XmlGetInt(a));
     } else if (XmlNameIs(a, "iddroplistbox")) {
       m_nDropListId = XmlGetInt(a);
-    } else if (XmlNameIs(a, "textblockid") || XmlNameIs(a, "textblockidcorrect")) {
-      m_nQuestionFlags |= QFLAG_FEEDBACK;
-      m_correctAction.MakeChangeContents(XmlGetInt(a));
-    } else if (XmlNameIs(a, "textblockidincorrect")) {
-      m_nQuestionFlags |= QFLAG_FEEDBACK;
-      m_incorrectAction.MakeChangeContents(XmlGetInt(a));
+    } else if (auto side = FeedbackSide(a, {"textblockid", "textblockidcorrect", "textblockidincorrect"})) {
+      FeedbackOn(*side).MakeChangeContents(XmlGetInt(a));
     } else if (XmlNameIs(a, "idVarAttempts")) {
       m_pAttemptsVar = FindVariableOrNone(title, XmlGetInt(a));
     } else if (XmlNameIs(a, "randomize")) {
@@ -164,28 +173,16 @@ void CObjQuestion::ReadXml(CTitleData* title, const TiXmlElement* element) {
       auto choice = std::make_unique<CQuestionChoice>();
       choice->ReadMatchingPairXml(title, c);
       m_choices.push_back(std::move(choice));
-    } else if (XmlNameIs(c, "feedbacktext") || XmlNameIs(c, "feedbackcorrect")) {
-      m_nQuestionFlags |= QFLAG_FEEDBACK;
-      m_correctAction.MakeStandardMessage(XmlGetText(c));
-    } else if (XmlNameIs(c, "feedbackincorrect")) {
-      m_nQuestionFlags |= QFLAG_FEEDBACK;
-      m_incorrectAction.MakeStandardMessage(XmlGetText(c));
+    } else if (auto side = FeedbackSide(c, {"feedbacktext", "feedbackcorrect", "feedbackincorrect"})) {
+      FeedbackOn(*side).MakeStandardMessage(XmlGetText(c));
     } else if (XmlNameIs(c, "answer")) {
       m_answers.push_back(XmlGetText(c));
     } else if (XmlNameIs(c, "questionweight")) {
       m_nWeight = XmlGetInt(c);
-    } else if (XmlNameIs(c, "textblockmsg") || XmlNameIs(c, "textblockmsgcorrect")) {
-      m_nQuestionFlags |= QFLAG_FEEDBACK;
-      m_correctAction.m_strTargetString = XmlGetText(c);
-    } else if (XmlNameIs(c, "textblockmsgincorrect")) {
-      m_nQuestionFlags |= QFLAG_FEEDBACK;
-      m_incorrectAction.m_strTargetString = XmlGetText(c);
-    } else if (XmlNameIs(c, "actionitem")) {
-      m_nQuestionFlags |= QFLAG_FEEDBACK;
-      ReadActionItemXml(m_correctAction, title, c);
-    } else if (XmlNameIs(c, "actionitemincorrect")) {
-      m_nQuestionFlags |= QFLAG_FEEDBACK;
-      ReadActionItemXml(m_incorrectAction, title, c);
+    } else if (auto side = FeedbackSide(c, {"textblockmsg", "textblockmsgcorrect", "textblockmsgincorrect"})) {
+      FeedbackOn(*side).m_strTargetString = XmlGetText(c);
+    } else if (auto side = FeedbackSide(c, {"actionitem", nullptr, "actionitemincorrect"})) {
+      ReadActionItemXml(FeedbackOn(*side), title, c);
     } else if (XmlNameIs(c, "feedbackmethodcorrect") || XmlNameIs(c, "feedbackmethodincorrect")) {
       int32_t& method = XmlNameIs(c, "feedbackmethodcorrect") ? m_nCorrectFeedbackMethod : m_nIncorrectFeedbackMethod;
       if (XmlGetInt(c) != 0) {
@@ -233,20 +230,27 @@ void CObjQuestion::ApplyChoiceRules(CTitleData* title, CQuestionChoice* choice) 
       choice->HasFlag(CHOICEFLAG_ITEM)) {
     m_nQuestionFlags |= QFLAG_FEEDBACK;
     if (type == QTYPE_TRUEFALSE || (type == QTYPE_MULTCHOICE && HasFlag(QFLAG_ALLOWMULTIPLE))) {
-      if (choice->m_nFeedbackMethod == 3) {
-        if (choice->IsCorrect()) {
-          m_correctAction = choice->m_choiceItem;
-          m_nCorrectFeedbackMethod = 3;
-        } else {
-          m_incorrectAction = choice->m_choiceItem;
-          m_nIncorrectFeedbackMethod = 3;
-        }
-      }
+      if (choice->m_nFeedbackMethod == 3) TakeChoiceFeedback(*choice);
     } else if (version < 12) {
       m_nQuestionFlags |= QFLAG_FEEDBACKFORCHOICE;
     }
   }
   if (choice->HasFlag(CHOICEFLAG_IMMEDIATE)) m_nQuestionFlags |= QFLAG_IMMEDIATEFEEDBACK;
+}
+
+CActionItem& CObjQuestion::FeedbackOn(bool correct) {
+  m_nQuestionFlags |= QFLAG_FEEDBACK;
+  return correct ? m_correctAction : m_incorrectAction;
+}
+
+int32_t& CObjQuestion::FeedbackMethod(bool correct) {
+  return correct ? m_nCorrectFeedbackMethod : m_nIncorrectFeedbackMethod;
+}
+
+void CObjQuestion::TakeChoiceFeedback(const CQuestionChoice& choice) {
+  const bool correct = choice.IsCorrect();
+  (correct ? m_correctAction : m_incorrectAction) = choice.m_choiceItem;
+  FeedbackMethod(correct) = 3;
 }
 
 void CObjQuestion::CreateAttemptsVariable(CTitleData* title) {
@@ -283,17 +287,12 @@ uint32_t CObjQuestion::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t
   r.I32(m_nMaxLength);
   int32_t variableId = 0;
   if (r.I32(variableId)) m_pAnswerVar = FindVariableOrNone(title, variableId);
-  WString feedback;
-  if (r.String(feedback) && !feedback.IsEmpty()) {
-    m_nQuestionFlags |= QFLAG_FEEDBACK;
-    m_nCorrectFeedbackMethod = 3;
-    m_correctAction.MakeStandardMessage(feedback);
-  }
-  feedback.Empty();
-  if (r.String(feedback) && !feedback.IsEmpty()) {
-    m_nQuestionFlags |= QFLAG_FEEDBACK;
-    m_nIncorrectFeedbackMethod = 3;
-    m_incorrectAction.MakeStandardMessage(feedback);
+  for (const bool correct : {true, false}) {
+    WString feedback;
+    if (r.String(feedback) && !feedback.IsEmpty()) {
+      FeedbackMethod(correct) = 3;
+      FeedbackOn(correct).MakeStandardMessage(feedback);
+    }
   }
   uint32_t count = 0;
   r.U32(count);
@@ -311,17 +310,12 @@ uint32_t CObjQuestion::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t
   }
   r.I32(m_nEntryId);
   r.I32(m_nWeight);
-  int32_t feedbackObject = 0;
-  if (r.I32(feedbackObject) && feedbackObject != 0 && feedbackObject != -1) {
-    m_nQuestionFlags |= QFLAG_FEEDBACK;
-    m_nCorrectFeedbackMethod = 3;
-    m_correctAction.MakeCustomMessage(feedbackObject);
-  }
-  feedbackObject = 0;
-  if (r.I32(feedbackObject) && feedbackObject != 0 && feedbackObject != -1) {
-    m_nQuestionFlags |= QFLAG_FEEDBACK;
-    m_nIncorrectFeedbackMethod = 3;
-    m_incorrectAction.MakeCustomMessage(feedbackObject);
+  for (const bool correct : {true, false}) {
+    int32_t feedbackObject = 0;
+    if (r.I32(feedbackObject) && feedbackObject != 0 && feedbackObject != -1) {
+      FeedbackMethod(correct) = 3;
+      FeedbackOn(correct).MakeCustomMessage(feedbackObject);
+    }
   }
   r.I32(m_nDropListId);
   return r.Consumed();
@@ -362,15 +356,7 @@ void CObjQuestion::ResolveReferences(CTitleData* title) {
       const WString number = WString::Format(u"%d", n);
       if (type == QTYPE_TRUEFALSE) {
         // Only a choice that has feedback of its own replaces the question's.
-        if (choice->HasFlag(CHOICEFLAG_ITEM)) {
-          if (choice->IsCorrect()) {
-            m_correctAction = choice->m_choiceItem;
-            m_nCorrectFeedbackMethod = 3;
-          } else {
-            m_incorrectAction = choice->m_choiceItem;
-            m_nIncorrectFeedbackMethod = 3;
-          }
-        }
+        if (choice->HasFlag(CHOICEFLAG_ITEM)) TakeChoiceFeedback(*choice);
       } else if (type == QTYPE_MULTCHOICE || (type == QTYPE_HOTSPOT && !HasFlag(QFLAG_ALLOWMULTIPLE))) {
         if (choice->m_choiceItem.m_nKind != ACTION_NONE) m_nQuestionFlags |= QFLAG_FEEDBACKFORCHOICE | QFLAG_FEEDBACK;
       } else if (type == QTYPE_MATCHING) {

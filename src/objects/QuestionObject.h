@@ -195,6 +195,12 @@ class CObjQuestion : public CGroupObject {
 
  private:
   void ApplyChoiceRules(CTitleData* title, CQuestionChoice* choice);
+  // The feedback action of one side (true: correct), feedback turned on.
+  CActionItem& FeedbackOn(bool correct);
+  int32_t& FeedbackMethod(bool correct);
+  // The choice's own action becomes the feedback of its side, shown as an
+  // action (method 3).
+  void TakeChoiceFeedback(const CQuestionChoice& choice);
   void CreateAttemptsVariable(CTitleData* title);
 };
 

@@ -1,5 +1,6 @@
 #include "runtime/FormFieldSupport.h"
 
+#include "media/Bmp.h"
 #include "model/BaseObject.h"
 #include "objects/CWObject.h"
 #include "objects/ObjFormBase.h"
@@ -26,4 +27,19 @@ CWndObject* FindFieldWindow(CWndPage* page, const CCWObject* field) {
   if (!field) return nullptr;
   if (page) return page->FindObjectWindow(field);
   return field->m_pWnd;
+}
+
+void DrawFieldPicture(CWndPage* page, DC* dc, CCWObject* field, CPlate* plate, int x, int y, COLORREF back,
+                      const std::function<void(DC* picture, int width, int height)>& standIn) {
+  const int w = field->GetWidth(), h = field->GetHeight();
+  if (w <= 0 || h <= 0 || w > kMaxWindowSide || h > kMaxWindowSide) return;
+  const int left = x + field->GetLeft(plate), top = y + field->GetTop(plate);
+  CBmp picture;
+  if (!picture.Create(w, h) || !picture.m_pDC) return;
+  DC* pdc = picture.m_pDC.get();
+  if (back == COLORREF(-1)) pdc->BitBlt(0, 0, w, h, dc, left, top, SRCCOPY);
+  else pdc->FillSolidRect(RECT{0, 0, w, h}, back);
+  if (CWndObject* live = FindFieldWindow(page, field)) live->Draw(pdc, 0, 0, 0);
+  else standIn(pdc, w, h);
+  picture.Draw(dc, left, top);
 }

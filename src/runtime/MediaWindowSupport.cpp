@@ -13,6 +13,7 @@
 #include "model/TitleData.h"
 #include "objects/ObjMedia.h"
 #include "media/ShockwaveFlash.h"
+#include "runtime/RuntimeTimers.h"
 #include "runtime/WndObject.h"
 #include "runtime/WndPage.h"
 
@@ -122,4 +123,58 @@ void HandleFlashPlayerCall(CWndObject* window, CFlashMediaPlayer* flash, CMediaO
           FireMediaEvent(page, media, *event);
         }
   }
+}
+
+void StartFlashMediaPlayer(CWndPage* page, CFlashMediaPlayer* flash, CMediaObject* media, MediaPlayerParams& params,
+                           const WString& extraVars) {
+  if (IsRealPointer(media->m_pSkin)) params.skin = media->m_pSkin->m_strFullPath;
+  if (IsRealPointer(media->m_pCaption)) {
+    WriteOutPackagedMedia(page, media->m_pCaption);
+    params.captionsFile = media->m_pCaption->m_strFullPath;
+    params.plugins = MediaPlayerMovieFolder(page) + u"captions.swf";
+  }
+  WString vars;
+  BuildVideoPlayerFlashVars(flash, vars, params);
+  if (!extraVars.IsEmpty()) flash->SetFlashVars(vars + extraVars);
+  flash->m_bReady = 0;
+  flash->m_bDone = 0;
+  flash->SetMovie(MediaPlayerMovieFolder(page) + u"player.swf");
+}
+
+int FlashPlayerPlay(CWndObject* window, CFlashMediaPlayer* flash, int notReadyResult) {
+  if (flash->m_strState == u"PLAYING") return 0;
+  if (!flash->m_bReady) {
+    window->SetTimer(kTimerFlashPlayRetry, 500);
+    return notReadyResult;
+  }
+  flash->m_strState = WString(u"PLAYING");
+  return flash->CallFunction(WString(u"sendEvent"), WString(u"PLAY"), WString());
+}
+
+int FlashPlayerStop(CFlashMediaPlayer* flash) {
+  return flash->CallFunction(WString(u"sendEvent"), WString(u"STOP"), WString());
+}
+
+int FlashPlayerPause(CFlashMediaPlayer* flash) {
+  if (flash->m_strState != u"PLAYING") return 0;
+  return flash->CallFunction(WString(u"sendEvent"), WString(u"PLAY"), WString());
+}
+
+int FlashPlayerIsPlaying(const CFlashMediaPlayer* flash) { return flash->m_strState == u"PLAYING" ? 1 : 0; }
+
+void FlashPlayerSetMute(CWndObject* window, CFlashMediaPlayer* flash, bool mute) {
+  if (flash->m_bReady)
+    flash->CallFunction(WString(u"sendEvent"), WString(u"MUTE"), WString(mute ? u"true" : u"false"));
+  else
+    window->SetTimer(kTimerFlashMuteRetry, 500);
+}
+
+bool OnFlashRetryTimer(CWndObject* window, CFlashMediaPlayer* flash, UINT id, bool muted) {
+  if (id != kTimerFlashPlayRetry && id != kTimerFlashMuteRetry) return false;
+  if (flash && flash->m_bReady) {
+    window->KillTimer(id);
+    if (id == kTimerFlashPlayRetry) window->Play();
+    else window->SetMute(muted);
+  }
+  return true;
 }

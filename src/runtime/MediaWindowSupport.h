@@ -1,8 +1,9 @@
 // What the audio, video and animation windows and the page's background
 // sound share: packaged media written out to a file before a player opens
 // it, the firing of media events, the folder of the media player movie, and
-// the settings record of the Flash-based media player.
+// the making of and the commands to the Flash-based media player.
 #pragma once
+#include "platform/types/Types.h"
 #include "platform/text/WString.h"
 
 class CFlashMediaPlayer;
@@ -11,6 +12,7 @@ class CMediaEvent;
 class CRes;
 class CWndObject;
 class CWndPage;
+struct MediaPlayerParams;
 
 // A packaged resource is handed to the main frame, which writes it to the
 // private folder and points the resource at the file; false when that
@@ -34,3 +36,25 @@ void HandleFlashPlayerCall(CWndObject* window, CFlashMediaPlayer* flash, CMediaO
 // The folder of "player.swf": the private folder of a packaged title, else
 // "media" in the title's folder.
 WString MediaPlayerMovieFolder(CWndPage* page);
+
+// The steps of making a Flash-based player that the audio and video windows
+// share, after their own settings: the object's skin and captions into
+// `params` (a packaged captions file written out first), the settings text
+// built and handed to the player (followed by `extraVars`), the ready and
+// done flags cleared and the player movie loaded.
+void StartFlashMediaPlayer(CWndPage* page, CFlashMediaPlayer* flash, CMediaObject* media, MediaPlayerParams& params,
+                           const WString& extraVars);
+
+// The commands of the audio and video windows to their Flash-based player.
+// Play: 0 when it plays already; before the player is ready the retry timer
+// of `window` starts and the answer is `notReadyResult`; else "PLAY" is sent.
+int FlashPlayerPlay(CWndObject* window, CFlashMediaPlayer* flash, int notReadyResult);
+int FlashPlayerStop(CFlashMediaPlayer* flash);
+// Pauses a playing player ("PLAY" toggles it); 0 otherwise.
+int FlashPlayerPause(CFlashMediaPlayer* flash);
+int FlashPlayerIsPlaying(const CFlashMediaPlayer* flash);
+// Mutes or unmutes a ready player, else starts the retry timer of `window`.
+void FlashPlayerSetMute(CWndObject* window, CFlashMediaPlayer* flash, bool mute);
+// The retry timers: once the player is ready, the window's Play or SetMute
+// (with `muted`) runs again and the timer stops. False for another timer.
+bool OnFlashRetryTimer(CWndObject* window, CFlashMediaPlayer* flash, UINT id, bool muted);

@@ -36,17 +36,8 @@ Brush* FormControlColors::Apply(DC* dc) const {
 
 // ---- Edit ----
 
-BOOL CTabNotifyEdit::Create(DWORD style, const RECT& rect, ui::Window* parent, UINT id) {
-  id_ = id;
-  return ui::Window::Create(ui::kEditClass, u"", style, rect, parent, id);
-}
-
-void CTabNotifyEdit::SetColors(COLORREF text, COLORREF back, std::shared_ptr<Brush> brush) {
-  colors_ = FormControlColors{text, back, std::move(brush)};
-}
-
 BOOL CTabNotifyEdit::PreTranslateMessage(MSG* msg) {
-  if (ReportFormTab(this, id_, msg)) return TRUE;
+  if (ReportedTab(msg)) return TRUE;
   // Ctrl+C, Ctrl+X and Ctrl+V go to the clipboard (not with AltGr, which
   // holds Ctrl and Alt together and types a character).
   if (msg->message == WM_KEYDOWN && ui::GetKeyState(VK_CONTROL) < 0 && ui::GetKeyState(VK_MENU) >= 0) {
@@ -75,34 +66,16 @@ void CTabNotifyEdit::OnKillFocus(ui::Window* newFocus) {
 
 // ---- Drop-down and list ----
 
-BOOL CTabNotifyCombo::Create(DWORD style, const RECT& rect, ui::Window* parent, UINT id) {
-  id_ = id;
-  return ui::Window::Create(ui::kComboBoxClass, u"", style, rect, parent, id);
-}
-
-void CTabNotifyCombo::SetColors(COLORREF text, COLORREF back, std::shared_ptr<Brush> brush) {
-  colors_ = FormControlColors{text, back, std::move(brush)};
-}
-
 BOOL CTabNotifyCombo::PreTranslateMessage(MSG* msg) {
-  if (ReportFormTab(this, id_, msg)) {
+  if (ReportedTab(msg)) {
     ShowDropDown(false);
     return TRUE;
   }
   return ui::ComboBox::PreTranslateMessage(msg);
 }
 
-BOOL CTabNotifyListbox::Create(DWORD style, const RECT& rect, ui::Window* parent, UINT id) {
-  id_ = id;
-  return ui::Window::Create(ui::kListBoxClass, u"", style, rect, parent, id);
-}
-
-void CTabNotifyListbox::SetColors(COLORREF text, COLORREF back, std::shared_ptr<Brush> brush) {
-  colors_ = FormControlColors{text, back, std::move(brush)};
-}
-
 BOOL CTabNotifyListbox::PreTranslateMessage(MSG* msg) {
-  if (ReportFormTab(this, id_, msg)) return TRUE;
+  if (ReportedTab(msg)) return TRUE;
   return ui::ListBox::PreTranslateMessage(msg);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/ListBox.h"
+#include "platform/ui/WindowClass.h"
 
 // Answers whether `msg` is a Tab key that `control` reported to its parent.
 bool ReportFormTab(ui::Window* control, UINT id, MSG* msg);
@@ -24,51 +25,64 @@ struct FormControlColors {
   Brush* Apply(DC* dc) const;
 };
 
-class CTabNotifyEdit : public ui::Edit {
+// What the edit, the drop-down and the list share: the control id their Tab
+// reports carry and the colours their parent asks for.
+template <class Control>
+class CTabNotifyColored : public Control {
  public:
-  BOOL Create(DWORD style, const RECT& rect, ui::Window* parent, UINT id);
-  void SetColors(COLORREF text, COLORREF back, std::shared_ptr<Brush> brush);
+  void SetColors(COLORREF text, COLORREF back, std::shared_ptr<Brush> brush) {
+    colors_ = FormControlColors{text, back, std::move(brush)};
+  }
+  Brush* CtlColor(DC* dc, UINT) override { return colors_.Apply(dc); }
+
+ protected:
+  BOOL CreateControl(const char16_t* className, DWORD style, const RECT& rect, ui::Window* parent, UINT id) {
+    id_ = id;
+    return this->ui::Window::Create(className, u"", style, rect, parent, id);
+  }
+  // Answers whether `msg` was a Tab key, now reported to the parent.
+  bool ReportedTab(MSG* msg) { return ReportFormTab(this, id_, msg); }
+
+ private:
+  UINT id_ = 0;
+  FormControlColors colors_;
+};
+
+class CTabNotifyEdit : public CTabNotifyColored<ui::Edit> {
+ public:
+  BOOL Create(DWORD style, const RECT& rect, ui::Window* parent, UINT id) {
+    return CreateControl(ui::kEditClass, style, rect, parent, id);
+  }
   // The window told when the edit loses the focus (WM_FORM_KILLFOCUS).
   void SetOwnerWindow(ui::Window* owner) { owner_ = owner; }
   // Characters that typing may add; empty: any.
   void SetAllowedChars(const WString& chars) { allowed_ = chars; }
 
   BOOL PreTranslateMessage(MSG* msg) override;
-  Brush* CtlColor(DC* dc, UINT ctlColorMessage) override { return colors_.Apply(dc); }
 
  protected:
   void OnChar(UINT ch, UINT repeat, UINT flags) override;
   void OnKillFocus(ui::Window* newFocus) override;
 
  private:
-  UINT id_ = 0;
-  FormControlColors colors_;
   ui::Window* owner_ = nullptr;
   WString allowed_;
 };
 
-class CTabNotifyCombo : public ui::ComboBox {
+class CTabNotifyCombo : public CTabNotifyColored<ui::ComboBox> {
  public:
-  BOOL Create(DWORD style, const RECT& rect, ui::Window* parent, UINT id);
-  void SetColors(COLORREF text, COLORREF back, std::shared_ptr<Brush> brush);
+  BOOL Create(DWORD style, const RECT& rect, ui::Window* parent, UINT id) {
+    return CreateControl(ui::kComboBoxClass, style, rect, parent, id);
+  }
   BOOL PreTranslateMessage(MSG* msg) override;
-  Brush* CtlColor(DC* dc, UINT ctlColorMessage) override { return colors_.Apply(dc); }
-
- private:
-  UINT id_ = 0;
-  FormControlColors colors_;
 };
 
-class CTabNotifyListbox : public ui::ListBox {
+class CTabNotifyListbox : public CTabNotifyColored<ui::ListBox> {
  public:
-  BOOL Create(DWORD style, const RECT& rect, ui::Window* parent, UINT id);
-  void SetColors(COLORREF text, COLORREF back, std::shared_ptr<Brush> brush);
+  BOOL Create(DWORD style, const RECT& rect, ui::Window* parent, UINT id) {
+    return CreateControl(ui::kListBoxClass, style, rect, parent, id);
+  }
   BOOL PreTranslateMessage(MSG* msg) override;
-  Brush* CtlColor(DC* dc, UINT ctlColorMessage) override { return colors_.Apply(dc); }
-
- private:
-  UINT id_ = 0;
-  FormControlColors colors_;
 };
 
 class CTabNotifyButton : public ui::Button {

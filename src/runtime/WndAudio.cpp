@@ -175,18 +175,7 @@ int CWndAudio::CreateFlashPlayer(CObjAudio* audio, const WString& file) {
   name.Replace(u"&", u"%26");
   params.fileName = name;
   params.mediaPath = name;
-  if (IsRealPointer(audio->m_pSkin)) params.skin = audio->m_pSkin->m_strFullPath;
-  if (IsRealPointer(audio->m_pCaption)) {
-    WriteOutPackagedMedia(page_, audio->m_pCaption);
-    params.captionsFile = audio->m_pCaption->m_strFullPath;
-    params.plugins = MediaPlayerMovieFolder(page_) + u"captions.swf";
-  }
-  WString vars;
-  BuildVideoPlayerFlashVars(flash_.get(), vars, params);
-  flash_->SetFlashVars(vars + u"&icons=false");
-  flash_->m_bReady = 0;
-  flash_->m_bDone = 0;
-  flash_->SetMovie(MediaPlayerMovieFolder(page_) + u"player.swf");
+  StartFlashMediaPlayer(page_, flash_.get(), audio, params, WString(u"&icons=false"));
   if (audio->m_bAutoStart && flash_) flash_->m_strState = WString(u"PLAYING");
   SetTimer(kTimerMediaPoll, 500);
   return 1;
@@ -200,46 +189,34 @@ int CWndAudio::Play() {
     CObjAudio* audio = Audio();
     return mci_->Play(audio && audio->m_bLoop);
   }
-  if (flash_) {
-    if (flash_->m_strState == u"PLAYING") return 0;
-    if (!flash_->m_bReady) {
-      SetTimer(kTimerFlashPlayRetry, 500);
-      return 1;
-    }
-    flash_->m_strState = WString(u"PLAYING");
-    return flash_->CallFunction(WString(u"sendEvent"), WString(u"PLAY"), WString());
-  }
+  if (flash_) return FlashPlayerPlay(this, flash_.get(), 1);
   return 0;
 }
 
 int CWndAudio::Stop() {
   if (mci_) return mci_->Stop();
-  if (flash_) return flash_->CallFunction(WString(u"sendEvent"), WString(u"STOP"), WString());
+  if (flash_) return FlashPlayerStop(flash_.get());
   wasPlaying_ = 0;
   return 0;
 }
 
 int CWndAudio::Pause() {
   if (mci_) return mci_->Pause();
-  if (flash_ && flash_->m_strState == u"PLAYING")
-    return flash_->CallFunction(WString(u"sendEvent"), WString(u"PLAY"), WString());
+  if (flash_ && FlashPlayerIsPlaying(flash_.get())) return FlashPlayerPause(flash_.get());
   wasPlaying_ = 0;
   return 0;
 }
 
 int CWndAudio::IsPlaying() {
   if (mci_) return mci_->IsPlaying();
-  if (flash_) return flash_->m_strState == u"PLAYING" ? 1 : 0;
+  if (flash_) return FlashPlayerIsPlaying(flash_.get());
   return 0;
 }
 
 int CWndAudio::SetMute(bool mute) {
   muted_ = mute ? 1 : 0;
   if (flash_) {
-    if (flash_->m_bReady)
-      flash_->CallFunction(WString(u"sendEvent"), WString(u"MUTE"), WString(mute ? u"true" : u"false"));
-    else
-      SetTimer(kTimerFlashMuteRetry, 500);
+    FlashPlayerSetMute(this, flash_.get(), mute);
     return 1;
   }
   // The system player is silenced too: the learner asked for quiet.
@@ -326,20 +303,7 @@ void CWndAudio::OnTimer(UINT id) {
     Poll();
     return;
   }
-  if (id == kTimerFlashPlayRetry) {
-    if (flash_ && flash_->m_bReady) {
-      KillTimer(id);
-      Play();
-    }
-    return;
-  }
-  if (id == kTimerFlashMuteRetry) {
-    if (flash_ && flash_->m_bReady) {
-      KillTimer(id);
-      SetMute(muted_ != 0);
-    }
-    return;
-  }
+  if (OnFlashRetryTimer(this, flash_.get(), id, muted_ != 0)) return;
   CWndObject::OnTimer(id);
 }
 

@@ -66,7 +66,7 @@ int CWndFormEntry::CreateForObject(CWndPage* page, CObjFormEntry* field) {
   font_ = MakeFormFieldFont(field, page->GetZoomPercent(), true, field->m_crBackground);
   if (!CreateObjectWnd(page, field)) return 0;
 
-  back_ = field->m_crBackground == COLORREF(-1) ? 0xFFFFFF : field->m_crBackground;
+  back_ = FieldBackground(field->m_crBackground);
   brush_ = Brush::CreateSolid(back_);
   RECT client;
   GetClientRect(&client);
@@ -76,6 +76,7 @@ int CWndFormEntry::CreateForObject(CWndPage* page, CObjFormEntry* field) {
     return 1;
   }
   edit_->SetFont(font_.font, TRUE);
+  edit_->SetColors(font_.text, back_, brush_);
   if (field->HasFlag(FIELDFLAG_NUMONLY)) edit_->SetAllowedChars(WString(kNumberChars));
   CObjQuestion* question = FieldQuestion(field);
   const int limit = question ? question->m_nMaxLength : field->m_nMaxChars;
@@ -105,17 +106,6 @@ LRESULT CWndFormEntry::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (page_) page_->QuestionAnswerChanged(question);
       }
       return 0;
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORSTATIC: {
-      const LRESULT r = CWndObject::WindowProc(message, wParam, lParam);
-      auto* control = ui::Window::FromHandle(reinterpret_cast<HWND>(lParam));
-      if (!control || control->GetDlgCtrlID() != kEntryControlId) return r;
-      if (DC* dc = reinterpret_cast<DC*>(wParam)) {
-        dc->SetTextColor(font_.text);
-        dc->SetBkColor(back_);
-      }
-      return reinterpret_cast<LRESULT>(brush_.get());
-    }
     default:
       return CWndObject::WindowProc(message, wParam, lParam);
   }
@@ -192,16 +182,8 @@ void CWndFormEntry::Draw(DC* dc, int x, int y, int flag) {
 void CWndFormEntry::DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* plate, int x, int y) {
   auto* field = dynamic_cast<CObjFormEntry*>(object);
   if (!dc || !field) return;
-  const int w = field->GetWidth(), h = field->GetHeight();
-  if (w <= 0 || h <= 0 || w > kMaxWindowSide || h > kMaxWindowSide) return;
-  const COLORREF back = field->m_crBackground == COLORREF(-1) ? 0xFFFFFF : field->m_crBackground;
-  CBmp picture;
-  if (!picture.Create(w, h) || !picture.m_pDC) return;
-  DC* pdc = picture.m_pDC.get();
-  pdc->FillSolidRect(RECT{0, 0, w, h}, back);
-  if (CWndObject* live = FindFieldWindow(page, field)) {
-    live->Draw(pdc, 0, 0, 0);
-  } else {
+  const COLORREF back = FieldBackground(field->m_crBackground);
+  DrawFieldPicture(page, dc, field, plate, x, y, back, [&](DC* pdc, int w, int h) {
     // Without a window the field shows what it holds: the bound variable's
     // value (or the question's answer), else its default text.
     WString text = field->m_strInitialText;
@@ -224,6 +206,5 @@ void CWndFormEntry::DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate
       RECT format{2, 1, w - 2, h - 1};
       DrawEntryLine(pdc, w, h, format, Shown(field, text), font, back, brush.get());
     }
-  }
-  picture.Draw(dc, x + field->GetLeft(plate), y + field->GetTop(plate));
+  });
 }

@@ -104,7 +104,7 @@ int CWndFormList::CreateForObject(CWndPage* page, CObjFormList* field) {
 
 bool CWndFormList::MakeControl(ui::Window* parent, const RECT& rect, bool store) {
   CObjFormList* field = Field();
-  back_ = field->m_crBackground == COLORREF(-1) ? 0xFFFFFF : field->m_crBackground;
+  back_ = FieldBackground(field->m_crBackground);
   brush_ = Brush::CreateSolid(back_);
   DWORD style = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP;
   if (!parent || !parent->IsWindow()) return false;
@@ -268,14 +268,6 @@ LRESULT CWndFormList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_FORM_TAB:
       if (page_) page_->TabToNextFormElement(object_, wParam == 1);
       return 0;
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORSTATIC:
-      if (DC* dc = reinterpret_cast<DC*>(wParam)) {
-        dc->SetTextColor(font_.text);
-        dc->SetBkColor(back_);
-      }
-      return reinterpret_cast<LRESULT>(brush_.get());
     default:
       return CWndObject::WindowProc(message, wParam, lParam);
   }
@@ -325,16 +317,7 @@ void CWndFormList::Draw(DC* dc, int x, int y, int flag) {
 void CWndFormList::DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* plate, int x, int y) {
   auto* field = dynamic_cast<CObjFormList*>(object);
   if (!dc || !field) return;
-  const int w = field->GetWidth(), h = field->GetHeight();
-  if (w <= 0 || h <= 0 || w > kMaxWindowSide || h > kMaxWindowSide) return;
-  const COLORREF back = field->m_crBackground == COLORREF(-1) ? 0xFFFFFF : field->m_crBackground;
-  CBmp picture;
-  if (!picture.Create(w, h) || !picture.m_pDC) return;
-  DC* pdc = picture.m_pDC.get();
-  pdc->FillSolidRect(RECT{0, 0, w, h}, back);
-  if (CWndObject* live = FindFieldWindow(page, field)) {
-    live->Draw(pdc, 0, 0, 0);
-  } else {
+  DrawFieldPicture(page, dc, field, plate, x, y, FieldBackground(field->m_crBackground), [&](DC* pdc, int w, int h) {
     // A stand-in window holds a control made as the live one is, drawn and
     // thrown away; drawing changes no variable.
     CWndFormList temp;
@@ -351,6 +334,5 @@ void CWndFormList::DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate*
       }
     }
     temp.object_ = nullptr;
-  }
-  picture.Draw(dc, x + field->GetLeft(plate), y + field->GetTop(plate));
+  });
 }

@@ -303,16 +303,7 @@ void CWndFormRadio::Draw(DC* dc, int x, int y, int flag) {
 void CWndFormRadio::DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* plate, int x, int y) {
   auto* field = dynamic_cast<CObjFormRadio*>(object);
   if (!dc || !field) return;
-  const int w = field->GetWidth(), h = field->GetHeight();
-  if (w <= 0 || h <= 0 || w > kMaxWindowSide || h > kMaxWindowSide) return;
-  const int left = x + field->GetLeft(plate), top = y + field->GetTop(plate);
-  CBmp picture;
-  if (!picture.Create(w, h) || !picture.m_pDC) return;
-  DC* pdc = picture.m_pDC.get();
-  pdc->BitBlt(0, 0, w, h, dc, left, top, SRCCOPY);
-  if (CWndObject* live = FindFieldWindow(page, field)) {
-    live->Draw(pdc, 0, 0, 0);
-  } else {
+  DrawFieldPicture(page, dc, field, plate, x, y, COLORREF(-1), [&](DC* pdc, int w, int h) {
     const bool radio = field->GetKind() == FIELD_RADO;
     const bool textLeft = field->HasFlag(FIELDFLAG_TEXTLEFT);
     const FormFieldFont font = MakeFormFieldFont(field, 100, false, COLORREF(-1));
@@ -333,6 +324,5 @@ void CWndFormRadio::DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate
     RECT text = textLeft ? RECT{0, 0, box.left - 7, h} : RECT{box.right + 7, 0, w, h};
     pdc->DrawText(field->m_strLabel.view(), &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | (textLeft ? DT_RIGHT : 0));
     if (oldFont) pdc->SelectFont(oldFont);
-  }
-  picture.Draw(dc, left, top);
+  });
 }

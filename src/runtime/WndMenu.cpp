@@ -78,12 +78,101 @@ void DrawMenuFrame(DC* dc, const RECT& c, const MenuStyle& style, COLORREF base)
 
 }  // namespace
 
+// ---- One level ----
+
+int CMenuLevel::ItemAt(POINT point) const {
+  for (size_t i = 0; i < rects.size(); ++i)
+    if (rects[i].Contains(point)) return int(i);
+  return -1;
+}
+
+void CMenuLevel::Capture(ui::Window& window) {
+  if (captured) return;
+  window.SetCapture();
+  captured = true;
+}
+
+bool CMenuLevel::Hover(ui::Window& window, const MenuItemList& items, int i) {
+  Capture(window);
+  if (items[size_t(i)]->IsSeparator() || i == hot) return false;
+  hot = i;
+  window.Invalidate(FALSE);
+  window.UpdateWindow();
+  return true;
+}
+
+void CMenuLevel::KeepOpen(ui::Window& window) {
+  window.KillTimer(kTimerMenuCloseChild);
+  closePending = false;
+}
+
+void CMenuLevel::CloseOpen(ui::Window& window) {
+  KeepOpen(window);
+  open.reset();
+}
+
+bool CMenuLevel::LeaveToOpen(ui::Window& window, POINT screen) {
+  if (!open) return false;
+  RECT r;
+  open->GetWindowRect(&r);
+  if (r.Contains(screen)) {
+    // The pop-up takes over.
+    captured = false;
+    if (ui::GetCapture() == &window) ui::ReleaseCapture();
+  } else if (!closePending) {
+    window.SetTimer(kTimerMenuCloseChild, kMenuCloseMs);
+    closePending = true;
+  }
+  return true;
+}
+
+bool CMenuLevel::OnCloseTimer(ui::Window& window) {
+  KeepOpen(window);
+  if (!open) return false;
+  open.reset();
+  if (ui::GetCapture() == &window) ui::ReleaseCapture();
+  return true;
+}
+
+const CMenuItem* CMenuLevel::ReleasedItem(const MenuItemList& items, POINT point, bool* over) const {
+  if (hot < 0 || size_t(hot) >= items.size() || !pressed) return nullptr;
+  const CMenuItem& item = *items[size_t(hot)];
+  if (!item.m_subItems.empty() || item.IsSeparator()) return nullptr;
+  *over = size_t(hot) < rects.size() && rects[size_t(hot)].Contains(point);
+  return &item;
+}
+
+void CMenuLevel::EndPress(ui::Window& window) {
+  pressed = captured = false;
+  if (ui::GetCapture() == &window) ui::ReleaseCapture();
+}
+
+void CMenuLevel::Reset(ui::Window& window) {
+  open.reset();
+  pressed = captured = false;
+  hot = -1;
+  window.Invalidate(FALSE);
+}
+
+bool CMenuLevel::OnCloseMessage(ui::Window& window, UINT message, LRESULT* result) {
+  if (message == WM_MENU_CLOSE_PENDING) {
+    *result = closePending ? 1 : 0;
+    return true;
+  }
+  if (message == WM_MENU_KEEP_OPEN) {
+    KeepOpen(window);
+    *result = 1;
+    return true;
+  }
+  return false;
+}
+
 // ---- Menu window ----
 
 CWndMenu::CWndMenu() = default;
 
 CWndMenu::~CWndMenu() {
-  popup_.reset();
+  level_.open.reset();
   DestroyWindow();
 }
 
@@ -126,7 +215,7 @@ int CWndMenu::CreateForObject(CWndPage* page, CObjMenu* menu) {
   mainFont_ = ZoomedFont(menu->m_top.font, zoom);
   subFont_ = useTop ? mainFont_ : ZoomedFont(menu->m_sub.font, zoom);
 
-  const SIZE size = Layout(menu->m_top, mainFont_, Items(), rects_, false);
+  const SIZE size = Layout(menu->m_top, mainFont_, Items(), level_.rects, false);
   if (menu->m_nX == -1 || menu->m_nWidth == -1) {
     RECT r{};
     PlaceDefaultRect(size.cx, size.cy, &r, menu->m_nX == -1, menu->m_nX, menu->m_nY);
@@ -280,9 +369,9 @@ void CWndMenu::Draw(DC* dc, int x, int y, int flag) {
   if (!dc || !menu || !MayDraw(flag)) return;
   RECT client{0, 0, menu->m_nWidth, menu->m_nHeight};
   if (IsWindow()) GetClientRect(&client);
-  const int hot = (hot_ >= 0 && size_t(hot_) < Items().size()) ? hot_ : -1;
+  const int hot = (level_.hot >= 0 && size_t(level_.hot) < Items().size()) ? level_.hot : -1;
   if (menu->m_top.crBackground != COLORREF(-1)) {
-    DrawItems(dc, client, Items(), rects_, hot, menu->m_top, mainFont_, &picture_, x, y, &pageBack_);
+    DrawItems(dc, client, Items(), level_.rects, hot, menu->m_top, mainFont_, &picture_, x, y, &pageBack_);
     return;
   }
   // A transparent menu draws over the page under it.
@@ -290,7 +379,7 @@ void CWndMenu::Draw(DC* dc, int x, int y, int flag) {
   if (!back.Create(std::max(1, int(client.Width())), std::max(1, int(client.Height()))) || !back.m_pDC) return;
   if (pageBack_.m_pDC) back.m_pDC->BitBlt(0, 0, client.Width(), client.Height(), pageBack_.m_pDC.get(), 0, 0, SRCCOPY);
   Tile(picture_, back.m_pDC.get(), client);
-  DrawItems(dc, client, Items(), rects_, hot, menu->m_top, mainFont_, &back, x, y, &pageBack_);
+  DrawItems(dc, client, Items(), level_.rects, hot, menu->m_top, mainFont_, &back, x, y, &pageBack_);
 }
 
 void CWndMenu::OnPaint() {
@@ -300,28 +389,16 @@ void CWndMenu::OnPaint() {
   EndPaint(&ps);
 }
 
-int CWndMenu::ItemAt(POINT point) const {
-  for (size_t i = 0; i < rects_.size(); ++i)
-    if (rects_[i].Contains(point)) return int(i);
-  return -1;
-}
-
-void CWndMenu::ClosePopup() {
-  KillTimer(kTimerMenuCloseChild);
-  closePending_ = false;
-  popup_.reset();
-}
-
 void CWndMenu::OpenPopup(int index) {
-  popup_.reset();
+  level_.open.reset();
   const MenuItemList& items = Items();
-  if (index < 0 || size_t(index) >= items.size() || size_t(index) >= rects_.size()) return;
-  const RECT& r = rects_[size_t(index)];
+  if (index < 0 || size_t(index) >= items.size() || size_t(index) >= level_.rects.size()) return;
+  const RECT& r = level_.rects[size_t(index)];
   CObjMenu* menu = Menu();
   POINT at = (menu->m_top.nFlags & MENUSTYLE_VERTICAL) ? POINT{r.right, r.top} : POINT{r.left, r.bottom};
   ClientToScreen(&at);
   auto popup = std::make_unique<CPopMenu>();
-  if (popup->Create(this, this, at, items[size_t(index)].get())) popup_ = std::move(popup);
+  if (popup->Create(this, this, at, items[size_t(index)].get())) level_.open = std::move(popup);
 }
 
 void CWndMenu::RunItem(const CMenuItem& item) {
@@ -335,106 +412,59 @@ void CWndMenu::RunItem(const CMenuItem& item) {
 }
 
 void CWndMenu::OnMouseMove(UINT, POINT point) {
-  const int i = ItemAt(point);
+  const int i = level_.ItemAt(point);
   const MenuItemList& items = Items();
   if (i >= 0 && size_t(i) < items.size()) {
-    if (closePending_) {
-      KillTimer(kTimerMenuCloseChild);
-      closePending_ = false;
-    }
-    if (!captured_) {
-      SetCapture();
-      captured_ = true;
-    }
-    if (items[size_t(i)]->IsSeparator()) return;
-    if (i != hot_) {
-      hot_ = i;
-      Invalidate(FALSE);
-      UpdateWindow();
+    level_.KeepOpen(*this);
+    if (level_.Hover(*this, items, i)) {
       if (!items[size_t(i)]->m_subItems.empty()) OpenPopup(i);
-      else ClosePopup();
+      else level_.CloseOpen(*this);
     }
     return;
   }
   POINT screen = point;
   ClientToScreen(&screen);
-  if (popup_) {
-    RECT pr;
-    popup_->GetWindowRect(&pr);
-    if (pr.Contains(screen)) {
-      // The pop-up takes over.
-      captured_ = false;
-      ui::ReleaseCapture();
-    } else if (!closePending_) {
-      SetTimer(kTimerMenuCloseChild, kMenuCloseMs);
-      closePending_ = true;
-    }
-    return;
-  }
+  if (level_.LeaveToOpen(*this, screen)) return;
   if (ui::GetCapture() == this) ui::ReleaseCapture();
 }
 
 void CWndMenu::OnLButtonDown(UINT, POINT) {
-  if (!captured_) {
-    SetCapture();
-    captured_ = true;
-  }
-  pressed_ = true;
+  level_.Capture(*this);
+  level_.pressed = true;
 }
 
 void CWndMenu::OnLButtonUp(UINT, POINT point) {
-  const MenuItemList& items = Items();
-  if (hot_ < 0 || size_t(hot_) >= items.size() || !pressed_) return;
-  const CMenuItem& item = *items[size_t(hot_)];
-  if (!item.m_subItems.empty() || item.IsSeparator()) return;
-  if (size_t(hot_) < rects_.size() && rects_[size_t(hot_)].Contains(point)) RunItem(item);
-  pressed_ = captured_ = false;
-  if (ui::GetCapture() == this) ui::ReleaseCapture();
+  bool over = false;
+  const CMenuItem* item = level_.ReleasedItem(Items(), point, &over);
+  if (!item) return;
+  if (over) RunItem(*item);
+  level_.EndPress(*this);
   Invalidate(FALSE);
 }
 
 void CWndMenu::OnCaptureChanged(ui::Window* newCapture) {
   CWndObject::OnCaptureChanged(newCapture);
-  if (!captured_) return;
-  if (popup_) ClosePopup();
-  pressed_ = captured_ = false;
-  hot_ = -1;
-  Invalidate(FALSE);
+  if (!level_.captured) return;
+  if (level_.open) level_.CloseOpen(*this);
+  level_.Reset(*this);
 }
 
 void CWndMenu::OnTimer(UINT id) {
   if (id == kTimerMenuCloseChild) {
-    KillTimer(id);
-    closePending_ = false;
-    if (popup_) {
-      popup_.reset();
-      if (ui::GetCapture() == this) ui::ReleaseCapture();
-      hot_ = -1;
-      captured_ = pressed_ = false;
-      Invalidate(FALSE);
-    }
+    if (level_.OnCloseTimer(*this)) level_.Reset(*this);
     return;
   }
   CWndObject::OnTimer(id);
 }
 
 LRESULT CWndMenu::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_MENU_CLOSE_PENDING:
-      return closePending_ ? 1 : 0;
-    case WM_MENU_KEEP_OPEN:
-      KillTimer(kTimerMenuCloseChild);
-      closePending_ = false;
-      return 1;
-    case WM_MENU_CLOSED:
-      popup_.reset();
-      pressed_ = captured_ = false;
-      hot_ = -1;
-      Invalidate(FALSE);
-      return 1;
-    default:
-      return CWndObject::WindowProc(message, wParam, lParam);
+  LRESULT result = 0;
+  if (level_.OnCloseMessage(*this, message, &result)) return result;
+  if (message == WM_MENU_CLOSED) {
+    level_.Reset(*this);
+    return 1;
   }
+  return CWndObject::WindowProc(message, wParam, lParam);
 }
 
 void CWndMenu::DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* plate, int x, int y) {
@@ -450,10 +480,10 @@ void CWndMenu::DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* pla
   temp.object_ = menu;
   temp.page_ = page;
   temp.mainFont_ = ZoomedFont(menu->m_top.font, 100);
-  const SIZE size = temp.Layout(menu->m_top, temp.mainFont_, temp.Items(), temp.rects_, false);
+  const SIZE size = temp.Layout(menu->m_top, temp.mainFont_, temp.Items(), temp.level_.rects, false);
   if (IsValidResource(menu->m_pRes)) LoadResourcePicture(menu->m_pRes, temp.picture_, 0);
   const RECT client{0, 0, size.cx, size.cy};
-  temp.DrawItems(dc, client, temp.Items(), temp.rects_, -1, menu->m_top, temp.mainFont_, &temp.picture_,
+  temp.DrawItems(dc, client, temp.Items(), temp.level_.rects, -1, menu->m_top, temp.mainFont_, &temp.picture_,
                  x + menu->GetLeft(plate), y + menu->GetTop(plate), nullptr);
   temp.object_ = nullptr;
 }
@@ -463,7 +493,7 @@ void CWndMenu::DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* pla
 CPopMenu::CPopMenu() = default;
 
 CPopMenu::~CPopMenu() {
-  child_.reset();
+  level_.open.reset();
   DestroyWindow();
 }
 
@@ -478,7 +508,7 @@ BOOL CPopMenu::Create(CWndMenu* owner, ui::Window* parent, POINT screen, const C
   item_ = item;
   if (!owner || !item || !owner->Menu()) return FALSE;
   const MenuStyle& style = Style();
-  const SIZE size = owner->Layout(style, owner->SubFont(), item->m_subItems, rects_, true);
+  const SIZE size = owner->Layout(style, owner->SubFont(), item->m_subItems, level_.rects, true);
   const int w = std::clamp(int(size.cx), 1, kMaxWindowSide), h = std::clamp(int(size.cy), 1, kMaxWindowSide);
   if (background_.Create(w, h) && background_.m_pDC) {
     auto screenDC = DC::CreateScreen();
@@ -506,47 +536,27 @@ void CPopMenu::OnPaint() {
     RECT client;
     GetClientRect(&client);
     if (background_.m_pDC) background_.Draw(dc, 0, 0);
-    owner_->DrawItems(dc, client, item_->m_subItems, rects_, hot_, Style(), owner_->SubFont(), nullptr, 0, 0,
-                      hot_ >= 0 ? hover_.get() : nullptr);
+    owner_->DrawItems(dc, client, item_->m_subItems, level_.rects, level_.hot, Style(), owner_->SubFont(), nullptr, 0,
+                      0, level_.hot >= 0 ? hover_.get() : nullptr);
   }
   EndPaint(&ps);
 }
 
-int CPopMenu::ItemAt(POINT point) const {
-  for (size_t i = 0; i < rects_.size(); ++i)
-    if (rects_[i].Contains(point)) return int(i);
-  return -1;
-}
-
-void CPopMenu::CloseChild() {
-  KillTimer(kTimerMenuCloseChild);
-  closePending_ = false;
-  child_.reset();
-}
-
 void CPopMenu::OnMouseMove(UINT, POINT point) {
-  const int i = ItemAt(point);
+  const int i = level_.ItemAt(point);
   const MenuItemList& items = item_->m_subItems;
   if (i >= 0 && size_t(i) < items.size()) {
     if (parent_ && parent_->SendMessage(WM_MENU_CLOSE_PENDING) == 1) parent_->SendMessage(WM_MENU_KEEP_OPEN);
-    KillTimer(kTimerMenuCloseChild);
+    level_.KeepOpen(*this);
     KillTimer(kTimerMenuClosePopup);
-    closePending_ = leaving_ = false;
-    if (!captured_) {
-      SetCapture();
-      captured_ = true;
-    }
-    if (items[size_t(i)]->IsSeparator()) return;
-    if (i != hot_) {
-      hot_ = i;
-      Invalidate(FALSE);
-      UpdateWindow();
-      child_.reset();
+    leaving_ = false;
+    if (level_.Hover(*this, items, i)) {
+      level_.open.reset();
       if (!items[size_t(i)]->m_subItems.empty()) {
-        POINT at{rects_[size_t(i)].right, rects_[size_t(i)].top};
+        POINT at{level_.rects[size_t(i)].right, level_.rects[size_t(i)].top};
         ClientToScreen(&at);
         auto child = std::make_unique<CPopMenu>();
-        if (child->Create(owner_, this, at, items[size_t(i)].get())) child_ = std::move(child);
+        if (child->Create(owner_, this, at, items[size_t(i)].get())) level_.open = std::move(child);
       }
     }
     return;
@@ -559,24 +569,13 @@ void CPopMenu::OnMouseMove(UINT, POINT point) {
     parent_->ClientToScreen(&parentClient);
   }
   if (parent_ && parentClient.Contains(screen)) {
-    captured_ = false;
+    level_.captured = false;
     if (ui::GetCapture() == this) ui::ReleaseCapture();
-    hot_ = -1;
+    level_.hot = -1;
     Invalidate(FALSE);
     return;
   }
-  if (child_) {
-    RECT cr;
-    child_->GetWindowRect(&cr);
-    if (cr.Contains(screen)) {
-      captured_ = false;
-      if (ui::GetCapture() == this) ui::ReleaseCapture();
-    } else if (!closePending_) {
-      SetTimer(kTimerMenuCloseChild, kMenuCloseMs);
-      closePending_ = true;
-    }
-    return;
-  }
+  if (level_.LeaveToOpen(*this, screen)) return;
   if (!leaving_) {
     SetTimer(kTimerMenuClosePopup, kMenuCloseMs);
     leaving_ = true;
@@ -584,41 +583,29 @@ void CPopMenu::OnMouseMove(UINT, POINT point) {
 }
 
 void CPopMenu::OnLButtonDown(UINT, POINT) {
-  if (!captured_) {
-    SetCapture();
-    captured_ = true;
-  }
-  pressed_ = true;
+  level_.Capture(*this);
+  level_.pressed = true;
 }
 
 void CPopMenu::OnLButtonUp(UINT, POINT point) {
-  const MenuItemList& items = item_->m_subItems;
-  if (hot_ < 0 || size_t(hot_) >= items.size() || !pressed_) return;
-  const CMenuItem& item = *items[size_t(hot_)];
-  if (!item.m_subItems.empty() || item.IsSeparator()) return;
-  if (size_t(hot_) < rects_.size() && rects_[size_t(hot_)].Contains(point)) owner_->RunItem(item);
-  pressed_ = captured_ = false;
-  if (ui::GetCapture() == this) ui::ReleaseCapture();
+  bool over = false;
+  const CMenuItem* item = level_.ReleasedItem(item_->m_subItems, point, &over);
+  if (!item) return;
+  if (over) owner_->RunItem(*item);
+  level_.EndPress(*this);
   if (parent_) parent_->PostMessage(WM_MENU_CLOSED, WPARAM(reinterpret_cast<uintptr_t>(this)));
 }
 
 void CPopMenu::OnCaptureChanged(ui::Window*) {
-  if (!captured_) return;
-  CloseChild();
-  pressed_ = captured_ = false;
-  hot_ = -1;
-  Invalidate(FALSE);
+  if (!level_.captured) return;
+  level_.CloseOpen(*this);
+  level_.Reset(*this);
   if (parent_) parent_->PostMessage(WM_MENU_CLOSED, WPARAM(reinterpret_cast<uintptr_t>(this)));
 }
 
 void CPopMenu::OnTimer(UINT id) {
   if (id == kTimerMenuCloseChild) {
-    KillTimer(id);
-    closePending_ = false;
-    if (child_) {
-      child_.reset();
-      if (ui::GetCapture() == this) ui::ReleaseCapture();
-    }
+    level_.OnCloseTimer(*this);
     return;
   }
   if (id == kTimerMenuClosePopup) {
@@ -629,22 +616,13 @@ void CPopMenu::OnTimer(UINT id) {
 }
 
 LRESULT CPopMenu::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_MENU_CLOSE_PENDING:
-      return closePending_ ? 1 : 0;
-    case WM_MENU_KEEP_OPEN:
-      KillTimer(kTimerMenuCloseChild);
-      closePending_ = false;
-      return 1;
-    case WM_MENU_CLOSED:
-      child_.reset();
-      pressed_ = captured_ = false;
-      hot_ = -1;
-      Invalidate(FALSE);
-      // The chain closes one level per message.
-      if (parent_) parent_->PostMessage(WM_MENU_CLOSED, WPARAM(reinterpret_cast<uintptr_t>(this)));
-      return 1;
-    default:
-      return ui::Window::WindowProc(message, wParam, lParam);
+  LRESULT result = 0;
+  if (level_.OnCloseMessage(*this, message, &result)) return result;
+  if (message == WM_MENU_CLOSED) {
+    level_.Reset(*this);
+    // The chain closes one level per message.
+    if (parent_) parent_->PostMessage(WM_MENU_CLOSED, WPARAM(reinterpret_cast<uintptr_t>(this)));
+    return 1;
   }
+  return ui::Window::WindowProc(message, wParam, lParam);
 }

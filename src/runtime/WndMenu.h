@@ -16,6 +16,48 @@
 
 class CPopMenu;
 
+// The pointer state of one level of a menu (the bar or a pop-up) and the
+// pop-up open from it: the steps the menu window and its pop-ups share.
+struct CMenuLevel {
+  std::vector<RECT> rects;
+  int hot = -1;
+  bool captured = false;
+  bool pressed = false;
+  // The open pop-up closes when the close timer fires.
+  bool closePending = false;
+  std::unique_ptr<CPopMenu> open;
+
+  // The item under `point`, or -1.
+  int ItemAt(POINT point) const;
+  // `window` takes the capture unless the level holds it.
+  void Capture(ui::Window& window);
+  // The pointer is over item `i`: the level takes the capture and, when `i`
+  // is another item than the hot one and no separator, makes it hot and
+  // repaints at once; true then.
+  bool Hover(ui::Window& window, const MenuItemList& items, int i);
+  // The pending close of the open pop-up is called off.
+  void KeepOpen(ui::Window& window);
+  // The open pop-up closes, and a pending close with it.
+  void CloseOpen(ui::Window& window);
+  // The pointer left the items for `screen` while a pop-up is open: over the
+  // pop-up it takes over (the level lets the capture go), elsewhere the
+  // pop-up's close starts. False when no pop-up is open.
+  bool LeaveToOpen(ui::Window& window, POINT screen);
+  // The close timer fired: the open pop-up closes and the capture goes;
+  // false when none was open.
+  bool OnCloseTimer(ui::Window& window);
+  // The hot item on a button release, when it was pressed and has an action
+  // (no sub-items, no separator); `over` tells whether the release is over
+  // it. None otherwise.
+  const CMenuItem* ReleasedItem(const MenuItemList& items, POINT point, bool* over) const;
+  // The press ends and the capture goes.
+  void EndPress(ui::Window& window);
+  // The open pop-up closes and nothing is hot, pressed or captured.
+  void Reset(ui::Window& window);
+  // WM_MENU_CLOSE_PENDING and WM_MENU_KEEP_OPEN; false for another message.
+  bool OnCloseMessage(ui::Window& window, UINT message, LRESULT* result);
+};
+
 class CWndMenu : public CWndObject {
  public:
   CWndMenu();
@@ -29,9 +71,9 @@ class CWndMenu : public CWndObject {
   void Draw(DC* dc, int x, int y, int flag) override;
   void Moved(int x, int y) override { Invalidate(FALSE); }
 
-  int GetHotItem() const { return hot_; }
-  CPopMenu* GetOpenPopup() const { return popup_.get(); }
-  const std::vector<RECT>& GetItemRects() const { return rects_; }
+  int GetHotItem() const { return level_.hot; }
+  CPopMenu* GetOpenPopup() const { return level_.open.get(); }
+  const std::vector<RECT>& GetItemRects() const { return level_.rects; }
   const MenuItemList& Items() const;
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -58,23 +100,16 @@ class CWndMenu : public CWndObject {
   int Zoom() const;
 
  private:
-  int ItemAt(POINT point) const;
   void OpenPopup(int index);
-  void ClosePopup();
   CBmp* VisitedPicture(const CMenuItem& item);
 
   std::shared_ptr<Font> mainFont_, subFont_;
   CBmp picture_, subPicture_, pageBack_;
   CBmp notStarted_, inProgress_, completed_;
-  std::vector<RECT> rects_;
   MenuItemList generated_;
   bool generatedBuilt_ = false;
   std::unordered_map<const CBaseObject*, int32_t> visited_;
-  bool captured_ = false;
-  bool pressed_ = false;
-  int hot_ = -1;
-  std::unique_ptr<CPopMenu> popup_;
-  bool closePending_ = false;
+  CMenuLevel level_;
 };
 
 class CPopMenu : public ui::Window {
@@ -84,9 +119,9 @@ class CPopMenu : public ui::Window {
 
   // A pop-up of `item`'s sub-items at `screen`, owned by `parent`.
   BOOL Create(CWndMenu* owner, ui::Window* parent, POINT screen, const CMenuItem* item);
-  int GetHotItem() const { return hot_; }
-  CPopMenu* GetOpenPopup() const { return child_.get(); }
-  const std::vector<RECT>& GetItemRects() const { return rects_; }
+  int GetHotItem() const { return level_.hot; }
+  CPopMenu* GetOpenPopup() const { return level_.open.get(); }
+  const std::vector<RECT>& GetItemRects() const { return level_.rects; }
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnPaint() override;
@@ -98,20 +133,13 @@ class CPopMenu : public ui::Window {
   int OnMouseActivate(ui::Window*, UINT, UINT) override { return MA_NOACTIVATE; }
 
  private:
-  int ItemAt(POINT point) const;
-  void CloseChild();
   const MenuStyle& Style() const;
 
   CWndMenu* owner_ = nullptr;
   ui::Window* parent_ = nullptr;
   const CMenuItem* item_ = nullptr;
-  std::vector<RECT> rects_;
-  bool captured_ = false;
-  bool pressed_ = false;
-  int hot_ = -1;
+  CMenuLevel level_;
   CBmp background_;
   std::unique_ptr<CBmp> hover_;
-  std::unique_ptr<CPopMenu> child_;
-  bool closePending_ = false;
   bool leaving_ = false;
 };

@@ -199,6 +199,17 @@ class CWndObject : public ui::Window {
   void EndTransition(bool show, const RECT& dirty);
   // The object and its nested children drawn into `dc` at (0, 0).
   void DrawWithChildren(DC* dc);
+  // A move or resize starts: its easing, speed and distances.
+  void StartAnimation(int speed, int effect, int distX, int distY);
+  // The page area a moving step touches (where the window was and is now,
+  // inside the page); the first step that touches any takes the window out
+  // of the page picture.
+  RECT ExcludeForStep(const RECT& was);
+  // A transparent window takes its background again at its new place.
+  void RefreshTransparentStep();
+  // A move or resize ends at its run-time place and the window is back in
+  // the page picture.
+  void EndAnimation(const RECT& dirty, int x, int y, int width, int height);
 };
 
 // Draws a black-framed white rectangle of the object's size at its place

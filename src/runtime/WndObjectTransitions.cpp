@@ -194,8 +194,6 @@ int CWndObject::StepTransition(bool show, bool finish) {
     return 0;
   }
   RECT dirty = was;
-  RECT client{};
-  page_->GetClientRect(&client);
   if (finish) {
     transCurrent_ = show ? ObjectRect() : transTarget_;
     transStep_ = transSteps_;
@@ -222,18 +220,10 @@ int CWndObject::StepTransition(bool show, bool finish) {
     const int left = EaseValue(effect, !show, transStep_, transStart_.left, distX_, transSteps_);
     const int top = EaseValue(effect, !show, transStep_, transStart_.top, distY_, transSteps_);
     transCurrent_ = RECT{left, top, ClampInt(int64_t(left) + w), ClampInt(int64_t(top) + h)};
-    UnionRect(&dirty, transCurrent_, was);
-    IntersectRect(&dirty, dirty, client);
-    if (!excluded_ && !dirty.IsEmpty()) {
-      excluded_ = 1;
-      page_->RedrawPage(&dirty);
-    }
+    dirty = ExcludeForStep(was);
     SetWindowPos(static_cast<const ui::Window*>(nullptr), left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     if (IsFly(type)) {
-      if (IsTransparent() && !dirty.IsEmpty()) {
-        UpdateBackground();
-        if (!IsPlaying()) Invalidate(FALSE);
-      }
+      if (!dirty.IsEmpty()) RefreshTransparentStep();
     } else if (transPicture_.m_pDC && w > 0 && h > 0) {
       // Float: the object over its background at the step's opacity.
       const RECT home = ObjectRect();
@@ -300,14 +290,7 @@ int CWndObject::StartMove(int x, int y, int speed, int effect) {
   transStart_ = transCurrent_ = r;
   transTarget_ = Offset(r, int64_t(x) - r.left, int64_t(y) - r.top);
   if (transTarget_ == r) return 0;
-  moveEffect_ = effect;
-  moveSpeed_ = std::clamp(speed, 1, 10);
-  distX_ = ClampInt(int64_t(x) - r.left);
-  distY_ = ClampInt(int64_t(y) - r.top);
-  transStep_ = 0;
-  transSteps_ = (11 - moveSpeed_) * 10;
-  runningType_ = 31;
-  runningSide_ = -1;
+  StartAnimation(speed, effect, ClampInt(int64_t(x) - r.left), ClampInt(int64_t(y) - r.top));
   object_->m_nRuntimeX = r.left;
   object_->m_nRuntimeY = r.top;
   return 1;
@@ -321,15 +304,50 @@ int CWndObject::StartResize(int width, int height, int speed, int effect) {
   const int64_t top = int64_t(r.top) + (int64_t(r.bottom) - r.top) / 2 - height / 2;
   transTarget_ = RECT{ClampInt(left), ClampInt(top), ClampInt(left + width), ClampInt(top + height)};
   if (r.right - r.left == width && r.bottom - r.top == height) return 0;
+  StartAnimation(speed, effect, ClampInt(int64_t(width) - (int64_t(r.right) - r.left)),
+                 ClampInt(int64_t(height) - (int64_t(r.bottom) - r.top)));
+  return 1;
+}
+
+void CWndObject::StartAnimation(int speed, int effect, int distX, int distY) {
   moveEffect_ = effect;
   moveSpeed_ = std::clamp(speed, 1, 10);
-  distX_ = ClampInt(int64_t(width) - (int64_t(r.right) - r.left));
-  distY_ = ClampInt(int64_t(height) - (int64_t(r.bottom) - r.top));
+  distX_ = distX;
+  distY_ = distY;
   transStep_ = 0;
   transSteps_ = (11 - moveSpeed_) * 10;
   runningType_ = 31;
   runningSide_ = -1;
-  return 1;
+}
+
+RECT CWndObject::ExcludeForStep(const RECT& was) {
+  RECT dirty{}, client{};
+  page_->GetClientRect(&client);
+  UnionRect(&dirty, transCurrent_, was);
+  IntersectRect(&dirty, dirty, client);
+  if (!excluded_ && !dirty.IsEmpty()) {
+    excluded_ = 1;
+    page_->RedrawPage(&dirty);
+  }
+  return dirty;
+}
+
+void CWndObject::RefreshTransparentStep() {
+  if (!IsTransparent()) return;
+  UpdateBackground();
+  if (!IsPlaying()) Invalidate(FALSE);
+}
+
+void CWndObject::EndAnimation(const RECT& dirty, int x, int y, int width, int height) {
+  object_->m_nRuntimeX = x;
+  object_->m_nRuntimeY = y;
+  object_->m_nRuntimeWidth = width;
+  object_->m_nRuntimeHeight = height;
+  runningType_ = 0;
+  // Back in the page picture at its new place, so that windows that take
+  // their backgrounds from it see it.
+  excluded_ = 0;
+  page_->RedrawPage(&dirty);
 }
 
 int CWndObject::StepMove(bool finish) {
@@ -340,35 +358,17 @@ int CWndObject::StepMove(bool finish) {
   const int left = EaseValue(moveEffect_, false, transStep_, transStart_.left, distX_, transSteps_);
   const int top = EaseValue(moveEffect_, false, transStep_, transStart_.top, distY_, transSteps_);
   transCurrent_ = RECT{left, top, ClampInt(int64_t(left) + w), ClampInt(int64_t(top) + h)};
-  RECT dirty{}, client{};
-  page_->GetClientRect(&client);
-  UnionRect(&dirty, transCurrent_, was);
-  IntersectRect(&dirty, dirty, client);
-  if (!excluded_ && !dirty.IsEmpty()) {
-    excluded_ = 1;
-    page_->RedrawPage(&dirty);
-  }
+  const RECT dirty = ExcludeForStep(was);
   SetWindowPos(static_cast<const ui::Window*>(nullptr), left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   // The run-time place follows every step, so that whatever asks where the
   // object is meanwhile finds where it is shown.
   object_->m_nRuntimeX = left;
   object_->m_nRuntimeY = top;
   object_->m_bMoved = 1;
-  if (IsTransparent()) {
-    UpdateBackground();
-    if (!IsPlaying()) Invalidate(FALSE);
-  }
+  RefreshTransparentStep();
   if (!dirty.IsEmpty()) page_->InvalidateRect(&dirty, FALSE);
   if (transStep_ < transSteps_) return 1;
-  object_->m_nRuntimeX = transCurrent_.left;
-  object_->m_nRuntimeY = transCurrent_.top;
-  object_->m_nRuntimeWidth = w;
-  object_->m_nRuntimeHeight = h;
-  runningType_ = 0;
-  // Back in the page picture at its new place, so that windows that take
-  // their backgrounds from it see it.
-  excluded_ = 0;
-  page_->RedrawPage(&dirty);
+  EndAnimation(dirty, transCurrent_.left, transCurrent_.top, w, h);
   return 0;
 }
 
@@ -382,30 +382,14 @@ int CWndObject::StepResize(bool finish) {
   const int left = ClampInt(int64_t(transStart_.left) + sw / 2 - width / 2);
   const int top = ClampInt(int64_t(transStart_.top) + sh / 2 - height / 2);
   transCurrent_ = RECT{left, top, ClampInt(int64_t(left) + width), ClampInt(int64_t(top) + height)};
-  RECT dirty{}, client{};
-  page_->GetClientRect(&client);
-  UnionRect(&dirty, transCurrent_, was);
-  IntersectRect(&dirty, dirty, client);
-  if (!excluded_ && !dirty.IsEmpty()) {
-    excluded_ = 1;
-    page_->RedrawPage(&dirty);
-  }
+  const RECT dirty = ExcludeForStep(was);
   SetWindowPos(static_cast<const ui::Window*>(nullptr), left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
   object_->m_bMoved = 1;
   object_->m_bResized = 1;
-  if (IsTransparent()) {
-    UpdateBackground();
-    if (!IsPlaying()) Invalidate(FALSE);
-  }
+  RefreshTransparentStep();
   if (!dirty.IsEmpty()) page_->InvalidateRect(&dirty, FALSE);
   if (transStep_ < transSteps_) return 1;
   ResizeContents();
-  object_->m_nRuntimeX = left;
-  object_->m_nRuntimeY = top;
-  object_->m_nRuntimeWidth = width;
-  object_->m_nRuntimeHeight = height;
-  runningType_ = 0;
-  excluded_ = 0;
-  page_->RedrawPage(&dirty);
+  EndAnimation(dirty, left, top, width, height);
   return 0;
 }

@@ -182,17 +182,7 @@ int CWndVideo::CreateFlashVideoPlayer(CObjVideo* video, CRes* resource) {
   params.controlBarOver = video->m_bOverlayController ? 1 : 0;
   params.fullScreen = 1;
   params.mute = muted_;
-  if (IsRealPointer(video->m_pSkin)) params.skin = video->m_pSkin->m_strFullPath;
-  if (IsRealPointer(video->m_pCaption)) {
-    WriteOutPackagedMedia(page_, video->m_pCaption);
-    params.captionsFile = video->m_pCaption->m_strFullPath;
-    params.plugins = MediaPlayerMovieFolder(page_) + u"captions.swf";
-  }
-  WString vars;
-  BuildVideoPlayerFlashVars(flash_.get(), vars, params);
-  flash_->m_bReady = 0;
-  flash_->m_bDone = 0;
-  flash_->SetMovie(MediaPlayerMovieFolder(page_) + u"player.swf");
+  StartFlashMediaPlayer(page_, flash_.get(), video, params, WString());
   if (flash_ && flash_->Engine()) flash_->Engine()->SetSurfaceSize(client.right, client.bottom);
   SetTimer(kTimerMediaPoll, 500);
   return 1;
@@ -217,15 +207,7 @@ int CWndVideo::Play() {
     SetTimer(kTimerMediaPoll, 500);
     return mci_->Play();
   }
-  if (flash_) {
-    if (flash_->m_strState == u"PLAYING") return 0;
-    if (!flash_->m_bReady) {
-      SetTimer(kTimerFlashPlayRetry, 500);
-      return 0;
-    }
-    flash_->m_strState = WString(u"PLAYING");
-    return flash_->CallFunction(WString(u"sendEvent"), WString(u"PLAY"), WString());
-  }
+  if (flash_) return FlashPlayerPlay(this, flash_.get(), 0);
   return 0;
 }
 
@@ -233,7 +215,7 @@ int CWndVideo::Stop() {
   playRequested_ = 0;
   if (movie_) return movie_->Stop();
   if (mci_) return mci_->Stop();
-  if (flash_) return flash_->CallFunction(WString(u"sendEvent"), WString(u"STOP"), WString());
+  if (flash_) return FlashPlayerStop(flash_.get());
   return 0;
 }
 
@@ -241,25 +223,21 @@ int CWndVideo::Pause() {
   playRequested_ = 0;
   if (movie_) return movie_->Pause();
   if (mci_) return mci_->Pause();
-  if (flash_ && flash_->m_strState == u"PLAYING")
-    return flash_->CallFunction(WString(u"sendEvent"), WString(u"PLAY"), WString());
+  if (flash_) return FlashPlayerPause(flash_.get());
   return 0;
 }
 
 int CWndVideo::IsPlaying() {
   if (movie_) return movie_->IsPlaying();
   if (mci_) return mci_->IsPlaying();
-  if (flash_) return flash_->m_strState == u"PLAYING" ? 1 : 0;
+  if (flash_) return FlashPlayerIsPlaying(flash_.get());
   return 0;
 }
 
 int CWndVideo::SetMute(bool mute) {
   muted_ = mute ? 1 : 0;
   if (flash_) {
-    if (flash_->m_bReady)
-      flash_->CallFunction(WString(u"sendEvent"), WString(u"MUTE"), WString(mute ? u"true" : u"false"));
-    else
-      SetTimer(kTimerFlashMuteRetry, 500);
+    FlashPlayerSetMute(this, flash_.get(), mute);
     return 1;
   }
   if (movie_) movie_->SetMute(mute);
@@ -384,20 +362,7 @@ void CWndVideo::OnTimer(UINT id) {
     Poll();
     return;
   }
-  if (id == kTimerFlashPlayRetry) {
-    if (flash_ && flash_->m_bReady) {
-      KillTimer(id);
-      Play();
-    }
-    return;
-  }
-  if (id == kTimerFlashMuteRetry) {
-    if (flash_ && flash_->m_bReady) {
-      KillTimer(id);
-      SetMute(muted_ != 0);
-    }
-    return;
-  }
+  if (OnFlashRetryTimer(this, flash_.get(), id, muted_ != 0)) return;
   CWndObject::OnTimer(id);
 }
 

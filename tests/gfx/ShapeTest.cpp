@@ -1,47 +1,65 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include "GfxTestUtil.h"
 
 namespace {
 
 constexpr COLORREF kW = RGB(255, 255, 255), kK = RGB(0, 0, 0), kR = RGB(255, 0, 0), kB = RGB(0, 0, 255);
 
-TEST(Shapes, RectangleWithPenAndBrush) {
-  Canvas c = MakeCanvas(8, 8, kW);
-  c.dc->SelectPen(Pen::Create(PS_SOLID, 1, kR));
-  c.dc->SelectBrush(Brush::CreateSolid(kB));
-  c.dc->Rectangle(1, 1, 6, 5);
-  EXPECT_EQ(c.At(1, 1), kR);
-  EXPECT_EQ(c.At(5, 4), kR);
-  EXPECT_EQ(c.At(6, 4), kW);
-  EXPECT_EQ(c.At(2, 2), kB);
-  EXPECT_EQ(CountColor(c, RECT{0, 0, 8, 8}, kB), 3 * 2);
-  EXPECT_EQ(CountColor(c, RECT{0, 0, 8, 8}, kR), 5 * 4 - 3 * 2);
+// A pixel and the colour it must have.
+struct Probe {
+  int x, y;
+  COLORREF colour;
+};
+// How many pixels of a colour an area must hold.
+struct Tally {
+  RECT area;
+  COLORREF colour;
+  int count;
+};
+
+void ExpectPixels(const Canvas& c, const std::vector<Probe>& probes, const std::vector<Tally>& tallies = {}) {
+  for (const Probe& p : probes) EXPECT_EQ(c.At(p.x, p.y), p.colour) << "at " << p.x << ", " << p.y;
+  for (const Tally& t : tallies)
+    EXPECT_EQ(CountColor(c, t.area, t.colour), t.count)
+        << "in " << t.area.left << ", " << t.area.top << ", " << t.area.right << ", " << t.area.bottom;
 }
 
-TEST(Shapes, NullPenRectangleIsOnePixelSmaller) {
-  Canvas c = MakeCanvas(8, 8, kW);
-  c.dc->SelectPen(Pen::Stock(NULL_PEN));
-  c.dc->SelectBrush(Brush::CreateSolid(kB));
-  c.dc->Rectangle(0, 0, 4, 4);
-  EXPECT_EQ(CountColor(c, RECT{0, 0, 8, 8}, kB), 9);
-  // A null brush draws the outline only.
-  Canvas d = MakeCanvas(8, 8, kW);
-  d.dc->SelectBrush(Brush::Stock(NULL_BRUSH));
-  d.dc->Rectangle(0, 0, 4, 4);
-  EXPECT_EQ(CountColor(d, RECT{0, 0, 8, 8}, kK), 12);
-}
-
-TEST(Shapes, WidePenRectangleFrame) {
-  Canvas c = MakeCanvas(12, 12, kW);
-  c.dc->SelectPen(Pen::Create(PS_INSIDEFRAME, 3, kR));
-  c.dc->SelectBrush(Brush::Stock(NULL_BRUSH));
-  c.dc->Rectangle(1, 1, 11, 11);
-  EXPECT_EQ(c.At(1, 1), kR);
-  EXPECT_EQ(c.At(3, 5), kR);
-  EXPECT_EQ(c.At(4, 5), kW);
-  EXPECT_EQ(c.At(10, 10), kR);
-  EXPECT_EQ(c.At(11, 11), kW);
+// Rectangles drawn with the pen and brush of a case (none: the DC's own, a
+// black pen and a white brush) on a white square.
+TEST(Shapes, Rectangles) {
+  struct Case {
+    const char* what;
+    int side;
+    std::shared_ptr<Pen> pen;
+    std::shared_ptr<Brush> brush;
+    RECT rect;
+    std::vector<Probe> probes;
+    std::vector<Tally> tallies;
+  };
+  const Case cases[] = {
+      {"pen and brush", 8, Pen::Create(PS_SOLID, 1, kR), Brush::CreateSolid(kB), RECT{1, 1, 6, 5},
+       {{1, 1, kR}, {5, 4, kR}, {6, 4, kW}, {2, 2, kB}},
+       {{RECT{0, 0, 8, 8}, kB, 3 * 2}, {RECT{0, 0, 8, 8}, kR, 5 * 4 - 3 * 2}}},
+      // A null pen leaves a rectangle one pixel smaller.
+      {"null pen", 8, Pen::Stock(NULL_PEN), Brush::CreateSolid(kB), RECT{0, 0, 4, 4}, {}, {{RECT{0, 0, 8, 8}, kB, 9}}},
+      // A null brush draws the outline only.
+      {"null brush", 8, nullptr, Brush::Stock(NULL_BRUSH), RECT{0, 0, 4, 4}, {}, {{RECT{0, 0, 8, 8}, kK, 12}}},
+      {"wide pen inside the frame", 12, Pen::Create(PS_INSIDEFRAME, 3, kR), Brush::Stock(NULL_BRUSH),
+       RECT{1, 1, 11, 11}, {{1, 1, kR}, {3, 5, kR}, {4, 5, kW}, {10, 10, kR}, {11, 11, kW}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Canvas canvas = MakeCanvas(c.side, c.side, kW);
+    if (c.pen) canvas.dc->SelectPen(c.pen);
+    if (c.brush) canvas.dc->SelectBrush(c.brush);
+    canvas.dc->Rectangle(c.rect.left, c.rect.top, c.rect.right, c.rect.bottom);
+    ExpectPixels(canvas, c.probes, c.tallies);
+  }
 }
 
 TEST(Shapes, FrameFillInvert) {
@@ -85,27 +103,34 @@ TEST(Shapes, LinesLeaveOutTheLastPixelAndXorTwiceErases) {
   EXPECT_EQ(CountColor(x, RECT{0, 0, 10, 10}, RGB(10, 20, 30)), 100);
 }
 
+// Shapes filled with a blue brush on a white square, outlined by the DC's
+// black pen unless a case takes it away.
 TEST(Shapes, EllipseRoundRectPolygon) {
-  Canvas c = MakeCanvas(20, 20, kW);
-  c.dc->SelectBrush(Brush::CreateSolid(kB));
-  c.dc->Ellipse(0, 0, 20, 20);
-  EXPECT_EQ(c.At(0, 0), kW);
-  EXPECT_EQ(c.At(10, 10), kB);
-  EXPECT_EQ(c.At(0, 10), kK);
-  EXPECT_EQ(c.At(19, 10), kK);
-  Canvas r = MakeCanvas(20, 20, kW);
-  r.dc->SelectBrush(Brush::CreateSolid(kB));
-  r.dc->RoundRect(0, 0, 20, 20, 10, 10);
-  EXPECT_EQ(r.At(0, 0), kW);
-  EXPECT_EQ(r.At(0, 10), kK);
-  EXPECT_EQ(r.At(10, 10), kB);
-  Canvas p = MakeCanvas(20, 20, kW);
-  p.dc->SelectBrush(Brush::CreateSolid(kB));
-  p.dc->SelectPen(Pen::Stock(NULL_PEN));
-  POINT tri[] = {{0, 0}, {20, 0}, {0, 20}};
-  p.dc->Polygon(tri);
-  EXPECT_EQ(p.At(2, 2), kB);
-  EXPECT_EQ(p.At(17, 17), kW);
+  struct Case {
+    const char* what;
+    bool nullPen;
+    std::function<void(DC&)> draw;
+    std::vector<Probe> probes;
+  };
+  const Case cases[] = {
+      {"ellipse", false, [](DC& dc) { dc.Ellipse(0, 0, 20, 20); }, {{0, 0, kW}, {10, 10, kB}, {0, 10, kK}, {19, 10, kK}}},
+      {"round rectangle", false, [](DC& dc) { dc.RoundRect(0, 0, 20, 20, 10, 10); },
+       {{0, 0, kW}, {0, 10, kK}, {10, 10, kB}}},
+      {"polygon without a pen", true,
+       [](DC& dc) {
+         const POINT tri[] = {{0, 0}, {20, 0}, {0, 20}};
+         dc.Polygon(tri);
+       },
+       {{2, 2, kB}, {17, 17, kW}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Canvas canvas = MakeCanvas(20, 20, kW);
+    canvas.dc->SelectBrush(Brush::CreateSolid(kB));
+    if (c.nullPen) canvas.dc->SelectPen(Pen::Stock(NULL_PEN));
+    c.draw(*canvas.dc);
+    ExpectPixels(canvas, c.probes);
+  }
 }
 
 TEST(Shapes, HatchGapsFollowBackgroundMode) {

@@ -42,6 +42,10 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
 // Loads bytes as a title packaged in the program file would be.
 bool LoadBytes(CTitleData& title, const std::vector<uint8_t>& bytes) {
   CBinaryFile file(std::span<const uint8_t>(bytes.data(), bytes.size()));
@@ -279,8 +283,7 @@ TEST(LegacyTitle, RefusedFiles) {
   LoaderHarness harness;
   TempFolder folder;
   const std::string path = folder.GetPath() + "/old.qzb";
-  const std::vector<uint8_t> refused = TitleFile({objects}, "QZB");
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(refused.data()), refused.size());
+  WriteAll(path, TitleFile({objects}, "QZB"));
   CTitleData t;
   EXPECT_FALSE(t.Load(W(path)));
   EXPECT_EQ(harness.messages, std::vector<std::string>{kCorrupted});
@@ -292,8 +295,7 @@ TEST(LegacyTitle, OlderVersionsLeaveABackup) {
   const LegacyBytes objects = Chunk("OBJD", Record("TITL", PlateRecord(1, 0, "T")));
   for (uint32_t version : {5u, 12u}) {
     const std::string path = folder.GetPath() + "/v" + std::to_string(version) + ".qzt";
-    const std::vector<uint8_t> bytes = TitleFile({objects}, "QZT", version);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    WriteAll(path, TitleFile({objects}, "QZT", version));
     CTitleData title;
     ASSERT_TRUE(title.Load(W(path)));
     EXPECT_EQ(title.m_nVersion, int32_t(version));

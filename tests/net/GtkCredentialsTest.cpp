@@ -3,15 +3,13 @@
 // typing into its fields.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <stdlib.h>
 
 #include <atomic>
-#include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
-#include "platform/hostgtk/GtkHost.h"
-#include "platform/ui/MessageLoop.h"
+#include "support/GtkTestHost.h"
 
 namespace {
 
@@ -21,83 +19,80 @@ void CollectEntries(GtkWidget* widget, gpointer data) {
   if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), CollectEntries, data);
 }
 
+// Offers each visible dialog to `answer` until one is answered; whether one
+// was.
+bool AnswerFirstDialog(const std::function<bool(GtkDialog*)>& answer) {
+  GList* windows = gtk_window_list_toplevels();
+  bool answered = false;
+  for (GList* l = windows; l && !answered; l = l->next)
+    if (GTK_IS_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) answered = answer(GTK_DIALOG(l->data));
+  g_list_free(windows);
+  return answered;
+}
+
 // Fills the first dialog's two fields and presses OK; runs inside the
 // dialog's own loop.
 gboolean AnswerDialog(gpointer) {
-  GList* windows = gtk_window_list_toplevels();
-  bool answered = false;
-  for (GList* l = windows; l && !answered; l = l->next) {
-    if (!GTK_IS_DIALOG(l->data) || !gtk_widget_get_visible(GTK_WIDGET(l->data))) continue;
+  const bool answered = AnswerFirstDialog([](GtkDialog* dialog) {
     std::vector<GtkWidget*> entries;
-    CollectEntries(GTK_WIDGET(l->data), &entries);
-    if (entries.size() != 2) continue;
+    CollectEntries(GTK_WIDGET(dialog), &entries);
+    if (entries.size() != 2) return false;
     for (GtkWidget* e : entries)  // the password field hides its text
       gtk_entry_set_text(GTK_ENTRY(e), gtk_entry_get_visibility(GTK_ENTRY(e)) ? "user" : "s\xC3\xA9" "cret");
-    gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_OK);
-    answered = true;
-  }
-  g_list_free(windows);
+    gtk_dialog_response(dialog, GTK_RESPONSE_OK);
+    return true;
+  });
   return answered ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
 }
 
+// The sender's worker shows its message boxes the same way.
+gboolean AnswerMessageBox(gpointer) {
+  const bool answered = AnswerFirstDialog([](GtkDialog* dialog) {
+    if (!GTK_IS_MESSAGE_DIALOG(dialog)) return false;
+    gtk_dialog_response(dialog, IDCANCEL);
+    return true;
+  });
+  return answered ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+}
+
+// Runs `ask` on a worker thread while the host runs, as the sender's UI
+// thread does, until it returns or 20 real seconds pass.
+void AskFromWorker(hostgtk::GtkHost& host, const std::function<void()>& ask) {
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    ask();
+    done = true;
+  });
+  gtktest::PumpUntil(host, [&] { return done.load(); }, 20);
+  ASSERT_TRUE(done.load());
+  worker.join();
+}
+
 TEST(GtkCredentials, AskedFromAWorkerThread) {
-  setenv("NO_AT_BRIDGE", "1", 0);
-  std::unique_ptr<hostgtk::GtkHost> host = hostgtk::GtkHost::Create();
+  std::unique_ptr<hostgtk::GtkHost> host = gtktest::OpenGtkHost();
   if (!host) GTEST_SKIP() << "no display";
   g_timeout_add(100, AnswerDialog, nullptr);
-  std::atomic<bool> done{false};
   bool given = false;
   WString user, password;
-  std::thread worker([&] {
+  AskFromWorker(*host, [&] {
     host::CredentialRequest request;
     request.server = u"127.0.0.1:443";
     request.realm = u"Results";
     given = host->AskCredentials(nullptr, request, &user, &password);
-    done = true;
   });
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done && std::chrono::steady_clock::now() < end) {
-    host->ProcessEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_TRUE(done.load());
-  worker.join();
   EXPECT_TRUE(given);
   EXPECT_EQ(user, u"user");
   EXPECT_EQ(password, u"s\u00E9cret");
 }
 
-// The sender's worker shows its message boxes the same way.
-gboolean AnswerMessageBox(gpointer) {
-  GList* windows = gtk_window_list_toplevels();
-  bool answered = false;
-  for (GList* l = windows; l && !answered; l = l->next) {
-    if (!GTK_IS_MESSAGE_DIALOG(l->data) || !gtk_widget_get_visible(GTK_WIDGET(l->data))) continue;
-    gtk_dialog_response(GTK_DIALOG(l->data), IDCANCEL);
-    answered = true;
-  }
-  g_list_free(windows);
-  return answered ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
-}
-
 TEST(GtkCredentials, MessageBoxFromAWorkerThread) {
-  setenv("NO_AT_BRIDGE", "1", 0);
-  std::unique_ptr<hostgtk::GtkHost> host = hostgtk::GtkHost::Create();
+  std::unique_ptr<hostgtk::GtkHost> host = gtktest::OpenGtkHost();
   if (!host) GTEST_SKIP() << "no display";
   g_timeout_add(100, AnswerMessageBox, nullptr);
-  std::atomic<bool> done{false};
   int answer = 0;
-  std::thread worker([&] {
+  AskFromWorker(*host, [&] {
     answer = host->MessageBox(nullptr, u"Could not contact host", u"Submit Results", MB_OKCANCEL | MB_ICONERROR);
-    done = true;
   });
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done && std::chrono::steady_clock::now() < end) {
-    host->ProcessEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_TRUE(done.load());
-  worker.join();
   EXPECT_EQ(answer, IDCANCEL);
 }
 

@@ -6,6 +6,7 @@
 #include "PageTitleTest.h"
 #include "media/Bmp.h"
 #include "model/Variable.h"
+#include "objects/ObjFormFields.h"
 #include "platform/ui/Input.h"
 #include "runtime/PageRenderer.h"
 #include "runtime/TabNotifyControls.h"
@@ -309,6 +310,22 @@ TEST_F(FormWindows, DrawingAPageWithoutWindowsChangesNoVariable) {
   EXPECT_EQ(Var(62), WString(u"cherry,nothing"));
   // The drop-down shows the entry the value names.
   EXPECT_GT(DarkPixels(picture, RECT{153, 13, 200, 29}), 10);
+}
+
+// A field's own background colour fills its control on the display.
+TEST_F(FormWindows, FieldsShowTheirOwnBackgroundColour) {
+  constexpr COLORREF kCream = RGB(255, 255, 192);
+  EXPECT_EQ(At(125, 28), RGB(255, 255, 255));
+  dynamic_cast<CObjFormEntry*>(Object(21))->m_crBackground = kCream;
+  dynamic_cast<CObjFormList*>(Object(25))->m_crBackground = kCream;
+  page.SetPage(nullptr);
+  page.SetPage(Page(12));
+  host.RunUntilIdle();
+  // Inside the borders, clear of text and scroll bar.
+  EXPECT_EQ(At(125, 28), kCream);
+  EXPECT_EQ(At(200, 97), kCream);
+  EXPECT_EQ(At(200, 66), kCream);  // behind an item not chosen
+  EXPECT_EQ(At(140, 28), RGB(255, 255, 255));  // the page between them
 }
 
 class CustomBoxes : public FormWindows {

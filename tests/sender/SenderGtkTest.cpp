@@ -6,29 +6,17 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/hostgtk/GtkHost.h"
-#include "platform/ui/MessageLoop.h"
 #include "sender/SenderApp.h"
 #include "sender/SenderStrings.h"
 #include "sender/SubmitResultsDlg.h"
+#include "support/GtkTestHost.h"
 
 namespace {
 
-template <class Pred>
-bool PumpUntil(hostgtk::GtkHost& host, Pred done) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < end) {
-    ui::RunPending();
-    host.ProcessEvents();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
+using gtktest::PumpUntil;
 
 TEST(SenderGtk, CompletionDialogIsDrawnOnTheDisplay) {
-  setenv("NO_AT_BRIDGE", "1", 0);
-  std::unique_ptr<hostgtk::GtkHost> host = hostgtk::GtkHost::Create();
+  std::unique_ptr<hostgtk::GtkHost> host = gtktest::OpenGtkHost();
   if (!host) GTEST_SKIP() << "no display";
   CSenderApp app;
   app.m_bShowRemoveIcon = true;

@@ -44,6 +44,16 @@ void StoreSubmission(const std::string& path, const std::string& name, const std
   ASSERT_TRUE(WriteSubmitFile(WString::FromUtf8(path), body, WString::FromUtf8(target), type, FALSE));
 }
 
+// `count` results of the title "Course" ("Course_Test000.qzr" on), test
+// names "Result 0" on, each to be sent to `target`.
+void StoreCourseResults(const std::string& dir, int count, const std::string& target) {
+  for (int i = 0; i < count; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Course_Test%03d.qzr", i);
+    StoreSubmission(dir + "/" + name, "Result " + std::to_string(i), target);
+  }
+}
+
 TEST(SenderOptions, CommandLineText) {
   struct Case {
     const char16_t* line;
@@ -348,11 +358,7 @@ TEST_F(SenderFolderTest, EveryResultArrivesExactlyOnce) {
   const std::string dir = MakeDir(Path("results"));
   const std::string home = MakeDir(Path("home"));
   constexpr int kFiles = 200;
-  for (int i = 0; i < kFiles; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "Course_Test%03d.qzr", i);
-    StoreSubmission(dir + "/" + name, "Result " + std::to_string(i), server.Base() + "/in");
-  }
+  StoreCourseResults(dir, kFiles, server.Base() + "/in");
   std::ofstream(dir + "/Course2_Test001.qzr") << "another title's file";
   bool restarted = false;
   int runs = 0;
@@ -402,11 +408,7 @@ TEST_F(SenderFolderTest, TwoSendersAKilledSenderAndLostAnswersLoseNothing) {
   const std::string dir = MakeDir(Path("results"));
   const std::string home = MakeDir(Path("home"));
   constexpr int kFiles = 200;
-  for (int i = 0; i < kFiles; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "Course_Test%03d.qzr", i);
-    StoreSubmission(dir + "/" + name, "Result " + std::to_string(i), server.Base() + "/in");
-  }
+  StoreCourseResults(dir, kFiles, server.Base() + "/in");
   const std::vector<std::string> args = {"/TITLE=Course", "/DIR=" + dir, "/Q"};
   {
     auto a = StartProgram(args, home), b = StartProgram(args, home);

@@ -134,6 +134,25 @@ class ActionKinds : public ::testing::Test {
     item.m_strTargetString = WString(text);
     return item;
   }
+  // A text for an object (its new contents, a size).
+  CActionItem ObjectText(int kind, const char16_t* text, int32_t targetId) {
+    CActionItem item = Text(kind, text, TARGET_OBJECT);
+    item.m_pTargetObject = Find(targetId);
+    return item;
+  }
+  CActionItem WithResource(int kind, int32_t targetId, int32_t resourceId) {
+    CActionItem item = Item(kind, targetId);
+    item.m_pTargetResource = Title().FindResourceById(resourceId);
+    return item;
+  }
+  // A moveto of an object to (x, y); speed 11 moves it at once.
+  CActionItem MoveTo(int32_t targetId, int x, int y, int speed) {
+    CActionItem item = Item(ACTION_MOVETO, targetId);
+    item.m_nParam1 = x;
+    item.m_nParam2 = y;
+    item.m_nSpeed = speed;
+    return item;
+  }
 
   host::HeadlessHost host_;
   TempFolder folder_{"ActionKinds-"};
@@ -222,12 +241,7 @@ TEST_F(ActionKinds, EveryKindChangesWhatTheLearnerSees) {
          EXPECT_TRUE(opened_.empty());
          EXPECT_EQ(Boxes().back(), "Could not start application or document: " + home_ + "/server/port");
        }},
-      {"launchattach", 12,
-       [&] {
-         CActionItem item = Item(ACTION_LAUNCHATTACH);
-         item.m_pTargetResource = Title().FindResourceById(3);
-         return std::vector{item};
-       },
+      {"launchattach", 12, [&] { return std::vector{WithResource(ACTION_LAUNCHATTACH, 0, 3)}; },
        [&] { EXPECT_EQ(fs::path(opened_.back()).filename(), "done.bmp"); }},
       {"hide", 12, [&] { return std::vector{Item(ACTION_HIDE, 101)}; },
        [&] {
@@ -262,14 +276,7 @@ TEST_F(ActionKinds, EveryKindChangesWhatTheLearnerSees) {
          EXPECT_EQ(PageColour(20, 20), kRed);
          EXPECT_EQ(boxCount(), boxesBefore);
        }},
-      {"moveto at once", 12,
-       [&] {
-         CActionItem item = Item(ACTION_MOVETO, 101);
-         item.m_nParam1 = 100;
-         item.m_nParam2 = 150;
-         item.m_nSpeed = 11;
-         return std::vector{item};
-       },
+      {"moveto at once", 12, [&] { return std::vector{MoveTo(101, 100, 150, 11)}; },
        [&] {
          EXPECT_EQ(Window(101)->GetRectInParent(), (RECT{100, 150, 140, 180}));
          EXPECT_EQ(PageColour(110, 160), kRed);
@@ -279,13 +286,7 @@ TEST_F(ActionKinds, EveryKindChangesWhatTheLearnerSees) {
          EXPECT_EQ(object->m_nX, 10);  // the title keeps its place
        }},
       {"moveto a group keeps its arrangement", 12,
-       [&] {
-         CActionItem item = Item(ACTION_MOVETO, 104);
-         item.m_nParam1 = 40;
-         item.m_nParam2 = 230;
-         item.m_nSpeed = 11;
-         return std::vector{item, item};
-       },
+       [&] { return std::vector{MoveTo(104, 40, 230, 11), MoveTo(104, 40, 230, 11)}; },
        [&] {
          EXPECT_EQ(Window(105)->GetRectInParent(), (RECT{40, 230, 60, 250}));
          EXPECT_EQ(Window(106)->GetRectInParent(), (RECT{90, 260, 110, 280}));
@@ -293,10 +294,7 @@ TEST_F(ActionKinds, EveryKindChangesWhatTheLearnerSees) {
        }},
       {"moveto steps on the clock", 12,
        [&] {
-         CActionItem item = Item(ACTION_MOVETO, 101);
-         item.m_nParam1 = 110;
-         item.m_nParam2 = 10;
-         item.m_nSpeed = 10;
+         CActionItem item = MoveTo(101, 110, 10, 10);
          item.m_nEffect = 0;
          return std::vector{item};
        },
@@ -320,9 +318,7 @@ TEST_F(ActionKinds, EveryKindChangesWhatTheLearnerSees) {
        }},
       {"sizeto by percentage, twice", 12,
        [&] {
-         CActionItem item = Text(ACTION_SIZETO, u"50");
-         item.m_pTargetObject = Find(101);
-         item.m_nTarget = TARGET_OBJECT;
+         CActionItem item = ObjectText(ACTION_SIZETO, u"50", 101);
          item.m_nItemFlags = ITEMFLAG_USEPERCENTAGE;
          item.m_nSpeed = 11;
          return std::vector{item, item};
@@ -333,39 +329,18 @@ TEST_F(ActionKinds, EveryKindChangesWhatTheLearnerSees) {
          EXPECT_EQ(r.Height(), 7);
          EXPECT_EQ(PageColour(30, 30), kWhite);
        }},
-      {"changecontents of an image", 12,
-       [&] {
-         CActionItem item = Item(ACTION_CHANGECONTENTS, 101);
-         item.m_pTargetResource = Title().FindResourceById(2);
-         return std::vector{item};
-       },
+      {"changecontents of an image", 12, [&] { return std::vector{WithResource(ACTION_CHANGECONTENTS, 101, 2)}; },
        [&] { EXPECT_EQ(PageColour(20, 20), kGreen); }},
-      {"setcharacterpose", 12,
-       [&] {
-         CActionItem item = Item(ACTION_SETCHARACTERPOSE, 101);
-         item.m_pTargetResource = Title().FindResourceById(3);
-         return std::vector{item};
-       },
+      {"setcharacterpose", 12, [&] { return std::vector{WithResource(ACTION_SETCHARACTERPOSE, 101, 3)}; },
        [&] { EXPECT_EQ(PageColour(20, 20), kNavy); }},
       {"changecontents of a text", 12,
-       [&] {
-         CActionItem item = Text(ACTION_CHANGECONTENTS, u"Hi there");
-         item.m_pTargetObject = Find(103);
-         item.m_nTarget = TARGET_OBJECT;
-         return std::vector{item};
-       },
+       [&] { return std::vector{ObjectText(ACTION_CHANGECONTENTS, u"Hi there", 103)}; },
        [&] {
          char16_t text[64] = {};
          Window(103)->SendMessage(WM_GETTEXT, 64, LPARAM(reinterpret_cast<intptr_t>(text)));
          EXPECT_EQ(std::u16string(text).substr(0, 8), u"Hi there");
        }},
-      {"changecontents of a question", 31,
-       [&] {
-         CActionItem item = Text(ACTION_CHANGECONTENTS, u"yes");
-         item.m_pTargetObject = Find(311);
-         item.m_nTarget = TARGET_OBJECT;
-         return std::vector{item};
-       },
+      {"changecontents of a question", 31, [&] { return std::vector{ObjectText(ACTION_CHANGECONTENTS, u"yes", 311)}; },
        [&] { EXPECT_EQ(Var(u"Answer")->GetValue(), u"yes"); }},
       {"modifyvariable", 12,
        [&] {

@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "UiTestSupport.h"
-#include "platform/hostgtk/GtkHost.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Edit.h"
@@ -16,9 +15,12 @@
 #include "platform/ui/SystemMetrics.h"
 #include "platform/ui/WindowClass.h"
 #include "platform/ui/WindowDC.h"
+#include "support/GtkTestHost.h"
 
 namespace uitest {
 namespace {
+
+using gtktest::PumpUntil;
 
 class White : public ui::Window {
  protected:
@@ -29,18 +31,6 @@ class White : public ui::Window {
     dc->FillSolidRect(r, RGB(255, 255, 255));
   }
 };
-
-template <class Pred>
-bool Pump(hostgtk::GtkHost& host, Pred done) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < end) {
-    ui::RunPending();
-    host.ProcessEvents();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
 
 int Count(const Bitmap& shot, const RECT& r, COLORREF colour) {
   int n = 0;
@@ -62,8 +52,7 @@ int Dark(const Bitmap& shot, const RECT& r) {
 }
 
 TEST(GtkControls, EachControlShowsOnTheDisplay) {
-  setenv("NO_AT_BRIDGE", "1", 0);
-  auto host = hostgtk::GtkHost::Create();
+  auto host = gtktest::OpenGtkHost();
   if (!host) GTEST_SKIP() << "no display";
   White w;
   ASSERT_TRUE(w.CreateEx(0, u"", u"vendule controls test", WS_POPUP | WS_VISIBLE, RECT{100, 100, 500, 360}, nullptr, 0));
@@ -100,7 +89,7 @@ TEST(GtkControls, EachControlShowsOnTheDisplay) {
   };
   const std::vector<bool> all(7, true);
   std::shared_ptr<Bitmap> shot;
-  Pump(*host, [&] {
+  PumpUntil(*host, [&] {
     shot = host->CaptureFromDisplay(h);
     return shot && seen(*shot) == all;
   });
@@ -116,12 +105,12 @@ TEST(GtkControls, EachControlShowsOnTheDisplay) {
         "xdotool windowactivate --sync \"$id\" >/dev/null 2>&1; xdotool mousemove 330 118 click 1");
     sent = true;
   });
-  const bool dropped = Pump(*host, [&] { return sent && combo.IsDropped(); });
+  const bool dropped = PumpUntil(*host, [&] { return sent && combo.IsDropped(); });
   input.join();
   ASSERT_TRUE(dropped);
   HWND popup = combo.DroppedList()->GetSafeHwnd();
   std::shared_ptr<Bitmap> listShot;
-  EXPECT_TRUE(Pump(*host, [&] {
+  EXPECT_TRUE(PumpUntil(*host, [&] {
     listShot = host->CaptureFromDisplay(popup);
     return listShot && Count(*listShot, Rc(0, 0, listShot->Width(), listShot->Height()), highlight) > 50 &&
            Dark(*listShot, Rc(0, 0, listShot->Width(), listShot->Height())) > 20;

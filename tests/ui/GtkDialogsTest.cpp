@@ -14,21 +14,19 @@
 #include <thread>
 
 #include "UiTestSupport.h"
-#include "platform/hostgtk/GtkHost.h"
 #include "platform/ui/WindowDC.h"
+#include "support/GtkTestHost.h"
 
 namespace uitest {
 namespace {
 
-std::unique_ptr<hostgtk::GtkHost> OpenGtk() {
-  setenv("NO_AT_BRIDGE", "1", 0);
-  setenv("GSETTINGS_BACKEND", "memory", 0);
-  return hostgtk::GtkHost::Create();
-}
+using gtktest::HaveTool;
+using gtktest::PumpUntil;
 
-bool HaveTool(const char* name) {
-  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
+std::unique_ptr<hostgtk::GtkHost> OpenGtk() { return gtktest::OpenGtkHost(true); }
+
+// A few real seconds for the keyboard tests' input to arrive.
+constexpr int kInputSeconds = 10;
 
 // GLib and GTK warnings and criticals (a freed widget shows as "invalid
 // (NULL) class pointer" or "GTK_IS_WIDGET failed").
@@ -134,19 +132,6 @@ TEST(GtkDialogs, EveryDialogClosedEveryWayAnswersClosed) {
   g_log_set_default_handler(g_log_default_handler, nullptr);
 }
 
-// Runs the window system and GTK until `done` or a few real seconds pass.
-template <class Pred>
-bool PumpUntil(hostgtk::GtkHost& host, Pred done) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < end) {
-    ui::RunPending();
-    host.ProcessEvents();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
 TEST(GtkDialogs, ModifiersReleasedElsewhereAreNotStuckAndAltGrTypes) {
   auto host = OpenGtk();
   if (!host) GTEST_SKIP() << "no display";
@@ -177,9 +162,9 @@ TEST(GtkDialogs, ModifiersReleasedElsewhereAreNotStuckAndAltGrTypes) {
       (void)std::system(command.c_str());
       done = true;
     });
-    PumpUntil(*host, [&] { return done.load(); });
+    PumpUntil(*host, [&] { return done.load(); }, kInputSeconds);
     t.join();
-    PumpUntil(*host, [] { return false; });  // let the events arrive
+    PumpUntil(*host, [] { return false; }, kInputSeconds);  // let the events arrive
   };
   const std::string ours = "xdotool windowfocus --sync $(xdotool search --sync --name 'vendule keys test' | head -n1)";
   const std::string theirs = "xdotool windowfocus --sync $(xdotool search --sync --name 'vendule other window' | head -n1)";

@@ -7,13 +7,18 @@
 #include <string>
 #include <thread>
 
-#include "UiTestSupport.h"
 #include <functional>
-#include "platform/hostgtk/GtkHost.h"
+
+#include "UiTestSupport.h"
 #include "platform/ui/WindowDC.h"
+#include "support/GtkTestHost.h"
 
 namespace uitest {
 namespace {
+
+using gtktest::HaveTool;
+using gtktest::OpenGtkHost;
+using gtktest::PumpUntil;
 
 class Painted : public ui::Window {
  public:
@@ -31,22 +36,8 @@ class Painted : public ui::Window {
   void OnLButtonDown(UINT, POINT) override { ++clicks; }
 };
 
-// Runs the window system and GTK until `done` or a few real seconds pass.
-template <class Pred>
-bool PumpUntil(hostgtk::GtkHost& host, Pred done) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < end) {
-    ui::RunPending();
-    host.ProcessEvents();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
 TEST(GtkHost, ShowsAWindowsDrawingOnTheDisplay) {
-  setenv("NO_AT_BRIDGE", "1", 0);  // no accessibility bus in the test run
-  std::unique_ptr<hostgtk::GtkHost> host = hostgtk::GtkHost::Create();
+  std::unique_ptr<hostgtk::GtkHost> host = OpenGtkHost();
   if (!host) GTEST_SKIP() << "no display";
   Painted w;
   ASSERT_TRUE(w.CreateEx(0, u"", u"GTK test", WS_POPUP | WS_VISIBLE, RECT{50, 50, 250, 150}, nullptr, 0));
@@ -79,15 +70,6 @@ TEST(GtkHost, ShowsAWindowsDrawingOnTheDisplay) {
   host->ProcessEvents();
 }
 
-std::unique_ptr<hostgtk::GtkHost> OpenDisplay() {
-  setenv("NO_AT_BRIDGE", "1", 0);
-  return hostgtk::GtkHost::Create();
-}
-
-bool HaveTool(const char* name) {
-  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // A window that counts its timer ticks and repaints on each.
 class Ticking : public Painted {
  public:
@@ -104,7 +86,7 @@ class Ticking : public Painted {
 };
 
 TEST(GtkHost, MessageBoxKeepsTimersPaintingAndOtherThreadsGoing) {
-  auto host = OpenDisplay();
+  auto host = OpenGtkHost();
   if (!host) GTEST_SKIP() << "no display";
   Ticking w;
   ASSERT_TRUE(w.CreateEx(0, u"", u"box owner", WS_POPUP | WS_VISIBLE, RECT{40, 40, 240, 140}, nullptr, 0));
@@ -143,7 +125,7 @@ TEST(GtkHost, MessageBoxKeepsTimersPaintingAndOtherThreadsGoing) {
 }
 
 TEST(GtkHost, ASlowTimerDoesNotStarveTheDisplayOrInput) {
-  auto host = OpenDisplay();
+  auto host = OpenGtkHost();
   if (!host) GTEST_SKIP() << "no display";
   if (!HaveTool("xdotool")) GTEST_SKIP() << "no xdotool";
   Ticking w;
@@ -174,7 +156,7 @@ TEST(GtkHost, ASlowTimerDoesNotStarveTheDisplayOrInput) {
 // Real input through the X server: clicks, keys and text composed by the
 // input method from a dead key.
 TEST(GtkHost, DisplayInputArrivesAsMessages) {
-  auto host = OpenDisplay();
+  auto host = OpenGtkHost();
   if (!host) GTEST_SKIP() << "no display";
   if (!HaveTool("xdotool") || !HaveTool("setxkbmap")) GTEST_SKIP() << "no xdotool or setxkbmap";
   class Typed : public Painted {
@@ -222,7 +204,7 @@ TEST(GtkHost, DisplayInputArrivesAsMessages) {
 }
 
 TEST(GtkHost, ReportsWhenTheApplicationLosesTheDisplaysFocus) {
-  auto host = OpenDisplay();
+  auto host = OpenGtkHost();
   if (!host) GTEST_SKIP() << "no display";
   if (!HaveTool("xdotool")) GTEST_SKIP() << "no xdotool";
   class Watched : public Painted {
@@ -262,7 +244,7 @@ TEST(GtkHost, ReportsWhenTheApplicationLosesTheDisplaysFocus) {
 }
 
 TEST(GtkHost, AUserResizeKeepsWithinTheWindowsLimits) {
-  auto host = OpenDisplay();
+  auto host = OpenGtkHost();
   if (!host) GTEST_SKIP() << "no display";
   if (!HaveTool("xdotool")) GTEST_SKIP() << "no xdotool";
   class Limited : public Painted {

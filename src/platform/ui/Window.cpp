@@ -41,6 +41,36 @@ void Edge(DC* dc, RECT r, int topLeft, int bottomRight) {
   dc->FillSolidRect(RECT{r.right - 1, r.top, r.right, r.bottom}, GetSysColor(bottomRight));
 }
 
+// The handles of the children, the top one first.
+std::vector<HWND> ChildHandlesTopFirst(const std::vector<Window*>& children) {
+  std::vector<HWND> kids;
+  for (auto it = children.rbegin(); it != children.rend(); ++it) kids.push_back((*it)->GetSafeHwnd());
+  return kids;
+}
+
+// A style word changed under the tree lock; the window's frame follows
+// through SetWindowPos with `swpFlags`, when given.
+BOOL ChangeStyleWord(Window& w, DWORD& word, DWORD remove, DWORD add, UINT swpFlags) {
+  DWORD next = (word & ~remove) | add;
+  if (next == word) return FALSE;
+  {
+    TreeEdit lock;
+    word = next;
+  }
+  if (swpFlags) w.SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | swpFlags);
+  return TRUE;
+}
+
+// The whole window (no rectangle) or a rectangle of it redrawn with `flags`.
+void RedrawArea(Window* w, const RECT* rect, UINT flags) {
+  if (rect) {
+    Region r(*rect);
+    Sys().Redraw(w, &r, flags);
+  } else {
+    Sys().Redraw(w, nullptr, flags);
+  }
+}
+
 void Inset(RECT* r, int n) {
   r->left += n;
   r->top += n;
@@ -150,9 +180,7 @@ void Window::SendDestroy(HWND h) {
   ws.KillTimers(h);
   WindowSystem::Call(w, WM_DESTROY, 0, 0);
   if (!(w = ws.Lookup(h))) return;
-  std::vector<HWND> kids;
-  for (auto it = w->children_.rbegin(); it != w->children_.rend(); ++it) kids.push_back((*it)->hwnd_);
-  for (HWND k : kids) SendDestroy(k);
+  for (HWND k : ChildHandlesTopFirst(w->children_)) SendDestroy(k);
 }
 
 void Window::FinishDestroy(HWND h) {
@@ -160,8 +188,7 @@ void Window::FinishDestroy(HWND h) {
   for (;;) {
     Window* w = ws.Lookup(h);
     if (!w) return;
-    std::vector<HWND> kids;
-    for (auto it = w->children_.rbegin(); it != w->children_.rend(); ++it) kids.push_back((*it)->hwnd_);
+    const std::vector<HWND> kids = ChildHandlesTopFirst(w->children_);
     if (kids.empty()) break;
     for (HWND k : kids) {
       if (Window* c = ws.Lookup(k)) {
@@ -719,25 +746,11 @@ WString Window::GetClassName() const { return class_ ? class_->name : WString();
 // ---- Styles ----
 
 BOOL Window::ModifyStyle(DWORD remove, DWORD add, UINT swpFlags) {
-  DWORD next = (style_ & ~remove) | add;
-  if (next == style_) return FALSE;
-  {
-    TreeEdit lock;
-    style_ = next;
-  }
-  if (swpFlags) SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | swpFlags);
-  return TRUE;
+  return ChangeStyleWord(*this, style_, remove, add, swpFlags);
 }
 
 BOOL Window::ModifyStyleEx(DWORD remove, DWORD add, UINT swpFlags) {
-  DWORD next = (exStyle_ & ~remove) | add;
-  if (next == exStyle_) return FALSE;
-  {
-    TreeEdit lock;
-    exStyle_ = next;
-  }
-  if (swpFlags) SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | swpFlags);
-  return TRUE;
+  return ChangeStyleWord(*this, exStyle_, remove, add, swpFlags);
 }
 
 // ---- Geometry ----
@@ -1118,26 +1131,14 @@ BOOL Window::KillTimer(UINT id) { return Sys().KillTimer(this, id); }
 void Window::Invalidate(BOOL erase) { InvalidateRect(nullptr, erase); }
 
 void Window::InvalidateRect(const RECT* rect, BOOL erase) {
-  if (rect) {
-    Region r(*rect);
-    Sys().Redraw(this, &r, RDW_INVALIDATE | (erase ? RDW_ERASE : 0));
-  } else {
-    Sys().Redraw(this, nullptr, RDW_INVALIDATE | (erase ? RDW_ERASE : 0));
-  }
+  RedrawArea(this, rect, RDW_INVALIDATE | (erase ? RDW_ERASE : 0));
 }
 
 void Window::InvalidateRgn(const Region* region, BOOL erase) {
   Sys().Redraw(this, region, RDW_INVALIDATE | (erase ? RDW_ERASE : 0));
 }
 
-void Window::ValidateRect(const RECT* rect) {
-  if (rect) {
-    Region r(*rect);
-    Sys().Redraw(this, &r, RDW_VALIDATE | RDW_NOCHILDREN);
-  } else {
-    Sys().Redraw(this, nullptr, RDW_VALIDATE | RDW_NOCHILDREN);
-  }
-}
+void Window::ValidateRect(const RECT* rect) { RedrawArea(this, rect, RDW_VALIDATE | RDW_NOCHILDREN); }
 
 void Window::ValidateRgn(const Region* region) { Sys().Redraw(this, region, RDW_VALIDATE | RDW_NOCHILDREN); }
 
@@ -1147,14 +1148,8 @@ void Window::UpdateWindow() {
 
 BOOL Window::RedrawWindow(const RECT* rect, const Region* region, UINT flags) {
   if (!hwnd_) return FALSE;
-  if (region) {
-    Sys().Redraw(this, region, flags);
-  } else if (rect) {
-    Region r(*rect);
-    Sys().Redraw(this, &r, flags);
-  } else {
-    Sys().Redraw(this, nullptr, flags);
-  }
+  if (region) Sys().Redraw(this, region, flags);
+  else RedrawArea(this, rect, flags);
   return TRUE;
 }
 
