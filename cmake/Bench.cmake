@@ -51,11 +51,26 @@ vendule_bench(shell DEPS shell)
 if(TARGET bench_shell)
   # The start-up benchmark runs the viewer program itself.
   add_dependencies(bench_shell VenduleViewer)
-  target_compile_definitions(bench_shell PRIVATE VENDULE_SAMPLES="${CMAKE_SOURCE_DIR}/samples"
-                                                 VENDULE_VIEWER="$<TARGET_FILE:VenduleViewer>")
+  target_compile_definitions(bench_shell PRIVATE VENDULE_SAMPLES="${CMAKE_SOURCE_DIR}/samples")
 endif()
 vendule_bench(media DEPS runtime)
 if(TARGET bench_media)
   target_compile_definitions(bench_media PRIVATE VENDULE_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
                                                  VENDULE_BENCH_DIR="${CMAKE_SOURCE_DIR}/bench")
 endif()
+# On-screen benchmarks: click to page and start to first page, against the
+# plain GTK peer, under an X display (XTest, DAMAGE, MIT-SHM).
+pkg_check_modules(PC_x11_bench REQUIRED IMPORTED_TARGET x11 xext xtst xdamage)
+pkg_check_modules(PC_gtk_bench REQUIRED IMPORTED_TARGET gtk+-3.0)
+add_executable(bench_gtk_page_peer ${CMAKE_SOURCE_DIR}/bench/click/peer/GtkPagePeer.cpp)
+target_include_directories(bench_gtk_page_peer PRIVATE ${CMAKE_SOURCE_DIR}/bench)
+target_link_libraries(bench_gtk_page_peer PRIVATE PkgConfig::PC_gtk_bench JPEG::JPEG)
+vendule_bench(click DEPS shell)
+add_dependencies(bench_click VenduleViewer bench_gtk_page_peer)
+foreach(on_screen bench_click bench_shell)
+  target_sources(${on_screen} PRIVATE ${CMAKE_SOURCE_DIR}/bench/XScreen.cpp)
+  target_link_libraries(${on_screen} PRIVATE PkgConfig::PC_x11_bench JPEG::JPEG)
+  add_dependencies(${on_screen} bench_gtk_page_peer)
+  target_compile_definitions(${on_screen} PRIVATE VENDULE_VIEWER="$<TARGET_FILE:VenduleViewer>"
+                                                  VENDULE_PAGE_PEER="$<TARGET_FILE:bench_gtk_page_peer>")
+endforeach()

@@ -5,7 +5,18 @@ vendule_module(platform_host        src/platform/host        DEPS platform_ui)
 vendule_module(platform_hostgtk     src/platform/hostgtk     DEPS platform_host PKGS gtk+-3.0 gtk+-unix-print-3.0)
 vendule_module(platform_richtext    src/platform/richtext    DEPS platform_host)
 vendule_module(platform_net         src/platform/net         DEPS platform_sys platform_host PKGS libcurl)
-vendule_module(platform_mediaplayer src/platform/mediaplayer DEPS platform_ui PKGS mpv)
+vendule_module(platform_mediaplayer src/platform/mediaplayer DEPS platform_ui LIBS ${CMAKE_DL_LIBS})
+# libmpv is loaded by the player when the first one starts (its headers only at
+# build time), by the soname of the library found here.
+pkg_check_modules(PC_mpv REQUIRED mpv)
+find_library(VENDULE_MPV_LIBRARY mpv HINTS ${PC_mpv_LIBRARY_DIRS} REQUIRED)
+execute_process(COMMAND objdump -p ${VENDULE_MPV_LIBRARY} OUTPUT_VARIABLE mpv_dynamic)
+string(REGEX MATCH "SONAME +([^\n ]+)" mpv_soname "${mpv_dynamic}")
+if(NOT CMAKE_MATCH_1)
+  message(FATAL_ERROR "no soname found in ${VENDULE_MPV_LIBRARY}")
+endif()
+target_include_directories(platform_mediaplayer SYSTEM PRIVATE ${PC_mpv_INCLUDE_DIRS})
+target_compile_definitions(platform_mediaplayer PRIVATE VENDULE_MPV_SONAME="${CMAKE_MATCH_1}")
 
 # Subsystems 1 to 8. model and actions refer to each other (the title tree owns
 # actions and tests); static libraries allow that cycle.
@@ -21,12 +32,23 @@ if(model_type STREQUAL "STATIC_LIBRARY" AND actions_type STREQUAL "STATIC_LIBRAR
   target_link_libraries(model PUBLIC actions)
   # The settings object of common holds the title document of model.
   target_link_libraries(common PUBLIC model)
+  # Twice round the cycle is not always enough for an optimised build.
+  set_property(TARGET model PROPERTY LINK_INTERFACE_MULTIPLICITY 3)
 endif()
 vendule_module(media   src/media   DEPS media_imagelib platform_mediaplayer)
 # The shared form-element pictures read the title object and the program file.
 target_link_libraries(media PUBLIC model)
 vendule_module(runtime src/runtime DEPS actions media platform_ui platform_richtext)
-vendule_module(shell   src/shell   DEPS runtime platform_hostgtk)
+# The shell's compiled-in resources: the About picture and the program's
+# version and build (the project version's first three parts and its fourth).
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/generated/AboutPicture.cpp
+  COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/resources/about.bmp -DNAME=kAboutPicture
+          -DOUT=${CMAKE_BINARY_DIR}/generated/AboutPicture.cpp -P ${CMAKE_SOURCE_DIR}/cmake/GenPicture.cmake
+  DEPENDS ${CMAKE_SOURCE_DIR}/resources/about.bmp ${CMAKE_SOURCE_DIR}/cmake/GenPicture.cmake)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/ProgramVersion.cpp.in ${CMAKE_BINARY_DIR}/generated/ProgramVersion.cpp @ONLY)
+vendule_module(shell   src/shell   DEPS runtime platform_hostgtk
+               GENERATED ${CMAKE_BINARY_DIR}/generated/AboutPicture.cpp ${CMAKE_BINARY_DIR}/generated/ProgramVersion.cpp)
 vendule_module(sender  src/sender  DEPS actions platform_host platform_net)
 
 set(VENDULE_VIEWER_LIBS shell platform_hostgtk)

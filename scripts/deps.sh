@@ -34,6 +34,10 @@ packages=(
   # Peers of the benchmarks.
   libpng-dev
   libgif-dev
+  # Real input, read-back and drawing reports for the on-screen benchmarks.
+  libxtst-dev
+  libxdamage-dev
+  libxext-dev
   # Real input through the X server, a decimal-comma locale, self-signed certificates.
   xdotool
   locales

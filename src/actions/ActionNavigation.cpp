@@ -140,7 +140,11 @@ void CActionExecutor::RunGotoUrl(Run& run) {
       return;
     }
   }
-  if (ShellOpenAddress(address) != ShellOpenResult::Opened) ShowActionError(owner, LoadResString(32020) + address);
+  // A mail link in a learner's value gets no fields of its own either.
+  const WString link = fromVariable && address.GetLength() >= 7 && address.Left(7).EqualsNoCase(u"mailto:")
+                           ? MailToLink(address)
+                           : address;
+  if (ShellOpenAddress(link) != ShellOpenResult::Opened) ShowActionError(owner, LoadResString(32020) + address);
 }
 
 void CActionExecutor::RunGotoTitle(Run& run) {
@@ -189,29 +193,11 @@ void CActionExecutor::RunDisplayMessage(Run& run) {
 }
 
 void CActionExecutor::RunMailTo(Run& run) {
-  WString address = ResolveVariableText(m_title, run.item->m_strTargetString);
+  const WString address = ResolveVariableText(m_title, run.item->m_strTargetString);
   WString link = address;
-  if (FindVariableRef(m_title, run.item->m_strTargetString)) {
-    // A learner's value is an address, never a link with fields of its own:
-    // every character but those of an address is percent-encoded, so no
-    // "?attach=" or "&cc=" can be slipped in.
-    WString value = address;
-    if (value.GetLength() >= 7 && value.Left(7).EqualsNoCase(u"mailto:")) value = value.Mid(7);
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (unsigned char b : value.ToUtf8()) {
-      if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || strchr("@.-_~+,;", b)) {
-        encoded += char(b);
-      } else {
-        encoded += '%';
-        encoded += kHex[b >> 4];
-        encoded += kHex[b & 15];
-      }
-    }
-    link = WString(u"mailto:") + WString::FromUtf8(encoded);
-  } else if (!(link.GetLength() >= 7 && link.Left(7).EqualsNoCase(u"mailto:"))) {
-    link = WString(u"mailto:") + address;
-  }
+  // A learner's value is an address, never a link with fields of its own.
+  if (FindVariableRef(m_title, run.item->m_strTargetString)) link = MailToLink(address);
+  else if (!(link.GetLength() >= 7 && link.Left(7).EqualsNoCase(u"mailto:"))) link = WString(u"mailto:") + address;
   if (ShellOpenAddress(link) != ShellOpenResult::Opened)
     ShowActionError(m_view->GetOwnerWindow(), LoadResString(32020) + address);
 }
@@ -238,7 +224,8 @@ void CActionExecutor::RunLaunch(Run& run, bool attachment) {
   }
   ShellOpenResult result;
   if (IsOpenableAddress(name)) {
-    result = ShellOpenAddress(name);
+    const bool mail = name.Left(7).EqualsNoCase(u"mailto:");
+    result = ShellOpenAddress(fromVariable && mail ? MailToLink(name) : name);
   } else {
     WString path = IsRootedName(name) ? name : TitleFolder(m_title) + name;
     if (fromVariable && !IsInsideFolder(path, TitleFolder(m_title)))

@@ -239,7 +239,9 @@ StoredFileRead ReadStoredFile(const std::string& path, std::u16string_view openi
 }
 
 ResultsFolderLock::ResultsFolderLock(const std::string& folder) {
-  fd_ = open((folder + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  // The folder itself is locked: a folder the learner sees (the documents
+  // folder) gets no lock file.
+  fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 ResultsFolderLock::~ResultsFolderLock() {

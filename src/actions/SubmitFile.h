@@ -67,9 +67,9 @@ StoredFileRead ReadStoredFile(const std::string& path, std::u16string_view openi
 // (mode 0600) renamed over it. False with `error` set on failure.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error);
 
-// One sender at a time per results folder: an advisory lock on the folder's
-// ".lock" file, which the system releases when its holder ends, even by a
-// crash. Held until destroyed.
+// One sender at a time per results folder: an advisory lock on the folder,
+// which the system releases when its holder ends, even by a crash. Held
+// until destroyed.
 class ResultsFolderLock {
  public:
   explicit ResultsFolderLock(const std::string& folder);
@@ -77,8 +77,8 @@ class ResultsFolderLock {
   ResultsFolderLock(const ResultsFolderLock&) = delete;
   ResultsFolderLock& operator=(const ResultsFolderLock&) = delete;
   // Waits for the lock while `keepWaiting` answers true (asked every 20 ms).
-  // True once held; also true when the folder cannot hold a lock file, as
-  // nothing in it can be deleted then either.
+  // True once held; also true when the folder cannot be opened, as nothing
+  // in it can be deleted then either.
   bool Acquire(const std::function<bool()>& keepWaiting);
 
  private:

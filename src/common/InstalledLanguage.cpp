@@ -4,6 +4,7 @@
 #include "platform/sys/FileSystem.h"
 #include "platform/sys/Profile.h"
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -68,15 +69,33 @@ bool FindLanguageResourceFor(const WString& programPath, const WString& code, WS
   return true;
 }
 
-bool FindLanguageResourceDll(const WString& company, const WString& product, WString& path, const WString* baseName) {
+bool FindLanguageResourceDll(const WString& company, const WString& product, WString& path, const WString* baseName,
+                             const WString* programPath) {
   bool ok = false;
   WString code = ReadCode(company, product, &ok);
   if (!ok) return false;
   if (code.IsEmpty()) code = WString(u"ENG");
-  return FindLanguageResourceFor(RunningProgramPath(), code, path, baseName);
+  return FindLanguageResourceFor(programPath ? *programPath : RunningProgramPath(), code, path, baseName);
 }
 
-bool ParseLanguagePack(std::string_view bytes, std::map<uint32_t, WString>* strings) {
+namespace {
+
+// A decimal number of at most `digits` digits no larger than `max`.
+bool ParseId(std::string_view text, size_t digits, uint64_t max, uint32_t* id) {
+  if (text.empty() || text.size() > digits) return false;
+  uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + uint64_t(c - '0');
+  }
+  if (v > max) return false;
+  *id = uint32_t(v);
+  return true;
+}
+
+}  // namespace
+
+bool ParseLanguagePack(std::string_view bytes, LanguagePack* pack) {
   if (!IsValidUtf8(bytes)) return false;
   size_t pos = 0;
   while (pos < bytes.size()) {
@@ -87,14 +106,15 @@ bool ParseLanguagePack(std::string_view bytes, std::map<uint32_t, WString>* stri
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty() || line[0] == '#') continue;
     size_t tab = line.find('\t');
-    if (tab == 0 || tab == std::string_view::npos || tab > 10) continue;
-    uint64_t id = 0;
-    bool digits = true;
-    for (char c : line.substr(0, tab)) {
-      if (c < '0' || c > '9') digits = false;
-      else id = id * 10 + uint64_t(c - '0');
+    if (tab == std::string_view::npos) continue;
+    const std::string_view key = line.substr(0, tab);
+    const size_t dot = key.find('.');
+    uint32_t id = 0, control = 0;
+    if (dot == std::string_view::npos) {
+      if (!ParseId(key, 10, 0xFFFFFFFFu, &id)) continue;
+    } else if (!ParseId(key.substr(0, dot), 5, 0xFFFF, &id) || !ParseId(key.substr(dot + 1), 5, 0xFFFF, &control)) {
+      continue;
     }
-    if (!digits || id > 0xFFFFFFFFu) continue;
     std::string text;
     std::string_view raw = line.substr(tab + 1);
     for (size_t i = 0; i < raw.size(); ++i) {
@@ -106,7 +126,23 @@ bool ParseLanguagePack(std::string_view bytes, std::map<uint32_t, WString>* stri
         text += c;
       }
     }
-    (*strings)[uint32_t(id)] = WString::FromUtf8(text);
+    if (dot == std::string_view::npos)
+      pack->strings[id] = WString::FromUtf8(text);
+    else
+      pack->dialogTexts[{id, control}] = WString::FromUtf8(text);
   }
   return true;
+}
+
+bool ReadLanguagePack(const WString& path, LanguagePack* pack) {
+  constexpr size_t kLimit = size_t(4) << 20;
+  std::FILE* f = std::fopen(path.ToUtf8().c_str(), "rb");
+  if (!f) return false;
+  std::string bytes(kLimit + 1, '\0');
+  const size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed || got > kLimit) return false;
+  bytes.resize(got);
+  return ParseLanguagePack(bytes, pack);
 }

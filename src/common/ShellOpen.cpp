@@ -1,5 +1,6 @@
 #include "common/ShellOpen.h"
 
+#include <cstring>
 #include <mutex>
 
 #include "platform/sys/FilePath.h"
@@ -35,7 +36,30 @@ bool HasControlOrBlank(const WString& text) {
   return false;
 }
 
+std::string PercentEncode(const WString& text, const char* keep) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char b : text.ToUtf8()) {
+    if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || (b && std::strchr(keep, b))) {
+      out += char(b);
+    } else {
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+  }
+  return out;
+}
+
 }  // namespace
+
+WString MailToLink(const WString& address, const WString& subject) {
+  WString to = address;
+  if (to.GetLength() >= 7 && to.Left(7).EqualsNoCase(u"mailto:")) to = to.Mid(7);
+  std::string link = "mailto:" + PercentEncode(to, "@.-_~+,;");
+  if (!subject.IsEmpty()) link += "?subject=" + PercentEncode(subject, ".-_~");
+  return WString::FromUtf8(link);
+}
 
 bool IsOpenableAddress(const WString& address) {
   if (address.IsEmpty() || HasControlOrBlank(address)) return false;

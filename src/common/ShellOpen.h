@@ -11,6 +11,12 @@
 // characters or blanks.
 bool IsOpenableAddress(const WString& address);
 
+// "mailto:" and the address, then "?subject=" and the subject when one is
+// given, each percent-encoded (a leading "mailto:" of the address is
+// dropped): every character but those of an address is encoded, so no text
+// can add a header ("?cc=", "&attach=") of its own.
+WString MailToLink(const WString& address, const WString& subject = WString());
+
 enum class ShellOpenResult { Opened, Refused, Failed };
 // Opens an address that IsOpenableAddress accepts; Refused for any other.
 ShellOpenResult ShellOpenAddress(const WString& address);

@@ -31,6 +31,7 @@ void ReportMessageBoxes(host::IHost* h) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  CApp::TuneHeapForPages();
   std::unique_ptr<host::IHost> host;
   if (!WantsHeadless()) {
     host = hostgtk::GtkHost::Create();

@@ -29,7 +29,7 @@ ui::DialogTemplate SenderTemplate() {
 
 }  // namespace
 
-CResultSenderDlg::CResultSenderDlg(CSenderApp* app) : ui::Dialog(SenderTemplate()), m_pApp(app) {}
+CResultSenderDlg::CResultSenderDlg(CSenderApp* app) : ui::Dialog(WithLanguageTexts(IDD, SenderTemplate())), m_pApp(app) {}
 
 CResultSenderDlg::~CResultSenderDlg() {
   m_worker.Cancel();

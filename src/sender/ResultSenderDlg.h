@@ -11,6 +11,7 @@ constexpr UINT IDC_PROGRESS_LINE = 1001;
 
 class CResultSenderDlg : public ui::Dialog {
  public:
+  static constexpr UINT IDD = 102;
   explicit CResultSenderDlg(CSenderApp* app);
   ~CResultSenderDlg() override;
 

@@ -1,9 +1,11 @@
 #include "sender/SenderApp.h"
 
 #include "actions/SubmitResults.h"
+#include "common/InstalledLanguage.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/host/Host.h"
 #include "platform/sys/FilePath.h"
+#include "platform/sys/StringTable.h"
 #include "sender/ResultSenderDlg.h"
 #include "sender/SenderStrings.h"
 
@@ -57,7 +59,26 @@ void CSenderApp::ReadOptions(const std::vector<WString>& args) {
   if (FindOption(args, u"/DEBUG", nullptr)) m_bDebug = true;
 }
 
+std::vector<uint32_t> CSenderApp::LoadLanguagePack() {
+  // The company and product are the program's own first two strings.
+  WString path;
+  const WString company(BuiltInSenderString(32272)), product(BuiltInSenderString(32368));
+  const WString program = WString::FromUtf8(m_programPath);
+  if (!FindLanguageResourceDll(company, product, path, nullptr, m_programPath.empty() ? nullptr : &program)) return {};
+  LanguagePack pack;
+  // A pack that cannot be read is ignored, as a library that does not load.
+  if (!ReadLanguagePack(path, &pack)) return {};
+  m_strLanguagePack = path;
+  vendule::sys::SetLanguageDialogTexts(pack.dialogTexts);
+  return vendule::sys::SetLanguageStrings(pack.strings, BuiltInSenderString);
+}
+
 int CSenderApp::Run(const std::vector<std::string>& args) {
+  LoadLanguagePack();
+  // The pack is given up at the end, as the library is freed at exit.
+  struct Release {
+    ~Release() { vendule::sys::ClearLanguageStrings(); }
+  } release;
   std::vector<WString> wide;
   for (const std::string& a : args) wide.push_back(WString::FromUtf8(a));
   ReadOptions(wide);

@@ -29,6 +29,11 @@ class CSenderApp {
   int Run(const std::vector<std::string>& args);
   // Reads the options into the members.
   void ReadOptions(const std::vector<WString>& args);
+  // Takes the texts of the installed language's pack beside the program
+  // ("<program>Res.<code>"), when there is one; answers the ids of pack
+  // strings refused because their format conversions differ from the
+  // built-in text's.
+  std::vector<uint32_t> LoadLanguagePack();
   // The exit code for a dialog result.
   static int ExitCodeFor(int dialogResult) { return dialogResult == 1 ? 0 : dialogResult; }
 
@@ -36,6 +41,10 @@ class CSenderApp {
   WString m_strDir;
   WString m_strSubject = u"subject";
   WString m_strAppName;
+  // The program file's path (tests); empty: the running program's.
+  std::string m_programPath;
+  // The language pack in use; empty with the built-in texts.
+  WString m_strLanguagePack;
   int m_nDialogResult = 2;
   bool m_bShowRemoveIcon = true;
   bool m_bDisconn = false;

@@ -47,8 +47,22 @@ const Entry kSenderStrings[] = {
 
 }  // namespace
 
-WString LoadSenderString(uint32_t id) {
+const char16_t* BuiltInSenderString(uint32_t id) {
   for (const Entry& e : kSenderStrings)
-    if (e.id == id) return WString(e.text);
-  return LoadResString(id);
+    if (e.id == id) return e.text;
+  return vendule::sys::FindString(id);
+}
+
+WString LoadSenderString(uint32_t id) {
+  if (std::optional<WString> pack = vendule::sys::FindLanguageString(id)) return *pack;
+  const char16_t* text = BuiltInSenderString(id);
+  return WString(text ? text : u"String Resource Not Found");
+}
+
+ui::DialogTemplate WithLanguageTexts(uint32_t dialogId, ui::DialogTemplate dialog) {
+  if (std::optional<WString> caption = vendule::sys::FindLanguageDialogText(dialogId, 0)) dialog.caption = *caption;
+  for (ui::DialogItem& item : dialog.items)
+    if (item.id != 0xFFFF)
+      if (std::optional<WString> text = vendule::sys::FindLanguageDialogText(dialogId, item.id)) item.text = *text;
+  return dialog;
 }

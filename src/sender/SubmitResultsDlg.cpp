@@ -37,7 +37,7 @@ ui::DialogTemplate DoneTemplate() {
 }  // namespace
 
 CSubmitResultsDlg::CSubmitResultsDlg(CSenderApp* app, int submitted)
-    : ui::Dialog(DoneTemplate()), m_pApp(app), m_nSubmitted(submitted) {}
+    : ui::Dialog(WithLanguageTexts(IDD, DoneTemplate())), m_pApp(app), m_nSubmitted(submitted) {}
 
 BOOL CSubmitResultsDlg::OnInitDialog() {
   ui::Dialog::OnInitDialog();

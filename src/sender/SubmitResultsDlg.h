@@ -10,6 +10,7 @@ constexpr UINT IDC_RESULT_TEXT = 1001;
 
 class CSubmitResultsDlg : public ui::Dialog {
  public:
+  static constexpr UINT IDD = 132;
   CSubmitResultsDlg(CSenderApp* app, int submitted);
   BOOL OnInitDialog() override;
   // Deletes the first "Submit <title>*.desktop" launcher on the desktop.

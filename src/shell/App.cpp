@@ -1,6 +1,7 @@
 #include "shell/App.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +13,9 @@
 
 #include "media/BmpScale.h"
 #include "media/FormElementPictures.h"
-#include "media/PictureResources.h"
 #include "media/imagelib/ImageFormat.h"
 #include "model/Plate.h"
+#include "model/VariableServices.h"
 #include "objects/ContentObjectMakers.h"
 #include "objects/QuestionObject.h"
 #include "runtime/PageRuntimeServicesImpl.h"
@@ -28,8 +29,10 @@
 #include "shell/KestraDoc.h"
 #include "shell/KestraView.h"
 #include "shell/MainFrame.h"
+#include "shell/ProgramResources.h"
 #include "shell/SplashDlg.h"
 #include "shell/TitleContainer.h"
+#include "shell/VariableServicesImpl.h"
 
 namespace {
 
@@ -79,6 +82,11 @@ bool CApp::CreateMainWindows() {
   return m_pMainFrame->CreateFrame();
 }
 
+void CApp::TuneHeapForPages() {
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
+}
+
 bool CApp::InitInstance(const std::vector<std::string>& args) {
   if (!Init()) return false;
   if (m_programPath.empty()) m_programPath = RunningProgramPath().ToUtf8();
@@ -91,6 +99,8 @@ bool CApp::InitInstance(const std::vector<std::string>& args) {
   static const bool makers = (RegisterContentObjectMakers(), RegisterQuestionObjectMakers(), true);
   (void)makers;
   RegisterPageRuntimeServices();
+  RegisterVariableServices();
+  RegisterProgramPictures();
   InstallActionHandler();
   // Pictures scale by the main view's zoom.
   SetZoomPercentSource([] { return g_pMainView ? g_pMainView->GetZoomPercent() : 100; });
@@ -154,6 +164,7 @@ int CApp::ExitInstance() {
   ui::SetIdleHandler(nullptr);
   SetUserMessages(nullptr);
   SetPageRuntimeServices(nullptr);
+  SetVariableServices(nullptr);
   SetRunActionHandler(nullptr);
   ImageSetMessageHandler(nullptr);
   SetZoomPercentSource(nullptr);
@@ -170,11 +181,7 @@ int CApp::ExitInstance() {
 }
 
 void CApp::OnAppAbout() {
-  // The about picture is a bitmap resource of the program; without one
-  // there is nothing to show.
-  PictureResource about;
-  if (!FindPictureResource(PictureResourceType::Bitmap, 139, nullptr, &about)) return;
-  CSplashDlg dialog(139, m_pMainFrame.get());
+  CSplashDlg dialog(IDB_ABOUT, m_pMainFrame.get());
   dialog.DoModal();
 }
 

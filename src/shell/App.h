@@ -31,6 +31,11 @@ class CApp : public CAppCommon {
   ~CApp();
 
   static CApp* Get();
+  // Sets the process's heap up for pages (the program calls it first thing):
+  // a page's pictures and surfaces are large and live until the next page,
+  // so their memory stays in the heap for that page instead of being mapped
+  // afresh, faulted in and cleared on every visit.
+  static void TuneHeapForPages();
 
   // Start-up with the program's arguments (argv[1...]). False ends the
   // program before the message loop.
@@ -75,7 +80,7 @@ class CApp : public CAppCommon {
   // Sets the disconnected-mode flags from the information file of `folder`.
   void ReadDisconnectedInfo(const WString& folder);
   // The results file of a disconnected run: "<title>.qzu" (the title by the
-  // name rule of stored results) in the private results folder.
+  // name rule of stored results) in the learner's documents folder.
   std::string ResultsFilePath() const;
   // Writes the run's results file (enciphered, in one step); true when it
   // holds a unit's results, which the sender is then to post. `location`

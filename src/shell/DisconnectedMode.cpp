@@ -13,6 +13,7 @@
 #include "actions/SubmitFile.h"
 #include "common/Crypto.h"
 #include "common/Escaping.h"
+#include "common/FileRoutines.h"
 #include "common/ResultSenderShortcut.h"
 #include "common/RunState.h"
 #include "common/TextRoutines.h"
@@ -40,27 +41,24 @@ constexpr char kInfoFile[] = "ims_disconn.xml";
 // A larger information file is not one the server wrote.
 constexpr uint64_t kMaxInfoBytes = 64ull << 20;
 
-// The text between the end of `<tag>` on the line and the next "</"; false
-// when the line has no such opening tag or no "</" after it.
-bool ElementValue(std::u16string_view line, std::u16string_view tag, WString* value) {
-  const std::u16string open = u"<" + std::u16string(tag) + u">";
-  const size_t at = line.find(open);
-  if (at == std::u16string_view::npos) return false;
-  const size_t start = at + open.size();
-  const size_t end = line.find(u"</", start);
-  if (end == std::u16string_view::npos) {
-    if (value) value->Empty();
-    return true;
-  }
-  if (value) *value = WString(line.substr(start, end - start));
-  return true;
-}
-
 bool Opens(std::u16string_view line, std::u16string_view tag) {
   return line.find(u"<" + std::u16string(tag) + u">") != std::u16string_view::npos;
 }
 bool Closes(std::u16string_view line, std::u16string_view tag) {
   return line.find(u"</" + std::u16string(tag) + u">") != std::u16string_view::npos;
+}
+
+// The text between the end of `<tag>` on the line and the next "</"; false,
+// taking nothing, when the line has no such opening tag or no "</" after it.
+bool TakeValue(std::u16string_view line, std::u16string_view tag, WString* value) {
+  const std::u16string open = u"<" + std::u16string(tag) + u">";
+  const size_t at = line.find(open);
+  if (at == std::u16string_view::npos) return false;
+  const size_t start = at + open.size();
+  const size_t end = line.find(u"</", start);
+  if (end == std::u16string_view::npos) return false;
+  *value = WString(line.substr(start, end - start));
+  return true;
 }
 
 WString Join(const WStringArray& items, std::u16string_view separator) {
@@ -90,7 +88,10 @@ InteractionValues ValuesOf(CObjQuestion* q, int choice) {
       }
       break;
     }
+    // A multiple-choice question that allows several answers is loaded as
+    // a multiple-response one.
     case QTYPE_MULTCHOICE:
+    case QTYPE_MULTRESPONSE:
     case QTYPE_HOTSPOT: {
       v.type = u"choice";
       if (!hasAnswer) break;
@@ -136,15 +137,13 @@ InteractionValues ValuesOf(CObjQuestion* q, int choice) {
       auto item = [](size_t number, int letter) {
         return WString::Format(u"%d.%c", int(number), char16_t(u'A' + std::clamp(letter, 0, 25)));
       };
-      auto studentItem = [&](size_t i) {
-        return hasAnswer && pairedWith[i] ? item(i + 1, pairedWith[i] - 1) : WString();
-      };
+      auto studentItem = [&](size_t i) { return pairedWith[i] ? item(i + 1, pairedWith[i] - 1) : WString(); };
+      if (!hasAnswer) break;
       if (choice >= 0) {
         v.correct = item(size_t(choice) + 1, choice);
         v.student = studentItem(size_t(choice));
         break;
       }
-      if (!hasAnswer) break;
       WStringArray correct, student;
       for (size_t i = 0; i < q->m_choices.size(); ++i) {
         correct.push_back(item(i + 1, int(i)));
@@ -194,10 +193,26 @@ class ResultsText {
 
 DisconnectedInfo ParseDisconnectedInfo(std::u16string_view text) {
   DisconnectedInfo info;
-  auto set = [&](int32_t id, const WString& value) { info.values.emplace_back(id, value); };
   enum class State { Outside, Info, Metadata, Cmi, Core, Score, Evaluation } state = State::Outside;
-  WString value;
+  struct Field {
+    const char16_t* tag;
+    int32_t id;
+  };
+  static constexpr Field kCoreFields[] = {
+      {u"student_id", RVID_AICC_STUDENT_ID},       {u"student_name", RVID_AICC_STUDENT_NAME},
+      {u"lesson_location", RVID_AICC_LESSON_LOCATION}, {u"credit", RVID_AICC_CREDIT},
+      {u"lesson_status", RVID_AICC_LESSON_STATUS}, {u"entry", RVID_CMI_CORE_ENTRY}};
   const WString trueText = LoadResString(61204);
+  WString value;
+  // An element's value when the line holds it whole; a flag element without
+  // one reads as empty.
+  auto take = [&](std::u16string_view line, std::u16string_view tag, int32_t id) {
+    if (TakeValue(line, tag, &value)) info.values.emplace_back(id, value);
+  };
+  auto flag = [&](std::u16string_view line, std::u16string_view tag) {
+    if (!TakeValue(line, tag, &value)) value.Empty();
+    return value;
+  };
   for (const WString& lineText : SplitLines(text)) {
     const std::u16string_view line = lineText.view();
     if (line.empty()) continue;
@@ -211,65 +226,48 @@ DisconnectedInfo ParseDisconnectedInfo(std::u16string_view text) {
         break;
       case State::Metadata:
         if (Closes(line, u"metadata")) state = State::Info;
-        else if (ElementValue(line, u"submitto", &value)) info.submitTo = value;
+        else if (Opens(line, u"submitto")) TakeValue(line, u"submitto", &info.submitTo);
         else if (Opens(line, u"cmi")) state = State::Cmi;
         break;
       case State::Cmi:
         if (Closes(line, u"cmi")) state = State::Metadata;
         else if (Opens(line, u"core")) state = State::Core;
         else if (Opens(line, u"evaluation")) state = State::Evaluation;
+        // suspend_data and launch_data are read and not used.
         break;
       case State::Core: {
-        struct Field {
-          const char16_t* tag;
-          int32_t id;
-        };
-        static constexpr Field fields[] = {
-            {u"student_id", RVID_AICC_STUDENT_ID},   {u"student_name", RVID_AICC_STUDENT_NAME},
-            {u"lesson_location", RVID_AICC_LESSON_LOCATION}, {u"credit", RVID_AICC_CREDIT},
-            {u"lesson_status", RVID_AICC_LESSON_STATUS}, {u"entry", RVID_CMI_CORE_ENTRY}};
         if (Closes(line, u"core")) {
           state = State::Cmi;
           break;
         }
-        bool done = false;
-        for (const Field& f : fields) {
+        const Field* field = nullptr;
+        for (const Field& f : kCoreFields)
           if (Opens(line, f.tag)) {
-            if (ElementValue(line, f.tag, &value) && line.find(u"</", line.find(f.tag)) != std::u16string_view::npos)
-              set(f.id, value);
-            done = true;
+            field = &f;
             break;
           }
-        }
-        if (done) break;
-        if (Opens(line, u"score")) state = State::Score;
-        else if (Opens(line, u"total_time") && ElementValue(line, u"total_time", &value) &&
-                 line.find(u"</") != std::u16string_view::npos)
-          set(RVID_AICC_TIME, value);
+        if (field) take(line, field->tag, field->id);
+        else if (Opens(line, u"score")) state = State::Score;
+        else if (Opens(line, u"total_time")) take(line, u"total_time", RVID_AICC_TIME);
+        // lesson_mode is read and not used.
         break;
       }
       case State::Score:
         if (Closes(line, u"score")) state = State::Core;
-        else if (Opens(line, u"raw") && line.find(u"</") != std::u16string_view::npos &&
-                 ElementValue(line, u"raw", &value))
-          set(RVID_AICC_SCORE, value);
+        else if (Opens(line, u"raw")) take(line, u"raw", RVID_AICC_SCORE);
         break;
       case State::Evaluation:
         if (Closes(line, u"evaluation")) {
           state = State::Cmi;
         } else if (Opens(line, u"course_id")) {
-          if (ElementValue(line, u"course_id", &value) && line.find(u"</") != std::u16string_view::npos)
-            set(RVID_AICC_COURSE_ID, value);
+          take(line, u"course_id", RVID_AICC_COURSE_ID);
         } else if (Opens(line, u"interactions")) {
-          ElementValue(line, u"interactions", &value);
-          info.writeInteractions = value.EqualsNoCase(trueText);
+          info.writeInteractions = flag(line, u"interactions").EqualsNoCase(trueText);
         } else if (Opens(line, u"prompt_restore")) {
-          ElementValue(line, u"prompt_restore", &value);
-          info.promptRestore = value.EqualsNoCase(u"true");
-          if (!info.promptRestore) set(RVID_AICC_LESSON_LOCATION, WString());
+          info.promptRestore = flag(line, u"prompt_restore").EqualsNoCase(u"true");
+          if (!info.promptRestore) info.values.emplace_back(RVID_AICC_LESSON_LOCATION, WString());
         } else if (Opens(line, u"debug")) {
-          ElementValue(line, u"debug", &value);
-          info.senderDebug = value.EqualsNoCase(u"true");
+          info.senderDebug = flag(line, u"debug").EqualsNoCase(u"true");
         }
         break;
     }
@@ -278,7 +276,8 @@ DisconnectedInfo ParseDisconnectedInfo(std::u16string_view text) {
 }
 
 void CApp::ReadDisconnectedInfo(const WString& folder) {
-  m_bDisconnected = false;
+  // Nothing of an earlier title's file stays.
+  m_bDisconnected = m_bWriteInteractions = m_bPromptRestore = m_bSenderDebug = false;
   if (g_TitleData.m_nTitleType != TITLETYPE_AICC || !g_TitleData.m_pRoot) return;
   WString path = folder;
   if (!path.IsEmpty() && path[path.GetLength() - 1] != u'/' && path[path.GetLength() - 1] != u'\\') path += u"/";
@@ -286,31 +285,35 @@ void CApp::ReadDisconnectedInfo(const WString& folder) {
   if (!PathExists(path.view())) return;
   m_bDisconnected = true;
 
+  // Read no further than a server's file can reach: a larger one presets
+  // nothing.
   const NativePath native = ResolvePath(path.view());
   std::string bytes;
   if (native.ok) {
     std::ifstream in(native.path, std::ios::binary);
-    if (in) {
-      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-      if (bytes.size() > kMaxInfoBytes) bytes.clear();
+    char buffer[65536];
+    while (in && bytes.size() <= kMaxInfoBytes) {
+      in.read(buffer, sizeof buffer);
+      bytes.append(buffer, size_t(in.gcount()));
     }
+    if (bytes.size() > kMaxInfoBytes) bytes.clear();
   }
-  const std::u16string text = DecodeStoredText(bytes, u"<?xml");
-
-  const DisconnectedInfo info = ParseDisconnectedInfo(text);
+  const DisconnectedInfo info = ParseDisconnectedInfo(DecodeStoredText(bytes, u"<?xml"));
   for (const auto& [id, value] : info.values)
     if (CVariable* var = g_TitleData.FindVariableById(id)) var->m_strValue = value;
   m_bWriteInteractions = info.writeInteractions;
   m_bPromptRestore = info.promptRestore;
   m_bSenderDebug = info.senderDebug;
-  const WString& submitTo = info.submitTo;
-  for (CAssignableUnit* unit : TitleUnits(g_TitleData.m_pRoot)) unit->m_strSubmitTarget = submitTo;
+  for (CAssignableUnit* unit : TitleUnits(g_TitleData.m_pRoot)) unit->m_strSubmitTarget = info.submitTo;
 }
 
 std::string CApp::ResultsFilePath() const {
-  const std::string folder = PrivateResultsFolder();
-  if (folder.empty() || !g_TitleData.m_pRoot) return std::string();
-  return folder + "/" + SafeFileNamePart(g_TitleData.m_pRoot->m_strName).ToUtf8() + ".qzu";
+  if (!g_TitleData.m_pRoot) return std::string();
+  const NativePath folder = ResolvePath(GetMyDocumentsFolder().view());
+  if (!folder.ok || folder.path.empty()) return std::string();
+  std::string path = folder.path;
+  if (path.back() != '/') path += '/';
+  return path + SafeFileNamePart(g_TitleData.m_pRoot->m_strName).ToUtf8() + ".qzu";
 }
 
 bool CApp::WriteResultsFile(const WString& location, CAssignableUnit* currentUnit, std::string* pathOut) {
@@ -389,9 +392,9 @@ bool CApp::WriteResultsFile(const WString& location, CAssignableUnit* currentUni
         write(-1);
         return;
       }
-      // Distractors (choices that are no item) get none.
+      // Distractors get none.
       for (size_t i = 0; i < q->m_choices.size(); ++i)
-        if (q->m_choices[i]->HasFlag(CHOICEFLAG_ITEM)) write(int(i));
+        if (q->m_choices[i]->m_nChoiceType == CHOICE_PAIR) write(int(i));
     });
   }
 

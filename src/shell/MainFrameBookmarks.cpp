@@ -9,6 +9,8 @@
 #include "platform/sys/StringTable.h"
 #include "platform/text/Numbers.h"
 #include "platform/ui/Menu.h"
+#include "runtime/WndPage.h"
+#include "runtime/WndTitle.h"
 #include "shell/App.h"
 #include "shell/Bookmark.h"
 #include "shell/EditBookmarksDlg.h"
@@ -20,8 +22,10 @@ namespace {
 
 // Only a title in the older binary format can carry this flag.
 constexpr uint32_t kTitleFlagNoBookmarks = 0x10;
-// A damaged profile may claim any count; more than this many are not read.
-constexpr int kMaxBookmarks = 10000;
+// As many bookmarks as the menu routes are read as the count says, missing
+// entries or not; a larger count is believed only as far as the section
+// holds entries, so a damaged count cannot make millions.
+constexpr size_t kRoutedBookmarks = CMainFrame::kLastBookmark - CMainFrame::kFirstBookmark + 1;
 
 WString NameKey(int i) { return WString::Format(u"%s%d-Name", WString(u"Bookmark"), i); }
 WString PageKey(int i) { return WString::Format(u"%s%d-Page", WString(u"Bookmark"), i); }
@@ -46,8 +50,9 @@ void CMainFrame::LoadBookmarks() {
   CApp* app = CApp::Get();
   CBaseObject* root = app ? app->g_TitleData.m_pRoot : nullptr;
   Profile& profile = AppProfile();
-  const int count =
-      section.IsEmpty() ? 0 : std::min(profile.GetInt(section.view(), u"TotalNum", 0), kMaxBookmarks);
+  const int total = section.IsEmpty() ? 0 : profile.GetInt(section.view(), u"TotalNum", 0);
+  const int count = int(std::min<size_t>(size_t(std::max(total, 0)),
+                                         std::max(kRoutedBookmarks, profile.EntryCount(section.view()))));
   for (int i = 0; i < count; ++i) {
     auto bookmark = std::make_unique<CBookmark>();
     bookmark->m_strName = profile.GetString(section.view(), NameKey(i).view(), u"Bookmark");
@@ -88,6 +93,8 @@ void CMainFrame::SaveBookmarks() {
   const WString section = BookmarksSection();
   if (section.IsEmpty()) return;
   Profile& profile = AppProfile();
+  // The file is written once, when every entry is set.
+  Profile::Batch batch(profile);
   const int count = int(m_arrBookmarks.size());
   profile.WriteInt(section.view(), u"TotalNum", count);
   for (int i = 0; i < count; ++i) {
@@ -129,6 +136,13 @@ void CMainFrame::OnAddBookmark() {
   if (!page) return;
   auto bookmark = std::make_unique<CBookmark>();
   bookmark->m_strName = name;
+  // In a title with frames the page of every frame comes first, in pane
+  // order, then the page of the active one again.
+  if (const CWndTitle* frames = m_pView->GetFrameSet()) {
+    for (const auto& pane : frames->Panes())
+      if (CPlate* shown = pane->window ? BookmarkPage(pane->window->GetPage(), nullptr) : nullptr)
+        bookmark->m_arrPages.push_back(shown);
+  }
   bookmark->m_arrPages.push_back(page);
   m_arrBookmarks.push_back(std::move(bookmark));
   SaveBookmarks();

@@ -1,12 +1,15 @@
 #include "shell/SplashDlg.h"
 
 #include "common/AppCommon.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/GfxDefs.h"
 #include "platform/host/Host.h"
 #include "platform/sys/StringTable.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/SystemMetrics.h"
 #include "platform/ui/WindowDC.h"
+#include "shell/ProgramResources.h"
 
 namespace {
 
@@ -54,8 +57,10 @@ int CSplashDlg::DoModal() {
 bool CSplashDlg::InitDialog() {
   if (!LoadPicture()) return false;
   if (picture_.m_cx > 0) {
+    // Over the owner; on the screen without one, and while the owner is
+    // hidden (the main frame has no place of its own before it is shown).
     RECT over{0, 0, ui::GetSystemMetrics(SM_CXSCREEN), ui::GetSystemMetrics(SM_CYSCREEN)};
-    if (owner_) owner_->GetWindowRect(&over);
+    if (owner_ && owner_->IsWindowVisible()) owner_->GetWindowRect(&over);
     const int left = over.left + over.Width() / 2 - picture_.m_cx / 2;
     const int top = over.top + over.Height() / 2 - picture_.m_cy / 2;
     SetWindowPos(HWND_TOPMOST, left, top, picture_.m_cx, picture_.m_cy, SWP_SHOWWINDOW | SWP_NOACTIVATE);
@@ -71,8 +76,37 @@ bool CSplashDlg::LoadPicture() {
   if (!ok) {
     picture_.Free(0);
     host::MessageBox(nullptr, LoadResString(32036), LoadResString(57344), MB_OK);
+    return false;
   }
-  return ok;
+  if (path_.IsEmpty()) DrawVersion();
+  return true;
+}
+
+void CSplashDlg::DrawVersion() {
+  DC* dc = picture_.m_pDC.get();
+  if (!dc) return;
+  LOGFONTW lf{};
+  lf.lfHeight = -8 * dc->GetDeviceCaps(LOGPIXELSY) / 72;
+  lf.lfWeight = FW_NORMAL;
+  lf.lfCharSet = ANSI_CHARSET;
+  lf.lfPitchAndFamily = FF_ROMAN;
+  const std::u16string_view face = u"Arial";
+  std::copy(face.begin(), face.end(), lf.lfFaceName);
+  std::shared_ptr<Font> old = dc->SelectFont(Font::Create(lf));
+  const int oldMode = dc->SetBkMode(TRANSPARENT);
+  const COLORREF oldColour = dc->SetTextColor(RGB(255, 255, 255));
+  const WString text = WString(u"\r\nv") + kProgramVersion + u" (" + kProgramBuild + u")";
+  RECT r{0, 0, 400, 400};
+  dc->DrawText(text.view(), &r, DT_CALCRECT);
+  // Left-aligned in a box whose right edge is 10 pixels and whose bottom
+  // edge is 25 pixels inside the picture's.
+  const RECT box{picture_.m_cx - 10 - r.Width(), picture_.m_cy - 25 - r.Height(), picture_.m_cx - 10,
+                 picture_.m_cy - 25};
+  RECT at = box;
+  dc->DrawText(text.view(), &at, DT_LEFT);
+  dc->SetTextColor(oldColour);
+  dc->SetBkMode(oldMode);
+  dc->SelectFont(old);
 }
 
 void CSplashDlg::OnPaint() {

@@ -31,6 +31,9 @@ class CSplashDlg : public ui::Window {
   bool Create();
   bool InitDialog();
   bool LoadPicture();
+  // Draws "v<version> (<build>)" in white into the about picture's lower
+  // right corner.
+  void DrawVersion();
   void Finish();
 
   CBmp picture_;

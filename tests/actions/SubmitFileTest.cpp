@@ -185,9 +185,9 @@ TEST_F(SubmitFileTest, TheFolderLockIsExclusiveAndFreedByACrash) {
   quiet.stdoutFile = "/dev/null";
   quiet.stderrFile = "/dev/null";
   ASSERT_TRUE(holder.Start(FindProgram("python3"),
-                           {"-c", "import fcntl, sys, time\nf = open(sys.argv[1], 'a')\nfcntl.flock(f, fcntl.LOCK_EX)\n"
-                                  "time.sleep(600)",
-                            folder + "/.lock"},
+                           {"-c", "import fcntl, os, sys, time\nf = os.open(sys.argv[1], os.O_RDONLY)\n"
+                                  "fcntl.flock(f, fcntl.LOCK_EX)\ntime.sleep(600)",
+                            folder},
                            quiet, nullptr));
   bool held = false;
   for (int i = 0; i < 2000 && !held; ++i) {

@@ -102,24 +102,30 @@ TEST_F(InstalledLanguage, PackBesideTheProgram) {
 }
 
 TEST(LanguagePack, LinesEscapesAndBadInput) {
-  std::map<uint32_t, WString> strings;
+  LanguagePack pack;
   ASSERT_TRUE(ParseLanguagePack("# comment\r\n32018\tLigne 1\\nLigne \\\"2\\\"\r\n\nx\tbad\n\tnone\n"
-                                "99999999999\ttoo big\n57344\tVisionneuse \xC3\xA9\n12",
-                                &strings));
-  EXPECT_EQ(strings.size(), 2u);
-  EXPECT_EQ(strings[32018], u"Ligne 1\nLigne \"2\"");
-  EXPECT_EQ(strings[57344], u"Visionneuse \u00E9");
-  std::map<uint32_t, WString> none;
+                                "99999999999\ttoo big\n57344\tVisionneuse \xC3\xA9\n12\n"
+                                "132.1\tTermin\xC3\xA9\n132.0\tEnvoy\xC3\xA9 !\n132.\tno control\n.1\tno dialog\n"
+                                "65536.1\tdialog too big\n1.2.3\ttwo dots\n",
+                                &pack));
+  EXPECT_EQ(pack.strings.size(), 2u);
+  EXPECT_EQ(pack.strings[32018], u"Ligne 1\nLigne \"2\"");
+  EXPECT_EQ(pack.strings[57344], u"Visionneuse \u00E9");
+  EXPECT_EQ(pack.dialogTexts.size(), 2u);
+  EXPECT_EQ((pack.dialogTexts[{132, 1}]), u"Termin\u00E9");
+  EXPECT_EQ((pack.dialogTexts[{132, 0}]), u"Envoy\u00E9 !");
+  LanguagePack none;
   EXPECT_FALSE(ParseLanguagePack("1\t\xC3", &none));
   EXPECT_FALSE(ParseLanguagePack("1\t\xFF\xFE", &none));
-  EXPECT_TRUE(none.empty());
+  EXPECT_TRUE(none.strings.empty());
 }
 
 TEST(LanguagePack, HostilePacks) {
   // Ids at the 32-bit limit, a trailing backslash, a line of a megabyte and
   // a pack of a hundred thousand lines.
-  std::map<uint32_t, WString> strings;
-  ASSERT_TRUE(ParseLanguagePack("4294967295\tlast\\\n4294967296\tover\n0000000001\tpadded\n7\tend\\", &strings));
+  LanguagePack pack;
+  ASSERT_TRUE(ParseLanguagePack("4294967295\tlast\\\n4294967296\tover\n0000000001\tpadded\n7\tend\\", &pack));
+  auto& strings = pack.strings;
   EXPECT_EQ(strings.size(), 3u);
   EXPECT_EQ(strings[4294967295u], u"last\\");
   EXPECT_EQ(strings[1], u"padded");
@@ -128,7 +134,7 @@ TEST(LanguagePack, HostilePacks) {
   std::string big = "5\t" + std::string(1 << 20, 'a') + "\n";
   for (int i = 0; i < 100000; ++i) big += std::to_string(100000 + i) + "\tline\n";
   strings.clear();
-  ASSERT_TRUE(ParseLanguagePack(big, &strings));
+  ASSERT_TRUE(ParseLanguagePack(big, &pack));
   EXPECT_EQ(strings.size(), 100001u);
   EXPECT_EQ(strings[5].GetLength(), 1 << 20);
 }

@@ -20,6 +20,7 @@
 #include "objects/ObjTestTimer.h"
 #include "platform/gfx/GfxDefs.h"
 #include "platform/host/HeadlessHost.h"
+#include "platform/sys/Profile.h"
 #include "platform/sys/TempFolder.h"
 #include "runtime/WndPage.h"
 #include "runtime/WndTOC.h"
@@ -198,6 +199,22 @@ TEST_F(Frames, TimedTestSubmitsOnTheClockWithItsTime) {
   host_.Advance(5000);
   host_.RunUntilIdle();
   EXPECT_EQ(server_->Log().size(), 1u);
+}
+
+// A bookmark in a title with frames holds the page of every frame, then the
+// active frame's page again; going to it shows each in its frame.
+TEST_F(Frames, BookmarkKeepsThePageOfEveryFrame) {
+  Goto(TARGET_NEXTPAGE);
+  ASSERT_EQ(MainPage(), Find(12));
+  app_.GetMainFrame()->SendMessage(WM_SYSCOMMAND, CMainFrame::kAddBookmark, 0);
+  const std::u16string section = u"Bookmarks-framed.qzt(Framed Course)";
+  EXPECT_EQ(AppProfile().GetString(section, u"Bookmark0-Page"), u"3:12:12");
+  Goto(TARGET_PREVPAGE);
+  ASSERT_EQ(MainPage(), Find(11));
+  app_.GetMainFrame()->SendMessage(WM_SYSCOMMAND, CMainFrame::kFirstBookmark, 0);
+  host_.RunUntilIdle();
+  EXPECT_EQ(MainPage(), Find(12));
+  EXPECT_EQ(Pane(2)->GetPage(), Find(3));
 }
 
 }  // namespace

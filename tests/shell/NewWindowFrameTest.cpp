@@ -15,6 +15,7 @@
 #include "actions/RunActionRecord.h"
 #include "model/AssignableUnit.h"
 #include "model/Plate.h"
+#include "platform/text/ManualClock.h"
 #include "platform/gfx/GfxDefs.h"
 #include "platform/sys/TempFolder.h"
 #include "platform/ui/MessageLoop.h"
@@ -295,6 +296,11 @@ TEST_F(NewWindows, InFullScreenModeNewWindowsStayAboveTheFullScreenWindow) {
 // starts nothing: the frame stays until the save is done, and then the
 // title that was asked for opens.
 TEST_F(NewWindows, NothingReentersTheClosingSave) {
+  ManualClock clock(1700000000);
+  SetClock(&clock);
+  struct Restore {
+    ~Restore() { SetClock(nullptr); }
+  } restore;
   std::ofstream(source_.GetPath() + "/ims_disconn.xml")
       << "<?xml version=\"1.0\"?>\n<disconnectinfo>\n<metadata>\n<cmi>\n<evaluation>\n"
          "<prompt_restore>false</prompt_restore>\n</evaluation>\n</cmi>\n</metadata>\n</disconnectinfo>\n";
@@ -305,9 +311,7 @@ TEST_F(NewWindows, NothingReentersTheClosingSave) {
   CMainFrame* frame = app_.GetMainFrame();
   const WString before = PageName();
   // Time spent in the unit: its results go to the sender.
-  auto* unit = dynamic_cast<CAssignableUnit*>(app_.g_TitleData.m_pRoot->FindById(100));
-  ASSERT_NE(unit, nullptr);
-  unit->m_nTime2 = 60;
+  clock.SetNow(clock.Now() + 60);
   host_.ClearMessageBoxes();
 
   bool saving = false;

@@ -3,6 +3,7 @@
 // and its restore, titles that do not load.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include "platform/host/HeadlessHost.h"
 #include "platform/sys/Profile.h"
 #include "platform/text/Codec.h"
+#include "platform/text/ManualClock.h"
 #include "platform/text/Numbers.h"
 #include "platform/sys/UserAccount.h"
 #include "platform/sys/TempFolder.h"
@@ -822,13 +824,93 @@ TEST_F(ViewerStart, BookmarksAreAddedKeptAcrossARestartAndGoneTo) {
   Close(app);
 }
 
-// A damaged count does not make the viewer read two billion entries.
-TEST_F(ViewerStart, AHugeBookmarkCountIsReadOnlyAsFarAsIsSensible) {
-  AppProfile().WriteInt(u"Bookmarks-course.qzt(Intro)", u"TotalNum", 2147483647);
+// Damaged bookmark sections load as far as they make sense: a count far
+// beyond the entries is believed only as far as the menu routes (199), page
+// lists with garbage keep the ids that name pages, and nothing is lost when
+// the learner adds one more.
+TEST_F(ViewerStart, DamagedBookmarkSectionsLoadSafely) {
+  const std::u16string section = u"Bookmarks-course.qzt(Intro)";
+  Profile& profile = AppProfile();
+  profile.WriteInt(section, u"TotalNum", 2147483647);
+  const std::pair<const char16_t*, std::vector<int32_t>> pages[] = {
+      {u"12:abc:20", {12, 20}}, {u":12", {12}},  {u"12:", {12}},       {u"-12:x", {}},
+      {u"99999999999999999999:20", {20}}, {u"13", {}}, {u"", {}}, {u"20:12:20:12", {20, 12, 20, 12}},
+  };
+  for (size_t i = 0; i < std::size(pages); ++i)
+    profile.WriteString(section, WString::Format(u"Bookmark%d-Page", int(i)).view(), pages[i].first);
+  profile.WriteString(section, u"Bookmark0-Name", std::u16string(100000, u'n'));
   CApp app;
   ASSERT_TRUE(Start(app, title_));
-  EXPECT_EQ(app.GetMainFrame()->GetBookmarks().size(), 10000u);
-  EXPECT_EQ(app.GetMainFrame()->GetBookmarks()[9999]->m_strName, u"Bookmark");
+  CMainFrame* frame = app.GetMainFrame();
+  const auto& bookmarks = frame->GetBookmarks();
+  ASSERT_EQ(bookmarks.size(), 199u);
+  for (size_t i = 0; i < std::size(pages); ++i) {
+    std::vector<int32_t> ids;
+    for (CPlate* page : bookmarks[i]->m_arrPages) ids.push_back(page->m_nId);
+    EXPECT_EQ(ids, pages[i].second) << i;
+  }
+  EXPECT_EQ(bookmarks[1]->m_strName, u"Bookmark");
+  EXPECT_EQ(bookmarks[0]->m_strName.GetLength(), 100000);
+  frame->SendMessage(WM_SYSCOMMAND, CMainFrame::kFirstBookmark + 5, 0);  // names no page: nothing happens
+  host_.RunUntilIdle();
+  EXPECT_EQ(g_pMainView->GetCurrentPage()->m_nId, 12);
+  frame->SendMessage(WM_SYSCOMMAND, CMainFrame::kAddBookmark, 0);
+  EXPECT_EQ(profile.GetInt(section, u"TotalNum", -1), 200);
+  EXPECT_EQ(frame->GetBookmarks().size(), 200u);
+  EXPECT_EQ(frame->GetBookmarks().back()->m_strName, u"First");
+  Close(app);
+}
+
+// Ten thousand bookmarks: all are read, a new one is added behind them and
+// kept across a restart, and removing some in the dialog leaves exactly the
+// others in the section.
+TEST_F(ViewerStart, TenThousandBookmarksAreKeptAndRemoved) {
+  const std::u16string section = u"Bookmarks-course.qzt(Intro)";
+  Profile& profile = AppProfile();
+  {
+    Profile::Batch batch(profile);
+    profile.WriteInt(section, u"TotalNum", 10000);
+    for (int i = 0; i < 10000; ++i) {
+      profile.WriteString(section, WString::Format(u"Bookmark%d-Name", i).view(), WString::Format(u"B%d", i).view());
+      profile.WriteString(section, WString::Format(u"Bookmark%d-Page", i).view(), i % 2 ? u"20" : u"12");
+    }
+  }
+  {
+    CApp app;
+    ASSERT_TRUE(Start(app, title_));
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_EQ(frame->GetBookmarks().size(), 10000u);
+    EXPECT_EQ(frame->GetBookmarks()[9999]->m_strName, u"B9999");
+    frame->SendMessage(WM_SYSCOMMAND, CMainFrame::kAddBookmark, 0);
+    Close(app);
+    // The first run's quit message ends with it.
+    MSG left{};
+    while (ui::PeekMessage(&left, ui::PM_REMOVE)) {
+    }
+  }
+  EXPECT_EQ(profile.GetInt(section, u"TotalNum", -1), 10001);
+  EXPECT_EQ(profile.GetString(section, u"Bookmark10000-Name"), u"First");
+  CApp app;
+  ASSERT_TRUE(Start(app, title_));
+  CMainFrame* frame = app.GetMainFrame();
+  ASSERT_EQ(frame->GetBookmarks().size(), 10001u);
+  host_.QueueStep([&] {
+    ui::Window* dialog = ui::Window::FromHandle(host_.ModalLoops().back().window);
+    auto* list = static_cast<ui::ListBox*>(dialog->GetDlgItem(CEditBookmarksDlg::IDC_LIST));
+    // The first and the two last go.
+    for (int index : {10000, 9999, 0}) {
+      list->SendMessage(LB_SETCURSEL, WPARAM(index), 0);
+      dialog->SendMessage(WM_COMMAND, CEditBookmarksDlg::IDC_DELETE, 0);
+    }
+    dialog->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  frame->SendMessage(WM_SYSCOMMAND, CMainFrame::kEditBookmarks, 0);
+  ASSERT_EQ(frame->GetBookmarks().size(), 9998u);
+  EXPECT_EQ(frame->GetBookmarks()[0]->m_strName, u"B1");
+  EXPECT_EQ(frame->GetBookmarks().back()->m_strName, u"B9998");
+  EXPECT_EQ(profile.GetInt(section, u"TotalNum", -1), 9998);
+  // Two values per bookmark and the count: the stale entries behind went.
+  EXPECT_EQ(profile.EntryCount(section), 2u * 9998 + 1);
   Close(app);
 }
 
@@ -1047,12 +1129,18 @@ TEST_F(ViewerStart, DisconnectedInformationFilePresetsTheUnitVariables) {
   }
 }
 
-// The results file of a disconnected run: enciphered, in the private
-// results folder under the title's name; variables, the entered unit with
+// The results file of a disconnected run: enciphered, in the documents
+// folder under the title's name; variables, the entered unit with
 // its time, score, status and location, and the test's interaction; the
 // sender's reader turns it into the requests for the unit's address.
 TEST_F(ViewerStart, DisconnectedRunWritesItsResultsFileAtClose) {
+  ManualClock clock(1700000000);
+  SetClock(&clock);
+  struct Restore {
+    ~Restore() { SetClock(nullptr); }
+  } restore;
   const std::string unit = CopyFixture("unit.qzt");
+  ASSERT_EQ(mkdir((home_.GetPath() + "/Documents").c_str(), 0700), 0);
   std::ofstream(titles_.GetPath() + "/ims_disconn.xml")
       << "<?xml version=\"1.0\"?>\n<disconnectinfo>\n<metadata>\n<submitto>https://lms.example/aicc</submitto>\n"
          "<cmi>\n<core>\n<student_id>S-17</student_id>\n<credit>credit</credit>\n</core>\n<evaluation>\n"
@@ -1066,13 +1154,13 @@ TEST_F(ViewerStart, DisconnectedRunWritesItsResultsFileAtClose) {
     app.g_TitleData.FindVariableByName(u"Answer")->SetValue(u"yes");
     auto* question = dynamic_cast<CObjQuestion*>(root->FindById(131));
     question->m_nTimeSpent = 65;
-    static_cast<CAssignableUnit*>(root->FindById(100))->m_nTime2 = 125;
+    clock.SetNow(clock.Now() + 125);  // the learner's time in the unit
     ASSERT_NE(g_pMainView->GoToPage(static_cast<CPlate*>(root->FindById(111)), 0, 0, 1), nullptr);
     host_.Advance(3000);
     host_.RunUntilIdle();
     Close(app);
   }
-  const std::string path = home_.GetPath() + "/data/Ostrabyte/Vendule/results/Unit Course.qzu";
+  const std::string path = home_.GetPath() + "/Documents/Unit Course.qzu";
   std::u16string text;
   ASSERT_EQ(ReadStoredFile(path, u"<?xml", &text), StoredFileRead::Ok);
   const std::string plain = Utf16ToUtf8(text);

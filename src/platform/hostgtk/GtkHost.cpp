@@ -11,7 +11,6 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <set>
 
 #include "platform/gfx/DC.h"
 #include "platform/host/HeadlessHost.h"
@@ -236,9 +235,15 @@ struct GtkHost::Impl {
   GdkCursor* cursor = nullptr;
   POINT cursorPos{};
   std::atomic<bool> woken{false};
-  // Surface updates reported from other threads, drawn by the UI thread.
+  // Surface areas drawn since the last flush (window coordinates), from any
+  // thread; the UI thread hands them to GTK.
   std::mutex dirtyMutex;
-  std::set<HWND> dirty;
+  std::map<HWND, RECT> dirty;
+  // When the program's queue last ran dry (host clock, ms).
+  uint64_t idleSince = 0;
+  // The screen's work area and when it was read (0: never).
+  RECT workArea{};
+  uint64_t workAreaAt = 0;
   std::vector<host::ClipboardItem>* clipboardItems = nullptr;
   guint activationCheck = 0;
   // Message boxes open now, innermost last.
@@ -521,6 +526,17 @@ struct GtkHost::Impl {
                     it->second.decorated ? wr.top : origin.y);
   }
 
+  // "Keep above" needs a window manager; without one a window shown later
+  // covers a topmost one. The topmost windows are raised after every show
+  // and every change of the stacking order.
+  void RaiseTopmost() {
+    for (auto& [h, t] : windows) {
+      ui::Window* w = ui::Window::FromHandle(h);
+      GdkWindow* gw = gtk_widget_get_window(t.window);
+      if (w && (w->GetExStyle() & WS_EX_TOPMOST) && gw && gtk_widget_get_mapped(t.window)) gdk_window_raise(gw);
+    }
+  }
+
   void Title(HWND h) {
     ui::Window* w = ui::Window::FromHandle(h);
     auto it = windows.find(h);
@@ -540,15 +556,26 @@ struct GtkHost::Impl {
     windows.erase(it);
   }
 
+  // Asks GTK to draw again only what changed.
   void FlushDirty() {
-    std::set<HWND> todo;
+    std::map<HWND, RECT> todo;
     {
       std::lock_guard lock(dirtyMutex);
       todo.swap(dirty);
     }
-    for (HWND h : todo) {
+    for (const auto& [h, area] : todo) {
       auto it = windows.find(h);
-      if (it != windows.end()) gtk_widget_queue_draw(it->second.area);
+      ui::Window* w = ui::Window::FromHandle(h);
+      if (it == windows.end() || !w) continue;
+      POINT offset{0, 0};
+      if (it->second.decorated) {
+        w->ClientToScreen(&offset);
+        RECT wr;
+        w->GetWindowRect(&wr);
+        offset = POINT{offset.x - wr.left, offset.y - wr.top};
+      }
+      gtk_widget_queue_draw_area(it->second.area, area.left - offset.x, area.top - offset.y, area.Width(),
+                                 area.Height());
     }
   }
 
@@ -603,7 +630,12 @@ void GtkHost::ProcessEvents() {
 }
 
 void GtkHost::ProcessPending() {
-  // A bounded turn: the program's queue is busy and waits for it.
+  // A bounded turn: the program's queue is busy and waits for it. What a
+  // short busy spell draws (a click's button look and the page it leads to)
+  // reaches the screen in one frame when the queue runs dry; a long one
+  // shows its progress.
+  constexpr uint64_t kHoldFrameMs = 100;
+  if (Now() - impl_->idleSince < kHoldFrameMs) return;
   impl_->FlushDirty();
   for (int i = 0; i < 64 && g_main_context_iteration(nullptr, FALSE); ++i) {
   }
@@ -633,6 +665,7 @@ void GtkHost::Wait(uint64_t deadline) {
   impl_->FlushDirty();
   if (impl_->woken.exchange(false)) {
     ProcessEvents();
+    impl_->idleSince = Now();
     return;
   }
   guint timer = 0;
@@ -648,6 +681,7 @@ void GtkHost::Wait(uint64_t deadline) {
   }
   impl_->woken = false;
   impl_->FlushDirty();
+  impl_->idleSince = Now();
 }
 
 void GtkHost::Wake() {
@@ -666,13 +700,20 @@ RECT GtkHost::ScreenRect() {
 }
 
 RECT GtkHost::WorkArea() {
+  // Asking costs round trips to the display server, and windows ask on
+  // every placement: the answer is kept for a second.
+  constexpr uint64_t kKeepMs = 1000;
+  const uint64_t now = Now();
+  if (impl_->workAreaAt && now - impl_->workAreaAt < kKeepMs) return impl_->workArea;
   GdkDisplay* d = gdk_display_get_default();
   GdkMonitor* m = d ? gdk_display_get_primary_monitor(d) : nullptr;
   if (!m && d) m = gdk_display_get_monitor(d, 0);
   if (!m) return ScreenRect();
   GdkRectangle g;
   gdk_monitor_get_workarea(m, &g);
-  return RECT{g.x, g.y, g.x + g.width, g.y + g.height};
+  impl_->workArea = RECT{g.x, g.y, g.x + g.width, g.y + g.height};
+  impl_->workAreaAt = now;
+  return impl_->workArea;
 }
 
 void GtkHost::OnTopLevel(HWND h, host::WindowChange change) {
@@ -697,6 +738,7 @@ void GtkHost::OnTopLevel(HWND h, host::WindowChange change) {
       gtk_widget_show_all(it->second.window);
       gtk_window_deiconify(GTK_WINDOW(it->second.window));
       impl_->ApplyCursor();
+      impl_->RaiseTopmost();
       break;
     }
     case C::Hidden: {
@@ -724,6 +766,7 @@ void GtkHost::OnTopLevel(HWND h, host::WindowChange change) {
       auto it = impl_->windows.find(h);
       if (w && it != impl_->windows.end())
         gtk_window_set_keep_above(GTK_WINDOW(it->second.window), (w->GetExStyle() & WS_EX_TOPMOST) != 0);
+      impl_->RaiseTopmost();
       break;
     }
     default:
@@ -731,10 +774,11 @@ void GtkHost::OnTopLevel(HWND h, host::WindowChange change) {
   }
 }
 
-void GtkHost::OnSurfaceDrawn(HWND h, const RECT&) {
+void GtkHost::OnSurfaceDrawn(HWND h, const RECT& area) {
   {
     std::lock_guard lock(impl_->dirtyMutex);
-    impl_->dirty.insert(h);
+    auto [it, added] = impl_->dirty.try_emplace(h, area);
+    if (!added) UnionRect(&it->second, it->second, area);
   }
   if (!ui::IsUiThread()) Wake();
 }

@@ -1,5 +1,6 @@
 #include "platform/mediaplayer/MediaPlayer.h"
 
+#include <dlfcn.h>
 #include <mpv/client.h>
 #include <mpv/render.h>
 
@@ -24,6 +25,59 @@ constexpr UINT kFrameMessage = WM_USER + 0x3A1;
 constexpr UINT kStartedMessage = WM_USER + 0x3A2;
 // Frames are rendered at most this large (the picture is scaled down).
 constexpr int kMaxSurfaceSide = 4096;
+
+// libmpv and the libraries under it are loaded when the first player starts,
+// not with the program: they are many, and most pages play nothing. Only the
+// system's libmpv is loaded, by its fixed name.
+struct MpvApi {
+  bool loaded = false;
+  decltype(&::mpv_command_async) command_async = nullptr;
+  decltype(&::mpv_create) create = nullptr;
+  decltype(&::mpv_initialize) initialize = nullptr;
+  decltype(&::mpv_observe_property) observe_property = nullptr;
+  decltype(&::mpv_render_context_create) render_context_create = nullptr;
+  decltype(&::mpv_render_context_free) render_context_free = nullptr;
+  decltype(&::mpv_render_context_render) render_context_render = nullptr;
+  decltype(&::mpv_render_context_set_update_callback) render_context_set_update_callback = nullptr;
+  decltype(&::mpv_render_context_update) render_context_update = nullptr;
+  decltype(&::mpv_set_option_string) set_option_string = nullptr;
+  decltype(&::mpv_set_property_async) set_property_async = nullptr;
+  decltype(&::mpv_set_wakeup_callback) set_wakeup_callback = nullptr;
+  decltype(&::mpv_terminate_destroy) terminate_destroy = nullptr;
+  decltype(&::mpv_wait_event) wait_event = nullptr;
+};
+
+template <typename F>
+bool Symbol(void* lib, const char* name, F* out) {
+  *out = reinterpret_cast<F>(dlsym(lib, name));
+  return *out != nullptr;
+}
+
+const MpvApi& Mpv() {
+  static const MpvApi api = [] {
+    MpvApi api;
+    void* lib = dlopen(VENDULE_MPV_SONAME, RTLD_NOW | RTLD_LOCAL);
+    bool ok = lib != nullptr;
+    auto need = [&](const char* name, auto* slot) { ok = ok && Symbol(lib, name, slot); };
+    need("mpv_command_async", &api.command_async);
+    need("mpv_create", &api.create);
+    need("mpv_initialize", &api.initialize);
+    need("mpv_observe_property", &api.observe_property);
+    need("mpv_render_context_create", &api.render_context_create);
+    need("mpv_render_context_free", &api.render_context_free);
+    need("mpv_render_context_render", &api.render_context_render);
+    need("mpv_render_context_set_update_callback", &api.render_context_set_update_callback);
+    need("mpv_render_context_update", &api.render_context_update);
+    need("mpv_set_option_string", &api.set_option_string);
+    need("mpv_set_property_async", &api.set_property_async);
+    need("mpv_set_wakeup_callback", &api.set_wakeup_callback);
+    need("mpv_terminate_destroy", &api.terminate_destroy);
+    need("mpv_wait_event", &api.wait_event);
+    api.loaded = ok;
+    return api;
+  }();
+  return api;
+}
 
 enum PropertyId : uint64_t { kTimePos = 1, kDuration, kEofReached, kWidth, kHeight, kPause };
 
@@ -191,12 +245,12 @@ void MediaPlayer::StartEngine() {
   const bool video = options_.video;
   const std::string outputs = GetAudioOutputs();
   shared->starter = std::thread([s, video, outputs] {
-    mpv_handle* h = mpv_create();
+    mpv_handle* h = Mpv().loaded ? Mpv().create() : nullptr;
     if (h) {
-      if (!outputs.empty()) mpv_set_option_string(h, "ao", outputs.c_str());
-      mpv_set_option_string(h, "audio-fallback-to-null", "yes");
-      mpv_set_option_string(h, "vo", video ? "libmpv" : "null");
-      if (!video) mpv_set_option_string(h, "vid", "no");
+      if (!outputs.empty()) Mpv().set_option_string(h, "ao", outputs.c_str());
+      Mpv().set_option_string(h, "audio-fallback-to-null", "yes");
+      Mpv().set_option_string(h, "vo", video ? "libmpv" : "null");
+      if (!video) Mpv().set_option_string(h, "vid", "no");
       const char* const fixed[][2] = {
           {"config", "no"},          {"load-scripts", "no"},      {"ytdl", "no"},
           {"terminal", "no"},        {"input-default-bindings", "no"},
@@ -207,9 +261,9 @@ void MediaPlayer::StartEngine() {
           {"load-unsafe-playlists", "no"},
           {"demuxer-lavf-o", "protocol_whitelist=[file,http,https,tcp,tls,crypto,httpproxy]"},
       };
-      for (const auto& option : fixed) mpv_set_option_string(h, option[0], option[1]);
-      if (mpv_initialize(h) < 0) {
-        mpv_terminate_destroy(h);
+      for (const auto& option : fixed) Mpv().set_option_string(h, option[0], option[1]);
+      if (Mpv().initialize(h) < 0) {
+        Mpv().terminate_destroy(h);
         h = nullptr;
       }
     }
@@ -218,16 +272,16 @@ void MediaPlayer::StartEngine() {
         const char* api = MPV_RENDER_API_TYPE_SW;
         mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(api)},
                                      {MPV_RENDER_PARAM_INVALID, nullptr}};
-        if (mpv_render_context_create(&s->render, h, params) < 0) s->render = nullptr;
+        if (Mpv().render_context_create(&s->render, h, params) < 0) s->render = nullptr;
       }
-      mpv_observe_property(h, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
-      mpv_observe_property(h, kDuration, "duration", MPV_FORMAT_DOUBLE);
-      mpv_observe_property(h, kEofReached, "eof-reached", MPV_FORMAT_FLAG);
-      mpv_observe_property(h, kWidth, "dwidth", MPV_FORMAT_INT64);
-      mpv_observe_property(h, kHeight, "dheight", MPV_FORMAT_INT64);
-      mpv_observe_property(h, kPause, "pause", MPV_FORMAT_FLAG);
-      mpv_set_wakeup_callback(h, &Shared::OnWakeup, s);
-      if (s->render) mpv_render_context_set_update_callback(s->render, &Shared::OnRenderUpdate, s);
+      Mpv().observe_property(h, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
+      Mpv().observe_property(h, kDuration, "duration", MPV_FORMAT_DOUBLE);
+      Mpv().observe_property(h, kEofReached, "eof-reached", MPV_FORMAT_FLAG);
+      Mpv().observe_property(h, kWidth, "dwidth", MPV_FORMAT_INT64);
+      Mpv().observe_property(h, kHeight, "dheight", MPV_FORMAT_INT64);
+      Mpv().observe_property(h, kPause, "pause", MPV_FORMAT_FLAG);
+      Mpv().set_wakeup_callback(h, &Shared::OnWakeup, s);
+      if (s->render) Mpv().render_context_set_update_callback(s->render, &Shared::OnRenderUpdate, s);
     }
     s->mpv = h;
     s->started.store(true);
@@ -280,19 +334,19 @@ void MediaPlayer::Destroy() {
   std::shared_ptr<Shared> shared = std::move(shared_);
   TheCloser().Add(std::thread([shared] {
     if (shared->starter.joinable()) shared->starter.join();
-    if (shared->render) mpv_render_context_free(shared->render);
-    if (shared->mpv) mpv_terminate_destroy(shared->mpv);
+    if (shared->render) Mpv().render_context_free(shared->render);
+    if (shared->mpv) Mpv().terminate_destroy(shared->mpv);
   }));
 }
 
 void MediaPlayer::Command(const char* const* args) {
-  if (mpv_) mpv_command_async(mpv_, 0, const_cast<const char**>(args));
+  if (mpv_) Mpv().command_async(mpv_, 0, const_cast<const char**>(args));
 }
 
 void MediaPlayer::ApplyPause(bool pause) {
   if (!mpv_) return;
   int flag = pause ? 1 : 0;
-  mpv_set_property_async(mpv_, 0, "pause", MPV_FORMAT_FLAG, &flag);
+  Mpv().set_property_async(mpv_, 0, "pause", MPV_FORMAT_FLAG, &flag);
 }
 
 bool MediaPlayer::Play(bool loop) {
@@ -364,7 +418,7 @@ void MediaPlayer::SetMute(bool mute) {
   muted_ = mute;
   if (mpv_) {
     int flag = mute ? 1 : 0;
-    mpv_set_property_async(mpv_, 0, "mute", MPV_FORMAT_FLAG, &flag);
+    Mpv().set_property_async(mpv_, 0, "mute", MPV_FORMAT_FLAG, &flag);
   }
 }
 
@@ -372,7 +426,7 @@ void MediaPlayer::SetVolume(int volume) {
   volume_ = std::clamp(volume, 0, 100);
   if (mpv_) {
     double v = volume_;
-    mpv_set_property_async(mpv_, 0, "volume", MPV_FORMAT_DOUBLE, &v);
+    Mpv().set_property_async(mpv_, 0, "volume", MPV_FORMAT_DOUBLE, &v);
   }
 }
 
@@ -389,7 +443,7 @@ void MediaPlayer::HandleEvents() {
   shared_->eventPosted = false;
   if (!mpv_) return;  // the engine is still starting: it drains on start
   for (;;) {
-    mpv_event* event = mpv_wait_event(mpv_, 0);
+    mpv_event* event = Mpv().wait_event(mpv_, 0);
     if (!event || event->event_id == MPV_EVENT_NONE) break;
     switch (event->event_id) {
       case MPV_EVENT_FILE_LOADED:
@@ -477,14 +531,14 @@ bool MediaPlayer::RenderInto(void* pixels, int width, int height, int stride) {
                                {MPV_RENDER_PARAM_SW_STRIDE, &pitch},
                                {MPV_RENDER_PARAM_SW_POINTER, pixels},
                                {MPV_RENDER_PARAM_INVALID, nullptr}};
-  return mpv_render_context_render(render_, params) >= 0;
+  return Mpv().render_context_render(render_, params) >= 0;
 }
 
 bool MediaPlayer::RenderPendingFrame() {
   if (!shared_) return false;
   shared_->framePosted = false;
   if (!render_) return false;
-  const uint64_t flags = mpv_render_context_update(render_);
+  const uint64_t flags = Mpv().render_context_update(render_);
   if (!(flags & MPV_RENDER_UPDATE_FRAME) && !framePending_) return false;
   return RedrawSurface();
 }

@@ -348,6 +348,13 @@ bool Profile::Lookup(std::u16string_view section, std::u16string_view name, WStr
   return false;
 }
 
+size_t Profile::EntryCount(std::u16string_view section) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Refresh();
+  const Section* s = FindSection(section);
+  return s ? s->entries.size() : 0;
+}
+
 int Profile::GetInt(std::u16string_view section, std::u16string_view name, int def) {
   WString text;
   if (!Lookup(section, name, &text)) return def;

@@ -30,6 +30,8 @@ class Profile {
   int GetInt(std::u16string_view section, std::u16string_view name, int def);
   // The value; `def` when it is missing.
   WString GetString(std::u16string_view section, std::u16string_view name, std::u16string_view def = u"");
+  // The number of values in the section (0 when it is missing).
+  size_t EntryCount(std::u16string_view section);
   // Store a value, creating the section and the file's folders as needed.
   // False when the file could not be written.
   bool WriteInt(std::u16string_view section, std::u16string_view name, int value);
