@@ -1,9 +1,11 @@
 // libFuzzer harness for the cipher: deciphering any buffer or file under the
 // default key or a fuzzed password answers at most as many bytes as it was
 // given; a file that does not decipher leaves the target as it was; what is
-// enciphered deciphers to the same bytes.
+// enciphered deciphers to the same bytes; deciphering in place gives what
+// deciphering into a new buffer gives.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -34,6 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   switch (mode) {
     case 0: {
       if (crypto.Decrypt(bytes.data(), bytes.size(), out) && out.size() > bytes.size()) __builtin_trap();
+      // In place, the same bytes as a whole stream is deciphered to.
+      const bool whole = crypto.DecryptWhole(bytes.data(), bytes.size(), out);
+      std::vector<BYTE> buffer = bytes;
+      size_t length = buffer.size();
+      if (bool(crypto.DecryptWholeInPlace(buffer.data(), length)) != whole) __builtin_trap();
+      if (whole && (length != out.size() || !std::equal(out.begin(), out.end(), buffer.begin()))) __builtin_trap();
       break;
     }
     case 1: {

@@ -4,7 +4,8 @@
 // enciphered with the password that the prompt answers, so the loader
 // deciphers and reads it. Messages are answered with "cancel"; a failure is
 // reported, never a fault. The nesting measure is checked against what the
-// parser builds: it may never say less.
+// parser builds: it may never say less, and the body text it finds is the
+// parser's.
 #include <tinyxml.h>
 
 #include <cstddef>
@@ -63,11 +64,19 @@ int ParsedDepth(const TiXmlDocument& document) {
 
 void CheckShape(std::string_view text) {
   constexpr int kLimit = 256;
-  const XmlShape shape = MeasureXmlShape(text, kLimit, kLimit);
+  XmlTextProbe probe{"venduletitle", "vexoenc", {}};
+  const XmlShape shape = MeasureXmlShape(text, kLimit, kLimit, probe);
   if (shape.depth > kLimit || shape.attributes > kLimit) return;
   TiXmlDocument document;
   XmlParseText(document, text);
   if (ParsedDepth(document) > shape.depth) abort();
+  // The body text the loader takes out before parsing is the text node the
+  // parser makes there.
+  if (probe.text.empty() || document.Error()) return;
+  const TiXmlElement* root = document.FirstChildElement("venduletitle");
+  const TiXmlElement* body = root ? root->FirstChildElement("vexoenc") : nullptr;
+  const TiXmlText* node = body && body->FirstChild() ? body->FirstChild()->ToText() : nullptr;
+  if (!node || node->ValueStr() != probe.text) abort();
 }
 
 }  // namespace

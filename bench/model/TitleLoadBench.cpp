@@ -1,14 +1,16 @@
 // Loading generated titles (chapters of pages with id references, tests with
 // automatic question variables, conditions; flat and deep shapes; a
 // protected variant) against TinyXML's parse and free of the same file, the
-// protected variant against loading its plain twin. Counters: "x_tinyxml" is
-// the median load time divided by the peer's median, both measured in turn on
-// every iteration of the same run; "x_tinyxml_mem" the load's peak heap
-// divided by the peer's; "x_plain" the protected load against the plain one;
+// protected variant against loading its plain twin. Every load runs in a
+// fresh process, as a learner's does. Counters: "x_tinyxml" is the median
+// load time divided by the peer's median, both measured in turn on every
+// iteration of the same run; "x_tinyxml_mem" the load's peak heap divided by
+// the peer's; "x_plain" the protected load against the plain one; "x_in_use"
+// the resident memory a load leaves against the heap the title holds;
 // "us_per_object" shows how the load scales from 1k to 100k objects. A load
 // that fails fails the benchmark and the program exits non-zero.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
+#include <unistd.h>
 #include <tinyxml.h>
 
 #include <algorithm>
@@ -112,64 +114,91 @@ Files& TheFiles() {
   return files;
 }
 
+// One load in a fresh process (this program run with --load-once): a
+// learner opens a title in a program just started, with a heap that has yet
+// to grow. The file itself is in the page cache for both sides.
+constexpr char kLoadMode[] = "--load-once";
+constexpr char kLoadMarker[] = "load: ";
+
+size_t Resident() {
+  size_t pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%zu %zu", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * size_t(sysconf(_SC_PAGESIZE));
+}
+
 struct Run {
-  double seconds = 0;
-  size_t peak = 0;  // heap above what was in use before
-  bool ok = true;
+  double seconds = 0;   // the load, freeing what it made included
+  size_t peak = 0;      // heap above what was in use before
+  size_t resident = 0;  // resident memory the load added, taken before freeing
+  size_t inUse = 0;     // heap the loaded title holds then
+  bool ok = false;
 };
 
-Run Measure(const std::function<bool()>& work) {
-  // Every run starts from a heap given back to the system, as in a fresh
-  // process: the load trims the heap at its end, and a peer run after it
-  // must not pay for regrowing what the load gave back while the next load
-  // reuses what the peer left.
-  malloc_trim(0);
-  const size_t before = g_inUse.load();
-  g_peak.store(before);
-  const auto start = std::chrono::steady_clock::now();
-  Run run;
-  run.ok = work();
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.peak = g_peak.load() - before;
-  return run;
-}
-
-// The peer: TinyXML reads, parses and frees the same file.
-Run Parse(const std::string& path) {
-  return Measure([&] {
-    TiXmlBase::SetCondenseWhiteSpace(false);
-    auto document = std::make_unique<TiXmlDocument>();
-    const bool ok = document->LoadFile(path.c_str());
-    benchmark::DoNotOptimize(document->RootElement());
-    return ok;
-  });
-}
-
-// The load, with freeing the loaded title.
-Run Load(const std::string& path, const std::string& folder) {
-  return Measure([&] {
-    auto title = std::make_unique<CTitleData>();
-    title->m_strTitleFolder = WString::FromUtf8(folder);
-    return title->Load(WString::FromUtf8(path)) && title->m_pRoot != nullptr;
-  });
-}
-
-// Runs `ours` and `peer` in turn on every iteration, both on the same file
-// state; keeps every run. Counters: `ratioName` the median of our times
-// divided by the median of the peer's, `memName` (when given) our largest
-// peak heap divided by the peer's, "us_per_object" our median per object.
-void Paired(benchmark::State& state, int objects, const std::function<Run()>& ours, const std::function<Run()>& peer,
-            const char* ratioName, const char* memName) {
+// In the child: reads and frees the file as `mode` says ("title": our load,
+// which frees the title too; "tinyxml": TinyXML's parse and free) and prints
+// the marker line with the numbers. Non-zero when the file did not load.
+int LoadOnce(const char* mode, const char* path, const char* folder) {
+  RegisterContentObjectMakers();
+  RegisterQuestionObjectMakers();
   Quiet quiet;
   SetUserMessages(&quiet);
   SetTitlePasswordPrompt(&quiet);
-  std::vector<double> ourTimes, peerTimes;
+  const bool ours = std::strcmp(mode, "title") == 0;
+  if (!ours && std::strcmp(mode, "tinyxml") != 0) return 2;
+  const size_t residentBefore = Resident(), inUseBefore = g_inUse.load();
+  g_peak.store(inUseBefore);
+  size_t resident = 0, inUse = 0;
+  const auto start = std::chrono::steady_clock::now();
+  bool ok = false;
+  if (ours) {
+    auto title = std::make_unique<CTitleData>();
+    title->m_strTitleFolder = WString::FromUtf8(folder);
+    ok = title->Load(WString::FromUtf8(path)) && title->m_pRoot != nullptr;
+    // Untimed: reading what the load left behind.
+    const auto paused = std::chrono::steady_clock::now();
+    const size_t residentAfter = Resident();
+    resident = residentAfter > residentBefore ? residentAfter - residentBefore : 0;
+    inUse = g_inUse.load() - inUseBefore;
+    const auto resumed = std::chrono::steady_clock::now();
+    title.reset();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start - (resumed - paused)).count();
+    std::printf("%s%.9f %zu %zu %zu\n", kLoadMarker, seconds, g_peak.load() - inUseBefore, resident, inUse);
+  } else {
+    TiXmlBase::SetCondenseWhiteSpace(false);
+    auto document = std::make_unique<TiXmlDocument>();
+    ok = document->LoadFile(path);
+    benchmark::DoNotOptimize(document->RootElement());
+    document.reset();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%s%.9f %zu 0 0\n", kLoadMarker, seconds, g_peak.load() - inUseBefore);
+  }
+  std::fflush(stdout);
+  return ok ? 0 : 1;
+}
+
+Run Spawn(const char* mode, const std::string& path, const std::string& folder) {
+  const bench_child::Child child =
+      bench_child::Spawn({bench_child::SelfPath(), kLoadMode, mode, path, folder}, kLoadMarker);
+  Run run;
+  run.ok = child.seconds >= 0 && child.exitedCleanly &&
+           std::sscanf(child.line.c_str(), "%lf %zu %zu %zu", &run.seconds, &run.peak, &run.resident, &run.inUse) == 4;
+  return run;
+}
+
+// Runs `ours` and `peer` in turn on every iteration, each in a fresh process;
+// keeps every run. Counters: `ratioName` the median of our times divided by
+// the median of the peer's, `memName` our largest peak heap divided by the
+// peer's, "x_in_use" the median of our resident memory after the load
+// divided by the heap the title holds (with "mib_resident" and
+// "mib_in_use"), "us_per_object" our median per object.
+void Paired(benchmark::State& state, int objects, const std::function<Run()>& ours, const std::function<Run()>& peer,
+            const char* ratioName, const char* memName) {
+  std::vector<double> ourTimes, peerTimes, inUseRatios, resident, inUse;
   size_t ourPeak = 0, peerPeak = 0;
-  // One untimed round first: the file in the page cache, the heap grown.
-  const bool warmed = ours().ok && peer().ok;
-  if (!warmed) state.SkipWithError("the first, untimed round failed");
   for (auto _ : state) {
-    if (!warmed) break;
     const Run a = ours();
     if (!a.ok) {
       state.SkipWithError("the generated title did not load");
@@ -185,12 +214,20 @@ void Paired(benchmark::State& state, int objects, const std::function<Run()>& ou
     peerTimes.push_back(b.seconds);
     ourPeak = std::max(ourPeak, a.peak);
     peerPeak = std::max(peerPeak, b.peak);
+    if (a.inUse > 0) {
+      inUseRatios.push_back(double(a.resident) / double(a.inUse));
+      resident.push_back(double(a.resident) / 1048576);
+      inUse.push_back(double(a.inUse) / 1048576);
+    }
   }
-  SetUserMessages(nullptr);
-  SetTitlePasswordPrompt(nullptr);
   if (ourTimes.empty()) return;
   if (Median(peerTimes) > 0) state.counters[ratioName] = Median(ourTimes) / Median(peerTimes);
-  if (memName && peerPeak > 0) state.counters[memName] = double(ourPeak) / double(peerPeak);
+  if (peerPeak > 0) state.counters[memName] = double(ourPeak) / double(peerPeak);
+  if (!inUseRatios.empty()) {
+    state.counters["x_in_use"] = Median(inUseRatios);
+    state.counters["mib_resident"] = Median(resident);
+    state.counters["mib_in_use"] = Median(inUse);
+  }
   state.counters["us_per_object"] = Median(ourTimes) * 1e6 / double(objects);
 }
 
@@ -200,7 +237,8 @@ void LoadAgainstTinyXml(benchmark::State& state, generated::Shape shape) {
   const std::string& path = files.Path(objects, shape, false);
   const std::string& folder = files.folder.GetPath();
   Paired(
-      state, objects, [&] { return Load(path, folder); }, [&] { return Parse(path); }, "x_tinyxml", "x_tinyxml_mem");
+      state, objects, [&] { return Spawn("title", path, folder); }, [&] { return Spawn("tinyxml", path, folder); },
+      "x_tinyxml", "x_tinyxml_mem");
 }
 
 void BM_LoadChapters(benchmark::State& state) { LoadAgainstTinyXml(state, generated::Shape::kChapters); }
@@ -217,73 +255,14 @@ void BM_LoadProtected(benchmark::State& state) {
   const std::string& plain = files.Path(objects, generated::Shape::kChapters, false);
   const std::string& folder = files.folder.GetPath();
   Paired(
-      state, objects, [&] { return Load(enciphered, folder); }, [&] { return Load(plain, folder); }, "x_plain",
-      "x_plain_mem");
+      state, objects, [&] { return Spawn("title", enciphered, folder); },
+      [&] { return Spawn("title", plain, folder); }, "x_plain", "x_plain_mem");
 }
 
-// Memory after a load, in a fresh process (this program run with
-// --resident-after-load): the resident memory the load added against the
-// heap the loaded title still holds. Counter "x_in_use" is the median of the
-// runs' ratios; a load that fails fails the benchmark.
-constexpr char kResidentMode[] = "--resident-after-load";
-constexpr char kResidentMarker[] = "resident: ";
-
-size_t Resident() {
-  size_t pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%zu %zu", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return resident * size_t(sysconf(_SC_PAGESIZE));
-}
-
-int ResidentAfterLoad(const char* path, const char* folder) {
-  RegisterContentObjectMakers();
-  RegisterQuestionObjectMakers();
-  Quiet quiet;
-  SetUserMessages(&quiet);
-  SetTitlePasswordPrompt(&quiet);
-  const size_t residentBefore = Resident(), inUseBefore = g_inUse.load();
-  auto title = std::make_unique<CTitleData>();
-  title->m_strTitleFolder = WString::FromUtf8(folder);
-  if (!title->Load(WString::FromUtf8(path)) || !title->m_pRoot) return 1;
-  const size_t residentAfter = Resident();
-  const size_t resident = residentAfter > residentBefore ? residentAfter - residentBefore : 0;
-  std::printf("%s%zu %zu\n", kResidentMarker, resident, g_inUse.load() - inUseBefore);
-  std::fflush(stdout);
-  return 0;
-}
-
-void BM_ResidentAfterLoad(benchmark::State& state) {
-  Files& files = TheFiles();
-  const int objects = int(state.range(0));
-  const std::string path = files.Path(objects, generated::Shape::kChapters, false);
-  std::vector<double> ratios, resident, inUse;
-  for (auto _ : state) {
-    const bench_child::Child child =
-        bench_child::Spawn({bench_child::SelfPath(), kResidentMode, path, files.folder.GetPath()}, kResidentMarker);
-    size_t r = 0, u = 0;
-    if (child.seconds < 0 || !child.exitedCleanly || std::sscanf(child.line.c_str(), "%zu %zu", &r, &u) != 2 ||
-        u == 0) {
-      state.SkipWithError("the title did not load in a fresh process");
-      break;
-    }
-    state.SetIterationTime(child.seconds);
-    ratios.push_back(double(r) / double(u));
-    resident.push_back(double(r) / 1048576);
-    inUse.push_back(double(u) / 1048576);
-  }
-  if (ratios.empty()) return;
-  state.counters["x_in_use"] = Median(ratios);
-  state.counters["mib_resident"] = Median(resident);
-  state.counters["mib_in_use"] = Median(inUse);
-}
-BENCHMARK(BM_ResidentAfterLoad)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// The 100k load takes long enough that the default time would give it a
-// single run: it gets a few, so that its median means something.
-#define SCALED(fn)                                                                         \
-  BENCHMARK(fn)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond); \
+// Every size gets enough runs for a median; the 100k load takes long enough
+// that a time limit would give it a single one.
+#define SCALED(fn)                                                                                     \
+  BENCHMARK(fn)->Arg(1000)->Arg(10000)->Iterations(11)->UseManualTime()->Unit(benchmark::kMillisecond); \
   BENCHMARK(fn)->Arg(100000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond)
 SCALED(BM_LoadChapters);
 SCALED(BM_LoadFlat);
@@ -296,7 +275,7 @@ SCALED(BM_LoadProtected);
 // Any run that fails (here or in the other benchmarks of this program) makes
 // the program exit non-zero.
 int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], kResidentMode) == 0) return ResidentAfterLoad(argv[2], argv[3]);
+  if (argc == 5 && std::strcmp(argv[1], kLoadMode) == 0) return LoadOnce(argv[2], argv[3], argv[4]);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
   RatioReporter reporter;

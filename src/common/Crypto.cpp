@@ -383,16 +383,26 @@ BOOL CCrypto::Encrypt(const BYTE* data, size_t length, std::vector<BYTE>& out) {
 
 CCrypto::Outcome CCrypto::Decipher(const BYTE* data, size_t length, std::vector<BYTE>& out) {
   out.clear();
+  if (!data || length < kHeaderSize || data[0] != 'A' || data[1] != 'D') return Outcome::Refused;
+  try {
+    out.resize(length);  // every block yields fewer bytes than it takes
+  } catch (const std::bad_alloc&) {
+    out = std::vector<BYTE>();
+    return Outcome::Refused;
+  }
+  size_t produced = 0;
+  const Outcome outcome = DecipherInto(data, length, out.data(), produced);
+  out.resize(produced);
+  return outcome;
+}
+
+CCrypto::Outcome CCrypto::DecipherInto(const BYTE* data, size_t length, BYTE* out, size_t& produced) {
+  produced = 0;
   if (!data || length < kHeaderSize || data[0] != 'A' || data[1] != 'D' || m_key.empty()) return Outcome::Refused;
   const int cols = int(GetU16(data + 2));
   const int rows = int(GetU16(data + 4));
   if (cols < 2 || rows < 1 || cols > kMaxSide || rows > kMaxSide) return Outcome::Refused;
   const size_t cells = size_t(cols) * size_t(rows);
-  try {
-    out.reserve(length);  // every block yields fewer bytes than it takes
-  } catch (const std::bad_alloc&) {
-    return Outcome::Refused;
-  }
 
   const CipherSettings settings = CurrentCipherSettings();
   Workspace& ws = Shared();
@@ -408,7 +418,8 @@ CCrypto::Outcome CCrypto::Decipher(const BYTE* data, size_t length, std::vector<
     pos += cells;
     DecipherGrid(ws.grid, ws.temp, cols, rows, ws.key, settings.xorStep);
     const size_t take = std::min(valid, cells);
-    out.insert(out.end(), ws.grid, ws.grid + take);
+    std::memcpy(out + produced, ws.grid, take);
+    produced += take;
     // The writer fills every block but the last and never overstates a count.
     if (valid > cells || (valid < cells && pos != length)) damaged = true;
   }
@@ -423,6 +434,13 @@ BOOL CCrypto::Decrypt(const BYTE* data, size_t length, std::vector<BYTE>& out) {
 
 BOOL CCrypto::DecryptWhole(const BYTE* data, size_t length, std::vector<BYTE>& out) {
   return Decipher(data, length, out) == Outcome::Whole ? TRUE : FALSE;
+}
+
+BOOL CCrypto::DecryptWholeInPlace(BYTE* data, size_t& length) {
+  size_t produced = 0;
+  const bool whole = DecipherInto(data, length, data, produced) == Outcome::Whole;
+  length = produced;
+  return whole ? TRUE : FALSE;
 }
 
 BOOL CCrypto::DecryptFile(const WString& source, const WString& target) {

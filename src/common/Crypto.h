@@ -64,6 +64,9 @@ class CCrypto {
   // stream (every block complete and its count in range), as DecryptFile
   // demands of a file.
   BOOL DecryptWhole(const BYTE* data, size_t length, std::vector<BYTE>& out);
+  // DecryptWhole in place: the plain bytes replace the first bytes of `data`
+  // and `length` becomes their count. On FALSE the buffer's content is lost.
+  BOOL DecryptWholeInPlace(BYTE* data, size_t& length);
   // Encrypt: FALSE only for an empty key.
   virtual BOOL Encrypt(const BYTE* data, size_t length, std::vector<BYTE>& out);
 
@@ -82,6 +85,10 @@ class CCrypto {
  private:
   enum class Outcome { Refused, Whole, Damaged };
   Outcome Decipher(const BYTE* data, size_t length, std::vector<BYTE>& out);
+  // Writes the plain bytes to `out`, which has room for `length` bytes and
+  // may be `data` itself: no block's bytes are written past where that block
+  // was read. `produced` receives their count.
+  Outcome DecipherInto(const BYTE* data, size_t length, BYTE* out, size_t& produced);
 
   std::vector<BYTE> m_key;
 };

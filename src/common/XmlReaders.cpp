@@ -200,7 +200,49 @@ COLORREF XmlGetColor(const TiXmlBase* node) {
   return RGB(parts[0], parts[1], parts[2]);
 }
 
+namespace {
+
+// Hexadecimal digit values by character; -1 for any other character.
+struct HexTable {
+  signed char value[256];
+  constexpr HexTable() : value() {
+    for (int c = 0; c < 256; ++c) value[c] = -1;
+    for (int c = 0; c < 10; ++c) value['0' + c] = static_cast<signed char>(c);
+    for (int c = 0; c < 6; ++c) {
+      value['a' + c] = static_cast<signed char>(10 + c);
+      value['A' + c] = static_cast<signed char>(10 + c);
+    }
+  }
+};
+constexpr HexTable kHex;
+
+}  // namespace
+
+bool XmlDecodeHexBlock(std::string_view text, BYTE* out) {
+  if (text.size() <= 4 || text.size() % 2 != 0 || !text.ends_with("xx08")) return false;
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size() / 2 - 2;
+  // Checked whole first: nothing is written for text that is not a block.
+  int bad = 0;
+  for (size_t i = 0; i < 2 * n; ++i) bad |= kHex.value[in[i]];
+  if (bad < 0) return false;
+  for (size_t i = 0; i < n; ++i) out[i] = BYTE((kHex.value[in[2 * i]] << 4) | kHex.value[in[2 * i + 1]]);
+  return true;
+}
+
 std::vector<BYTE> XmlGetBinary(const TiXmlBase* node) {
+  // A block as written is decoded directly from the parsed text.
+  const char* raw = nullptr;
+  if (const TiXmlAttribute* a = AsAttribute(node)) raw = a->Value();
+  else if (const TiXmlElement* e = AsElement(node); e && FirstText(e)) raw = FirstText(e)->Value();
+  if (raw) {
+    const std::string_view text(raw);
+    std::vector<BYTE> block(text.size() / 2);
+    if (XmlDecodeHexBlock(text, block.data())) {
+      block.resize(block.size() - 2);
+      return block;
+    }
+  }
   WString text = XmlGetText(node);
   std::u16string_view t = text;
   if (t.size() % 2 != 0) Fail(node);

@@ -59,6 +59,11 @@ COLORREF XmlGetColor(const TiXmlBase* node);
 // Hexadecimal byte pairs followed by "xx08". Empty when the text has no such
 // ending (or no bytes); throws on an odd number of characters.
 std::vector<BYTE> XmlGetBinary(const TiXmlBase* node);
+// Such text decoded by table into `out`, which has room for text.size() / 2
+// bytes and may be where the text starts. False, and nothing written, unless
+// the text is hexadecimal digits in pairs followed by "xx08", with at least
+// one pair.
+bool XmlDecodeHexBlock(std::string_view text, BYTE* out);
 // Font description from the element's attributes and its children "width",
 // "height" (points) and "facename".
 void XmlGetLogFont(const TiXmlBase* node, LOGFONTW* font);

@@ -27,9 +27,9 @@ enum class DeclaredEncoding { kDecide, kUtf8, kLegacy };
 class ShapeWalker {
  public:
   ShapeWalker(std::string_view text, TiXmlEncoding encoding, int depthLimit, int attributeLimit,
-              DeclaredEncoding declared)
+              DeclaredEncoding declared, XmlTextProbe* probe = nullptr)
       : t_(text), encoding_(encoding), depthLimit_(depthLimit), attributeLimit_(attributeLimit),
-        declared_(declared) {}
+        declared_(declared), probe_(probe) {}
 
   XmlShape Walk() {
     size_t p = 0;
@@ -140,7 +140,11 @@ class ShapeWalker {
   // Text up to `end`, read a character at a time; answers the position after
   // `end`, or the end of the text.
   size_t ReadText(size_t p, unsigned char end) const {
-    while (p != kStop && !End(p) && At(p) != end) p = Char(p);
+    while (p != kStop && !End(p) && At(p) != end) {
+      // ASCII other than an entity's start is one character in any encoding.
+      const unsigned char c = At(p);
+      p = c < 0x80 && c != '&' ? p + 1 : Char(p);
+    }
     if (p != kStop && !End(p)) ++p;
     return p;
   }
@@ -278,6 +282,7 @@ class ShapeWalker {
         shape_.attributes = std::max(shape_.attributes, ++attributes);
         if (attributes > attributeLimit_) return kStop;
       }
+      if (probe_ && !probeDone_) Probe(open.size(), name, content, p);
       if (content) open.push_back(name);
       if (open.empty()) return p;
 
@@ -312,6 +317,23 @@ class ShapeWalker {
     }
   }
 
+  // At the end of a start tag at `depth` (0: top level) whose content, if
+  // any, starts at `p`.
+  void Probe(size_t depth, std::string_view name, bool content, size_t p) {
+    if (depth == 0) {
+      // Only the first top-level element of that name is looked in.
+      if (probeParentSeen_) probeDone_ = true;
+      probeParentSeen_ = name == probe_->parent;
+      return;
+    }
+    if (depth != 1 || !probeParentSeen_ || name != probe_->child) return;
+    probeDone_ = true;
+    if (!content) return;
+    size_t q = p;
+    while (q < t_.size() && At(q) > ' ' && At(q) < 0x7F && At(q) != '&' && At(q) != '<') ++q;
+    if (q > p && At(q) == '<' && q < t_.size()) probe_->text = t_.substr(p, q - p);
+  }
+
   std::string_view t_;
   TiXmlEncoding encoding_;
   int depthLimit_;
@@ -324,6 +346,9 @@ class ShapeWalker {
   bool encodingDecoded_ = false;
   bool hasEncoding_ = false;
   bool ambiguous_ = false;
+  XmlTextProbe* probe_;
+  bool probeDone_ = false;
+  bool probeParentSeen_ = false;
 };
 
 }  // namespace
@@ -334,6 +359,21 @@ XmlShape MeasureXmlShape(std::string_view text, int depthLimit, int attributeLim
   if (first.ambiguous()) {
     const XmlShape other =
         ShapeWalker(text, encoding, depthLimit, attributeLimit, DeclaredEncoding::kLegacy).Walk();
+    shape.depth = std::max(shape.depth, other.depth);
+    shape.attributes = std::max(shape.attributes, other.attributes);
+  }
+  return shape;
+}
+
+XmlShape MeasureXmlShape(std::string_view text, int depthLimit, int attributeLimit, XmlTextProbe& probe) {
+  probe.text = std::string_view();
+  ShapeWalker first(text, TIXML_ENCODING_UNKNOWN, depthLimit, attributeLimit, DeclaredEncoding::kDecide, &probe);
+  XmlShape shape = first.Walk();
+  if (first.ambiguous()) {
+    // Where the parser's reading may differ from this walk's, nothing is found.
+    probe.text = std::string_view();
+    const XmlShape other =
+        ShapeWalker(text, TIXML_ENCODING_UNKNOWN, depthLimit, attributeLimit, DeclaredEncoding::kLegacy).Walk();
     shape.depth = std::max(shape.depth, other.depth);
     shape.attributes = std::max(shape.attributes, other.attributes);
   }

@@ -22,3 +22,16 @@ struct XmlShape {
 // over it.
 XmlShape MeasureXmlShape(std::string_view text, int depthLimit, int attributeLimit,
                          TiXmlEncoding encoding = TIXML_ENCODING_UNKNOWN);
+
+// One element's text, found on the same walk: the first element named
+// `child` directly inside the first top-level element named `parent`. `text`
+// is where its content lies in the walked text when that content starts with
+// printable ASCII other than '&' up to a '<' (the parser makes it the
+// element's first child, a text node of exactly these bytes); empty
+// otherwise.
+struct XmlTextProbe {
+  std::string_view parent;
+  std::string_view child;
+  std::string_view text;
+};
+XmlShape MeasureXmlShape(std::string_view text, int depthLimit, int attributeLimit, XmlTextProbe& probe);

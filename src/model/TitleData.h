@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -134,19 +135,28 @@ class CTitleData {
   uint32_t ReadGlobalSettings(CBinaryFile& file, uint32_t length);
   // Bit 0 of `recurse`: read the elements nested in object elements.
   bool LoadXml(const WString& path, TiXmlDocument* document, int recurse);
+  // Parses title XML text (the file's bytes with line feeds for line ends)
+  // within the loader's limits, frees it and reads the document.
+  bool LoadXmlText(const WString& path, std::string text, int recurse);
+  // Reads the root element of a parsed title, then finishes the load.
+  // `body`: see ReadTitleRoot.
+  bool ReadXmlDocument(const WString& path, TiXmlDocument& document, int recurse, std::string* body);
   // Reads the children of the root element "venduletitle" with the loading
-  // flag set; false (after telling the user) when the load fails.
-  bool ReadTitleRoot(TiXmlElement* root, int recurse);
+  // flag set; false (after telling the user) when the load fails. `body`
+  // (none: read from the document): the enciphered body's bytes, taken out
+  // of the text before it was parsed, which leaves its element empty.
+  bool ReadTitleRoot(TiXmlElement* root, int recurse, std::string* body = nullptr);
   // Reads "titledata"; throws CXMLParsingError.
   void ReadTitleData(const TiXmlElement* element);
   // After the whole title is read: media needs, dropping resources whose
   // files are missing, resolving references, the built-in variables.
   bool FinishLoad();
   // Asks for the password and deciphers the body of a protected title (the
-  // "vexoenc" child of `root`, taken out of it) into a parsed document
-  // whose root element is "venduletitle". None (after telling the user,
-  // where there is something to tell) when that cannot be done.
-  std::unique_ptr<TiXmlDocument> DecipherBody(TiXmlElement* root);
+  // "vexoenc" child of `root`, taken out of it; `taken` holds its bytes when
+  // that element was left empty) in place into a parsed document whose root
+  // element is "venduletitle". None (after telling the user, where there is
+  // something to tell) when that cannot be done.
+  std::unique_ptr<TiXmlDocument> DecipherBody(TiXmlElement* root, std::string* taken = nullptr);
 
   // Object factory: makes and reads the objects of the child elements (and,
   // with bit 0 of `recurse`, of the elements nested in them). False when an

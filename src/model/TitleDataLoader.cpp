@@ -47,13 +47,19 @@ void Tell(uint32_t id) { Tell(LoadResString(id)); }
 void TellParseError(const char16_t* detail) { Tell(LoadResString(IDS_XML_PARSE_ERROR) + u"\r\n" + detail); }
 
 // Parses XML text; false (after telling the user) when it does not parse.
-bool ParseTitleText(TiXmlDocument& document, std::string& text) {
+// With `body`: when the text holds a protected title's enciphered body (the
+// first "vexoenc" element in the root element) as a block of hexadecimal
+// digits, the block is taken out before parsing and `body` receives its
+// bytes, decoded in the text's own buffer; the rest of the text is parsed.
+bool ParseTitleText(TiXmlDocument& document, std::string& text, std::string* body = nullptr) {
   TiXmlBase::SetCondenseWhiteSpace(false);
   if (text.size() > kMaxTitleBytes) {
     TellParseError(u"The file is larger than a title can be.");
     return false;
   }
-  const XmlShape shape = MeasureXmlShape(text, kMaxNesting, kMaxAttributes);
+  XmlTextProbe probe{"venduletitle", "vexoenc", {}};
+  const XmlShape shape = body ? MeasureXmlShape(text, kMaxNesting, kMaxAttributes, probe)
+                              : MeasureXmlShape(text, kMaxNesting, kMaxAttributes);
   if (shape.depth > kMaxNesting) {
     TellParseError(u"Elements are nested too deeply.");
     return false;
@@ -61,6 +67,19 @@ bool ParseTitleText(TiXmlDocument& document, std::string& text) {
   if (shape.attributes > kMaxAttributes) {
     TellParseError(u"An element has too many attributes.");
     return false;
+  }
+  // Nothing reads where a node stood in the text: no row and column tracking.
+  document.SetTabSize(0);
+  std::string rest;
+  if (!probe.text.empty()) {
+    const size_t at = size_t(probe.text.data() - text.data()), length = probe.text.size();
+    rest.reserve(text.size() - length + 4);  // room for the parser's padding
+    rest.append(text, 0, at).append(text, at + length);
+    if (XmlDecodeHexBlock(probe.text, reinterpret_cast<BYTE*>(text.data()))) {
+      text.resize(length / 2 - 2);
+      *body = std::move(text);
+      text = std::move(rest);
+    }
   }
   XmlParseBuffer(document, text);
   if (document.Error()) {
@@ -172,26 +191,32 @@ bool CTitleData::LoadBytes(const std::vector<uint8_t>& bytes) {
   // The XML text ends at its first zero byte, as a text handed to the parser.
   std::string text(bytes.begin(), std::find(bytes.begin(), bytes.end(), uint8_t(0)));
   NormalizeLineEnds(text);
-  TiXmlDocument document;
-  if (!ParseTitleText(document, text)) return false;
-  text = std::string();
-  return LoadXml(WString(), &document, 1);
+  return LoadXmlText(WString(), std::move(text), 1);
 }
 
 bool CTitleData::LoadXml(const WString& path, TiXmlDocument* document, int recurse) {
-  TiXmlDocument own;
-  if (!document) {
-    std::string text;
-    if (!ReadTitleText(path, text)) {
-      Tell(IDS_OPEN_ERROR);
-      return false;
-    }
-    if (!ParseTitleText(own, text)) return false;
-    document = &own;
+  if (document) return ReadXmlDocument(path, *document, recurse, nullptr);
+  std::string text;
+  if (!ReadTitleText(path, text)) {
+    Tell(IDS_OPEN_ERROR);
+    return false;
   }
+  return LoadXmlText(path, std::move(text), recurse);
+}
 
-  if (TiXmlElement* root = document->FirstChildElement("venduletitle"))
-    if (!ReadTitleRoot(root, recurse)) return false;
+bool CTitleData::LoadXmlText(const WString& path, std::string text, int recurse) {
+  TiXmlDocument document;
+  std::string body;
+  if (!ParseTitleText(document, text, &body)) return false;
+  // The text is not needed once parsed (assigning an empty string would
+  // keep its buffer).
+  std::string().swap(text);
+  return ReadXmlDocument(path, document, recurse, body.empty() ? nullptr : &body);
+}
+
+bool CTitleData::ReadXmlDocument(const WString& path, TiXmlDocument& document, int recurse, std::string* body) {
+  if (TiXmlElement* root = document.FirstChildElement("venduletitle"))
+    if (!ReadTitleRoot(root, recurse, body)) return false;
 
   m_strFilePath = path;
   // A file without a title object is no title.
@@ -202,7 +227,7 @@ bool CTitleData::LoadXml(const WString& path, TiXmlDocument* document, int recur
   return FinishLoad();
 }
 
-bool CTitleData::ReadTitleRoot(TiXmlElement* root, int recurse) {
+bool CTitleData::ReadTitleRoot(TiXmlElement* root, int recurse, std::string* body) {
   // Whatever way the reading ends, the title no longer loads.
   struct Loading {
     CTitleData& title;
@@ -223,7 +248,7 @@ bool CTitleData::ReadTitleRoot(TiXmlElement* root, int recurse) {
     // The deciphered body of a protected title is read after the file's own
     // elements, as if it were appended to them; only once, so that a body
     // carrying a verifier of its own does not start it again.
-    std::unique_ptr<TiXmlDocument> body;
+    std::unique_ptr<TiXmlDocument> bodyDocument;
     const TiXmlElement* bodyRoot = nullptr;
     bool bodyRead = false;
     for (const TiXmlElement* parent = root; parent; parent = parent == root ? bodyRoot : nullptr) {
@@ -235,9 +260,9 @@ bool CTitleData::ReadTitleRoot(TiXmlElement* root, int recurse) {
           ReadTitleData(element);
           if (!m_encipheredBody.empty() && !bodyRead) {
             bodyRead = true;
-            body = DecipherBody(root);
-            if (!body) return false;
-            bodyRoot = body->FirstChildElement("venduletitle");
+            bodyDocument = DecipherBody(root, body);
+            if (!bodyDocument) return false;
+            bodyRoot = bodyDocument->FirstChildElement("venduletitle");
           }
         } else if (NameIs(element, "resourcedata")) {
           for (const TiXmlNode* c = element->FirstChild(); c; c = c->NextSibling()) {
@@ -308,27 +333,30 @@ void CTitleData::ReadTitleData(const TiXmlElement* element) {
   }
 }
 
-std::unique_ptr<TiXmlDocument> CTitleData::DecipherBody(TiXmlElement* root) {
+std::unique_ptr<TiXmlDocument> CTitleData::DecipherBody(TiXmlElement* root, std::string* taken) {
   if (AskTitlePassword(m_encipheredBody.data(), m_encipheredBody.size(), m_strTitlePassword) != IDOK) return nullptr;
 
   // A protected title without a body that deciphers whole is damaged;
   // loading only its unprotected part would show an empty title.
   TiXmlElement* stored = root->FirstChildElement("vexoenc");
-  std::vector<uint8_t> cipher = stored ? XmlGetBinary(stored) : std::vector<uint8_t>();
+  std::string text;
+  if (stored && !stored->FirstChild() && taken) {
+    text = std::move(*taken);
+  } else if (stored) {
+    const std::vector<uint8_t> cipher = XmlGetBinary(stored);
+    text.assign(cipher.begin(), cipher.end());
+  }
   // The hexadecimal text is not needed again.
   if (stored) root->RemoveChild(stored);
-  std::vector<uint8_t> plain;
   CCrypto crypto;
   crypto.SetKey(m_strTitlePassword);
-  if (cipher.empty() || !crypto.DecryptWhole(cipher.data(), cipher.size(), plain)) {
+  size_t length = text.size();
+  if (text.empty() || !crypto.DecryptWholeInPlace(reinterpret_cast<BYTE*>(text.data()), length)) {
     Tell(IDS_XML_LOAD_ERROR);
     return nullptr;
   }
-  cipher = std::vector<uint8_t>();
-  const auto end = std::find(plain.begin(), plain.end(), uint8_t(0));
-  std::string text(plain.begin(), end);
-  plain = std::vector<uint8_t>();
-  text.reserve(text.size() + 4);  // room for the parser's padding
+  // The body's text ends at its first zero byte.
+  text.resize(std::min(length, text.find('\0')));
   auto body = std::make_unique<TiXmlDocument>();
   if (!ParseTitleText(*body, text)) return nullptr;
   if (!body->FirstChildElement("venduletitle")) {

@@ -131,6 +131,9 @@ TEST(Cipher, GridSizesAndRoundTrips) {
     }
     ASSERT_TRUE(crypto.Decrypt(enc.data(), enc.size(), dec));
     EXPECT_EQ(dec, plain);
+    size_t length = enc.size();
+    ASSERT_TRUE(crypto.DecryptWholeInPlace(enc.data(), length));
+    EXPECT_EQ(std::vector<BYTE>(enc.begin(), enc.begin() + std::ptrdiff_t(length)), plain);
   }
 }
 
@@ -200,6 +203,10 @@ TEST(Cipher, TruncatedInputKeepsWholeBlocks) {
     SCOPED_TRACE(cut);
     ASSERT_TRUE(crypto.Decrypt(enc.data(), enc.size() - cut, dec));
     EXPECT_EQ(dec, std::vector<BYTE>(plain.begin(), plain.begin() + 5022));
+    // In place as a whole stream is: a cut of the last whole block leaves one.
+    std::vector<BYTE> buffer = enc;
+    size_t length = enc.size() - cut;
+    EXPECT_EQ(crypto.DecryptWholeInPlace(buffer.data(), length), cut == 5024 ? TRUE : FALSE);
   }
 }
 

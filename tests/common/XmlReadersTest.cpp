@@ -183,10 +183,24 @@ TEST(XmlReaders, BinaryBlock) {
       {"<b/>", {}},
       {"<b>0A0Bxx09</b>", {}},
       {"<b>zz01xx08</b>", {0x00, 0x01}},
+      {"<b>0a0B0&#x43;xx08</b>", {0x0A, 0x0B, 0x0C}},
+      {"<b>fF7e</b>", {}},
   };
   for (const Case& c : cases) {
     Doc d(c.xml);
     EXPECT_EQ(XmlGetBinary(d.root()), c.bytes) << c.xml;
+  }
+}
+
+// The table decoding takes exactly the blocks as written, also in place.
+TEST(XmlReaders, HexBlockDecodesInPlace) {
+  std::string text = "00ff7Fa0xx08";
+  ASSERT_TRUE(XmlDecodeHexBlock(text, reinterpret_cast<BYTE*>(text.data())));
+  EXPECT_EQ(text.substr(0, 4), std::string("\x00\xff\x7f\xa0", 4));
+  for (std::string bad : {"", "xx08", "0xx08", "0Gxx08", "0 0Axx08", "0A0Bxx09", "0A0B", "0A\xC3\x84xx08"}) {
+    const std::string before = bad;
+    EXPECT_FALSE(XmlDecodeHexBlock(bad, reinterpret_cast<BYTE*>(bad.data()))) << before;
+    EXPECT_EQ(bad, before);
   }
 }
 

@@ -128,4 +128,83 @@ TEST(XmlShape, NeverBelowTheParserOnMixedPieces) {
   EXPECT_GT(parsedCleanly, 100);
 }
 
+// The text node the parser makes the first child of the first `child`
+// element in the first top-level `parent` element; "-" when there is none.
+std::string ParsedFirstText(const std::string& text, const char* parent, const char* child) {
+  TiXmlDocument document;
+  TiXmlBase::SetCondenseWhiteSpace(false);
+  XmlParseText(document, text);
+  const TiXmlElement* p = document.FirstChildElement(parent);
+  const TiXmlElement* c = p ? p->FirstChildElement(child) : nullptr;
+  const TiXmlText* t = c && c->FirstChild() ? c->FirstChild()->ToText() : nullptr;
+  return t ? t->ValueStr() : "-";
+}
+
+std::string Probed(const std::string& text) {
+  XmlTextProbe probe{"r", "v", {}};
+  MeasureXmlShape(text, kNoLimit, kNoLimit, probe);
+  if (probe.text.empty()) return "-";
+  EXPECT_GE(probe.text.data(), text.data());
+  EXPECT_LE(probe.text.data() + probe.text.size(), text.data() + text.size());
+  return std::string(probe.text);
+}
+
+TEST(XmlShape, ProbeFindsTheTextTheParserMakesTheFirstChild) {
+  struct Case {
+    std::string text;
+    std::string found;  // "-": none
+  };
+  const Case cases[] = {
+      {"<r><v>0A0Bxx08</v></r>", "0A0Bxx08"},
+      {"<?xml version=\"1.0\"?>\n<!-- c --><r a=\"1\">\n<t/><v k='x'>AB</v><v>CD</v>\n</r>", "AB"},
+      {"<q><v>AB</v></q><r><v>CD</v></r>", "CD"},
+      {"<r><v>AB</v><w/></r>", "AB"},
+      // Only plain text that the parser keeps byte for byte.
+      {"<r><v>A&#x42;</v></r>", "-"},
+      {"<r><v> AB</v></r>", "-"},
+      {"<r><v>A B</v></r>", "-"},
+      {"<r><v>\xC3\x84</v></r>", "-"},
+      {"<r><v><!--c-->AB</v></r>", "-"},
+      {"<r><v><![CDATA[AB]]></v></r>", "-"},
+      {"<r><v/></r>", "-"},
+      {"<r><v>AB", "-"},
+      // Only the first such element, directly in the first such parent.
+      {"<r><v>&amp;</v><v>AB</v></r>", "-"},
+      {"<r><v/><v>AB</v></r>", "-"},
+      {"<r><x><v>AB</v></x></r>", "-"},
+      {"<r/><r><v>AB</v></r>", "-"},
+      {"<r></r><r><v>AB</v></r>", "-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Probed(c.text), c.found);
+    if (c.found != "-") {
+      EXPECT_EQ(ParsedFirstText(c.text, "r", "v"), c.found);
+    }
+  }
+}
+
+// Random mixtures: whatever the probe finds is the parser's text node there.
+TEST(XmlShape, ProbeAgreesWithTheParserOnMixedPieces) {
+  const std::vector<std::string> pieces = {"<r>", "</r>", "<v>", "</v>", "<r/>", "<v/>", "AB", "0F", "xx08", " ",
+                                           "&amp;", "<!--c-->", "<x>", "</x>", "\xC3", "<v a='>'>", "<?xml version='1.0'?>",
+                                           "<![CDATA[", "]]>", ">", "<"};
+  std::mt19937 random(34);
+  int found = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string text = random() % 2 ? "<r>" : "";
+    const int count = int(random() % 16);
+    for (int i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
+    const std::string probed = Probed(text);
+    if (probed == "-") continue;
+    ++found;
+    TiXmlDocument document;
+    XmlParseText(document, text);
+    if (!document.Error()) {
+      ASSERT_EQ(ParsedFirstText(text, "r", "v"), probed) << text;
+    }
+  }
+  EXPECT_GT(found, 100);
+}
+
 }  // namespace

@@ -109,6 +109,45 @@ TEST(HostileTitle, ProtectedBodyMustDecipherWhole) {
   EXPECT_EQ(loaded.messages, std::vector<std::string>{"Error parsing XML! Unable to load file."});
 }
 
+// However the body's hexadecimal text is written, it loads as the parser
+// reads it: the block taken out of the text before parsing and the text
+// node read after parsing give the same title, and only the first body
+// element counts.
+TEST(HostileTitle, ProtectedBodyReadsAlikeHoweverWritten) {
+  const std::string plain = Protected(Title("<page id=\"2\" parent=\"1\"><name>Inside</name></page>"));
+  const size_t end = plain.rfind("xx08</vexoenc>");
+  const size_t start = plain.rfind("<vexoenc>", end) + 9;
+  const std::string hex = plain.substr(start, end + 4 - start);
+  auto with = [&](const std::string& body) { return plain.substr(0, start - 9) + body + "</venduletitle>"; };
+  std::string lower = hex;
+  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+  const std::string entity = "&#" + std::to_string(int(hex[0])) + ";" + hex.substr(1);
+  const std::string tagError = kTagError + "vexoenc";
+  struct Case {
+    std::string text;
+    bool loads;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {plain, true, {}},
+      {with("<vexoenc>" + lower + "</vexoenc>"), true, {}},
+      {with("<vexoenc>" + entity + "</vexoenc>"), true, {}},
+      {with("<vexoenc><!-- note -->" + hex + "</vexoenc>"), false, {tagError}},
+      {with("<vexoenc>&#x41;</vexoenc><vexoenc>" + hex + "</vexoenc>"), false, {tagError}},
+      {with("<vexoenc/><vexoenc>" + hex + "</vexoenc>"), false, {"Error parsing XML! Unable to load file."}},
+      // Not a block of digits: read digit by digit, where the high byte of
+      // the cipher's column count, 0, stood.
+      {with("<vexoenc>" + hex.substr(0, 6) + "Gx" + hex.substr(8) + "</vexoenc>"), true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(plain.find("</titledata>"), 80));
+    const Loaded loaded = Load(c.text);
+    EXPECT_EQ(loaded.ok, c.loads);
+    EXPECT_EQ(loaded.messages, c.messages);
+    EXPECT_EQ(loaded.objects, c.loads ? 2 : 0);
+  }
+}
+
 TEST(HostileTitle, SizeAndAttributeCountHaveLimits) {
   std::string attributes;
   for (int i = 0; i < 30000; ++i) attributes += " a" + std::to_string(i) + "=\"1\"";
