@@ -35,12 +35,27 @@ WString SafeExtension(const WString& link) {
   return u"." + ext;
 }
 
-RECT WorkArea() {
+}  // namespace
+
+RECT FrameWorkArea() {
   host::IHost* h = host::Current();
   return h ? h->WorkArea() : RECT{0, 0, 1024, 768};
 }
 
-}  // namespace
+void LimitTrackSizeToPage(const ui::Window& frame, CKestraView& view, SIZE edge, MINMAXINFO* info) {
+  const int w = view.GetPageWidth(), h = view.GetPageHeight();
+  if (w == 0 || h == 0) return;
+  const RECT work = FrameWorkArea();
+  RECT r{0, 0, w + edge.cx, h + edge.cy};
+  frame.CalcWindowRect(&r);
+  SIZE size{std::min<int>(r.Width(), work.Width()), std::min<int>(r.Height(), work.Height())};
+  RECT viewClient{};
+  view.GetClientRect(&viewClient);
+  if (viewClient.Height() < h) size.cx += ui::GetSystemMetrics(SM_CXVSCROLL);
+  if (viewClient.Width() < w) size.cy += ui::GetSystemMetrics(SM_CYHSCROLL);
+  info->ptMaxTrackSize = POINT{size.cx, size.cy};
+  info->ptMinTrackSize.x = ui::GetSystemMetrics(SM_CXMIN);
+}
 
 CMainFrame::CMainFrame() = default;
 
@@ -217,7 +232,7 @@ LRESULT CMainFrame::OnPageLoaded(WPARAM fromPage, LPARAM centre) {
   m_pView->UpdateScrollSizes(false);
   int w = m_pView->GetPageWidth(), h = m_pView->GetPageHeight();
   if (w == 0 || h == 0) return 0;
-  const RECT work = WorkArea();
+  const RECT work = FrameWorkArea();
   const SIZE edge = EdgeAllowance();
   SIZE size{};
   if (fromPage) {
@@ -295,20 +310,7 @@ void CMainFrame::OnSize(UINT type, int cx, int cy) {
 }
 
 void CMainFrame::OnGetMinMaxInfo(MINMAXINFO* info) {
-  if (!m_pView) return;
-  const int w = m_pView->GetPageWidth(), h = m_pView->GetPageHeight();
-  if (w == 0 || h == 0) return;
-  const RECT work = WorkArea();
-  const SIZE edge = EdgeAllowance();
-  SIZE size = WindowSizeFor(w + edge.cx, h + edge.cy);
-  size.cx = std::min<int>(size.cx, work.Width());
-  size.cy = std::min<int>(size.cy, work.Height());
-  RECT viewClient{};
-  m_pView->GetClientRect(&viewClient);
-  if (viewClient.Height() < h) size.cx += ui::GetSystemMetrics(SM_CXVSCROLL);
-  if (viewClient.Width() < w) size.cy += ui::GetSystemMetrics(SM_CYHSCROLL);
-  info->ptMaxTrackSize = POINT{size.cx, size.cy};
-  info->ptMinTrackSize.x = ui::GetSystemMetrics(SM_CXMIN);
+  if (m_pView) LimitTrackSizeToPage(*this, *m_pView, EdgeAllowance(), info);
 }
 
 void CMainFrame::OnClose() {

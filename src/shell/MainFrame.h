@@ -15,6 +15,13 @@ class CRes;
 class CBookmark;
 class CPlate;
 
+// The screen's work area (the whole of a 1024 x 768 screen without a host).
+RECT FrameWorkArea();
+// A frame showing `view` grows no larger than its page with `edge` and the
+// frame's borders, within the work area, plus room for the scroll bars the
+// view shows.
+void LimitTrackSizeToPage(const ui::Window& frame, CKestraView& view, SIZE edge, MINMAXINFO* info);
+
 class CMainFrame : public ui::Window {
  public:
   CMainFrame();

@@ -12,11 +12,6 @@
 
 namespace {
 
-RECT WorkArea() {
-  host::IHost* h = host::Current();
-  return h ? h->WorkArea() : RECT{0, 0, 1024, 768};
-}
-
 SIZE EdgeAllowance() { return SIZE{2 * ui::GetSystemMetrics(SM_CXEDGE), 2 * ui::GetSystemMetrics(SM_CYEDGE)}; }
 
 }  // namespace
@@ -92,7 +87,7 @@ LRESULT CNewWndFrame::OnPageLoaded(WPARAM fromPage) {
   if (pageW == 0 || pageH == 0) return 0;
   int w = pageW, h = pageH;
   const SIZE edge = EdgeAllowance();
-  const RECT work = WorkArea();
+  const RECT work = FrameWorkArea();
   const bool centre = m_nReqX == -1 || m_nReqY == -1;
   if (!fromPage) {
     // Larger than the page: back to the page's size, unless the size was
@@ -145,20 +140,7 @@ void CNewWndFrame::OnSize(UINT, int cx, int cy) {
 }
 
 void CNewWndFrame::OnGetMinMaxInfo(MINMAXINFO* info) {
-  if (!m_pView || !m_pView->IsWindow()) return;
-  const int w = m_pView->GetPageWidth(), h = m_pView->GetPageHeight();
-  if (w == 0 || h == 0) return;
-  const RECT work = WorkArea();
-  const SIZE edge = EdgeAllowance();
-  SIZE size = WindowSizeFor(w + edge.cx, h + edge.cy);
-  size.cx = std::min<int>(size.cx, work.Width());
-  size.cy = std::min<int>(size.cy, work.Height());
-  RECT viewClient{};
-  m_pView->GetClientRect(&viewClient);
-  if (viewClient.Height() < h) size.cx += ui::GetSystemMetrics(SM_CXVSCROLL);
-  if (viewClient.Width() < w) size.cy += ui::GetSystemMetrics(SM_CYHSCROLL);
-  info->ptMaxTrackSize = POINT{size.cx, size.cy};
-  info->ptMinTrackSize.x = ui::GetSystemMetrics(SM_CXMIN);
+  if (m_pView && m_pView->IsWindow()) LimitTrackSizeToPage(*this, *m_pView, EdgeAllowance(), info);
 }
 
 void CNewWndFrame::OnClose() {
