@@ -162,8 +162,8 @@ void CActionExecutor::RunGotoReferencePage(Run& run) {
   if (!m_title) return;
   CPlate* current = run.page->GetPage();
   const auto& pages = m_title->m_pageList;
-  size_t start = 0;
-  while (start < pages.size() && pages[start] != current) ++start;
+  size_t start = m_title->PageListPosition(current);
+  if (start == CTitleData::kNotListed) start = pages.size();
   for (size_t i = start; i < pages.size(); ++i) {
     CBaseObject* entry = pages[i];
     if (!entry) continue;
