@@ -100,3 +100,5 @@ foreach(on_screen bench_click bench_shell)
 endforeach()
 # Page changes at the end of titles of 10, 1,000 and 100,000 pages.
 vendule_bench(pagechange DEPS shell)
+# Pages of 10 to 3,000 objects: the visit's cost per object.
+vendule_bench(pageobjects DEPS shell)

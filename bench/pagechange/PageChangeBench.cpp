@@ -6,40 +6,27 @@
 // take turns, and every repetition's per-click thread CPU time is kept. The
 // goal: a click at the end of 100,000 pages costs at most 1.2 times the same
 // click at the end of 10 pages.
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "ChildProcess.h"
+#include "HeadlessViewer.h"
 #include "RatioReporter.h"
-#include "model/Plate.h"
 #include "objects/ObjTOC.h"
-#include "platform/host/HeadlessHost.h"
-#include "platform/sys/TempFolder.h"
-#include "runtime/WndPage.h"
 #include "runtime/WndTOC.h"
-#include "shell/App.h"
-#include "shell/KestraView.h"
-#include "shell/MainFrame.h"
 
 namespace {
+
+using bench_viewer::Possize;
+using bench_viewer::ThreadSeconds;
 
 constexpr int kPagesPerChapter = 10;
 constexpr double kGoal = 1.2;
 const char* const kClicks[] = {"back", "next", "goto", "contents"};
-
-std::string Possize(int x, int y, int cx, int cy) {
-  char b[160];
-  std::snprintf(b, sizeof b, "<possize><point><x>%d</x><y>%d</y></point><size><cx>%d</cx><cy>%d</cy></size></possize>",
-                x, y, cx, cy);
-  return b;
-}
 
 // A title of `pages` pages; ids: page k (0-based) is 1000 + 10 k, its
 // objects follow it.
@@ -81,47 +68,23 @@ std::string TitleXml(int pages) {
   return x;
 }
 
-double ThreadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 // The child: runs the viewer on a title of `pages` pages and prints one line
 // "clicks <back> <next> <goto> <contents>" of median milliseconds per click.
 int RunChild(int pages, int rounds) {
-  host::HeadlessHost host;
-  TempFolder config("VenduleBenchConfig-");
-  TempFolder titles("VenduleBenchTitles-");
-  setenv("XDG_CONFIG_HOME", config.GetPath().c_str(), 1);
-  const std::string path = titles.GetPath() + "/big.xml";
-  std::ofstream(path) << TitleXml(pages);
-  CApp app;
-  app.m_programPath = "/opt/vendule/VenduleViewer";
-  if (!app.InitInstance({path})) return 2;
-  host.RunUntilIdle();
-  if (!g_pMainView) return 2;
-
-  CTitleData& title = app.g_TitleData;
-  auto page = [&](int k) { return static_cast<CPlate*>(title.FindObjectById(1000 + 10 * k)); };
-  auto current = [&] { return g_pMainView->GetCurrentPage(); };
-  auto click = [&](int x, int y) {
-    RECT r{};
-    g_pMainView->GetActivePageWindow()->GetWindowRect(&r);
-    host.Click(POINT{r.left + x, r.top + y});
-    host.RunUntilIdle();
-  };
+  bench_viewer::Viewer viewer(TitleXml(pages));
+  if (!viewer.Started()) return 2;
+  auto page = [&](int k) { return viewer.Page(1000 + 10 * k); };
+  auto current = [&] { return viewer.Current(); };
+  auto click = [&](int x, int y) { viewer.Click(x, y); };
   auto contentsControl = [&]() -> ui::ListBox* {
-    CPlate* p = current();
-    for (CBaseObject* child : p->GetChildren())
+    for (CBaseObject* child : current()->GetChildren())
       if (auto* toc = dynamic_cast<CObjTOC*>(child); toc && toc->m_pWnd)
         return static_cast<CWndTOC*>(toc->m_pWnd)->List();
     return nullptr;
   };
 
   // To the title's end: the second page from last, then Next visits the last.
-  g_pMainView->GoToPage(page(pages - 2), 1, 0, 0);
-  host.RunUntilIdle();
+  viewer.Show(page(pages - 2));
   std::map<std::string, std::vector<double>> costs;
   auto timed = [&](const char* name, auto&& act, int expect) {
     const double start = ThreadSeconds();
@@ -148,17 +111,14 @@ int RunChild(int pages, int rounds) {
       list->SendMessage(LB_SETCURSEL, WPARAM(list->SendMessage(LB_GETCOUNT) - 1));
       list->GetParent()->SendMessage(WM_COMMAND, MAKEWPARAM(list->GetDlgCtrlID(), LBN_SELCHANGE),
                                      reinterpret_cast<LPARAM>(list));
-      host.RunUntilIdle();
+      viewer.Host().RunUntilIdle();
     }, pages - 1);
-    g_pMainView->GoToPage(page(pages - 2), 1, 0, 0);
-    host.RunUntilIdle();
+    viewer.Show(page(pages - 2));
   }
   std::printf("clicks");
   for (const char* name : kClicks) std::printf(" %.4f", Median(costs[name]));
   std::printf("\n");
   std::fflush(stdout);
-  app.GetMainFrame()->SendMessage(WM_CLOSE);
-  app.ExitInstance();
   return 0;
 }
 
