@@ -171,6 +171,9 @@ class CActionExecutor {
   void RunGotoReferencePage(Run& run);
   void RunMailTo(Run& run);
   void RunLaunch(Run& run, bool attachment);
+  // The folders a title may open documents from: its own and, for a title
+  // packaged in the program, the folder of its extracted files.
+  std::vector<WString> DocumentFolders();
   void RunExit(Run& run);
   void RunDisplayMessage(Run& run);
   void RunWindowOp(Run& run);

@@ -17,7 +17,7 @@
 #include "actions/Action.h"
 #include "actions/ActionExecutor.h"
 #include "actions/Test.h"
-#include "common/ShellOpen.h"
+#include "common/Browser.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
 #include "model/Variable.h"
@@ -72,7 +72,7 @@ class ActionKinds : public ::testing::Test {
     std::ofstream(titleFolder_ + "/notes.txt") << "notes";
     fs::copy_file(fixtures + "/shell/course.qzt", titleFolder_ + "/other.qzt");
 
-    SetShellOpener([this](const std::string& argument) {
+    SetBrowserOpener([this](const std::string& argument) {
       opened_.push_back(argument);
       return true;
     });
@@ -87,7 +87,7 @@ class ActionKinds : public ::testing::Test {
     if (app_.GetMainFrame() && app_.GetMainFrame()->IsWindow()) app_.GetMainFrame()->SendMessage(WM_CLOSE);
     app_.ExitInstance();
     CActionExecutor::ClearQueue();
-    SetShellOpener(nullptr);
+    SetBrowserOpener(nullptr);
     server_.reset();
     folders_.reset();
   }
