@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "actions/RunActionRecord.h"
+#include "common/ActionBoxes.h"
 #include "platform/text/WString.h"
 #include "platform/ui/Handles.h"
 
@@ -221,10 +222,6 @@ class CActionExecutor {
   std::deque<QueuedRecord> m_queue;
 };
 
-// Shows text in the executor's boxes: an error box (topmost, error icon, the
-// application title as caption) or an information box.
-void ShowActionError(HWND owner, const WString& text);
-void ShowActionInfo(HWND owner, const WString& text);
 // Neither none nor the -1 of an unresolved reference.
 inline bool IsRealObject(const CBaseObject* object) {
   return object && object != reinterpret_cast<const CBaseObject*>(-1);

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "common/AppCommon.h"
+#include "common/ActionBoxes.h"
 #include "platform/host/Host.h"
 #include "platform/sys/FilePath.h"
 #include "platform/sys/MailAddress.h"
@@ -126,11 +126,7 @@ BOOL CBrowser::Create() {
   return FALSE;
 }
 
-void CBrowser::Report(const WString& text) {
-  WString caption;
-  if (CAppCommon* app = CAppCommon::Instance()) caption = app->m_strAppTitle;
-  host::MessageBox(m_hOwner, text, caption, MB_OK | MB_ICONERROR | MB_TOPMOST);
-}
+void CBrowser::Report(const WString& text) { ShowActionError(m_hOwner, text); }
 
 void CBrowser::Finish() {
   if (IsWindow())
