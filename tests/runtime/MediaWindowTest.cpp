@@ -254,6 +254,24 @@ TEST_F(MediaWindows, ASoundIsDoneOnlyWhenItPlayedToItsEnd) {
   EXPECT_EQ(once->IsPlaying(), 0);
 }
 
+// A three-frame button made from a transparent GIF shows the page through
+// its frames' clear pixels, in every state.
+TEST_F(MediaWindows, AThreeFrameButtonOfAClearGifShowsThePage) {
+  Show(23);
+  ASSERT_NE(page.FindWindowByObjectId(901), nullptr);
+  const COLORREF blue = RGB(0x33, 0x66, 0x99);
+  ASSERT_EQ(At(200, 150), blue);
+  EXPECT_EQ(At(20 + 3, 20 + 10), blue);         // the clear left half
+  EXPECT_EQ(At(20 + 15, 20 + 10), RGB(255, 0, 0));
+  // Pressed: the second frame (a blue block over the first).
+  host.MouseDown(POINT{50 + 20 + 15, 50 + 20 + 10});
+  host.RunUntilIdle();
+  EXPECT_EQ(At(20 + 3, 20 + 10), blue);
+  EXPECT_EQ(At(20 + 17, 20 + 17), RGB(0, 0, 255));
+  host.MouseUp(POINT{50 + 20 + 15, 50 + 20 + 10});
+  host.RunUntilIdle();
+}
+
 TEST_F(MediaWindows, MediaThatDoNotOpenLeaveAWorkingPage) {
   Show(19);
   auto* audio = Window<CWndAudio>(501);
