@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/gfx/Bitmap.h"
+#include "platform/net/Http.h"
 #include "platform/gfx/DC.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Window.h"
@@ -244,7 +245,8 @@ void MediaPlayer::StartEngine() {
   Shared* s = shared.get();
   const bool video = options_.video;
   const std::string outputs = GetAudioOutputs();
-  shared->starter = std::thread([s, video, outputs] {
+  const std::string caFile = net::TrustedCaFile();
+  shared->starter = std::thread([s, video, outputs, caFile] {
     mpv_handle* h = Mpv().loaded ? Mpv().create() : nullptr;
     if (h) {
       if (!outputs.empty()) Mpv().set_option_string(h, "ao", outputs.c_str());
@@ -259,9 +261,12 @@ void MediaPlayer::StartEngine() {
           {"sub-auto", "no"},        {"audio-file-auto", "no"},   {"resume-playback", "no"},
           {"save-position-on-quit", "no"}, {"hr-seek", "yes"},    {"network-timeout", "20"},
           {"load-unsafe-playlists", "no"},
-          {"demuxer-lavf-o", "protocol_whitelist=[file,http,https,tcp,tls,crypto,httpproxy]"},
+          // Media over https are fetched with the server's certificate
+          // checked, against the bundle the results are sent with.
+          {"tls-verify", "yes"},
       };
       for (const auto& option : fixed) Mpv().set_option_string(h, option[0], option[1]);
+      if (!caFile.empty()) Mpv().set_option_string(h, "tls-ca-file", caFile.c_str());
       if (Mpv().initialize(h) < 0) {
         Mpv().terminate_destroy(h);
         h = nullptr;
@@ -308,6 +313,14 @@ void MediaPlayer::OnStarted() {
 
 void MediaPlayer::Load() {
   ApplyPause(true);
+  // What FFmpeg may open for this medium and for what it names (playlist
+  // entries, segments, redirects): a network medium never reaches local
+  // files, a local one never the network. Taken by the loadfile that follows.
+  const bool remote = pendingName_.find("://") != std::string::npos;
+  char* whitelist = const_cast<char*>(remote ? "protocol_whitelist=[http,https,tcp,tls,crypto,httpproxy]"
+                                             : "protocol_whitelist=[file,crypto]");
+  for (const char* option : {"demuxer-lavf-o", "stream-lavf-o"})
+    Mpv().set_property_async(mpv_, 0, option, MPV_FORMAT_STRING, &whitelist);
   const char* load[] = {"loadfile", pendingName_.c_str(), "replace", nullptr};
   Command(load);
   // A play asked for while mpv was starting waits for the medium as usual.

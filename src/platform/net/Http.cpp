@@ -116,7 +116,7 @@ bool Perform(const HttpRequest& request, const std::vector<Login>& logins, HttpR
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (const char* ca = std::getenv("VENDULE_CA_FILE"); ca && *ca) curl_easy_setopt(c, CURLOPT_CAINFO, ca);
+  if (const std::string ca = TrustedCaFile(); !ca.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, ca.c_str());
   if (IsLoopback(request.host)) curl_easy_setopt(c, CURLOPT_PROXY, "");
   curl_easy_setopt(c, CURLOPT_USERAGENT, request.agent.c_str());
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
@@ -171,6 +171,12 @@ bool Perform(const HttpRequest& request, const std::vector<Login>& logins, HttpR
 }
 
 }  // namespace
+
+std::string TrustedCaFile() {
+  if (const char* ca = std::getenv("VENDULE_CA_FILE"); ca && *ca) return ca;
+  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  return info && info->cainfo ? info->cainfo : "";
+}
 
 std::string RequestUrl(const HttpRequest& request) {
   std::string url = request.secure ? "https://" : "http://";
