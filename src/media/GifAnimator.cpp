@@ -485,7 +485,8 @@ int LoadGifFrameStrip(const char16_t* path, std::shared_ptr<Bitmap>* target, boo
         if (*masked) dc->PatBlt(halfW + x, y, w, h, BLACKNESS);
       }
     } else if (y0 > 0 && !(transparent && dispose)) {
-      dc->BitBlt(0, y0, stripW, cellH, dc.get(), 0, y0 - cellH, SRCCOPY);
+      // Nothing of the frame shows: the cell starts as the frame's would.
+      dc->BitBlt(0, y0, stripW, cellH, dc.get(), 0, transparent ? y0 - cellH : 0, SRCCOPY);
     }
     y0 += cellH;
   }

@@ -410,7 +410,8 @@ TEST_F(GifAnimator, FramesComposeAsAnotherToolComposesThem) {
 
 // A frame strip of a transparent animation whose frames cross the screen's
 // right and bottom edges: each cell's mask is the page wherever no frame
-// drew (the frames never write into the mask half).
+// drew (the frames never write into the mask half). An opaque frame over a
+// clear area covers the page there.
 TEST_F(GifAnimator, StripFramesStayInsideTheScreen) {
   std::shared_ptr<Bitmap> strip;
   bool masked = false;
@@ -432,6 +433,14 @@ TEST_F(GifAnimator, StripFramesStayInsideTheScreen) {
   }
   EXPECT_EQ(ColorFromPixel(strip->PixelAt(17, 20 + 17)), RGB(0, 0, 255));
   EXPECT_EQ(ColorFromPixel(strip->PixelAt(18, 40 + 4)), RGB(0, 0, 255));
+
+  const WString opaque = WString::FromUtf8(FixturePath("gifanim/firstprev.gif"));
+  ASSERT_EQ(LoadGifFrameStrip(opaque.c_str(), &strip, &masked, &count, nullptr, 0, nullptr, nullptr), 1);
+  ASSERT_TRUE(masked);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(mask(3, 3), white);
+  EXPECT_EQ(mask(3, 20 + 3), black);
+  EXPECT_EQ(ColorFromPixel(strip->PixelAt(3, 20 + 3)), RGB(0, 0, 255));
 }
 
 }  // namespace
