@@ -122,6 +122,8 @@ TEST_F(Player, WithoutASoundDeviceTheSoundStillTakesItsTime) {
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(p.Play(false));
   ASSERT_TRUE(Wait([&] { return p.IsAtEnd(); }));
+  // The null output reports the end once its last buffer (a few tenths of a
+  // second) is taken; the player holds it until that buffer's time has passed.
   EXPECT_GE(Since(start), 1.9);
   EXPECT_NEAR(p.Position(), 2000, 50);
   if (old) setenv("PULSE_SERVER", saved.c_str(), 1);

@@ -1,6 +1,5 @@
 #include "platform/mediaplayer/MediaPlayer.h"
 
-#include <dlfcn.h>
 #include <mpv/client.h>
 #include <mpv/render.h>
 
@@ -15,6 +14,7 @@
 #include "platform/gfx/Bitmap.h"
 #include "platform/net/Http.h"
 #include "platform/gfx/DC.h"
+#include "platform/sys/SharedLibrary.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Window.h"
 
@@ -34,7 +34,7 @@ constexpr int kMaxSurfaceSide = 4096;
 
 // libmpv and the libraries under it are loaded when the first player starts,
 // not with the program: they are many, and most pages play nothing. Only the
-// system's libmpv is loaded, by its fixed name.
+// system's libmpv is loaded, by the soname it had when the program was built.
 struct MpvApi {
   bool loaded = false;
   decltype(&::mpv_command_async) command_async = nullptr;
@@ -53,34 +53,22 @@ struct MpvApi {
   decltype(&::mpv_wait_event) wait_event = nullptr;
 };
 
-template <typename F>
-bool Symbol(void* lib, const char* name, F* out) {
-  *out = reinterpret_cast<F>(dlsym(lib, name));
-  return *out != nullptr;
-}
-
 const MpvApi& Mpv() {
   static const MpvApi api = [] {
-    MpvApi api;
-    void* lib = dlopen(VENDULE_MPV_SONAME, RTLD_NOW | RTLD_LOCAL);
-    bool ok = lib != nullptr;
-    auto need = [&](const char* name, auto* slot) { ok = ok && Symbol(lib, name, slot); };
-    need("mpv_command_async", &api.command_async);
-    need("mpv_create", &api.create);
-    need("mpv_initialize", &api.initialize);
-    need("mpv_observe_property", &api.observe_property);
-    need("mpv_render_context_create", &api.render_context_create);
-    need("mpv_render_context_free", &api.render_context_free);
-    need("mpv_render_context_render", &api.render_context_render);
-    need("mpv_render_context_set_update_callback", &api.render_context_set_update_callback);
-    need("mpv_render_context_update", &api.render_context_update);
-    need("mpv_set_option_string", &api.set_option_string);
-    need("mpv_set_property_async", &api.set_property_async);
-    need("mpv_set_wakeup_callback", &api.set_wakeup_callback);
-    need("mpv_terminate_destroy", &api.terminate_destroy);
-    need("mpv_wait_event", &api.wait_event);
-    api.loaded = ok;
-    return api;
+    static const sys::SharedLibrary lib(VENDULE_MPV_SONAME);
+    MpvApi a;
+    a.loaded = lib.Find("mpv_command_async", &a.command_async) & lib.Find("mpv_create", &a.create) &
+               lib.Find("mpv_initialize", &a.initialize) & lib.Find("mpv_observe_property", &a.observe_property) &
+               lib.Find("mpv_render_context_create", &a.render_context_create) &
+               lib.Find("mpv_render_context_free", &a.render_context_free) &
+               lib.Find("mpv_render_context_render", &a.render_context_render) &
+               lib.Find("mpv_render_context_set_update_callback", &a.render_context_set_update_callback) &
+               lib.Find("mpv_render_context_update", &a.render_context_update) &
+               lib.Find("mpv_set_option_string", &a.set_option_string) &
+               lib.Find("mpv_set_property_async", &a.set_property_async) &
+               lib.Find("mpv_set_wakeup_callback", &a.set_wakeup_callback) &
+               lib.Find("mpv_terminate_destroy", &a.terminate_destroy) & lib.Find("mpv_wait_event", &a.wait_event);
+    return a;
   }();
   return api;
 }
@@ -256,8 +244,7 @@ void MediaPlayer::StartEngine() {
   Shared* s = shared.get();
   const bool video = options_.video;
   const std::string outputs = GetAudioOutputs();
-  const std::string caFile = net::TrustedCaFile();
-  shared->starter = std::thread([s, video, outputs, caFile] {
+  shared->starter = std::thread([s, video, outputs] {
     mpv_handle* h = Mpv().loaded ? Mpv().create() : nullptr;
     if (h) {
       if (!outputs.empty()) Mpv().set_option_string(h, "ao", outputs.c_str());
@@ -272,12 +259,10 @@ void MediaPlayer::StartEngine() {
           {"sub-auto", "no"},        {"audio-file-auto", "no"},   {"resume-playback", "no"},
           {"save-position-on-quit", "no"}, {"hr-seek", "yes"},    {"network-timeout", "20"},
           {"load-unsafe-playlists", "no"},
-          // Media over https are fetched with the server's certificate
-          // checked, against the bundle the results are sent with.
+          // Media over https are fetched with the server's certificate checked.
           {"tls-verify", "yes"},
       };
       for (const auto& option : fixed) Mpv().set_option_string(h, option[0], option[1]);
-      if (!caFile.empty()) Mpv().set_option_string(h, "tls-ca-file", caFile.c_str());
       if (Mpv().initialize(h) < 0) {
         Mpv().terminate_destroy(h);
         h = nullptr;
@@ -332,6 +317,13 @@ void MediaPlayer::Load() {
                                              : "protocol_whitelist=[file,crypto]");
   for (const char* option : {"demuxer-lavf-o", "stream-lavf-o"})
     Mpv().set_property_async(mpv_, 0, option, MPV_FORMAT_STRING, &whitelist);
+  if (remote) {
+    // Checked against the bundle the results are sent with (asked for here:
+    // local media never open libcurl).
+    const std::string caFile = net::TrustedCaFile();
+    char* ca = const_cast<char*>(caFile.c_str());
+    if (!caFile.empty()) Mpv().set_property_async(mpv_, 0, "tls-ca-file", MPV_FORMAT_STRING, &ca);
+  }
   const char* load[] = {"loadfile", pendingName_.c_str(), "replace", nullptr};
   Command(load);
   // A play asked for while mpv was starting waits for the medium as usual.
