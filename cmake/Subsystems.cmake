@@ -5,7 +5,7 @@ vendule_module(platform_host        src/platform/host        DEPS platform_ui)
 vendule_module(platform_hostgtk     src/platform/hostgtk     DEPS platform_host PKGS gtk+-3.0 gtk+-unix-print-3.0)
 vendule_module(platform_richtext    src/platform/richtext    DEPS platform_host)
 vendule_module(platform_net         src/platform/net         DEPS platform_sys platform_host)
-vendule_module(platform_mediaplayer src/platform/mediaplayer DEPS platform_ui)
+vendule_module(platform_mediaplayer src/platform/mediaplayer DEPS platform_ui platform_net)
 # libcurl is opened with the first request, by the soname of the library found
 # here (its headers only at build time).
 pkg_check_modules(PC_libcurl REQUIRED IMPORTED_TARGET libcurl)

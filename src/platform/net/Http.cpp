@@ -32,6 +32,7 @@ struct CurlApi {
   decltype(&::curl_easy_strerror) strerror = nullptr;
   decltype(&::curl_slist_append) slist_append = nullptr;
   decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+  decltype(&::curl_version_info) version_info = nullptr;
 };
 
 // Opened and set up once, whichever thread asks first.
@@ -43,7 +44,8 @@ const CurlApi& Curl() {
            lib.Find("curl_easy_cleanup", &a.cleanup) & lib.Find("curl_easy_reset", &a.reset) &
            lib.Find("curl_easy_setopt", &a.setopt) & lib.Find("curl_easy_perform", &a.perform) &
            lib.Find("curl_easy_getinfo", &a.getinfo) & lib.Find("curl_easy_strerror", &a.strerror) &
-           lib.Find("curl_slist_append", &a.slist_append) & lib.Find("curl_slist_free_all", &a.slist_free_all);
+           lib.Find("curl_slist_append", &a.slist_append) & lib.Find("curl_slist_free_all", &a.slist_free_all) &
+           lib.Find("curl_version_info", &a.version_info);
     a.ok = a.ok && a.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     return a;
   }();
@@ -145,7 +147,7 @@ bool Perform(const HttpRequest& request, const std::vector<Login>& logins, HttpR
   curl.setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
   curl.setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl.setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (const char* ca = std::getenv("VENDULE_CA_FILE"); ca && *ca) curl.setopt(c, CURLOPT_CAINFO, ca);
+  if (const std::string ca = TrustedCaFile(); !ca.empty()) curl.setopt(c, CURLOPT_CAINFO, ca.c_str());
   if (IsLoopback(request.host)) curl.setopt(c, CURLOPT_PROXY, "");
   curl.setopt(c, CURLOPT_USERAGENT, request.agent.c_str());
   curl.setopt(c, CURLOPT_NOSIGNAL, 1L);
@@ -200,6 +202,13 @@ bool Perform(const HttpRequest& request, const std::vector<Login>& logins, HttpR
 }
 
 }  // namespace
+
+std::string TrustedCaFile() {
+  if (const char* ca = std::getenv("VENDULE_CA_FILE"); ca && *ca) return ca;
+  const CurlApi& curl = Curl();
+  const curl_version_info_data* info = curl.ok ? curl.version_info(CURLVERSION_NOW) : nullptr;
+  return info && info->cainfo ? info->cainfo : "";
+}
 
 std::string RequestUrl(const HttpRequest& request) {
   std::string url = request.secure ? "https://" : "http://";
