@@ -11,6 +11,7 @@
 #include "media/imagelib/ImageLib.h"
 #include "media/ImageLibTestUtil.h"
 #include "platform/gfx/ArgbImage.h"
+#include "platform/gfx/PngDataSize.h"
 
 using namespace imagetest;
 
@@ -385,6 +386,52 @@ TEST(PngTransparency, TwoBitPalettes) {
     EXPECT_EQ(DibRows(pair.dib)[0], 0x01);
     EXPECT_EQ(DibRows(pair.dib)[1], 0x23);
     EXPECT_EQ(DibRows(pair.dib)[2], 0x10);  // the fifth pixel, then nothing from the padding
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Image data that cannot fill the picture end the decode: a stream cut short
+// is refused before the picture's rows are allocated (deflate gives at most
+// 1032 bytes for one), and a whole stream that ends early is refused as libpng
+// refuses it ("Not enough image data") instead of showing empty rows.
+TEST(PngStreams, DataThatCannotFillThePictureAreRefused) {
+  // The most compressible picture still decodes in both decoders.
+  const int side = 2048;
+  Png flat;
+  flat.ihdr = Ihdr(side, side, 8, 0);
+  flat.idat = Deflate(Bytes(size_t(side) * (side + 1), 0));
+  Picture pic;
+  ASSERT_EQ(LoadBytes(flat.Build(), 0, &pic), ImageDone);
+  EXPECT_EQ(pic.height, side);
+  const Bytes flatFile = flat.Build();
+  EXPECT_TRUE(ArgbImage::Decode(flatFile.data(), flatFile.size()));
+
+  // Half of its data: no rows are allocated or made.
+  Png cut = flat;
+  cut.idat.resize(flat.idat.size() / 2);
+  const Bytes cutFile = cut.Build();
+  ImagePair pair;
+  uint32_t flags = 0;
+  EXPECT_EQ(SerialImageFileFirst(nullptr, cutFile.data(), cutFile.size(), &pair, &flags), ImageErrPngImageData);
+  EXPECT_TRUE(pair.IsEmpty());
+  EXPECT_FALSE(ArgbImage::Decode(cutFile.data(), cutFile.size()));
+
+  // A whole stream of ten rows where the header claims 8000.
+  Png shortStream;
+  shortStream.ihdr = Ihdr(8000, 8000, 8, 2);
+  shortStream.idat = Deflate(Bytes(size_t(8000 * 3 + 1) * 10, 0));
+  EXPECT_EQ(LoadBytes(shortStream.Build(), 0, nullptr), ImageErrPngImageData);
+  // One row short, plain and Adam7.
+  for (int interlace : {0, 1}) {
+    Png p = GreyPng(9, 5);
+    p.ihdr = Ihdr(9, 5, 8, 0, interlace);
+    p.idat = Deflate(Bytes(PngRawBytes(9, 5, 8, 0, interlace != 0) - 1, 0));
+    EXPECT_EQ(LoadBytes(p.Build(), 0, nullptr), ImageErrPngImageData) << interlace;
+    p.idat = Deflate(Bytes(PngRawBytes(9, 5, 8, 0, interlace != 0), 0));
+    EXPECT_EQ(LoadBytes(p.Build(), 0, nullptr), ImageDone) << interlace;
   }
 }
 

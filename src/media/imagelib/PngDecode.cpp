@@ -8,6 +8,7 @@
 
 #include "media/imagelib/ImageFormat.h"
 #include "media/imagelib/PngInflate.h"
+#include "platform/gfx/PngDataSize.h"
 
 namespace {
 
@@ -237,6 +238,13 @@ int PngReadHeader(const char16_t*, ImageStream* stream, ImageInfo* info, uint32_
     }
     ImageStreamSeek(stream, end + 4, 0);
   }
+
+  // Data that cannot fill the picture refuse it before its rows are made.
+  uint64_t compressed = 0;
+  for (const PngSegment& segment : s->idat) compressed += segment.size;
+  if (!s->idat.empty() &&
+      !PngDataCanFill(compressed, PngRawBytes(s->width, s->height, s->depth, ct, s->interlaced)))
+    return ImageErrPngImageData;
 
   // Transparency and the output form.
   if (s->alphaChannel && (flags & ImageFlagAlpha)) {
@@ -505,7 +513,7 @@ int PngReadData(ImageDecodeContext* c, int finish) {
   const size_t bpp = rawBits < 8 ? 1 : rawBits / 8;
   const Pass* passes = s->interlaced ? kAdam7 : &kWhole;
   const int passCount = s->interlaced ? 7 : 1;
-  uint64_t total = 0;
+  const uint64_t total = PngRawBytes(s->width, s->height, s->depth, s->colorType, s->interlaced);
   size_t widest = 0;
   for (int p = 0; p < passCount; ++p) {
     const uint32_t w = PassSize(s->width, passes[p].x0, passes[p].dx);
@@ -513,7 +521,6 @@ int PngReadData(ImageDecodeContext* c, int finish) {
     if (!w || !h) continue;
     const size_t rowBytes = (size_t(w) * rawBits + 7) / 8;
     if (rowBytes > widest) widest = rowBytes;
-    total += uint64_t(h) * (rowBytes + 1);
   }
   try {
     RowStore store(*s, c, widest, bpp);
