@@ -67,7 +67,7 @@ const JpegCase kCases[] = {
     {"colour.jpg", ImageFlagJpegAutoScale, 16, "colour_s2.bmp", 24},                   // 48 x 32: 1/2
     {"colour.jpg", 0, 8, "colour_q240.bmp", 8},
     {"progressive.jpg", 0, 16, "progressive.bmp", 24},
-    {"grey.jpg", 0, 16, "grey_q256.bmp", 8},
+    {"grey.jpg", 0, 16, "grey.bmp", 8},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, JpegFixture, ::testing::ValuesIn(kCases));

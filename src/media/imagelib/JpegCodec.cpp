@@ -162,8 +162,10 @@ int JpegReadHeader(const char16_t*, ImageStream* stream, ImageInfo* info, uint32
   bool rgb = false;
   switch (cinfo->jpeg_color_space) {
     case JCS_GRAYSCALE:
+      // 256 grey levels are their own palette: only a screen of fewer
+      // colours quantises them.
       cinfo->out_color_space = JCS_GRAYSCALE;
-      cinfo->quantize_colors = TRUE;
+      cinfo->quantize_colors = depth <= 8 ? TRUE : FALSE;
       break;
     case JCS_RGB:
     case JCS_YCbCr:
