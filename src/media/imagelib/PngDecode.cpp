@@ -340,6 +340,61 @@ inline void PutIndex(uint8_t* row, uint32_t x, int bits, int index) {
     row[x >> 3] |= uint8_t((index & 1) << (7 - (x & 7)));
 }
 
+// Two-bit indexes of one byte as two bytes of four-bit cells.
+struct WidenTwoBits {
+  uint8_t pair[256][2];
+  constexpr WidenTwoBits() : pair() {
+    for (int b = 0; b < 256; ++b) {
+      pair[b][0] = uint8_t((b >> 6) << 4 | ((b >> 4) & 3));
+      pair[b][1] = uint8_t(((b >> 2) & 3) << 4 | (b & 3));
+    }
+  }
+};
+constexpr WidenTwoBits kWidenTwoBits;
+
+// Indexes of `Depth` bits into cells of `Bits` bits at x0, x0 + dx, ... of an
+// output row that starts zeroed.
+template <int Depth, int Bits>
+void ScatterIndexes(const uint8_t* in, uint32_t count, uint32_t x0, uint32_t dx, uint8_t* out) {
+  constexpr int kPerByte = 8 / Depth, kMask = (1 << Depth) - 1;
+  for (uint32_t i = 0; i < count; ++i) {
+    const int shift = 8 - Depth - int(i % kPerByte) * Depth;
+    const int index = (in[i / kPerByte] >> shift) & kMask;
+    const uint32_t x = x0 + i * dx;
+    if constexpr (Bits == 4)
+      out[x >> 1] |= (x & 1) ? uint8_t(index) : uint8_t(index << 4);
+    else
+      out[x >> 3] |= uint8_t(index << (7 - (x & 7)));
+  }
+}
+
+// Index output without a mask half: whole bytes where the cells have the
+// file's own depth, a table from two bits to four, and the interlaced passes'
+// pixels one by one. False for the forms left to the general loop.
+bool StoreIndexes(const uint8_t* in, uint32_t count, uint32_t x0, uint32_t dx, int depth, int bits, int step,
+                  uint8_t* out) {
+  if (dx == 1 && depth == bits && (depth == 8 ? step == 1 : depth < 8)) {
+    // x0 is 0: only Adam7 passes start further in, and they step.
+    const size_t whole = size_t(count) * size_t(depth) / 8;
+    std::memcpy(out, in, whole);
+    const int rest = int(size_t(count) * size_t(depth) % 8);
+    if (rest) out[whole] = uint8_t(in[whole] & (0xFF << (8 - rest)));  // the row's padding bits stay out
+    return true;
+  }
+  if (dx == 1 && depth == 2 && bits == 4) {
+    const uint32_t whole = count / 4;
+    for (uint32_t i = 0; i < whole; ++i) std::memcpy(out + 2 * size_t(i), kWidenTwoBits.pair[in[i]], 2);
+    ScatterIndexes<2, 4>(in + whole, count % 4, 0, 1, out + 2 * size_t(whole));
+    return true;
+  }
+  switch (depth << 4 | bits) {
+    case 1 << 4 | 1: ScatterIndexes<1, 1>(in, count, x0, dx, out); return true;
+    case 2 << 4 | 4: ScatterIndexes<2, 4>(in, count, x0, dx, out); return true;
+    case 4 << 4 | 4: ScatterIndexes<4, 4>(in, count, x0, dx, out); return true;
+    default: return false;
+  }
+}
+
 // Turns one un-filtered row of `count` pixels into output pixels x0, x0 + dx, ...
 void StoreRow(const PngState& s, const uint8_t* in, uint32_t count, uint32_t x0, uint32_t dx, uint8_t* out) {
   const int depth = s.depth, bps = depth == 16 ? 2 : 1, step = s.samples * bps;
@@ -413,10 +468,7 @@ void StoreRow(const PngState& s, const uint8_t* in, uint32_t count, uint32_t x0,
   }
   // Index output: grey, palette, or the grey of grey and alpha.
   const int bits = s.outBits;
-  if (bits == 8 && !s.mask && dx == 1 && step == 1) {
-    std::memcpy(out + x0, in, count);
-    return;
-  }
+  if (!s.mask && StoreIndexes(in, count, x0, dx, depth, bits, step, out)) return;
   const uint32_t maskOffset = s.width;
   for (uint32_t i = 0; i < count; ++i) {
     int index;
