@@ -1,5 +1,6 @@
 // The PNG module: chunk reader, transparency choice, un-filtering, Adam7 and
 // the pixel store. The compressed data go through the module's own inflate.
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -382,9 +383,22 @@ bool StoreIndexes(const uint8_t* in, uint32_t count, uint32_t x0, uint32_t dx, i
     return true;
   }
   if (dx == 1 && depth == 2 && bits == 4) {
-    const uint32_t whole = count / 4;
-    for (uint32_t i = 0; i < whole; ++i) std::memcpy(out + 2 * size_t(i), kWidenTwoBits.pair[in[i]], 2);
-    ScatterIndexes<2, 4>(in + whole, count % 4, 0, 1, out + 2 * size_t(whole));
+    // Sixteen pixels a step: each two-bit field moves into its own nibble.
+    static_assert(std::endian::native == std::endian::little);
+    uint32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+      uint32_t word;
+      std::memcpy(&word, in + i / 4, 4);
+      uint64_t t = __builtin_bswap32(word);  // the first pixel in the top bits
+      t = (t | t << 16) & 0x0000FFFF0000FFFFull;
+      t = (t | t << 8) & 0x00FF00FF00FF00FFull;
+      t = (t | t << 4) & 0x0F0F0F0F0F0F0F0Full;
+      t = (t | t << 2) & 0x3333333333333333ull;
+      t = __builtin_bswap64(t);
+      std::memcpy(out + i / 2, &t, 8);
+    }
+    for (; i + 4 <= count; i += 4) std::memcpy(out + i / 2, kWidenTwoBits.pair[in[i / 4]], 2);
+    ScatterIndexes<2, 4>(in + i / 4, count - i, 0, 1, out + i / 2);
     return true;
   }
   switch (depth << 4 | bits) {
