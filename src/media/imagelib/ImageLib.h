@@ -109,9 +109,6 @@ class ImageBlock {
 
  private:
   struct Free {
-    Free() noexcept : mapped(0) {}
-    explicit Free(size_t length) noexcept : mapped(length) {}
-    size_t mapped;  // the length of a block mapped on its own, else 0
     void operator()(uint8_t* p) const;
   };
   std::unique_ptr<uint8_t, Free> data_;

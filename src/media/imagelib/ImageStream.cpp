@@ -7,7 +7,6 @@
 #include <cstring>
 #include <new>
 
-#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include "platform/sys/FilePath.h"
@@ -36,35 +35,18 @@ bool ReadWholeFile(const char16_t* path, std::vector<uint8_t>* out) {
   return ok;
 }
 
-// Blocks from this size on are mapped on their own.
-constexpr size_t kMappedBlock = size_t(256) << 10;
-
 }  // namespace
 
 ImageBlock ImageBlock::Allocate(size_t size) {
   ImageBlock block;
   if (size == 0) return block;
-  // Large blocks are mapped on their own: fresh zero pages, of which only
-  // those written cost anything. calloc would fill a block the heap had
-  // used before (the heap keeps blocks of the sizes it has seen freed).
-  if (size >= kMappedBlock) {
-    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) return block;
-    block.data_ = std::unique_ptr<uint8_t, Free>(static_cast<uint8_t*>(p), Free{size});
-    block.size_ = size;
-    return block;
-  }
+  // calloc: large blocks come as fresh zero pages without a fill.
   block.data_.reset(static_cast<uint8_t*>(std::calloc(size, 1)));
   if (block.data_) block.size_ = size;
   return block;
 }
 
-void ImageBlock::Free::operator()(uint8_t* p) const {
-  if (mapped)
-    ::munmap(p, mapped);
-  else
-    std::free(p);
-}
+void ImageBlock::Free::operator()(uint8_t* p) const { std::free(p); }
 
 std::unique_ptr<ImageStream> ImageOpenStream(const char16_t* path, const void* buffer, size_t length, bool borrow) {
   std::vector<uint8_t> data;

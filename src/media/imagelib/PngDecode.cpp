@@ -7,6 +7,9 @@
 #include <new>
 #include <vector>
 
+#include <emmintrin.h>
+#include <zlib.h>
+
 #include "media/imagelib/ImageFormat.h"
 #include "media/imagelib/PngInflate.h"
 #include "platform/gfx/PngDataSize.h"
@@ -55,30 +58,16 @@ bool ValidDepth(int colorType, int depth) {
   }
 }
 
-// CRC-32 of chunks (ISO 3309 polynomial), four bytes a step.
-struct CrcTables {
-  uint32_t t[4][256];
-  CrcTables() {
-    for (uint32_t n = 0; n < 256; ++n) {
-      uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[0][n] = c;
-    }
-    for (uint32_t n = 0; n < 256; ++n)
-      for (int k = 1; k < 4; ++k) t[k][n] = t[0][t[k - 1][n] & 0xFF] ^ (t[k - 1][n] >> 8);
-  }
-};
-
+// CRC-32 of chunks: zlib's.
 uint32_t Crc32(const uint8_t* p, size_t n) {
-  static const CrcTables tables;
-  const auto& t = tables.t;
-  uint32_t c = 0xFFFFFFFFu;
-  for (; n >= 4; n -= 4, p += 4) {
-    c ^= uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-    c = t[3][c & 0xFF] ^ t[2][(c >> 8) & 0xFF] ^ t[1][(c >> 16) & 0xFF] ^ t[0][c >> 24];
+  uLong c = crc32(0, Z_NULL, 0);
+  while (n) {
+    const uInt piece = n < 0x40000000u ? uInt(n) : 0x40000000u;
+    c = crc32(c, p, piece);
+    p += piece;
+    n -= piece;
   }
-  while (n--) c = t[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
+  return uint32_t(c);
 }
 
 // The chunk whose type starts at `type`, `length` data bytes behind it and
@@ -296,32 +285,81 @@ constexpr Pass kWhole = {0, 0, 1, 1};
 
 uint32_t PassSize(uint32_t size, int start, int step) { return size > uint32_t(start) ? (size - start + step - 1) / step : 0; }
 
+// The Paeth predictor without branches: a, b or c, whichever is nearest to
+// a + b - c (ties to a, then b).
+inline int Paeth(int a, int b, int c) {
+  const int p = b - c, q = a - c;
+  const int pa = p < 0 ? -p : p, pb = q < 0 ? -q : q, pc = (p + q) < 0 ? -(p + q) : p + q;
+  const int notA = -(pa > pb || pa > pc);  // all ones when a is not the one
+  const int bOrC = pb <= pc ? b : c;
+  return (a & ~notA) | (bOrC & notA);
+}
+
+// Pixels of 4 bytes: the bytes of one pixel at once in SSE2 lanes of 16
+// bits (the dependence on the pixel to the left stays).
+template <int Bpp>
+inline __m128i LoadPixel(const uint8_t* p) {
+  uint32_t v = 0;
+  std::memcpy(&v, p, Bpp);
+  return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(v)), _mm_setzero_si128());
+}
+
+template <int Bpp>
+inline void StorePixel(uint8_t* p, __m128i v) {
+  const uint32_t packed = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+  std::memcpy(p, &packed, Bpp);
+}
+
+inline __m128i Abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
+
+template <int Bpp>
+void UnfilterPixels(int filter, uint8_t* cur, const uint8_t* prev, size_t n) {
+  const __m128i low = _mm_set1_epi16(0xFF);
+  __m128i a = _mm_setzero_si128(), c = _mm_setzero_si128();
+  for (size_t i = 0; i + Bpp <= n; i += Bpp) {
+    const __m128i x = LoadPixel<Bpp>(cur + i);
+    const __m128i b = LoadPixel<Bpp>(prev + i);
+    __m128i pred;
+    switch (filter) {
+      case 1: pred = a; break;
+      case 3: pred = _mm_srli_epi16(_mm_add_epi16(a, b), 1); break;
+      default: {  // 4
+        const __m128i p = _mm_sub_epi16(b, c), q = _mm_sub_epi16(a, c);
+        const __m128i pa = Abs16(p), pb = Abs16(q), pc = Abs16(_mm_add_epi16(p, q));
+        const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+        const __m128i useC = _mm_cmpgt_epi16(pb, pc);
+        const __m128i bOrC = _mm_or_si128(_mm_andnot_si128(useC, b), _mm_and_si128(useC, c));
+        pred = _mm_or_si128(_mm_andnot_si128(notA, a), _mm_and_si128(notA, bOrC));
+        break;
+      }
+    }
+    a = _mm_and_si128(_mm_add_epi16(x, pred), low);
+    c = b;
+    StorePixel<Bpp>(cur + i, a);
+  }
+}
+
 // Undoes a row's filter in place; `prev` is the row above (zeros for the
 // first row of a pass). Bytes before the first whole pixel see 0 on the left.
 void Unfilter(int filter, uint8_t* cur, const uint8_t* prev, size_t n, size_t bpp) {
   const size_t lead = bpp < n ? bpp : n;
+  if (filter == 2) {
+    for (size_t i = 0; i < n; ++i) cur[i] = uint8_t(cur[i] + prev[i]);
+    return;
+  }
+  if (filter != 1 && filter != 3 && filter != 4) return;
+  if (n % bpp == 0 && bpp == 4) return UnfilterPixels<4>(filter, cur, prev, n);
   switch (filter) {
     case 1:
       for (size_t i = bpp; i < n; ++i) cur[i] = uint8_t(cur[i] + cur[i - bpp]);
-      break;
-    case 2:
-      for (size_t i = 0; i < n; ++i) cur[i] = uint8_t(cur[i] + prev[i]);
       break;
     case 3:
       for (size_t i = 0; i < lead; ++i) cur[i] = uint8_t(cur[i] + (prev[i] >> 1));
       for (size_t i = bpp; i < n; ++i) cur[i] = uint8_t(cur[i] + ((cur[i - bpp] + prev[i]) >> 1));
       break;
-    case 4:
-      for (size_t i = 0; i < lead; ++i) cur[i] = uint8_t(cur[i] + prev[i]);
-      for (size_t i = bpp; i < n; ++i) {
-        const int a = cur[i - bpp], b = prev[i], c = prev[i - bpp];
-        const int p = b - c, q = a - c;
-        const int pa = p < 0 ? -p : p, pb = q < 0 ? -q : q, pc = (p + q) < 0 ? -(p + q) : p + q;
-        const int pred = (pa <= pb && pa <= pc) ? a : pb <= pc ? b : c;
-        cur[i] = uint8_t(cur[i] + pred);
-      }
-      break;
     default:
+      for (size_t i = 0; i < lead; ++i) cur[i] = uint8_t(cur[i] + prev[i]);
+      for (size_t i = bpp; i < n; ++i) cur[i] = uint8_t(cur[i] + Paeth(cur[i - bpp], prev[i], prev[i - bpp]));
       break;
   }
 }
