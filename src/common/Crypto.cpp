@@ -228,12 +228,14 @@ void DecipherGrid(BYTE* grid, BYTE* temp, int cols, int rows, const BYTE* key, B
       const BYTE* above = row - cols;
       for (int c = 0; c < cols; ++c) row[c] = BYTE(BYTE(row[c] - 1) ^ above[c]);
     }
+    // Every column down by its key byte: two runs, no wrap test a cell.
     for (int c = 0; c < cols; ++c) {
-      int to = key[c] % rows;
-      for (int r = 0; r < rows; ++r) {
-        grid[to * cols + c] = temp[r * cols + c];
-        if (++to == rows) to = 0;
-      }
+      const int k = key[c] % rows;
+      const BYTE* src = temp + c;
+      BYTE* dst = grid + c;
+      const int split = rows - k;
+      for (int r = 0; r < split; ++r) dst[(r + k) * cols] = src[r * cols];
+      for (int r = split; r < rows; ++r) dst[(r - split) * cols] = src[r * cols];
     }
   }
 }
