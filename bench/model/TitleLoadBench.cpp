@@ -223,7 +223,7 @@ struct Verdict {
 };
 std::vector<Verdict> g_verdicts;
 
-void Paired(benchmark::State& state, int objects, const std::function<Run()>& ours, const std::function<Run()>& peer,
+void Paired(benchmark::State& state, const std::string& name, int objects, const std::function<Run()>& ours, const std::function<Run()>& peer,
             const char* ratioName, const char* memName, double cpuGoal, double memGoal) {
   std::vector<double> ourTimes, peerTimes, ourCpu, peerCpu, inUseRatios, resident, inUse;
   size_t ourPeak = 0, peerPeak = 0;
@@ -257,7 +257,7 @@ void Paired(benchmark::State& state, int objects, const std::function<Run()>& ou
   state.counters[std::string(ratioName) + "_cpu"] = cpuRatio;
   const double memRatio = peerPeak > 0 ? double(ourPeak) / double(peerPeak) : 0;
   if (peerPeak > 0) state.counters[memName] = memRatio;
-  g_verdicts.push_back({state.name(), cpuRatio, cpuGoal, memRatio, memGoal});
+  g_verdicts.push_back({name + "/" + std::to_string(objects), cpuRatio, cpuGoal, memRatio, memGoal});
   if (!inUseRatios.empty()) {
     state.counters["x_in_use"] = Median(inUseRatios);
     state.counters["mib_resident"] = Median(resident);
@@ -266,20 +266,20 @@ void Paired(benchmark::State& state, int objects, const std::function<Run()>& ou
   state.counters["us_per_object"] = Median(ourTimes) * 1e6 / double(objects);
 }
 
-void LoadAgainstTinyXml(benchmark::State& state, generated::Shape shape) {
+void LoadAgainstTinyXml(benchmark::State& state, const char* name, generated::Shape shape) {
   Files& files = TheFiles();
   const int objects = int(state.range(0));
   const std::string& path = files.Path(objects, shape, false);
   const std::string& folder = files.folder.GetPath();
   Paired(
-      state, objects, [&] { return Spawn("title", path, folder); }, [&] { return Spawn("tinyxml", path, folder); },
+      state, name, objects, [&] { return Spawn("title", path, folder); }, [&] { return Spawn("tinyxml", path, folder); },
       "x_tinyxml", "x_tinyxml_mem", 1.3, 1.0);
 }
 
-void BM_LoadChapters(benchmark::State& state) { LoadAgainstTinyXml(state, generated::Shape::kChapters); }
-void BM_LoadFlat(benchmark::State& state) { LoadAgainstTinyXml(state, generated::Shape::kFlat); }
-void BM_LoadDeep(benchmark::State& state) { LoadAgainstTinyXml(state, generated::Shape::kDeep); }
-void BM_LoadUnits(benchmark::State& state) { LoadAgainstTinyXml(state, generated::Shape::kUnits); }
+void BM_LoadChapters(benchmark::State& state) { LoadAgainstTinyXml(state, "chapters / TinyXML", generated::Shape::kChapters); }
+void BM_LoadFlat(benchmark::State& state) { LoadAgainstTinyXml(state, "flat / TinyXML", generated::Shape::kFlat); }
+void BM_LoadDeep(benchmark::State& state) { LoadAgainstTinyXml(state, "deep / TinyXML", generated::Shape::kDeep); }
+void BM_LoadUnits(benchmark::State& state) { LoadAgainstTinyXml(state, "units / TinyXML", generated::Shape::kUnits); }
 
 // A protected title against loading its plain twin (the same title, not
 // enciphered): "x_plain" is what the protection costs.
@@ -290,7 +290,7 @@ void BM_LoadProtected(benchmark::State& state) {
   const std::string& plain = files.Path(objects, generated::Shape::kChapters, false);
   const std::string& folder = files.folder.GetPath();
   Paired(
-      state, objects, [&] { return Spawn("title", enciphered, folder); },
+      state, "protected / plain", objects, [&] { return Spawn("title", enciphered, folder); },
       [&] { return Spawn("title", plain, folder); }, "x_plain", "x_plain_mem", 1.2, 0);
 }
 
