@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include <jpeglib.h>
 #include <png.h>
@@ -33,6 +34,18 @@ struct Rgb {
   Bytes pixels;
   bool operator==(const Rgb& o) const { return width == o.width && height == o.height && pixels == o.pixels; }
 };
+
+// Rows of a peer's picture (top-down) to RGB, one pixel at a time.
+Rgb MapRows(int width, int height, const uint8_t* rows, size_t stride,
+            const std::function<void(const uint8_t* row, int x, uint8_t* out)>& pixel) {
+  Rgb out;
+  out.width = width;
+  out.height = height;
+  out.pixels.resize(size_t(width) * size_t(height) * 3);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) pixel(rows + size_t(y) * stride, x, &out.pixels[(size_t(y) * size_t(width) + size_t(x)) * 3]);
+  return out;
+}
 
 Rgb FromDib(const ImagePair& pair) {
   const BITMAPINFOHEADER* h = DibHeader(pair.dib);
@@ -130,29 +143,20 @@ __attribute__((noinline)) bool PeerPngDecode(const Bytes& file, PngPicture* out)
 }
 
 Rgb FromPeerPng(const PngPicture& p) {
-  Rgb out;
-  out.width = p.width;
-  out.height = p.height;
-  out.pixels.resize(size_t(p.width) * size_t(p.height) * 3);
-  for (int y = 0; y < p.height; ++y) {
-    const uint8_t* row = &p.rows[size_t(y) * p.stride];
-    uint8_t* o = &out.pixels[size_t(y) * size_t(p.width) * 3];
-    for (int x = 0; x < p.width; ++x, o += 3) {
-      if (p.colorType == PNG_COLOR_TYPE_RGB) {
-        o[0] = row[3 * x + 2], o[1] = row[3 * x + 1], o[2] = row[3 * x];
-        continue;
-      }
-      const int d = p.depth;
-      const int v = (row[size_t(x) * size_t(d) / 8] >> (8 - d - int(size_t(x) * size_t(d) % 8))) & ((1 << d) - 1);
-      if (p.colorType == PNG_COLOR_TYPE_PALETTE) {
-        const png_color c = size_t(v) < p.palette.size() ? p.palette[size_t(v)] : png_color{0, 0, 0};
-        o[0] = c.red, o[1] = c.green, o[2] = c.blue;
-      } else {
-        o[0] = o[1] = o[2] = uint8_t(v * 255 / ((1 << d) - 1));
-      }
+  return MapRows(p.width, p.height, p.rows.data(), p.stride, [&](const uint8_t* row, int x, uint8_t* o) {
+    if (p.colorType == PNG_COLOR_TYPE_RGB) {
+      o[0] = row[3 * x + 2], o[1] = row[3 * x + 1], o[2] = row[3 * x];
+      return;
     }
-  }
-  return out;
+    const int d = p.depth;
+    const int v = (row[size_t(x) * size_t(d) / 8] >> (8 - d - int(size_t(x) * size_t(d) % 8))) & ((1 << d) - 1);
+    if (p.colorType == PNG_COLOR_TYPE_PALETTE) {
+      const png_color c = size_t(v) < p.palette.size() ? p.palette[size_t(v)] : png_color{0, 0, 0};
+      o[0] = c.red, o[1] = c.green, o[2] = c.blue;
+    } else {
+      o[0] = o[1] = o[2] = uint8_t(v * 255 / ((1 << d) - 1));
+    }
+  });
 }
 
 // ---- libjpeg-turbo ----
@@ -201,22 +205,46 @@ __attribute__((noinline)) bool PeerJpegDecode(const Bytes& file, JpegPicture* ou
 }
 
 Rgb FromPeerJpeg(const JpegPicture& p) {
-  Rgb out;
-  out.width = p.width;
-  out.height = p.height;
-  out.pixels.resize(size_t(p.width) * size_t(p.height) * 3);
-  for (int y = 0; y < p.height; ++y) {
-    const uint8_t* row = &p.rows[size_t(y) * p.stride];
-    uint8_t* o = &out.pixels[size_t(y) * size_t(p.width) * 3];
-    for (int x = 0; x < p.width; ++x, o += 3) {
-      if (p.components == 1) {
-        o[0] = o[1] = o[2] = row[x];
-      } else {
-        o[0] = row[3 * x + 2], o[1] = row[3 * x + 1], o[2] = row[3 * x];
-      }
+  return MapRows(p.width, p.height, p.rows.data(), p.stride, [&](const uint8_t* row, int x, uint8_t* o) {
+    if (p.components == 1) {
+      o[0] = o[1] = o[2] = row[x];
+    } else {
+      o[0] = row[3 * x + 2], o[1] = row[3 * x + 1], o[2] = row[3 * x];
     }
+  });
+}
+
+// Every file of `dir` ending in `suffix`: outputs compared once, then both
+// sides timed in turns. The worst ratio.
+template <class PeerPicture>
+double CompareAll(const char* kind, const std::string& dir, const char* suffix, int repetitions, double goal,
+                  bool (*peerDecode)(const Bytes&, PeerPicture*), Rgb (*peerRgb)(const PeerPicture&), bool* failed,
+                  bool* missed) {
+  double worst = 0;
+  for (const std::string& name : FilesIn(dir, suffix)) {
+    const Bytes file = ReadFile(dir + "/" + name);
+    ImagePair pair;
+    PeerPicture peer;
+    if (!OursDecode(file, &pair) || !peerDecode(file, &peer) || !(FromDib(pair) == peerRgb(peer))) {
+      std::printf("%s %-36s OUTPUTS DIFFER or a decode failed\n", kind, name.c_str());
+      *failed = true;
+      continue;
+    }
+    const Pair p = RunInTurns(
+        repetitions,
+        [&] {
+          ImagePair mine;
+          return OursDecode(file, &mine);
+        },
+        [&] {
+          PeerPicture theirs;
+          return peerDecode(file, &theirs);
+        },
+        failed);
+    *missed |= !Report(std::string(kind) + " " + name, p, goal);
+    worst = std::max(worst, p.Ratio());
   }
-  return out;
+  return worst;
 }
 
 }  // namespace
@@ -233,54 +261,10 @@ int main(int argc, char** argv) {
   PrintLoad();
   std::printf("%d repetitions a side, in turns; thread CPU time, medians\n", repetitions);
   bool failed = false, missed = false;
-  double worstPng = 0, worstJpeg = 0;
-
-  for (const std::string& name : FilesIn(dir + "/png", ".png")) {
-    const Bytes file = ReadFile(dir + "/png/" + name);
-    ImagePair pair;
-    PngPicture peer;
-    if (!OursDecode(file, &pair) || !PeerPngDecode(file, &peer) || !(FromDib(pair) == FromPeerPng(peer))) {
-      std::printf("%-40s OUTPUTS DIFFER or a decode failed\n", name.c_str());
-      failed = true;
-      continue;
-    }
-    const Pair p = RunInTurns(
-        repetitions,
-        [&] {
-          ImagePair mine;
-          return OursDecode(file, &mine);
-        },
-        [&] {
-          PngPicture theirs;
-          return PeerPngDecode(file, &theirs);
-        },
-        &failed);
-    missed |= !Report("PNG " + name, p, kPngGoal);
-    worstPng = std::max(worstPng, p.Ratio());
-  }
-  for (const std::string& name : FilesIn(dir + "/jpeg", ".jpg")) {
-    const Bytes file = ReadFile(dir + "/jpeg/" + name);
-    ImagePair pair;
-    JpegPicture peer;
-    if (!OursDecode(file, &pair) || !PeerJpegDecode(file, &peer) || !(FromDib(pair) == FromPeerJpeg(peer))) {
-      std::printf("%-40s OUTPUTS DIFFER or a decode failed\n", name.c_str());
-      failed = true;
-      continue;
-    }
-    const Pair p = RunInTurns(
-        repetitions,
-        [&] {
-          ImagePair mine;
-          return OursDecode(file, &mine);
-        },
-        [&] {
-          JpegPicture theirs;
-          return PeerJpegDecode(file, &theirs);
-        },
-        &failed);
-    missed |= !Report("JPEG " + name, p, kJpegGoal);
-    worstJpeg = std::max(worstJpeg, p.Ratio());
-  }
+  const double worstPng = CompareAll<PngPicture>("PNG", dir + "/png", ".png", repetitions, kPngGoal, PeerPngDecode,
+                                                 FromPeerPng, &failed, &missed);
+  const double worstJpeg = CompareAll<JpegPicture>("JPEG", dir + "/jpeg", ".jpg", repetitions, kJpegGoal,
+                                                   PeerJpegDecode, FromPeerJpeg, &failed, &missed);
   RemovePictures(dir);
   PrintLoad();
   std::printf("worst PNG %.2fx (goal <= %.1fx), worst JPEG %.2fx (goal <= %.1fx)\n", worstPng, kPngGoal, worstJpeg,
