@@ -114,6 +114,14 @@ inline void PrintLoad() {
     std::printf("load average %.2f %.2f %.2f on %ld processors\n", load[0], load[1], load[2], sysconf(_SC_NPROCESSORS_ONLN));
 }
 
+// The value of "--only NAME" (decode only the files whose names hold it, for
+// counting instructions under callgrind), or "".
+inline std::string OnlyName(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::string(argv[i]) == "--only") return argv[i + 1];
+  return "";
+}
+
 // Repetitions from "--repetitions N" (default `fallback`).
 inline int Repetitions(int argc, char** argv, int fallback) {
   for (int i = 1; i + 1 < argc; ++i)

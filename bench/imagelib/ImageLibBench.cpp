@@ -8,7 +8,10 @@
 // Both sides decode from memory into a new picture each time, in turns;
 // every output is compared with the peer's. The ratio is the median thread
 // CPU time of ours over the peer's. Goals: PNG <= 0.8x, JPEG <= 1.0x.
-//   bench_imagelib [--repetitions N]
+//   bench_imagelib [--repetitions N] [--only NAME]
+// Instruction counts of one file's decodes:
+//   valgrind --tool=callgrind --toggle-collect='*OursDecode*' \
+//     --toggle-collect='*Peer*Decode*' bench_imagelib --repetitions 1 --only NAME
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
@@ -214,6 +217,8 @@ Rgb FromPeerJpeg(const JpegPicture& p) {
   });
 }
 
+std::string g_only;  // see OnlyName
+
 // Every file of `dir` ending in `suffix`: outputs compared once, then both
 // sides timed in turns. The worst ratio.
 template <class PeerPicture>
@@ -222,6 +227,7 @@ double CompareAll(const char* kind, const std::string& dir, const char* suffix, 
                   bool* missed) {
   double worst = 0;
   for (const std::string& name : FilesIn(dir, suffix)) {
+    if (name.find(g_only) == std::string::npos) continue;
     const Bytes file = ReadFile(dir + "/" + name);
     ImagePair pair;
     PeerPicture peer;
@@ -251,6 +257,7 @@ double CompareAll(const char* kind, const std::string& dir, const char* suffix, 
 
 int main(int argc, char** argv) {
   const int repetitions = Repetitions(argc, argv, 9);
+  g_only = OnlyName(argc, argv);
   ImageSetScreenDepth(16);  // a true-colour screen
   ImageSetMessageHandler([](const std::u16string&, const std::u16string&) {});
   const std::string dir = MakePictures();
