@@ -29,10 +29,13 @@ vendule_bench(cipher SOURCES ${CMAKE_SOURCE_DIR}/bench/CipherBench.cpp DEPS comm
 pkg_check_modules(PC_libpng_bench IMPORTED_TARGET libpng)
 if(PC_libpng_bench_FOUND)
   vendule_bench(imagelib DEPS media_imagelib PkgConfig::PC_libpng_bench JPEG::JPEG)
+  # The pictures are made by other tools when the benchmark runs.
+  target_compile_definitions(bench_imagelib PRIVATE VENDULE_BENCH_DIR="${CMAKE_SOURCE_DIR}/bench")
 endif()
 find_library(VENDULE_GIFLIB gif)
 if(VENDULE_GIFLIB)
   vendule_bench(imagelib2 DEPS media platform_host ${VENDULE_GIFLIB})
+  target_compile_definitions(bench_imagelib2 PRIVATE VENDULE_BENCH_DIR="${CMAKE_SOURCE_DIR}/bench")
 endif()
 vendule_bench(picture DEPS media)
 vendule_bench(sender DEPS sender PkgConfig::PC_libcurl)
