@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -121,6 +122,10 @@ TEST_F(SubmitFileTest, DamagedFilesAreNotTakenForEmptyText) {
     EXPECT_EQ(ReadStoredFile(path, u"<submitto>", &text), c.expected) << c.content.size();
   }
   EXPECT_EQ(ReadStoredFile(folder_.GetPath() + "/missing.qzr", u"<submitto>", &text), StoredFileRead::Unreadable);
+  // Past the size limit the file is not read at all.
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  ASSERT_EQ(truncate(path.c_str(), off_t(kMaxStoredFileBytes) + 1), 0);
+  EXPECT_EQ(ReadStoredFile(path, u"<submitto>", &text), StoredFileRead::TooLarge);
 }
 
 TEST_F(SubmitFileTest, StoredTextsInEitherEncoding) {
