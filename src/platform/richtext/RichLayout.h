@@ -3,8 +3,10 @@
 // Coordinates are pixels of the text area at the layout's zoom, (0, 0) at the
 // top left of the first paragraph.
 #pragma once
+#include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/gfx/DC.h"
@@ -71,6 +73,10 @@ class RichLayout {
   // same x; `pos` itself at the first or last line.
   TextPos LineUpDown(TextPos pos, int direction) const;
 
+  // Bytes of text whose Pango layouts are held now (the rest are made again
+  // when drawn or hit): bounded however long the text.
+  size_t LiveLayoutBytes() const { return liveBytes_; }
+
   struct Piece;
   // The leader drawn in a tab's space (pixels of the layout).
   struct Leader {
@@ -86,6 +92,9 @@ class RichLayout {
 
  private:
   void Paint(struct _cairo* cr, const RECT& clip, const Selection* selection) const;
+  // The piece's Pango layout, made again when it was let go (with the font
+  // set's lock held).
+  struct _PangoLayout* LayoutOf(const Piece& piece) const;
 
   Options options_;
   const RichDocument* doc_ = nullptr;
@@ -98,4 +107,9 @@ class RichLayout {
   std::vector<std::unique_ptr<class RichPicture>> pictures_;
   int height_ = 0;
   int width_ = 0;
+  std::vector<std::string> families_;  // installed family of each font of the document
+  // Pieces that hold their Pango layouts, oldest first, and their text's
+  // bytes; the others hold none until drawn or hit.
+  mutable std::deque<const Piece*> live_;
+  mutable size_t liveBytes_ = 0;
 };
