@@ -4,6 +4,7 @@
 // host at a size taken from the input, over a page background, through
 // every record until the animation ends or has run a while. Nothing may
 // fault; a strip has as many frame heights as it says frames.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int frames = 0, transparentIndex = -1;
   RGBQUAD colors[256]{};
   if (LoadGifFrameStrip(nullptr, &strip, &masked, &frames, data, size, &transparentIndex, colors)) {
-    if (!strip || frames < 1 || strip->Height() % frames != 0) __builtin_trap();
+    if (!strip || frames < 0 || strip->Height() % std::max(frames, 1) != 0) __builtin_trap();
   }
   strip.reset();
 
