@@ -1,25 +1,28 @@
-// Memory and time of showing a large rich text, per byte of RTF: reading it
-// into the document model and laying the whole of it out at 600 pixels, as a
-// text control does before it shows the first screen. Sizes of 1 to 4 MB of
-// mixed formatting (the three-page text of the richtext bench, repeated; at
-// 600 pixels 4 MB stays below the layout's height limit).
-// The peak is the process's resident high-water mark, reset before each
-// size; "kept" is the heap in use once the text is laid out. Goal: at most
-// 20 bytes of peak memory per byte of RTF at every size, and time and
-// memory per byte at 4 MB within 1.5 times those at 1 MB (linear).
+// Memory and time of showing a large rich text, per byte of RTF: a read-only
+// text control of the headless host, 600 pixels wide with a scroll bar, made
+// on the RTF and drawn (its first screen, then its last), as a text block of
+// a page is. Sizes of 1 to 4 MB of mixed formatting (the three-page text of
+// the richtext bench, repeated; at 600 pixels 4 MB stays below the layout's
+// height limit). The peak is the process's resident high-water mark, reset
+// before each size; "kept" is the heap in use while the control stands.
+// Goal: at most 20 bytes of peak memory per byte of RTF at every size, and
+// time and memory per byte at 4 MB within 1.5 times those at 1 MB (linear).
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "platform/gfx/DC.h"
-#include "platform/richtext/RichLayout.h"
-#include "platform/richtext/RtfReader.h"
+#include "platform/host/HeadlessHost.h"
+#include "platform/richtext/TerKit.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Window.h"
 
 namespace {
 
@@ -70,37 +73,55 @@ struct Result {
   double peakPerByte, keptPerByte, nsPerByte;
 };
 
-Result Measure(size_t bytes, bool print) {
+Result Measure(host::HeadlessHost& host, ui::Window& parent, size_t bytes, bool print) {
   std::string rtf = MixedRtf(bytes);
   malloc_trim(0);
   const long baseKb = StatusKb("VmRSS:");
   const size_t heap = HeapInUse();
   ResetPeak();
   const auto start = std::chrono::steady_clock::now();
-  RichDocument doc = RtfReader::Read(rtf);
-  const size_t afterRead = HeapInUse();
-  RichLayout layout;
-  RichLayout::Options o;
-  o.width = 600;
-  layout.Build(doc, o);
+  TerCreateParams p;
+  p.width = 600;
+  p.height = 400;
+  p.readOnly = 1;
+  p.scrollBars = 1;
+  p.buffer = rtf.data();
+  p.bufferLength = int(rtf.size());
+  p.parent = parent.GetSafeHwnd();
+  p.style = WS_CHILD | WS_VISIBLE;
+  p.fontFace = "Arial";
+  p.pointSize = 12;
+  if (!CreateTerWindow(&p)) std::abort();
+  host.RunUntilIdle();
+  auto first = host.Screenshot(p.control);
+  ui::Window::FromHandle(p.control)->SendMessage(WM_VSCROLL, ui::SB_BOTTOM, 0);
+  host.RunUntilIdle();
+  auto last = host.Screenshot(p.control);
   const auto end = std::chrono::steady_clock::now();
   const size_t kept = HeapInUse() - heap;
   const long peakKb = StatusKb("VmHWM:") - baseKb;
+  RECT optimal{0, 0, 600, 400};
+  TerGetOptimalWindowRect(p.control, &optimal);
+  CloseTer(p.control);
+  host.RunUntilIdle();
   Result r{double(peakKb) * 1024 / double(rtf.size()), double(kept) / double(rtf.size()),
            double(std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count()) / double(rtf.size())};
   if (print)
-    std::printf("%6.1f MB RTF: %6.1f bytes/byte peak, %6.1f kept (document %5.1f), %6.1f ns/byte, height %d px\n",
-                double(rtf.size()) / 1e6, r.peakPerByte, r.keptPerByte, double(afterRead - heap) / double(rtf.size()),
-                r.nsPerByte, layout.Height());
+    std::printf("%6.1f MB RTF: %6.1f bytes/byte peak, %6.1f kept, %6.1f ns/byte, text height %ld px\n",
+                double(rtf.size()) / 1e6, r.peakPerByte, r.keptPerByte, r.nsPerByte, long(optimal.bottom - optimal.top));
+  if (!first || !last) std::abort();
   return r;
 }
 
 }  // namespace
 
 int main() {
-  Measure(1 << 18, false);  // fonts and caches of the first layout
+  host::HeadlessHost host;
+  ui::Window parent;
+  if (!parent.CreateEx(0, u"", u"host", WS_POPUP | WS_VISIBLE, RECT{0, 0, 640, 480}, nullptr, 0)) return 1;
+  Measure(host, parent, 1 << 18, false);  // fonts and caches of the first layout
   std::vector<Result> results;
-  for (size_t mb : {1, 2, 4}) results.push_back(Measure(mb << 20, true));
+  for (size_t mb : {1, 2, 4}) results.push_back(Measure(host, parent, mb << 20, true));
   bool missed = false;
   for (const Result& r : results) missed = missed || r.peakPerByte > 20;
   const double memGrowth = results.back().peakPerByte / results.front().peakPerByte;

@@ -687,7 +687,7 @@ void RichLayout::Build(const RichDocument& doc, const Options& options) {
       y = b.LayParagraph(int(i), 0, y, options_.width, !options_.frames.empty());
       ++i;
     }
-    if (y > kMaxSize) break;
+    if (y > kMaxSize || (options_.stopBelow > 0 && y > options_.stopBelow)) break;
   }
   height_ = y;
   width_ = b.widest;

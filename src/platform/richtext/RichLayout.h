@@ -33,6 +33,9 @@ class RichLayout {
     uint64_t generation = 0;
     // Rectangles the text flows around, pixels of the text area.
     std::vector<RECT> frames;
+    // Laying out stops once the text reaches below this (0: never): a probe
+    // of whether the text is taller than that.
+    int stopBelow = 0;
     // Size in pixels (as drawn) of an embedded object; false: from the
     // object's own goal or picture size at the zoom.
     std::function<bool(int objectIndex, SIZE* size)> objectSize;
