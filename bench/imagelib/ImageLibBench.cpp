@@ -9,8 +9,8 @@
 // every output is compared with the peer's. The ratio is the median thread
 // CPU time of ours over the peer's. Goals: PNG <= 0.8x, JPEG <= 1.0x.
 //   bench_imagelib [--repetitions N] [--only NAME]
-// Instruction counts of one file's decodes:
-//   valgrind --tool=callgrind --toggle-collect='*OursDecode*' \
+// Instruction counts of one file's decodes (one command line):
+//   valgrind --tool=callgrind --toggle-collect='*OursDecode*'
 //     --toggle-collect='*Peer*Decode*' bench_imagelib --repetitions 1 --only NAME
 #include <csetjmp>
 #include <cstddef>

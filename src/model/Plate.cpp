@@ -146,8 +146,8 @@ void CPlate::ReadXml(CTitleData* title, const TiXmlElement* element) {
     if (XmlNameIs(c, "bgcolor")) m_crBackground = XmlGetColor(c);
     else if (XmlNameIs(c, "textcolor")) m_crText = XmlGetColor(c);
     else if (XmlNameIs(c, "linkcolor")) m_crLink = XmlGetColor(c);
-    else if (XmlNameIs(c, "width")) m_nWidth = XmlGetInt(c);
-    else if (XmlNameIs(c, "height")) m_nHeight = XmlGetInt(c);
+    else if (XmlNameIs(c, "width")) m_nWidth = ClampPageSide(XmlGetInt(c));
+    else if (XmlNameIs(c, "height")) m_nHeight = ClampPageSide(XmlGetInt(c));
     else if (XmlNameIs(c, "rowheight")) m_nRowHeight = XmlGetInt(c);
     else if (XmlNameIs(c, "colwidth")) m_nColWidth = XmlGetInt(c);
     else if (XmlNameIs(c, "font")) XmlGetLogFont(c, &m_font);
@@ -201,8 +201,8 @@ uint32_t CPlate::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t lengt
   if (r.U32(m_crBackground) && m_nType == TAG_TITL && m_crBackground == kInheritColor)
     m_crBackground = kDefaultBackColor;
   r.U32(m_crText);
-  r.I32(m_nWidth);
-  r.I32(m_nHeight);
+  if (r.I32(m_nWidth)) m_nWidth = ClampPageSide(m_nWidth);
+  if (r.I32(m_nHeight)) m_nHeight = ClampPageSide(m_nHeight);
   r.Font(m_font);
   for (CRes** field : {&m_pBgImage, &m_pBgSound}) {
     int32_t id;

@@ -53,6 +53,14 @@ constexpr COLORREF kDefaultBackColor = 0xFFFFFF;
 constexpr COLORREF kDefaultLinkColor = 0xFF0000;
 constexpr COLORREF kDefaultTextColor = 0;
 constexpr LONG kDefaultFontHeight = -13;
+// The largest page side a title may set: a page is drawn into one bitmap.
+constexpr int32_t kMaxPageSide = 32767;
+// A page width or height as a title gives it: -1 (inherit) stays, any other
+// value is kept within -kMaxPageSide .. kMaxPageSide, so that sums and
+// differences of page sizes and window borders never overflow.
+constexpr int32_t ClampPageSide(int32_t value) {
+  return value < -kMaxPageSide ? -kMaxPageSide : value > kMaxPageSide ? kMaxPageSide : value;
+}
 
 class CPlate : public CBaseObject {
  public:
