@@ -18,7 +18,8 @@ namespace painted {
 
 struct Found {
   std::string text;
-  int x = 0, y = 0;  // top left of its ink
+  int x = 0, y = 0;   // top left of its ink
+  COLORREF back = 0;  // the colour beside it
 };
 
 struct InkShape {
@@ -75,7 +76,7 @@ inline std::vector<Found> FindTexts(const Bitmap& shot, RECT area, const std::sh
         for (int j = 0; j < shape.height && match; ++j)
           for (int i = 0; i < shape.width && match; ++i)
             match = (shot.PixelAt(x + i, y + j) != back) == shape.ink[size_t(j * shape.width + i)];
-        if (match) found.push_back(Found{text, x, y});
+        if (match) found.push_back(Found{text, x, y, ColorFromPixel(back)});
       }
   }
   std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.y < b.y; });
