@@ -16,6 +16,7 @@ constexpr size_t kMaxCells = 64;
 constexpr int kMaxFieldDepth = 8;     // deeper fields add their result to the enclosing one
 constexpr int kMaxTwips = 0x100000;   // bound for lengths kept in the model
 constexpr int kMaxPadding = 14400;    // ten inches of cell padding
+constexpr int kMaxBorderWidth = 255;  // twips of a cell's border line
 
 enum class Dest { Text, Skip, FontTable, ColorTable, FieldGroup, FieldInst, Picture, Object, Upr };
 
@@ -37,7 +38,7 @@ enum class Kw {
   Par, Line, Tab, Cell, Row, EmDash, EnDash, EmSpace, EnSpace, QmSpace, Bullet, LQuote, RQuote,
   LDblQuote, RDblQuote, Zwj, Zwnj, LtrMark, RtlMark,
   // tables
-  TRowD, CellX, ClCbPat, TrGaph, TrLeft, ClBrdrT, ClBrdrL, ClBrdrB, ClBrdrR, BrdrNone, TrPaddL, TrPaddT,
+  TRowD, CellX, ClCbPat, TrGaph, TrLeft, ClBrdrT, ClBrdrL, ClBrdrB, ClBrdrR, BrdrNone, BrdrW, TrPaddL, TrPaddT,
   TrPaddR, TrPaddB, ClPadL, ClPadT, ClPadR, ClPadB,
   // pictures and objects
   PicW, PicH, PicWGoal, PicHGoal, PicScaleX, PicScaleY, PngBlip, JpegBlip, EmfBlip, WMetafile,
@@ -79,7 +80,7 @@ const std::unordered_map<std::string_view, Kw>& Keywords() {
         {"rtlmark", Kw::RtlMark},
         {"trowd", Kw::TRowD}, {"cellx", Kw::CellX}, {"clcbpat", Kw::ClCbPat}, {"trgaph", Kw::TrGaph},
         {"trleft", Kw::TrLeft}, {"clbrdrt", Kw::ClBrdrT}, {"clbrdrl", Kw::ClBrdrL},
-        {"clbrdrb", Kw::ClBrdrB}, {"clbrdrr", Kw::ClBrdrR}, {"brdrnone", Kw::BrdrNone}, {"brdrnil", Kw::BrdrNone},
+        {"clbrdrb", Kw::ClBrdrB}, {"clbrdrr", Kw::ClBrdrR}, {"brdrnone", Kw::BrdrNone}, {"brdrnil", Kw::BrdrNone}, {"brdrw", Kw::BrdrW},
         {"brdrtbl", Kw::BrdrNone}, {"trpaddl", Kw::TrPaddL}, {"trpaddt", Kw::TrPaddT}, {"trpaddr", Kw::TrPaddR},
         {"trpaddb", Kw::TrPaddB}, {"clpadl", Kw::ClPadL}, {"clpadt", Kw::ClPadT}, {"clpadr", Kw::ClPadR},
         {"clpadb", Kw::ClPadB},
@@ -836,6 +837,10 @@ class Parser {
       case Kw::ClBrdrB: cell_.borders |= borderSide_ = 1 << kCellBottom; break;
       case Kw::ClBrdrR: cell_.borders |= borderSide_ = 1 << kCellRight; break;
       case Kw::BrdrNone: cell_.borders &= ~borderSide_; break;
+      case Kw::BrdrW:
+        for (int side = 0; side < 4; ++side)
+          if (borderSide_ & (1 << side)) cell_.borderWidth[side] = Clamp(param, 0, kMaxBorderWidth);
+        break;
       case Kw::TrPaddL: rowDef_.padding[kCellLeft] = Clamp(param, 0, kMaxPadding); break;
       case Kw::TrPaddT: rowDef_.padding[kCellTop] = Clamp(param, 0, kMaxPadding); break;
       case Kw::TrPaddR: rowDef_.padding[kCellRight] = Clamp(param, 0, kMaxPadding); break;
