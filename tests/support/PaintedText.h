@@ -4,6 +4,7 @@
 // the text. What a control holds plays no part: only the pixels on screen.
 #pragma once
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,14 @@ struct InkShape {
   std::vector<bool> ink;
 };
 
+// Whether two pixels differ by more than the faint edge of a glyph.
+inline bool Differs(uint32_t a, uint32_t b) {
+  const COLORREF x = ColorFromPixel(a), y = ColorFromPixel(b);
+  return std::abs(GetRValue(x) - GetRValue(y)) + std::abs(GetGValue(x) - GetGValue(y)) +
+             std::abs(GetBValue(x) - GetBValue(y)) >
+         96;
+}
+
 inline InkShape ShapeOf(const std::string& text, const std::shared_ptr<Font>& font) {
   auto dc = DC::CreateMemory();
   dc->SelectFont(font);
@@ -39,10 +48,11 @@ inline InkShape ShapeOf(const std::string& text, const std::shared_ptr<Font>& fo
   dc->SetBkMode(TRANSPARENT);
   dc->SetTextColor(RGB(0, 0, 0));
   dc->TextOut(4, 4, wide);
+  const uint32_t white = picture->PixelAt(0, 0);
   int left = w, top = h, right = -1, bottom = -1;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      if (ColorFromPixel(picture->PixelAt(x, y)) != RGB(255, 255, 255)) {
+      if (Differs(picture->PixelAt(x, y), white)) {
         left = std::min(left, x);
         right = std::max(right, x);
         top = std::min(top, y);
@@ -53,13 +63,14 @@ inline InkShape ShapeOf(const std::string& text, const std::shared_ptr<Font>& fo
   shape.width = right - left + 1;
   shape.height = bottom - top + 1;
   for (int y = top; y <= bottom; ++y)
-    for (int x = left; x <= right; ++x)
-      shape.ink.push_back(ColorFromPixel(picture->PixelAt(x, y)) != RGB(255, 255, 255));
+    for (int x = left; x <= right; ++x) shape.ink.push_back(Differs(picture->PixelAt(x, y), white));
   return shape;
 }
 
 // Every place inside `area` of `shot` where one of `texts` is painted in
-// `font`, top to bottom.
+// `font`, top to bottom. A place matches when all but a few pixels of the
+// text's box are ink where the text drawn alone is, and the best match of a
+// text is taken among places that overlap.
 inline std::vector<Found> FindTexts(const Bitmap& shot, RECT area, const std::shared_ptr<Font>& font,
                                     const std::vector<std::string>& texts) {
   area.right = std::min<LONG>(area.right, shot.Width());
@@ -68,16 +79,41 @@ inline std::vector<Found> FindTexts(const Bitmap& shot, RECT area, const std::sh
   for (const std::string& text : texts) {
     const InkShape shape = ShapeOf(text, font);
     if (shape.width == 0) continue;
+    const int ink = int(std::count(shape.ink.begin(), shape.ink.end(), true));
+    const int allowed = std::max(2, ink / 12);
+    // A few ink pixels spread over the text, tried first.
+    std::vector<size_t> probes;
+    for (size_t i = 0, n = 0; i < shape.ink.size(); ++i)
+      if (shape.ink[i] && n++ % size_t(std::max(ink / 8, 1)) == 0) probes.push_back(i);
+    struct Candidate {
+      int x, y, misses;
+      uint32_t back;
+    };
+    std::vector<Candidate> candidates;
     for (int y = area.top; y + shape.height <= area.bottom; ++y)
       for (int x = area.left; x + shape.width + 1 < area.right; ++x) {
         // The colour just right of the text is its background.
         const uint32_t back = shot.PixelAt(x + shape.width + 1, y + shape.height / 2);
-        bool match = true;
-        for (int j = 0; j < shape.height && match; ++j)
-          for (int i = 0; i < shape.width && match; ++i)
-            match = (shot.PixelAt(x + i, y + j) != back) == shape.ink[size_t(j * shape.width + i)];
-        if (match) found.push_back(Found{text, x, y, ColorFromPixel(back)});
+        int missed = 0;
+        for (size_t i : probes)
+          missed += !Differs(shot.PixelAt(x + int(i % size_t(shape.width)), y + int(i / size_t(shape.width))), back);
+        if (missed > 2) continue;
+        int misses = 0;
+        for (int j = 0; j < shape.height && misses <= allowed; ++j)
+          for (int i = 0; i < shape.width && misses <= allowed; ++i)
+            misses += Differs(shot.PixelAt(x + i, y + j), back) != shape.ink[size_t(j * shape.width + i)];
+        if (misses <= allowed) candidates.push_back(Candidate{x, y, misses, back});
       }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.misses < b.misses; });
+    std::vector<Candidate> taken;
+    for (const Candidate& c : candidates) {
+      const bool overlaps = std::any_of(taken.begin(), taken.end(), [&](const Candidate& t) {
+        return std::abs(t.x - c.x) < shape.width && std::abs(t.y - c.y) < shape.height;
+      });
+      if (!overlaps) taken.push_back(c);
+    }
+    for (const Candidate& c : taken) found.push_back(Found{text, c.x, c.y, ColorFromPixel(c.back)});
   }
   std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.y < b.y; });
   return found;
