@@ -131,3 +131,5 @@ TEST(Fidelity, TabStopsListsAndBlankLinesWrittenByAWordProcessor) {
 TEST(Fidelity, ListsWithTheirMarkersInListTextGroups) { CheckAgainstTheWordProcessor("word-lists"); }
 
 TEST(Fidelity, ListsInTheOlderNumberingWords) { CheckAgainstTheWordProcessor("pn-lists"); }
+
+TEST(Fidelity, ListsAsTheWordProcessorWritesThem) { CheckAgainstTheWordProcessor("lo-lists"); }

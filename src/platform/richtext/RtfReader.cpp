@@ -43,6 +43,8 @@ enum class Kw {
   // pictures and objects
   PicW, PicH, PicWGoal, PicHGoal, PicScaleX, PicScaleY, PngBlip, JpegBlip, EmfBlip, WMetafile,
   DiBitmap, WBitmap, MacPict, SsWindow, ObjW, ObjH,
+  // a list item's marker as text ("1.", a bullet) before its paragraph
+  MarkerText,
   // destinations whose text is not part of the document
   SkipDest,
 };
@@ -53,6 +55,7 @@ const std::unordered_map<std::string_view, Kw>& Keywords() {
         {"rtf", Kw::Rtf}, {"ansi", Kw::Ansi}, {"mac", Kw::Mac}, {"pc", Kw::Pc}, {"pca", Kw::Pca},
         {"ansicpg", Kw::AnsiCpg}, {"deff", Kw::Deff}, {"uc", Kw::Uc}, {"u", Kw::U}, {"bin", Kw::Bin},
         {"fonttbl", Kw::FontTbl}, {"colortbl", Kw::ColorTbl}, {"field", Kw::Field},
+        {"listtext", Kw::MarkerText}, {"pntext", Kw::MarkerText},
         {"fldinst", Kw::FldInst}, {"fldrslt", Kw::FldRslt}, {"pict", Kw::Pict}, {"object", Kw::Object},
         {"result", Kw::Result}, {"shppict", Kw::ShpPict}, {"upr", Kw::Upr}, {"ud", Kw::Ud},
         {"sscharaux", Kw::SsCharAux},
@@ -133,6 +136,7 @@ struct State {
   bool fieldOwner = false;
   bool resultOwner = false;
   bool objectOwner = false;
+  bool marker = false;   // in a list marker's group, before its first character
 };
 
 struct PendingObject {
@@ -473,6 +477,14 @@ class Parser {
   }
 
   void Emit(std::u16string_view text) {
+    if (st_.marker && st_.dest == Dest::Text) {
+      // Word processors place a list's marker at the item's indent from the
+      // list's own definition; blanks that a writer puts before the marker
+      // text it keeps for other readers would move it right.
+      const size_t start = text.find_first_not_of(u' ');
+      text = start == std::u16string_view::npos ? std::u16string_view() : text.substr(start);
+      if (!text.empty()) st_.marker = false;
+    }
     if (text.empty()) return;
     if (!bytes_.empty()) Flush();  // keeps the order of bytes and characters
     switch (st_.dest) {
@@ -836,6 +848,7 @@ class Parser {
       case Kw::ClBrdrL: cell_.borders |= borderSide_ = 1 << kCellLeft; break;
       case Kw::ClBrdrB: cell_.borders |= borderSide_ = 1 << kCellBottom; break;
       case Kw::ClBrdrR: cell_.borders |= borderSide_ = 1 << kCellRight; break;
+      case Kw::MarkerText: st_.marker = true; break;
       case Kw::BrdrNone: cell_.borders &= ~borderSide_; break;
       case Kw::BrdrW:
         for (int side = 0; side < 4; ++side)
