@@ -143,8 +143,6 @@ TEST_P(DocumentOnDisplay, FramedWithABarAndScrolledByWheelAndBar) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, DocumentOnDisplay, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? std::string("UnderOpenbox") : std::string("WithoutOne");
-                         });
+                         [](const ::testing::TestParamInfo<bool>& info) { return gtktest::WindowManagerCase(info.param); });
 
 }  // namespace

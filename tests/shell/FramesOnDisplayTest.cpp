@@ -98,8 +98,6 @@ TEST_P(FramesOnDisplay, TheFrameSetShowsWholeWithEveryEntryOfTheContents) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, FramesOnDisplay, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? std::string("UnderOpenbox") : std::string("WithoutOne");
-                         });
+                         [](const ::testing::TestParamInfo<bool>& info) { return gtktest::WindowManagerCase(info.param); });
 
 }  // namespace

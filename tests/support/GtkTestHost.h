@@ -44,6 +44,9 @@ inline bool HaveTool(const char* name) {
   return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+// The name of a test case run with (`managed`) or without a window manager.
+inline std::string WindowManagerCase(bool managed) { return managed ? "UnderOpenbox" : "WithoutOne"; }
+
 // A window manager (openbox) on the test's display while this lives; with
 // `wanted` false, or without openbox, none (Running() says which).
 class WindowManager {
