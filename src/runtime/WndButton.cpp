@@ -461,7 +461,9 @@ void CWndButton::Moved(int, int) {
 
 void CWndButton::DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* plate, int x, int y) {
   auto* button = dynamic_cast<CObjButton*>(object);
-  if (!dc || !button || button->m_bTransparent) return;
+  // A button without a picture is drawn by its window as nothing over the
+  // page (a hot spot), so it is here too.
+  if (!dc || !button || button->m_bTransparent || !IsValidResource(object->m_pRes)) return;
   x = WrapAdd(x, object->GetLeft(plate));
   y = WrapAdd(y, object->GetTop(plate));
   DrawResourcePictureInto(object->m_pRes, dc, x, y, object->GetWidth(), object->GetHeight());

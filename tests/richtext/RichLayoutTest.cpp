@@ -166,6 +166,30 @@ TEST(RichLayoutTables, BordersPerSideAndPaddingPlaceLinesAndText) {
   EXPECT_EQ(DarkIn(*shot, 190, 194, 0, 60), 0);
 }
 
+// A cell side's line is as wide as "\\brdrw" says, in twips (15 a pixel),
+// at least one pixel; sides without a width stay one pixel wide. Each case:
+// the width word, the line's pixels across.
+TEST(RichLayoutTables, BorderLinesAreAsWideAsTheirWidthSays) {
+  struct Case {
+    const char* width;
+    int pixels;
+  };
+  for (const Case c : {Case{"", 1}, Case{"\\brdrw1", 1}, Case{"\\brdrw15", 1}, Case{"\\brdrw45", 3},
+                       Case{"\\brdrw75", 5}}) {
+    Laid l(std::string("\\trowd\\trgaph108\\clbrdrl\\brdrs") + c.width +
+           "\\clbrdrt\\brdrs\\cellx1500\\pard\\intbl X\\cell\\row");
+    auto shot = Draw(l.layout, 200, 60);
+    const int middle = (l.Char(0, 0).top + l.Char(0, 0).bottom) / 2;
+    int across = 0;
+    for (int x = 0; x < 8; ++x) across += DarkIn(*shot, x, x + 1, middle, middle + 1);
+    EXPECT_EQ(across, c.pixels) << c.width;
+    // The top side, without a width of its own, stays a hairline.
+    int down = 0;
+    for (int y = 0; y < 8; ++y) down += DarkIn(*shot, 50, 51, y, y + 1);
+    EXPECT_EQ(down, 1) << c.width;
+  }
+}
+
 TEST(RichLayoutHits, FarPointsAndLongRowsStayInRange) {
   std::string row = "\\trowd";
   std::string cells;

@@ -104,7 +104,7 @@ TEST(RtfWriter, CellSidesPaddingMarksAndObjectIdsRoundTrip) {
   const std::string rtf =
       "{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue255;}"
       "\\trowd\\trgaph60\\trpaddl100\\trpaddfl3\\trpaddb40\\trpaddfb3\\clbrdrt\\brdrs\\clbrdrr\\brdrnone"
-      "\\clpadl30\\clpadfl3\\clpadt50\\clpadft3\\cellx1000\\clbrdrb\\brdrs\\cellx2000"
+      "\\clpadl30\\clpadfl3\\clpadt50\\clpadft3\\cellx1000\\clbrdrb\\brdrs\\brdrw45\\cellx2000"
       "\\pard\\intbl a\\cell\\fs48\\cf1\\cell\\row\\pard\\fs72\\par\\fs20 "
       "b\\sscharaux-7{\\pict\\sswindow\\picw10\\pich10}\\par}";
   const RichDocument doc = RtfReader::Read(rtf);
@@ -118,6 +118,8 @@ TEST(RtfWriter, CellSidesPaddingMarksAndObjectIdsRoundTrip) {
   EXPECT_EQ(row.cells[0].padding[kCellTop], 30);   // written as "left"
   EXPECT_EQ(row.cells[0].padding[kCellLeft], 50);  // written as "top"
   EXPECT_EQ(row.cells[1].borders, 1 << kCellBottom);
+  EXPECT_EQ(row.cells[1].borderWidth[kCellBottom], 45);
+  EXPECT_EQ(row.cells[0].borderWidth[kCellTop], 0);
   ASSERT_GE(doc.paragraphs.size(), 4u);
   ASSERT_TRUE(doc.paragraphs[1].mark);  // the empty second cell
   EXPECT_EQ(doc.paragraphs[1].mark->halfPoints, 48);

@@ -635,7 +635,10 @@ struct Builder {
     for (size_t c = 0; c < n; ++c) {
       rects[c].bottom = bottom;
       const TableCell* cell = def && c < def->cells.size() ? &def->cells[c] : nullptr;
-      cellsOut.push_back(RichLayout::Cell{rects[c], cell ? cell->shading : kNoColor, cell ? cell->borders : 0});
+      RichLayout::Cell out{rects[c], cell ? cell->shading : kNoColor, cell ? cell->borders : 0, {1, 1, 1, 1}};
+      for (int side = 0; cell && side < 4; ++side)
+        if (cell->borderWidth[side] > 0) out.widths[side] = std::clamp(TwipsToPx(cell->borderWidth[side], opt.zoom), 1, 16);
+      cellsOut.push_back(out);
       widest = std::max(widest, int(rects[c].right));
     }
     y = bottom;
@@ -803,15 +806,16 @@ void RichLayout::Paint(cairo_t* cr, const RECT& clip, const Selection* selection
   }
   cairo_set_line_width(cr, 1);
   setColor(RGB(0, 0, 0));
-  // A side's line lies on the cell's edge: left and top on the first pixel
-  // inside, right and bottom on the first outside (where the next cell's
-  // left and top lines fall).
+  // A side's line lies on the cell's edge: left and top from the first pixel
+  // inside inwards, right and bottom from the first outside outwards (where
+  // the next cell's left and top lines fall), as wide as the line is.
   for (const Cell& c : cells_) {
     const RECT& r = c.rect;
-    if (c.borders & (1 << kCellLeft)) cairo_rectangle(cr, r.left, r.top, 1, r.Height() + 1);
-    if (c.borders & (1 << kCellTop)) cairo_rectangle(cr, r.left, r.top, r.Width() + 1, 1);
-    if (c.borders & (1 << kCellRight)) cairo_rectangle(cr, r.right, r.top, 1, r.Height() + 1);
-    if (c.borders & (1 << kCellBottom)) cairo_rectangle(cr, r.left, r.bottom, r.Width() + 1, 1);
+    const int* w = c.widths;
+    if (c.borders & (1 << kCellLeft)) cairo_rectangle(cr, r.left, r.top, w[kCellLeft], r.Height() + 1);
+    if (c.borders & (1 << kCellTop)) cairo_rectangle(cr, r.left, r.top, r.Width() + 1, w[kCellTop]);
+    if (c.borders & (1 << kCellRight)) cairo_rectangle(cr, r.right, r.top, w[kCellRight], r.Height() + 1);
+    if (c.borders & (1 << kCellBottom)) cairo_rectangle(cr, r.left, r.bottom, r.Width() + 1, w[kCellBottom]);
   }
   cairo_fill(cr);
   // Pictures; those that do not decode show their frames. Window objects

@@ -91,6 +91,7 @@ class RichLayout {
     RECT rect;
     COLORREF shading;
     int borders;  // bits (1 << CellSide)
+    int widths[4];  // by side, in pixels
   };
 
  private:

@@ -219,7 +219,10 @@ class Writer {
       static const char* const sides[4] = {"\\clbrdrl\\brdrs", "\\clbrdrt\\brdrs", "\\clbrdrr\\brdrs",
                                            "\\clbrdrb\\brdrs"};
       for (int side = 0; side < 4; ++side) {
-        if (cell.borders & (1 << side)) out_ += sides[side];
+        if (cell.borders & (1 << side)) {
+          out_ += sides[side];
+          if (cell.borderWidth[side] > 0) Number("\\brdrw", cell.borderWidth[side]);
+        }
         if (cell.padding[side] >= 0) Number(cellPad[side], cell.padding[side]);
       }
       Number("\\cellx", cell.right);
