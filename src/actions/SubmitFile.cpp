@@ -20,6 +20,7 @@
 #include "platform/sys/FilePath.h"
 #include "platform/sys/SpecialFolders.h"
 #include "platform/text/Codec.h"
+#include "platform/sys/FileSystem.h"
 
 namespace {
 
@@ -37,22 +38,7 @@ bool MakePrivateFolder(const std::string& path) {
 }
 
 bool ReadWhole(const std::string& path, std::string* out) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
-  out->clear();
-  char buf[65536];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    out->append(buf, size_t(n));
-  }
-  close(fd);
-  return true;
+  return ReadRegularFile(path, out, UINT64_MAX, O_NOFOLLOW);
 }
 
 // A decimal number read as far as it goes, kept within 32 bits.

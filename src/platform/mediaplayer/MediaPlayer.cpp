@@ -3,8 +3,10 @@
 #include <dlfcn.h>
 #include <mpv/client.h>
 #include <mpv/render.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +15,7 @@
 
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/DC.h"
+#include "platform/sys/FileSystem.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Window.h"
 
@@ -204,7 +207,15 @@ bool MediaPlayer::IsAcceptedSource(const WString& pathOrUrl) {
   if (scheme != std::string::npos) return StartsWithNoCase(s, "http://") || StartsWithNoCase(s, "https://");
   // Local files only by absolute path: "-" (standard input) and mpv's own
   // prefixes ("av:", "lavfi:", "memory:" ...) never reach mpv as names.
-  return s[0] == '/';
+  if (s[0] != '/') return false;
+  // Nor a FIFO, a device or a folder, which mpv would wait on or read as a
+  // stream. A missing file goes on and fails as mpv reports it.
+  const int fd = OpenRegularFile(s);
+  if (fd >= 0) {
+    close(fd);
+    return true;
+  }
+  return errno != EISDIR && errno != ENXIO;
 }
 
 bool MediaPlayer::Open(const WString& pathOrUrl) {
