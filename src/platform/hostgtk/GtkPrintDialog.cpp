@@ -83,7 +83,7 @@ PrintLayout LayoutOf(GtkPrintJob* job, const host::PrintRequest& request) {
 std::unique_ptr<PrintJob> GtkHost::ChoosePrinter(HWND owner, const host::PrintRequest& request,
                                                  host::PrintChoice* choice) {
   if (!ui::IsUiThread()) return nullptr;
-  GtkWidget* dialog = gtk_print_unix_dialog_new(nullptr, nullptr);
+  GtkWidget* dialog = gtk_print_unix_dialog_new("Print", nullptr);
   GtkPrintUnixDialog* print = GTK_PRINT_UNIX_DIALOG(dialog);
   // What the printer's system does not do itself, the job does (see
   // LayoutOf): copies, collation, reverse order, odd or even sheets and
@@ -95,7 +95,8 @@ std::unique_ptr<PrintJob> GtkHost::ChoosePrinter(HWND owner, const host::PrintRe
   gtk_print_unix_dialog_set_support_selection(print, FALSE);
   gtk_print_unix_dialog_set_has_selection(print, FALSE);
   if (request.offerPageRange) gtk_print_unix_dialog_set_current_page(print, std::max(0, request.fromPage - 1));
-  ModalDialog modal(dialog);
+  // GTK's print dialog keeps the parts its printer lacks hidden.
+  ModalDialog modal(dialog, false);
   const int response = modal.Run(owner, static_cast<GtkWindow*>(DialogParentOf(owner)));
   std::unique_ptr<PrintJob> job;
   GtkPrinter* printer =
