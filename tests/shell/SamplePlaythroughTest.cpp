@@ -29,7 +29,8 @@ class SamplePlaythrough : public RunningTitle {
 
 // The Next button lies at (664, 500) and is 96 by 32; the choices Red,
 // Green and Violet are radio buttons at (80, 110), (80, 150) and (80, 190),
-// True and False at (80, 110) and (80, 150); the form's entry field is at
+// True and False at (80, 110) and (80, 150), the blank's field at (80,
+// 110); the form's entry field is at
 // (200, 140), its drop-down at (200, 190) and Send at (200, 250); "Start
 // again" at (40, 500) is 150 by 32.
 TEST_F(SamplePlaythrough, LearnerAnswersTheTestFillsTheFormAndReachesTheLastPage) {
@@ -69,6 +70,15 @@ TEST_F(SamplePlaythrough, LearnerAnswersTheTestFillsTheFormAndReachesTheLastPage
   EXPECT_EQ(app_.g_TitleData.FindVariableByName(u"Sunset_Answer")->GetValue(), u"True");
   Click(700, 515);
   EXPECT_EQ(BoxTexts(), std::vector<WString>{u"Right: the long red waves are what is left."});
+
+  // The blank, filled in by typing.
+  EXPECT_EQ(PageName(), u"Fill In");
+  Click(200, 123);
+  host_.TypeText(u"blue");
+  host_.RunUntilIdle();
+  Click(700, 515);
+  EXPECT_EQ(BoxTexts(), std::vector<WString>{u"Right: blue."});
+  EXPECT_EQ(app_.g_TitleData.FindVariableByName(u"Sky_Answer")->GetValue(), u"blue");
   EXPECT_EQ(test->GetScore(), 100);
 
   // The form: a name typed into the entry field, the colour left as it is,
@@ -135,8 +145,14 @@ TEST_F(SamplePlaythrough, AnswerSurvivesLeavingAndComingBack) {
   Click(700, 515);
   EXPECT_EQ(PageName(), u"True or False");
   Click(700, 515);  // False is still the answer there
+  EXPECT_EQ(PageName(), u"Fill In");
+  Click(200, 123);
+  host_.TypeText(u"grey");
+  host_.RunUntilIdle();
+  Click(700, 515);
   EXPECT_EQ(PageName(), u"Your Favourite");
-  EXPECT_EQ(test->GetScore(), 50);
+  // One of three right.
+  EXPECT_EQ(test->GetScore(), 33);
 }
 
 }  // namespace

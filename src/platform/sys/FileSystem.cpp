@@ -25,6 +25,22 @@ bool WriteAll(int fd, const char* data, size_t length) {
   return true;
 }
 
+// Reads `fd` to its end in chunks handed to `take` (false from it stops the
+// reading); false when a read fails or `take` stopped it.
+template <typename Take>
+bool ReadChunks(int fd, Take&& take) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (!take(buffer, size_t(n))) return false;
+  }
+}
+
 template <typename Bytes>
 bool ReadAll(const std::string& path, Bytes* out, uint64_t limit, int extraFlags) {
   const int fd = OpenRegularFile(path, extraFlags);
@@ -35,22 +51,12 @@ bool ReadAll(const std::string& path, Bytes* out, uint64_t limit, int extraFlags
     try {
       out->clear();
       out->reserve(size_t(st.st_size));
-      char buffer[65536];
-      for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-          if (errno == EINTR) continue;
-          ok = false;
-          break;
-        }
+      ok = ReadChunks(fd, [&](const char* data, size_t n) {
         // The file may grow while it is read: the limit holds all the same.
-        if (uint64_t(out->size()) + uint64_t(n) > limit) {
-          ok = false;
-          break;
-        }
-        out->insert(out->end(), buffer, buffer + n);
-      }
+        if (uint64_t(out->size()) + n > limit) return false;
+        out->insert(out->end(), data, data + n);
+        return true;
+      });
     } catch (const std::bad_alloc&) {
       ok = false;
     }
@@ -124,21 +130,7 @@ bool CopyFileNew(std::u16string_view source, std::u16string_view target) {
     close(in);
     return false;
   }
-  bool ok = true;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = read(in, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    if (!WriteAll(out, buffer, size_t(n))) {
-      ok = false;
-      break;
-    }
-  }
+  bool ok = ReadChunks(in, [&](const char* data, size_t n) { return WriteAll(out, data, n); });
   close(in);
   if (close(out) != 0) ok = false;
   if (!ok) unlink(to.path.c_str());
