@@ -98,3 +98,7 @@ foreach(on_screen bench_click bench_shell)
   target_compile_definitions(${on_screen} PRIVATE VENDULE_VIEWER="$<TARGET_FILE:VenduleViewer>"
                                                   VENDULE_PAGE_PEER="$<TARGET_FILE:bench_gtk_page_peer>")
 endforeach()
+# Page changes at the end of titles of 10, 1,000 and 100,000 pages.
+vendule_bench(pagechange DEPS shell)
+# Pages of 10 to 3,000 objects: the visit's cost per object.
+vendule_bench(pageobjects DEPS shell)

@@ -80,6 +80,12 @@ class CPlate : public CBaseObject {
   int32_t GetTransitionInType() const;
   int32_t GetTransitionInSpeed() const;
 
+  // The children that walks for a page's objects and actions look at, in
+  // order: every child that is not a container. A container with many
+  // children (a title of many chapters) keeps them apart while the trees stay
+  // as they are; a small one answers all its children.
+  const std::vector<CBaseObject*>& ObjectChildren() const;
+
   // Walks from any object upwards.
   static CPlate* GetContainer(CBaseObject* object);
   static CPlate* GetEnclosingTest(CBaseObject* object);
@@ -143,4 +149,8 @@ class CPlate : public CBaseObject {
   int32_t m_nFirstNumber = 0;
   int32_t m_nLastNumber = 0;
   int32_t m_nVisitState = 0;
+
+ private:
+  mutable std::vector<CBaseObject*> m_objectChildren;
+  mutable uint64_t m_objectChildrenStamp = 0;
 };

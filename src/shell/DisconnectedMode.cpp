@@ -316,7 +316,7 @@ bool CApp::WriteResultsFile(const WString& location, CAssignableUnit* currentUni
   ResultsText out;
   out.Line(u"<?xml version=\"1.0\" standalone=\"yes\"?>");
 
-  const std::set<const CVariable*> secret = PasswordVariables(root);
+  const std::set<const CVariable*>& secret = PasswordVariables(root);
   for (CVariable* var : g_TitleData.m_variables) {
     if (secret.count(var) || !var->IsSaved(&g_TitleData, true) || var->GetValue().IsEmpty()) continue;
     out.Line(u"<variable>");

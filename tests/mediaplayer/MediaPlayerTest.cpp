@@ -122,7 +122,9 @@ TEST_F(Player, WithoutASoundDeviceTheSoundStillTakesItsTime) {
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(p.Play(false));
   ASSERT_TRUE(Wait([&] { return p.IsAtEnd(); }));
-  EXPECT_GE(Since(start), 1.9);
+  // The null output reports the end once its last buffer (a few tenths of a
+  // second) is taken, not when that buffer's time has passed.
+  EXPECT_GE(Since(start), 1.5);
   EXPECT_NEAR(p.Position(), 2000, 50);
   if (old) setenv("PULSE_SERVER", saved.c_str(), 1);
   else unsetenv("PULSE_SERVER");

@@ -1,6 +1,5 @@
 #include "platform/mediaplayer/MediaPlayer.h"
 
-#include <dlfcn.h>
 #include <mpv/client.h>
 #include <mpv/render.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/DC.h"
 #include "platform/sys/FileSystem.h"
+#include "platform/sys/SharedLibrary.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Window.h"
 
@@ -31,7 +31,7 @@ constexpr int kMaxSurfaceSide = 4096;
 
 // libmpv and the libraries under it are loaded when the first player starts,
 // not with the program: they are many, and most pages play nothing. Only the
-// system's libmpv is loaded, by its fixed name.
+// system's libmpv is loaded, by the soname it had when the program was built.
 struct MpvApi {
   bool loaded = false;
   decltype(&::mpv_command_async) command_async = nullptr;
@@ -50,34 +50,22 @@ struct MpvApi {
   decltype(&::mpv_wait_event) wait_event = nullptr;
 };
 
-template <typename F>
-bool Symbol(void* lib, const char* name, F* out) {
-  *out = reinterpret_cast<F>(dlsym(lib, name));
-  return *out != nullptr;
-}
-
 const MpvApi& Mpv() {
   static const MpvApi api = [] {
-    MpvApi api;
-    void* lib = dlopen(VENDULE_MPV_SONAME, RTLD_NOW | RTLD_LOCAL);
-    bool ok = lib != nullptr;
-    auto need = [&](const char* name, auto* slot) { ok = ok && Symbol(lib, name, slot); };
-    need("mpv_command_async", &api.command_async);
-    need("mpv_create", &api.create);
-    need("mpv_initialize", &api.initialize);
-    need("mpv_observe_property", &api.observe_property);
-    need("mpv_render_context_create", &api.render_context_create);
-    need("mpv_render_context_free", &api.render_context_free);
-    need("mpv_render_context_render", &api.render_context_render);
-    need("mpv_render_context_set_update_callback", &api.render_context_set_update_callback);
-    need("mpv_render_context_update", &api.render_context_update);
-    need("mpv_set_option_string", &api.set_option_string);
-    need("mpv_set_property_async", &api.set_property_async);
-    need("mpv_set_wakeup_callback", &api.set_wakeup_callback);
-    need("mpv_terminate_destroy", &api.terminate_destroy);
-    need("mpv_wait_event", &api.wait_event);
-    api.loaded = ok;
-    return api;
+    static const sys::SharedLibrary lib(VENDULE_MPV_SONAME);
+    MpvApi a;
+    a.loaded = lib.Find("mpv_command_async", &a.command_async) & lib.Find("mpv_create", &a.create) &
+               lib.Find("mpv_initialize", &a.initialize) & lib.Find("mpv_observe_property", &a.observe_property) &
+               lib.Find("mpv_render_context_create", &a.render_context_create) &
+               lib.Find("mpv_render_context_free", &a.render_context_free) &
+               lib.Find("mpv_render_context_render", &a.render_context_render) &
+               lib.Find("mpv_render_context_set_update_callback", &a.render_context_set_update_callback) &
+               lib.Find("mpv_render_context_update", &a.render_context_update) &
+               lib.Find("mpv_set_option_string", &a.set_option_string) &
+               lib.Find("mpv_set_property_async", &a.set_property_async) &
+               lib.Find("mpv_set_wakeup_callback", &a.set_wakeup_callback) &
+               lib.Find("mpv_terminate_destroy", &a.terminate_destroy) & lib.Find("mpv_wait_event", &a.wait_event);
+    return a;
   }();
   return api;
 }
