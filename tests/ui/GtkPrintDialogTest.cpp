@@ -6,6 +6,7 @@
 // reading order, sheet by sheet).
 #include <gtk/gtk.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +22,18 @@ namespace uitest {
 namespace {
 
 using Sheets = std::vector<std::vector<std::string>>;
+
+// The visible top-level GTK window with that title, or null.
+GtkWidget* GtkWindowTitled(const char* title) {
+  GtkWidget* found = nullptr;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l; l = l->next) {
+    const gchar* t = gtk_window_get_title(GTK_WINDOW(l->data));
+    if (t && std::string(t) == title && gtk_widget_get_visible(GTK_WIDGET(l->data))) found = GTK_WIDGET(l->data);
+  }
+  g_list_free(all);
+  return found;
+}
 
 struct Case {
   const char* name;
@@ -62,25 +75,45 @@ TEST(GtkPrintDialog, EveryChoiceOfTheDialogReachesThePrintedFile) {
       {"pages 1,3,5, reversed, two per sheet", pages + "'1,3,5'; xdotool key alt+r; " + pick("alt+i", 1),
        {{"P5"}, {"P1", "P3"}}, true, 1, 5},
   };
+  Ticker owner;
+  ASSERT_TRUE(owner.CreateEx(0, u"", u"print owner", WS_POPUP | WS_VISIBLE, RECT{700, 600, 800, 650}, nullptr, 0));
+  owner.SetTimer(1, 30);
   auto font = Font::Create(u"Arial", -80);
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string base = folder.GetPath() + "/printed" + std::to_string(n++);
-    // The file chooser adds the format's extension to the name typed.
+    // Each window is waited for and given the focus before keys go to it.
     const std::string script =
         "id=$(xdotool search --sync --name '^Print$' | head -n1) && xdotool windowfocus --sync \"$id\" && sleep 1 && "
-        "xdotool key Down; sleep 0.5; xdotool key Tab space; sleep 1.5; xdotool type --delay 20 '" + base +
-        "'; xdotool key Return; sleep 1; " + c.keys + "sleep 0.3; xdotool key alt+p";
-    std::thread input([script] { (void)std::system(script.c_str()); });
+        "xdotool key Down; sleep 0.5; xdotool key Tab space; "
+        "chooser=$(xdotool search --sync --name '^Select a filename$' | head -n1) && "
+        "xdotool windowfocus --sync \"$chooser\" && sleep 0.5 && xdotool key ctrl+a && "
+        "xdotool type --delay 20 '" + base + ".pdf' && xdotool key Return; "
+        "for i in $(seq 50); do xdotool search --name '^Select a filename$' >/dev/null || break; sleep 0.2; done; "
+        "xdotool windowfocus --sync \"$id\"; sleep 0.5; " + c.keys + "sleep 0.3; xdotool key alt+p";
+    std::atomic<bool> typed{false};
+    std::thread input([script, &typed] {
+      (void)std::system(script.c_str());
+      typed = true;
+    });
+    // A dialog still open long after the keys were sent is a failure, not
+    // a hang: it is destroyed (the chooser with it).
+    int ticksAfterKeys = 0;
+    owner.onTick = [&](int) {
+      if (!typed || ++ticksAfterKeys < 1000) return;
+      for (const char* title : {"Select a filename", "Print"})
+        if (GtkWidget* open = GtkWindowTitled(title)) gtk_widget_destroy(open);
+    };
     host::PrintRequest request;
     request.documentName = u"Five pages";
     request.maxPage = 5;
     request.fromPage = 4;  // the page on screen
     request.offerPageRange = true;
     host::PrintChoice choice;
-    std::unique_ptr<PrintJob> job = host->ChoosePrinter(nullptr, request, &choice);
+    std::unique_ptr<PrintJob> job = host->ChoosePrinter(owner.GetSafeHwnd(), request, &choice);
     input.join();
+    owner.onTick = nullptr;
     ASSERT_TRUE(job);
     EXPECT_EQ(choice.pageRange, c.pageRange);
     if (c.pageRange) {
@@ -102,6 +135,8 @@ TEST(GtkPrintDialog, EveryChoiceOfTheDialogReachesThePrintedFile) {
     EXPECT_EQ(pdf::PageCount(pdfPath), int(c.want.size()));
     EXPECT_EQ(pdf::SheetWords(pdfPath, "P"), c.want);
   }
+  owner.KillTimer(1);
+  owner.DestroyWindow();
 }
 
 }  // namespace
