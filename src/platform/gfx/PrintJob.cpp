@@ -151,13 +151,18 @@ bool PrintJob::EndPage() {
   page.text = std::move(text_);
   page.number = pageNumber_;
   text_.clear();
-  if (!layout_.IsPlain()) {
-    // Chosen, ordered and put on sheets when every page is known.
+  if (!layout_.Includes(page.number)) {
+    ++pages_;
+    return true;
+  }
+  if (!layout_.Streams()) {
+    // Ordered and put on sheets when every page is known.
     kept_.push_back(std::move(page));
     ++pages_;
     return true;
   }
-  if (!PrintSheet({&page})) return false;
+  for (int copy = 0; copy < std::max(1, layout_.copies); ++copy)
+    if (!PrintSheet({&page})) return false;
   ++pages_;
   return true;
 }
@@ -238,8 +243,7 @@ bool PrintJob::EndDoc() {
   bool ok = true;
   if (!kept_.empty()) {
     std::vector<const Page*> chosen;
-    for (const Page& page : kept_)
-      if (layout_.Includes(page.number)) chosen.push_back(&page);
+    for (const Page& page : kept_) chosen.push_back(&page);
     const size_t perSheet = size_t(std::max(1, layout_.pagesPerSheet));
     std::vector<std::vector<const Page*>> sheets;
     for (size_t i = 0; i < chosen.size(); i += perSheet)

@@ -54,8 +54,10 @@ struct PrintLayout {
   // the left (else the right), from the top (else the bottom).
   bool rowsFirst = true, leftToRight = true, topToBottom = true;
 
-  bool IsPlain() const {
-    return ranges.empty() && pageSet == PageSet::All && !reverse && copies <= 1 && pagesPerSheet <= 1;
+  // Whether each chosen page can go out as soon as it ends (its copies
+  // together), or the pages must be kept until the document ends.
+  bool Streams() const {
+    return pageSet == PageSet::All && !reverse && pagesPerSheet <= 1 && (copies <= 1 || !collate);
   }
   bool Includes(int number) const;
 };
@@ -81,7 +83,8 @@ class PrintJob {
 
   // Starts a document (false when the output cannot be written).
   bool StartDoc(const WString& name);
-  // The layout the pages go out with (before StartDoc); plain by default.
+  // The layout the pages go out with (before StartDoc); by default every
+  // page once, one to a sheet, in order.
   void SetLayout(const PrintLayout& layout) { layout_ = layout; }
   const PrintLayout& Layout() const { return layout_; }
 
@@ -92,8 +95,8 @@ class PrintJob {
   DC* StartPage(int number = 0);
   bool IsPageOpen() const { return page_ != nullptr; }
   const std::shared_ptr<Bitmap>& PageBitmap() const { return page_; }
-  // Hands the page to the output (with a plain layout at once, else at
-  // EndDoc, when every page is known).
+  // Hands the page to the output: at once when the layout streams, else at
+  // EndDoc, when every page is known; a page the layout leaves out goes.
   bool EndPage();
   // Ends the document: the output is complete (file closed, job sent).
   bool EndDoc();
@@ -121,7 +124,7 @@ class PrintJob {
   int pageNumber_ = 0;
   std::unique_ptr<DC> dc_;
   std::vector<TextRun> text_;  // of the open page
-  std::vector<Page> kept_;     // ended pages waiting for EndDoc (layouts that are not plain)
+  std::vector<Page> kept_;     // ended pages waiting for EndDoc (layouts that do not stream)
   int pages_ = 0;
   int sheets_ = 0;
 };
