@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the pictures of the sample title (pictures/*.png) with nothing but
-the standard library: a rainbow, a prism splitting a beam, and the Back and
-Next buttons in their normal and pointed-at looks."""
+the standard library: a rainbow, a prism splitting a beam, the Back and Next
+buttons and the "Start again" button (its words drawn in a 5 x 7 pixel
+font), each in its normal and pointed-at looks."""
 import math
 import os
 import struct
@@ -83,6 +84,39 @@ def button(forward, lit):
     return pixel
 
 
+# The letters of "START AGAIN", 5 x 7 pixels each.
+LETTERS = {
+    "S": [".####", "#....", "#....", ".###.", "....#", "....#", "####."],
+    "T": ["#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."],
+    "A": [".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"],
+    "R": ["####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"],
+    "G": [".###.", "#...#", "#....", "#.###", "#...#", "#...#", ".###."],
+    "I": [".###.", "..#..", "..#..", "..#..", "..#..", "..#..", ".###."],
+    "N": ["#...#", "##..#", "#.#.#", "#..##", "#...#", "#...#", "#...#"],
+    " ": [".....", ".....", ".....", ".....", ".....", ".....", "....."],
+}
+
+
+def words_button(text, lit, w=150, h=32, scale=2):
+    """A button of the page's look that says `text` in white capitals."""
+    width = len(text) * 6 * scale - scale
+    left, top = (w - width) // 2, (h - 7 * scale) // 2
+
+    def pixel(x, y):
+        r = 8
+        cx = min(max(x, r), w - 1 - r)
+        cy = min(max(y, r), h - 1 - r)
+        if math.hypot(x - cx, y - cy) > r:
+            return PAGE
+        gx, gy = (x - left) // scale, (y - top) // scale
+        if 0 <= gy < 7 and 0 <= x - left < width and gx % 6 < 5:
+            if LETTERS[text[gx // 6]][gy][gx % 6] == "#":
+                return (255, 255, 255)
+        base = (40, 110, 200) if not lit else (70, 150, 235)
+        return mix(base, (20, 60, 140), y / h)
+    return pixel
+
+
 def main():
     folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pictures")
     os.makedirs(folder, exist_ok=True)
@@ -91,6 +125,8 @@ def main():
     for name, forward in (("next", True), ("back", False)):
         write_png(os.path.join(folder, name + ".png"), 96, 32, button(forward, False))
         write_png(os.path.join(folder, name + "-over.png"), 96, 32, button(forward, True))
+    write_png(os.path.join(folder, "start-again.png"), 150, 32, words_button("START AGAIN", False))
+    write_png(os.path.join(folder, "start-again-over.png"), 150, 32, words_button("START AGAIN", True))
 
 
 if __name__ == "__main__":

@@ -20,6 +20,7 @@
 #include "platform/sys/FilePath.h"
 #include "platform/sys/SpecialFolders.h"
 #include "platform/text/Codec.h"
+#include "platform/sys/FileSystem.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ enum class ReadResult { Ok, Failed, TooLarge };
 
 // Reads the file up to `limit` bytes; a longer file is not read further.
 ReadResult ReadAtMost(const std::string& path, size_t limit, std::string* out) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  int fd = OpenRegularFile(path, O_NOFOLLOW);
   if (fd < 0) return ReadResult::Failed;
   out->clear();
   char buf[65536];

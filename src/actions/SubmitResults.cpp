@@ -261,6 +261,10 @@ int RunOffUiThread(HWND owner, const std::function<int()>& work) {
 
 int ShowSubmitMessage(const WString& text, UINT icon) {
   SubmitSettings s = GetSubmitSettings();
+  if (icon == MB_ICONERROR && s.errorSink) {
+    s.errorSink(text);
+    return IDOK;
+  }
   HWND owner = s.messageOwner ? s.messageOwner() : nullptr;
   return host::MessageBox(owner, text, LoadResString(32165), MB_OK | icon | MB_TOPMOST | kMbSetForeground);
 }

@@ -49,6 +49,9 @@ struct SubmitSettings {
   std::function<HWND()> messageOwner;
   // The documents folder for the mail fallback file; the user's when empty.
   std::string documentsFolder;
+  // When set, error messages go here instead of a message box: a run of
+  // many submissions (the sender) reports them once, at its end.
+  std::function<void(const WString& text)> errorSink;
 };
 // The settings in force: the profile's "url"/"FormServiceHost" (default
 // "forms.invalid"; deployments set it) and string 57344 until changed.

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "platform/sys/FilePath.h"
+#include "platform/sys/FileSystem.h"
 
 CBinaryFile::CBinaryFile(std::vector<uint8_t> bytes, const WString& name)
     : m_isMemory(true), m_owned(std::move(bytes)), m_name(name) {
@@ -51,10 +52,10 @@ bool CBinaryFile::Open(const WString& path) {
   Close();
   const NativePath native = ResolvePath(path.view());
   if (!native.ok) return false;
-  const int fd = ::open(native.path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegularFile(native.path);
   if (fd < 0) return false;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
     ::close(fd);
     return false;
   }

@@ -14,6 +14,7 @@
 #include "common/ActionBoxes.h"
 #include "platform/host/Host.h"
 #include "platform/sys/FilePath.h"
+#include "platform/sys/FileSystem.h"
 #include "platform/sys/MailAddress.h"
 #include "platform/sys/Process.h"
 #include "platform/sys/StringTable.h"
@@ -67,15 +68,14 @@ std::string WebAddress(const WString& address) {
 
 // Why a file is no document to open; 0 when it is one.
 int RefusalOf(const std::filesystem::path& real) {
-  const int fd = open(real.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = OpenRegularFile(real.string(), O_NOFOLLOW);
   if (fd < 0) return kStrCouldNotStart;
   struct stat st {};
   char head[4096];
-  ssize_t n = 0;
-  bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (regular) n = pread(fd, head, sizeof head, 0);
+  const bool known = fstat(fd, &st) == 0;
+  const ssize_t n = known ? pread(fd, head, sizeof head, 0) : -1;
   close(fd);
-  if (!regular || n < 0) return kStrCouldNotStart;
+  if (n < 0) return kStrCouldNotStart;
   if (st.st_mode & 0111) return kStrNoPrograms;
   const std::string_view content(head, size_t(n));
   // Programs by their first bytes: ELF programs and libraries, scripts,

@@ -17,6 +17,7 @@
 #include "platform/sys/SpecialFolders.h"
 #include "platform/text/Codec.h"
 #include "platform/text/Random15.h"
+#include "platform/sys/FileSystem.h"
 
 // The build passes the cipher settings to this file only (cmake/Cipher.cmake).
 #if !defined(VENDULE_CIPHER_KEY) || !defined(VENDULE_CIPHER_FILLER) || !defined(VENDULE_CIPHER_XOR_STEP)
@@ -75,12 +76,10 @@ bool IsValidDefaultKey(std::string_view key) {
          });
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<BYTE>& out, size_t limit = SIZE_MAX);
-
 CipherSettings LoadSettings() {
   CipherSettings result = BuiltInCipherSettings();
   std::vector<BYTE> bytes;
-  if (ReadWholeFile(CipherSettingsPath(), bytes, kMaxSettingsFile)) {
+  if (ReadRegularFile(CipherSettingsPath(), &bytes, kMaxSettingsFile)) {
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     CipherSettings parsed;
     if (ParseCipherSettings(text, result, parsed)) result = parsed;
@@ -89,37 +88,6 @@ CipherSettings LoadSettings() {
 }
 
 // ---- files ------------------------------------------------------------------
-
-// Reads a regular file completely; false on any error or when it is larger
-// than `limit`.
-bool ReadWholeFile(const std::string& path, std::vector<BYTE>& out, size_t limit) {
-  out.clear();
-  if (path.empty()) return false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = false;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) <= limit) {
-    try {
-      out.reserve(size_t(st.st_size));
-      BYTE chunk[65536];
-      ok = true;
-      for (;;) {
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) { ok = false; break; }
-        if (n == 0) break;
-        if (out.size() + size_t(n) > limit) { ok = false; break; }
-        out.insert(out.end(), chunk, chunk + n);
-      }
-    } catch (const std::bad_alloc&) {
-      ok = false;
-    }
-  }
-  ::close(fd);
-  if (!ok) out.clear();
-  return ok;
-}
 
 // Writes `data` to a new 0600 file beside `path` and renames it over `path`;
 // on any failure the temporary file is removed and `path` is left alone.
@@ -460,7 +428,7 @@ BOOL CCrypto::DecryptWholeInPlace(BYTE* data, size_t& length) {
 BOOL CCrypto::DecryptFile(const WString& source, const WString& target) {
   const NativePath from = ResolvePath(source.view()), to = ResolvePath(target.view());
   std::vector<BYTE> input, output;
-  if (!from.ok || !to.ok || !ReadWholeFile(from.path, input)) return FALSE;
+  if (!from.ok || !to.ok || !ReadRegularFile(from.path, &input)) return FALSE;
   if (Decipher(input.data(), input.size(), output) != Outcome::Whole) return FALSE;
   return ReplaceFile(to.path, output) ? TRUE : FALSE;
 }
@@ -468,7 +436,7 @@ BOOL CCrypto::DecryptFile(const WString& source, const WString& target) {
 BOOL CCrypto::EncryptFile(const WString& source, const WString& target) {
   const NativePath from = ResolvePath(source.view()), to = ResolvePath(target.view());
   std::vector<BYTE> input, output;
-  if (!from.ok || !to.ok || !ReadWholeFile(from.path, input)) return FALSE;
+  if (!from.ok || !to.ok || !ReadRegularFile(from.path, &input)) return FALSE;
   if (!Encrypt(input.data(), input.size(), output)) return FALSE;
   return ReplaceFile(to.path, output) ? TRUE : FALSE;
 }

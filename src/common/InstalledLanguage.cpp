@@ -136,7 +136,7 @@ bool ParseLanguagePack(std::string_view bytes, LanguagePack* pack) {
 
 bool ReadLanguagePack(const WString& path, LanguagePack* pack) {
   constexpr size_t kLimit = size_t(4) << 20;
-  std::FILE* f = std::fopen(path.ToUtf8().c_str(), "rb");
+  std::FILE* f = OpenRegularFileStream(path.ToUtf8());
   if (!f) return false;
   std::string bytes(kLimit + 1, '\0');
   const size_t got = std::fread(bytes.data(), 1, bytes.size(), f);

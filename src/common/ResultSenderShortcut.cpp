@@ -44,25 +44,6 @@ bool MakeFolders(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool ReadWholeFile(const std::string& path, std::string* out) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char buf[65536];
-  bool ok = true;
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    if (n == 0) break;
-    out->append(buf, size_t(n));
-  }
-  close(fd);
-  return ok;
-}
-
 // Quotes one Exec element: inside double quotes, '"', '`', '$' and '\' take a
 // backslash; '%' is doubled as a field code would read it.
 std::string QuoteExecArgument(const std::string& arg) {
@@ -174,7 +155,7 @@ BOOL CreateResultSenderShortcut(const WString& name, const std::vector<std::stri
 
   // The copy replaces an earlier one; a failed copy is a failure.
   std::string bytes;
-  if (!ReadWholeFile(source, &bytes)) return FALSE;
+  if (!ReadRegularFile(source, &bytes)) return FALSE;
   if (!MakeFolders(target.substr(0, target.rfind('/')))) return FALSE;
   if (!WriteFileAtomically(target, bytes, nullptr) || chmod(target.c_str(), 0700) != 0) return FALSE;
 

@@ -5,16 +5,14 @@
 #include "platform/text/Codec.h"
 
 void SplitString(std::u16string_view text, WStringArray& pieces, char16_t separator) {
-  std::u16string piece;
-  for (char16_t c : text) {
-    if (c == separator) {
-      pieces.emplace_back(std::move(piece));
-      piece.clear();
-    } else {
-      piece += c;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == separator) {
+      pieces.emplace_back(text.substr(start, i - start));
+      start = i + 1;
     }
   }
-  pieces.emplace_back(std::move(piece));
+  pieces.emplace_back(text.substr(start));
 }
 
 void WriteTextLine(std::FILE* file, WString* out, std::u16string_view text, bool lineBreaks) {

@@ -11,6 +11,7 @@
 #include "media/PictureResources.h"
 #include "platform/sys/FilePath.h"
 #include "platform/sys/StringTable.h"
+#include "platform/sys/FileSystem.h"
 
 namespace {
 
@@ -34,22 +35,13 @@ File OpenForReading(const char16_t* path) {
   if (!path) return nullptr;
   const NativePath native = ResolvePath(path);
   if (!native.ok) return nullptr;
-  return File(std::fopen(native.path.c_str(), "rb"));
+  return File(OpenRegularFileStream(native.path));
 }
 
 bool ReadWholeFile(const char16_t* path, std::vector<uint8_t>* out, uint64_t limit = UINT64_MAX) {
-  File f = OpenForReading(path);
-  if (!f) return false;
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) {
-    if (bytes.size() + n > limit) return false;
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  }
-  if (std::ferror(f.get())) return false;
-  *out = std::move(bytes);
-  return true;
+  if (!path) return false;
+  const NativePath native = ResolvePath(path);
+  return native.ok && ReadRegularFile(native.path, out, limit);
 }
 
 // Colour entries of a DIB: 2, 16 or 256 for 1, 4 and 8 bits, none for other

@@ -9,6 +9,7 @@
 
 #include "common/Escaping.h"
 #include "platform/sys/FilePath.h"
+#include "platform/sys/FileSystem.h"
 
 WString BuildExternalInterfaceRequest(const WString& function, const WString& first, const WString& second) {
   if (first.IsEmpty())
@@ -107,13 +108,13 @@ int GetSwfFrameSize(const WString& path, int& width, int& height) {
   width = height = 0;
   const NativePath native = ResolvePath(path.str());
   if (!native.ok) return 0;
-  std::ifstream in(native.path, std::ios::binary);
+  std::FILE* in = OpenRegularFileStream(native.path);
   if (!in) return 0;
   // The rectangle lies in the first bytes of a plain movie; a compressed one
   // needs no more than a few kilobytes of its stream for it.
   std::vector<uint8_t> bytes(64 * 1024);
-  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
-  bytes.resize(size_t(in.gcount()));
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in));
+  std::fclose(in);
   return GetSwfFrameSizeFromBytes(bytes.data(), bytes.size(), width, height);
 }
 

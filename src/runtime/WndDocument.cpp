@@ -16,6 +16,7 @@
 #include "platform/text/Codec.h"
 #include "runtime/ResourcePicture.h"
 #include "runtime/WndPage.h"
+#include "platform/sys/FileSystem.h"
 
 namespace {
 
@@ -86,14 +87,7 @@ bool ReadDocumentBytes(CRes* resource, std::string& bytes) {
   }
   const NativePath path = ResolvePath(resource->m_strFullPath.view());
   if (!path.ok) return false;
-  std::ifstream in(path.path, std::ios::binary);
-  if (!in) return false;
-  char buffer[65536];
-  while (in && bytes.size() <= kMaxDocumentBytes) {
-    in.read(buffer, sizeof buffer);
-    bytes.append(buffer, size_t(in.gcount()));
-  }
-  if (bytes.size() > kMaxDocumentBytes) bytes.clear();
+  if (!ReadRegularFile(path.path, &bytes, kMaxDocumentBytes)) bytes.clear();
   return !bytes.empty();
 }
 

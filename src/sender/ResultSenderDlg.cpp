@@ -36,6 +36,7 @@ CResultSenderDlg::~CResultSenderDlg() {
   m_worker.Join();
   SubmitSettings s = GetSubmitSettings();
   s.messageOwner = nullptr;
+  s.errorSink = nullptr;
   SetSubmitSettings(s);
 }
 
@@ -56,6 +57,8 @@ BOOL CResultSenderDlg::OnInitDialog() {
   SubmitSettings s = GetSubmitSettings();
   HWND self = GetSafeHwnd();
   s.messageOwner = [self] { return self; };
+  // The submissions' errors are kept for the summary: one box for the run.
+  s.errorSink = [this](const WString& text) { m_worker.ReportError(text); };
   SetSubmitSettings(s);
 
   SenderJob job;
@@ -111,6 +114,7 @@ void CResultSenderDlg::OnSubmitComplete(WPARAM cancelled) {
   if (failed > 0) {
     WString text = submitted > 0 ? WString::Format(LoadSenderString(disconn ? 57358 : 57348).view(), submitted, failed)
                                  : LoadSenderString(disconn ? 57359 : 57349);
+    for (const WString& error : m_worker.Errors()) text += u"\n\n" + error;
     host::MessageBox(GetSafeHwnd(), text, LoadResString(32165), flags);
     EndDialog(201);
     return;

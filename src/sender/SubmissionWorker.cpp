@@ -64,6 +64,16 @@ void CSubmissionWorker::Start(const SenderJob& job, std::function<void(int)> don
   });
 }
 
+void CSubmissionWorker::ReportError(const WString& text) {
+  std::lock_guard lock(errorsMutex_);
+  if (std::find(errors_.begin(), errors_.end(), text) == errors_.end()) errors_.push_back(text);
+}
+
+std::vector<WString> CSubmissionWorker::Errors() const {
+  std::lock_guard lock(errorsMutex_);
+  return errors_;
+}
+
 void CSubmissionWorker::Join() {
   if (thread_.joinable()) thread_.join();
 }
@@ -91,8 +101,7 @@ int CSubmissionWorker::RunFiles(const SenderJob& job, const std::vector<std::str
     StoredFileRead read = ReadStoredFile(path, course ? u"<?xml" : u"<submitto>", &text);
     if (read != StoredFileRead::Ok) {
       // Unreadable or damaged: reported, counted and kept; never sent empty.
-      host::MessageBox(job.owner, LoadResString(course ? 32340 : 32338), LoadResString(32165),
-                       MB_OK | MB_ICONSTOP | MB_TOPMOST | kMbSetForeground);
+      ReportError(LoadResString(course ? 32340 : 32338));
       failed_.fetch_add(1);
       continue;
     }

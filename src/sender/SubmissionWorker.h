@@ -5,6 +5,7 @@
 #pragma once
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +50,10 @@ class CSubmissionWorker {
 
   int Submitted() const { return submitted_.load(); }
   int Failed() const { return failed_.load(); }
+  // Keeps an error of the run (each text once) for the summary at its end,
+  // so that a run of many failing files asks for one click, not one each.
+  void ReportError(const WString& text);
+  std::vector<WString> Errors() const;
 
   // Replace the submission calls (tests).
   void SetTestSubmitter(Submitter s) { testSubmitter_ = std::move(s); }
@@ -63,6 +68,8 @@ class CSubmissionWorker {
   std::atomic<int> submitted_{0};
   std::atomic<int> failed_{0};
   std::thread thread_;
+  mutable std::mutex errorsMutex_;
+  std::vector<WString> errors_;
   Submitter testSubmitter_;
   Submitter courseSubmitter_;
 };

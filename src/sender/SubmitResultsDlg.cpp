@@ -77,22 +77,23 @@ BOOL CSubmitResultsDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 void CSubmitResultsDlg::OnRemoveIcon() {
   const std::string desktop = UserDesktopFolder().ToUtf8();
   if (!desktop.empty()) {
-    // Exactly this title's launchers: one whose name only begins the same
-    // belongs to another title.
+    // Every launcher this title wrote (results, tests, variables), exactly:
+    // one whose name only begins the same belongs to another title. A
+    // launcher that cannot be removed is reported and the dialog stays open.
     std::vector<std::string> names;
     for (const WString& ending : {LoadResString(32233), LoadResString(32162), u" " + LoadResString(32330)})
       names.push_back(ResultLauncherName(m_pApp->m_strTitle, ending).ToUtf8() + ".desktop");
     std::sort(names.begin(), names.end());
+    std::string failures;
     for (const std::string& name : names) {
       const std::string path = desktop + "/" + name;
       struct stat st {};
       if (lstat(path.c_str(), &st) != 0) continue;
-      if (unlink(path.c_str()) != 0) {
-        host::MessageBox(GetSafeHwnd(), WString::FromUtf8(path + ": " + std::strerror(errno)), m_pApp->m_strAppName,
-                         MB_OK | MB_ICONERROR);
-        return;
-      }
-      break;
+      if (unlink(path.c_str()) != 0) failures += (failures.empty() ? "" : "\n") + path + ": " + std::strerror(errno);
+    }
+    if (!failures.empty()) {
+      host::MessageBox(GetSafeHwnd(), WString::FromUtf8(failures), m_pApp->m_strAppName, MB_OK | MB_ICONERROR);
+      return;
     }
   }
   EndDialog(IDOK);

@@ -34,6 +34,7 @@
 #include "shell/MainFrame.h"
 #include "shell/ResultSenderLaunch.h"
 #include "shell/TitleWalk.h"
+#include "platform/sys/FileSystem.h"
 
 namespace {
 
@@ -313,15 +314,7 @@ void CApp::ReadDisconnectedInfo(const WString& folder) {
   // nothing.
   const NativePath native = ResolvePath(path.view());
   std::string bytes;
-  if (native.ok) {
-    std::ifstream in(native.path, std::ios::binary);
-    char buffer[65536];
-    while (in && bytes.size() <= kMaxInfoBytes) {
-      in.read(buffer, sizeof buffer);
-      bytes.append(buffer, size_t(in.gcount()));
-    }
-    if (bytes.size() > kMaxInfoBytes) bytes.clear();
-  }
+  if (native.ok && !ReadRegularFile(native.path, &bytes, kMaxInfoBytes)) bytes.clear();
   const DisconnectedInfo info = ParseDisconnectedInfo(DecodeStoredText(bytes, u"<?xml"));
   for (const auto& [id, value] : info.values)
     if (CVariable* var = g_TitleData.FindVariableById(id)) var->m_strValue = value;

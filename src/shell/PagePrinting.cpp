@@ -400,7 +400,8 @@ void PrintPages(CWndPage* live) {
     }
     if (framed) DrawSeparators(memory.get(), frames, block, content);
 
-    DC* dc = job->StartPage();
+    // The page's number in the title: the dialog's page ranges choose by it.
+    DC* dc = job->StartPage(std::max(0, number));
     if (!dc) break;
     const RECT at = IsotropicMapping(windowWidth, windowHeight, device)
                         .Map(RECT{left, top, left + block.cx, top + block.cy});

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "model/ProgramFile.h"
+#include "platform/sys/FileSystem.h"
 
 bool ParseEmbeddedMarker(std::u16string_view marker, uint32_t* offset) {
   if (marker.size() < 14 || marker.substr(0, 6) != u"EMBED=") return false;
@@ -87,7 +88,7 @@ bool ReadTitleContainer(const std::string& file, uint32_t offset, WString* title
     if (error) *error = why;
     return false;
   };
-  std::unique_ptr<FILE, FileCloser> f(std::fopen(file.c_str(), "rb"));
+  std::unique_ptr<FILE, FileCloser> f(OpenRegularFileStream(file));
   if (!f) return fail("the program file cannot be read");
   Reader in(f.get());
   // The header need not start at the offset: search from there byte by byte.

@@ -66,6 +66,88 @@ TEST(PrintJob, PagesLandBehindTheMarginWithTheirTextAsText) {
   EXPECT_EQ(text.find("Hidden"), std::string::npos);
 }
 
+// Five pages labelled P1 to P5, printed with a layout, read back sheet by
+// sheet: the labels each sheet shows, in reading order.
+std::vector<std::vector<std::string>> PrintFive(const PrintLayout& layout, const std::string& path, int* sheets) {
+  auto job = PrintJob::ToPdfFile(path, PaperSize{612, 792, 36}, 100);
+  job->SetLayout(layout);
+  EXPECT_TRUE(job->StartDoc(u"Five"));
+  auto font = Font::Create(u"Arial", -80);
+  for (int n = 1; n <= 5; ++n) {
+    DC* dc = job->StartPage();
+    dc->SelectFont(font);
+    dc->SetBkMode(TRANSPARENT);
+    dc->TextOut(200, 400, WString::FromUtf8("P" + std::to_string(n)).view());
+    EXPECT_TRUE(job->EndPage());
+  }
+  EXPECT_TRUE(job->EndDoc());
+  EXPECT_EQ(job->PagesPrinted(), 5);
+  *sheets = job->SheetsPrinted();
+  return pdf::SheetWords(path, "P");
+}
+
+using Sheets = std::vector<std::vector<std::string>>;
+
+// Page ranges, odd and even sheets, reverse order, copies collated or not and
+// pages per sheet, alone and together, as a reader of the PDF finds them.
+TEST(PrintJob, LayoutsChooseOrderAndGatherThePages) {
+  TempFolder folder("VenduleJob-");
+  using Set = PrintLayout::PageSet;
+  struct Case {
+    const char* name;
+    PrintLayout layout;
+    Sheets want;
+  };
+  auto with = [](auto change) {
+    PrintLayout l;
+    change(l);
+    return l;
+  };
+  const Case cases[] = {
+      {"plain", {}, {{"P1"}, {"P2"}, {"P3"}, {"P4"}, {"P5"}}},
+      {"ranges 1,3", with([](PrintLayout& l) { l.ranges = {{1, 1}, {3, 3}}; }), {{"P1"}, {"P3"}}},
+      {"range 2-4 odd sheets", with([](PrintLayout& l) { l.ranges = {{2, 4}}, l.pageSet = Set::Odd; }),
+       {{"P2"}, {"P4"}}},
+      {"even sheets", with([](PrintLayout& l) { l.pageSet = Set::Even; }), {{"P2"}, {"P4"}}},
+      {"odd sheets", with([](PrintLayout& l) { l.pageSet = Set::Odd; }), {{"P1"}, {"P3"}, {"P5"}}},
+      {"reverse", with([](PrintLayout& l) { l.reverse = true; }), {{"P5"}, {"P4"}, {"P3"}, {"P2"}, {"P1"}}},
+      {"2 copies collated", with([](PrintLayout& l) { l.ranges = {{1, 2}}, l.copies = 2; }),
+       {{"P1"}, {"P2"}, {"P1"}, {"P2"}}},
+      {"2 copies not collated", with([](PrintLayout& l) { l.ranges = {{1, 2}}, l.copies = 2, l.collate = false; }),
+       {{"P1"}, {"P1"}, {"P2"}, {"P2"}}},
+      {"2 per sheet", with([](PrintLayout& l) { l.pagesPerSheet = 2; }), {{"P1", "P2"}, {"P3", "P4"}, {"P5"}}},
+      {"4 per sheet", with([](PrintLayout& l) { l.pagesPerSheet = 4; }), {{"P1", "P2", "P3", "P4"}, {"P5"}}},
+      {"4 per sheet from the right",
+       with([](PrintLayout& l) { l.pagesPerSheet = 4, l.leftToRight = false; }), {{"P2", "P1", "P4", "P3"}, {"P5"}}},
+      {"4 per sheet down the columns", with([](PrintLayout& l) { l.pagesPerSheet = 4, l.rowsFirst = false; }),
+       {{"P1", "P3", "P2", "P4"}, {"P5"}}},
+      {"2 per sheet, even sheets, reversed",
+       with([](PrintLayout& l) { l.pagesPerSheet = 2, l.pageSet = Set::Even, l.reverse = true; }), {{"P3", "P4"}}},
+      {"2 per sheet reversed", with([](PrintLayout& l) { l.pagesPerSheet = 2, l.reverse = true; }),
+       {{"P5"}, {"P3", "P4"}, {"P1", "P2"}}},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder.GetPath() + "/layout" + std::to_string(i++) + ".pdf";
+    int sheets = 0;
+    EXPECT_EQ(PrintFive(c.layout, path, &sheets), c.want);
+    EXPECT_EQ(sheets, int(c.want.size()));
+    EXPECT_EQ(pdf::PageCount(path), int(c.want.size()));
+  }
+  // Pages on a shared sheet are smaller, side by side within the margin.
+  const std::string path = folder.GetPath() + "/two.pdf";
+  int sheets = 0;
+  PrintFive(with([](PrintLayout& l) { l.pagesPerSheet = 4; }), path, &sheets);
+  const auto rendered = pdf::Render(path, 100);
+  ASSERT_EQ(rendered.size(), 2u);
+  // The label of P1 at (200, 400) of a 750 x 1000 page lands at half that
+  // in the top left quarter, P2 in the top right one.
+  EXPECT_GT(rendered[0].DarkPixels(50 + 100, 50 + 200, 50 + 200, 50 + 250), 50);
+  EXPECT_GT(rendered[0].DarkPixels(50 + 375 + 100, 50 + 200, 50 + 375 + 200, 50 + 250), 50);
+  EXPECT_EQ(rendered[0].DarkPixels(0, 0, 850, 50), 0);
+}
+
 // A document that cannot be started gives no pages; writes that fail part
 // way (a full disk) fail the job; a page left open is ended with the job.
 TEST(PrintJob, OutputsThatCannotBeWrittenFail) {

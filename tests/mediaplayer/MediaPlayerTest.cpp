@@ -15,6 +15,7 @@
 #include "platform/gfx/GfxDefs.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 #include "platform/sys/TempFolder.h"
+#include "support/SpecialFiles.h"
 
 using mediaplayer::MediaPlayer;
 using mediaplayer::Mode;
@@ -179,6 +180,22 @@ TEST_F(Player, BadMediaFailWithoutBlocking) {
     SCOPED_TRACE(name);
     MediaPlayer& p = Make(false);
     EXPECT_FALSE(p.Open(WString::FromUtf8(name)));
+    EXPECT_EQ(p.Current(), Mode::kNone);
+    EXPECT_FALSE(p.Play(false));
+  }
+}
+
+// A media path naming a FIFO, a device or a folder is refused on the spot:
+// mpv never waits on the FIFO or plays the device as a stream.
+TEST_F(Player, FifosDevicesAndFoldersAreRefused) {
+  TempFolder dir;
+  ASSERT_TRUE(dir.IsValid());
+  for (const special_files::Kind& kind : special_files::Make(dir.GetPath(), ".wav")) {
+    SCOPED_TRACE(kind.name);
+    MediaPlayer& p = Make(false);
+    bool opened = true;
+    EXPECT_TRUE(special_files::ReturnsAtOnce(kind, [&] { opened = p.Open(WString::FromUtf8(kind.path)); }));
+    EXPECT_FALSE(opened);
     EXPECT_EQ(p.Current(), Mode::kNone);
     EXPECT_FALSE(p.Play(false));
   }

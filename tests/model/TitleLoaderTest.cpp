@@ -13,6 +13,7 @@
 #include "model/TitleData.h"
 #include "model/Variable.h"
 #include "objects/CWObject.h"
+#include "objects/ObjTOC.h"
 #include "platform/ScopedEnv.h"
 #include "platform/sys/TempFolder.h"
 
@@ -107,9 +108,13 @@ TEST(TitleLoader, SampleTitleLoadsCleanly) {
   title.m_strTitleFolder = W(folder);
   ASSERT_TRUE(title.Load(W(folder + "/sample.qzt")));
   EXPECT_TRUE(harness.messages.empty());
-  EXPECT_EQ(title.m_resources.size(), 6u);
+  EXPECT_EQ(title.m_resources.size(), 8u);
   EXPECT_EQ(title.m_pRoot->m_strName.ToUtf8(), "Colours of Light");
-  EXPECT_EQ(ChildNames(title.m_pRoot), (std::vector<std::string>{"Light and Colour", "Quick Check", "Well Done"}));
+  EXPECT_EQ(ChildNames(title.m_pRoot),
+            (std::vector<std::string>{"Light and Colour", "Quick Check", "Your Favourite", "Well Done"}));
+  EXPECT_EQ(ChildNames(Object(title, 40)), (std::vector<std::string>{"Question", "True or False", "Fill In"}));
+  EXPECT_NE(dynamic_cast<CObjTOC*>(Object(title, 17)), nullptr);
+  EXPECT_EQ(Object(title, 82)->GetType(), TAG_FORM);
   EXPECT_EQ(ChildNames(Object(title, 11)),
             (std::vector<std::string>{"Welcome", "A Beam Split in Seven", "Why the Sky Is Blue"}));
   EXPECT_EQ(Object(title, 42)->GetType(), TAG_OQST);

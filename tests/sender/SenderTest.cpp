@@ -1,6 +1,9 @@
 // The sender's options, its file search, its worker, its dialogs in the
 // headless host and the program end to end against a loopback server.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,9 +138,9 @@ TEST_F(SenderFolderTest, DamagedFilesAreReportedAndKept) {
   EXPECT_TRUE(Exists(Path("T_huge.qzr")));
   EXPECT_FALSE(Exists(Path("T_good.qzr")));
   EXPECT_FALSE(Exists(Path("T_stale.qzr.tmp")));
-  auto boxes = host_.MessageBoxes();
-  ASSERT_EQ(boxes.size(), 2u);
-  for (const auto& box : boxes) EXPECT_EQ(box.text, LoadResString(32338));
+  // Kept for the run's summary, not shown on the way.
+  EXPECT_TRUE(host_.MessageBoxes().empty());
+  EXPECT_EQ(worker.Errors(), std::vector<WString>{LoadResString(32338)});
 }
 
 TEST_F(SenderFolderTest, ACancelStopsBeforeTheNextFileAndSendsNothingTwice) {
@@ -225,7 +228,9 @@ TEST_F(SenderDialogTest, ExitCodesAndSummaries) {
   StoreSubmission(dir + "/Quiz_a.qzr", "A", server.Base() + "/in");
   StoreSubmission(dir + "/Quiz_b.qzr", "B", server.Base() + "/status/500");
   EXPECT_EQ(RunSender({"/TITLE=Quiz", "/DIR=" + dir}), SENDER_FAILURES);
-  EXPECT_EQ(host_.MessageBoxes().back().text, WString::Format(LoadSenderString(57348).view(), 1, 1));
+  // One box: the summary, with the refused request's error.
+  EXPECT_EQ(host_.MessageBoxes().back().text,
+            WString::Format(LoadSenderString(57348).view(), 1, 1) + u"\n\n" + LoadResString(32339));
   EXPECT_FALSE(Exists(dir + "/Quiz_a.qzr"));
   EXPECT_TRUE(Exists(dir + "/Quiz_b.qzr"));
 
@@ -234,6 +239,39 @@ TEST_F(SenderDialogTest, ExitCodesAndSummaries) {
   EXPECT_EQ(RunSender({"/TITLE=Quiz", "/DIR=" + dir, "/Q"}), SENDER_ALL_SUBMITTED);
   EXPECT_TRUE(host_.MessageBoxes().empty());
   EXPECT_FALSE(Exists(dir + "/Quiz_b.qzr"));
+}
+
+// Offline (nothing listens on the results' port), eight stored results and a
+// damaged one make one message box for the run: the summary, with the
+// network error and the damaged file's error once each.
+TEST_F(SenderDialogTest, OfflineRunShowsOneErrorBox) {
+  int probe = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(probe, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  close(probe);  // bound, never listened: connections are refused
+  const std::string target = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/in";
+  const std::string dir = MakeDir(Path("results"));
+  StoreCourseResults(dir, 8, target);
+  std::ofstream(dir + "/Course_Test999.qzr") << "AD not really enciphered";
+  host_.ClearMessageBoxes();
+  EXPECT_EQ(RunSender({"/TITLE=Course", "/DIR=" + dir}), SENDER_FAILURES);
+  ASSERT_EQ(host_.MessageBoxes().size(), 1u);
+  const std::string text = host_.MessageBoxes()[0].text.ToUtf8();
+  EXPECT_EQ(text.rfind(LoadSenderString(57349).ToUtf8(), 0), 0u) << text;
+  // The rest: the damaged file's error and the network error, once each.
+  std::string rest = text.substr(LoadSenderString(57349).ToUtf8().size());
+  const std::string damaged = "\n\n" + LoadResString(32338).ToUtf8();
+  const size_t at = rest.find(damaged);
+  ASSERT_NE(at, std::string::npos) << text;
+  rest.erase(at, damaged.size());
+  ASSERT_GT(rest.size(), 2u) << text;
+  EXPECT_EQ(rest.find("\n\n" + rest.substr(2), 2), std::string::npos) << text;
+  EXPECT_EQ(FindSubmitFiles(dir, u"Course").size(), 9u);  // nothing lost
 }
 
 TEST_F(SenderDialogTest, CompletionTexts) {
@@ -270,24 +308,47 @@ TEST_F(SenderDialogTest, CompletionTexts) {
   }
 }
 
-TEST_F(SenderDialogTest, RemoveIconDeletesTheFirstLauncher) {
+// Remove Icon takes away every launcher the title wrote (results, tests,
+// variables), never another title's; one that cannot be removed (here a
+// folder of that name) is reported, the others still go, and the dialog stays.
+TEST_F(SenderDialogTest, RemoveIconDeletesEveryLauncherOfTheTitle) {
   const std::string desktop = MakeDir(Path("Desktop"));
   const char* home = getenv("HOME");
   std::string oldHome = home ? home : "";
   setenv("HOME", folder_.GetPath().c_str(), 1);
   setenv("XDG_CONFIG_HOME", (folder_.GetPath() + "/config").c_str(), 1);
-  for (const char* n : {"Submit Quiz 2 Tests.desktop", "Submit Quiz Results.desktop", "Submit Quiz Variables.desktop",
-                        "Other.desktop"})
-    std::ofstream(desktop + "/" + n) << "[Desktop Entry]\n";
+  const char* ours[] = {"Submit Quiz Tests.desktop", "Submit Quiz Results.desktop", "Submit Quiz Variables.desktop"};
+  const char* others[] = {"Submit Quiz 2 Tests.desktop", "Submit Quiz 2 Results.desktop", "Other.desktop"};
+  for (const char* n : ours) std::ofstream(desktop + "/" + n) << "[Desktop Entry]\n";
+  for (const char* n : others) std::ofstream(desktop + "/" + n) << "[Desktop Entry]\n";
   CSenderApp app;
   app.m_strTitle = u"Quiz";
-  CSubmitResultsDlg dlg(&app, 1);
-  host_.QueueStep([&] { dlg.OnRemoveIcon(); });
-  EXPECT_EQ(dlg.DoModal(), IDOK);
+  {
+    CSubmitResultsDlg dlg(&app, 1);
+    host_.QueueStep([&] { dlg.OnRemoveIcon(); });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+  }
+  for (const char* n : ours) EXPECT_FALSE(Exists(desktop + "/" + n)) << n;
+  for (const char* n : others) EXPECT_TRUE(Exists(desktop + "/" + n)) << n;
+
+  std::ofstream(desktop + "/Submit Quiz Results.desktop") << "[Desktop Entry]\n";
+  MakeDir(desktop + "/Submit Quiz Tests.desktop");
+  std::ofstream(desktop + "/Submit Quiz Tests.desktop/keep") << "x";
+  host_.ClearMessageBoxes();
+  {
+    CSubmitResultsDlg dlg(&app, 1);
+    bool stillOpen = false;
+    host_.QueueStep([&] {
+      dlg.OnRemoveIcon();
+      stillOpen = dlg.GetSafeHwnd() != nullptr && dlg.IsWindowVisible();
+      dlg.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_TRUE(stillOpen);
+  }
+  ASSERT_EQ(host_.MessageBoxes().size(), 1u);
+  EXPECT_NE(host_.MessageBoxes().back().text.ToUtf8().find("Submit Quiz Tests.desktop"), std::string::npos);
   EXPECT_FALSE(Exists(desktop + "/Submit Quiz Results.desktop"));
-  EXPECT_TRUE(Exists(desktop + "/Submit Quiz Variables.desktop"));
-  EXPECT_TRUE(Exists(desktop + "/Other.desktop"));
-  EXPECT_TRUE(Exists(desktop + "/Submit Quiz 2 Tests.desktop"));  // another title's
   setenv("HOME", oldHome.c_str(), 1);
   unsetenv("XDG_CONFIG_HOME");
 }

@@ -23,6 +23,7 @@
 #include "shell/KestraView.h"
 #include "shell/MainFrame.h"
 #include "shell/TitleContainer.h"
+#include "support/SpecialFiles.h"
 
 namespace {
 
@@ -172,6 +173,21 @@ TEST_F(PackagedViewer, EndsWithAnErrorWhenTheContainerCannotBeRead) {
   EXPECT_NE(Start(&out), 0) << out;
   EXPECT_EQ(out.find("first page:"), std::string::npos) << out;
   EXPECT_FALSE(std::ifstream(folder_.GetPath() + "/escape").good());
+}
+
+// A title path naming a FIFO (no writer), an endless device or a folder is
+// reported as a title that cannot be opened, at once: the program neither
+// waits on the FIFO nor reads the device.
+TEST_F(PackagedViewer, ATitleThatIsNoRegularFileIsRefusedAtOnce) {
+  for (const special_files::Kind& kind : special_files::Make(folder_.GetPath(), ".qzt")) {
+    SCOPED_TRACE(kind.name);
+    const std::string env = "VENDULE_HOST=headless VENDULE_CLOSE_AFTER_START=1 XDG_CONFIG_HOME='" +
+                            folder_.GetPath() + "/config' ";
+    std::string out;
+    // A program stuck on the path is killed (status 137), not waited for.
+    EXPECT_EQ(RunCommand(env + "timeout -s KILL 20 '" + VENDULE_VIEWER_PROGRAM + "' '" + kind.path + "' 2>&1", &out), 1)
+        << out;
+  }
 }
 
 TEST(ViewerOnDisplay, ShowsTheFirstPageInARealWindow) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -86,6 +87,46 @@ inline std::string Text(const std::string& path) {
   if (!Run("pdftotext", {"-layout", path, out})) return {};
   std::ifstream in(out, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The page count that pdfinfo reads; -1 when it reads none.
+inline int PageCount(const std::string& path) {
+  if (FindProgram("pdfinfo").empty() || path.find('\'') != std::string::npos) return -1;
+  FILE* pipe = ::popen(("pdfinfo '" + path + "' 2>/dev/null").c_str(), "r");
+  if (!pipe) return -1;
+  std::string text;
+  char buffer[512];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+  if (::pclose(pipe) != 0) return -1;
+  const size_t at = text.find("\nPages:");
+  return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 8);
+}
+
+// The words of each sheet that begin with `prefix`, in reading order
+// (pdftotext's), one list per sheet.
+inline std::vector<std::vector<std::string>> SheetWords(const std::string& path, const std::string& prefix) {
+  std::vector<std::vector<std::string>> sheets(1);
+  const std::string text = Text(path);
+  std::string word;
+  auto flush = [&] {
+    if (word.rfind(prefix, 0) == 0) sheets.back().push_back(word);
+    word.clear();
+  };
+  for (char c : text) {
+    if (c == '\f') {
+      flush();
+      sheets.emplace_back();
+    } else if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+      flush();
+    } else {
+      word += c;
+    }
+  }
+  flush();
+  // pdftotext ends the last sheet with a form feed too.
+  if (sheets.size() > 1 && sheets.back().empty()) sheets.pop_back();
+  return sheets;
 }
 
 }  // namespace pdf

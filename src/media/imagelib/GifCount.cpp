@@ -4,6 +4,7 @@
 
 #include "media/imagelib/ImageLib.h"
 #include "platform/sys/FilePath.h"
+#include "platform/sys/FileSystem.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ extern "C" int ImageCountGifImages(const char16_t* path, int* count) {
   if (!path) return ImageErrNotFound;
   const NativePath native = ResolvePath(path);
   if (!native.ok) return ImageErrNotFound;
-  FILE* f = std::fopen(native.path.c_str(), "rb");
+  FILE* f = OpenRegularFileStream(native.path);
   if (!f) return ImageErrNotFound;
   GifFile gif(f);
 

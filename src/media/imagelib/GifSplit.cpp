@@ -8,6 +8,7 @@
 #include "media/imagelib/ImageLib.h"
 #include "platform/sys/FilePath.h"
 #include "platform/text/WString.h"
+#include "platform/sys/FileSystem.h"
 
 namespace {
 
@@ -17,7 +18,8 @@ FILE* OpenPath(const std::u16string& path, const char* mode, std::string* native
   const NativePath p = ResolvePath(path);
   if (!p.ok) return nullptr;
   if (native) *native = p.path;
-  return std::fopen(p.path.c_str(), mode);
+  // A source is read only from a regular file.
+  return mode[0] == 'r' ? OpenRegularFileStream(p.path) : std::fopen(p.path.c_str(), mode);
 }
 
 class Copier {

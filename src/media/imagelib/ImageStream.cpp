@@ -10,29 +10,16 @@
 #include <sys/stat.h>
 
 #include "platform/sys/FilePath.h"
+#include "platform/sys/FileSystem.h"
 
 namespace {
 
 // Reads a whole file; false when it is missing, unreadable, empty or no
-// regular file (a folder opens for reading but has no size to trust).
+// regular file (a FIFO, a device or a folder is never read).
 bool ReadWholeFile(const char16_t* path, std::vector<uint8_t>* out) {
   if (!path) return false;
   const NativePath native = ResolvePath(path);
-  if (!native.ok) return false;
-  FILE* f = std::fopen(native.path.c_str(), "rb");
-  if (!f) return false;
-  bool ok = false;
-  struct stat info {};
-  if (fstat(fileno(f), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    try {
-      out->resize(size_t(info.st_size));
-      ok = std::fread(out->data(), 1, out->size(), f) == out->size();
-    } catch (const std::bad_alloc&) {
-      ok = false;
-    }
-  }
-  std::fclose(f);
-  return ok;
+  return native.ok && ReadRegularFile(native.path, out) && !out->empty();
 }
 
 }  // namespace

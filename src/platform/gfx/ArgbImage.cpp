@@ -15,6 +15,7 @@
 #include "platform/gfx/JpegScans.h"
 #include "platform/gfx/PngDataSize.h"
 #include "platform/gfx/Raster.h"
+#include "platform/sys/FileSystem.h"
 
 namespace {
 
@@ -133,17 +134,8 @@ std::shared_ptr<ArgbImage> ArgbImage::Make(int width, int height, bool clear) {
 
 std::shared_ptr<ArgbImage> ArgbImage::LoadFile(const std::string& path) {
   // Read whole in one piece; a file that grows meanwhile is read to its end.
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return nullptr;
   std::vector<uint8_t> bytes;
-  struct stat info {};
-  if (fstat(fileno(f), &info) == 0 && info.st_size > 0) bytes.reserve(size_t(info.st_size));
-  uint8_t chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) return nullptr;
+  if (!ReadRegularFile(path, &bytes)) return nullptr;
   return Decode(bytes.data(), bytes.size());
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gfx/Bitmap.h"
@@ -31,6 +32,36 @@ struct IsotropicMapping {
   RECT Map(const RECT& logical) const;
 };
 
+// What the print dialog asks of the pages beyond drawing them: which pages,
+// the sheets they go on, the order and the copies. The job applies it to the
+// pages it is given: the pages chosen, in the order drawn, are put
+// `pagesPerSheet` to a sheet; then only the odd or even sheets are kept
+// (counting from 1), their order is reversed when asked, and the whole run
+// (collated) or each sheet (not collated) is repeated `copies` times.
+struct PrintLayout {
+  enum class PageSet { All, Even, Odd };
+  // Inclusive ranges of page numbers (the numbers the pages are started
+  // with); empty: every page.
+  std::vector<std::pair<int, int>> ranges;
+  PageSet pageSet = PageSet::All;
+  bool reverse = false;
+  int copies = 1;
+  bool collate = true;
+  // 1, 2, 4, 6, 9 or 16 pages on a sheet, in a grid of the columns and rows
+  // that give them the largest size.
+  int pagesPerSheet = 1;
+  // Order of the pages in that grid: along rows (else columns) first, from
+  // the left (else the right), from the top (else the bottom).
+  bool rowsFirst = true, leftToRight = true, topToBottom = true;
+
+  // Whether each chosen page can go out as soon as it ends (its copies
+  // together), or the pages must be kept until the document ends.
+  bool Streams() const {
+    return pageSet == PageSet::All && !reverse && pagesPerSheet <= 1 && (copies <= 1 || !collate);
+  }
+  bool Includes(int number) const;
+};
+
 class PrintJob {
  public:
   // Pages go into a PDF file at `path`, each on paper of `paper`; pages are
@@ -52,16 +83,27 @@ class PrintJob {
 
   // Starts a document (false when the output cannot be written).
   bool StartDoc(const WString& name);
+  // The layout the pages go out with (before StartDoc); by default every
+  // page once, one to a sheet, in order.
+  void SetLayout(const PrintLayout& layout) { layout_ = layout; }
+  const PrintLayout& Layout() const { return layout_; }
+
   // Starts a white page and answers a DC that draws into it (owned by the
-  // job until EndPage); null when no document is open.
-  DC* StartPage();
+  // job until EndPage); null when no document is open. `number` is the
+  // page's number that the layout's ranges choose by; 0: the one after the
+  // page before (the first is 1).
+  DC* StartPage(int number = 0);
   bool IsPageOpen() const { return page_ != nullptr; }
   const std::shared_ptr<Bitmap>& PageBitmap() const { return page_; }
-  // Hands the page to the output.
+  // Hands the page to the output: at once when the layout streams, else at
+  // EndDoc, when every page is known; a page the layout leaves out goes.
   bool EndPage();
   // Ends the document: the output is complete (file closed, job sent).
   bool EndDoc();
+  // Pages ended so far.
   int PagesPrinted() const { return pages_; }
+  // Sheets that reached the output.
+  int SheetsPrinted() const { return sheets_; }
 
  private:
   struct Output;
@@ -72,9 +114,17 @@ class PrintJob {
   int dpi_;
   SIZE size_{};
   bool open_ = false;
-  std::shared_ptr<Bitmap> page_;
-  std::unique_ptr<DC> dc_;
   struct TextRun;
+  struct Page;
+  // Draws `pages` onto one sheet of the output.
+  bool PrintSheet(const std::vector<const Page*>& pages);
+
+  PrintLayout layout_;
+  std::shared_ptr<Bitmap> page_;
+  int pageNumber_ = 0;
+  std::unique_ptr<DC> dc_;
   std::vector<TextRun> text_;  // of the open page
+  std::vector<Page> kept_;     // ended pages waiting for EndDoc (layouts that do not stream)
   int pages_ = 0;
+  int sheets_ = 0;
 };

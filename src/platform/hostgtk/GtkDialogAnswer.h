@@ -16,7 +16,10 @@ class ModalDialog {
  public:
   // Holds a reference on `dialog`, so that its object outlives a destroy
   // by GTK (or anyone) until this runner is done with it.
-  explicit ModalDialog(GtkWidget* dialog) : dialog_(dialog) {
+  // `showAll`: the dialog's children are shown with it (a dialog built here);
+  // else only the dialog itself is, as GTK's own dialogs keep some children
+  // hidden on purpose.
+  explicit ModalDialog(GtkWidget* dialog, bool showAll = true) : dialog_(dialog), showAll_(showAll) {
     g_object_ref(dialog_);
     g_signal_connect(dialog_, "response", G_CALLBACK(+[](GtkDialog*, gint id, gpointer p) {
                        static_cast<ModalDialog*>(p)->End(id);
@@ -51,7 +54,10 @@ class ModalDialog {
   int Run(HWND owner, GtkWindow* parent, const std::function<bool()>& also = {}) {
     if (parent) gtk_window_set_transient_for(GTK_WINDOW(dialog_), parent);
     gtk_window_set_modal(GTK_WINDOW(dialog_), TRUE);
-    gtk_widget_show_all(dialog_);
+    if (showAll_)
+      gtk_widget_show_all(dialog_);
+    else
+      gtk_widget_show(dialog_);
     ui::RunHostModal(owner, [&] { return done_ || (also && also()); });
     return response_;
   }
@@ -70,6 +76,7 @@ class ModalDialog {
 
  private:
   GtkWidget* dialog_;
+  bool showAll_;
   int response_ = GTK_RESPONSE_NONE;
   bool done_ = false;
   bool destroyed_ = false;

@@ -2,8 +2,10 @@
 
 #include <mpv/client.h>
 #include <mpv/render.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include "platform/gfx/Bitmap.h"
 #include "platform/net/Http.h"
 #include "platform/gfx/DC.h"
+#include "platform/sys/FileSystem.h"
 #include "platform/sys/SharedLibrary.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Window.h"
@@ -202,7 +205,15 @@ bool MediaPlayer::IsAcceptedSource(const WString& pathOrUrl) {
   if (scheme != std::string::npos) return StartsWithNoCase(s, "http://") || StartsWithNoCase(s, "https://");
   // Local files only by absolute path: "-" (standard input) and mpv's own
   // prefixes ("av:", "lavfi:", "memory:" ...) never reach mpv as names.
-  return s[0] == '/';
+  if (s[0] != '/') return false;
+  // Nor a FIFO, a device or a folder, which mpv would wait on or read as a
+  // stream. A missing file goes on and fails as mpv reports it.
+  const int fd = OpenRegularFile(s);
+  if (fd >= 0) {
+    close(fd);
+    return true;
+  }
+  return errno != EISDIR && errno != ENXIO;
 }
 
 bool MediaPlayer::Open(const WString& pathOrUrl) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <new>
 #include <string>
 
 #include "platform/sys/FilePath.h"
@@ -24,7 +25,83 @@ bool WriteAll(int fd, const char* data, size_t length) {
   return true;
 }
 
+// Reads `fd` to its end in chunks handed to `take` (false from it stops the
+// reading); false when a read fails or `take` stopped it.
+template <typename Take>
+bool ReadChunks(int fd, Take&& take) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (!take(buffer, size_t(n))) return false;
+  }
+}
+
+template <typename Bytes>
+bool ReadAll(const std::string& path, Bytes* out, uint64_t limit, int extraFlags) {
+  const int fd = OpenRegularFile(path, extraFlags);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = fstat(fd, &st) == 0 && uint64_t(st.st_size) <= limit;
+  if (ok) {
+    try {
+      out->clear();
+      out->reserve(size_t(st.st_size));
+      ok = ReadChunks(fd, [&](const char* data, size_t n) {
+        // The file may grow while it is read: the limit holds all the same.
+        if (uint64_t(out->size()) + n > limit) return false;
+        out->insert(out->end(), data, data + n);
+        return true;
+      });
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
+  }
+  close(fd);
+  return ok;
+}
+
 }  // namespace
+
+int OpenRegularFile(const std::string& path, int extraFlags) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | extraFlags);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int error = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+std::FILE* OpenRegularFileStream(const std::string& path) {
+  const int fd = OpenRegularFile(path);
+  if (fd < 0) return nullptr;
+  std::FILE* f = fdopen(fd, "rb");
+  if (!f) close(fd);
+  return f;
+}
+
+bool ReadRegularFile(const std::string& path, std::string* out, uint64_t limit, int extraFlags) {
+  return ReadAll(path, out, limit, extraFlags);
+}
+
+bool ReadRegularFile(const std::string& path, std::vector<uint8_t>* out, uint64_t limit, int extraFlags) {
+  return ReadAll(path, out, limit, extraFlags);
+}
 
 bool GetFileSize(std::u16string_view path, uint64_t* size) {
   const NativePath native = ResolvePath(path);
@@ -46,28 +123,14 @@ bool CopyFileNew(std::u16string_view source, std::u16string_view target) {
   const NativePath from = ResolvePath(source);
   const NativePath to = ResolvePath(target);
   if (!from.ok || !to.ok) return false;
-  const int in = open(from.path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int in = OpenRegularFile(from.path);
   if (in < 0) return false;
   const int out = open(to.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (out < 0) {
     close(in);
     return false;
   }
-  bool ok = true;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = read(in, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    if (!WriteAll(out, buffer, size_t(n))) {
-      ok = false;
-      break;
-    }
-  }
+  bool ok = ReadChunks(in, [&](const char* data, size_t n) { return WriteAll(out, data, n); });
   close(in);
   if (close(out) != 0) ok = false;
   if (!ok) unlink(to.path.c_str());
