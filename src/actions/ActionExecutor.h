@@ -125,8 +125,11 @@ class CActionExecutor {
 
   // The WM_RUNACTION handler: takes the record over; runs it now, or queues it
   // while this view runs another. Then runs what is queued, oldest first.
-  // Always 0; nothing is thrown.
+  // One such run takes at most kMaxActionsPerRun records: past that the rest
+  // is dropped and the learner told once, so that groups that each run the
+  // next one several times end. Always 0; nothing is thrown.
   int OnRunAction(RunActionRecord* record, IActionPageWindow* page);
+  static constexpr size_t kMaxActionsPerRun = 100000;
   // Runs the actions of an object group (each child in order) or one action.
   // `running` names the groups whose running led here (their ids): the
   // records made carry them, so that groups that run each other end.
@@ -216,6 +219,8 @@ class CActionExecutor {
   CTitleData* m_title;
   int m_bRunningAction = 0;
   std::deque<QueuedRecord> m_queue;
+  size_t m_nActionsInRun = 0;  // records taken by the run going on
+  bool m_bRunCut = false;      // that run went past kMaxActionsPerRun
 };
 
 // Shows text in the executor's boxes: an error box (topmost, error icon, the
