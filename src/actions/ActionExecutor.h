@@ -130,6 +130,7 @@ class CActionExecutor {
   // next one several times end. Always 0; nothing is thrown.
   int OnRunAction(RunActionRecord* record, IActionPageWindow* page);
   static constexpr size_t kMaxActionsPerRun = 100000;
+  static constexpr int kMaxPageChangesInARow = 100;
   // Runs the actions of an object group (each child in order) or one action.
   // `running` names the groups whose running led here (their ids): the
   // records made carry them, so that groups that run each other end.
@@ -169,6 +170,11 @@ class CActionExecutor {
 
   // Families of kinds (ActionKinds*.cpp).
   void RunGoto(Run& run);
+  // False (after telling the learner once) when actions have changed pages
+  // kMaxPageChangesInARow times with no turn of the message loop between
+  // them at which the learner could act: pages that send the learner to each
+  // other on show stop there.
+  bool MayChangePage();
   void RunGotoUrl(Run& run);
   void RunGotoTitle(Run& run);
   void RunGotoReferencePage(Run& run);
