@@ -1,12 +1,14 @@
 // Questions answered through form controls on a real display (Xvfb) with the
-// GTK host, by the display's own mouse and keyboard (xdotool): radio buttons
+// GTK host, by the display's own mouse and keyboard (xdotool), without a
+// window manager and under one (openbox): radio buttons
 // with an attempt limit, check boxes, an entry field whose answer a timer
 // action judges while the field keeps the focus, a drop-down, and a ranking
 // by three drop-downs that is judged only once every choice has its rank.
-// Drop-downs are worked by keyboard: a click opens the list, Home and Down
-// move and Return picks.
+// Drop-downs are worked by keyboard: Tab reaches one and a typed letter
+// picks the entry it starts.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -21,6 +23,7 @@
 #include "model/TitleData.h"
 #include "model/Variable.h"
 #include "objects/QuestionObject.h"
+#include "platform/sys/Process.h"
 #include "platform/sys/TempFolder.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/MessageLoop.h"
@@ -33,12 +36,25 @@
 
 namespace {
 
-class FormQuestionsOnDisplay : public ::testing::Test {
+// The parameter: whether a window manager (openbox) runs on the display.
+class FormQuestionsOnDisplay : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     host_ = gtktest::OpenGtkHost();
     if (!host_) GTEST_SKIP() << "no display";
     if (!gtktest::HaveTool("xdotool")) GTEST_SKIP() << "no xdotool";
+    if (GetParam()) {
+      const std::string openbox = FindProgram("openbox");
+      if (openbox.empty()) GTEST_SKIP() << "no openbox";
+      ChildProcess::Options o;
+      o.stdoutFile = "/dev/null";
+      o.stderrFile = "/dev/null";
+      ASSERT_TRUE(manager_.Start(openbox, {"--sm-disable"}, o, nullptr));
+      // It has taken the display once it names itself on the root window.
+      ASSERT_EQ(std::system("for i in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window "
+                            "&& exit 0; sleep 0.1; done; exit 1"),
+                0);
+    }
     setenv("XDG_CONFIG_HOME", (folder_.GetPath() + "/config").c_str(), 1);
     std::filesystem::copy_file(std::string(VENDULE_FIXTURES) + "/shell/formquestions.qzt",
                                folder_.GetPath() + "/formquestions.qzt");
@@ -48,12 +64,18 @@ class FormQuestionsOnDisplay : public ::testing::Test {
     // On screen, and the page's windows where the display puts them.
     ASSERT_TRUE(gtktest::PumpUntil(*host_, [&] { return Window(641) && Window(641)->IsWindowVisible(); }, 10));
     Settle(500);
-    // The display's window that shows the frame's client area: clicks are
-    // placed relative to it.
+    // The display's window that shows the frame's client area (ours, of its
+    // size): clicks are placed relative to it.
+    RECT client{};
+    app_.GetMainFrame()->GetClientRect(&client);
+    const std::string find =
+        "for i in $(seq 50); do for w in $(xdotool search --pid " + std::to_string(getpid()) +
+        " 2>/dev/null); do xdotool getwindowgeometry --shell $w 2>/dev/null | grep -q '^WIDTH=" +
+        std::to_string(client.right) + "$' && xdotool getwindowgeometry --shell $w | grep -q '^HEIGHT=" +
+        std::to_string(client.bottom) + "$' && echo $w && exit 0; done; sleep 0.2; done";
     std::atomic<bool> found{false};
     std::thread search([&] {
-      const std::string command = "xdotool search --sync --onlyvisible --pid " + std::to_string(getpid()) + " 2>/dev/null";
-      if (FILE* p = ::popen(command.c_str(), "r")) {
+      if (FILE* p = ::popen(find.c_str(), "r")) {
         char line[64];
         if (std::fgets(line, sizeof line, p)) xWindow_ = std::string(line, strcspn(line, "\n"));
         ::pclose(p);
@@ -63,12 +85,22 @@ class FormQuestionsOnDisplay : public ::testing::Test {
     gtktest::PumpUntil(*host_, [&] { return found.load(); }, 20);
     search.join();
     ASSERT_FALSE(xWindow_.empty());
+    // Under a window manager the frame is the active window before the
+    // learner starts.
+    if (GetParam()) {
+      Xdo("windowactivate --sync " + xWindow_);
+      Settle(500);
+    }
   }
   void TearDown() override {
     if (started_) {
       app_.GetMainFrame()->SendMessage(WM_CLOSE);
       app_.ExitInstance();
       host_->ProcessEvents();
+    }
+    if (manager_.IsRunning()) {
+      ::kill(manager_.Pid(), SIGTERM);
+      manager_.Wait(5000);
     }
     unsetenv("XDG_CONFIG_HOME");
   }
@@ -87,7 +119,7 @@ class FormQuestionsOnDisplay : public ::testing::Test {
   void Xdo(const std::string& arguments) {
     std::atomic<bool> done{false};
     std::thread input([&] {
-      (void)std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str());
+      (void)std::system(("timeout 10 xdotool " + arguments + " >/dev/null 2>&1").c_str());
       done = true;
     });
     gtktest::PumpUntil(*host_, [&] { return done.load(); }, 20);
@@ -107,13 +139,16 @@ class FormQuestionsOnDisplay : public ::testing::Test {
     const int y = (r.top + r.bottom) / 2 - origin.y;
     Xdo("mousemove --window " + xWindow_ + " " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.1 click 1");
   }
-  // Opens drop-down `id` with a click and picks its entry `index` (from 0)
-  // by keyboard.
-  void Pick(int32_t id, int index) {
-    Click(id);
-    std::string keys = "key --delay 60 Home";
-    for (int i = 0; i < index; ++i) keys += " Down";
-    Xdo(keys + " Return");
+  // Reaches drop-down `id` from the entry field with Tab, leaving it closed,
+  // and picks the entry that starts with `letter` by typing it.
+  void Pick(int32_t id, const std::string& letter) {
+    const int tabs = id == 641 ? 1 : id == 651 ? 2 : id == 652 ? 3 : 4;
+    Click(631);
+    std::string keys = "key --delay 60";
+    for (int i = 0; i < tabs; ++i) keys += " Tab";
+    Xdo(keys);
+    ASSERT_TRUE(ui::GetFocus() && (ui::GetFocus() == Window(id) || Window(id)->IsChild(ui::GetFocus()))) << id;
+    Xdo("type --delay 60 " + letter);
   }
   std::string Value(const std::string& name) {
     CVariable* v = app_.g_TitleData.FindVariableByName(WString::FromUtf8(name));
@@ -128,9 +163,10 @@ class FormQuestionsOnDisplay : public ::testing::Test {
   CApp app_;
   bool started_ = false;
   std::string xWindow_;
+  ChildProcess manager_;
 };
 
-TEST_F(FormQuestionsOnDisplay, RadioButtonsJudgeEachClickUntilTheAttemptsAreUsed) {
+TEST_P(FormQuestionsOnDisplay, RadioButtonsJudgeEachClickUntilTheAttemptsAreUsed) {
   Click(611, 8);  // Red: wrong, first attempt
   EXPECT_EQ(Value("Colour"), "Red");
   EXPECT_EQ(Value("Colour_Wrong"), "1");
@@ -143,7 +179,7 @@ TEST_F(FormQuestionsOnDisplay, RadioButtonsJudgeEachClickUntilTheAttemptsAreUsed
   EXPECT_EQ(Value("Colour_Wrong"), "1");
 }
 
-TEST_F(FormQuestionsOnDisplay, CheckBoxesAreJudgedOnceEnoughAreTicked) {
+TEST_P(FormQuestionsOnDisplay, CheckBoxesAreJudgedOnceEnoughAreTicked) {
   Click(621, 8);  // Two
   EXPECT_EQ(Value("Primes"), "Two");
   EXPECT_EQ(Value("Primes_Right") + Value("Primes_Wrong"), "00");
@@ -155,7 +191,7 @@ TEST_F(FormQuestionsOnDisplay, CheckBoxesAreJudgedOnceEnoughAreTicked) {
   EXPECT_EQ(Value("Primes_Right"), "1");
 }
 
-TEST_F(FormQuestionsOnDisplay, ATypedAnswerIsJudgedAnewWhileTheFieldKeepsTheFocus) {
+TEST_P(FormQuestionsOnDisplay, ATypedAnswerIsJudgedAnewWhileTheFieldKeepsTheFocus) {
   Click(631);
   Xdo("type --delay 40 Lyon");
   Settle(700);  // the timer action judges it
@@ -172,30 +208,33 @@ TEST_F(FormQuestionsOnDisplay, ATypedAnswerIsJudgedAnewWhileTheFieldKeepsTheFocu
   EXPECT_TRUE(Window(631)->IsChild(ui::GetFocus()) || ui::GetFocus() == Window(631));
 }
 
-TEST_F(FormQuestionsOnDisplay, ADropDownEntryPickedByKeyboardIsTheAnswer) {
-  Pick(641, 0);
+TEST_P(FormQuestionsOnDisplay, ADropDownEntryPickedByKeyboardIsTheAnswer) {
+  Pick(641, "O");
   EXPECT_EQ(Value("City"), "Oslo");
   EXPECT_EQ(Value("City_Wrong"), "1");
-  Pick(641, 1);  // Rome
+  Pick(641, "R");
   EXPECT_EQ(Value("City"), "Rome");
   EXPECT_EQ(Value("City_Right"), "1");
 }
 
 // Ranks given one by one use no attempt and give no feedback; the ranking is
 // judged when the last choice has its rank.
-TEST_F(FormQuestionsOnDisplay, ARankingIsJudgedOnlyOnceEveryChoiceHasItsRank) {
+TEST_P(FormQuestionsOnDisplay, ARankingIsJudgedOnlyOnceEveryChoiceHasItsRank) {
   CObjQuestion* sizes = Question(650);
-  Pick(651, 1);  // Small: 2
-  Pick(652, 0);  // Medium: 1
+  Pick(651, "2");  // Small
+  Pick(652, "1");  // Medium
   EXPECT_EQ(sizes->m_nAttemptsMade, 0);
   EXPECT_EQ(Value("Sizes_Right") + Value("Sizes_Wrong"), "00");
-  Pick(653, 2);  // Large: 3 -> Medium, Small, Large: wrong
+  Pick(653, "3");  // Large: Medium, Small, Large is wrong
   EXPECT_EQ(Value("Sizes"), "Medium,Small,Large");
   EXPECT_EQ(sizes->m_nAttemptsMade, 1);
   EXPECT_EQ(Value("Sizes_Wrong"), "1");
   // Small to 1 takes rank 1 from Medium, which is unranked again: no attempt.
-  Pick(651, 0);
+  Pick(651, "1");
   EXPECT_EQ(sizes->m_nAttemptsMade, 1) << Value("Sizes");
 }
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, FormQuestionsOnDisplay, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Openbox" : "None"; });
 
 }  // namespace
