@@ -114,11 +114,7 @@ class TestScoreNames : public ::testing::TestWithParam<NameCase> {
     return var ? var->GetValue() : WString(u"(no variable)");
   }
 
-  host::HeadlessHost host_{[] {
-    host::HeadlessHost::Options o;
-    o.stallSeconds = 60;
-    return o;
-  }()};
+  host::HeadlessHost host_;
   ManualClock clock_;
   TempFolder folder_{"ScoreNames-"};
   std::string home_, title_;
