@@ -40,6 +40,9 @@ packages=(
   libxext-dev
   # Real input through the X server, a decimal-comma locale, self-signed certificates.
   xdotool
+  # A window manager for the on-display tests, and the root-window query that sees it start.
+  openbox
+  x11-utils
   locales
   openssl
   # Renders printed PDFs for the printing tests.

@@ -4,6 +4,7 @@
 
 #include "common/AppCommon.h"
 #include "common/TextRoutines.h"
+#include "platform/gfx/Brush.h"
 #include "platform/gfx/DC.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/PrintJob.h"
@@ -74,6 +75,17 @@ LRESULT CResultsDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_RESULTS_SCROLL_END) {
     ScrollToEnd();
     return 0;
+  }
+  if (message == WM_CTLCOLOREDIT || message == WM_CTLCOLORSTATIC) {
+    // The report is black on white, as on paper, although the box is
+    // read-only.
+    auto* control = ui::Window::FromHandle(reinterpret_cast<HWND>(lParam));
+    auto* dc = reinterpret_cast<DC*>(wParam);
+    if (control && dc && control->GetDlgCtrlID() == IDC_RESULTS_TEXT) {
+      dc->SetTextColor(RGB(0, 0, 0));
+      dc->SetBkColor(RGB(255, 255, 255));
+      return reinterpret_cast<LRESULT>(Brush::Stock(WHITE_BRUSH).get());
+    }
   }
   LRESULT r = ui::Dialog::WindowProc(message, wParam, lParam);
   if (message == WM_SHOWWINDOW) ScrollToEnd();

@@ -391,6 +391,8 @@ bool CTitleData::FinishLoad() {
       return false;
     }
   }
+  // Objects now point at their variables and excluded objects.
+  TouchTree();
 
   if (IPageRuntimeServices* services = GetPageRuntimeServices()) {
     services->CheckTitleMediaSupport(this);

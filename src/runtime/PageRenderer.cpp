@@ -12,6 +12,7 @@
 #include "runtime/NavigationWindows.h"
 #include "runtime/ResourcePicture.h"
 #include "runtime/WndButton.h"
+#include "runtime/WndDocument.h"
 #include "runtime/WndImage.h"
 #include "runtime/WndObject.h"
 #include "runtime/WndPage.h"
@@ -114,6 +115,10 @@ void RenderPageToDC(DC* dest, CWndPage* live, CPlate* page, int width, int heigh
         case CONTENT_FORMBASE:
         case CONTENT_MENU:
           DrawFormOrMenuStatic(live, dc, cw, page, ox, oy);
+          break;
+        case CONTENT_DOCUMENT:
+        case CONTENT_REFERENCELIST:
+          CWndTextView::DrawStatic(live, dc, cw, page, ox, oy);
           break;
         default:
           if (IsNavigationKind(cw->m_nContentKind)) DrawNavigationStatic(live, dc, cw, page, ox, oy);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <memory>
 
 #include "model/Plate.h"
 #include "model/Res.h"
@@ -22,14 +23,14 @@ constexpr uint64_t kMaxDocumentBytes = 64u << 20;
 constexpr int kDefaultWidth = 300;
 constexpr int kDefaultHeight = 150;
 
-// The font and text colour of the page shown (Arial 10, black without one).
-void PageFont(CWndPage* page, std::string& face, int& points, COLORREF& colour) {
+// The font and text colour of a page (Arial 10, black without one).
+void PageFont(CPlate* plate, std::string& face, int& points, COLORREF& colour) {
   face = "Arial";
   points = 10;
   colour = RGB(0, 0, 0);
   LOGFONTW font{};
   COLORREF text = 0;
-  if (page && page->GetPage() && page->GetPage()->GetFont(&font, &text)) {
+  if (plate && plate->GetFont(&font, &text)) {
     if (font.lfFaceName[0]) face = Utf16ToUtf8(font.lfFaceName);
     points = std::max(1, std::abs(MulDiv(font.lfHeight, 72, 96)));
     colour = text;
@@ -127,9 +128,11 @@ bool CWndTextView::MakeControl(const std::string* rtf, const WString* plain, con
   p.height = std::max<int>(client.Height(), 1);
   p.limit = 100000;
   p.readOnly = 1;
-  p.scrollBars = 1;
+  // Framed, with a vertical bar also while the text fits, as a read-only
+  // multi-line edit box.
+  p.scrollBars = 2;
   p.parent = GetSafeHwnd();
-  p.style = WS_CHILD;
+  p.style = WS_CHILD | WS_BORDER;
   p.fontFace = face;
   p.pointSize = points;
   p.textColor = text;
@@ -153,7 +156,10 @@ void CWndTextView::Draw(DC* dc, int x, int y, int flag) {
   if (!dc || !MayDraw(flag)) return;
   RECT client{};
   if (IsWindow()) GetClientRect(&client);
-  const int w = client.right, h = client.bottom;
+  PrintControl(dc, x, y, client.right, client.bottom);
+}
+
+void CWndTextView::PrintControl(DC* dc, int x, int y, int w, int h) {
   if (w <= 0 || h <= 0) return;
   dc->PatBlt(x, y, w, h, WHITENESS);
   ui::Window* control = control_ ? ui::Window::FromHandle(control_) : nullptr;
@@ -161,8 +167,30 @@ void CWndTextView::Draw(DC* dc, int x, int y, int flag) {
   CBmp picture;
   if (!picture.Create(w, h) || !picture.m_pDC) return;
   picture.m_pDC->PatBlt(0, 0, w, h, WHITENESS);
-  control->SendMessage(WM_PRINTCLIENT, WPARAM(reinterpret_cast<uintptr_t>(picture.m_pDC.get())), 0);
+  control->SendMessage(WM_PRINT, WPARAM(reinterpret_cast<uintptr_t>(picture.m_pDC.get())), PRF_NONCLIENT | PRF_CLIENT);
   dc->BitBlt(x, y, w, h, picture.m_pDC.get(), 0, 0, SRCCOPY);
+}
+
+void CWndTextView::DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* plate, int x, int y) {
+  if (!dc || !object) return;
+  const int w = object->GetWidth(), h = object->GetHeight();
+  if (w <= 0 || h <= 0 || w > kMaxWindowSide || h > kMaxWindowSide) return;
+  CBmp picture;
+  if (!picture.Create(w, h) || !picture.m_pDC) return;
+  picture.m_pDC->PatBlt(0, 0, w, h, WHITENESS);
+  if (CWndObject* window = page ? page->FindObjectWindow(object) : nullptr) {
+    window->Draw(picture.m_pDC.get(), 0, 0, 0);
+  } else {
+    // A hidden stand-in holds the control while it prints.
+    std::unique_ptr<CWndTextView> temporary;
+    if (object->m_nContentKind == CONTENT_DOCUMENT) temporary = std::make_unique<CWndDocument>();
+    else if (object->m_nContentKind == CONTENT_REFERENCELIST) temporary = std::make_unique<CWndReferenceList>();
+    else return;
+    temporary->object_ = object;
+    if (temporary->CreateEx(0, u"", u"", WS_POPUP, RECT{0, 0, w, h}, nullptr, 0) && temporary->Fill(plate))
+      temporary->PrintControl(picture.m_pDC.get(), 0, 0, w, h);
+  }
+  picture.Draw(dc, WrapAdd(x, object->GetLeft(plate)), WrapAdd(y, object->GetTop(plate)));
 }
 
 void CWndTextView::OnPaint() {
@@ -195,11 +223,13 @@ int CWndDocument::CreateForObject(CWndPage* page, CCWObject* object) {
   return 1;
 }
 
-bool CWndDocument::Load(CRes* resource) {
+bool CWndDocument::Fill(CPlate* plate) { return Load(object_ ? object_->m_pRes : nullptr, plate); }
+
+bool CWndDocument::Load(CRes* resource, CPlate* plate) {
   std::string face;
   int points = 10;
   COLORREF colour = 0;
-  PageFont(page_, face, points, colour);
+  PageFont(plate ? plate : page_ ? page_->GetPage() : nullptr, face, points, colour);
   const int zoom = page_ ? page_->GetZoomPercent() : 100;
   std::string bytes;
   const bool read = ReadDocumentBytes(resource, bytes);
@@ -239,32 +269,32 @@ int CWndReferenceList::CreateForObject(CWndPage* page, CCWObject* object) {
   object_ = object;
   PlaceIfUnset(this, page, object);
   if (!CreateObjectWnd(page, object)) return 0;
-  return BuildList() ? 1 : 0;
+  return Fill(page->GetPage()) ? 1 : 0;
 }
 
-bool CWndReferenceList::BuildList() {
+bool CWndReferenceList::Fill(CPlate* plate) {
   auto* list = dynamic_cast<CObjReferenceList*>(object_);
-  if (!list || !page_) return false;
+  if (!list || !plate) return false;
   WString text;
   CTitleData* title = list->m_pIndexTitle;
-  if (title) BuildReferenceListText(title, list, text, page_->GetPage());
+  if (title) BuildReferenceListText(title, list, text, plate);
   std::string face;
   int points = 10;
   COLORREF colour = 0;
   if (list->m_font.lfHeight == -1) {
-    PageFont(page_, face, points, colour);
+    PageFont(plate, face, points, colour);
   } else {
     face = list->m_font.lfFaceName[0] ? Utf16ToUtf8(list->m_font.lfFaceName) : std::string("Arial");
     points = std::max(1, std::abs(MulDiv(list->m_font.lfHeight, 72, 96)));
     colour = list->m_crText;
   }
-  const int zoom = page_->GetZoomPercent();
+  const int zoom = page_ ? page_->GetZoomPercent() : 100;
   const COLORREF background = list->m_crBackground == COLORREF(-1) ? RGB(255, 255, 255) : list->m_crBackground;
   return MakeControl(nullptr, &text, face, std::max(1, points * zoom / 100), colour, background);
 }
 
 void CWndReferenceList::RefreshList() {
-  BuildList();
+  if (page_) Fill(page_->GetPage());
   if (page_ && page_->SendMessage(WM_QUERY_KIND, 0, 0) == kPageKindTag) {
     page_->RedrawPage(nullptr);
     page_->Invalidate(FALSE);

@@ -18,8 +18,16 @@ class CWndTextView : public CWndObject {
   void OnPaint() override;
   void OnSize(UINT type, int cx, int cy) override;
   HWND GetControl() const { return control_; }
+  // Draws a document or reference-list object without a window: through
+  // the page window's window for it when there is one, else through a
+  // hidden stand-in filled for `plate`.
+  static void DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* plate, int x, int y);
 
  protected:
+  // Fills a fresh control with what the object shows on `plate`.
+  virtual bool Fill(CPlate* plate) = 0;
+  // Prints the control, frame and bar included, at (x, y), w x h.
+  void PrintControl(DC* dc, int x, int y, int w, int h);
   // Makes the control (none before) and fills it: RTF bytes, or plain text
   // in the given font and colours.
   bool MakeControl(const std::string* rtf, const WString* plain, const std::string& face, int points,
@@ -36,8 +44,12 @@ class CWndDocument : public CWndTextView {
   int CreateForObject(CWndPage* page, CCWObject* object);
   int Show() override;
   void ChangeContents(CRes* resource) override;
-  // Loads a document resource into a fresh control.
-  bool Load(CRes* resource);
+  // Loads a document resource into a fresh control, in the font of
+  // `plate` (none: the page shown).
+  bool Load(CRes* resource, CPlate* plate = nullptr);
+
+ protected:
+  bool Fill(CPlate* plate) override;
 };
 
 class CWndReferenceList : public CWndTextView {
@@ -46,8 +58,8 @@ class CWndReferenceList : public CWndTextView {
   int CreateForObject(CWndPage* page, CCWObject* object);
   void RefreshList() override;
 
- private:
-  bool BuildList();
+ protected:
+  bool Fill(CPlate* plate) override;
 };
 
 // Whether the resource names an RTF document (by its path's extension).

@@ -249,17 +249,7 @@ void CWndPage::SetPage(CPlate* page, bool force, bool skipChecks) {
     if (width_ > 0 && height_ > 0) return;
   }
 
-  if (view_ && !frame_ && !(GetHost() && GetHost()->IsFrameSet())) {
-    SetHostScroll(width_, height_, true);
-    RECT client;
-    view_->GetClientRect(&client);
-    offsetX_ = client.Width() > width_ ? (client.Width() - width_) / 2 : 0;
-    offsetY_ = client.Height() > height_ ? (client.Height() - height_) / 2 : 0;
-  }
-  // In a frame the splitter places the window and the frame set scrolls.
-  const POINT scroll = GetHost() && !frame_ ? GetHost()->GetScrollPosition() : POINT{0, 0};
-  SetWindowPos(HWND_TOP, offsetX_ - scroll.x, offsetY_ - scroll.y, width_, height_,
-               SWP_NOZORDER | SWP_NOACTIVATE | (frame_ ? SWP_NOMOVE : 0));
+  PlaceInView();
   ShowWindow(SW_SHOW);
 
   // Background colour and picture (scaled to the zoom when it can be).
@@ -347,6 +337,20 @@ void CWndPage::SetHostScroll(int cx, int cy, bool toOrigin) {
     const POINT at = host->GetScrollPosition();
     if (at.x != 0 || at.y != 0) host->ScrollToPosition(POINT{0, 0});
   }
+}
+
+void CWndPage::PlaceInView() {
+  if (view_ && !frame_ && !(GetHost() && GetHost()->IsFrameSet())) {
+    SetHostScroll(width_, height_, true);
+    RECT client;
+    view_->GetClientRect(&client);
+    offsetX_ = client.Width() > width_ ? (client.Width() - width_) / 2 : 0;
+    offsetY_ = client.Height() > height_ ? (client.Height() - height_) / 2 : 0;
+  }
+  // In a frame the splitter places the window and the frame set scrolls.
+  const POINT scroll = GetHost() && !frame_ ? GetHost()->GetScrollPosition() : POINT{0, 0};
+  SetWindowPos(HWND_TOP, offsetX_ - scroll.x, offsetY_ - scroll.y, width_, height_,
+               SWP_NOZORDER | SWP_NOACTIVATE | (frame_ ? SWP_NOMOVE : 0));
 }
 
 void CWndPage::CenterInView(int clientWidth, int clientHeight) {
@@ -778,7 +782,7 @@ void CWndPage::CollectPageActions(CBaseObject* container, int depth) {
   auto* plate = dynamic_cast<CPlate*>(container);
   if (plate && plate->m_nInherit != INHERIT_NONE && container->GetParent())
     CollectPageActions(container->GetParent(), depth + 1);
-  for (CBaseObject* child : container->GetChildren()) {
+  for (CBaseObject* child : plate ? plate->ObjectChildren() : container->GetChildren()) {
     if (child->GetType() == TAG_ACTN) {
       auto* action = dynamic_cast<CAction*>(child);
       if (!action || action->m_nTrigger == TRIGGER_HIDE) {

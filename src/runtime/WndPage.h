@@ -190,6 +190,9 @@ class CWndPage : public ui::Window {
   void ComposeBackground(DC* dc);
   void ArmTimer(UINT id, UINT ms);
   std::vector<UINT> timerIds_;
+  // Sets the view's scroll sizes and centres the window for a page of
+  // width_ x height_ (in a frame the splitter places it).
+  void PlaceInView();
   // Starts the entry transition of `page`; false when the page loads at once.
   bool StartPageTransition(CPlate* page);
   // Checks before a page change; true when the change stops here.

@@ -56,10 +56,19 @@ bool CWndPage::StartPageTransition(CPlate* page) {
   triggerMask_ = 0;
   RenderPageToDC(snapshot_.m_pDC.get(), this, page, w, h, 0, 0, true, false);
   if (w != width_ || h != height_) {
+    // A page of another size is placed, and the view's scroll sizes set,
+    // before it is revealed over what the old page leaves of its size.
+    CBmp old;
+    if (picture_.m_pDC) old.Copy(picture_);
+    pictureState_ = 0;
+    if (picture_.Create(w, h) && picture_.m_pDC) {
+      picture_.m_pDC->PatBlt(0, 0, w, h, WHITENESS);
+      if (old.m_pDC) old.DrawPart(picture_.m_pDC.get(), 0, 0, std::min(w, old.m_cx), std::min(h, old.m_cy), 0, 0);
+    }
     width_ = w;
     height_ = h;
-    picture_.Free(0);
-    SetWindowPos(HWND_TOP, offsetX_, offsetY_, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    PlaceInView();
+    Invalidate(FALSE);
   }
   SetTimer(kTimerPageStep, kStepMs);
   return true;
@@ -69,7 +78,13 @@ void CWndPage::StepPageTransition() {
   if (transType_ == 0 || snapshot_.m_cx <= 0) return;
   if (transStep_ <= transSteps_) ++transStep_;
   if (transStep_ <= transSteps_) {
-    if (auto dc = GetDC()) {
+    // Each step goes into the page picture, which the window shows, so that
+    // a repaint mid-way shows the reveal so far.
+    if (picture_.m_pDC && picture_.m_cx == snapshot_.m_cx && picture_.m_cy == snapshot_.m_cy) {
+      DrawTransitionFrame(transState_, *picture_.m_pDC, 0, 0, SnapshotPicture(snapshot_), nullptr, transType_,
+                          transStep_, transSteps_);
+      Invalidate(FALSE);
+    } else if (auto dc = GetDC()) {
       DrawTransitionFrame(transState_, *dc, 0, 0, SnapshotPicture(snapshot_), nullptr, transType_, transStep_,
                           transSteps_);
       ReleaseDC(std::move(dc));

@@ -233,6 +233,8 @@ int CWndTOC::FillContents(CObjTOC* toc) {
     ui::HTREEITEM item = AddEntry(root, true);
     if (root == current) remembered = item;
   }
+  // Every entry shows from the start; the learner may close a branch.
+  control_->ExpandAll();
   if (remembered) {
     following_ = 1;
     control_->SelectItem(remembered);

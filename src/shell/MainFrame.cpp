@@ -42,6 +42,11 @@ RECT FrameWorkArea() {
   return h ? h->WorkArea() : RECT{0, 0, 1024, 768};
 }
 
+SIZE ViewEdgeAllowance(const ui::Window& view) {
+  if (!(view.GetExStyle() & WS_EX_CLIENTEDGE)) return SIZE{0, 0};
+  return SIZE{2 * ui::GetSystemMetrics(SM_CXEDGE), 2 * ui::GetSystemMetrics(SM_CYEDGE)};
+}
+
 void LimitTrackSizeToPage(const ui::Window& frame, CKestraView& view, SIZE edge, MINMAXINFO* info) {
   const int w = view.GetPageWidth(), h = view.GetPageHeight();
   if (w == 0 || h == 0) return;
@@ -218,13 +223,6 @@ SIZE CMainFrame::WindowSizeFor(int w, int h) const {
   return SIZE{r.Width(), r.Height()};
 }
 
-SIZE CMainFrame::EdgeAllowance() const {
-  CApp* app = CApp::Get();
-  if (app && app->g_TitleData.m_pRoot && app->g_TitleData.m_pRoot->m_nFrameStyle == FRAMESTYLE_NONE)
-    return SIZE{2 * ui::GetSystemMetrics(SM_CXEDGE), 2 * ui::GetSystemMetrics(SM_CYEDGE)};
-  return SIZE{0, 0};
-}
-
 LRESULT CMainFrame::OnPageLoaded(WPARAM fromPage, LPARAM centre) {
   if (!m_pView) return 0;
   // The view's scroll bars for the page now shown, before the fit reads
@@ -233,7 +231,7 @@ LRESULT CMainFrame::OnPageLoaded(WPARAM fromPage, LPARAM centre) {
   int w = m_pView->GetPageWidth(), h = m_pView->GetPageHeight();
   if (w == 0 || h == 0) return 0;
   const RECT work = FrameWorkArea();
-  const SIZE edge = EdgeAllowance();
+  const SIZE edge = ViewEdgeAllowance(*m_pView);
   SIZE size{};
   if (fromPage) {
     const SIZE whole = WindowSizeFor(w, h);
@@ -310,7 +308,7 @@ void CMainFrame::OnSize(UINT type, int cx, int cy) {
 }
 
 void CMainFrame::OnGetMinMaxInfo(MINMAXINFO* info) {
-  if (m_pView) LimitTrackSizeToPage(*this, *m_pView, EdgeAllowance(), info);
+  if (m_pView) LimitTrackSizeToPage(*this, *m_pView, ViewEdgeAllowance(*m_pView), info);
 }
 
 void CMainFrame::OnClose() {

@@ -17,6 +17,9 @@ class CPlate;
 
 // The screen's work area (the whole of a 1024 x 768 screen without a host).
 RECT FrameWorkArea();
+// What the view's sunken edge takes of a frame's client area around the
+// page: none when the view has no such edge (full screen).
+SIZE ViewEdgeAllowance(const ui::Window& view);
 // A frame showing `view` grows no larger than its page with `edge` and the
 // frame's borders, within the work area, plus room for the scroll bars the
 // view shows.
@@ -103,7 +106,6 @@ class CMainFrame : public ui::Window {
   void CompleteClose();
   // Window size for a client area of w by h.
   SIZE WindowSizeFor(int w, int h) const;
-  SIZE EdgeAllowance() const;
 
   std::unique_ptr<CKestraView> m_pView;
   std::unique_ptr<CPreviewWnd> m_pFullScreenWnd;

@@ -10,12 +10,6 @@
 #include "shell/KestraView.h"
 #include "shell/MainFrame.h"
 
-namespace {
-
-SIZE EdgeAllowance() { return SIZE{2 * ui::GetSystemMetrics(SM_CXEDGE), 2 * ui::GetSystemMetrics(SM_CYEDGE)}; }
-
-}  // namespace
-
 CNewWndFrame::CNewWndFrame() = default;
 
 CNewWndFrame::~CNewWndFrame() {
@@ -86,7 +80,7 @@ LRESULT CNewWndFrame::OnPageLoaded(WPARAM fromPage) {
   // No page shown (it did not load): the frame keeps its size.
   if (pageW == 0 || pageH == 0) return 0;
   int w = pageW, h = pageH;
-  const SIZE edge = EdgeAllowance();
+  const SIZE edge = ViewEdgeAllowance(*m_pView);
   const RECT work = FrameWorkArea();
   const bool centre = m_nReqX == -1 || m_nReqY == -1;
   if (!fromPage) {
@@ -140,7 +134,7 @@ void CNewWndFrame::OnSize(UINT, int cx, int cy) {
 }
 
 void CNewWndFrame::OnGetMinMaxInfo(MINMAXINFO* info) {
-  if (m_pView && m_pView->IsWindow()) LimitTrackSizeToPage(*this, *m_pView, EdgeAllowance(), info);
+  if (m_pView && m_pView->IsWindow()) LimitTrackSizeToPage(*this, *m_pView, ViewEdgeAllowance(*m_pView), info);
 }
 
 void CNewWndFrame::OnClose() {

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "common/AppCommon.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/sys/TempFolder.h"
 #include "platform/ui/Edit.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/GfxDefs.h"
+#include "support/PaintedText.h"
 #include "support/PdfPages.h"
 
 namespace {
@@ -135,6 +139,64 @@ TEST(ResultsDialogRun, PrintsTheLinesAsTheTextBoxWrapsThem) {
   const int left = 37 + int(50 * 1.875), right = 37 + int(600 * 1.875);
   EXPECT_EQ(pages[0].DarkBands(left, right), int(lines.size()));
   EXPECT_EQ(pages[0].DarkPixels(right, 0, pages[0].width, pages[0].height), 0);
+}
+
+// The report box is black on white, and what it paints is what the printer
+// gets: every line read back from the printed sheet is painted in the box,
+// in the same order, a long paragraph wrapped at the same words.
+TEST(ResultsDialogRun, TheBoxIsWhiteAndShowsTheLinesThatArePrinted) {
+  host::HeadlessHost host;
+  CAppCommon app;
+  app.LoadDefaultMessages();
+  TempFolder folder("VendulePrint-");
+  const std::string pdfPath = folder.GetPath() + "/shown.pdf";
+  const WString text =
+      u"Final Test\r\n\r\nSCORE: 80%\r\nPASSED\r\n\r\nQuestion 1\r\nWhich of the following colours does a "
+      u"prism bend the most when white light passes through it at an angle?\r\nYour answer: Violet\r\n";
+  CResultsDialog dlg(text, nullptr, nullptr);
+  std::shared_ptr<Bitmap> shot;
+  RECT box{};
+  std::shared_ptr<Font> font;
+  host.QueueStep([&] {
+    ui::Window* edit = dlg.GetDlgItem(IDC_RESULTS_TEXT);
+    edit->UpdateWindow();
+    shot = host.Screenshot(dlg.GetSafeHwnd());
+    edit->GetWindowRect(&box);
+    dlg.ScreenToClient(&box);
+    RECT window{};
+    dlg.GetWindowRect(&window);
+    POINT origin{0, 0};
+    dlg.ClientToScreen(&origin);
+    box.Offset(origin.x - window.left, origin.y - window.top);
+    font = *reinterpret_cast<const std::shared_ptr<Font>*>(edit->SendMessage(WM_GETFONT));
+    dlg.OnPrint();
+    dlg.EndDialog(IDOK);
+  });
+  host.QueuePrintToPdf(pdfPath);
+  dlg.DoModal();
+  ASSERT_NE(shot, nullptr);
+  // Inside the frame, below the text and left of the bar: white.
+  EXPECT_EQ(ColorFromPixel(shot->PixelAt(box.left + 4, box.bottom - 6)), RGB(255, 255, 255));
+  EXPECT_EQ(ColorFromPixel(shot->PixelAt((box.left + box.right) / 2, box.bottom - 6)), RGB(255, 255, 255));
+
+  std::vector<std::string> printed;
+  std::istringstream lines(pdf::Text(pdfPath));
+  for (std::string line; std::getline(lines, line);) {
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\f')) line.pop_back();
+    if (!line.empty()) printed.push_back(line);
+  }
+  ASSERT_GE(printed.size(), 6u);
+  // The question wraps into two lines on paper as in the box.
+  EXPECT_EQ(std::count_if(printed.begin(), printed.end(),
+                          [](const std::string& l) { return l.find("Which of the") == 0; }),
+            1);
+  EXPECT_EQ(printed.size(), 7u);
+  std::vector<std::string> shown;
+  for (const painted::Found& f : painted::FindTexts(*shot, box, font, printed)) {
+    shown.push_back(f.text);
+    EXPECT_EQ(f.back, RGB(255, 255, 255)) << f.text;
+  }
+  EXPECT_EQ(shown, printed);
 }
 
 }  // namespace

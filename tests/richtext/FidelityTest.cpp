@@ -1,4 +1,5 @@
-// RTF files written by pandoc and by a word processor, laid out by us and
+// RTF files written by pandoc, by a word processor and by hand in the list
+// forms of word processors and plain editors, laid out by us and
 // compared with the word processor's own layout of the same files (made by
 // tests/fixtures/richtext/fidelity/make.sh): the left edge of every line,
 // list numbers and tab-aligned text within 2 px, and the distance from each
@@ -126,3 +127,9 @@ TEST(Fidelity, ListsAndLinksWrittenByPandoc) { CheckAgainstTheWordProcessor("pan
 TEST(Fidelity, TabStopsListsAndBlankLinesWrittenByAWordProcessor) {
   CheckAgainstTheWordProcessor("word-processor-tabs");
 }
+
+TEST(Fidelity, ListsWithTheirMarkersInListTextGroups) { CheckAgainstTheWordProcessor("word-lists"); }
+
+TEST(Fidelity, ListsInTheOlderNumberingWords) { CheckAgainstTheWordProcessor("pn-lists"); }
+
+TEST(Fidelity, ListsAsTheWordProcessorWritesThem) { CheckAgainstTheWordProcessor("lo-lists"); }

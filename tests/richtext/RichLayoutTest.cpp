@@ -166,6 +166,30 @@ TEST(RichLayoutTables, BordersPerSideAndPaddingPlaceLinesAndText) {
   EXPECT_EQ(DarkIn(*shot, 190, 194, 0, 60), 0);
 }
 
+// A cell side's line is as wide as "\\brdrw" says, in twips (15 a pixel),
+// at least one pixel; sides without a width stay one pixel wide. Each case:
+// the width word, the line's pixels across.
+TEST(RichLayoutTables, BorderLinesAreAsWideAsTheirWidthSays) {
+  struct Case {
+    const char* width;
+    int pixels;
+  };
+  for (const Case c : {Case{"", 1}, Case{"\\brdrw1", 1}, Case{"\\brdrw15", 1}, Case{"\\brdrw45", 3},
+                       Case{"\\brdrw75", 5}}) {
+    Laid l(std::string("\\trowd\\trgaph108\\clbrdrl\\brdrs") + c.width +
+           "\\clbrdrt\\brdrs\\cellx1500\\pard\\intbl X\\cell\\row");
+    auto shot = Draw(l.layout, 200, 60);
+    const int middle = (l.Char(0, 0).top + l.Char(0, 0).bottom) / 2;
+    int across = 0;
+    for (int x = 0; x < 8; ++x) across += DarkIn(*shot, x, x + 1, middle, middle + 1);
+    EXPECT_EQ(across, c.pixels) << c.width;
+    // The top side, without a width of its own, stays a hairline.
+    int down = 0;
+    for (int y = 0; y < 8; ++y) down += DarkIn(*shot, 50, 51, y, y + 1);
+    EXPECT_EQ(down, 1) << c.width;
+  }
+}
+
 TEST(RichLayoutHits, FarPointsAndLongRowsStayInRange) {
   std::string row = "\\trowd";
   std::string cells;
@@ -209,4 +233,37 @@ TEST(RichLayoutLongWords, AnUnbreakableWordWrapsByCharacterInSlices) {
   EXPECT_LE(widest, 200);
   EXPECT_GT(narrowest, 200 - 20);  // no short line where a slice ended
   EXPECT_NEAR(l.layout.Height(), lines * (prev.bottom - prev.top), lines);
+}
+
+// A long text holds the Pango layouts of a bounded part of it at a time; the
+// parts let go are made again as they were when drawn or hit, so a screen
+// drawn from a remade layout is the screen drawn from the first one.
+TEST(RichLayoutLongTexts, HoldABoundedPartOfTheirLayoutsAndRemakeTheRestAlike) {
+  std::string body;
+  for (int p = 0; p < 3000; ++p)
+    body += "\\pard\\tx2000\\tqr\\tldot\\tx5000 {\\b Paragraph " + std::to_string(p) +
+            "}\\tab item\\tab 12.50 and a sentence long enough to wrap onto a second line of the text "
+            "{\\i in another style} {\\cf0\\ul with a link} and more words after it.\\par ";
+  Laid kept(body, 500), remade(body, 500);
+  ASSERT_GT(kept.layout.Height(), 100000);
+  EXPECT_LE(kept.layout.LiveLayoutBytes(), 256u * 1024);
+  // Drawn end to end, a screen at a time: the held part stays bounded.
+  auto screen = Bitmap::CreateColor(500, 2000);
+  auto dc = DC::CreateMemory();
+  dc->SelectBitmap(screen);
+  for (int y = 0; y < remade.layout.Height(); y += 2000) {
+    remade.layout.Draw(*dc, 0, -y, RECT{0, y, 500, y + 2000});
+    ASSERT_LE(remade.layout.LiveLayoutBytes(), 256u * 1024 + 4096) << y;
+  }
+  const int last = int(kept.doc.paragraphs.size()) - 2;
+  const RECT end = remade.Char(last, 5);
+  EXPECT_GT(end.top, 100000);
+  EXPECT_EQ(remade.layout.HitTest(POINT{end.left + 1, end.top + 1}).col, 5);
+  // The first screen, made again after the rest pushed it out, is drawn alike.
+  auto a = Draw(kept.layout, 500, 600), b = Draw(remade.layout, 500, 600);
+  for (int y = 0; y < 600; y += 3)
+    for (int x = 0; x < 500; x += 3) ASSERT_EQ(a->PixelAt(x, y), b->PixelAt(x, y)) << x << "," << y;
+  const RECT first = kept.Char(10, 12), again = remade.Char(10, 12);
+  EXPECT_EQ(first.left, again.left);
+  EXPECT_EQ(first.top, again.top);
 }

@@ -77,6 +77,9 @@ const PlainCase kPlainCases[] = {
     {"ShapePictureOnce", R"({\rtf1 A{\*\shppict{\pict\pngblip 00}}{\nonshppict{\pict\wmetafile8 00}}B})", u"AB"},
     {"UnicodeDestination", R"({\rtf1 {\upr{bad}{\*\ud{good}}}})", u"good"},
     {"ListText", R"({\rtf1 {\pntext\'b7\tab}Item\par})", u"\u00b7\tItem\r\n"},
+    {"ListTextLeadingBlanksDropped", R"({\rtf1 {\listtext\pard\plain  1.\tab}A\par{\listtext   {\b  2.}\tab}B\par})",
+     u"1.\tA\r\n2.\tB\r\n"},
+    {"BlanksElsewhereKept", R"({\rtf1 {\b  x}{\i  y}})", u" x y"},
     {"BackslashNewlineIsParagraph", "{\\rtf1 A\\\nB}", u"A\r\nB"},
 };
 

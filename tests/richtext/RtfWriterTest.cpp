@@ -55,6 +55,8 @@ const RoundTripCase kRoundTrips[] = {
     {"Objects",
      R"({\rtf1 \sscharaux5{\pict\sswindow\picw10\pich20}{\pict\jpegblip\picscalex50\picscaley200 ffd8}{\pict\wmetafile8 0102})"
      R"({\object\objemb\objw300\objh200{\*\objdata 00}}{\pict\dibitmap0 00}{\pict\wbitmap0 00}{\pict\emfblip 00}{\pict\macpict 00}})"},
+    // A picture whose metafile mapping mode is followed by another format.
+    {"MappingModeBeforeOtherBlip", R"({\rtf1 {\pict\wmetafile8\pngblip 00}{\pict\wmetafile3\sswindow\jpegblip 01}})"},
     {"Tabs", R"({\rtf1\pard\tqc\tlhyph\tx100\tqdec\tlul\tx200\tlth\tx300\tleq\tx400\tlmdot\tx500\tb600\sl240\slmult1 x\par})"},
     {"FieldsLeftOpen", R"({\rtf1 a{\field{\*\fldinst HYPERLINK "x" }{\fldrslt {\i b{\field{\*\fldinst MERGEFIELD y}{\fldrslt)"},
     {"FieldsWithoutOuterGroup", R"(a \field{\*\fldinst  X }\fldrslt\i\field{x}y)"},
@@ -102,7 +104,7 @@ TEST(RtfWriter, CellSidesPaddingMarksAndObjectIdsRoundTrip) {
   const std::string rtf =
       "{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue255;}"
       "\\trowd\\trgaph60\\trpaddl100\\trpaddfl3\\trpaddb40\\trpaddfb3\\clbrdrt\\brdrs\\clbrdrr\\brdrnone"
-      "\\clpadl30\\clpadfl3\\clpadt50\\clpadft3\\cellx1000\\clbrdrb\\brdrs\\cellx2000"
+      "\\clpadl30\\clpadfl3\\clpadt50\\clpadft3\\cellx1000\\clbrdrb\\brdrs\\brdrw45\\cellx2000"
       "\\pard\\intbl a\\cell\\fs48\\cf1\\cell\\row\\pard\\fs72\\par\\fs20 "
       "b\\sscharaux-7{\\pict\\sswindow\\picw10\\pich10}\\par}";
   const RichDocument doc = RtfReader::Read(rtf);
@@ -116,6 +118,8 @@ TEST(RtfWriter, CellSidesPaddingMarksAndObjectIdsRoundTrip) {
   EXPECT_EQ(row.cells[0].padding[kCellTop], 30);   // written as "left"
   EXPECT_EQ(row.cells[0].padding[kCellLeft], 50);  // written as "top"
   EXPECT_EQ(row.cells[1].borders, 1 << kCellBottom);
+  EXPECT_EQ(row.cells[1].borderWidth[kCellBottom], 45);
+  EXPECT_EQ(row.cells[0].borderWidth[kCellTop], 0);
   ASSERT_GE(doc.paragraphs.size(), 4u);
   ASSERT_TRUE(doc.paragraphs[1].mark);  // the empty second cell
   EXPECT_EQ(doc.paragraphs[1].mark->halfPoints, 48);

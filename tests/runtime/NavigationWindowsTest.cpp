@@ -223,6 +223,9 @@ TEST_F(NavigationWindows, ContentsListFollowsTheMainFrameAndNavigatesOnClick) {
   const int h = list->GetItemHeight();
   EXPECT_EQ(PageAt(lr.left + 60, lr.top + h + h / 2), RGB(0, 0, 0));
   EXPECT_EQ(PageAt(lr.left + 60, lr.top + h / 2), RGB(255, 255, 255));
+  // Two entries fit: no scroll bar at the list's right edge.
+  EXPECT_EQ(PageAt(lr.right - 4, lr.bottom - 20), RGB(255, 255, 255));
+  EXPECT_EQ(PageAt(lr.right - 4, lr.top + 4), RGB(255, 255, 255));
 
   // A click on an entry asks to go there.
   POINT at{20, h / 2};

@@ -280,6 +280,7 @@ TEST_F(PageWindow, VisitStatesOfContainersFromTheirPages) {
   for (const Case& c : cases) {
     Page(15)->m_nVisitState = c.visited14;
     Page(16)->m_nVisitState = c.visited14;
+    Page(17)->m_nVisitState = c.visited14;
     Page(12)->m_nVisitState = c.visited12;
     Page(13)->m_nVisitState = c.visited13;
     Page(14)->m_nVisitState = c.visited14;
@@ -405,26 +406,68 @@ TEST_F(PageWindow, LiveWindowsDecideWhatARenderForPrintingShows) {
 
 namespace {
 
+// The entry transition as painted: at its start the old page as it was; half
+// way (box in, speed 10: 50 steps of 10 ms) the new page's outer bands as
+// the page will look, a button without a picture showing the page under it,
+// and the old page in the middle; at the end the new page, loaded once.
 TEST_F(PageWindow, EntryTransitionRevealsTheNewPageStepByStepThenLoadsIt) {
   Show(12);
   const int shown = view.pagesShown;
+  const COLORREF middle = At(150, 100);
+  ASSERT_NE(middle, kGreen);
   page.SetPage(Page(14));
-  // Speed 10: 50 steps of the 10 ms step timer; the old page's windows are
-  // gone and the new page is not loaded yet.
-  EXPECT_EQ(page.GetTransitionType(), 1);
-  EXPECT_EQ(page.GetTransitionSteps(), 50);
-  EXPECT_TRUE(page.GetObjectWindows().empty());
+  host.RunUntilIdle();
+  EXPECT_EQ(At(89, 69), kRed) << "the old page's image";
+  EXPECT_EQ(At(40, 110), kGreen) << "the old page's button";
+  EXPECT_EQ(At(20, 15), At(20, 15 + 20)) << "nothing of the new page yet";
   EXPECT_EQ(page.GetPage(), Page(12));
   host.Advance(250);
-  EXPECT_EQ(page.GetTransitionStep(), 25);
+  // Half way: bands 75 pixels wide at the sides and 50 high at top and bottom.
+  struct Case {
+    int x, y;
+    COLORREF want;
+    const char* what;
+  };
+  const COLORREF lime = RGB(0, 255, 0);
+  const Case half[] = {
+      {20, 15, lime, "the button without a picture shows the page"},
+      {5, 100, lime, "left band"},        {295, 100, lime, "right band"},
+      {150, 5, lime, "top band"},         {150, 195, lime, "bottom band"},
+      {150, 100, middle, "old page in the middle"}, {89, 69, kRed, "the old image in the middle"},
+  };
+  for (const Case& c : half) EXPECT_EQ(At(c.x, c.y), c.want) << c.what;
+  EXPECT_EQ(page.GetPage(), Page(12));
   host.Advance(260);
   EXPECT_EQ(page.GetTransitionType(), 0);
   EXPECT_EQ(page.GetPage(), Page(14));
   EXPECT_EQ(view.pagesShown, shown + 1);
-  EXPECT_EQ(At(150, 100), RGB(0, 255, 0));
+  EXPECT_EQ(At(150, 100), lime);
+  EXPECT_EQ(At(20, 15), lime) << "the loaded page's button without a picture";
   // The same page again, without force, starts nothing.
   page.SetPage(Page(14));
   EXPECT_EQ(page.GetTransitionType(), 0);
+}
+
+// A page of another size is centred, and the view's scroll sizes are its
+// size, before its transition runs: the wipe shows at the page's final place.
+TEST_F(PageWindow, ASmallerPageIsPlacedBeforeItsTransition) {
+  Show(12);
+  page.SetPage(Page(17));
+  host.RunUntilIdle();
+  EXPECT_EQ(view.scrollSize.cx, 200);
+  EXPECT_EQ(view.scrollSize.cy, 100);
+  EXPECT_EQ(page.GetRectInParent(), (RECT{100, 100, 300, 200}));
+  host.Advance(250);
+  auto shot = host.Screenshot(view.GetSafeHwnd());
+  // Wipe to the right, half way: the left 100 pixels of the page are blue.
+  EXPECT_EQ(ColorFromPixel(shot->PixelAt(100 + 5, 100 + 50)), kBlue);
+  EXPECT_EQ(ColorFromPixel(shot->PixelAt(100 + 95, 100 + 95)), kBlue);
+  EXPECT_NE(ColorFromPixel(shot->PixelAt(100 + 150, 100 + 50)), kBlue);
+  host.Advance(260);
+  EXPECT_EQ(page.GetPage(), Page(17));
+  shot = host.Screenshot(view.GetSafeHwnd());
+  EXPECT_EQ(ColorFromPixel(shot->PixelAt(100 + 150, 100 + 50)), kBlue);
+  EXPECT_EQ(page.GetRectInParent(), (RECT{100, 100, 300, 200}));
 }
 
 TEST_F(PageWindow, AnotherPageDuringATransitionEndsIt) {

@@ -14,6 +14,7 @@
 
 #include "../common/ScopedUserFolders.h"
 #include "../net/LoopbackServer.h"
+#include "../support/PaintedText.h"
 #include "../support/PdfPages.h"
 #include "actions/ActionExecutor.h"
 #include "model/Plate.h"
@@ -139,15 +140,24 @@ TEST_F(Frames, FramesLayOutAsTheTitleSays) {
   EXPECT_EQ(g_pMainView->GetActivePageWindow(), Pane(2));
 }
 
+// The entries painted in the contents frame, top to bottom, indented by
+// their level.
+std::vector<std::string> PaintedEntries(host::HeadlessHost& host, ui::TreeCtrl* tree) {
+  auto shot = host.Screenshot(tree->GetSafeHwnd());
+  RECT client{};
+  tree->GetClientRect(&client);
+  auto* font = reinterpret_cast<const std::shared_ptr<Font>*>(tree->SendMessage(WM_GETFONT));
+  return painted::Outline(
+      painted::FindTexts(*shot, client, *font,
+                         {"One", "First", "Second", "Two", "Third", "Quiz", "Question", "Another", "Last"}),
+      tree->GetIndent());
+}
+
 TEST_F(Frames, ContentsFollowNavigationAndNavigateOnClickAndKeys) {
-  ui::TreeCtrl* tree = Toc()->Control();
-  std::vector<std::string> names;
-  for (ui::HTREEITEM top = tree->GetRootItem(); top; top = tree->GetNextSiblingItem(top)) {
-    names.push_back(tree->GetItemText(top).ToUtf8());
-    for (ui::HTREEITEM c = tree->GetChildItem(top); c; c = tree->GetNextSiblingItem(c))
-      names.push_back(" " + tree->GetItemText(c).ToUtf8());
-  }
-  EXPECT_EQ(names, (std::vector<std::string>{"One", " First", " Second", "Two", " Third", " Quiz", "Last"}));
+  // Every entry is painted from the start, each container's entries under it.
+  const std::vector<std::string> all{"One",   " First",     " Second",    "Two", " Third",
+                                     " Quiz", "  Question", "  Another", "Last"};
+  EXPECT_EQ(PaintedEntries(host_, Toc()->Control()), all);
   EXPECT_EQ(Selected(), "First");
 
   // Each page shown in the main frame selects its entry, without navigating.
@@ -180,6 +190,7 @@ TEST_F(Frames, ContentsFollowNavigationAndNavigateOnClickAndKeys) {
   EXPECT_EQ(MainPage(), Find(40));
   EXPECT_EQ(Selected(), "Last");
   EXPECT_EQ(MainAt(100, 100), RGB(0, 0, 255));
+  EXPECT_EQ(PaintedEntries(host_, Toc()->Control()), all);
 }
 
 TEST_F(Frames, TimedTestSubmitsOnTheClockWithItsTime) {

@@ -2,6 +2,10 @@
 // share: opening the host, running it until something happened, and asking
 // whether a tool that drives the display is installed.
 #pragma once
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -39,5 +43,45 @@ bool PumpUntil(hostgtk::GtkHost& host, Pred done, int seconds = 5) {
 inline bool HaveTool(const char* name) {
   return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
+
+// The name of a test case run with (`managed`) or without a window manager.
+inline std::string WindowManagerCase(bool managed) { return managed ? "UnderOpenbox" : "WithoutOne"; }
+
+// A window manager (openbox) on the test's display while this lives; with
+// `wanted` false, or without openbox, none (Running() says which).
+class WindowManager {
+ public:
+  explicit WindowManager(bool wanted) {
+    if (!wanted || !HaveTool("openbox")) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // It has taken the display once it names itself on the root window.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (pid_ > 0 && std::chrono::steady_clock::now() < end) {
+      if (std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0) {
+        running_ = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  ~WindowManager() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+    // Gone: the root window no longer names it.
+    std::system("xprop -root -remove _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1");
+  }
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+  bool Running() const { return running_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool running_ = false;
+};
 
 }  // namespace gtktest

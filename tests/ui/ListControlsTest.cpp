@@ -162,6 +162,51 @@ TEST_F(ListControls, OwnerDrawnListAsksOnlyForVisibleRows) {
   EXPECT_EQ(ColorFromPixel(shot->PixelAt(p.x, p.y)), RGB(0, 0, 255));
 }
 
+// A list box made with a vertical bar paints it only while its items do
+// not fit, as a closed drop-down paints none: the columns just inside the
+// right border are the list's white, or the bar's face. Each case: items,
+// whether the bar shows.
+TEST_F(ListControls, BarsArePaintedOnlyWhenTheItemsDoNotFit) {
+  auto rightColumn = [&](ui::Window* w) {
+    auto shot = host.Screenshot(parent.GetSafeHwnd());
+    RECT r{};
+    w->GetWindowRect(&r);
+    return ColorFromPixel(shot->PixelAt(r.right - 3, r.bottom - ui::GetSystemMetrics(SM_CYVSCROLL) - 4));
+  };
+  MakeList(0, 3);
+  const int fit = list->VisibleRows();
+  struct Case {
+    int count;
+    bool bar;
+  };
+  for (const Case c : {Case{0, false}, Case{3, false}, Case{fit, false}, Case{fit + 1, true}, Case{500, true}}) {
+    MakeList(0, c.count);
+    list->UpdateWindow();
+    RECT client{}, window{};
+    list->GetClientRect(&client);
+    list->GetWindowRect(&window);
+    EXPECT_EQ(window.Width() - client.Width() - 2, c.bar ? ui::GetSystemMetrics(SM_CXVSCROLL) : 0) << c.count;
+    EXPECT_EQ(rightColumn(list.get()) == RGB(255, 255, 255), !c.bar) << c.count;
+  }
+  // Items taken away again: the bar goes.
+  while (list->GetCount() > 2) list->SendMessage(LB_DELETESTRING, 0);
+  host.RunUntilIdle();
+  EXPECT_EQ(rightColumn(list.get()), RGB(255, 255, 255));
+
+  // A drop-down list made with a vertical bar: none on the closed field,
+  // whose arrow button stands at its right edge.
+  ui::ComboBox combo;
+  ASSERT_TRUE(combo.Create(ui::kComboBoxClass, u"", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | CBS_DROPDOWNLIST,
+                           Rc(200, 10, 340, 210), &parent, 7));
+  for (const char16_t* t : {u"One", u"Two"}) combo.SendMessage(CB_ADDSTRING, 0, LPARAM(t));
+  host.RunUntilIdle();
+  EXPECT_EQ(combo.GetStyle() & WS_VSCROLL, 0u);
+  RECT client{}, window{};
+  combo.GetClientRect(&client);
+  combo.GetWindowRect(&window);
+  EXPECT_EQ(window.Width() - client.Width(), 2);
+}
+
 class DropDown : public ListControls {
  protected:
   void SetUp() override {

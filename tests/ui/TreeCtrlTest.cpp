@@ -2,6 +2,7 @@
 // headless host: selection, expansion, notifications with their causes, and
 // a large tree that draws only the rows in view.
 #include "UiTestSupport.h"
+#include "../support/PaintedText.h"
 #include "platform/gfx/GfxDefs.h"
 #include "platform/ui/SystemMetrics.h"
 #include "platform/ui/TreeCtrl.h"
@@ -60,6 +61,30 @@ class Tree : public UiTest {
 
   TreeParent parent;
 };
+
+// A branch opened by a selection from the program moves the rows below it:
+// all of them are painted again, not only the selected row's.
+TEST_F(Tree, RowsBelowABranchOpenedBySelectingArePaintedAgain) {
+  CountingTree t;
+  Make(t);
+  auto a = t.InsertItem(u"Alpha", nullptr);
+  auto first = t.InsertItem(u"First", a);
+  t.InsertItem(u"Second", a);
+  t.InsertItem(u"Beta", nullptr);
+  t.InsertItem(u"Gamma", nullptr);
+  t.UpdateWindow();
+  auto painted = [&] {
+    t.UpdateWindow();
+    auto shot = host.Screenshot(t.GetSafeHwnd());
+    auto* font = reinterpret_cast<const std::shared_ptr<Font>*>(t.SendMessage(WM_GETFONT));
+    return painted::Outline(
+        painted::FindTexts(*shot, RECT{0, 0, 200, 160}, *font, {"Alpha", "First", "Second", "Beta", "Gamma"}),
+        t.GetIndent());
+  };
+  EXPECT_EQ(painted(), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+  t.SelectItem(first);
+  EXPECT_EQ(painted(), (std::vector<std::string>{"Alpha", " First", " Second", "Beta", "Gamma"}));
+}
 
 TEST_F(Tree, MouseAndKeyboardSelectAndExpandWithTheirCauses) {
   CountingTree t;

@@ -129,6 +129,7 @@ struct TableCell {
   int right = 0;  // right edge, from the row's left
   COLORREF shading = kNoColor;
   int borders = 0;  // bit (1 << side) for every side with a line
+  int borderWidth[4] = {0, 0, 0, 0};  // by side, in twips; 0: a hairline
   int padding[4] = {-1, -1, -1, -1};  // by side; -1: the row's
   bool operator==(const TableCell&) const = default;
 };

@@ -16,6 +16,7 @@ constexpr size_t kMaxCells = 64;
 constexpr int kMaxFieldDepth = 8;     // deeper fields add their result to the enclosing one
 constexpr int kMaxTwips = 0x100000;   // bound for lengths kept in the model
 constexpr int kMaxPadding = 14400;    // ten inches of cell padding
+constexpr int kMaxBorderWidth = 255;  // twips of a cell's border line
 
 enum class Dest { Text, Skip, FontTable, ColorTable, FieldGroup, FieldInst, Picture, Object, Upr };
 
@@ -37,11 +38,13 @@ enum class Kw {
   Par, Line, Tab, Cell, Row, EmDash, EnDash, EmSpace, EnSpace, QmSpace, Bullet, LQuote, RQuote,
   LDblQuote, RDblQuote, Zwj, Zwnj, LtrMark, RtlMark,
   // tables
-  TRowD, CellX, ClCbPat, TrGaph, TrLeft, ClBrdrT, ClBrdrL, ClBrdrB, ClBrdrR, BrdrNone, TrPaddL, TrPaddT,
+  TRowD, CellX, ClCbPat, TrGaph, TrLeft, ClBrdrT, ClBrdrL, ClBrdrB, ClBrdrR, BrdrNone, BrdrW, TrPaddL, TrPaddT,
   TrPaddR, TrPaddB, ClPadL, ClPadT, ClPadR, ClPadB,
   // pictures and objects
   PicW, PicH, PicWGoal, PicHGoal, PicScaleX, PicScaleY, PngBlip, JpegBlip, EmfBlip, WMetafile,
   DiBitmap, WBitmap, MacPict, SsWindow, ObjW, ObjH,
+  // a list item's marker as text ("1.", a bullet) before its paragraph
+  MarkerText,
   // destinations whose text is not part of the document
   SkipDest,
 };
@@ -52,6 +55,7 @@ const std::unordered_map<std::string_view, Kw>& Keywords() {
         {"rtf", Kw::Rtf}, {"ansi", Kw::Ansi}, {"mac", Kw::Mac}, {"pc", Kw::Pc}, {"pca", Kw::Pca},
         {"ansicpg", Kw::AnsiCpg}, {"deff", Kw::Deff}, {"uc", Kw::Uc}, {"u", Kw::U}, {"bin", Kw::Bin},
         {"fonttbl", Kw::FontTbl}, {"colortbl", Kw::ColorTbl}, {"field", Kw::Field},
+        {"listtext", Kw::MarkerText}, {"pntext", Kw::MarkerText},
         {"fldinst", Kw::FldInst}, {"fldrslt", Kw::FldRslt}, {"pict", Kw::Pict}, {"object", Kw::Object},
         {"result", Kw::Result}, {"shppict", Kw::ShpPict}, {"upr", Kw::Upr}, {"ud", Kw::Ud},
         {"sscharaux", Kw::SsCharAux},
@@ -79,7 +83,7 @@ const std::unordered_map<std::string_view, Kw>& Keywords() {
         {"rtlmark", Kw::RtlMark},
         {"trowd", Kw::TRowD}, {"cellx", Kw::CellX}, {"clcbpat", Kw::ClCbPat}, {"trgaph", Kw::TrGaph},
         {"trleft", Kw::TrLeft}, {"clbrdrt", Kw::ClBrdrT}, {"clbrdrl", Kw::ClBrdrL},
-        {"clbrdrb", Kw::ClBrdrB}, {"clbrdrr", Kw::ClBrdrR}, {"brdrnone", Kw::BrdrNone}, {"brdrnil", Kw::BrdrNone},
+        {"clbrdrb", Kw::ClBrdrB}, {"clbrdrr", Kw::ClBrdrR}, {"brdrnone", Kw::BrdrNone}, {"brdrnil", Kw::BrdrNone}, {"brdrw", Kw::BrdrW},
         {"brdrtbl", Kw::BrdrNone}, {"trpaddl", Kw::TrPaddL}, {"trpaddt", Kw::TrPaddT}, {"trpaddr", Kw::TrPaddR},
         {"trpaddb", Kw::TrPaddB}, {"clpadl", Kw::ClPadL}, {"clpadt", Kw::ClPadT}, {"clpadr", Kw::ClPadR},
         {"clpadb", Kw::ClPadB},
@@ -132,6 +136,7 @@ struct State {
   bool fieldOwner = false;
   bool resultOwner = false;
   bool objectOwner = false;
+  bool marker = false;   // in a list marker's group, before its first character
 };
 
 struct PendingObject {
@@ -472,6 +477,14 @@ class Parser {
   }
 
   void Emit(std::u16string_view text) {
+    if (st_.marker && st_.dest == Dest::Text) {
+      // Word processors place a list's marker at the item's indent from the
+      // list's own definition; blanks that a writer puts before the marker
+      // text it keeps for other readers would move it right.
+      const size_t start = text.find_first_not_of(u' ');
+      text = start == std::u16string_view::npos ? std::u16string_view() : text.substr(start);
+      if (!text.empty()) st_.marker = false;
+    }
     if (text.empty()) return;
     if (!bytes_.empty()) Flush();  // keeps the order of bytes and characters
     switch (st_.dest) {
@@ -835,7 +848,12 @@ class Parser {
       case Kw::ClBrdrL: cell_.borders |= borderSide_ = 1 << kCellLeft; break;
       case Kw::ClBrdrB: cell_.borders |= borderSide_ = 1 << kCellBottom; break;
       case Kw::ClBrdrR: cell_.borders |= borderSide_ = 1 << kCellRight; break;
+      case Kw::MarkerText: st_.marker = true; break;
       case Kw::BrdrNone: cell_.borders &= ~borderSide_; break;
+      case Kw::BrdrW:
+        for (int side = 0; side < 4; ++side)
+          if (borderSide_ & (1 << side)) cell_.borderWidth[side] = Clamp(param, 0, kMaxBorderWidth);
+        break;
       case Kw::TrPaddL: rowDef_.padding[kCellLeft] = Clamp(param, 0, kMaxPadding); break;
       case Kw::TrPaddT: rowDef_.padding[kCellTop] = Clamp(param, 0, kMaxPadding); break;
       case Kw::TrPaddR: rowDef_.padding[kCellRight] = Clamp(param, 0, kMaxPadding); break;

@@ -219,7 +219,10 @@ class Writer {
       static const char* const sides[4] = {"\\clbrdrl\\brdrs", "\\clbrdrt\\brdrs", "\\clbrdrr\\brdrs",
                                            "\\clbrdrb\\brdrs"};
       for (int side = 0; side < 4; ++side) {
-        if (cell.borders & (1 << side)) out_ += sides[side];
+        if (cell.borders & (1 << side)) {
+          out_ += sides[side];
+          if (cell.borderWidth[side] > 0) Number("\\brdrw", cell.borderWidth[side]);
+        }
         if (cell.padding[side] >= 0) Number(cellPad[side], cell.padding[side]);
       }
       Number("\\cellx", cell.right);
@@ -340,6 +343,8 @@ class Writer {
     if (o.id >= 0) Number("\\sscharaux", o.id);
     out_ += "{\\pict";
     if (o.kind == ObjectKind::Window) out_ += "\\sswindow";
+    // A mapping mode read before another format's keyword stays with the picture.
+    if (o.format != PictureFormat::Wmf && o.mapMode != 0) Number("\\wmetafile", o.mapMode);
     switch (o.format) {
       case PictureFormat::None: break;
       case PictureFormat::Png: out_ += "\\pngblip"; break;

@@ -167,11 +167,15 @@ void TerControl::Relayout() {
   };
   o.width = TextWidth();
   o.generation = generation_;
+  // Without the bar, the text is laid out only as far as it takes to know
+  // that it needs one; then it is laid out whole beside it.
+  if (params.scrollBars && !barShown_) o.stopBelow = std::max(int(rc.Height()), 1);
   layout_.Build(doc, o);
-  const bool need = params.scrollBars && layout_.Height() > rc.Height();
+  const bool need = params.scrollBars >= 2 || (params.scrollBars && layout_.Height() > rc.Height());
   if (need != barShown_) {
     barShown_ = need;
     o.width = TextWidth();
+    o.stopBelow = 0;
     layout_.Build(doc, o);
   }
   scrollY_ = std::clamp(scrollY_, 0, std::max(layout_.Height() - int(rc.Height()), 0));
@@ -272,6 +276,13 @@ RECT TerControl::Thumb() const {
   return RECT{rc.right - kBarWidth + 2, top, rc.right - 2, top + len};
 }
 
+bool TerControl::Scrolls() {
+  Relayout();
+  RECT rc;
+  GetClientRect(&rc);
+  return barShown_ && layout_.Height() > rc.Height();
+}
+
 void TerControl::DrawAll(DC& dc) {
   Relayout();
   RECT rc;
@@ -290,7 +301,8 @@ void TerControl::RenderArea(DC& dc) {
   RenderText(dc, 0, 0);
   if (barShown_) {
     dc.FillSolidRect(RECT{rc.right - kBarWidth, 0, rc.right, rc.bottom}, RGB(240, 240, 240));
-    dc.FillSolidRect(Thumb(), RGB(192, 192, 192));
+    // A bar kept for text that fits has no thumb.
+    if (Scrolls()) dc.FillSolidRect(Thumb(), RGB(192, 192, 192));
   }
 }
 
@@ -535,8 +547,7 @@ LRESULT TerControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEWHEEL: {
       // Three lines a notch; text that cannot scroll leaves the wheel to
       // the windows around it.
-      Relayout();
-      if (!barShown_) break;
+      if (!Scrolls()) break;
       const int notches = int16_t(HIWORD(uint32_t(wParam))) / 120;
       ScrollTo(scrollY_ - notches * 3 * kLineStep);
       return 0;

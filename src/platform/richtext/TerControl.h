@@ -76,6 +76,8 @@ class TerControl : public ui::Window {
   uint64_t RenderStamp();
   int TextWidth() const;
   bool BarShown() const { return barShown_; }
+  // Whether the bar is shown and the text is taller than the window.
+  bool Scrolls();
   int ScrollPos() const { return scrollY_; }
   void ScrollTo(int y);
   int FormatId(const CharFormat& f);

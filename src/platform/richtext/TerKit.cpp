@@ -103,6 +103,7 @@ BOOL CreateTerWindow(TerCreateParams* params) {
   if (child && !parent) return FALSE;
   DWORD style = child ? (WS_CHILD | WS_CLIPSIBLINGS) : WS_POPUP;
   if (!(params->style & TER_STYLE_HIDDEN)) style |= WS_VISIBLE;
+  style |= params->style & WS_BORDER;
   auto* c = new TerControl(*params, g_flags);
   const RECT rect{params->x, params->y, params->x + std::max(params->width, 1),
                   params->y + std::max(params->height, 1)};

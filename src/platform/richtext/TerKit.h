@@ -101,7 +101,7 @@ struct TerCreateParams {
   int limit = 0;         // kit limit value (kept)
   int ownBarArea = 0;    // 0: no own bar area; notification 2730 instead
   int menuBar = 0;       // not offered
-  int scrollBars = 0;    // a vertical scroll bar when the text is taller
+  int scrollBars = 0;    // vertical scroll bar: 0 none, 1 when the text is taller, 2 always
   int readOnly = 0;
   int mode = 1;
   char inputKind = 'B';  // 'B': the document comes from buffer/bufferLength

@@ -113,6 +113,9 @@ void ComboBox::FitField() {
 
 int ComboBox::OnCreate(CREATESTRUCT* cs) {
   droppedHeight_ = cs->cy;
+  // Scroll bars belong to the dropped list, which has one when its entries
+  // do not fit; the closed field shows none.
+  if (cs->style & (WS_VSCROLL | WS_HSCROLL)) ModifyStyle(WS_VSCROLL | WS_HSCROLL, 0, SWP_FRAMECHANGED);
   return 0;
 }
 

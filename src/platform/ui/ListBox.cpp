@@ -166,6 +166,7 @@ LRESULT ListBox::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
       items_.push_back(ListItem{std::u16string(TextOf(lp))});
       // Rows below the view change nothing on the screen but the bar.
       if (int(items_.size()) - 1 < top_ + VisibleRows() + 1) Invalidate();
+      FitBar();
       barStale_ = true;
       return LRESULT(items_.size() - 1);
     case LB_INSERTSTRING: {
@@ -330,7 +331,21 @@ bool ListBox::ThumbRect(RECT* thumb) const {
   return true;
 }
 
+int ListBox::OnCreate(CREATESTRUCT* cs) {
+  barWanted_ = (cs->style & WS_VSCROLL) != 0;
+  FitBar();
+  return Control::OnCreate(cs);
+}
+
+void ListBox::FitBar() {
+  if (!barWanted_ || !IsWindow()) return;
+  const bool need = GetCount() > VisibleRows();
+  if (need != ((GetStyle() & WS_VSCROLL) != 0))
+    ModifyStyle(need ? 0 : WS_VSCROLL, need ? WS_VSCROLL : 0, SWP_FRAMECHANGED);
+}
+
 void ListBox::DrawBar() {
+  FitBar();
   RECT bar{};
   if (!IsWindow() || !BarRect(&bar)) return;
   std::unique_ptr<DC> dc = GetDCEx(DCX_WINDOW);

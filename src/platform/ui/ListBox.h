@@ -58,6 +58,9 @@ class ListBox : public Control {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void Draw(DC* dc) override;
   UINT OnGetDlgCode() override { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
+  // A list made with WS_VSCROLL shows its bar only while its items do not
+  // fit.
+  int OnCreate(CREATESTRUCT* cs) override;
   void OnPaint() override;
   void OnSize(UINT type, int cx, int cy) override;
   void OnSetFocus(Window* oldFocus) override;
@@ -88,6 +91,7 @@ class ListBox : public Control {
   int Limit() const;
   bool BarRect(RECT* bar) const;    // window coordinates
   bool ThumbRect(RECT* thumb) const;
+  void FitBar();
   void DrawBar();
   void DragThumb(POINT windowPoint);
 
@@ -99,6 +103,7 @@ class ListBox : public Control {
   int dragOffset_ = 0;
   int rowsDrawn_ = 0;
   bool barStale_ = false;
+  bool barWanted_ = false;
 };
 
 }  // namespace ui

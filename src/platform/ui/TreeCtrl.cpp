@@ -221,13 +221,17 @@ void TreeCtrl::Notify(UINT code, UINT action, HTREEITEM oldItem, HTREEITEM newIt
 }
 
 bool TreeCtrl::Select(HTREEITEM item, UINT cause) {
+  bool opened = false;
   if (item)
     for (TreeItem* p = item->parent; p; p = p->parent)
       if (!p->expanded) {
         p->expanded = true;
         rowsDirty_ = true;
+        opened = true;
       }
   if (rowsDirty_ || scrollStale_) UpdateScroll();
+  // Rows below an opened parent moved: all of them are painted again.
+  if (opened && IsWindow()) Invalidate(FALSE);
   if (item) EnsureVisible(item);
   if (item == selected_) return true;
   const HTREEITEM old = selected_;
@@ -255,6 +259,14 @@ bool TreeCtrl::Expand(HTREEITEM item, UINT code) {
   Invalidate(FALSE);
   Notify(TVN_ITEMEXPANDED, open ? TVE_EXPAND : TVE_COLLAPSE, nullptr, item);
   return true;
+}
+
+void TreeCtrl::ExpandAll() {
+  for (TreeItem& item : items_)
+    if (!item.children.empty()) item.expanded = true;
+  rowsDirty_ = true;
+  scrollStale_ = true;
+  if (IsWindow()) Invalidate(FALSE);
 }
 
 void TreeCtrl::EnsureVisible(HTREEITEM item) {

@@ -91,6 +91,9 @@ class TreeCtrl : public ScrollView {
   // scrolling it into view; the parent is told with cause TVC_UNKNOWN.
   bool SelectItem(HTREEITEM item) { return Select(item, TVC_UNKNOWN); }
   bool Expand(HTREEITEM item, UINT code);
+  // Opens every item that has children, without notifying the parent (a
+  // tree filled open).
+  void ExpandAll();
   void EnsureVisible(HTREEITEM item);
 
   // ---- Look ----
