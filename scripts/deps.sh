@@ -53,9 +53,6 @@ packages=(
   xdg-utils
   # GLib's own desktop-entry launcher (gio launch), run by the launcher test.
   libglib2.0-bin
-  # A window manager for the on-screen tests run under one, and xprop to see it start.
-  openbox
-  x11-utils
 )
 missing=()
 for p in "${packages[@]}"; do

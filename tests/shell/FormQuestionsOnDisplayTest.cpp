@@ -8,7 +8,6 @@
 // picks the entry it starts.
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -23,7 +22,6 @@
 #include "model/TitleData.h"
 #include "model/Variable.h"
 #include "objects/QuestionObject.h"
-#include "platform/sys/Process.h"
 #include "platform/sys/TempFolder.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/MessageLoop.h"
@@ -43,18 +41,8 @@ class FormQuestionsOnDisplay : public ::testing::TestWithParam<bool> {
     host_ = gtktest::OpenGtkHost();
     if (!host_) GTEST_SKIP() << "no display";
     if (!gtktest::HaveTool("xdotool")) GTEST_SKIP() << "no xdotool";
-    if (GetParam()) {
-      const std::string openbox = FindProgram("openbox");
-      if (openbox.empty()) GTEST_SKIP() << "no openbox";
-      ChildProcess::Options o;
-      o.stdoutFile = "/dev/null";
-      o.stderrFile = "/dev/null";
-      ASSERT_TRUE(manager_.Start(openbox, {"--sm-disable"}, o, nullptr));
-      // It has taken the display once it names itself on the root window.
-      ASSERT_EQ(std::system("for i in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window "
-                            "&& exit 0; sleep 0.1; done; exit 1"),
-                0);
-    }
+    manager_ = std::make_unique<gtktest::WindowManager>(GetParam());
+    if (GetParam() && !manager_->Running()) GTEST_SKIP() << "no openbox";
     setenv("XDG_CONFIG_HOME", (folder_.GetPath() + "/config").c_str(), 1);
     std::filesystem::copy_file(std::string(VENDULE_FIXTURES) + "/shell/formquestions.qzt",
                                folder_.GetPath() + "/formquestions.qzt");
@@ -98,10 +86,7 @@ class FormQuestionsOnDisplay : public ::testing::TestWithParam<bool> {
       app_.ExitInstance();
       host_->ProcessEvents();
     }
-    if (manager_.IsRunning()) {
-      ::kill(manager_.Pid(), SIGTERM);
-      manager_.Wait(5000);
-    }
+    manager_.reset();
     unsetenv("XDG_CONFIG_HOME");
   }
 
@@ -163,7 +148,7 @@ class FormQuestionsOnDisplay : public ::testing::TestWithParam<bool> {
   CApp app_;
   bool started_ = false;
   std::string xWindow_;
-  ChildProcess manager_;
+  std::unique_ptr<gtktest::WindowManager> manager_;
 };
 
 TEST_P(FormQuestionsOnDisplay, RadioButtonsJudgeEachClickUntilTheAttemptsAreUsed) {
@@ -234,7 +219,7 @@ TEST_P(FormQuestionsOnDisplay, ARankingIsJudgedOnlyOnceEveryChoiceHasItsRank) {
   EXPECT_EQ(sizes->m_nAttemptsMade, 1) << Value("Sizes");
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManager, FormQuestionsOnDisplay, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Openbox" : "None"; });
+INSTANTIATE_TEST_SUITE_P(WindowManagers, FormQuestionsOnDisplay, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return gtktest::WindowManagerCase(info.param); });
 
 }  // namespace
