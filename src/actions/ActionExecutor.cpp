@@ -14,6 +14,7 @@
 #include "model/TitleData.h"
 #include "model/Variable.h"
 #include "platform/host/Host.h"
+#include "platform/sys/StringTable.h"
 #include "platform/types/Types.h"
 
 namespace {
@@ -69,9 +70,17 @@ int CActionExecutor::OnRunAction(RunActionRecord* raw, IActionPageWindow* page) 
   std::unique_ptr<RunActionRecord> record(raw);
   if (!record) return 0;
   if (m_bRunningAction) {
+    if (m_bRunCut) return 0;
+    if (++m_nActionsInRun > kMaxActionsPerRun) {
+      m_bRunCut = true;
+      m_queue.clear();
+      return 0;
+    }
     m_queue.push_back(QueuedRecord{std::move(record), page});
     return 0;
   }
+  m_nActionsInRun = 1;
+  m_bRunCut = false;
   // The queue drains in a loop rather than by nested calls, so a long queue
   // cannot exhaust the stack.
   RunRecord(std::move(record), page);
@@ -79,6 +88,10 @@ int CActionExecutor::OnRunAction(RunActionRecord* raw, IActionPageWindow* page) 
     QueuedRecord next = std::move(m_queue.front());
     m_queue.pop_front();
     RunRecord(std::move(next.record), next.page);
+  }
+  if (m_bRunCut && !m_bRunningAction) {
+    m_bRunCut = false;
+    ShowActionError(m_view->GetOwnerWindow(), LoadResString(34903));
   }
   return 0;
 }

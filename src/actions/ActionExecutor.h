@@ -126,8 +126,12 @@ class CActionExecutor {
 
   // The WM_RUNACTION handler: takes the record over; runs it now, or queues it
   // while this view runs another. Then runs what is queued, oldest first.
-  // Always 0; nothing is thrown.
+  // One such run takes at most kMaxActionsPerRun records: past that the rest
+  // is dropped and the learner told once, so that groups that each run the
+  // next one several times end. Always 0; nothing is thrown.
   int OnRunAction(RunActionRecord* record, IActionPageWindow* page);
+  static constexpr size_t kMaxActionsPerRun = 100000;
+  static constexpr int kMaxPageChangesInARow = 100;
   // Runs the actions of an object group (each child in order) or one action.
   // `running` names the groups whose running led here (their ids): the
   // records made carry them, so that groups that run each other end.
@@ -167,6 +171,11 @@ class CActionExecutor {
 
   // Families of kinds (ActionKinds*.cpp).
   void RunGoto(Run& run);
+  // False (after telling the learner once) when actions have changed pages
+  // kMaxPageChangesInARow times with no turn of the message loop between
+  // them at which the learner could act: pages that send the learner to each
+  // other on show stop there.
+  bool MayChangePage();
   void RunGotoUrl(Run& run);
   void RunGotoTitle(Run& run);
   void RunGotoReferencePage(Run& run);
@@ -220,6 +229,8 @@ class CActionExecutor {
   CTitleData* m_title;
   int m_bRunningAction = 0;
   std::deque<QueuedRecord> m_queue;
+  size_t m_nActionsInRun = 0;  // records taken by the run going on
+  bool m_bRunCut = false;      // that run went past kMaxActionsPerRun
 };
 
 // Neither none nor the -1 of an unresolved reference.

@@ -19,6 +19,7 @@
 #include "platform/host/Host.h"
 #include "platform/sys/FilePath.h"
 #include "platform/sys/StringTable.h"
+#include "platform/ui/MessageLoop.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -74,7 +75,23 @@ CPlate* FirstPageOfTitle(CPlate* page) {
   return static_cast<CPlate*>(top)->FindFirstPage();
 }
 
+// Page changes made by actions since the message loop last let the learner
+// act, and the loop's quiet turn they count from.
+uint64_t g_quietTurnSeen = 0;
+int g_pageChangesInARow = 0;
+
 }  // namespace
+
+bool CActionExecutor::MayChangePage() {
+  const uint64_t quiet = ui::QuietTurns();
+  if (quiet != g_quietTurnSeen) {
+    g_quietTurnSeen = quiet;
+    g_pageChangesInARow = 0;
+  }
+  if (++g_pageChangesInARow <= kMaxPageChangesInARow) return true;
+  if (g_pageChangesInARow == kMaxPageChangesInARow + 1) ShowActionError(m_view->GetOwnerWindow(), LoadResString(34904));
+  return false;
+}
 
 void CActionExecutor::RunGoto(Run& run) {
   CActionItem& item = *run.item;
@@ -102,7 +119,7 @@ void CActionExecutor::RunGoto(Run& run) {
 
   if (!destination) {
     if (target == TARGET_NEXTPAGE && current && CPlate::GetEnclosingTest(current)) {
-      if (CPlate* first = FirstPageOfTitle(current))
+      if (CPlate* first = FirstPageOfTitle(current); first && MayChangePage())
         m_view->GoToPage(first, 0, item.m_nRunFlags == RUNFLAG_RUNTIME ? 1 : 0, 1);
     } else if (target == TARGET_BACK) {
       host::MessageBeep(kBeepExclamation);
@@ -119,6 +136,7 @@ void CActionExecutor::RunGoto(Run& run) {
     if (main) PostItem(item, run, main, main->GetActivePageWindow());
     return;
   }
+  if (!MayChangePage()) return;
   CBaseObject* sub = item.m_pSubTarget;
   bool subObject = IsRealObject(sub);
   if ((target == TARGET_CHAPSECTPAGE || target == TARGET_CURRPAGE) && subObject) {
@@ -178,7 +196,7 @@ void CActionExecutor::RunGotoReferencePage(Run& run) {
     CPlate::RemoveExcludedObjects(page, objects);
     for (CBaseObject* object : objects) {
       if (object->GetType() == TAG_CWOB && static_cast<CCWObject*>(object)->m_nContentKind == CONTENT_REFERENCELIST) {
-        m_view->GoToObjectPage(page, 1, object, 0);
+        if (MayChangePage()) m_view->GoToObjectPage(page, 1, object, 0);
         return;
       }
     }

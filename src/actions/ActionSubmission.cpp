@@ -252,7 +252,7 @@ void CActionExecutor::RunSubmitTest(Run& run) {
     host::MessageBox(m_view->GetOwnerWindow(), LoadResString(32042), test->m_strName,
                      MB_OK | MB_ICONINFORMATION | MB_TOPMOST | 0x10000);
   } else {
-    if (CVariable* scoreVariable = m_title->FindVariableByName(test->m_strName + u"_Score", test)) {
+    if (CVariable* scoreVariable = m_title->FindVariableByName(test->m_strName, test, u"_Score")) {
       scoreVariable->SetValue(ScoreText(score));
       CAppCommon* app = CAppCommon::Instance();
       if (app && app->m_bRunMode && m_title->m_nTitleType == 2) UpdateScoreVariable();

@@ -61,6 +61,7 @@ void CTitleData::Clear() {
 void CTitleData::ResetSettings() {
   m_pRoot = nullptr;
   m_nNextId = 1;
+  m_bIdsUsedUp = false;
   m_bLoading = 0;
   m_nVersion = 0;
   m_nTitleFlags = 0;
@@ -88,9 +89,11 @@ void CTitleData::RemoveResources(const std::unordered_set<const void*>& removed)
 int32_t CTitleData::NewObjectId() { return m_bLoading ? 0 : TakeNextId(); }
 
 int32_t CTitleData::TakeNextId() {
-  // Ids stay positive: the last one is handed out again rather than wrap.
+  // Ids stay positive and unique: past the last one no object is added.
+  if (m_bIdsUsedUp) throw ObjectIdsUsedUp();
   const int32_t id = m_nNextId;
   if (m_nNextId < INT32_MAX) ++m_nNextId;
+  else m_bIdsUsedUp = true;
   return id;
 }
 

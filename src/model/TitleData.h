@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -36,6 +37,11 @@ constexpr int32_t TITLETYPE_STANDARD = 0;
 constexpr int32_t TITLETYPE_QUILLMARK = 1;
 constexpr int32_t TITLETYPE_AICC = 2;
 
+// Thrown when a title has handed out every object id.
+struct ObjectIdsUsedUp : std::runtime_error {
+  ObjectIdsUsedUp() : std::runtime_error("object ids used up") {}
+};
+
 class CTitleData {
  public:
   CTitleData();
@@ -53,7 +59,9 @@ class CTitleData {
   // Id for a new object, resource or reference: 0 while a title loads (the
   // reader sets the real one), else the next id.
   int32_t NewObjectId();
-  // The next id, whether or not a title loads.
+  // The next id, whether or not a title loads. Ids never repeat: once
+  // INT32_MAX is out, this throws ObjectIdsUsedUp (the loaders end with
+  // their error message).
   int32_t TakeNextId();
 
   CRes* FindResourceById(int32_t id) const;
@@ -198,6 +206,7 @@ class CTitleData {
   std::vector<CRes*> m_resources;          // owned, file order
   std::vector<CVariable*> m_variables;     // owned
   int32_t m_nNextId = 1;
+  bool m_bIdsUsedUp = false;  // INT32_MAX was handed out
   WString m_strBaseFolder;
   WString m_strTitleFolder;
   int32_t m_bLoading = 0;

@@ -39,6 +39,7 @@ constexpr uint64_t kMaxTitleBytes = 128u << 20;
 constexpr uint32_t IDS_OPEN_ERROR = 34628;
 constexpr uint32_t IDS_XML_PARSE_ERROR = 32024;
 constexpr uint32_t IDS_XML_LOAD_ERROR = 32026;
+constexpr uint32_t IDS_DATA_CORRUPTED = 32005;
 constexpr uint32_t IDS_XML_TAG_ERROR = 32027;
 constexpr uint32_t IDS_OBJECTS_LOST = 34536;
 
@@ -383,7 +384,12 @@ bool CTitleData::FinishLoad() {
   if (m_pRoot) {
     ResolveAllReferences(m_pRoot);
     ResolveContainerLinks(m_pRoot);
-    CreateReservedVariables(0);
+    try {
+      CreateReservedVariables(0);
+    } catch (const ObjectIdsUsedUp&) {
+      Tell(IDS_DATA_CORRUPTED);
+      return false;
+    }
   }
   // Objects now point at their variables and excluded objects.
   TouchTree();

@@ -28,8 +28,9 @@ void AppendLine(WString& out, const WString& line) { WriteTextLine(nullptr, &out
 
 // A name or value as markup text: "&", "<" and ">" become entities, so that
 // a value cannot end its element or break the markup that a server parses;
-// each line break stays one line break; other control characters, which
-// markup cannot hold, become blanks.
+// each line break (CR LF, CR or LF) becomes the reference "&#x000A;", so that
+// the element stays on its one line, as the readers of results take it; other
+// control characters, which markup cannot hold, become blanks.
 WString MarkupText(const WString& text) {
   const std::u16string& s = text.str();
   std::u16string out;
@@ -42,9 +43,10 @@ WString MarkupText(const WString& text) {
       case u'>': out += u"&gt;"; break;
       case u'\r':
         if (i + 1 < s.size() && s[i + 1] == u'\n') ++i;
-        out += u'\n';
+        out += u"&#x000A;";
         break;
-      case u'\n': case u'\t': out += c; break;
+      case u'\n': out += u"&#x000A;"; break;
+      case u'\t': out += c; break;
       default: out += (c < 0x20 || c == 0xFFFE || c == 0xFFFF) ? u' ' : c;
     }
   }

@@ -143,11 +143,11 @@ std::vector<CObjForm::Entry> CObjForm::CollectEntries(CTitleData* title) {
   for (CBaseObject* child : m_children) {
     if (child->GetType() == TAG_RGRP) {
       auto* group = dynamic_cast<CObjFormRadioGroup*>(child);
-      if (group && group->m_pVariable) entries.push_back({group->m_strName, group->m_pVariable->GetValue(), true});
+      if (group && group->m_pVariable) entries.push_back({group->m_strName, group->m_pVariable->GetValue()});
     } else if (CObjFormBase* field = AsFormField(child); field && field->m_pVariable) {
       WString value = field->m_pVariable->GetValue();
       if (field->m_nSubKind == FIELD_RADO && value.IsEmpty()) continue;
-      entries.push_back({field->m_strName, std::move(value), true});
+      entries.push_back({field->m_strName, std::move(value)});
     }
   }
   // Parameters pair with their values by position; a name without a value
@@ -155,7 +155,7 @@ std::vector<CObjForm::Entry> CObjForm::CollectEntries(CTitleData* title) {
   for (size_t i = 0; i < m_astrParamNames.size(); ++i) {
     WString value = i < m_astrParamValues.size() ? m_astrParamValues[i] : WString();
     if (CVariable* variable = FindVariableRef(title, value)) value = variable->GetValue();
-    entries.push_back({m_astrParamNames[i], std::move(value), false});
+    entries.push_back({m_astrParamNames[i], std::move(value)});
   }
   return entries;
 }
@@ -169,11 +169,7 @@ int CObjForm::FormatNameValuePairs(WString& out, CTitleData* title) {
 
 int CObjForm::FormatXml(WString& out, CTitleData* title) {
   AppendLine(out, WString(u"<vendulevariables>\n"));
-  for (const Entry& e : CollectEntries(title)) {
-    WString value = e.value;
-    if (e.fromField) value.Replace(u"\r\n", u"%0A");
-    CTitleData::AppendVariableXml(out, e.name, value);
-  }
+  for (const Entry& e : CollectEntries(title)) CTitleData::AppendVariableXml(out, e.name, e.value);
   if ((m_nFormFlags & FORMFLAG_INCLUDEVARIABLES) && title) title->GetVariablesXml(out, true);
   AppendLine(out, WString(u"</vendulevariables>\n"));
   return 1;

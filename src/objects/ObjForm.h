@@ -55,7 +55,6 @@ class CObjForm : public CGroupObject {
   struct Entry {
     WString name;
     WString value;
-    bool fromField;
   };
   // The name/value pairs of the data, fields first, then parameters.
   std::vector<Entry> CollectEntries(CTitleData* title);

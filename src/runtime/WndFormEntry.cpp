@@ -141,6 +141,8 @@ void CWndFormEntry::TextChanged() {
     old = question->m_pAnswerVar->GetValue();
     question->m_pAnswerVar->SetValue(now);
     question->AccumulateTime();
+    // A changed answer is judged anew, also while the field keeps the focus.
+    if (old.view() != now.view()) question->m_bProcessed = 0;
   }
   if (old.view() != now.view()) FireSelectChange();
 }

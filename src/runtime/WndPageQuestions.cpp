@@ -98,6 +98,15 @@ bool IsChosen(const CObjQuestion* q, const CQuestionChoice* c) {
   return false;
 }
 
+// Whether a ranking answer gives every choice its rank: the answer lists the
+// choices by rank, one slot a rank, and a rank not given leaves its slot
+// empty.
+bool EveryChoiceRanked(const CObjQuestion* q, const WString& answer) {
+  if (answer.IsEmpty() || q->m_choices.empty()) return false;
+  if (q->m_choices.size() == 1) return true;
+  return answer[0] != u',' && answer[answer.GetLength() - 1] != u',' && answer.Find(u",,") < 0;
+}
+
 RECT Grown(const RECT& r, int by) { return RECT{r.left - by, r.top - by, r.right + by, r.bottom + by}; }
 
 void UnionInto(RECT& into, bool& any, const RECT& r) {
@@ -325,7 +334,10 @@ void CWndPage::EvaluateQuestion(CObjQuestion* q) {
         }
         break;
       case QTYPE_ORDINAL:
-        if (!answer.IsEmpty() && feedback) item = judged();
+        // Judged once every choice has its rank; until then no attempt is
+        // used.
+        if (!EveryChoiceRanked(q, answer)) complete = false;
+        else if (feedback) item = judged();
         break;
       default:
         break;

@@ -266,7 +266,7 @@ void CApp::RestoreQuestionState(const WString& section, CBaseObject* object, boo
   }
   for (CBaseObject* child : object->GetChildren()) RestoreQuestionState(section, child, read);
   if (read && test) {
-    if (CVariable* score = g_TitleData.FindVariableByName(test->m_strName + u"_Score")) {
+    if (CVariable* score = g_TitleData.FindVariableByName(test->m_strName, test, u"_Score")) {
       const int32_t value = test->GetScore();
       score->m_strValue = value < 0 ? LoadResString(32234) : WString::Format(u"%d", value);
     }

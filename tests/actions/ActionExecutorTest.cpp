@@ -223,6 +223,41 @@ TEST_F(Executor, GroupsThatRunEachOtherEnd) {
   EXPECT_FALSE(executor_.IsRunningAction());
 }
 
+// Eighteen groups, each showing the text and running the next one twice: no
+// group runs itself, yet the run would take 2^18 records. It stops at the
+// limit with one message, and the next run is whole again.
+TEST_F(Executor, GroupsThatFanOutStopAtTheLimitOfOneRun) {
+  constexpr int kLevels = 18;
+  std::vector<CObjGroup*> groups;
+  for (int i = 0; i < kLevels; ++i) {
+    groups.push_back(new CObjGroup(&title_, nullptr, u"G"));
+    groups.back()->m_nId = 100 + i;
+    page_->AppendChild(groups.back());
+  }
+  for (int i = 0; i < kLevels; ++i) {
+    CAction* show = ReadAction("<action><actionitem actiontaken='show'/></action>", groups[size_t(i)]);
+    show->m_thenItem.m_pTargetObject = text_;
+    show->m_thenItem.m_nTarget = TARGET_OBJECT;
+    for (int twice = 0; twice < 2 && i + 1 < kLevels; ++twice) {
+      CAction* next = ReadAction("<action><actionitem actiontaken='rungroup'/></action>", groups[size_t(i)]);
+      next->m_thenItem.m_pTargetObject = groups[size_t(i) + 1];
+      next->m_thenItem.m_nTarget = TARGET_OBJECT;
+    }
+  }
+  Run(Item(ACTION_RUNGROUP, groups[0]));
+  const size_t shown = textWindow_->calls.size();
+  EXPECT_GT(shown, CActionExecutor::kMaxActionsPerRun / 10);
+  EXPECT_LT(shown, CActionExecutor::kMaxActionsPerRun);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"This title ran too many actions at once; the rest of them were stopped."}));
+  EXPECT_EQ(CActionExecutor::QueuedCount(), 0u);
+  EXPECT_FALSE(executor_.IsRunningAction());
+
+  // A run of the last group alone is far below the limit.
+  Run(Item(ACTION_RUNGROUP, groups.back()));
+  EXPECT_EQ(textWindow_->calls.size(), shown + 1);
+  EXPECT_EQ(Boxes().size(), 1u);
+}
+
 // Each view runs its own records: one that arrives for the main view while a
 // popup's executor is busy waits for the main view, never runs in the popup.
 TEST_F(Executor, EachViewRunsItsOwnQueue) {

@@ -184,12 +184,41 @@ TEST(HostileTitle, NextIdMustLeaveRoomToCount) {
       EXPECT_EQ(loaded.messages, std::vector<std::string>{kTagError + "currentid"});
     }
   }
-  // Handing out ids at the top of the range does not wrap.
+  // Handing out ids at the top of the range neither wraps nor repeats.
   CTitleData title;
   title.m_nNextId = INT32_MAX - 1;
   EXPECT_EQ(title.NewObjectId(), INT32_MAX - 1);
   EXPECT_EQ(title.NewObjectId(), INT32_MAX);
-  EXPECT_EQ(title.NewObjectId(), INT32_MAX);
+  EXPECT_THROW(title.NewObjectId(), ObjectIdsUsedUp);
+  EXPECT_THROW(title.TakeNextId(), ObjectIdsUsedUp);
+  title.ResetSettings();
+  EXPECT_EQ(title.NewObjectId(), 1);
+}
+
+// A title whose next id leaves room for two: objects made while it loads
+// (a button's actions) or after (tests' score variables) take those two, and
+// a third makes the load fail with its message instead of repeating an id.
+TEST(HostileTitle, ObjectsPastTheLastIdFailTheLoad) {
+  const std::string actions = Repeat("<actionitem actiontaken=\"goto\" target=\"nextpage\"/>", 3);
+  const std::string button = "<button id=\"2\" parent=\"1\"><name>B</name>" + actions + "</button>";
+  std::string tests;
+  for (int i = 0; i < 3; ++i)
+    tests += "<test id=\"" + std::to_string(10 + i) + "\" parent=\"1\" autograde=\"true\"><name>Q" +
+             std::to_string(i) + "</name></test>";
+  struct Case {
+    std::string objects;
+    std::string message;
+  } cases[] = {{button, "Error parsing XML! Unable to load file."},
+               {tests, "Data file is corrupted or saved by a different version of this product. Some data may be lost."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.objects);
+    const Loaded loaded = Load(Title(c.objects, "2147483646"));
+    EXPECT_FALSE(loaded.ok);
+    EXPECT_EQ(loaded.messages, std::vector<std::string>{c.message});
+  }
+  // Room for two is room enough.
+  const std::string two = Repeat("<actionitem actiontaken=\"goto\" target=\"nextpage\"/>", 2);
+  EXPECT_TRUE(Load(Title("<button id=\"2\" parent=\"1\"><name>B</name>" + two + "</button>", "2147483646")).ok);
 }
 
 // Each chapter hangs from the one before: the chain stops at the depth limit

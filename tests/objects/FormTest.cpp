@@ -295,9 +295,9 @@ TEST_F(FormDataTest, MarkupEscapesNamesAndValues) {
     return std::string("\t<variable>\r\n\t\t<variablename>") + name + "</variablename>\r\n\t\t<variablevalue>" +
            value + "</variablevalue>\r\n\t</variable>\r\n";
   };
-  // A field's CR LF becomes %0A; a parameter's does not.
-  EXPECT_EQ(xml.ToUtf8(), "<vendulevariables>\r\n" + element("Name", "Ann &lt;&amp;&gt;%0ASmith") +
-                              element("Size", "L") + element("Agree", "") + element("course", "a\r\n&lt;b&gt;") +
+  // A line break of a field or a parameter is a character reference.
+  EXPECT_EQ(xml.ToUtf8(), "<vendulevariables>\r\n" + element("Name", "Ann &lt;&amp;&gt;&#x000A;Smith") +
+                              element("Size", "L") + element("Agree", "") + element("course", "a&#x000A;&lt;b&gt;") +
                               "</vendulevariables>\r\n");
 }
 
@@ -321,7 +321,7 @@ TEST_F(FormDataTest, IncludedVariables) {
   EXPECT_EQ(xml.ToUtf8(),
             "<vendulevariables>\r\n"
             "\t<variable>\r\n\t\t<variablename>NameVar</variablename>\r\n"
-            "\t\t<variablevalue>Ann &lt;&amp;&gt;\r\nSmith</variablevalue>\r\n\t</variable>\r\n"
+            "\t\t<variablevalue>Ann &lt;&amp;&gt;&#x000A;Smith</variablevalue>\r\n\t</variable>\r\n"
             "\t<variable>\r\n\t\t<variablename>SizeVar</variablename>\r\n"
             "\t\t<variablevalue>L</variablevalue>\r\n\t</variable>\r\n"
             "</vendulevariables>\r\n");

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,12 +17,14 @@
 #include "../net/LoopbackServer.h"
 #include "actions/Action.h"
 #include "actions/ActionExecutor.h"
+#include "actions/SubmitResults.h"
 #include "actions/Test.h"
 #include "common/Browser.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
 #include "model/Variable.h"
 #include "objects/CWObject.h"
+#include "objects/ObjForm.h"
 #include "platform/gfx/GfxDefs.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/sys/TempFolder.h"
@@ -625,3 +628,73 @@ TEST_F(ActionKinds, GotoTitleOpensAnotherTitleInPlaceOfTheRunningOne) {
 }
 
 }  // namespace
+
+// A value that spans lines (an essay typed into a multi-line field, which
+// writes CR LF) reaches the server whole by every kind of submission: the
+// variables, a test's results sent by POST and by GET, a form by POST and to
+// the online form service.
+TEST_F(ActionKinds, AMultiLineValueReachesTheServerWholeByEverySubmissionKind) {
+  const WString essay(u"First line\r\nsecond\nthird, \u00E9t\u00E9 & <more>");
+  const std::string arrived = "First line\nsecond\nthird, \xC3\xA9t\xC3\xA9 & <more>";
+  // The form service is reached over TLS only.
+  std::string cert, key;
+  ASSERT_TRUE(loopback::MakeCertificate(home_ + "/server", "forms", "IP:127.0.0.1", &cert, &key));
+  fs::create_directories(home_ + "/forms");
+  loopback::Server::Options tls;
+  tls.cert = cert;
+  tls.key = key;
+  loopback::Server forms(home_ + "/forms", tls);
+  ASSERT_TRUE(forms.Start());
+  setenv("VENDULE_CA_FILE", cert.c_str(), 1);
+  SubmitSettings settings = GetSubmitSettings();
+  settings.formServiceHost = "127.0.0.1:" + std::to_string(forms.Port());
+  SetSubmitSettings(settings);
+
+  // The form data of the last request: name -> value, decoded.
+  auto fields = [](const std::string& data) {
+    std::map<std::string, std::string> out;
+    std::stringstream in(data);
+    for (std::string pair; std::getline(in, pair, '&');) {
+      const size_t eq = pair.find('=');
+      if (eq != std::string::npos) out[loopback::PercentDecode(pair.substr(0, eq))] = loopback::PercentDecode(pair.substr(eq + 1));
+    }
+    return out;
+  };
+  auto query = [](const std::string& path) { return path.substr(path.find('?') + 1); };
+  Var(u"Learner")->SetValue(essay);
+  Var(u"Field")->SetValue(essay);
+
+  Post(Text(ACTION_SUBMIT, WString::FromUtf8(server_->Base() + "/status/200").c_str()));
+  host_.RunUntilIdle();
+  ASSERT_EQ(server_->Log().size(), 1u);
+  EXPECT_EQ(fields(server_->Log().back().body)["Learner"], arrived);
+
+  Post(Item(ACTION_SUBMITFORM, 109));
+  host_.RunUntilIdle();
+  ASSERT_EQ(server_->Log().size(), 2u);
+  EXPECT_EQ(fields(server_->Log().back().body)["Entry"], arrived);
+
+  auto* form = static_cast<CObjForm*>(Find(109));
+  form->m_nFormFlags |= FORMFLAG_GDOCS;
+  form->m_strSubmitAddress = u"https://forms.example/d/view?formkey=K1";
+  Post(Item(ACTION_SUBMITFORM, 109));
+  host_.RunUntilIdle();
+  ASSERT_EQ(forms.Log().size(), 1u);
+  EXPECT_EQ(fields(query(forms.Log().back().path))["entry.0.single"], arrived) << forms.Log().back().path;
+
+  auto* test = static_cast<CTest*>(Find(30));
+  for (bool get : {false, true}) {
+    Show(31);
+    Var(u"Answer")->SetValue(WString(u"yes"));
+    test->m_nTestFlags &= ~TESTFLAG_SUBMITTED;
+    if (get) test->m_nTestFlags |= TESTFLAG_METHODGET;
+    Post(Item(ACTION_SUBMITTEST));
+    host_.RunUntilIdle();
+    const auto log = server_->Log();
+    const auto& request = log.back();
+    EXPECT_EQ(request.method, get ? "GET" : "POST");
+    EXPECT_EQ(fields(get ? query(request.path) : request.body)["Learner"], arrived) << request.path << request.body;
+  }
+  EXPECT_EQ(server_->Log().size(), 4u);
+  unsetenv("VENDULE_CA_FILE");
+}

@@ -206,6 +206,8 @@ int RunPending() {
   return count;
 }
 
+uint64_t QuietTurns() { return Sys().QuietTurns(); }
+
 DWORD GetTickCount() { return DWORD(Sys().Now()); }
 uint64_t GetTickCount64() { return Sys().Now(); }
 DWORD GetMessageTime() { return Sys().lastMessageTime; }

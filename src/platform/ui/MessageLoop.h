@@ -57,6 +57,10 @@ int RunMessageLoop();
 int RunPending();
 // Runs the idle handler once with `count`; answers its result.
 bool RunIdle(long count);
+// Counts the turns at which the loop found no posted message waiting, the
+// only turns at which the user's input is taken: unchanged between two
+// points, the user had no say in between.
+uint64_t QuietTurns();
 
 // Milliseconds of the host clock (virtual in tests).
 DWORD GetTickCount();

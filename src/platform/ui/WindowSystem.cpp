@@ -979,6 +979,7 @@ bool WindowSystem::NextMessage(MSG* msg, bool wait, bool remove) {
         if (remove) quit_ = false;
         return true;
       }
+      if (remove) ++quietTurns_;
       if (!remove && !input_.empty()) {
         *msg = MSG{};
         return true;

@@ -117,6 +117,9 @@ class WindowSystem {
   // Takes the next message. With `wait` it blocks (through the host) until
   // one exists; `remove` false only peeks (input and paint stay).
   bool NextMessage(MSG* msg, bool wait, bool remove);
+  // How many times taking a message found no posted one waiting: the turns
+  // at which input, painting and timers get their chance.
+  uint64_t QuietTurns() const { return quietTurns_; }
   // Characters that came with the key-down last taken, for TranslateMessage
   // to post to the window that got the key; dropped when not translated.
   bool TakeKeyChars(const MSG& keyDown, std::vector<char16_t>* chars);
@@ -211,6 +214,7 @@ class WindowSystem {
   std::vector<Timer> timers_;
   // When the host last handled its own events (display, input).
   uint64_t lastHostTurn_ = 0;
+  uint64_t quietTurns_ = 0;
   // Key-down last taken and the characters that came with it.
   MSG keyMsg_{};
   std::vector<char16_t> keyChars_;
