@@ -40,6 +40,9 @@ packages=(
   libxext-dev
   # Real input through the X server, a decimal-comma locale, self-signed certificates.
   xdotool
+  # A window manager the display tests run under, and the tool that tells it is there.
+  openbox
+  x11-utils
   locales
   openssl
   # Renders printed PDFs for the printing tests.

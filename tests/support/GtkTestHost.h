@@ -2,6 +2,10 @@
 // share: opening the host, running it until something happened, and asking
 // whether a tool that drives the display is installed.
 #pragma once
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -39,5 +43,58 @@ bool PumpUntil(hostgtk::GtkHost& host, Pred done, int seconds = 5) {
 inline bool HaveTool(const char* name) {
   return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
+
+// Whether a window manager runs on the display: the window its check
+// property on the root window names is there (xprop).
+inline bool WindowManagerRunning() {
+  return std::system("id=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*# *//p') && "
+                     "[ -n \"$id\" ] && xprop -id \"$id\" _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1") == 0;
+}
+
+// The two ways a learner's display runs: bare, or under a window manager.
+enum class Manager { kNone, kOpenbox };
+
+inline const char* ManagerName(Manager m) { return m == Manager::kNone ? "none" : "openbox"; }
+
+// Runs openbox on the test's display while it lives (kOpenbox), or makes
+// sure no window manager runs (kNone). Ready() says whether the display is
+// as asked; a test skips when it is not.
+class WindowManager {
+ public:
+  explicit WindowManager(Manager m) {
+    if (m == Manager::kNone) {
+      ready_ = HaveTool("xprop") && !WindowManagerRunning();
+      return;
+    }
+    if (!HaveTool("xprop") || WindowManagerRunning() || !HaveTool("openbox")) return;
+    char name[] = "openbox", noSession[] = "--sm-disable";
+    char* argv[] = {name, noSession, nullptr};
+    if (posix_spawnp(&pid_, name, nullptr, nullptr, argv, environ) != 0) {
+      pid_ = -1;
+      return;
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ready_ && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ready_ = WindowManagerRunning();
+    }
+  }
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+  ~WindowManager() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    // Until the display shows no manager, GTK may still ask it.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (WindowManagerRunning() && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  bool Ready() const { return ready_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool ready_ = false;
+};
 
 }  // namespace gtktest

@@ -1,0 +1,239 @@
+// Pop-ups of the GTK host on a real display (Xvfb in the test run), driven
+// by real input (xdotool), once bare and once under a window manager
+// (openbox): a drop-down's entry is chosen by a click and by press, drag
+// and release, without the click reaching the control under the list; the
+// list and a popup menu sit at their anchor on the display; a message box
+// stands centred over the program's window, with an owner and without.
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "UiTestSupport.h"
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/WindowClass.h"
+#include "platform/ui/WindowDC.h"
+#include "support/GtkTestHost.h"
+
+namespace uitest {
+namespace {
+
+using gtktest::HaveTool;
+using gtktest::Manager;
+using gtktest::PumpUntil;
+
+// A white window that records its controls' notifications.
+class Form : public Ticker {
+ public:
+  std::vector<UINT> notes;
+
+ protected:
+  void OnPaint() override {
+    ui::PaintDC dc(this);
+    RECT r;
+    GetClientRect(&r);
+    dc->FillSolidRect(r, RGB(255, 255, 255));
+  }
+  LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
+    if (msg == WM_COMMAND && LOWORD(wp) == 3) notes.push_back(HIWORD(wp));
+    return Ticker::WindowProc(msg, wp, lp);
+  }
+};
+
+// A control under the dropped list that counts the clicks it gets.
+class Underneath : public ui::Window {
+ public:
+  int clicks = 0;
+
+ protected:
+  void OnPaint() override {
+    ui::PaintDC dc(this);
+    RECT r;
+    GetClientRect(&r);
+    dc->FillSolidRect(r, RGB(200, 220, 255));
+  }
+  void OnLButtonDown(UINT, POINT) override { ++clicks; }
+};
+
+// Where the display shows a window's content (screen), or (-1, -1).
+POINT RealOrigin(hostgtk::GtkHost& host, HWND h) {
+  auto* gw = static_cast<GtkWidget*>(host.GtkWindowOf(h));
+  POINT p{-1, -1};
+  int x = 0, y = 0;
+  if (gw && gtk_widget_get_window(gw) && gtk_widget_get_mapped(gw)) {
+    gdk_window_get_origin(gtk_widget_get_window(gw), &x, &y);
+    p = POINT{x, y};
+  }
+  return p;
+}
+
+// Runs a shell command (xdotool) while the host runs; then lets its events
+// arrive.
+void RunInput(hostgtk::GtkHost& host, const std::string& command) {
+  std::atomic<bool> done{false};
+  std::thread t([&] {
+    (void)std::system(command.c_str());
+    done = true;
+  });
+  PumpUntil(host, [&] { return done.load(); }, 20);
+  t.join();
+  PumpUntil(host, [] { return false; }, 1);
+}
+
+class GtkPopups : public ::testing::TestWithParam<Manager> {
+ protected:
+  void SetUp() override {
+    if (!HaveTool("xdotool")) GTEST_SKIP() << "no xdotool";
+    wm_ = std::make_unique<gtktest::WindowManager>(GetParam());
+    if (!wm_->Ready()) GTEST_SKIP() << "the display cannot run as asked";
+    host_ = gtktest::OpenGtkHost(true);
+    if (!host_) GTEST_SKIP() << "no display";
+  }
+  void TearDown() override {
+    if (host_) host_->ProcessEvents();
+    host_.reset();
+    wm_.reset();
+  }
+
+  // A framed window as the viewer's: its content shown and settled.
+  void Open(ui::Window& w, const char16_t* title, RECT at) {
+    ASSERT_TRUE(w.CreateEx(0, u"", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, at, nullptr, 0));
+    ASSERT_TRUE(PumpUntil(*host_, [&] { return host_->DrawCount(w.GetSafeHwnd()) > 0; }));
+    PumpUntil(*host_, [] { return false; }, 1);
+  }
+
+  std::unique_ptr<gtktest::WindowManager> wm_;
+  std::unique_ptr<hostgtk::GtkHost> host_;
+};
+
+TEST_P(GtkPopups, ADropDownEntryIsChosenByTheMouse) {
+  Form w;
+  Open(w, u"vendule drop-down test", RECT{100, 100, 500, 400});
+  Underneath under;
+  ASSERT_TRUE(under.Create(u"", u"", WS_CHILD | WS_VISIBLE, Rc(20, 42, 200, 140), &w, 4));
+  ui::ComboBox combo;
+  ASSERT_TRUE(combo.Create(ui::kComboBoxClass, u"", WS_CHILD | WS_VISIBLE | WS_BORDER | CBS_DROPDOWNLIST,
+                           Rc(20, 20, 200, 150), &w, 3));
+  for (const char16_t* t : {u"Red", u"Green", u"Blue", u"Black"}) combo.SendMessage(CB_ADDSTRING, 0, LPARAM(t));
+  combo.SendMessage(CB_SETCURSEL, 0);
+  combo.SetFocus();
+  PumpUntil(*host_, [] { return false; }, 1);
+  const RECT field = combo.GetRectInParent();
+  const int row = int(combo.SendMessage(CB_GETITEMHEIGHT, 0));
+  // The middle of row `i` of the list dropped below the field, in the
+  // window's content.
+  auto rowY = [&](int i) { return std::to_string(field.bottom + 1 + row * i + row / 2); };
+  const std::string win = "id=$(xdotool search --sync --name 'vendule drop-down test' | head -n1) && xdotool ";
+  const std::string fieldAt = "mousemove --window \"$id\" 100 " + std::to_string((field.top + field.bottom) / 2);
+
+  struct Case {
+    const char* how;
+    std::string input;
+    int chosen;
+  };
+  const Case cases[] = {
+      {"click, then a click on the entry", fieldAt + " click 1 sleep 0.5 mousemove --window \"$id\" 100 " + rowY(2) +
+                                               " sleep 0.3 click 1",
+       2},
+      {"press, drag to the entry, release", fieldAt + " mousedown 1 sleep 0.5 mousemove --window \"$id\" 90 " +
+                                                rowY(1) + " sleep 0.2 mousemove --window \"$id\" 100 " + rowY(1) +
+                                                " sleep 0.3 mouseup 1",
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    w.notes.clear();
+    // Where the list stands on the display, seen while it is dropped.
+    POINT listAt{-1, -1};
+    w.onTick = [&](int) {
+      if (combo.IsDropped()) listAt = RealOrigin(*host_, combo.DroppedList()->GetSafeHwnd());
+    };
+    w.SetTimer(1, 20);
+    RunInput(*host_, win + c.input);
+    w.KillTimer(1);
+    EXPECT_FALSE(combo.IsDropped());
+    EXPECT_EQ(combo.GetCurSel(), c.chosen);
+    EXPECT_EQ(std::count(w.notes.begin(), w.notes.end(), CBN_SELCHANGE), 1);
+    EXPECT_EQ(under.clicks, 0);
+    // The list stood right below the field.
+    const POINT content = RealOrigin(*host_, w.GetSafeHwnd());
+    EXPECT_EQ(listAt.x, content.x + field.left);
+    EXPECT_EQ(listAt.y, content.y + field.bottom);
+  }
+  w.DestroyWindow();
+}
+
+TEST_P(GtkPopups, AMenuStandsAtItsAnchor) {
+  Form w;
+  Open(w, u"vendule menu anchor test", RECT{150, 120, 550, 420});
+  const POINT anchor{60, 80};  // in the window's content
+  POINT screen = anchor;
+  w.ClientToScreen(&screen);
+  const std::vector<host::MenuItem> items = {host::MenuItem{u"&About", 57664, true, false, false, {}},
+                                             host::MenuItem{u"&Close", 2, true, false, false, {}}};
+  // The menu's place on the display, once it shows.
+  POINT menuAt{-1, -1};
+  w.onTick = [&](int tick) {
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next) {
+      GtkWidget* top = GTK_WIDGET(l->data);
+      if (gtk_window_get_window_type(GTK_WINDOW(top)) != GTK_WINDOW_POPUP || !gtk_widget_get_mapped(top)) continue;
+      int x = 0, y = 0;
+      gdk_window_get_origin(gtk_widget_get_window(top), &x, &y);
+      menuAt = POINT{x, y};
+    }
+    g_list_free(all);
+    if ((menuAt.x >= 0 && tick > 10) || tick > 300) host_->RespondToMenu(0);
+  };
+  w.SetTimer(1, 20);
+  host_->TrackPopupMenu(w.GetSafeHwnd(), items, screen);
+  w.KillTimer(1);
+  const POINT content = RealOrigin(*host_, w.GetSafeHwnd());
+  EXPECT_EQ(menuAt.x, content.x + anchor.x);
+  EXPECT_EQ(menuAt.y, content.y + anchor.y);
+  w.DestroyWindow();
+}
+
+TEST_P(GtkPopups, AMessageBoxStandsCentredOverTheWindow) {
+  Form w;
+  Open(w, u"vendule box owner", RECT{420, 300, 1020, 800});
+  w.SetFocus();
+  PumpUntil(*host_, [] { return false; }, 1);
+  for (HWND owner : {w.GetSafeHwnd(), HWND(nullptr)}) {
+    SCOPED_TRACE(owner ? "owned" : "no owner");
+    GdkRectangle box{-1, -1, 0, 0};
+    w.onTick = [&](int tick) {
+      GList* all = gtk_window_list_toplevels();
+      for (GList* l = all; l; l = l->next) {
+        GtkWidget* top = GTK_WIDGET(l->data);
+        if (!GTK_IS_MESSAGE_DIALOG(top) || !gtk_widget_get_mapped(top)) continue;
+        gdk_window_get_origin(gtk_widget_get_window(top), &box.x, &box.y);
+        box.width = gtk_widget_get_allocated_width(top);
+        box.height = gtk_widget_get_allocated_height(top);
+      }
+      g_list_free(all);
+      if ((box.x >= 0 && tick > 15) || tick > 300) host_->RespondToMessageBox(IDOK);
+    };
+    w.SetTimer(1, 20);
+    host_->MessageBox(owner, u"You must answer all of the questions", u"Vendule", MB_OK | MB_ICONERROR);
+    w.KillTimer(1);
+    const POINT content = RealOrigin(*host_, w.GetSafeHwnd());
+    RECT client;
+    w.GetClientRect(&client);
+    ASSERT_GT(box.width, 0);
+    // Centred over the window (a window manager's frame may move it by a
+    // few pixels).
+    EXPECT_NEAR(box.x + box.width / 2, content.x + client.Width() / 2, 20);
+    EXPECT_NEAR(box.y + box.height / 2, content.y + client.Height() / 2, 40);
+  }
+  w.DestroyWindow();
+}
+
+INSTANTIATE_TEST_SUITE_P(Display, GtkPopups, ::testing::Values(Manager::kNone, Manager::kOpenbox),
+                         [](const auto& info) { return std::string(gtktest::ManagerName(info.param)); });
+
+}  // namespace
+}  // namespace uitest
