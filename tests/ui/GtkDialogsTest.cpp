@@ -242,7 +242,7 @@ TEST_P(GtkLogin, FilledAndConfirmedByKeys) {
   host->ProcessEvents();
 }
 
-INSTANTIATE_TEST_SUITE_P(Display, GtkLogin, ::testing::Values(gtktest::Manager::kNone, gtktest::Manager::kOpenbox),
+INSTANTIATE_TEST_SUITE_P(Managers, GtkLogin, ::testing::Values(gtktest::Manager::kNone, gtktest::Manager::kOpenbox),
                          [](const auto& info) { return std::string(gtktest::ManagerName(info.param)); });
 
 }  // namespace

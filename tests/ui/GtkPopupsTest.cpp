@@ -232,7 +232,7 @@ TEST_P(GtkPopups, AMessageBoxStandsCentredOverTheWindow) {
   w.DestroyWindow();
 }
 
-INSTANTIATE_TEST_SUITE_P(Display, GtkPopups, ::testing::Values(Manager::kNone, Manager::kOpenbox),
+INSTANTIATE_TEST_SUITE_P(Managers, GtkPopups, ::testing::Values(Manager::kNone, Manager::kOpenbox),
                          [](const auto& info) { return std::string(gtktest::ManagerName(info.param)); });
 
 }  // namespace
