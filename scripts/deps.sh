@@ -13,6 +13,7 @@ packages=(
   libjpeg62-turbo-dev
   libtinyxml-dev
   libgtk-3-dev
+  libx11-dev
   libcurl4-openssl-dev
   libmpv-dev
   libwmf-dev

@@ -2,8 +2,9 @@
 // manager (openbox), driven by real keys (xdotool): the window's own menu
 // (About, Bookmarks) opens by F10, Shift+F10 and the Menu key, which the
 // window manager leaves to the program, unless a key action of the page
-// takes the key. Tests instantiated as "Managers" start a window manager on
-// the display: they run alone (cmake/Tests.cmake).
+// takes the key; the outro picture stands centred over the frame. Tests
+// instantiated as "Managers" start a window manager on the display: they
+// run alone (cmake/Tests.cmake).
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -21,6 +22,7 @@
 #include "shell/App.h"
 #include "shell/KestraView.h"
 #include "shell/MainFrame.h"
+#include "shell/SplashDlg.h"
 #include "support/GtkTestHost.h"
 
 namespace {
@@ -129,6 +131,60 @@ TEST_P(DesktopWindowMenu, OpensByTheKeysTheManagerLeavesUnlessThePageTakesThem) 
     EXPECT_TRUE(on(press("Menu"), "About Vendule..."));
     EXPECT_EQ(g_pMainView->GetCurrentPage()->GetId(), 20);
     frame->SendMessage(WM_CLOSE);
+    app.ExitInstance();
+    host->ProcessEvents();
+  }
+  unsetenv("XDG_CONFIG_HOME");
+}
+
+// A window's place on the display with the window manager's frame around
+// it; empty when it does not show.
+GdkRectangle FrameOnDisplay(hostgtk::GtkHost& host, HWND h) {
+  GdkRectangle r{0, 0, 0, 0};
+  auto* gw = static_cast<GtkWidget*>(host.GtkWindowOf(h));
+  if (gw && gtk_widget_get_mapped(gw)) gdk_window_get_frame_extents(gtk_widget_get_window(gw), &r);
+  return r;
+}
+
+TEST_P(DesktopWindowMenu, TheOutroStandsCentredOverTheFrame) {
+  gtktest::WindowManager wm(GetParam());
+  if (!wm.Ready()) GTEST_SKIP() << "the display cannot run as asked";
+  std::unique_ptr<hostgtk::GtkHost> host = gtktest::OpenGtkHost(true);
+  if (!host) GTEST_SKIP() << "no display";
+  if (!gtktest::HaveTool("convert")) GTEST_SKIP() << "no ImageMagick";
+  TempFolder folder("VenduleOutro-");
+  setenv("XDG_CONFIG_HOME", (folder.GetPath() + "/config").c_str(), 1);
+  ASSERT_EQ(std::system(("convert -size 120x80 xc:#20A040 -type TrueColor BMP3:" + folder.GetPath() + "/outro.bmp")
+                            .c_str()),
+            0);
+  std::ifstream in(std::string(VENDULE_FIXTURES) + "/shell/course.qzt");
+  std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  xml.replace(xml.find("<width>300</width>"), 18, "<width>500</width>");
+  xml.replace(xml.find("<height>200</height>"), 20, "<height>400</height>");
+  std::ofstream(folder.GetPath() + "/course.qzt") << xml;
+  {
+    CApp app;
+    app.m_programPath = folder.GetPath() + "/VenduleViewer";
+    ASSERT_TRUE(app.InitInstance({folder.GetPath() + "/course.qzt"}));
+    CMainFrame* frame = app.GetMainFrame();
+    GdkRectangle shown{};
+    ASSERT_TRUE(gtktest::PumpUntil(*host, [&] {
+      shown = FrameOnDisplay(*host, frame->GetSafeHwnd());
+      return host->DrawCount(frame->GetSafeHwnd()) > 0 && shown.width > 0;
+    }));
+    gtktest::PumpUntil(*host, [] { return false; }, 1);
+    shown = FrameOnDisplay(*host, frame->GetSafeHwnd());
+    frame->PostMessage(WM_CLOSE);
+    GdkRectangle outro{};
+    EXPECT_TRUE(gtktest::PumpUntil(*host, [&] {
+      CSplashDlg* picture = frame->GetPictureDlg();
+      outro = picture ? FrameOnDisplay(*host, picture->GetSafeHwnd()) : GdkRectangle{};
+      return outro.width > 0;
+    }));
+    EXPECT_EQ(outro.width, 120);
+    EXPECT_NEAR(outro.x + outro.width / 2, shown.x + shown.width / 2, 8);
+    EXPECT_NEAR(outro.y + outro.height / 2, shown.y + shown.height / 2, 8);
+    gtktest::PumpUntil(*host, [&] { return !frame->IsWindow(); }, 10);
     app.ExitInstance();
     host->ProcessEvents();
   }

@@ -243,10 +243,13 @@ TEST(GtkHost, ReportsWhenTheApplicationLosesTheDisplaysFocus) {
   host->ProcessEvents();
 }
 
+// A user sizes a window by the frame a window manager draws.
 TEST(GtkHost, AUserResizeKeepsWithinTheWindowsLimits) {
+  if (!HaveTool("xdotool")) GTEST_SKIP() << "no xdotool";
+  gtktest::WindowManager wm(gtktest::Manager::kOpenbox);
+  if (!wm.Ready()) GTEST_SKIP() << "no window manager";
   auto host = OpenGtkHost();
   if (!host) GTEST_SKIP() << "no display";
-  if (!HaveTool("xdotool")) GTEST_SKIP() << "no xdotool";
   class Limited : public Painted {
    public:
     int asked = 0;

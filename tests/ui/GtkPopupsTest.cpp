@@ -1,6 +1,7 @@
 // Pop-ups of the GTK host on a real display (Xvfb in the test run), driven
 // by real input (xdotool), once bare and once under a window manager
-// (openbox): a drop-down's entry is chosen by a click and by press, drag
+// (openbox): a framed window shows its caption when no manager draws one; a
+// drop-down's entry is chosen by a click and by press, drag
 // and release, without the click reaching the control under the list; the
 // list and a popup menu sit at their anchor on the display; a message box
 // stands centred over the program's window, with an owner and without.
@@ -14,6 +15,7 @@
 
 #include "UiTestSupport.h"
 #include "platform/ui/ComboBox.h"
+#include "platform/ui/SystemMetrics.h"
 #include "platform/ui/WindowClass.h"
 #include "platform/ui/WindowDC.h"
 #include "support/GtkTestHost.h"
@@ -98,11 +100,41 @@ class GtkPopups : public ::testing::TestWithParam<Manager> {
     wm_.reset();
   }
 
-  // A framed window as the viewer's: its content shown and settled.
+  // A framed window as the viewer's: its content shown and settled. The
+  // display shows its client inside the window manager's frame, or without
+  // one the whole window with the caption the window system draws.
   void Open(ui::Window& w, const char16_t* title, RECT at) {
     ASSERT_TRUE(w.CreateEx(0, u"", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, at, nullptr, 0));
     ASSERT_TRUE(PumpUntil(*host_, [&] { return host_->DrawCount(w.GetSafeHwnd()) > 0; }));
     PumpUntil(*host_, [] { return false; }, 1);
+    RECT client, whole;
+    w.GetClientRect(&client);
+    w.GetWindowRect(&whole);
+    std::shared_ptr<Bitmap> shot = host_->CaptureFromDisplay(w.GetSafeHwnd());
+    ASSERT_TRUE(shot);
+    const bool bare = GetParam() == Manager::kNone;
+    EXPECT_EQ(shot->Width(), bare ? whole.Width() : client.Width());
+    EXPECT_EQ(shot->Height(), bare ? whole.Height() : client.Height());
+    const COLORREF caption = ColorFromPixel(shot->PixelAt(whole.Width() / 2, 10));
+    if (bare)
+      EXPECT_TRUE(caption == ui::GetSysColor(COLOR_ACTIVECAPTION) || caption == ui::GetSysColor(COLOR_INACTIVECAPTION));
+    else
+      EXPECT_EQ(caption, RGB(255, 255, 255));
+  }
+
+  // Where the display shows the window's client area: inside the window
+  // the display shows, below the caption when no window manager draws it.
+  POINT ClientOnDisplay(ui::Window& w) {
+    POINT p = RealOrigin(*host_, w.GetSafeHwnd());
+    if (GetParam() == Manager::kNone) {
+      POINT client{0, 0};
+      w.ClientToScreen(&client);
+      RECT whole;
+      w.GetWindowRect(&whole);
+      p.x += client.x - whole.left;
+      p.y += client.y - whole.top;
+    }
+    return p;
   }
 
   std::unique_ptr<gtktest::WindowManager> wm_;
@@ -123,11 +155,17 @@ TEST_P(GtkPopups, ADropDownEntryIsChosenByTheMouse) {
   PumpUntil(*host_, [] { return false; }, 1);
   const RECT field = combo.GetRectInParent();
   const int row = int(combo.SendMessage(CB_GETITEMHEIGHT, 0));
-  // The middle of row `i` of the list dropped below the field, in the
-  // window's content.
-  auto rowY = [&](int i) { return std::to_string(field.bottom + 1 + row * i + row / 2); };
+  // Client points as xdotool names them: in the window the display shows.
+  const POINT client = ClientOnDisplay(w);
+  const POINT shown = RealOrigin(*host_, w.GetSafeHwnd());
+  auto at = [&](int x, int y) {
+    return "mousemove --window \"$id\" " + std::to_string(x + client.x - shown.x) + " " +
+           std::to_string(y + client.y - shown.y);
+  };
+  // The middle of row `i` of the list dropped below the field.
+  auto rowY = [&](int i) { return field.bottom + 1 + row * i + row / 2; };
   const std::string win = "id=$(xdotool search --sync --name 'vendule drop-down test' | head -n1) && xdotool ";
-  const std::string fieldAt = "mousemove --window \"$id\" 100 " + std::to_string((field.top + field.bottom) / 2);
+  const std::string fieldAt = at(100, (field.top + field.bottom) / 2);
 
   struct Case {
     const char* how;
@@ -135,12 +173,9 @@ TEST_P(GtkPopups, ADropDownEntryIsChosenByTheMouse) {
     int chosen;
   };
   const Case cases[] = {
-      {"click, then a click on the entry", fieldAt + " click 1 sleep 0.5 mousemove --window \"$id\" 100 " + rowY(2) +
-                                               " sleep 0.3 click 1",
-       2},
-      {"press, drag to the entry, release", fieldAt + " mousedown 1 sleep 0.5 mousemove --window \"$id\" 90 " +
-                                                rowY(1) + " sleep 0.2 mousemove --window \"$id\" 100 " + rowY(1) +
-                                                " sleep 0.3 mouseup 1",
+      {"click, then a click on the entry", fieldAt + " click 1 sleep 0.5 " + at(100, rowY(2)) + " sleep 0.3 click 1", 2},
+      {"press, drag to the entry, release",
+       fieldAt + " mousedown 1 sleep 0.5 " + at(90, rowY(1)) + " sleep 0.2 " + at(100, rowY(1)) + " sleep 0.3 mouseup 1",
        1},
   };
   for (const Case& c : cases) {
@@ -159,9 +194,8 @@ TEST_P(GtkPopups, ADropDownEntryIsChosenByTheMouse) {
     EXPECT_EQ(std::count(w.notes.begin(), w.notes.end(), CBN_SELCHANGE), 1);
     EXPECT_EQ(under.clicks, 0);
     // The list stood right below the field.
-    const POINT content = RealOrigin(*host_, w.GetSafeHwnd());
-    EXPECT_EQ(listAt.x, content.x + field.left);
-    EXPECT_EQ(listAt.y, content.y + field.bottom);
+    EXPECT_EQ(listAt.x, client.x + field.left);
+    EXPECT_EQ(listAt.y, client.y + field.bottom);
   }
   w.DestroyWindow();
 }
@@ -191,9 +225,9 @@ TEST_P(GtkPopups, AMenuStandsAtItsAnchor) {
   w.SetTimer(1, 20);
   host_->TrackPopupMenu(w.GetSafeHwnd(), items, screen);
   w.KillTimer(1);
-  const POINT content = RealOrigin(*host_, w.GetSafeHwnd());
-  EXPECT_EQ(menuAt.x, content.x + anchor.x);
-  EXPECT_EQ(menuAt.y, content.y + anchor.y);
+  const POINT client = ClientOnDisplay(w);
+  EXPECT_EQ(menuAt.x, client.x + anchor.x);
+  EXPECT_EQ(menuAt.y, client.y + anchor.y);
   w.DestroyWindow();
 }
 
@@ -220,14 +254,15 @@ TEST_P(GtkPopups, AMessageBoxStandsCentredOverTheWindow) {
     w.SetTimer(1, 20);
     host_->MessageBox(owner, u"You must answer all of the questions", u"Vendule", MB_OK | MB_ICONERROR);
     w.KillTimer(1);
-    const POINT content = RealOrigin(*host_, w.GetSafeHwnd());
-    RECT client;
-    w.GetClientRect(&client);
+    // The window as the display shows it: without a manager's frame, all of it.
+    const POINT shown = RealOrigin(*host_, w.GetSafeHwnd());
+    std::shared_ptr<Bitmap> look = host_->CaptureFromDisplay(w.GetSafeHwnd());
+    ASSERT_TRUE(look);
     ASSERT_GT(box.width, 0);
     // Centred over the window (a window manager's frame may move it by a
     // few pixels).
-    EXPECT_NEAR(box.x + box.width / 2, content.x + client.Width() / 2, 20);
-    EXPECT_NEAR(box.y + box.height / 2, content.y + client.Height() / 2, 40);
+    EXPECT_NEAR(box.x + box.width / 2, shown.x + look->Width() / 2, 20);
+    EXPECT_NEAR(box.y + box.height / 2, shown.y + look->Height() / 2, 40);
   }
   w.DestroyWindow();
 }

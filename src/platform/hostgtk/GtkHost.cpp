@@ -1,5 +1,6 @@
 #include "platform/hostgtk/GtkHost.h"
 #include "platform/hostgtk/GtkDialogAnswer.h"
+#include "platform/hostgtk/GtkWindowManager.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
@@ -224,6 +225,7 @@ struct GtkHost::Impl {
   struct TopWindow {
     GtkWidget* window = nullptr;
     GtkWidget* area = nullptr;
+    // The window manager draws the frame: the GTK window shows the client.
     bool decorated = false;
     // A drop-down list or a menu: placed by the program alone and never
     // activated.
@@ -260,9 +262,9 @@ struct GtkHost::Impl {
 
   // Screen position of the window's GTK content: its client area when the
   // window manager draws the frame, else the whole window. The content
-  // stands there on the display, with a window manager and without one
-  // (the windows' gravity is static), and a move by the window manager or
-  // the user moves the window to where its content went (OnConfigure).
+  // stands there on the display (the windows' gravity is static, so that a
+  // frame goes around it), and a move by the window manager or the user
+  // moves the window to where its content went (OnConfigure).
   static POINT ContentOrigin(ui::Window* w, bool decorated) {
     POINT p{0, 0};
     if (decorated) {
@@ -468,7 +470,9 @@ struct GtkHost::Impl {
     ui::Window* w = ui::Window::FromHandle(h);
     if (!w || windows.count(h)) return;
     TopWindow t;
-    t.decorated = (w->GetStyle() & WS_CAPTION) == WS_CAPTION;
+    // A window manager draws the caption and the frame; without one the
+    // window shows whole, as the window system draws it.
+    t.decorated = (w->GetStyle() & WS_CAPTION) == WS_CAPTION && WindowManagerRunning();
     t.popup = !t.decorated && (w->GetStyle() & WS_POPUP) && (w->GetExStyle() & WS_EX_TOOLWINDOW) && w->GetOwner();
     // Pop-ups are the display's pop-up windows: no window manager places,
     // frames or focuses them.
