@@ -2,12 +2,15 @@
 // manager (openbox), driven by real keys (xdotool): the window's own menu
 // (About, Bookmarks) opens by F10, Shift+F10 and the Menu key, which the
 // window manager leaves to the program, unless a key action of the page
-// takes the key; the outro picture stands centred over the frame. Tests
+// takes the key; the outro picture stands centred over the frame; the
+// drop-downs of a page (a form's, the contents') take a click and a press,
+// drag and release on an entry. Tests
 // instantiated as "Managers" start a window manager on the display: they
 // run alone (cmake/Tests.cmake).
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <functional>
@@ -17,6 +20,8 @@
 #include <vector>
 
 #include "model/Plate.h"
+#include "model/Variable.h"
+#include "platform/ui/ComboBox.h"
 #include "platform/sys/TempFolder.h"
 #include "platform/ui/MessageLoop.h"
 #include "shell/App.h"
@@ -185,6 +190,144 @@ TEST_P(DesktopWindowMenu, TheOutroStandsCentredOverTheFrame) {
     EXPECT_NEAR(outro.x + outro.width / 2, shown.x + shown.width / 2, 8);
     EXPECT_NEAR(outro.y + outro.height / 2, shown.y + shown.height / 2, 8);
     gtktest::PumpUntil(*host, [&] { return !frame->IsWindow(); }, 10);
+    app.ExitInstance();
+    host->ProcessEvents();
+  }
+  unsetenv("XDG_CONFIG_HOME");
+}
+
+// A page with a form's drop-down over a button that leads away, and the
+// chapter's contents as a drop-down.
+constexpr const char* kDropDownTitle = R"(<?xml version="1.0" encoding="UTF-8"?>
+<venduletitle vendulefileversion="12">
+  <titledata titletype="standard"><currentid>100</currentid></titledata>
+  <variabledata><variable id="61"><name>Colour</name><initialvalue>Red</initialvalue></variable></variabledata>
+  <objectdata>
+    <title id="10">
+      <name>Drop Course</name>
+      <chapter id="11" parent="10">
+        <name>Chapter</name>
+        <page id="12" parent="11">
+          <name>One</name>
+          <width>400</width><height>300</height><bgcolor>FFFFFF</bgcolor>
+          <button id="30" parent="12">
+            <name>Under</name>
+            <possize><point><x>20</x><y>44</y></point><size><cx>150</cx><cy>150</cy></size></possize>
+            <actionitem actiontaken="goto" target="nextpage"/>
+          </button>
+          <form id="20" parent="12">
+            <name>Form</name>
+            <droplist id="24" parent="20" formvar="61">
+              <name>Colour</name>
+              <possize><point><x>20</x><y>20</y></point><size><cx>150</cx><cy>22</cy></size></possize>
+              <listitem selected="true"><itemtext>Red</itemtext></listitem>
+              <listitem><itemtext>Green</itemtext></listitem>
+              <listitem><itemtext>Blue</itemtext></listitem>
+              <listitem><itemtext>Black</itemtext></listitem>
+            </droplist>
+          </form>
+          <toc id="40" parent="12" scope="chapter" appearance="dropdownlist" showpages="true">
+            <possize><point><x>220</x><y>20</y></point><size><cx>150</cx><cy>22</cy></size></possize>
+          </toc>
+        </page>
+        <page id="13" parent="11"><name>Two</name><width>400</width><height>300</height></page>
+        <page id="14" parent="11"><name>Three</name><width>400</width><height>300</height></page>
+      </chapter>
+    </title>
+  </objectdata>
+</venduletitle>
+)";
+
+// The drop-down windows under `w`, from the left.
+void FindDropDowns(ui::Window* w, std::vector<ui::ComboBox*>* out) {
+  for (ui::Window* child : w->GetChildren()) {
+    if (auto* combo = dynamic_cast<ui::ComboBox*>(child)) out->push_back(combo);
+    FindDropDowns(child, out);
+  }
+}
+
+TEST_P(DesktopWindowMenu, DropDownsOnAPageAreChosenByTheMouse) {
+  if (!gtktest::HaveTool("xdotool")) GTEST_SKIP() << "no xdotool";
+  gtktest::WindowManager wm(GetParam());
+  if (!wm.Ready()) GTEST_SKIP() << "the display cannot run as asked";
+  std::unique_ptr<hostgtk::GtkHost> host = gtktest::OpenGtkHost(true);
+  if (!host) GTEST_SKIP() << "no display";
+  TempFolder folder("VenduleDropDowns-");
+  setenv("XDG_CONFIG_HOME", (folder.GetPath() + "/config").c_str(), 1);
+  std::ofstream(folder.GetPath() + "/drop.qzt") << kDropDownTitle;
+  {
+    CApp app;
+    app.m_programPath = folder.GetPath() + "/VenduleViewer";
+    ASSERT_TRUE(app.InitInstance({folder.GetPath() + "/drop.qzt"}));
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_TRUE(gtktest::PumpUntil(*host, [&] { return host->DrawCount(frame->GetSafeHwnd()) > 0; }));
+    gtktest::PumpUntil(*host, [] { return false; }, 1);
+    std::vector<ui::ComboBox*> drops;
+    FindDropDowns(frame, &drops);
+    ASSERT_EQ(drops.size(), 2u);
+    std::sort(drops.begin(), drops.end(), [](ui::ComboBox* a, ui::ComboBox* b) {
+      RECT ra, rb;
+      a->GetWindowRect(&ra);
+      b->GetWindowRect(&rb);
+      return ra.left < rb.left;
+    });
+    // Points of the frame as xdotool names them: in the window the display
+    // shows, which is the client inside a manager's frame, else all of it.
+    POINT shown{0, 0};
+    RECT whole;
+    frame->GetWindowRect(&whole);
+    if (GetParam() == Manager::kNone)
+      shown = POINT{whole.left, whole.top};
+    else
+      frame->ClientToScreen(&shown);
+    struct Spot {
+      ui::ComboBox* combo;
+      RECT field;  // screen, as the window system has it
+      int row;
+    };
+    auto spot = [&](ui::ComboBox* c) {
+      Spot s{c, {}, int(c->SendMessage(CB_GETITEMHEIGHT, 0))};
+      c->GetWindowRect(&s.field);
+      return s;
+    };
+    auto at = [&](int x, int y) {
+      return "mousemove --window \"$id\" " + std::to_string(x - shown.x) + " " + std::to_string(y - shown.y);
+    };
+    auto fieldAt = [&](const Spot& s) { return at(s.field.left + 40, (s.field.top + s.field.bottom) / 2); };
+    auto rowAt = [&](const Spot& s, int i) { return at(s.field.left + 40, s.field.bottom + 1 + s.row * i + s.row / 2); };
+    auto run = [&](const std::string& input, const std::function<bool()>& done) {
+      std::atomic<bool> sent{false};
+      std::thread t([&] {
+        (void)std::system(("id=$(xdotool search --sync --name '^Drop Course$' | head -n1) && xdotool " + input).c_str());
+        sent = true;
+      });
+      gtktest::PumpUntil(*host, [&] { return sent && done(); }, 15);
+      t.join();
+      gtktest::PumpUntil(*host, [] { return false; }, 1);
+    };
+    CVariable* colour = app.g_TitleData.FindVariableByName(u"Colour");
+    ASSERT_NE(colour, nullptr);
+    const Spot form = spot(drops[0]), contents = spot(drops[1]);
+    // A click on the field, then on an entry; the button under the list
+    // gets nothing.
+    run(fieldAt(form) + " click 1 sleep 0.5 " + rowAt(form, 2) + " sleep 0.3 click 1",
+        [&] { return colour->GetValue() == u"Blue"; });
+    // (A click that fell through led to the next page, which the
+    // drop-downs did not outlive.)
+    ASSERT_EQ(g_pMainView->GetCurrentPage()->GetId(), 12);
+    EXPECT_EQ(colour->GetValue().ToUtf8(), "Blue");
+    EXPECT_FALSE(form.combo->IsDropped());
+    // Press on the field, drag to an entry, release.
+    run(fieldAt(form) + " mousedown 1 sleep 0.5 " + rowAt(form, 3) + " sleep 0.3 mouseup 1",
+        [&] { return colour->GetValue() == u"Black"; });
+    ASSERT_EQ(g_pMainView->GetCurrentPage()->GetId(), 12);
+    EXPECT_EQ(colour->GetValue().ToUtf8(), "Black");
+    // The contents: the last page, chosen by a click.
+    const int three = int(contents.combo->SendMessage(CB_GETCOUNT)) - 1;
+    run(fieldAt(contents) + " click 1 sleep 0.5 " + rowAt(contents, three) + " sleep 0.3 click 1",
+        [&] { return g_pMainView->GetCurrentPage()->GetId() == 14; });
+    EXPECT_EQ(g_pMainView->GetCurrentPage()->GetId(), 14);
+    frame->SendMessage(WM_CLOSE);
     app.ExitInstance();
     host->ProcessEvents();
   }
