@@ -77,9 +77,9 @@ struct MenuWatch {
   }
 };
 
-class DesktopWindowMenu : public ::testing::TestWithParam<Manager> {};
+class ViewerOnTheDesktop : public ::testing::TestWithParam<Manager> {};
 
-TEST_P(DesktopWindowMenu, OpensByTheKeysTheManagerLeavesUnlessThePageTakesThem) {
+TEST_P(ViewerOnTheDesktop, TheWindowMenuOpensByTheKeysTheManagerLeavesUnlessThePageTakesThem) {
   if (!gtktest::HaveTool("xdotool")) GTEST_SKIP() << "no xdotool";
   gtktest::WindowManager wm(GetParam());
   if (!wm.Ready()) GTEST_SKIP() << "the display cannot run as asked";
@@ -151,7 +151,7 @@ GdkRectangle FrameOnDisplay(hostgtk::GtkHost& host, HWND h) {
   return r;
 }
 
-TEST_P(DesktopWindowMenu, TheOutroStandsCentredOverTheFrame) {
+TEST_P(ViewerOnTheDesktop, TheOutroStandsCentredOverTheFrame) {
   gtktest::WindowManager wm(GetParam());
   if (!wm.Ready()) GTEST_SKIP() << "the display cannot run as asked";
   std::unique_ptr<hostgtk::GtkHost> host = gtktest::OpenGtkHost(true);
@@ -246,7 +246,7 @@ void FindDropDowns(ui::Window* w, std::vector<ui::ComboBox*>* out) {
   }
 }
 
-TEST_P(DesktopWindowMenu, DropDownsOnAPageAreChosenByTheMouse) {
+TEST_P(ViewerOnTheDesktop, DropDownsOnAPageAreChosenByTheMouse) {
   if (!gtktest::HaveTool("xdotool")) GTEST_SKIP() << "no xdotool";
   gtktest::WindowManager wm(GetParam());
   if (!wm.Ready()) GTEST_SKIP() << "the display cannot run as asked";
@@ -334,7 +334,7 @@ TEST_P(DesktopWindowMenu, DropDownsOnAPageAreChosenByTheMouse) {
   unsetenv("XDG_CONFIG_HOME");
 }
 
-INSTANTIATE_TEST_SUITE_P(Managers, DesktopWindowMenu, ::testing::Values(Manager::kNone, Manager::kOpenbox),
+INSTANTIATE_TEST_SUITE_P(Managers, ViewerOnTheDesktop, ::testing::Values(Manager::kNone, Manager::kOpenbox),
                          [](const auto& info) { return std::string(gtktest::ManagerName(info.param)); });
 
 }  // namespace
