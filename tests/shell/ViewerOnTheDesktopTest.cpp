@@ -162,15 +162,10 @@ TEST_P(ViewerOnTheDesktop, TheOutroStandsCentredOverTheFrame) {
   ASSERT_EQ(std::system(("convert -size 120x80 xc:#20A040 -type TrueColor BMP3:" + folder.GetPath() + "/outro.bmp")
                             .c_str()),
             0);
-  std::ifstream in(std::string(VENDULE_FIXTURES) + "/shell/course.qzt");
-  std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  xml.replace(xml.find("<width>300</width>"), 18, "<width>500</width>");
-  xml.replace(xml.find("<height>200</height>"), 20, "<height>400</height>");
-  std::ofstream(folder.GetPath() + "/course.qzt") << xml;
   {
     CApp app;
     app.m_programPath = folder.GetPath() + "/VenduleViewer";
-    ASSERT_TRUE(app.InitInstance({folder.GetPath() + "/course.qzt"}));
+    ASSERT_TRUE(app.InitInstance({std::string(VENDULE_FIXTURES) + "/shell/course.qzt"}));
     CMainFrame* frame = app.GetMainFrame();
     GdkRectangle shown{};
     ASSERT_TRUE(gtktest::PumpUntil(*host, [&] {

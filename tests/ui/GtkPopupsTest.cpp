@@ -28,37 +28,25 @@ using gtktest::Manager;
 using gtktest::PumpUntil;
 
 // A white window that records its controls' notifications.
-class Form : public Ticker {
+class Form : public Filled {
  public:
   std::vector<UINT> notes;
 
  protected:
-  void OnPaint() override {
-    ui::PaintDC dc(this);
-    RECT r;
-    GetClientRect(&r);
-    dc->FillSolidRect(r, RGB(255, 255, 255));
-  }
   LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
     if (msg == WM_COMMAND && LOWORD(wp) == 3) notes.push_back(HIWORD(wp));
-    return Ticker::WindowProc(msg, wp, lp);
+    return Filled::WindowProc(msg, wp, lp);
   }
 };
 
-// A control under the dropped list that counts the clicks it gets.
-class Underneath : public ui::Window {
- public:
-  int clicks = 0;
-
- protected:
-  void OnPaint() override {
-    ui::PaintDC dc(this);
-    RECT r;
-    GetClientRect(&r);
-    dc->FillSolidRect(r, RGB(200, 220, 255));
-  }
-  void OnLButtonDown(UINT, POINT) override { ++clicks; }
-};
+// Calls `f` with each top-level GTK window the display shows.
+template <class F>
+void EachShownGtkWindow(F f) {
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l; l = l->next)
+    if (gtk_widget_get_mapped(GTK_WIDGET(l->data))) f(GTK_WIDGET(l->data));
+  g_list_free(all);
+}
 
 // Where the display shows a window's content (screen), or (-1, -1).
 POINT RealOrigin(hostgtk::GtkHost& host, HWND h) {
@@ -144,7 +132,9 @@ class GtkPopups : public ::testing::TestWithParam<Manager> {
 TEST_P(GtkPopups, ADropDownEntryIsChosenByTheMouse) {
   Form w;
   Open(w, u"vendule drop-down test", RECT{100, 100, 500, 400});
-  Underneath under;
+  // A control under the dropped list.
+  Filled under;
+  under.fill = RGB(200, 220, 255);
   ASSERT_TRUE(under.Create(u"", u"", WS_CHILD | WS_VISIBLE, Rc(20, 42, 200, 140), &w, 4));
   ui::ComboBox combo;
   ASSERT_TRUE(combo.Create(ui::kComboBoxClass, u"", WS_CHILD | WS_VISIBLE | WS_BORDER | CBS_DROPDOWNLIST,
@@ -211,15 +201,12 @@ TEST_P(GtkPopups, AMenuStandsAtItsAnchor) {
   // The menu's place on the display, once it shows.
   POINT menuAt{-1, -1};
   w.onTick = [&](int tick) {
-    GList* all = gtk_window_list_toplevels();
-    for (GList* l = all; l; l = l->next) {
-      GtkWidget* top = GTK_WIDGET(l->data);
-      if (gtk_window_get_window_type(GTK_WINDOW(top)) != GTK_WINDOW_POPUP || !gtk_widget_get_mapped(top)) continue;
+    EachShownGtkWindow([&](GtkWidget* top) {
+      if (gtk_window_get_window_type(GTK_WINDOW(top)) != GTK_WINDOW_POPUP) return;
       int x = 0, y = 0;
       gdk_window_get_origin(gtk_widget_get_window(top), &x, &y);
       menuAt = POINT{x, y};
-    }
-    g_list_free(all);
+    });
     if ((menuAt.x >= 0 && tick > 10) || tick > 300) host_->RespondToMenu(0);
   };
   w.SetTimer(1, 20);
@@ -240,15 +227,12 @@ TEST_P(GtkPopups, AMessageBoxStandsCentredOverTheWindow) {
     SCOPED_TRACE(owner ? "owned" : "no owner");
     GdkRectangle box{-1, -1, 0, 0};
     w.onTick = [&](int tick) {
-      GList* all = gtk_window_list_toplevels();
-      for (GList* l = all; l; l = l->next) {
-        GtkWidget* top = GTK_WIDGET(l->data);
-        if (!GTK_IS_MESSAGE_DIALOG(top) || !gtk_widget_get_mapped(top)) continue;
+      EachShownGtkWindow([&](GtkWidget* top) {
+        if (!GTK_IS_MESSAGE_DIALOG(top)) return;
         gdk_window_get_origin(gtk_widget_get_window(top), &box.x, &box.y);
         box.width = gtk_widget_get_allocated_width(top);
         box.height = gtk_widget_get_allocated_height(top);
-      }
-      g_list_free(all);
+      });
       if ((box.x >= 0 && tick > 15) || tick > 300) host_->RespondToMessageBox(IDOK);
     };
     w.SetTimer(1, 20);
