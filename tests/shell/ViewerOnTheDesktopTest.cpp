@@ -179,7 +179,7 @@ TEST_P(ViewerOnTheDesktop, TheOutroStandsCentredOverTheFrame) {
     EXPECT_TRUE(gtktest::PumpUntil(*host, [&] {
       CSplashDlg* picture = frame->GetPictureDlg();
       outro = picture ? FrameOnDisplay(*host, picture->GetSafeHwnd()) : GdkRectangle{};
-      return outro.width > 0;
+      return outro.width == 120;
     }));
     EXPECT_EQ(outro.width, 120);
     EXPECT_NEAR(outro.x + outro.width / 2, shown.x + shown.width / 2, 8);

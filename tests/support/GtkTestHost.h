@@ -78,6 +78,8 @@ class WindowManager {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       ready_ = WindowManagerRunning();
     }
+    // It names its check window before it takes the windows that map.
+    if (ready_) std::this_thread::sleep_for(std::chrono::milliseconds(500));
   }
   WindowManager(const WindowManager&) = delete;
   WindowManager& operator=(const WindowManager&) = delete;
