@@ -44,3 +44,16 @@ function(vendule_test name)
   add_test(NAME ${name} COMMAND test_${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "VENDULE_TEST=1;VENDULE_AUDIO_OUTPUT=null")
 endfunction()
+
+# vendule_soname(<target> <macro> <library file>): defines <macro> in
+# <target> as the soname of the library file found at build time, for a
+# library the program opens on first use (platform/sys/SharedLibrary.h).
+function(vendule_soname target macro library)
+  execute_process(COMMAND objdump -p ${library} OUTPUT_VARIABLE dynamic)
+  string(REGEX MATCH "SONAME +([^\n ]+)" found "${dynamic}")
+  if(NOT CMAKE_MATCH_1)
+    message(FATAL_ERROR "no soname found in ${library}")
+  endif()
+  target_compile_definitions(${target} PRIVATE ${macro}="${CMAKE_MATCH_1}")
+  target_link_libraries(${target} PUBLIC ${CMAKE_DL_LIBS})
+endfunction()

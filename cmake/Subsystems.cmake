@@ -4,19 +4,20 @@ vendule_module(platform_ui          src/platform/ui          DEPS platform_gfx)
 vendule_module(platform_host        src/platform/host        DEPS platform_ui)
 vendule_module(platform_hostgtk     src/platform/hostgtk     DEPS platform_host PKGS gtk+-3.0 gtk+-unix-print-3.0 x11)
 vendule_module(platform_richtext    src/platform/richtext    DEPS platform_host)
-vendule_module(platform_net         src/platform/net         DEPS platform_sys platform_host PKGS libcurl)
-vendule_module(platform_mediaplayer src/platform/mediaplayer DEPS platform_ui LIBS ${CMAKE_DL_LIBS})
+vendule_module(platform_net         src/platform/net         DEPS platform_sys platform_host)
+vendule_module(platform_mediaplayer src/platform/mediaplayer DEPS platform_ui platform_net)
+# libcurl is opened with the first request, by the soname of the library found
+# here (its headers only at build time).
+pkg_check_modules(PC_libcurl REQUIRED IMPORTED_TARGET libcurl)
+find_library(VENDULE_CURL_LIBRARY curl HINTS ${PC_libcurl_LIBRARY_DIRS} REQUIRED)
+target_include_directories(platform_net SYSTEM PRIVATE ${PC_libcurl_INCLUDE_DIRS})
+vendule_soname(platform_net VENDULE_CURL_SONAME ${VENDULE_CURL_LIBRARY})
 # libmpv is loaded by the player when the first one starts (its headers only at
 # build time), by the soname of the library found here.
 pkg_check_modules(PC_mpv REQUIRED mpv)
 find_library(VENDULE_MPV_LIBRARY mpv HINTS ${PC_mpv_LIBRARY_DIRS} REQUIRED)
-execute_process(COMMAND objdump -p ${VENDULE_MPV_LIBRARY} OUTPUT_VARIABLE mpv_dynamic)
-string(REGEX MATCH "SONAME +([^\n ]+)" mpv_soname "${mpv_dynamic}")
-if(NOT CMAKE_MATCH_1)
-  message(FATAL_ERROR "no soname found in ${VENDULE_MPV_LIBRARY}")
-endif()
 target_include_directories(platform_mediaplayer SYSTEM PRIVATE ${PC_mpv_INCLUDE_DIRS})
-target_compile_definitions(platform_mediaplayer PRIVATE VENDULE_MPV_SONAME="${CMAKE_MATCH_1}")
+vendule_soname(platform_mediaplayer VENDULE_MPV_SONAME ${VENDULE_MPV_LIBRARY})
 
 # Subsystems 1 to 8. model and actions refer to each other (the title tree owns
 # actions and tests); static libraries allow that cycle.
@@ -57,7 +58,15 @@ set(VENDULE_SENDER_LIBS sender platform_hostgtk)
 # Metafiles (libwmf, libemf2svg, librsvg) and 32-bit ARGB images (PNG through
 # Cairo, JPEG through libjpeg) of the drawing layer; the picture type shows
 # its messages through the host.
-pkg_check_modules(PC_VENDULE_METAFILE REQUIRED IMPORTED_TARGET libwmf librsvg-2.0)
-find_library(EMF2SVG_LIB emf2svg REQUIRED)
-target_link_libraries(platform_gfx PUBLIC PkgConfig::PC_VENDULE_METAFILE ${EMF2SVG_LIB} JPEG::JPEG)
+# The metafile libraries are opened with the first metafile, by the sonames of
+# the libraries found here (their headers only at build time).
+pkg_check_modules(PC_VENDULE_METAFILE REQUIRED libwmf librsvg-2.0)
+target_include_directories(platform_gfx SYSTEM PRIVATE ${PC_VENDULE_METAFILE_INCLUDE_DIRS})
+find_library(VENDULE_WMF_LIBRARY wmf HINTS ${PC_VENDULE_METAFILE_LIBRARY_DIRS} REQUIRED)
+find_library(VENDULE_RSVG_LIBRARY rsvg-2 HINTS ${PC_VENDULE_METAFILE_LIBRARY_DIRS} REQUIRED)
+find_library(VENDULE_EMF2SVG_LIBRARY emf2svg REQUIRED)
+vendule_soname(platform_gfx VENDULE_WMF_SONAME ${VENDULE_WMF_LIBRARY})
+vendule_soname(platform_gfx VENDULE_RSVG_SONAME ${VENDULE_RSVG_LIBRARY})
+vendule_soname(platform_gfx VENDULE_EMF2SVG_SONAME ${VENDULE_EMF2SVG_LIBRARY})
+target_link_libraries(platform_gfx PUBLIC JPEG::JPEG)
 target_link_libraries(media PUBLIC platform_host)

@@ -1,6 +1,6 @@
 // libFuzzer harness for the rich-text layout: any RTF is read, laid out at a
-// width and zoom taken from the input, drawn into a memory picture, hit-tested
-// and edited without a fault; every other input also goes through a control
+// width and zoom taken from the input, drawn into a memory picture (its top
+// and its end), hit-tested and edited without a fault; every other input also goes through a control
 // (load, select, replace, format, write back, print).
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     layout.CharRect(pos, &r);
     (void)richedit::LinkAt(doc, pos);
     (void)layout.LineUpDown(pos, 1);
+  }
+  // The end of a long text: layouts let go are made again when drawn and hit.
+  const int bottom = layout.Height() - 1;
+  if (bottom > 150) {
+    TextPos pos = layout.HitTest(POINT{data[1] % 200, bottom});
+    RECT r;
+    layout.CharRect(pos, &r);
+    layout.Draw(*dc, 0, 150 - bottom, RECT{0, bottom - 150, 200, bottom}, &selection);
   }
   RichDocument part = richedit::Slice(doc, TextPos{0, 2}, TextPos{int(doc.paragraphs.size()) / 2, 3});
   richedit::DeleteRange(doc, TextPos{0, 1}, TextPos{1, 1});

@@ -57,6 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 4: s += in.ConsumeRandomLengthString(32).c_str(); break;
       case 5: s += char(in.ConsumeIntegral<uint8_t>()); break;
       case 6: {
+        // Doubling sixteen times would make a string of megabytes that every
+        // later step converts whole: the harness would time itself, not the
+        // string.
+        if (s.GetLength() > (1 << 16)) break;
         const CUString other = s;
         s += other;
         break;

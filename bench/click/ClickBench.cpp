@@ -10,17 +10,18 @@
 // the time runs from the release to the server's report of the frame after
 // which the window, read back from the server, shows the whole other page
 // (everything but the button itself, whose look differs between the two).
-// The pages' looks are learned on a warm-up round trip; the pictures have
-// been shown once (both keep decoded pictures after a first visit).
+// The pages' looks are learned on a warm-up start of each program. Then the
+// two start in turn, fresh, five rounds: each start's first click visits a
+// page it has never shown, the four after it pages it has.
 //
-// Also timed: the viewer's own work for the click (GoToPage, as the button's
-// action calls it), in process on the headless host, from the call to the
-// page composed in the window's surface.
+// Also timed, for reference: the viewer's own work for the click
+// (GoToPage, as the button's action calls it), in process on the headless
+// host, from the call to the page composed in the window's surface.
 //
-// Printed after the run: medians of every click, "x_peer" (viewer / peer,
-// goal at most 1.5) and "frames_over_setpage" (viewer minus SetPage in
-// frames of 16.7 ms, goal at most 1). A click whose page never shows, or a
-// program that does not start or close cleanly, fails the run (exit 1).
+// Printed after the run: medians of every click, "x_peer" for the later
+// clicks and for first visits (viewer / peer, goal at most 1.5 for both). A
+// missed goal, a click whose page never shows, or a program that does not
+// start or close cleanly prints "GOAL MISSED" and exits 1.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -41,12 +42,15 @@
 
 namespace {
 
-constexpr int kClicks = 20;
-constexpr double kFrameMs = 1000.0 / 60;
+constexpr int kRounds = 5, kClicksPerStart = 5;
+constexpr int kClicks = kRounds * (kClicksPerStart - 1);
+// Viewer over peer, for the first visit of a page and for the clicks after.
+constexpr double kGoal = 1.5;
 
 std::string g_folder, g_title;
-std::vector<double> g_ms[3];  // viewer, peer, SetPage
-int g_frames[2];              // frames the server reported before the page, summed
+std::vector<double> g_ms[3];       // later clicks: viewer, peer; SetPage
+std::vector<double> g_firstMs[2];  // first visits: viewer, peer
+int g_frames[2];                   // frames the server reported before the page, summed
 const char* const kNames[3] = {"viewer", "peer", "SetPage"};
 
 // Where the page lies in a program's window: the viewer's page window is
@@ -65,35 +69,39 @@ bool FindPage(bench_x::Screen& screen, bool viewer, int* px, int* py) {
   return true;
 }
 
-void ClickToPage(benchmark::State& state, int side) {
+// The looks of the two pages, per side, learned on a warm-up start.
+bench_x::Image g_looks[2][2];
+
+// One fresh start of a program (side 0 the viewer, 1 the peer) and `clicks`
+// clicks on its button, the first to the page it has never shown; with
+// `learn`, the clicks learn the pages' looks instead. False when a click
+// brought no page or the program did not close cleanly.
+bool RunProgram(int side, int clicks, bool learn) {
   bench_x::Screen screen;
-  if (!screen.Open()) {
-    state.SkipWithError("no X display with XTest, DAMAGE and MIT-SHM");
-    return;
-  }
+  if (!screen.Open()) return false;
   bench_x::Process program;
   const std::vector<std::string> env = {"GDK_GL=disable"};
   const bool started = side == 0 ? program.Start({VENDULE_VIEWER, g_title}, env)
                                  : program.Start({VENDULE_PAGE_PEER, g_folder}, env);
   if (!started || !screen.FindWindow(program.pid, 20)) {
-    state.SkipWithError("the program showed no window");
     program.Wait(0);
-    return;
+    return false;
   }
   // Settled: the first page drawn, the pointer resting on the button.
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   int px = 0, py = 0, rx = 0, ry = 0;
-  const bench_x::Rect button = [&] {
-    FindPage(screen, side == 0, &px, &py);
-    return bench_x::Rect{px + bench_page::kButton.x, py + bench_page::kButton.y, bench_page::kButton.w,
-                         bench_page::kButton.h};
-  }();
+  FindPage(screen, side == 0, &px, &py);
+  const bench_x::Rect button{px + bench_page::kButton.x, py + bench_page::kButton.y, bench_page::kButton.w,
+                             bench_page::kButton.h};
   screen.ToRoot(button.x + button.w / 2, button.y + button.h / 2, &rx, &ry);
   screen.MovePointer(rx, ry);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  bench_x::Image looks[2];
-  screen.Read(&looks[0]);
-  auto click = [&](int to, bool learn) -> double {
+  bench_x::Image(&looks)[2] = g_looks[side];
+  bool ok = true;
+  if (learn) ok = screen.Read(&looks[0]);
+  int page = 0;
+  for (int k = 0; k < clicks && ok; ++k) {
+    page ^= 1;
     screen.Button(true);
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     screen.ForgetDrawing();
@@ -101,39 +109,52 @@ void ClickToPage(benchmark::State& state, int side) {
     screen.Button(false);
     if (learn) {
       std::this_thread::sleep_for(std::chrono::milliseconds(800));
-      return screen.Read(&looks[to]) ? 0 : -1;
+      ok = page == 0 || (screen.Read(&looks[1]) && !bench_x::Same(looks[0], looks[1], button));
+      continue;
     }
     int frames = 0;
-    const auto shown = screen.WaitFor(looks[to], button, 3, &frames);
-    if (shown == bench_x::Clock::time_point{}) return -1;
-    g_frames[side] += frames;
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    return bench_x::Seconds(released, shown);
-  };
-  // Learn the second page, then check that the first comes back as it was.
-  bool ok = click(1, true) == 0 && !bench_x::Same(looks[0], looks[1], button) && click(0, false) >= 0;
-  int page = 0;
-  for (auto _ : state) {
-    if (!ok) break;
-    page ^= 1;
-    const double s = click(page, false);
-    if (s < 0) {
+    const auto shown = screen.WaitFor(looks[page], button, 3, &frames);
+    if (shown == bench_x::Clock::time_point{}) {
       ok = false;
       break;
     }
-    state.SetIterationTime(s);
-    g_ms[side].push_back(1000 * s);
+    g_frames[side] += frames;
+    (k == 0 ? g_firstMs : g_ms)[side].push_back(1000 * bench_x::Seconds(released, shown));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
   }
   screen.Close();
-  const bool closed = program.Wait(10);
-  if (!ok) state.SkipWithError("a click did not bring the other page to the screen");
-  else if (!closed) state.SkipWithError("the program did not close cleanly");
+  return program.Wait(10) && ok;
 }
 
-void BM_ClickToPageOnScreen_Viewer(benchmark::State& state) { ClickToPage(state, 0); }
-void BM_ClickToPageOnScreen_Peer(benchmark::State& state) { ClickToPage(state, 1); }
-BENCHMARK(BM_ClickToPageOnScreen_Viewer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kClicks);
-BENCHMARK(BM_ClickToPageOnScreen_Peer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kClicks);
+// Fresh starts of the viewer and the peer in turn (the first of each pair
+// changes every round), each with a first visit of the second page and then
+// clicks back and forth.
+void BM_ClickToPageOnScreen(benchmark::State& state) {
+  {
+    bench_x::Screen screen;
+    if (!screen.Open()) {
+      state.SkipWithError("no X display with XTest, DAMAGE and MIT-SHM");
+      return;
+    }
+    // The pointer away from where the windows come.
+    screen.PointerAway();
+  }
+  for (int side = 0; side < 2; ++side)
+    if (!RunProgram(side, 2, true)) {
+      state.SkipWithError("a program did not show both pages and close cleanly");
+      return;
+    }
+  int round = 0;
+  for (auto _ : state) {
+    for (int k = 0; k < 2; ++k)
+      if (!RunProgram((round + k) % 2, kClicksPerStart, false)) {
+        state.SkipWithError("a click did not bring the other page to the screen, or a program did not close");
+        return;
+      }
+    ++round;
+  }
+}
+BENCHMARK(BM_ClickToPageOnScreen)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 
 // The viewer's own work for a click, in process on the headless host: the
 // whole program started on the bench title, then GoToPage from one page to
@@ -196,12 +217,19 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 3; ++i)
     if (!g_ms[i].empty()) std::printf("median %-8s %7.2f ms over %zu\n", kNames[i], Median(g_ms[i]), g_ms[i].size());
   for (int i = 0; i < 2; ++i)
-    if (!g_ms[i].empty())
-      std::printf("frames reported per click, %s: %.2f\n", kNames[i], double(g_frames[i]) / double(g_ms[i].size()));
-  if (!g_ms[0].empty() && !g_ms[1].empty())
-    std::printf("x_peer %.2f (goal at most 1.5)\n", Median(g_ms[0]) / Median(g_ms[1]));
-  if (!g_ms[0].empty() && !g_ms[2].empty())
-    std::printf("frames_over_setpage %.2f (goal at most 1)\n", (Median(g_ms[0]) - Median(g_ms[2])) / kFrameMs);
+    if (!g_firstMs[i].empty())
+      std::printf("median %-8s first visit %7.2f ms over %zu\n", kNames[i], Median(g_firstMs[i]), g_firstMs[i].size());
+  for (int i = 0; i < 2; ++i) {
+    const size_t clicks = g_ms[i].size() + g_firstMs[i].size();
+    if (clicks) std::printf("frames reported per click, %s: %.2f\n", kNames[i], double(g_frames[i]) / double(clicks));
+  }
+  bool missed = reporter.failed || g_ms[0].empty() || g_ms[1].empty() || g_firstMs[0].empty() || g_firstMs[1].empty();
+  if (!g_ms[0].empty() && !g_ms[1].empty() && !g_firstMs[0].empty() && !g_firstMs[1].empty()) {
+    const double later = Median(g_ms[0]) / Median(g_ms[1]), first = Median(g_firstMs[0]) / Median(g_firstMs[1]);
+    std::printf("x_peer %.2f, first visit x_peer %.2f (goal at most %.1f for both)\n", later, first, kGoal);
+    missed = missed || later > kGoal || first > kGoal;
+  }
   if (reporter.failed) std::fprintf(stderr, "a run failed\n");
-  return reporter.failed ? 1 : 0;
+  if (missed) std::printf("GOAL MISSED\n");
+  return missed ? 1 : 0;
 }

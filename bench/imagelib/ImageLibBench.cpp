@@ -1,245 +1,286 @@
-// Decoding by the image library against the peers on the same data: our PNG
-// decoder against libpng's simplified API (both check the chunks' CRCs), and
-// JPEG through our glue against libjpeg-turbo's own API reading every row in
-// one call, as its own tools do. Page pictures (1000 x 700) and buttons
-// (120 x 40). Every repetition is kept; the ratio of the medians (ours /
-// peer) is printed after the usual table. A failed decode fails the run.
-#include <benchmark/benchmark.h>
+// PNG and JPEG decoding by the image library against the libraries' own
+// low-level APIs, on pictures made by other tools (make_pictures.sh): PNG of
+// every colour type and bit depth, plain and Adam7, photos and flat-colour
+// screenshots, against libpng's png_read_row / png_read_image with the
+// transforms that give our output (16 bits to 8, alpha dropped, blue first;
+// indexes kept packed); JPEG 4:2:0, 4:4:4, progressive and greyscale from
+// 400x300 to 3000x2000 against libjpeg-turbo set up as our glue sets it up.
+// Both sides decode from memory into a new picture each time, in turns;
+// every output is compared with the peer's. The ratio is the median thread
+// CPU time of ours over the peer's. Goals: PNG <= 0.8x, JPEG <= 1.0x.
+//   bench_imagelib [--repetitions N] [--only NAME]
+// Instruction counts of one file's decodes (one command line):
+//   valgrind --tool=callgrind --toggle-collect='*OursDecode*'
+//     --toggle-collect='*Peer*Decode*' bench_imagelib --repetitions 1 --only NAME
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
 #include <jpeglib.h>
 #include <png.h>
 
-#include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <map>
-#include <string>
-#include <vector>
-
-#include "RatioReporter.h"
+#include "PictureBenchKit.h"
+#include "media/imagelib/ImageFormat.h"
 #include "media/imagelib/ImageLib.h"
+
+using namespace picturebench;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+constexpr double kPngGoal = 0.8, kJpegGoal = 1.0;
 
-// A photo-like picture: smooth shading, texture and a few hard edges.
-Bytes MakePixels(int w, int h, bool alpha) {
-  const int channels = alpha ? 4 : 3;
-  Bytes px(size_t(w) * size_t(h) * size_t(channels));
-  uint32_t seed = 12345;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      seed = seed * 1103515245 + 12345;
-      const int noise = int((seed >> 16) & 7);
-      uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * size_t(channels)];
-      const double d = std::sin(x * 0.013) * std::cos(y * 0.021);
-      p[0] = uint8_t(std::lround(110 + 90 * d) + noise);
-      p[1] = uint8_t((x * 255 / w + ((x / 97 + y / 61) % 2) * 40) & 0xFF);
-      p[2] = uint8_t(std::lround(128 + 100 * std::cos((x + y) * 0.007)) + noise / 2);
-      if (alpha) p[3] = uint8_t(((x - w / 2) * (x - w / 2) + (y - h / 2) * (y - h / 2)) < w * h / 5 ? 255 : (x + y) % 256);
-    }
-  return px;
-}
-
-void WriteToVector(png_structp png, png_bytep data, png_size_t n) {
-  auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + n);
-}
-
-// Writes a PNG with libpng: RGB, RGBA, palette (from the picture's top bits) or interlaced RGB.
-Bytes MakePng(int w, int h, const char* kind) {
-  const bool alpha = std::strcmp(kind, "rgba") == 0, palette = std::strcmp(kind, "palette") == 0;
-  const bool interlaced = std::strcmp(kind, "interlaced") == 0;
-  const Bytes px = MakePixels(w, h, alpha);
-  Bytes out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_set_write_fn(png, &out, WriteToVector, nullptr);
-  png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8,
-               palette ? PNG_COLOR_TYPE_PALETTE : alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
-               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  std::vector<png_color> colours(256);
-  for (int i = 0; i < 256; ++i)
-    colours[size_t(i)] = png_color{png_byte((i >> 5) * 36), png_byte(((i >> 2) & 7) * 36), png_byte((i & 3) * 85)};
-  if (palette) png_set_PLTE(png, info, colours.data(), 256);
-  png_write_info(png, info);
-  const int passes = interlaced ? png_set_interlace_handling(png) : 1;
-  const int channels = alpha ? 4 : 3;
-  Bytes row(size_t(w) * 4);
-  for (int pass = 0; pass < passes; ++pass)
-    for (int y = 0; y < h; ++y) {
-      const uint8_t* src = &px[size_t(y) * size_t(w) * size_t(channels)];
-      if (palette) {
-        for (int x = 0; x < w; ++x) {
-          const uint8_t* p = src + 3 * x;
-          row[size_t(x)] = uint8_t((p[0] >> 5) << 5 | (p[1] >> 5) << 2 | p[2] >> 6);
-        }
-        png_write_row(png, row.data());
-      } else {
-        png_write_row(png, const_cast<png_bytep>(src));
-      }
-    }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return out;
-}
-
-Bytes MakeJpeg(int w, int h) {
-  const Bytes px = MakePixels(w, h, false);
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* mem = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &mem, &size);
-  c.image_width = JDIMENSION(w);
-  c.image_height = JDIMENSION(h);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 85, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(&px[size_t(c.next_scanline) * size_t(w) * 3]);
-    jpeg_write_scanlines(&c, &row, 1);
-  }
-  jpeg_finish_compress(&c);
-  Bytes out(mem, mem + size);
-  jpeg_destroy_compress(&c);
-  free(mem);
-  return out;
-}
-
-struct Sample {
-  int w, h;
-  const char* kind;
+// A picture as 8-bit RGB rows, top-down, for comparing the two sides.
+struct Rgb {
+  int width = 0, height = 0;
+  Bytes pixels;
+  bool operator==(const Rgb& o) const { return width == o.width && height == o.height && pixels == o.pixels; }
 };
-const Sample kPng[] = {{1000, 700, "rgb"},    {1000, 700, "rgba"}, {1000, 700, "palette"},
-                       {1000, 700, "interlaced"}, {120, 40, "rgb"}, {120, 40, "rgba"}};
 
-const Bytes& PngData(size_t i) {
-  static std::map<size_t, Bytes> cache;
-  auto it = cache.find(i);
-  if (it == cache.end()) it = cache.emplace(i, MakePng(kPng[i].w, kPng[i].h, kPng[i].kind)).first;
-  return it->second;
+// Rows of a peer's picture (top-down) to RGB, one pixel at a time.
+Rgb MapRows(int width, int height, const uint8_t* rows, size_t stride,
+            const std::function<void(const uint8_t* row, int x, uint8_t* out)>& pixel) {
+  Rgb out;
+  out.width = width;
+  out.height = height;
+  out.pixels.resize(size_t(width) * size_t(height) * 3);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) pixel(rows + size_t(y) * stride, x, &out.pixels[(size_t(y) * size_t(width) + size_t(x)) * 3]);
+  return out;
 }
 
-void PngOurs(benchmark::State& state) {
-  const Sample& s = kPng[size_t(state.range(0))];
-  const Bytes& data = PngData(size_t(state.range(0)));
-  for (auto _ : state) {
-    ImagePair pair;
-    uint32_t flags = std::strcmp(s.kind, "rgba") == 0 ? ImageFlagAlpha : 0;
-    if (ImageLoadFile(nullptr, data.data(), data.size(), &pair, &flags) != ImageDone) {
-      state.SkipWithError("decode failed");
-      break;
-    }
-    benchmark::DoNotOptimize(DibRows(pair.dib)[0]);
-  }
-}
-
-void PngLibpng(benchmark::State& state) {
-  const Sample& s = kPng[size_t(state.range(0))];
-  const Bytes& data = PngData(size_t(state.range(0)));
-  const bool palette = std::strcmp(s.kind, "palette") == 0, alpha = std::strcmp(s.kind, "rgba") == 0;
-  for (auto _ : state) {
-    Bytes pixels, colormap(256 * 4);  // a new picture each time, as ours
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, data.data(), data.size())) {
-      state.SkipWithError("libpng failed");
-      break;
-    }
-    image.format = palette ? PNG_FORMAT_BGR_COLORMAP : alpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
-    pixels.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, palette ? colormap.data() : nullptr)) {
-      state.SkipWithError("libpng failed");
-      break;
-    }
-    benchmark::DoNotOptimize(pixels[0]);
-  }
-}
-
-const Sample kJpeg[] = {{1000, 700, "page"}, {120, 40, "button"}};
-
-const Bytes& JpegData(size_t i) {
-  static std::map<size_t, Bytes> cache;
-  auto it = cache.find(i);
-  if (it == cache.end()) it = cache.emplace(i, MakeJpeg(kJpeg[i].w, kJpeg[i].h)).first;
-  return it->second;
-}
-
-void JpegOurs(benchmark::State& state) {
-  const Bytes& data = JpegData(size_t(state.range(0)));
-  for (auto _ : state) {
-    ImagePair pair;
-    if (ImageLoadFile(nullptr, data.data(), data.size(), &pair, nullptr) != ImageDone) {
-      state.SkipWithError("decode failed");
-      break;
-    }
-    benchmark::DoNotOptimize(DibRows(pair.dib)[0]);
-  }
-}
-
-// libjpeg-turbo's own API: rows straight into a buffer in blue, green, red.
-void JpegTurbo(benchmark::State& state) {
-  const Bytes& data = JpegData(size_t(state.range(0)));
-  for (auto _ : state) {
-    Bytes pixels;  // a new picture each time, as ours
-    jpeg_decompress_struct d{};
-    jpeg_error_mgr err{};
-    d.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&d);
-    jpeg_mem_src(&d, data.data(), static_cast<unsigned long>(data.size()));
-    jpeg_read_header(&d, TRUE);
-    d.out_color_space = JCS_EXT_BGR;
-    jpeg_start_decompress(&d);
-    const size_t stride = (size_t(d.output_width) * 3 + 3) & ~size_t(3);
-    pixels.resize(stride * d.output_height);
-    std::vector<JSAMPROW> rows(d.output_height);
-    for (size_t y = 0; y < rows.size(); ++y) rows[y] = &pixels[stride * y];
-    while (d.output_scanline < d.output_height) {
-      const JDIMENSION at = d.output_scanline;
-      if (jpeg_read_scanlines(&d, &rows[at], d.output_height - at) == 0) {
-        state.SkipWithError("libjpeg-turbo failed");
-        break;
+Rgb FromDib(const ImagePair& pair) {
+  const BITMAPINFOHEADER* h = DibHeader(pair.dib);
+  const RGBQUAD* colours = DibColors(pair.dib);
+  Rgb out;
+  out.width = h->biWidth;
+  out.height = h->biHeight;
+  const int bits = h->biBitCount;
+  const size_t stride = DibRowBytes(out.width, bits);
+  out.pixels.resize(size_t(out.width) * size_t(out.height) * 3);
+  for (int y = 0; y < out.height; ++y) {
+    const uint8_t* row = DibRows(pair.dib) + size_t(out.height - 1 - y) * stride;
+    uint8_t* o = &out.pixels[size_t(y) * size_t(out.width) * 3];
+    for (int x = 0; x < out.width; ++x, o += 3) {
+      if (bits >= 24) {
+        const uint8_t* p = row + size_t(x) * size_t(bits / 8);
+        o[0] = p[2], o[1] = p[1], o[2] = p[0];
+        continue;
       }
+      const int index = (row[size_t(x) * size_t(bits) / 8] >> (8 - bits - int(size_t(x) * size_t(bits) % 8))) &
+                        ((1 << bits) - 1);
+      o[0] = colours[index].rgbRed, o[1] = colours[index].rgbGreen, o[2] = colours[index].rgbBlue;
     }
-    jpeg_finish_decompress(&d);
-    jpeg_destroy_decompress(&d);
-    benchmark::DoNotOptimize(pixels[0]);
   }
+  return out;
 }
 
-// Pairs side by side, each repeated, so that both sides see the same load.
-BENCHMARK(PngOurs)->DenseRange(0, 5)->Repetitions(5)->Unit(benchmark::kMicrosecond);
-BENCHMARK(PngLibpng)->DenseRange(0, 5)->Repetitions(5)->Unit(benchmark::kMicrosecond);
-BENCHMARK(JpegOurs)->DenseRange(0, 1)->Repetitions(5)->Unit(benchmark::kMicrosecond);
-BENCHMARK(JpegTurbo)->DenseRange(0, 1)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+// ---- Ours ----
+
+__attribute__((noinline)) bool OursDecode(const Bytes& file, ImagePair* pair) {
+  uint32_t flags = 0;
+  return ImageLoadFile(nullptr, file.data(), file.size(), pair, &flags) == ImageDone;
+}
+
+// ---- libpng ----
+
+struct PngPicture {
+  int width = 0, height = 0, colorType = 0, depth = 0;  // after the transforms
+  size_t stride = 0;
+  Bytes rows;
+  std::vector<png_color> palette;
+};
+
+struct PngReader {
+  const Bytes* file;
+  size_t at;
+};
+
+void ReadFromMemory(png_structp png, png_bytep out, png_size_t n) {
+  auto* r = static_cast<PngReader*>(png_get_io_ptr(png));
+  if (n > r->file->size() - r->at) png_error(png, "read past the data");
+  std::memcpy(out, r->file->data() + r->at, n);
+  r->at += n;
+}
+
+__attribute__((noinline)) bool PeerPngDecode(const Bytes& file, PngPicture* out) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  PngReader reader{&file, 0};
+  std::vector<png_bytep> rowPointers;
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_set_read_fn(png, &reader, ReadFromMemory);
+  png_read_info(png, info);
+  const int colorType = png_get_color_type(png, info), depth = png_get_bit_depth(png, info);
+  const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+  if (depth == 16) png_set_strip_16(png);
+  if (colorType & PNG_COLOR_MASK_ALPHA) png_set_strip_alpha(png);
+  if (colorType & PNG_COLOR_MASK_COLOR) png_set_bgr(png);
+  const int passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  out->width = int(png_get_image_width(png, info));
+  out->height = int(png_get_image_height(png, info));
+  out->colorType = png_get_color_type(png, info);
+  out->depth = png_get_bit_depth(png, info);
+  out->stride = (png_get_rowbytes(png, info) + 3) & ~size_t(3);
+  out->rows.assign(out->stride * size_t(out->height), 0);  // a new picture each time, as ours
+  if (interlaced) {
+    rowPointers.resize(size_t(out->height));
+    for (size_t y = 0; y < rowPointers.size(); ++y) rowPointers[y] = &out->rows[y * out->stride];
+    png_read_image(png, rowPointers.data());
+  } else {
+    for (int pass = 0; pass < passes; ++pass)
+      for (int y = 0; y < out->height; ++y) png_read_row(png, &out->rows[size_t(y) * out->stride], nullptr);
+  }
+  png_read_end(png, nullptr);
+  png_colorp palette = nullptr;
+  int count = 0;
+  if (out->colorType == PNG_COLOR_TYPE_PALETTE && png_get_PLTE(png, info, &palette, &count))
+    out->palette.assign(palette, palette + count);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+Rgb FromPeerPng(const PngPicture& p) {
+  return MapRows(p.width, p.height, p.rows.data(), p.stride, [&](const uint8_t* row, int x, uint8_t* o) {
+    if (p.colorType == PNG_COLOR_TYPE_RGB) {
+      o[0] = row[3 * x + 2], o[1] = row[3 * x + 1], o[2] = row[3 * x];
+      return;
+    }
+    const int d = p.depth;
+    const int v = (row[size_t(x) * size_t(d) / 8] >> (8 - d - int(size_t(x) * size_t(d) % 8))) & ((1 << d) - 1);
+    if (p.colorType == PNG_COLOR_TYPE_PALETTE) {
+      const png_color c = size_t(v) < p.palette.size() ? p.palette[size_t(v)] : png_color{0, 0, 0};
+      o[0] = c.red, o[1] = c.green, o[2] = c.blue;
+    } else {
+      o[0] = o[1] = o[2] = uint8_t(v * 255 / ((1 << d) - 1));
+    }
+  });
+}
+
+// ---- libjpeg-turbo ----
+
+struct JpegFail {
+  jpeg_error_mgr mgr;
+  jmp_buf jump;
+};
+
+struct JpegPicture {
+  int width = 0, height = 0, components = 0;
+  size_t stride = 0;
+  Bytes rows;
+};
+
+// Set up as our glue sets up its decoder on a screen of more than 256
+// colours: rows in blue, green, red (or grey), nothing quantised, full size.
+__attribute__((noinline)) bool PeerJpegDecode(const Bytes& file, JpegPicture* out) {
+  jpeg_decompress_struct d{};
+  JpegFail err{};
+  d.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = [](j_common_ptr c) { longjmp(reinterpret_cast<JpegFail*>(c->err)->jump, 1); };
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&d);
+    return false;
+  }
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, file.data(), static_cast<unsigned long>(file.size()));
+  jpeg_read_header(&d, TRUE);
+  d.out_color_space = d.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_EXT_BGR;
+  jpeg_start_decompress(&d);
+  out->width = int(d.output_width);
+  out->height = int(d.output_height);
+  out->components = d.output_components;
+  out->stride = (size_t(d.output_width) * size_t(d.output_components) + 3) & ~size_t(3);
+  out->rows.assign(out->stride * d.output_height, 0);  // a new picture each time, as ours
+  std::vector<JSAMPROW> rows(d.output_height);
+  for (size_t y = 0; y < rows.size(); ++y) rows[y] = &out->rows[out->stride * y];
+  while (d.output_scanline < d.output_height) {
+    const JDIMENSION at = d.output_scanline;
+    if (jpeg_read_scanlines(&d, &rows[at], d.output_height - at) == 0) break;
+  }
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+  return true;
+}
+
+Rgb FromPeerJpeg(const JpegPicture& p) {
+  return MapRows(p.width, p.height, p.rows.data(), p.stride, [&](const uint8_t* row, int x, uint8_t* o) {
+    if (p.components == 1) {
+      o[0] = o[1] = o[2] = row[x];
+    } else {
+      o[0] = row[3 * x + 2], o[1] = row[3 * x + 1], o[2] = row[3 * x];
+    }
+  });
+}
+
+std::string g_only;  // see OnlyName
+
+// Every file of `dir` ending in `suffix`: outputs compared once, then both
+// sides timed in turns. The worst ratio.
+template <class PeerPicture>
+double CompareAll(const char* kind, const std::string& dir, const char* suffix, int repetitions, double goal,
+                  bool (*peerDecode)(const Bytes&, PeerPicture*), Rgb (*peerRgb)(const PeerPicture&), bool* failed,
+                  bool* missed) {
+  double worst = 0;
+  for (const std::string& name : FilesIn(dir, suffix)) {
+    if (name.find(g_only) == std::string::npos) continue;
+    const Bytes file = ReadFile(dir + "/" + name);
+    ImagePair pair;
+    PeerPicture peer;
+    if (!OursDecode(file, &pair) || !peerDecode(file, &peer) || !(FromDib(pair) == peerRgb(peer))) {
+      std::printf("%s %-36s OUTPUTS DIFFER or a decode failed\n", kind, name.c_str());
+      *failed = true;
+      continue;
+    }
+    const Pair p = RunInTurns(
+        repetitions,
+        [&] {
+          ImagePair mine;
+          return OursDecode(file, &mine);
+        },
+        [&] {
+          PeerPicture theirs;
+          return peerDecode(file, &theirs);
+        },
+        failed);
+    *missed |= !Report(std::string(kind) + " " + name, p, goal);
+    worst = std::max(worst, p.Ratio());
+  }
+  return worst;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  // The decodes are single-threaded; CPU time moves less than real time on a
-  // busy machine.
-  RatioReporter reporter(RatioReporter::Clock::Cpu);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  // Runs are named with their repetitions.
-  auto ratio = [&](const std::string& label, const std::string& ours, const std::string& peer, const char* goal) {
-    auto a = reporter.times.find(ours + "/repeats:5"), b = reporter.times.find(peer + "/repeats:5");
-    if (a == reporter.times.end() || b == reporter.times.end() || Median(b->second) <= 0) return;
-    std::printf("%-34s %.2fx the peer's time, median of %zu (goal <= %s)\n", label.c_str(),
-                Median(a->second) / Median(b->second), a->second.size(), goal);
-  };
-  for (size_t i = 0; i < std::size(kPng); ++i)
-    ratio("PNG " + std::to_string(kPng[i].w) + "x" + std::to_string(kPng[i].h) + " " + kPng[i].kind,
-          "PngOurs/" + std::to_string(i), "PngLibpng/" + std::to_string(i), "1.0x");
-  for (size_t i = 0; i < std::size(kJpeg); ++i)
-    ratio(std::string("JPEG ") + kJpeg[i].kind, "JpegOurs/" + std::to_string(i), "JpegTurbo/" + std::to_string(i),
-          "1.1x");
-  benchmark::Shutdown();
-  return reporter.failed ? 1 : 0;
+  const int repetitions = Repetitions(argc, argv, 9);
+  g_only = OnlyName(argc, argv);
+  ImageSetScreenDepth(16);  // a true-colour screen
+  ImageSetMessageHandler([](const std::u16string&, const std::u16string&) {});
+  const std::string dir = MakePictures();
+  if (dir.empty()) {
+    std::printf("the pictures could not be made\nGOAL MISSED\n");
+    return 1;
+  }
+  PrintLoad();
+  std::printf("%d repetitions a side, in turns; thread CPU time, medians\n", repetitions);
+  bool failed = false, missed = false;
+  const double worstPng = CompareAll<PngPicture>("PNG", dir + "/png", ".png", repetitions, kPngGoal, PeerPngDecode,
+                                                 FromPeerPng, &failed, &missed);
+  const double worstJpeg = CompareAll<JpegPicture>("JPEG", dir + "/jpeg", ".jpg", repetitions, kJpegGoal,
+                                                   PeerJpegDecode, FromPeerJpeg, &failed, &missed);
+  RemovePictures(dir);
+  PrintLoad();
+  std::printf("worst PNG %.2fx (goal <= %.1fx), worst JPEG %.2fx (goal <= %.1fx)\n", worstPng, kPngGoal, worstJpeg,
+              kJpegGoal);
+  if (failed) std::printf("a decode failed or the outputs differ\n");
+  if (failed || missed) {
+    std::printf("GOAL MISSED\n");
+    return 1;
+  }
+  std::printf("every goal met\n");
+  return 0;
 }

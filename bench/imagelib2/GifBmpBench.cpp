@@ -1,8 +1,16 @@
 // GIF, BMP and animation work of the image library against peers in the same
-// run: a 40-frame 400 x 300 animation decoded by us and by giflib, a 24-bit
-// 1009 x 662 BMP decoded by us against a plain copy of its pixel bytes, and
-// one composed animation frame against a plain copy of the display area.
-// Prints each pair's CPU time ratio after the usual table (the machine is shared).
+// run. GIF: pictures made by ImageMagick and gifsicle (make_pictures.sh: a
+// photo, an interlaced photo, a flat button, an optimised animation whose
+// frames cover part of the screen with transparency) decoded as the animator
+// loads them (every frame, masks for transparent ones) against giflib's
+// DGifSlurp plus the same colour mapping (each frame's indexes into a DIB with
+// its colour table, the mask half for a transparent frame); sides in turns,
+// every frame's pixels compared, thread CPU time; goal <= 0.5x. Then a 24-bit
+// 1009 x 662 BMP against a plain copy of its pixel bytes, and one composed
+// animation frame against a plain copy of the display area (Google
+// Benchmark). A missed GIF goal or a failed run prints "GOAL MISSED" and
+// exits non-zero.
+//   bench_imagelib2 [--repetitions N] [Google Benchmark flags]
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 #include <unistd.h>
@@ -11,33 +19,33 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "media/GifAnimator.h"
 #include "media/imagelib/GifRecords.h"
 #include "media/imagelib/GifWriter.h"
+#include "media/imagelib/ImageFormat.h"
 #include "media/imagelib/ImageLib.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/text/WString.h"
+#include "PictureBenchKit.h"
 #include "RatioReporter.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr int kFrames = 40, kW = 400, kH = 300;
+constexpr int kW = 400, kH = 300;
 
-Bytes ReadFile(const std::string& path) {
-  Bytes b;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) b.insert(b.end(), buf, buf + n);
-    std::fclose(f);
-  }
-  return b;
-}
+using picturebench::FilesIn;
+using picturebench::MakePictures;
+using picturebench::Pair;
+using picturebench::PrintLoad;
+using picturebench::RemovePictures;
+using picturebench::Report;
+using picturebench::RunInTurns;
 
 std::string TempPath(const char* name) {
   static const std::string dir = [] {
@@ -47,62 +55,9 @@ std::string TempPath(const char* name) {
   return dir + "/" + name;
 }
 
-// A 256-colour animation like a title's: a shaded backdrop with a moving
-// ball, text-like stripes and a noisy corner, each frame the full screen.
-const Bytes& Animation() {
-  static const Bytes file = [] {
-    struct {
-      BITMAPINFOHEADER h{};
-      RGBQUAD c[256]{};
-    } info;
-    info.h.biSize = 40;
-    info.h.biBitCount = 8;
-    for (int i = 0; i < 256; ++i) info.c[i] = RGBQUAD{uint8_t(i), uint8_t(255 - i), uint8_t(i * 3), 0};
-    const size_t stride = (kW + 3) / 4 * 4;
-    std::vector<Bytes> rows(kFrames, Bytes(stride * kH));
-    std::vector<GifBlockRecord> frames(kFrames);
-    uint32_t seed = 1;
-    for (int f = 0; f < kFrames; ++f) {
-      for (int y = 0; y < kH; ++y) {
-        uint8_t* row = rows[size_t(f)].data() + size_t(kH - 1 - y) * stride;
-        for (int x = 0; x < kW; ++x) {
-          int v = (y * 64 / kH) + 64;
-          const int dx = x - (40 + f * 8), dy = y - 150;
-          if (dx * dx + dy * dy < 900) v = 200 + (dx + dy) / 8;
-          if (y > 240 && y < 260 && (x / 6) % 3 && x < 300) v = 10;
-          if (x > 340 && y < 60) v = int((seed = seed * 1103515245 + 12345) >> 24);
-          row[x] = uint8_t(v);
-        }
-      }
-      frames[size_t(f)].width = kW;
-      frames[size_t(f)].height = kH;
-      frames[size_t(f)].delay = 5;
-      frames[size_t(f)].rows = rows[size_t(f)].data();
-    }
-    const std::string path = TempPath("anim.gif");
-    if (ImageWriteAnimGif(WString::FromUtf8(path).c_str(), kFrames, 0, frames.data(),
-                          reinterpret_cast<const BITMAPINFO*>(&info)) != ImageOk)
-      return Bytes();
-    return ReadFile(path);
-  }();
-  return file;
-}
+// ---- GIF against giflib ----
 
-void GifDecodeOurs(benchmark::State& state) {
-  const Bytes& file = Animation();
-  for (auto _ : state) {
-    ImagePair pair;
-    GifBlockList list;
-    uint32_t flags = ImageFlagMask;
-    if (ImageLoadGIFAnimation(nullptr, file.data(), file.size(), &pair, &list, &flags) != ImageDone ||
-        list.size() < kFrames) {
-      state.SkipWithError("decode failed");
-      return;
-    }
-    benchmark::DoNotOptimize(list.data());
-  }
-}
-BENCHMARK(GifDecodeOurs)->Unit(benchmark::kMillisecond);
+constexpr double kGifGoal = 0.5;
 
 struct MemoryInput {
   const Bytes* data;
@@ -118,22 +73,143 @@ int ReadMemory(GifFileType* gif, GifByteType* out, int n) {
   return int(take);
 }
 
-void GifDecodeGiflib(benchmark::State& state) {
-  const Bytes& file = Animation();
-  for (auto _ : state) {
-    MemoryInput in{&file, 0};
-    int error = 0;
-    GifFileType* gif = DGifOpen(&in, ReadMemory, &error);
-    if (!gif || DGifSlurp(gif) != GIF_OK || gif->ImageCount != kFrames) {
-      state.SkipWithError("giflib failed");
-      if (gif) DGifCloseFile(gif, &error);
-      return;
-    }
-    benchmark::DoNotOptimize(gif->SavedImages);
-    DGifCloseFile(gif, &error);
-  }
+// Ours: as the animator loads an animation (every frame, ImageFlagMask).
+__attribute__((noinline)) bool OursGif(const Bytes& file, GifBlockList* list) {
+  ImagePair pair;
+  uint32_t flags = ImageFlagMask;
+  return ImageLoadGIFAnimation(nullptr, file.data(), file.size(), &pair, list, &flags) == ImageDone;
 }
-BENCHMARK(GifDecodeGiflib)->Unit(benchmark::kMillisecond);
+
+// A frame as the peer maps it: a DIB of 8-bit rows (bottom-up) with its
+// colour table, twice as wide with a mask half when it has a transparent
+// index (picture half: the transparent pixels at index 0; mask half: 1 where
+// transparent).
+struct PeerFrame {
+  int width = 0, height = 0, transparent = -1;
+  RGBQUAD colours[256] = {};
+  std::unique_ptr<uint8_t[]> rows;
+  size_t stride = 0;
+};
+
+__attribute__((noinline)) bool PeerGif(const Bytes& file, std::vector<PeerFrame>* frames) {
+  MemoryInput in{&file, 0};
+  int error = 0;
+  GifFileType* gif = DGifOpen(&in, ReadMemory, &error);
+  if (!gif) return false;
+  if (DGifSlurp(gif) != GIF_OK) {
+    DGifCloseFile(gif, &error);
+    return false;
+  }
+  frames->resize(size_t(gif->ImageCount));
+  for (int i = 0; i < gif->ImageCount; ++i) {
+    const SavedImage& image = gif->SavedImages[i];
+    GraphicsControlBlock control{};
+    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    DGifSavedExtensionToGCB(gif, i, &control);
+    PeerFrame& f = (*frames)[size_t(i)];
+    f.width = image.ImageDesc.Width;
+    f.height = image.ImageDesc.Height;
+    f.transparent = control.TransparentColor;
+    const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+    for (int c = 0; map && c < map->ColorCount && c < 256; ++c)
+      f.colours[c] = RGBQUAD{map->Colors[c].Blue, map->Colors[c].Green, map->Colors[c].Red, 0};
+    const bool masked = f.transparent >= 0;
+    const int w = f.width * (masked ? 2 : 1);
+    f.stride = (size_t(w) + 3) & ~size_t(3);
+    f.rows.reset(new uint8_t[f.stride * size_t(f.height)]());
+    for (int y = 0; y < f.height; ++y) {
+      const uint8_t* src = image.RasterBits + size_t(y) * size_t(f.width);
+      uint8_t* dst = f.rows.get() + size_t(f.height - 1 - y) * f.stride;
+      if (!masked) {
+        std::memcpy(dst, src, size_t(f.width));
+        continue;
+      }
+      for (int x = 0; x < f.width; ++x) {
+        const bool clear = src[x] == f.transparent;
+        dst[x] = clear ? 0 : src[x];
+        dst[f.width + x] = clear ? 1 : 0;
+      }
+    }
+  }
+  DGifCloseFile(gif, &error);
+  return true;
+}
+
+// Where ours first differs from the peer (frame, pixel, colours), or "" when
+// every frame shows the peer's colours wherever the peer's pixel is not
+// transparent.
+std::string FirstDifference(const GifBlockList& list, const std::vector<PeerFrame>& peer) {
+  char text[160];
+  size_t k = 0;
+  for (const GifBlockRecord& r : list) {
+    if (r.type != GifBlockImage) continue;
+    if (k >= peer.size() || !r.dib) return "more frames than the peer's";
+    const PeerFrame& f = peer[k++];
+    const BITMAPINFOHEADER* h = DibHeader(r.dib);
+    const bool masked = h->biWidth == 2 * f.width && f.transparent >= 0;
+    if ((h->biWidth != f.width && !masked) || h->biHeight != f.height) {
+      std::snprintf(text, sizeof text, "frame %zu is %dx%d, the peer's %dx%d", k, int(h->biWidth), int(h->biHeight),
+                    f.width, f.height);
+      return text;
+    }
+    const size_t stride = DibRowBytes(h->biWidth, 8);
+    const RGBQUAD* colours = DibColors(r.dib);
+    for (int y = 0; y < f.height; ++y) {
+      const uint8_t* mine = DibRows(r.dib) + size_t(y) * stride;
+      const uint8_t* theirs = f.rows.get() + size_t(y) * f.stride;
+      for (int x = 0; x < f.width; ++x) {
+        if (f.transparent >= 0 && theirs[f.width + x]) continue;
+        const RGBQUAD a = colours[mine[x]], b = f.colours[theirs[x]];
+        if (a.rgbRed != b.rgbRed || a.rgbGreen != b.rgbGreen || a.rgbBlue != b.rgbBlue) {
+          std::snprintf(text, sizeof text, "frame %zu at (%d, %d) from the top: ours #%02x%02x%02x, the peer's #%02x%02x%02x",
+                        k, x, f.height - 1 - y, a.rgbRed, a.rgbGreen, a.rgbBlue, b.rgbRed, b.rgbGreen, b.rgbBlue);
+          return text;
+        }
+      }
+    }
+  }
+  return k == peer.size() ? "" : "fewer frames than the peer's";
+}
+
+// Runs the GIF pairs; false when a goal is missed or a decode failed.
+bool GifAgainstGiflib(int repetitions) {
+  const std::string dir = MakePictures();
+  if (dir.empty()) {
+    std::printf("the pictures could not be made\n");
+    return false;
+  }
+  PrintLoad();
+  bool failed = false, met = true;
+  for (const std::string& name : FilesIn(dir + "/gif", ".gif")) {
+    const Bytes file = picturebench::ReadFile(dir + "/gif/" + name);
+    GifBlockList list;
+    std::vector<PeerFrame> peer;
+    if (!OursGif(file, &list) || !PeerGif(file, &peer)) {
+      std::printf("%-40s a decode failed\n", name.c_str());
+      failed = true;
+      continue;
+    }
+    const std::string difference = FirstDifference(list, peer);
+    const Pair p = RunInTurns(
+        repetitions,
+        [&] {
+          GifBlockList mine;
+          return OursGif(file, &mine);
+        },
+        [&] {
+          std::vector<PeerFrame> theirs;
+          return PeerGif(file, &theirs);
+        },
+        &failed);
+    met &= Report("GIF " + name + " (" + std::to_string(peer.size()) + " frames)", p, kGifGoal);
+    if (!difference.empty()) {
+      std::printf("  OUTPUTS DIFFER: %s\n", difference.c_str());
+      failed = true;
+    }
+  }
+  RemovePictures(dir);
+  return met && !failed;
+}
 
 constexpr int kBmpW = 1009, kBmpH = 662;
 
@@ -243,7 +319,20 @@ BENCHMARK(PlainFrameCopy)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  const int repetitions = picturebench::Repetitions(argc, argv, 9);
+  std::vector<char*> rest;  // the arguments Google Benchmark reads
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && std::strcmp(argv[i], "--repetitions") == 0) {
+      ++i;
+      continue;
+    }
+    rest.push_back(argv[i]);
+  }
+  int restCount = int(rest.size());
+  ImageSetMessageHandler([](const std::u16string&, const std::u16string&) {});
+  std::printf("GIF: %d repetitions a side, in turns; thread CPU time, medians\n", repetitions);
+  const bool gifMet = GifAgainstGiflib(repetitions);
+  benchmark::Initialize(&restCount, rest.data());
   RatioReporter reporter(RatioReporter::Clock::Cpu);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto ratio = [&](const char* label, const std::string& ours, const std::string& peer, const char* goal) {
@@ -251,11 +340,15 @@ int main(int argc, char** argv) {
     if (a == reporter.times.end() || b == reporter.times.end() || Median(b->second) <= 0) return;
     std::printf("%-46s %.2fx (%s)\n", label, Median(a->second) / Median(b->second), goal);
   };
-  ratio("GIF 40 x 400x300 frames: ours / giflib", "GifDecodeOurs", "GifDecodeGiflib", "goal <= 1.0x");
   ratio("BMP 24-bit 1009x662: ours / memcpy of pixels", "BmpDecodeOurs", "BmpCopyPixels", "goal <= 2x");
   ratio("BMP 24-bit 1009x662: ours / copy into new memory", "BmpDecodeOurs", "BmpCopyPixelsFresh",
         "the decode copies the input, fills and writes the DIB");
   ratio("Compose 400x300 frame / plain frame copy", "AnimatorComposeFrame", "PlainFrameCopy", "goal < 2 ms a frame");
   benchmark::Shutdown();
-  return reporter.failed ? 1 : 0;
+  PrintLoad();
+  if (!gifMet || reporter.failed) {
+    std::printf("GOAL MISSED\n");
+    return 1;
+  }
+  return 0;
 }

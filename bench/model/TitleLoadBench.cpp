@@ -2,16 +2,22 @@
 // automatic question variables, conditions; flat and deep shapes; a
 // protected variant) against TinyXML's parse and free of the same file, the
 // protected variant against loading its plain twin. Every load runs in a
-// fresh process, as a learner's does. Counters: "x_tinyxml" is the median
-// load time divided by the peer's median, both measured in turn on every
-// iteration of the same run; "x_tinyxml_mem" the load's peak heap divided by
-// the peer's; "x_plain" the protected load against the plain one; "x_in_use"
-// the resident memory a load leaves against the heap the title holds;
-// "us_per_object" shows how the load scales from 1k to 100k objects. A load
-// that fails fails the benchmark and the program exits non-zero.
+// fresh process, as a learner's does; TinyXML is set up as the loader sets
+// up its parser (white space kept, no row and column tracking). Counters:
+// "x_tinyxml" is the median load time divided by the peer's median, both
+// measured in turn on every iteration of the same run, and "x_tinyxml_cpu"
+// the same in thread CPU time (steadier on a shared machine);
+// "x_tinyxml_mem" the load's peak heap divided by the peer's; "x_plain" (and
+// "x_plain_cpu") the protected load against the plain one; "x_in_use" the
+// resident memory a load leaves against the heap the title holds;
+// "us_per_object" shows how the load scales from 1k to 100k objects. The
+// goals (load <= 1.3x TinyXML, peak heap <= TinyXML's, protected <= 1.2x
+// plain, in thread CPU time) are checked after the run: a miss prints
+// "GOAL MISSED"; it, or a load that fails, makes the program exit non-zero.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <tinyxml.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -129,8 +135,15 @@ size_t Resident() {
   return resident * size_t(sysconf(_SC_PAGESIZE));
 }
 
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 struct Run {
   double seconds = 0;   // the load, freeing what it made included
+  double cpu = 0;       // the same in the thread's CPU time
   size_t peak = 0;      // heap above what was in use before
   size_t resident = 0;  // resident memory the load added, taken before freeing
   size_t inUse = 0;     // heap the loaded title holds then
@@ -152,6 +165,7 @@ int LoadOnce(const char* mode, const char* path, const char* folder) {
   g_peak.store(inUseBefore);
   size_t resident = 0, inUse = 0;
   const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = ThreadCpuSeconds();
   bool ok = false;
   if (ours) {
     auto title = std::make_unique<CTitleData>();
@@ -159,21 +173,27 @@ int LoadOnce(const char* mode, const char* path, const char* folder) {
     ok = title->Load(WString::FromUtf8(path)) && title->m_pRoot != nullptr;
     // Untimed: reading what the load left behind.
     const auto paused = std::chrono::steady_clock::now();
+    const double cpuPaused = ThreadCpuSeconds();
     const size_t residentAfter = Resident();
     resident = residentAfter > residentBefore ? residentAfter - residentBefore : 0;
     inUse = g_inUse.load() - inUseBefore;
+    const double cpuResumed = ThreadCpuSeconds();
     const auto resumed = std::chrono::steady_clock::now();
     title.reset();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start - (resumed - paused)).count();
-    std::printf("%s%.9f %zu %zu %zu\n", kLoadMarker, seconds, g_peak.load() - inUseBefore, resident, inUse);
+    const double cpu = ThreadCpuSeconds() - cpuStart - (cpuResumed - cpuPaused);
+    std::printf("%s%.9f %.9f %zu %zu %zu\n", kLoadMarker, seconds, cpu, g_peak.load() - inUseBefore, resident, inUse);
   } else {
+    // Set up as the loader sets up its parser.
     TiXmlBase::SetCondenseWhiteSpace(false);
     auto document = std::make_unique<TiXmlDocument>();
+    document->SetTabSize(0);
     ok = document->LoadFile(path);
     benchmark::DoNotOptimize(document->RootElement());
     document.reset();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%s%.9f %zu 0 0\n", kLoadMarker, seconds, g_peak.load() - inUseBefore);
+    const double cpu = ThreadCpuSeconds() - cpuStart;
+    std::printf("%s%.9f %.9f %zu 0 0\n", kLoadMarker, seconds, cpu, g_peak.load() - inUseBefore);
   }
   std::fflush(stdout);
   return ok ? 0 : 1;
@@ -184,7 +204,8 @@ Run Spawn(const char* mode, const std::string& path, const std::string& folder) 
       bench_child::Spawn({bench_child::SelfPath(), kLoadMode, mode, path, folder}, kLoadMarker);
   Run run;
   run.ok = child.seconds >= 0 && child.exitedCleanly &&
-           std::sscanf(child.line.c_str(), "%lf %zu %zu %zu", &run.seconds, &run.peak, &run.resident, &run.inUse) == 4;
+           std::sscanf(child.line.c_str(), "%lf %lf %zu %zu %zu", &run.seconds, &run.cpu, &run.peak, &run.resident,
+                       &run.inUse) == 5;
   return run;
 }
 
@@ -194,9 +215,17 @@ Run Spawn(const char* mode, const std::string& path, const std::string& folder) 
 // peer's, "x_in_use" the median of our resident memory after the load
 // divided by the heap the title holds (with "mib_resident" and
 // "mib_in_use"), "us_per_object" our median per object.
-void Paired(benchmark::State& state, int objects, const std::function<Run()>& ours, const std::function<Run()>& peer,
-            const char* ratioName, const char* memName) {
-  std::vector<double> ourTimes, peerTimes, inUseRatios, resident, inUse;
+// The goals checked after the run: each benchmark's CPU-time ratio and peak
+// heap ratio against its limits (0: none).
+struct Verdict {
+  std::string name;
+  double cpuRatio, cpuGoal, memRatio, memGoal;
+};
+std::vector<Verdict> g_verdicts;
+
+void Paired(benchmark::State& state, const std::string& name, int objects, const std::function<Run()>& ours, const std::function<Run()>& peer,
+            const char* ratioName, const char* memName, double cpuGoal, double memGoal) {
+  std::vector<double> ourTimes, peerTimes, ourCpu, peerCpu, inUseRatios, resident, inUse;
   size_t ourPeak = 0, peerPeak = 0;
   for (auto _ : state) {
     const Run a = ours();
@@ -212,6 +241,8 @@ void Paired(benchmark::State& state, int objects, const std::function<Run()>& ou
     state.SetIterationTime(a.seconds);
     ourTimes.push_back(a.seconds);
     peerTimes.push_back(b.seconds);
+    ourCpu.push_back(a.cpu);
+    peerCpu.push_back(b.cpu);
     ourPeak = std::max(ourPeak, a.peak);
     peerPeak = std::max(peerPeak, b.peak);
     if (a.inUse > 0) {
@@ -222,7 +253,11 @@ void Paired(benchmark::State& state, int objects, const std::function<Run()>& ou
   }
   if (ourTimes.empty()) return;
   if (Median(peerTimes) > 0) state.counters[ratioName] = Median(ourTimes) / Median(peerTimes);
-  if (peerPeak > 0) state.counters[memName] = double(ourPeak) / double(peerPeak);
+  const double cpuRatio = Median(peerCpu) > 0 ? Median(ourCpu) / Median(peerCpu) : 0;
+  state.counters[std::string(ratioName) + "_cpu"] = cpuRatio;
+  const double memRatio = peerPeak > 0 ? double(ourPeak) / double(peerPeak) : 0;
+  if (peerPeak > 0) state.counters[memName] = memRatio;
+  g_verdicts.push_back({name + "/" + std::to_string(objects), cpuRatio, cpuGoal, memRatio, memGoal});
   if (!inUseRatios.empty()) {
     state.counters["x_in_use"] = Median(inUseRatios);
     state.counters["mib_resident"] = Median(resident);
@@ -231,20 +266,20 @@ void Paired(benchmark::State& state, int objects, const std::function<Run()>& ou
   state.counters["us_per_object"] = Median(ourTimes) * 1e6 / double(objects);
 }
 
-void LoadAgainstTinyXml(benchmark::State& state, generated::Shape shape) {
+void LoadAgainstTinyXml(benchmark::State& state, const char* name, generated::Shape shape) {
   Files& files = TheFiles();
   const int objects = int(state.range(0));
   const std::string& path = files.Path(objects, shape, false);
   const std::string& folder = files.folder.GetPath();
   Paired(
-      state, objects, [&] { return Spawn("title", path, folder); }, [&] { return Spawn("tinyxml", path, folder); },
-      "x_tinyxml", "x_tinyxml_mem");
+      state, name, objects, [&] { return Spawn("title", path, folder); }, [&] { return Spawn("tinyxml", path, folder); },
+      "x_tinyxml", "x_tinyxml_mem", 1.3, 1.0);
 }
 
-void BM_LoadChapters(benchmark::State& state) { LoadAgainstTinyXml(state, generated::Shape::kChapters); }
-void BM_LoadFlat(benchmark::State& state) { LoadAgainstTinyXml(state, generated::Shape::kFlat); }
-void BM_LoadDeep(benchmark::State& state) { LoadAgainstTinyXml(state, generated::Shape::kDeep); }
-void BM_LoadUnits(benchmark::State& state) { LoadAgainstTinyXml(state, generated::Shape::kUnits); }
+void BM_LoadChapters(benchmark::State& state) { LoadAgainstTinyXml(state, "chapters / TinyXML", generated::Shape::kChapters); }
+void BM_LoadFlat(benchmark::State& state) { LoadAgainstTinyXml(state, "flat / TinyXML", generated::Shape::kFlat); }
+void BM_LoadDeep(benchmark::State& state) { LoadAgainstTinyXml(state, "deep / TinyXML", generated::Shape::kDeep); }
+void BM_LoadUnits(benchmark::State& state) { LoadAgainstTinyXml(state, "units / TinyXML", generated::Shape::kUnits); }
 
 // A protected title against loading its plain twin (the same title, not
 // enciphered): "x_plain" is what the protection costs.
@@ -255,8 +290,8 @@ void BM_LoadProtected(benchmark::State& state) {
   const std::string& plain = files.Path(objects, generated::Shape::kChapters, false);
   const std::string& folder = files.folder.GetPath();
   Paired(
-      state, objects, [&] { return Spawn("title", enciphered, folder); },
-      [&] { return Spawn("title", plain, folder); }, "x_plain", "x_plain_mem");
+      state, "protected / plain", objects, [&] { return Spawn("title", enciphered, folder); },
+      [&] { return Spawn("title", plain, folder); }, "x_plain", "x_plain_mem", 1.2, 0);
 }
 
 // Every size gets enough runs for a median; the 100k load takes long enough
@@ -281,6 +316,15 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  bool missed = false;
+  for (const Verdict& v : g_verdicts) {
+    const bool cpuOk = v.cpuRatio <= v.cpuGoal, memOk = v.memGoal <= 0 || v.memRatio <= v.memGoal;
+    std::printf("%-40s %.2fx in CPU time (goal <= %.1fx)", v.name.c_str(), v.cpuRatio, v.cpuGoal);
+    if (v.memGoal > 0) std::printf(", peak heap %.2fx (goal <= %.1fx)", v.memRatio, v.memGoal);
+    std::printf("%s\n", cpuOk && memOk ? "" : "  MISSED");
+    missed |= !cpuOk || !memOk;
+  }
   if (reporter.failed) std::fprintf(stderr, "a load failed\n");
-  return reporter.failed ? 1 : 0;
+  if (missed || reporter.failed) std::printf("GOAL MISSED\n");
+  return missed || reporter.failed ? 1 : 0;
 }

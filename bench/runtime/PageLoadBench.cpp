@@ -1,10 +1,12 @@
 // A learner's first visit to a page: a 1009 x 662 JPEG background, two
 // photos of about 400 x 300 (one drawn scaled) and four paragraphs, from
 // SetPage to the composed page picture with the picture caches emptied
-// before every visit, against libjpeg-turbo, Cairo and Pango decoding and
-// drawing the same into a page surface. Both pages are compared pixel by
-// pixel, so both sides do the same work. Pairs of visits in alternating
-// order, medians of every pair (goal at most 1.3x).
+// and the pictures' files out of the system's cache before every visit,
+// against libjpeg-turbo, Cairo and Pango decoding and drawing the same into a
+// page surface. Both pages are compared pixel by pixel, so both sides do the
+// same work. Pairs of visits in alternating order, medians of every pair
+// (goal at most 1.2x, and within one 16 ms frame). A missed goal prints
+// "GOAL MISSED" and the program exits non-zero.
 //
 // One 10 ms step of every page entry transition type on a 1009 x 662 page,
 // against one copy of the whole page onto the window; a step has to stay
@@ -24,7 +26,9 @@
 #include <vector>
 
 #include <cairo.h>
+#include <fcntl.h>
 #include <jpeglib.h>
+#include <unistd.h>
 #include <pango/pangocairo.h>
 
 #include "media/Bmp.h"
@@ -150,6 +154,8 @@ struct PageTitle {
 // four paragraphs. The pictures come from ImageMagick (made at build time).
 
 constexpr int kPairs = 40, kWarmUp = 3;
+// The first visit: at most this much slower than the peer, and within one frame.
+constexpr double kFirstVisitGoal = 1.2, kFrameMs = 16;
 constexpr int kPhotoX = 40, kPhotoY = 40, kPhotoW = 400, kPhotoH = 300;
 constexpr int kStretchX = 560, kStretchY = 40;
 constexpr int kTextW = 440, kTextH = 130;
@@ -172,6 +178,18 @@ RECT TextRect(int i) {
 }
 
 std::string BenchPicture(const char* name) { return std::string(VENDULE_BENCH_PICTURES) + "/" + name; }
+
+// The pictures' files out of the system's cache, as a learner's first visit
+// meets them (each side's visit reads them from the disk).
+void EvictPictures() {
+  for (const char* name : {"page-background.jpg", "photo-a.jpg", "photo-b.jpg"}) {
+    const int fd = open(BenchPicture(name).c_str(), O_RDONLY);
+    if (fd < 0) continue;
+    fdatasync(fd);
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    close(fd);
+  }
+}
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
   FILE* f = std::fopen(path.c_str(), "rb");
@@ -400,12 +418,14 @@ bool RunFirstVisits() {
     page.SetPage(t.before, true, true);
     host.RunUntilIdle();
     ClearPictureCache();
+    EvictPictures();
     const auto start = Clock::now();
     page.SetPage(t.page, true, true);
     host.RunUntilIdle();
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   };
   auto theirs = [&](bool* ok) {
+    EvictPictures();
     const auto start = Clock::now();
     *ok = PeerVisit(peer);
     // Shown: the page copied onto the window's surface.
@@ -454,11 +474,13 @@ bool RunFirstVisits() {
     return false;
   }
   const double ratio = Median(ourTimes) / Median(peerTimes);
-  std::printf("First visit of a page (1009 x 662 JPEG background, two photos, four paragraphs), %d pairs: "
-              "viewer %.2f ms, libjpeg-turbo + Cairo + Pango %.2f ms, ratio %.2fx (median of pair ratios %.2fx; "
-              "goal <= 1.3x)%s\n",
-              kPairs, Median(ourTimes), Median(peerTimes), ratio, Median(ratios), ratio > 1.3 ? "  ABOVE GOAL" : "");
-  return true;
+  const bool missed = ratio > kFirstVisitGoal || Median(ourTimes) > kFrameMs;
+  std::printf("First visit of a page (1009 x 662 JPEG background, two photos, four paragraphs; files read cold), "
+              "%d pairs: viewer %.2f ms, libjpeg-turbo + Cairo + Pango %.2f ms, ratio %.2fx (median of pair ratios "
+              "%.2fx; goal <= %.1fx and within one %.0f ms frame)%s\n",
+              kPairs, Median(ourTimes), Median(peerTimes), ratio, Median(ratios), kFirstVisitGoal, kFrameMs,
+              missed ? "  (missed)" : "");
+  return !missed;
 }
 
 // A page with an entry transition of `type` at speed 1 (500 steps).
@@ -561,15 +583,22 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto copy = reporter.times["CopyPageToWindow"];
+  bool stepsMissed = false;
   for (const auto& [name, step] : reporter.times) {
     if (name.rfind("TransitionStep/", 0) != 0 || step.empty() || copy.empty() || Median(copy) <= 0) continue;
     const double ratio = Median(step) / Median(copy);
+    const bool above = Median(step) > 2.0 || ratio > 2.0;
+    stepsMissed = stepsMissed || above;
     std::printf("%s: one step %.3f ms (tick 10 ms), %.1fx one copy of the page%s\n", name.c_str(), Median(step),
-                ratio, Median(step) > 2.0 || ratio > 2.0 ? "  ABOVE GOAL" : "");
+                ratio, above ? "  ABOVE GOAL" : "");
   }
-  if (auto move = reporter.times["MoveStep"]; !move.empty())
+  if (auto move = reporter.times["MoveStep"]; !move.empty()) {
+    stepsMissed = stepsMissed || Median(move) > 1.0;
     std::printf("MoveStep: one step of a 300 x 200 picture %.3f ms%s\n", Median(move),
                 Median(move) > 1.0 ? "  ABOVE GOAL" : "");
+  }
   benchmark::Shutdown();
-  return reporter.failed || !visited ? 1 : 0;
+  const bool missed = reporter.failed || !visited || stepsMissed;
+  if (missed) std::printf("GOAL MISSED\n");
+  return missed ? 1 : 0;
 }

@@ -1,14 +1,18 @@
 // Submitting 200 small stored results to a loopback server (TCP_NODELAY, each
 // answer one write) through the sender's worker (folder lock, read, decipher,
 // form fields, POST, delete), against the same 200 POSTs made by a bare
-// libcurl loop. The counter "x_curl" is the worker's time divided by the bare
-// loop's, both measured in the same repetition; every repetition is kept and
-// the median reported. Exits non-zero when either side fails its work.
-#include <benchmark/benchmark.h>
+// libcurl loop, the two taking turns; every repetition is kept and the
+// medians compared (goal at most 1.2x, the worker's times within 20% of
+// their median). Beside them, the worker going through the same files
+// sending nothing shows what the files cost. A missed goal or a failed side
+// prints "GOAL MISSED" and exits non-zero.
 #include <curl/curl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,13 +20,14 @@
 #include "actions/ResultsFormFields.h"
 #include "actions/SubmitFile.h"
 #include "net/LoopbackServer.h"
+#include "RatioReporter.h"
 #include "platform/sys/TempFolder.h"
 #include "sender/SubmissionWorker.h"
 
 namespace {
 
-constexpr int kFiles = 200;
-bool g_failed = false;
+constexpr int kFiles = 200, kRepetitions = 7;
+constexpr double kGoal = 1.2;
 
 WString Body(int i) {
   return WString::FromUtf8("<venduletest>\n\t<testname>Quiz</testname>\n\t<studentname>Learner " + std::to_string(i) +
@@ -55,14 +60,40 @@ double BareCurlSeconds(const std::string& url, const std::vector<std::string>& f
   return ok ? seconds : -1;
 }
 
-void BM_Submit200(benchmark::State& state) {
+// Writes the 200 stored results of a repetition and waits for the disk, as
+// results stored earlier are when the sender runs.
+void WriteFiles(const std::string& results, const std::string& url) {
+  for (int i = 0; i < kFiles; ++i)
+    WriteSubmitFile(WString::FromUtf8(results + "/Course_" + std::to_string(i) + ".qzr"), Body(i),
+                    WString::FromUtf8(url), 3, FALSE);
+  sync();
+}
+
+// Seconds for the worker to send the 200 files (or, with `quiet`, to go
+// through them sending nothing); -1 when a file was not sent and deleted.
+double WorkerSeconds(const std::string& results, bool quiet) {
+  const auto start = std::chrono::steady_clock::now();
+  CSubmissionWorker worker;
+  if (quiet) worker.SetTestSubmitter([](std::u16string_view) { return 0; });
+  SenderJob job;
+  job.title = u"Course";
+  job.folder = results;
+  worker.Run(job);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (worker.Submitted() != kFiles || !FindSubmitFiles(results, u"Course").empty()) return -1;
+  return seconds;
+}
+
+}  // namespace
+
+int main() {
   TempFolder folder("VenduleBench-");
   std::string serverDir = folder.GetPath() + "/server";
   mkdir(serverDir.c_str(), 0700);
   loopback::Server server(serverDir, {});
   if (!server.Start()) {
-    state.SkipWithError("the loopback server did not start");
-    return;
+    std::fprintf(stderr, "the loopback server did not start\n");
+    return 1;
   }
   const std::string url = server.Base() + "/in";
   std::vector<std::string> forms;
@@ -73,45 +104,47 @@ void BM_Submit200(benchmark::State& state) {
   }
   const std::string results = folder.GetPath() + "/results";
   mkdir(results.c_str(), 0700);
-  double ours = 0, peer = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    for (int i = 0; i < kFiles; ++i)
-      WriteSubmitFile(WString::FromUtf8(results + "/Course_" + std::to_string(i) + ".qzr"), Body(i),
-                      WString::FromUtf8(url), 3, FALSE);
-    state.ResumeTiming();
-    auto start = std::chrono::steady_clock::now();
-    CSubmissionWorker worker;
-    SenderJob job;
-    job.title = u"Course";
-    job.folder = results;
-    worker.Run(job);
-    ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (worker.Submitted() != kFiles || !FindSubmitFiles(results, u"Course").empty()) {
-      g_failed = true;
-      state.SkipWithError("the worker did not submit every file");
-      return;
+  std::vector<double> ours, peer, files, ratios;
+  bool failed = false;
+  for (int rep = 0; rep < kRepetitions && !failed; ++rep) {
+    // The two sides take turns going first.
+    double o = -1, p = -1;
+    for (int k = 0; k < 2; ++k) {
+      if ((k + rep) % 2 == 0) {
+        WriteFiles(results, url);
+        o = WorkerSeconds(results, false);
+      } else {
+        p = BareCurlSeconds(url, forms);
+      }
     }
-    state.PauseTiming();
-    double s = BareCurlSeconds(url, forms);
-    state.ResumeTiming();
-    if (s < 0) {
-      g_failed = true;
-      state.SkipWithError("the bare libcurl loop failed");
-      return;
+    // Where the worker's time goes: the same files with nothing sent.
+    WriteFiles(results, url);
+    const double f = WorkerSeconds(results, true);
+    if (o < 0 || p < 0 || f < 0) {
+      std::fprintf(stderr, "%s\n", o < 0 ? "the worker did not send every file" : p < 0 ? "the bare libcurl loop failed"
+                                                                                   : "the worker did not go through every file");
+      failed = true;
+      break;
     }
-    peer += s;
+    ours.push_back(o * 1000);
+    peer.push_back(p * 1000);
+    files.push_back(f * 1000);
+    ratios.push_back(o / p);
+    std::printf("repetition %d: worker %.1f ms, bare libcurl %.1f ms (%.2fx); files alone %.1f ms\n", rep, o * 1000,
+                p * 1000, o / p, f * 1000);
   }
-  state.counters["x_curl"] = ours / peer;
-}
-BENCHMARK(BM_Submit200)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return g_failed ? 1 : 0;
+  if (failed || ours.empty()) {
+    std::printf("GOAL MISSED\n");
+    return 1;
+  }
+  const double ratio = Median(ours) / Median(peer);
+  const double low = *std::min_element(ours.begin(), ours.end()), high = *std::max_element(ours.begin(), ours.end());
+  const double spread = std::max(Median(ours) - low, high - Median(ours)) / Median(ours);
+  std::printf("\n%d stored results to a loopback server, medians of %zu repetitions: worker %.1f ms, bare libcurl "
+              "loop %.1f ms, ratio %.2fx (goal at most %.1fx); the worker's times within %.0f%% of their median "
+              "(goal 20%%); files alone %.1f ms\n",
+              kFiles, ours.size(), Median(ours), Median(peer), ratio, kGoal, spread * 100, Median(files));
+  const bool missed = ratio > kGoal || spread > 0.2;
+  if (missed) std::printf("GOAL MISSED\n");
+  return missed ? 1 : 0;
 }

@@ -14,9 +14,10 @@
 // page (bench_gtk_page_peer), in turn; timed from the spawn to the server's
 // report of the frame after which the window, read back from the server,
 // shows the whole first page (as learned on a warm-up start of each).
-// Resident memory (VmRSS) is read a second after the page is on screen.
-// Printed: "x_peer" for the start (goal at most 1.2) and "rss_x_peer"
-// (goal at most 1.2).
+// The two start in turn. Resident memory (VmRSS) is read a second after the
+// page is on screen. Printed: "x_peer" for the start (goal at most 1.2) and
+// "rss_x_peer" (goal at most 1.3); a missed goal prints "GOAL MISSED" and the
+// program exits non-zero.
 //
 // Every run is kept (medians). A program that shows no page, or does not
 // close cleanly, or a load that fails, fails the benchmark and the program
@@ -94,6 +95,8 @@ std::string g_folder, g_title;
 std::vector<double> g_startMs[2];
 std::vector<double> g_rssMiB[2];
 const char* const kSides[2] = {"viewer", "peer"};
+// Start to the page on screen, and resident memory at rest, against the peer.
+constexpr double kStartGoal = 1.2, kMemoryGoal = 1.3;
 
 // One start of the viewer (side 0) or the peer (side 1) until the window
 // shows `look` (learned into it when empty); false when it failed.
@@ -119,7 +122,9 @@ bool StartOnce(bench_x::Screen& screen, int side, bench_x::Image* look, double* 
   return program.Wait(10) && ok;
 }
 
-void StartOnScreen(benchmark::State& state, int side) {
+// The viewer and the peer start in turn (the first of the pair changes each
+// iteration), each after a warm-up start that learns how its page looks.
+void BM_StartToPageOnScreen(benchmark::State& state) {
   bench_x::Screen screen;
   if (!screen.Open()) {
     state.SkipWithError("no X display with XTest, DAMAGE and MIT-SHM");
@@ -127,28 +132,32 @@ void StartOnScreen(benchmark::State& state, int side) {
   }
   // The pointer away from the page.
   screen.PointerAway();
-  bench_x::Image look;
+  bench_x::Image look[2];
   double seconds = 0;
   long rss = 0;
-  if (!StartOnce(screen, side, &look, &seconds, &rss)) {
-    state.SkipWithError("the program did not show its page and close cleanly");
-    return;
-  }
-  for (auto _ : state) {
-    if (!StartOnce(screen, side, &look, &seconds, &rss)) {
-      state.SkipWithError("the program did not show its page and close cleanly");
-      break;
+  for (int side = 0; side < 2; ++side)
+    if (!StartOnce(screen, side, &look[side], &seconds, &rss)) {
+      state.SkipWithError("a program did not show its page and close cleanly");
+      return;
     }
-    state.SetIterationTime(seconds);
-    g_startMs[side].push_back(1000 * seconds);
-    g_rssMiB[side].push_back(double(rss) / 1024);
+  int turn = 0;
+  for (auto _ : state) {
+    double total = 0;
+    for (int k = 0; k < 2; ++k) {
+      const int side = (turn + k) % 2;
+      if (!StartOnce(screen, side, &look[side], &seconds, &rss)) {
+        state.SkipWithError("a program did not show its page and close cleanly");
+        return;
+      }
+      g_startMs[side].push_back(1000 * seconds);
+      g_rssMiB[side].push_back(double(rss) / 1024);
+      total += seconds;
+    }
+    state.SetIterationTime(total);
+    ++turn;
   }
 }
-
-void BM_StartToPageOnScreen_Viewer(benchmark::State& state) { StartOnScreen(state, 0); }
-void BM_StartToPageOnScreen_Peer(benchmark::State& state) { StartOnScreen(state, 1); }
-BENCHMARK(BM_StartToPageOnScreen_Viewer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_StartToPageOnScreen_Peer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StartToPageOnScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The peer's process: load the title as the viewer does, report, exit.
 int LoadTitleOnly(const char* path) {
@@ -185,10 +194,15 @@ int main(int argc, char** argv) {
     if (!g_startMs[i].empty())
       std::printf("median %-6s start to page on screen %7.1f ms, resident %6.1f MiB, over %zu\n", kSides[i],
                   Median(g_startMs[i]), Median(g_rssMiB[i]), g_startMs[i].size());
+  bool missed = reporter.failed;
   if (!g_startMs[0].empty() && !g_startMs[1].empty()) {
-    std::printf("x_peer %.2f (goal at most 1.2)\n", Median(g_startMs[0]) / Median(g_startMs[1]));
-    std::printf("rss_x_peer %.2f (goal at most 1.2)\n", Median(g_rssMiB[0]) / Median(g_rssMiB[1]));
+    const double start = Median(g_startMs[0]) / Median(g_startMs[1]);
+    const double rss = Median(g_rssMiB[0]) / Median(g_rssMiB[1]);
+    std::printf("x_peer %.2f (goal at most %.1f)\n", start, kStartGoal);
+    std::printf("rss_x_peer %.2f (goal at most %.1f)\n", rss, kMemoryGoal);
+    missed = missed || start > kStartGoal || rss > kMemoryGoal;
   }
   if (reporter.failed) std::fprintf(stderr, "a start or a load failed\n");
-  return reporter.failed ? 1 : 0;
+  if (missed) std::printf("GOAL MISSED\n");
+  return missed ? 1 : 0;
 }

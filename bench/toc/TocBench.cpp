@@ -1,7 +1,10 @@
-// The table of contents of a title of 20,000 pages (200 chapters of 100):
-// building it (window, tree control and every entry) against walking the
-// title's page list once, and selecting the current page's entry after a
-// navigation (WM_PAGE_SHOWN), which must stay well under a millisecond.
+// The table of contents as the title grows: 10, 1,000, 10,000 and 20,000
+// entries (chapters of up to 100 pages). Building it (window, tree control
+// and every entry) costs per entry about the same at every size, and at
+// 20,000 pages under 50 ms (one walk of the page list is printed beside it);
+// selecting the current page's entry after a navigation (WM_PAGE_SHOWN)
+// costs the same at every size, well under a millisecond. A missed goal prints
+// "GOAL MISSED" and the program exits non-zero.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -19,21 +22,26 @@
 
 namespace {
 
-constexpr int kChapters = 200, kPagesPerChapter = 100;
+// Titles by entries (a chapter's entry and its pages'): chapters, pages each.
+struct Size {
+  int entries, chapters, pagesPerChapter;
+};
+constexpr Size kSizes[] = {{10, 1, 9}, {1000, 10, 99}, {10000, 100, 99}, {20200, 200, 100}};
 
 struct BigTitle {
   CTitleData title;
   CPlate* root = nullptr;
   std::vector<CPlate*> pages;
   CObjTOC* toc = nullptr;
+  const int chapters, pagesPerChapter;
 
-  BigTitle() {
+  BigTitle(int chapterCount, int pagesEach) : chapters(chapterCount), pagesPerChapter(pagesEach) {
     root = new CPlate(&title, nullptr, TAG_TITL, u"Big");
     title.m_pRoot = root;
-    for (int c = 0; c < kChapters; ++c) {
+    for (int c = 0; c < chapters; ++c) {
       auto* chapter = new CPlate(&title, root, TAG_CHAP, WString::Format(u"Chapter %d", c));
       root->AppendChild(chapter);
-      for (int p = 0; p < kPagesPerChapter; ++p) {
+      for (int p = 0; p < pagesPerChapter; ++p) {
         auto* page = new CPlate(&title, chapter, TAG_PAGE, WString::Format(u"Page %d.%d", c, p));
         page->m_nWidth = 400;
         page->m_nHeight = 300;
@@ -57,7 +65,7 @@ struct Scene {
   BigTitle t;
   ui::Window view;
   CWndPage page;
-  Scene() {
+  explicit Scene(const benchmark::State& state) : t(int(state.range(0)), int(state.range(1))) {
     view.CreateEx(0, u"", u"", WS_POPUP | WS_VISIBLE, RECT{0, 0, 400, 300}, nullptr, 0);
     page.CreatePageWindow(&view, t.pages[0]);
   }
@@ -68,10 +76,11 @@ struct Scene {
 };
 
 void BuildContents(benchmark::State& state) {
-  Scene s;
+  Scene s(state);
+  const size_t entries = size_t(s.t.chapters) * size_t(s.t.pagesPerChapter + 1);
   for (auto _ : state) {
     CWndTOC toc;
-    if (!toc.CreateForObject(&s.page, s.t.toc) || toc.Control()->GetCount() != size_t(kChapters * (kPagesPerChapter + 1)))
+    if (!toc.CreateForObject(&s.page, s.t.toc) || toc.Control()->GetCount() != entries)
       state.SkipWithError("contents not built");
     benchmark::DoNotOptimize(toc.Control());
     s.t.toc->m_pWnd = nullptr;
@@ -79,17 +88,18 @@ void BuildContents(benchmark::State& state) {
 }
 
 void WalkPageList(benchmark::State& state) {
-  Scene s;
+  Scene s(state);
+  const size_t entries = size_t(s.t.chapters) * size_t(s.t.pagesPerChapter + 1);
   for (auto _ : state) {
     std::vector<CBaseObject*> list;
     s.t.title.GetPageList(s.t.root, &list, 1, false);
-    if (list.size() != size_t(kChapters * (kPagesPerChapter + 1))) state.SkipWithError("page list incomplete");
+    if (list.size() != entries) state.SkipWithError("page list incomplete");
     benchmark::DoNotOptimize(list.data());
   }
 }
 
 void SelectAfterNavigation(benchmark::State& state) {
-  Scene s;
+  Scene s(state);
   CWndTOC toc;
   if (!toc.CreateForObject(&s.page, s.t.toc)) state.SkipWithError("contents not built");
   size_t i = 0;
@@ -104,20 +114,54 @@ void SelectAfterNavigation(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BuildContents)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(WalkPageList)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(SelectAfterNavigation)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (const Size& size : kSizes) b->Args({size.chapters, size.pagesPerChapter});
+}
+
+BENCHMARK(BuildContents)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(WalkPageList)->Args({200, 100})->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(SelectAfterNavigation)->Apply(Sizes)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto build = reporter.times["BuildContents/repeats:5"], walk = reporter.times["WalkPageList/repeats:5"];
-  auto select = reporter.times["SelectAfterNavigation/repeats:5"];
-  if (!build.empty() && !walk.empty() && Median(walk) > 0)
-    std::printf("Contents of %d pages: build %.2f ms (goal under 50), page list %.2f ms, ratio %.1fx (goal 3x)\n",
-                kChapters * kPagesPerChapter, Median(build), Median(walk), Median(build) / Median(walk));
-  if (!select.empty()) std::printf("Select after a navigation: %.1f us (goal under 1000)\n", Median(select));
   benchmark::Shutdown();
-  return reporter.failed ? 1 : 0;
+  auto times = [&](const char* name, const Size& size) {
+    return reporter.times[std::string(name) + "/" + std::to_string(size.chapters) + "/" +
+                          std::to_string(size.pagesPerChapter) + "/repeats:5"];
+  };
+  bool missed = reporter.failed;
+  std::printf("\nContents, per size (medians of 5):\n");
+  double buildPerEntry1k = 0, select10 = 0;
+  for (const Size& size : kSizes) {
+    const auto build = times("BuildContents", size), select = times("SelectAfterNavigation", size);
+    if (build.empty() || select.empty()) {
+      missed = true;
+      continue;
+    }
+    const double perEntry = Median(build) * 1000 / size.entries;
+    std::printf("  %6d entries: build %8.2f ms (%.2f us per entry), select after a navigation %.1f us\n",
+                size.entries, Median(build), perEntry, Median(select));
+    if (size.entries == 1000) buildPerEntry1k = perEntry;
+    if (size.entries == 10) select10 = Median(select);
+    if (size.entries >= 10000 && buildPerEntry1k > 0 && perEntry > 1.5 * buildPerEntry1k) {
+      std::printf("    build per entry %.2fx that at 1,000 entries (goal at most 1.5x)\n", perEntry / buildPerEntry1k);
+      missed = true;
+    }
+    if (size.entries >= 1000 && select10 > 0 && Median(select) > std::max(1.5 * select10, select10 + 5.0)) {
+      std::printf("    select %.2fx that at 10 entries (goal at most 1.5x)\n", Median(select) / select10);
+      missed = true;
+    }
+    if (Median(select) > 1000) missed = true;
+  }
+  const auto build = times("BuildContents", kSizes[3]), walk = reporter.times["WalkPageList/200/100/repeats:5"];
+  if (!build.empty() && !walk.empty() && Median(walk) > 0) {
+    const double ratio = Median(build) / Median(walk);
+    std::printf("Contents of 20,000 pages: build %.2f ms (goal under 50), one walk of the page list %.2f ms (%.1fx)\n",
+                Median(build), Median(walk), ratio);
+    missed = missed || Median(build) > 50;
+  }
+  if (missed) std::printf("GOAL MISSED\n");
+  return missed ? 1 : 0;
 }

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr UINT kSetForeground = 0x10000;  // MB_SETFOREGROUND
 
 // Every live executor, for the operations on all queues.
 std::set<CActionExecutor*>& Executors() {
@@ -267,12 +266,3 @@ WString ResolveVariableText(CTitleData* title, const WString& text) {
   return text;
 }
 
-void ShowActionError(HWND owner, const WString& text) {
-  WString caption;
-  if (CAppCommon* app = CAppCommon::Instance()) caption = app->m_strAppTitle;
-  host::MessageBox(owner, text, caption, MB_OK | MB_ICONERROR | MB_TOPMOST | kSetForeground);
-}
-
-void ShowActionInfo(HWND owner, const WString& text) {
-  host::MessageBox(owner, text, WString(), MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
-}

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "actions/RunActionRecord.h"
+#include "common/ActionBoxes.h"
 #include "platform/text/WString.h"
 #include "platform/ui/Handles.h"
 
@@ -171,6 +172,9 @@ class CActionExecutor {
   void RunGotoReferencePage(Run& run);
   void RunMailTo(Run& run);
   void RunLaunch(Run& run, bool attachment);
+  // The folders a title may open documents from: its own and, for a title
+  // packaged in the program, the folder of its extracted files.
+  std::vector<WString> DocumentFolders();
   void RunExit(Run& run);
   void RunDisplayMessage(Run& run);
   void RunWindowOp(Run& run);
@@ -218,10 +222,6 @@ class CActionExecutor {
   std::deque<QueuedRecord> m_queue;
 };
 
-// Shows text in the executor's boxes: an error box (topmost, error icon, the
-// application title as caption) or an information box.
-void ShowActionError(HWND owner, const WString& text);
-void ShowActionInfo(HWND owner, const WString& text);
 // Neither none nor the -1 of an unresolved reference.
 inline bool IsRealObject(const CBaseObject* object) {
   return object && object != reinterpret_cast<const CBaseObject*>(-1);

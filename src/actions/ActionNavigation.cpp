@@ -2,8 +2,6 @@
 // launchattach and exit.
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "actions/ActionExecutor.h"
 #include "actions/ActionItem.h"
@@ -11,7 +9,7 @@
 #include "actions/TestResults.h"
 #include "common/AppCommon.h"
 #include "common/RunState.h"
-#include "common/ShellOpen.h"
+#include "common/Browser.h"
 #include "model/BaseObject.h"
 #include "model/Plate.h"
 #include "model/Res.h"
@@ -21,6 +19,7 @@
 #include "platform/host/Host.h"
 #include "platform/sys/FilePath.h"
 #include "platform/sys/StringTable.h"
+#include "platform/ui/Window.h"
 
 namespace {
 
@@ -43,22 +42,29 @@ bool IsRootedName(const WString& name) {
   return name.GetAt(0) == u'\\' || name.GetAt(1) == u':' || name.GetAt(0) == u'/';
 }
 
-// Whether `path` names a file inside `folder` once links and ".." are
-// resolved: names that come from variables (typed by the learner or sent by
-// a server) open only what travels with the title.
-bool IsInsideFolder(const WString& path, const WString& folder) {
-  NativePath file = ResolvePath(path.str());
-  NativePath base = ResolvePath(folder.str());
-  if (!file.ok || !base.ok || folder.IsEmpty()) return false;
-  std::error_code error;
-  const std::filesystem::path real = std::filesystem::canonical(file.path, error);
-  if (error) return false;
-  const std::filesystem::path root = std::filesystem::canonical(base.path, error);
-  if (error) return false;
-  auto r = real.begin();
-  for (auto b = root.begin(); b != root.end(); ++b, ++r)
-    if (r == real.end() || *r != *b) return false;
-  return r != real.end();
+bool IsWebOrMailAddress(const WString& name) {
+  for (std::u16string_view scheme : {u"http://", u"https://", u"mailto:"})
+    if (name.GetLength() > int(scheme.size()) && name.Left(int(scheme.size())).EqualsNoCase(WString(scheme)))
+      return true;
+  return false;
+}
+
+// The folder the files of a title packaged in the program were extracted
+// to, as the main frame answers it; empty for a title file.
+WString MediaFolder(IActionView* view) {
+  IActionView* main = view->GetMainView();
+  ui::Window* window = ui::Window::FromHandle((main ? main : view)->GetOwnerWindow());
+  WString folder;
+  if (window && window->GetTopLevel()->SendMessage(WM_GET_MEDIA_FOLDER, WPARAM(reinterpret_cast<uintptr_t>(&folder))))
+    return folder;
+  return WString();
+}
+
+// The launcher for one open, owned by the view's window.
+CBrowser* NewBrowser(HWND owner) {
+  auto* browser = new CBrowser(owner);
+  browser->Create();
+  return browser;
 }
 
 CPlate* FirstPageOfTitle(CPlate* page) {
@@ -129,22 +135,19 @@ void CActionExecutor::RunGotoUrl(Run& run) {
     ShowActionError(owner, LoadResString(34825));
     return;
   }
-  const bool fromVariable = FindVariableRef(m_title, item.m_strTargetString) != nullptr;
-  WString address = ResolveVariableText(m_title, item.m_strTargetString);
+  CBrowser* browser = NewBrowser(owner);
+  const WString address = ResolveVariableText(m_title, item.m_strTargetString);
   if (address.Find(u':') < 0 && address.Find(u'/') < 0) {
-    // A bare name: a file beside the title when there is one.
-    WString path = TitleFolder(m_title) + address;
-    if (PathExists(path.str()) && (!fromVariable || IsInsideFolder(path, TitleFolder(m_title)))) {
-      if (ShellOpenFile(path) != ShellOpenResult::Opened)
-        ShowActionError(owner, LoadResString(32020) + address);
+    // A bare name: a file beside the title (or among a packaged title's
+    // files) when there is one.
+    const WString media = MediaFolder(m_view);
+    const WString path = (media.IsEmpty() ? TitleFolder(m_title) : media) + address;
+    if (PathExists(path.str())) {
+      browser->OpenDocument(path, DocumentFolders(), address);
       return;
     }
   }
-  // A mail link in a learner's value gets no fields of its own either.
-  const WString link = fromVariable && address.GetLength() >= 7 && address.Left(7).EqualsNoCase(u"mailto:")
-                           ? MailToLink(address)
-                           : address;
-  if (ShellOpenAddress(link) != ShellOpenResult::Opened) ShowActionError(owner, LoadResString(32020) + address);
+  browser->OpenUrl(address, TRUE);
 }
 
 void CActionExecutor::RunGotoTitle(Run& run) {
@@ -162,8 +165,8 @@ void CActionExecutor::RunGotoReferencePage(Run& run) {
   if (!m_title) return;
   CPlate* current = run.page->GetPage();
   const auto& pages = m_title->m_pageList;
-  size_t start = 0;
-  while (start < pages.size() && pages[start] != current) ++start;
+  size_t start = m_title->PageListPosition(current);
+  if (start == CTitleData::kNotListed) start = pages.size();
   for (size_t i = start; i < pages.size(); ++i) {
     CBaseObject* entry = pages[i];
     if (!entry) continue;
@@ -193,20 +196,13 @@ void CActionExecutor::RunDisplayMessage(Run& run) {
 }
 
 void CActionExecutor::RunMailTo(Run& run) {
-  const WString address = ResolveVariableText(m_title, run.item->m_strTargetString);
-  WString link = address;
-  // A learner's value is an address, never a link with fields of its own.
-  if (FindVariableRef(m_title, run.item->m_strTargetString)) link = MailToLink(address);
-  else if (!(link.GetLength() >= 7 && link.Left(7).EqualsNoCase(u"mailto:"))) link = WString(u"mailto:") + address;
-  if (ShellOpenAddress(link) != ShellOpenResult::Opened)
-    ShowActionError(m_view->GetOwnerWindow(), LoadResString(32020) + address);
+  NewBrowser(m_view->GetOwnerWindow())->OpenMailTo(ResolveVariableText(m_title, run.item->m_strTargetString));
 }
 
 void CActionExecutor::RunLaunch(Run& run, bool attachment) {
   CActionItem& item = *run.item;
   HWND owner = m_view->GetOwnerWindow();
   WString name;
-  bool fromVariable = false;
   if (attachment) {
     name = item.m_strTargetString;
     CRes* resource = item.m_pTargetResource;
@@ -215,25 +211,31 @@ void CActionExecutor::RunLaunch(Run& run, bool attachment) {
       if (!PathExists(name.str())) name = resource->m_strRelativeLink;
     }
   } else {
-    fromVariable = FindVariableRef(m_title, item.m_strTargetString) != nullptr;
     name = ResolveVariableText(m_title, item.m_strTargetString);
   }
   if (name.IsEmpty()) {
     ShowActionError(owner, LoadResString(34856));
     return;
   }
-  ShellOpenResult result;
-  if (IsOpenableAddress(name)) {
-    const bool mail = name.Left(7).EqualsNoCase(u"mailto:");
-    result = ShellOpenAddress(fromVariable && mail ? MailToLink(name) : name);
-  } else {
-    WString path = IsRootedName(name) ? name : TitleFolder(m_title) + name;
-    if (fromVariable && !IsInsideFolder(path, TitleFolder(m_title)))
-      result = ShellOpenResult::Refused;
-    else
-      result = ShellOpenFile(path);
+  CBrowser* browser = NewBrowser(owner);
+  if (IsWebOrMailAddress(name)) {
+    browser->OpenUrl(name);
+    return;
   }
-  if (result != ShellOpenResult::Opened) ShowActionError(owner, LoadResString(32020) + name);
+  WString base = TitleFolder(m_title);
+  if (attachment) {
+    const WString media = MediaFolder(m_view);
+    if (!media.IsEmpty()) base = media;
+  }
+  // Whoever named it, only a document inside the title's folders opens.
+  browser->OpenDocument(IsRootedName(name) ? name : base + name, DocumentFolders(), name);
+}
+
+std::vector<WString> CActionExecutor::DocumentFolders() {
+  std::vector<WString> folders{TitleFolder(m_title)};
+  const WString media = MediaFolder(m_view);
+  if (!media.IsEmpty()) folders.push_back(media);
+  return folders;
 }
 
 void CActionExecutor::RunExit(Run& run) {

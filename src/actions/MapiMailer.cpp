@@ -41,6 +41,12 @@ BOOL CMapiMailer::Send(UINT) {
   std::string error;
   MailHandoverResult r = HandOverMail(m_message, &error);
   if (r == MailHandoverResult::HandedOver) return TRUE;
+  if (r == MailHandoverResult::BadRecipient) {
+    m_nError = kRecipient;
+    const WString text = error.empty() ? LoadResString(34913) : LoadResString(34911) + WString::FromUtf8(error);
+    host::MessageBox(nullptr, text, LoadResString(57344), MB_OK);
+    return FALSE;
+  }
   host::MessageBox(nullptr, LoadResString(61842), LoadResString(57344), MB_OK);
   return FALSE;
 }

@@ -36,9 +36,12 @@ bool MakePrivateFolder(const std::string& path) {
   return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool ReadWhole(const std::string& path, std::string* out) {
+enum class ReadResult { Ok, Failed, TooLarge };
+
+// Reads the file up to `limit` bytes; a longer file is not read further.
+ReadResult ReadAtMost(const std::string& path, size_t limit, std::string* out) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
+  if (fd < 0) return ReadResult::Failed;
   out->clear();
   char buf[65536];
   for (;;) {
@@ -46,13 +49,18 @@ bool ReadWhole(const std::string& path, std::string* out) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       close(fd);
-      return false;
+      return ReadResult::Failed;
     }
     if (n == 0) break;
+    if (out->size() + size_t(n) > limit) {
+      close(fd);
+      out->clear();
+      return ReadResult::TooLarge;
+    }
     out->append(buf, size_t(n));
   }
   close(fd);
-  return true;
+  return ReadResult::Ok;
 }
 
 // A decimal number read as far as it goes, kept within 32 bits.
@@ -228,7 +236,11 @@ std::u16string DecodeStoredText(std::string_view bytes, std::u16string_view open
 
 StoredFileRead ReadStoredFile(const std::string& path, std::u16string_view opening, std::u16string* text) {
   std::string bytes;
-  if (!ReadWhole(path, &bytes)) return StoredFileRead::Unreadable;
+  switch (ReadAtMost(path, kMaxStoredFileBytes, &bytes)) {
+    case ReadResult::Ok: break;
+    case ReadResult::Failed: return StoredFileRead::Unreadable;
+    case ReadResult::TooLarge: return StoredFileRead::TooLarge;
+  }
   CCrypto crypto;
   std::vector<BYTE> plain;
   if (!crypto.DecryptWhole(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), plain))

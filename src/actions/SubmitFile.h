@@ -59,8 +59,11 @@ int SubmitResultFile(std::u16string_view text, const WString& subject);
 // zero byte.
 std::u16string DecodeStoredText(std::string_view bytes, std::u16string_view opening);
 
-enum class StoredFileRead { Ok, Unreadable, NotDeciphered };
-// Reads and deciphers a stored file with the default key, in memory.
+// The largest stored file read; no results the viewer stores come near it.
+inline constexpr size_t kMaxStoredFileBytes = size_t(64) << 20;
+enum class StoredFileRead { Ok, Unreadable, NotDeciphered, TooLarge };
+// Reads and deciphers a stored file with the default key, in memory. A file
+// over kMaxStoredFileBytes is not read (TooLarge).
 StoredFileRead ReadStoredFile(const std::string& path, std::u16string_view opening, std::u16string* text);
 
 // Writes `bytes` to `path` through a temporary file in the same folder

@@ -55,7 +55,7 @@ std::string EncodePath(std::u16string_view path) {
 }
 
 // "host" or "host:port". A login ("user:pw@host") and a port that is not a
-// number from 1 to 65535 are refused.
+// number from 1 to 65535 (nothing after it) are refused.
 bool ParseHostPort(const std::string& text, std::string* host, int* port) {
   std::string h = text;
   if (h.find('@') != std::string::npos) return false;
@@ -67,7 +67,7 @@ bool ParseHostPort(const std::string& text, std::string* host, int* port) {
       p = p * 10 + (h[i] - '0');
       if (p > 65535) return false;
     }
-    if (p == 0) return false;
+    if (p == 0 || i != h.size()) return false;
     *port = int(p);
     h = h.substr(0, colon);
   }
@@ -147,16 +147,16 @@ int SubmitByMail(const WString& target, int type, const WString& subject, const 
   }
   CMapiMailer m;
   mailer = &m;
-  if (target.FindOneOf(u",;") >= 0) {
-    int start = 0;
-    for (int i = 0; i <= target.GetLength(); ++i) {
-      if (i == target.GetLength() || target[i] == u',' || target[i] == u';') {
-        if (i > start) mailer->AddRecipient(target.Mid(start, i - start));
-        start = i + 1;
-      }
+  // Recipients are separated by "," or ";"; blanks around them and empty
+  // entries do not count.
+  int start = 0;
+  for (int i = 0; i <= target.GetLength(); ++i) {
+    if (i == target.GetLength() || target[i] == u',' || target[i] == u';') {
+      WString one = target.Mid(start, i - start);
+      one.Trim();
+      if (!one.IsEmpty()) mailer->AddRecipient(one);
+      start = i + 1;
     }
-  } else {
-    mailer->AddRecipient(target);
   }
   mailer->m_strSubject = subject;
   mailer->m_strNoteText = body;

@@ -323,9 +323,8 @@ void CTest::Restart(CTitleData* title) {
 
   if (title && !m_pages.empty()) {
     std::vector<CBaseObject*>& list = title->m_pageList;
-    auto at = std::find(list.begin(), list.end(), m_pages.front());
-    if (at != list.end()) {
-      const size_t i = size_t(at - list.begin());
+    const size_t i = title->PageListPosition(m_pages.front());
+    if (i != CTitleData::kNotListed) {
       const CPlate* first = m_pages.front();
       const int32_t inTitle = first->m_nNumInTitle, inChapter = first->m_nNumInChapter,
                     inSection = first->m_nNumInSection;
@@ -340,6 +339,7 @@ void CTest::Restart(CTitleData* title) {
         else
           list.push_back(page);
       }
+      TouchTree();
     }
   }
 
@@ -374,6 +374,7 @@ void CTest::AppendSectionPages(CPlate* section, std::vector<CPlate*>& list) {
 }
 
 void CTest::SelectQuestions() {
+  TouchTree();
   m_questions.clear();
   m_pages.clear();
   if (m_nRandomCount != 0) {

@@ -148,10 +148,13 @@ bool ReplaceFile(const std::string& path, const std::vector<BYTE>& data) {
 // One encipher or decipher operation at a time per process: the grids and the
 // working key are shared and guarded by `lock`. They are wiped after each
 // operation so that no plaintext stays behind in them.
+// Room past a grid for copies made sixteen bytes a step.
+constexpr int kCopySlack = 16;
+
 struct Workspace {
   std::mutex lock;
-  BYTE grid[kMaxCells];
-  BYTE temp[kMaxCells];
+  BYTE grid[kMaxCells + kCopySlack];
+  BYTE temp[kMaxCells + kCopySlack];
   BYTE key[kWorkingKeySize];
   Random15 random{std::random_device{}()};
 
@@ -184,6 +187,12 @@ void RunningXor(BYTE* grid, int cols, int rows, BYTE step) {
     }
 }
 
+// Copies n bytes sixteen at a time: up to 15 bytes past both ends are read
+// and written (the grids keep kCopySlack bytes of room).
+inline void CopyBySixteen(BYTE* dst, const BYTE* src, int n) {
+  for (int i = 0; i < n; i += 16) std::memcpy(dst + i, src + i, 16);
+}
+
 // Grids are stored row by row: cell (c, r) is grid[r * cols + c].
 void EncipherGrid(BYTE* grid, BYTE* temp, int cols, int rows, const BYTE* key, BYTE step) {
   for (int round = 0; round < kRounds; ++round) {
@@ -201,13 +210,14 @@ void EncipherGrid(BYTE* grid, BYTE* temp, int cols, int rows, const BYTE* key, B
       const BYTE* above = row - cols;
       for (int c = 0; c < cols; ++c) row[c] = BYTE((above[c] ^ row[c]) + 1);
     }
-    // Rotate every row left by (r mod (cols - 1)) + 1.
+    // Rotate every row left by (r mod (cols - 1)) + 1, rows in order (see
+    // CopyBySixteen).
     for (int r = 0; r < rows; ++r) {
       const int s = r % (cols - 1) + 1;
       const BYTE* src = temp + r * cols;
       BYTE* dst = grid + r * cols;
-      std::memcpy(dst, src + s, size_t(cols - s));
-      std::memcpy(dst + (cols - s), src, size_t(s));
+      CopyBySixteen(dst, src + s, cols - s);
+      CopyBySixteen(dst + (cols - s), src, s);
     }
     if (round == 0) RunningXor(grid, cols, rows, step);
   }
@@ -216,24 +226,28 @@ void EncipherGrid(BYTE* grid, BYTE* temp, int cols, int rows, const BYTE* key, B
 void DecipherGrid(BYTE* grid, BYTE* temp, int cols, int rows, const BYTE* key, BYTE step) {
   for (int round = 0; round < kRounds; ++round) {
     if (round == kRounds - 1) RunningXor(grid, cols, rows, step);
+    // Every row right by (r mod (cols - 1)) + 1, rows in order: what a copy
+    // writes past its end is written again by the copy after it.
     for (int r = 0; r < rows; ++r) {
       const int s = r % (cols - 1) + 1;
       const BYTE* src = grid + r * cols;
       BYTE* dst = temp + r * cols;
-      std::memcpy(dst + s, src, size_t(cols - s));
-      std::memcpy(dst, src + (cols - s), size_t(s));
+      CopyBySixteen(dst, src + (cols - s), s);
+      CopyBySixteen(dst + s, src, cols - s);
     }
     for (int r = 1; r < rows; r += 2) {
       BYTE* row = temp + r * cols;
       const BYTE* above = row - cols;
       for (int c = 0; c < cols; ++c) row[c] = BYTE(BYTE(row[c] - 1) ^ above[c]);
     }
+    // Every column down by its key byte: two runs, no wrap test a cell.
     for (int c = 0; c < cols; ++c) {
-      int to = key[c] % rows;
-      for (int r = 0; r < rows; ++r) {
-        grid[to * cols + c] = temp[r * cols + c];
-        if (++to == rows) to = 0;
-      }
+      const int k = key[c] % rows;
+      const BYTE* src = temp + c;
+      BYTE* dst = grid + c;
+      const int split = rows - k;
+      for (int r = 0; r < split; ++r) dst[(r + k) * cols] = src[r * cols];
+      for (int r = split; r < rows; ++r) dst[(r - split) * cols] = src[r * cols];
     }
   }
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -282,7 +284,11 @@ class ShapeWalker {
         shape_.attributes = std::max(shape_.attributes, ++attributes);
         if (attributes > attributeLimit_) return kStop;
       }
-      if (probe_ && !probeDone_) Probe(open.size(), name, content, p);
+      if (probe_ && !probeDone_) {
+        Probe(open.size(), name, content, p);
+        // The block found is plain text up to the next '<': not walked again.
+        if (!probe_->text.empty() && probe_->text.data() == t_.data() + p) p += probe_->text.size();
+      }
       if (content) open.push_back(name);
       if (open.empty()) return p;
 
@@ -329,9 +335,27 @@ class ShapeWalker {
     if (depth != 1 || !probeParentSeen_ || name != probe_->child) return;
     probeDone_ = true;
     if (!content) return;
-    size_t q = p;
-    while (q < t_.size() && At(q) > ' ' && At(q) < 0x7F && At(q) != '&' && At(q) != '<') ++q;
-    if (q > p && At(q) == '<' && q < t_.size()) probe_->text = t_.substr(p, q - p);
+    const size_t q = PlainRun(p);
+    if (q > p && q < t_.size() && At(q) == '<') probe_->text = t_.substr(p, q - p);
+  }
+
+  // The end of the run of printable ASCII other than '&' and '<' from p, eight
+  // bytes a step while none of them ends it.
+  size_t PlainRun(size_t p) const {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    const auto hasZero = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+    while (t_.size() - p >= 8) {
+      uint64_t w;
+      std::memcpy(&w, t_.data() + p, 8);
+      // Every byte from 0x21 to 0x7E (high bit clear, no byte below 0x21, none
+      // above 0x7E) and none of them '&' or '<'.
+      const uint64_t below = (w - kOnes * 0x21) & ~w & kHigh;
+      const uint64_t above = (w + kOnes) & kHigh;  // 0x7F + 1 sets the high bit
+      if ((w & kHigh) | below | above | hasZero(w ^ (kOnes * '&')) | hasZero(w ^ (kOnes * '<'))) break;
+      p += 8;
+    }
+    while (p < t_.size() && At(p) > ' ' && At(p) < 0x7F && At(p) != '&' && At(p) != '<') ++p;
+    return p;
   }
 
   std::string_view t_;

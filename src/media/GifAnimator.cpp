@@ -185,18 +185,25 @@ bool CGifAnim::SleepUntil(uint64_t end) {
   return false;
 }
 
-void CGifAnim::ThreadProc() {
+void CGifAnim::StartPass() {
+  std::lock_guard lock(m_mutex);
   m_current = 0;
   m_previous = kNone;
-  {
-    std::lock_guard lock(m_mutex);
-    m_bTransparent = false;
-    m_nDisposal = m_nPendingDisposal = 0;
-  }
+  m_bTransparent = false;
+  m_nDisposal = m_nPendingDisposal = 0;
+  // Every pass starts from what lay under the animation, not from a still
+  // preview or the last pass's last frame.
+  if (m_bmpWork && m_bmpBackground)
+    DcFor(m_bmpWork)->BitBlt(0, 0, m_cx, m_cy, DcFor(m_bmpBackground).get(), 0, 0, SRCCOPY);
+  m_bRedrawAll = true;
+}
+
+void CGifAnim::ThreadProc() {
+  StartPass();
   int passes = 0;
   bool loopSeen = false;
   uint32_t loopCount = 0;
-  size_t loopStart = kNone;
+  bool drawn = false;
   uint64_t delay = 0;
   while (!m_bStop) {
     if (!ui::IsWindow(m_hWnd)) break;
@@ -208,17 +215,22 @@ void CGifAnim::ThreadProc() {
     size_t cur = m_current;
     if (cur >= m_records.size() || m_records[cur].type == GifBlockEnd) {
       ++passes;
-      if (!loopSeen || (loopCount != 0 && uint32_t(passes) > loopCount)) {
+      // A pass that showed nothing would only spin.
+      if (!loopSeen || !drawn || (loopCount != 0 && uint32_t(passes) > loopCount)) {
         m_current = kNone;
         break;
       }
-      cur = m_current = loopStart;
-      if (cur >= m_records.size() || m_records[cur].type == GifBlockEnd) continue;
+      // A new pass replays the list from its start: the first image's
+      // graphic control may come before the loop block.
+      StartPass();
+      cur = 0;
+      drawn = false;
     }
     const GifBlockRecord& r = m_records[cur];
     switch (r.type) {
       case GifBlockImage:
         if (ComposeFrame()) {
+          drawn = true;
           m_previous = cur;
           if (delay > 0) SleepUntil(m_frameTick + delay);
           delay = 0;
@@ -241,7 +253,6 @@ void CGifAnim::ThreadProc() {
         if (!loopSeen) {
           loopSeen = true;
           loopCount = r.loopCount;
-          loopStart = cur + 1;
         }
         break;
       default:
@@ -453,20 +464,29 @@ int LoadGifFrameStrip(const char16_t* path, std::shared_ptr<Bitmap>* target, boo
     }
     if (r.type != GifBlockImage) continue;
     const int x = r.left, y = r.top + y0, fw = r.width / 2;
-    if (r.bitmap) {
+    // A frame is cut at the screen's edges: it never reaches the mask half
+    // or the next cell.
+    const int w = std::min(transparent ? fw : r.width, halfW - x);
+    const int h = std::min(r.height, cellH - r.top);
+    if (r.bitmap && w > 0 && h > 0) {
       auto frame = DcFor(r.bitmap);
       if (transparent && !dispose && y0 > 0) {
         dc->BitBlt(0, y0, stripW, cellH, dc.get(), 0, y0 - cellH, SRCCOPY);
-        dc->BitBlt(x, y, fw, r.height, frame.get(), fw, 0, SRCAND);
-        dc->BitBlt(x, y, fw, r.height, frame.get(), 0, 0, SRCPAINT);
-        dc->BitBlt(halfW + x, y, fw, r.height, frame.get(), fw, 0, SRCAND);
+        dc->BitBlt(x, y, w, h, frame.get(), fw, 0, SRCAND);
+        dc->BitBlt(x, y, w, h, frame.get(), 0, 0, SRCPAINT);
+        dc->BitBlt(halfW + x, y, w, h, frame.get(), fw, 0, SRCAND);
       } else if (transparent) {
-        dc->BitBlt(x, y, fw, r.height, frame.get(), 0, 0, SRCCOPY);
-        dc->BitBlt(halfW + x, y, fw, r.height, frame.get(), fw, 0, SRCCOPY);
+        dc->BitBlt(x, y, w, h, frame.get(), 0, 0, SRCCOPY);
+        dc->BitBlt(halfW + x, y, w, h, frame.get(), fw, 0, SRCCOPY);
       } else {
         if (y0 > 0) dc->BitBlt(0, y0, stripW, cellH, dc.get(), 0, 0, SRCCOPY);
-        dc->BitBlt(x, y, r.width, r.height, frame.get(), 0, 0, SRCCOPY);
+        dc->BitBlt(x, y, w, h, frame.get(), 0, 0, SRCCOPY);
+        // An opaque frame covers the page in its rectangle.
+        if (*masked) dc->PatBlt(halfW + x, y, w, h, BLACKNESS);
       }
+    } else if (y0 > 0 && !(transparent && dispose)) {
+      // Nothing of the frame shows: the cell starts as the frame's would.
+      dc->BitBlt(0, y0, stripW, cellH, dc.get(), 0, transparent ? y0 - cellH : 0, SRCCOPY);
     }
     y0 += cellH;
   }

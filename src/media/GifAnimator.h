@@ -82,6 +82,8 @@ class CGifAnim {
   static constexpr size_t kNone = size_t(-1);
 
   void ThreadProc();
+  // Goes back to the first record over the background, as at the start.
+  void StartPass();
   // Sleeps until `tick` of the platform clock; false when stopped.
   bool SleepUntil(uint64_t tick);
   // Composes image record `index` onto the work picture and copies the

@@ -33,16 +33,6 @@ int CAudioForWindows::OnNotifyMode(WPARAM token, int mode) {
   return 0;
 }
 
-int CAudioForWindows::GetMode() const {
-  return engine_ ? MciModeFromEngine(engine_->Current()) : MCI_MODE_STOP;
-}
-
-int CAudioForWindows::IsPlaying() const {
-  if (!engine_) return 0;
-  const int mode = GetMode();
-  return mode != MCI_MODE_PAUSE && mode != MCI_MODE_STOP ? 1 : 0;
-}
-
 int CAudioForWindows::ShowControls(int show) {
   visible_ = show ? 1 : 0;
   return 1;
@@ -80,15 +70,6 @@ int CVideoForWindows::Play() { return engine_ && engine_->Play(false) ? 1 : 0; }
 int CVideoForWindows::Stop() { return engine_ && engine_->Stop() ? 1 : 0; }
 
 int CVideoForWindows::Pause() { return engine_ && engine_->Pause() ? 1 : 0; }
-
-int CVideoForWindows::GetMode() const {
-  return engine_ ? MciModeFromEngine(engine_->Current()) : MCI_MODE_STOP;
-}
-
-int CVideoForWindows::IsPlaying() const {
-  const int mode = GetMode();
-  return engine_ && (mode == MCI_MODE_PLAY || mode == MCI_MODE_SEEK) ? 1 : 0;
-}
 
 int CVideoForWindows::ShowControls(int show) {
   controls_ = show ? 1 : 0;

@@ -20,13 +20,10 @@ class CAudioForWindows : public CMediaFace {
   int Pause();
   // The owner passes the player's mode notifications on; 0.
   int OnNotifyMode(WPARAM token, int mode);
-  // Not paused and not stopped (a sound still opening counts as playing).
-  int IsPlaying() const;
   int ShowControls(int show);
   bool ControlsShown() const { return visible_ != 0; }
   int SetTimeFormat(const WString& format) { return 0; }
   int SetMute(bool mute);
-  int GetMode() const;
 
  private:
   int visible_ = 0;
@@ -45,15 +42,12 @@ class CVideoForWindows : public CMediaFace {
   int Play();
   int Stop();
   int Pause();
-  // Playing (not opening, paused or stopped).
-  int IsPlaying() const;
   int ShowControls(int show);
   bool ControlsShown() const { return controls_ != 0; }
   int SetTimeFormat(const WString& format) { return 0; }
   int SetMute(bool mute);
   // The movie's own size once known; false before.
   bool NaturalSize(int& width, int& height) const;
-  int GetMode() const;
 
  private:
   int controls_ = 0;

@@ -42,6 +42,13 @@ class CMediaFace {
   long GetPosition() const { return engine_ ? long(engine_->Position()) : 0; }
   long GetLength() const { return engine_ ? long(engine_->Length()) : 0; }
   int IsAtEnd() const { return engine_ && engine_->IsAtEnd() ? 1 : 0; }
+  int GetMode() const { return engine_ ? MciModeFromEngine(engine_->Current()) : MCI_MODE_STOP; }
+  // Playing: not still opening (a play asked for then waits for the medium),
+  // paused or stopped. The owner reads the fall from playing as the end.
+  int IsPlaying() const {
+    const int mode = GetMode();
+    return mode == MCI_MODE_PLAY || mode == MCI_MODE_SEEK ? 1 : 0;
+  }
 
  protected:
   // Makes the engine on first use and opens `path` in it (asynchronously).

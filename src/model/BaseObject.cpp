@@ -50,7 +50,15 @@ bool IsContainerTag(ObjectTypeTag tag) {
 CBaseObject::CBaseObject(CTitleData* title, CBaseObject* parent, ObjectTypeTag tag, const WString& name)
     : m_strName(name), m_nType(tag), m_nId(title ? title->NewObjectId() : 0), m_pParent(parent) {}
 
+namespace {
+uint64_t treeStamp = 1;
+}  // namespace
+
+uint64_t TreeStamp() { return treeStamp; }
+void TouchTree() { ++treeStamp; }
+
 CBaseObject::~CBaseObject() {
+  TouchTree();
   if (m_pIndexTitle) m_pIndexTitle->UnindexObject(this);
   while (!m_children.empty()) {
     CBaseObject* child = m_children.back();
@@ -65,6 +73,7 @@ bool CBaseObject::DetachChild(CBaseObject* child) {
   auto it = std::find(m_children.rbegin(), m_children.rend(), child);
   if (it == m_children.rend()) return false;
   m_children.erase(std::next(it).base());
+  TouchTree();
   return true;
 }
 
@@ -78,6 +87,7 @@ void CBaseObject::AppendChild(CBaseObject* child) {
   if (child->m_pParent) child->m_pParent->DetachChild(child);
   child->m_pParent = this;
   m_children.push_back(child);
+  TouchTree();
   MoveIndexedSubtree(child);
 }
 
@@ -85,6 +95,7 @@ void CBaseObject::InsertChild(size_t at, CBaseObject* child) {
   if (child->m_pParent) child->m_pParent->DetachChild(child);
   child->m_pParent = this;
   m_children.insert(m_children.begin() + std::ptrdiff_t(std::min(at, m_children.size())), child);
+  TouchTree();
   MoveIndexedSubtree(child);
 }
 
@@ -98,6 +109,7 @@ void CBaseObject::SetId(int32_t id) {
   CTitleData* title = m_pIndexTitle;
   if (title) title->UnindexObject(this);
   m_nId = id;
+  TouchTree();
   if (title) title->IndexObject(this);
 }
 

@@ -57,6 +57,13 @@ using RemovedObjectSet = std::unordered_set<const void*>;
 // read from a file recurses at most this far.
 constexpr int kMaxObjectDepth = 128;
 
+// Counts the changes to every title tree in the program (children added or
+// taken out, objects deleted, ids changed, a test's pages drawn, a page list
+// rebuilt): a cache of a walk over a tree keeps the count it was made at and
+// is good while the count stays the same.
+uint64_t TreeStamp();
+void TouchTree();
+
 // Bits of the flags word.
 constexpr uint32_t OBJFLAG_AUTHORCONTROL = 0x1;
 constexpr uint32_t OBJFLAG_SOCIALOBJ = 0x2000;

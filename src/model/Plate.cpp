@@ -45,8 +45,8 @@ bool IsFirstPageContainer(ObjectTypeTag tag) {
          tag == TAG_TEST || tag == TAG_ASSU;
 }
 
-void CollectFrom(CBaseObject* object, std::vector<CBaseObject*>& list, uint32_t flags) {
-  for (CBaseObject* child : object->m_children) {
+void CollectFrom(const std::vector<CBaseObject*>& children, std::vector<CBaseObject*>& list, uint32_t flags) {
+  for (CBaseObject* child : children) {
     const ObjectTypeTag tag = child->m_nType;
     if (tag == TAG_TRQG) {
       auto* group = dynamic_cast<CTestResultsQuestionGroup*>(child);
@@ -65,7 +65,7 @@ void CollectFrom(CBaseObject* object, std::vector<CBaseObject*>& list, uint32_t 
       descend = (flags & COLLECT_QUESTIONPARTS) && !(flags & COLLECT_NOQUESTIONS);
     }
     if (add) list.push_back(child);
-    if (descend) CollectFrom(child, list, flags);
+    if (descend) CollectFrom(child->m_children, list, flags);
   }
 }
 
@@ -73,7 +73,7 @@ void CollectPlate(CPlate* plate, CPlate* page, std::vector<CBaseObject*>& list, 
   if (CPlate* parent = ParentPlate(plate); parent && plate->m_nInherit != INHERIT_NONE)
     CollectPlate(parent, page, list, flags);
   if (plate != page && (flags & COLLECT_NOINHERITEDQUESTIONS)) flags |= COLLECT_NOQUESTIONS;
-  CollectFrom(plate, list, flags);
+  CollectFrom(plate->ObjectChildren(), list, flags);
 }
 
 void AddSubtree(CBaseObject* object, std::vector<CBaseObject*>& out) {
@@ -146,8 +146,8 @@ void CPlate::ReadXml(CTitleData* title, const TiXmlElement* element) {
     if (XmlNameIs(c, "bgcolor")) m_crBackground = XmlGetColor(c);
     else if (XmlNameIs(c, "textcolor")) m_crText = XmlGetColor(c);
     else if (XmlNameIs(c, "linkcolor")) m_crLink = XmlGetColor(c);
-    else if (XmlNameIs(c, "width")) m_nWidth = XmlGetInt(c);
-    else if (XmlNameIs(c, "height")) m_nHeight = XmlGetInt(c);
+    else if (XmlNameIs(c, "width")) m_nWidth = ClampPageSide(XmlGetInt(c));
+    else if (XmlNameIs(c, "height")) m_nHeight = ClampPageSide(XmlGetInt(c));
     else if (XmlNameIs(c, "rowheight")) m_nRowHeight = XmlGetInt(c);
     else if (XmlNameIs(c, "colwidth")) m_nColWidth = XmlGetInt(c);
     else if (XmlNameIs(c, "font")) XmlGetLogFont(c, &m_font);
@@ -201,8 +201,8 @@ uint32_t CPlate::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t lengt
   if (r.U32(m_crBackground) && m_nType == TAG_TITL && m_crBackground == kInheritColor)
     m_crBackground = kDefaultBackColor;
   r.U32(m_crText);
-  r.I32(m_nWidth);
-  r.I32(m_nHeight);
+  if (r.I32(m_nWidth)) m_nWidth = ClampPageSide(m_nWidth);
+  if (r.I32(m_nHeight)) m_nHeight = ClampPageSide(m_nHeight);
   r.Font(m_font);
   for (CRes** field : {&m_pBgImage, &m_pBgSound}) {
     int32_t id;
@@ -381,6 +381,19 @@ CPlate* CPlate::GetRandomQuestionContainer(CBaseObject* object) {
       section && section->m_nRandomCount != 0)
     return section;
   return nullptr;
+}
+
+const std::vector<CBaseObject*>& CPlate::ObjectChildren() const {
+  constexpr size_t kFew = 32;
+  if (m_children.size() <= kFew) return m_children;
+  if (m_objectChildrenStamp != TreeStamp()) {
+    m_objectChildren.clear();
+    for (CBaseObject* child : m_children)
+      if (!IsContainerTag(child->m_nType)) m_objectChildren.push_back(child);
+    m_objectChildren.shrink_to_fit();
+    m_objectChildrenStamp = TreeStamp();
+  }
+  return m_objectChildren;
 }
 
 void CPlate::CollectPageObjects(CPlate* page, std::vector<CBaseObject*>& list, uint32_t flags) {

@@ -53,6 +53,14 @@ constexpr COLORREF kDefaultBackColor = 0xFFFFFF;
 constexpr COLORREF kDefaultLinkColor = 0xFF0000;
 constexpr COLORREF kDefaultTextColor = 0;
 constexpr LONG kDefaultFontHeight = -13;
+// The largest page side a title may set: a page is drawn into one bitmap.
+constexpr int32_t kMaxPageSide = 32767;
+// A page width or height as a title gives it: -1 (inherit) stays, any other
+// value is kept within -kMaxPageSide .. kMaxPageSide, so that sums and
+// differences of page sizes and window borders never overflow.
+constexpr int32_t ClampPageSide(int32_t value) {
+  return value < -kMaxPageSide ? -kMaxPageSide : value > kMaxPageSide ? kMaxPageSide : value;
+}
 
 class CPlate : public CBaseObject {
  public:
@@ -79,6 +87,12 @@ class CPlate : public CBaseObject {
   int GetFont(LOGFONTW* font, COLORREF* textColor) const;
   int32_t GetTransitionInType() const;
   int32_t GetTransitionInSpeed() const;
+
+  // The children that walks for a page's objects and actions look at, in
+  // order: every child that is not a container. A container with many
+  // children (a title of many chapters) keeps them apart while the trees stay
+  // as they are; a small one answers all its children.
+  const std::vector<CBaseObject*>& ObjectChildren() const;
 
   // Walks from any object upwards.
   static CPlate* GetContainer(CBaseObject* object);
@@ -143,4 +157,8 @@ class CPlate : public CBaseObject {
   int32_t m_nFirstNumber = 0;
   int32_t m_nLastNumber = 0;
   int32_t m_nVisitState = 0;
+
+ private:
+  mutable std::vector<CBaseObject*> m_objectChildren;
+  mutable uint64_t m_objectChildrenStamp = 0;
 };

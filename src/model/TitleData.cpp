@@ -36,6 +36,7 @@ CTitleData::~CTitleData() {
 void CTitleData::Clear() {
   // The page list points into the tree; it goes first.
   m_pageList.clear();
+  TouchTree();
   delete m_pRoot;
   m_pRoot = nullptr;
   m_idIndex.clear();

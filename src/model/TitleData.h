@@ -79,6 +79,10 @@ class CTitleData {
   // every test's children and numbers from each title, frame or unit.
   // Answers the number of entries appended.
   int GetPageList(CPlate* container, std::vector<CBaseObject*>* list, int mode, bool includeStart);
+  // Where `object` stands in the page list (m_pageList), or kNotListed; by an
+  // index kept while the trees and the list stay as they are.
+  static constexpr size_t kNotListed = size_t(-1);
+  size_t PageListPosition(const CBaseObject* object) const;
   // The page a navigation item leads to from `page`, found in the page list
   // of `holder` (none: this title); none when there is no such page.
   CPlate* FindNavigationTarget(const CActionItem* item, CPlate* page, const CTitleData* holder = nullptr);
@@ -227,6 +231,9 @@ class CTitleData {
     int32_t highest = 0;
   };
   UnitScan m_unitScan;
+  // PageListPosition's index and the tree stamp it was made at.
+  mutable std::unordered_map<const CBaseObject*, size_t> m_pageListIndex;
+  mutable uint64_t m_pageListIndexStamp = 0;
   // Pages that old titles (format below 12) exclude from their tables of
   // contents and progress bars, by id; each such object takes a copy.
   std::vector<int32_t> m_excludedPageIds;

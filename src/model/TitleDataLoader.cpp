@@ -385,6 +385,8 @@ bool CTitleData::FinishLoad() {
     ResolveContainerLinks(m_pRoot);
     CreateReservedVariables(0);
   }
+  // Objects now point at their variables and excluded objects.
+  TouchTree();
 
   if (IPageRuntimeServices* services = GetPageRuntimeServices()) {
     services->CheckTitleMediaSupport(this);

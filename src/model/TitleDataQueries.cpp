@@ -142,7 +142,28 @@ int CTitleData::GetPageList(CPlate* container, std::vector<CBaseObject*>* list, 
   if (!container) return 0;
   const size_t before = list->size();
   PageListBuilder(*list, mode, list == &m_pageList).Build(container, Counters{}, includeStart);
+  if (list == &m_pageList) TouchTree();
   return int(list->size() - before);
+}
+
+size_t CTitleData::PageListPosition(const CBaseObject* object) const {
+  if (!object) return kNotListed;
+  const std::vector<CBaseObject*>& list = m_pageList;
+  if (m_pageListIndexStamp != TreeStamp()) {
+    m_pageListIndex.clear();
+    m_pageListIndex.reserve(list.size());
+    // The first place of an object listed twice, as a search from the start finds.
+    for (size_t i = 0; i < list.size(); ++i) m_pageListIndex.try_emplace(list[i], i);
+    m_pageListIndexStamp = TreeStamp();
+  }
+  const auto it = m_pageListIndex.find(object);
+  if (it != m_pageListIndex.end() && it->second < list.size() && list[it->second] == object) return it->second;
+  // The list changed in place without a stamp: search it.
+  if (it != m_pageListIndex.end() || list.size() != m_pageListIndex.size()) {
+    const auto found = std::find(list.begin(), list.end(), object);
+    return found == list.end() ? kNotListed : size_t(found - list.begin());
+  }
+  return kNotListed;
 }
 
 bool IsTrackedPage(CBaseObject* page, const std::vector<CBaseObject*>& list) {
@@ -153,12 +174,13 @@ bool IsTrackedPage(CBaseObject* page, const std::vector<CBaseObject*>& list) {
 
 CPlate* CTitleData::FindNavigationTarget(const CActionItem* item, CPlate* page, const CTitleData* holder) {
   if (!item || !page) return nullptr;
-  const std::vector<CBaseObject*>& list = (holder ? holder : this)->m_pageList;
+  const CTitleData* owner = holder ? holder : this;
+  const std::vector<CBaseObject*>& list = owner->m_pageList;
   const int32_t code = item->m_nTarget;
   const bool runtimeItem = (item->m_nRunFlags & 1) != 0;
-  auto it = std::find(list.begin(), list.end(), static_cast<CBaseObject*>(page));
-  const bool listed = it != list.end();
-  const size_t at = listed ? size_t(it - list.begin()) : 0;
+  const size_t position = owner->PageListPosition(page);
+  const bool listed = position != kNotListed;
+  const size_t at = listed ? position : 0;
   auto firstPage = [](CBaseObject* o) { return AsPlate(o)->FindFirstPage(); };
 
   CPlate* result = nullptr;
@@ -178,16 +200,15 @@ CPlate* CTitleData::FindNavigationTarget(const CActionItem* item, CPlate* page, 
       break;
     case TARGET_PREVPAGE:
       if (!listed) return nullptr;
-      for (size_t i = 0; i < at; ++i) {
+      // The nearest page before this one, none past a frame.
+      for (size_t i = at; i-- > 0;) {
         CBaseObject* e = list[i];
-        if (Is(e, TAG_FRAM))
-          result = nullptr;
-        else if (Is(e, TAG_PAGE))
+        if (Is(e, TAG_FRAM)) break;
+        if (Is(e, TAG_PAGE) || (IsAny(e, {TAG_CHAP, TAG_SECT}) && firstPage(e) == e) ||
+            (Is(e, TAG_TEST) && !runtimeItem && firstPage(e) == e)) {
           result = AsPlate(e);
-        else if (IsAny(e, {TAG_CHAP, TAG_SECT}) && firstPage(e) == e)
-          result = AsPlate(e);
-        else if (Is(e, TAG_TEST) && !runtimeItem && firstPage(e) == e)
-          result = AsPlate(e);
+          break;
+        }
       }
       break;
     case TARGET_NEXTCHAPTER:
@@ -208,19 +229,17 @@ CPlate* CTitleData::FindNavigationTarget(const CActionItem* item, CPlate* page, 
       auto matches = [&](CBaseObject* o) { return chapter ? IsAny(o, {TAG_CHAP, TAG_TEST}) : Is(o, TAG_SECT); };
       CBaseObject* enclosing = chapter ? SelfOrAncestor(page, {TAG_CHAP, TAG_TEST}) : SelfOrAncestor(page, {TAG_SECT});
       if (!enclosing) return nullptr;
-      CBaseObject* candidate = nullptr;
-      bool reached = false;
-      for (CBaseObject* e : list) {
-        if (e == enclosing) {
-          reached = true;
+      // The nearest match before the enclosing one, none past a frame.
+      const size_t end = owner->PageListPosition(enclosing);
+      if (end == kNotListed) return nullptr;
+      for (size_t i = end; i-- > 0;) {
+        CBaseObject* e = list[i];
+        if (Is(e, TAG_FRAM)) break;
+        if (matches(e)) {
+          result = firstPage(e);
           break;
         }
-        if (Is(e, TAG_FRAM))
-          candidate = nullptr;
-        else if (matches(e))
-          candidate = e;
       }
-      if (reached && candidate) result = firstPage(candidate);
       break;
     }
     case TARGET_CHAPSECTPAGE:

@@ -88,7 +88,8 @@ CRes* DecodeSkinFromUrl(CTitleData* title, WString& url) {
 
 void EncodeSkinIntoUrl(const CRes* skin, WString& url) {
   if (!IsRealPointer(skin) || url.str().find(u'#') != std::u16string::npos) return;
-  url = WString::Format(u"#%X#%s", uint32_t(skin->m_nId), url.c_str());
+  // Joined, not formatted: the URL may hold a zero character.
+  url = WString::Format(u"#%X#", uint32_t(skin->m_nId)) + url;
 }
 
 void NormalizeVideoSiteUrl(WString& link) {

@@ -3,6 +3,8 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <array>
+#include <unordered_map>
 
 #include "common/XmlReaders.h"
 #include "model/Plate.h"
@@ -115,20 +117,57 @@ bool PageCounts(CBaseObject* page, const std::vector<CBaseObject*>& excluded) {
   return true;
 }
 
+// The pages of a scope that a bar without excluded pages counts, with each
+// one's place; kept for the last few scopes while the trees stay as they
+// are, so that a page change does not walk a whole title for each bar.
+struct ScopeCount {
+  const CTitleData* title = nullptr;
+  const CPlate* container = nullptr;
+  uint64_t stamp = 0;
+  int32_t count = 0;
+  std::unordered_map<const CBaseObject*, int32_t> place;
+};
+
+const ScopeCount& CountScope(CTitleData* title, CPlate* container) {
+  static std::array<ScopeCount, 4> kept;
+  static size_t next = 0;
+  for (const ScopeCount& c : kept)
+    if (c.title == title && c.container == container && c.stamp == TreeStamp()) return c;
+  ScopeCount& c = kept[next];
+  next = (next + 1) % kept.size();
+  std::vector<CBaseObject*> list;
+  title->GetPageList(container, &list, 1, false);
+  static const std::vector<CBaseObject*> none;
+  c.place.clear();
+  c.count = 0;
+  for (CBaseObject* entry : list)
+    if (entry->GetType() == TAG_PAGE && PageCounts(entry, none)) c.place.try_emplace(entry, ++c.count);
+  c.title = title;
+  c.container = container;
+  c.stamp = TreeStamp();
+  return c;
+}
+
 }  // namespace
 
 void GetProgressBarState(CTitleData* title, CObjProgressBar* bar, int32_t* step, int32_t* range, int32_t* position,
                          CPlate* page) {
   if (!bar) return;
   if (bar->HasFlag(BARFLAG_PAGES)) {
-    std::vector<CBaseObject*> list;
     CPlate* container = bar->GetScopePlate(title);
-    if (title && container) title->GetPageList(container, &list, 1, false);
     int32_t count = 0, place = 0;
-    for (CBaseObject* entry : list) {
-      if (entry->GetType() != TAG_PAGE || !PageCounts(entry, bar->m_excluded.m_pages)) continue;
-      ++count;
-      if (entry == page) place = count;
+    if (title && container && bar->m_excluded.m_pages.empty()) {
+      const ScopeCount& scope = CountScope(title, container);
+      count = scope.count;
+      if (const auto it = scope.place.find(page); it != scope.place.end()) place = it->second;
+    } else if (title && container) {
+      std::vector<CBaseObject*> list;
+      title->GetPageList(container, &list, 1, false);
+      for (CBaseObject* entry : list) {
+        if (entry->GetType() != TAG_PAGE || !PageCounts(entry, bar->m_excluded.m_pages)) continue;
+        ++count;
+        if (entry == page) place = count;
+      }
     }
     if (step) *step = 1;
     if (range) *range = count == 0 ? 1 : count;

@@ -126,13 +126,10 @@ bool LoadResourcePicture(CRes* res, CBmp& picture, int report) {
 bool ScalePictureToZoom(CBmp& picture, int zoom, int* cx, int* cy) {
   if (zoom <= 0) zoom = 100;
   const bool scaled = picture.m_cx > 0 && (zoom == 100 || ScaleBitmap(&picture, zoom, zoom));
-  if (scaled) {
-    *cx = picture.m_cx;
-    *cy = picture.m_cy;
-  } else {
-    *cx = int(int64_t(picture.m_cx) * zoom / 100);
-    *cy = int(int64_t(picture.m_cy) * zoom / 100);
-  }
+  const int w = scaled ? picture.m_cx : int(int64_t(picture.m_cx) * zoom / 100);
+  const int h = scaled ? picture.m_cy : int(int64_t(picture.m_cy) * zoom / 100);
+  if (cx) *cx = w;
+  if (cy) *cy = h;
   return scaled;
 }
 

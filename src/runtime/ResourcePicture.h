@@ -15,8 +15,8 @@ bool IsValidResource(const CRes* res);
 bool LoadResourcePicture(CRes* res, CBmp& picture, int report);
 // Scales a loaded picture to `zoom` percent. True when it now has that
 // scale (always at 100); 0 for pictures left unscaled (metafiles, alpha
-// images). Its size at the zoom goes to (*cx, *cy) either way.
-bool ScalePictureToZoom(CBmp& picture, int zoom, int* cx, int* cy);
+// images). Its size at the zoom goes to (*cx, *cy) either way (when given).
+bool ScalePictureToZoom(CBmp& picture, int zoom, int* cx = nullptr, int* cy = nullptr);
 // Forgets every kept picture (the title closes: the view goes to no page).
 void ClearPictureCache();
 size_t PictureCacheSize();

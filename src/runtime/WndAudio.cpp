@@ -82,7 +82,7 @@ int CWndAudio::CreateForObject(CWndPage* page, CCWObject* object) {
   CPlate* plate = page->GetPage();
   if (audio->m_nDisplay == AUDIODISPLAY_NEWIMAGE && IsValidResource(audio->m_pImage) &&
       LoadResourcePicture(audio->m_pImage, picture_, 0))
-    ScalePictureToZoom(picture_, page->GetZoomPercent(), nullptr, nullptr);
+    ScalePictureToZoom(picture_, page->GetZoomPercent());
 
   const bool playable = audio->HasResource() || audio->UsesFlashStream();
   const bool flashPlayed = audio->IsFlashPlayable() || audio->UsesFlashStream();

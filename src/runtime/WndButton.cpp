@@ -29,12 +29,13 @@ bool LoadStrip(CRes* res, CBmp& strip, int* frames) {
     ok = LoadGifFrameStrip(res->m_strFullPath.c_str(), &bitmap, &masked, &count, nullptr, 0, nullptr, nullptr);
   }
   if (!ok || !bitmap || count <= 0) return false;
-  // The picture half only; a masked strip shows its frames opaque.
-  const int width = masked ? bitmap->Width() / 2 : bitmap->Width();
-  if (!strip.Create(width, bitmap->Height()) || !strip.m_pDC) return false;
+  // A masked strip keeps its mask half: the page shows through the frames'
+  // transparent pixels.
+  if (!strip.Create(bitmap->Width(), bitmap->Height()) || !strip.m_pDC) return false;
   auto source = DC::CreateMemory(strip.m_pDC.get());
   source->SelectBitmap(bitmap);
-  strip.m_pDC->BitBlt(0, 0, width, bitmap->Height(), source.get(), 0, 0, SRCCOPY);
+  strip.m_pDC->BitBlt(0, 0, bitmap->Width(), bitmap->Height(), source.get(), 0, 0, SRCCOPY);
+  if (masked) strip.SetMasked(1);
   *frames = count;
   return true;
 }

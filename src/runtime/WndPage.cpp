@@ -779,7 +779,7 @@ void CWndPage::CollectPageActions(CBaseObject* container, int depth) {
   auto* plate = dynamic_cast<CPlate*>(container);
   if (plate && plate->m_nInherit != INHERIT_NONE && container->GetParent())
     CollectPageActions(container->GetParent(), depth + 1);
-  for (CBaseObject* child : container->GetChildren()) {
+  for (CBaseObject* child : plate ? plate->ObjectChildren() : container->GetChildren()) {
     if (child->GetType() == TAG_ACTN) {
       auto* action = dynamic_cast<CAction*>(child);
       if (!action || action->m_nTrigger == TRIGGER_HIDE) {

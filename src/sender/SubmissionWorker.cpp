@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 
 #include "actions/LmsData.h"
 #include "actions/SubmitFile.h"
@@ -50,6 +53,51 @@ std::vector<std::string> FindCourseFiles(const std::string& folder, const WStrin
   return FindFiles(folder, SafeFileNamePart(title), u".qzu", 0, true);
 }
 
+// A sent file's deletion waits on the file system's journal when other
+// programs write (often milliseconds); done beside the next request, it
+// costs the run nothing. The run ends only when every sent file is gone.
+class CSubmissionWorker::Deleter {
+ public:
+  Deleter() : thread_([this] { Loop(); }) {}
+  ~Deleter() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  void Remove(std::string path) {
+    {
+      std::lock_guard lock(mutex_);
+      paths_.push_back(std::move(path));
+    }
+    wake_.notify_one();
+  }
+
+ private:
+  void Loop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return done_ || !paths_.empty(); });
+      if (paths_.empty()) return;
+      const std::string path = std::move(paths_.front());
+      paths_.pop_front();
+      lock.unlock();
+      unlink(path.c_str());
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::string> paths_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+CSubmissionWorker::CSubmissionWorker() = default;
+
 CSubmissionWorker::~CSubmissionWorker() {
   Cancel();
   Join();
@@ -74,10 +122,13 @@ int CSubmissionWorker::Run(const SenderJob& job) {
   // sending a new result) finishes first; the files are listed after it.
   ResultsFolderLock lock(job.folder);
   if (!lock.Acquire([this] { return !cancel_.load(); })) return 1;
-  if (RunFiles(job, FindSubmitFiles(job.folder, job.title), false)) return 1;
-  if (!job.disconn) return 0;
-  if (cancel_.load()) return 1;
-  return RunFiles(job, FindCourseFiles(job.folder, job.title), true);
+  // Every sent file is gone before the lock is let go.
+  deleter_ = std::make_unique<Deleter>();
+  int cancelled = RunFiles(job, FindSubmitFiles(job.folder, job.title), false);
+  if (!cancelled && job.disconn)
+    cancelled = cancel_.load() ? 1 : RunFiles(job, FindCourseFiles(job.folder, job.title), true);
+  deleter_.reset();
+  return cancelled;
 }
 
 int CSubmissionWorker::RunFiles(const SenderJob& job, const std::vector<std::string>& names, bool course) {
@@ -106,7 +157,7 @@ int CSubmissionWorker::RunFiles(const SenderJob& job, const std::vector<std::str
       submitted_.fetch_add(1);
       // The server has the results: the file goes even when a cancel came
       // meanwhile, so that nothing is sent twice. Debug runs keep course files.
-      if (!(course && job.debug)) unlink(path.c_str());
+      if (!(course && job.debug)) deleter_->Remove(path);
     } else {
       failed_.fetch_add(1);
     }

@@ -5,6 +5,7 @@
 #pragma once
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,7 +32,7 @@ class CSubmissionWorker {
   // Answers whether a submission of stored text went through (0) or not.
   using Submitter = std::function<int(std::u16string_view text)>;
 
-  CSubmissionWorker() = default;
+  CSubmissionWorker();
   ~CSubmissionWorker();  // cancels and joins
   CSubmissionWorker(const CSubmissionWorker&) = delete;
   CSubmissionWorker& operator=(const CSubmissionWorker&) = delete;
@@ -57,6 +58,9 @@ class CSubmissionWorker {
  private:
   // 1 when stopped by a cancel.
   int RunFiles(const SenderJob& job, const std::vector<std::string>& names, bool course);
+  // Deletes the sent files on a thread of its own while the next is sent.
+  class Deleter;
+  std::unique_ptr<Deleter> deleter_;
 
   std::atomic<bool> cancel_{false};
   std::atomic<bool> running_{false};

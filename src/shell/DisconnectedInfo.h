@@ -11,7 +11,8 @@
 #include "platform/text/WString.h"
 
 struct DisconnectedInfo {
-  // Values for the unit variables, by reserved variable id, in file order.
+  // Values for the unit variables, by reserved variable id: each id once,
+  // with the last value the file gives it, in the order ids first appear.
   std::vector<std::pair<int32_t, WString>> values;
   WString submitTo;
   bool writeInteractions = false;

@@ -41,20 +41,32 @@ constexpr char kInfoFile[] = "ims_disconn.xml";
 // A larger information file is not one the server wrote.
 constexpr uint64_t kMaxInfoBytes = 64ull << 20;
 
+// Whether the line holds "<tag>" (or "</tag>" when `closing`), found
+// without building the tag's text.
+size_t FindTag(std::u16string_view line, std::u16string_view tag, bool closing) {
+  for (size_t at = line.find(u'<'); at != std::u16string_view::npos; at = line.find(u'<', at + 1)) {
+    std::u16string_view rest = line.substr(at + 1);
+    if (closing) {
+      if (rest.empty() || rest[0] != u'/') continue;
+      rest.remove_prefix(1);
+    }
+    if (rest.size() > tag.size() && rest.substr(0, tag.size()) == tag && rest[tag.size()] == u'>') return at;
+  }
+  return std::u16string_view::npos;
+}
 bool Opens(std::u16string_view line, std::u16string_view tag) {
-  return line.find(u"<" + std::u16string(tag) + u">") != std::u16string_view::npos;
+  return FindTag(line, tag, false) != std::u16string_view::npos;
 }
 bool Closes(std::u16string_view line, std::u16string_view tag) {
-  return line.find(u"</" + std::u16string(tag) + u">") != std::u16string_view::npos;
+  return FindTag(line, tag, true) != std::u16string_view::npos;
 }
 
 // The text between the end of `<tag>` on the line and the next "</"; false,
 // taking nothing, when the line has no such opening tag or no "</" after it.
 bool TakeValue(std::u16string_view line, std::u16string_view tag, WString* value) {
-  const std::u16string open = u"<" + std::u16string(tag) + u">";
-  const size_t at = line.find(open);
+  const size_t at = FindTag(line, tag, false);
   if (at == std::u16string_view::npos) return false;
-  const size_t start = at + open.size();
+  const size_t start = at + tag.size() + 2;
   const size_t end = line.find(u"</", start);
   if (end == std::u16string_view::npos) return false;
   *value = WString(line.substr(start, end - start));
@@ -206,15 +218,27 @@ DisconnectedInfo ParseDisconnectedInfo(std::u16string_view text) {
   WString value;
   // An element's value when the line holds it whole; a flag element without
   // one reads as empty.
+  // One value per variable, the last one given: a file that repeats an
+  // element keeps no more than one that does not.
+  auto set = [&](int32_t id, const WString& v) {
+    for (auto& [known, kept] : info.values)
+      if (known == id) {
+        kept = v;
+        return;
+      }
+    info.values.emplace_back(id, v);
+  };
   auto take = [&](std::u16string_view line, std::u16string_view tag, int32_t id) {
-    if (TakeValue(line, tag, &value)) info.values.emplace_back(id, value);
+    if (TakeValue(line, tag, &value)) set(id, value);
   };
   auto flag = [&](std::u16string_view line, std::u16string_view tag) {
     if (!TakeValue(line, tag, &value)) value.Empty();
     return value;
   };
-  for (const WString& lineText : SplitLines(text)) {
-    const std::u16string_view line = lineText.view();
+  for (size_t start = 0, i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != u'\r' && text[i] != u'\n') continue;
+    const std::u16string_view line = text.substr(start, i - start);
+    start = i + 1;
     if (line.empty()) continue;
     switch (state) {
       case State::Outside:
@@ -265,7 +289,7 @@ DisconnectedInfo ParseDisconnectedInfo(std::u16string_view text) {
           info.writeInteractions = flag(line, u"interactions").EqualsNoCase(trueText);
         } else if (Opens(line, u"prompt_restore")) {
           info.promptRestore = flag(line, u"prompt_restore").EqualsNoCase(u"true");
-          if (!info.promptRestore) info.values.emplace_back(RVID_AICC_LESSON_LOCATION, WString());
+          if (!info.promptRestore) set(RVID_AICC_LESSON_LOCATION, WString());
         } else if (Opens(line, u"debug")) {
           info.senderDebug = flag(line, u"debug").EqualsNoCase(u"true");
         }
@@ -323,7 +347,7 @@ bool CApp::WriteResultsFile(const WString& location, CAssignableUnit* currentUni
   ResultsText out;
   out.Line(u"<?xml version=\"1.0\" standalone=\"yes\"?>");
 
-  const std::set<const CVariable*> secret = PasswordVariables(root);
+  const std::set<const CVariable*>& secret = PasswordVariables(root);
   for (CVariable* var : g_TitleData.m_variables) {
     if (secret.count(var) || !var->IsSaved(&g_TitleData, true) || var->GetValue().IsEmpty()) continue;
     out.Line(u"<variable>");

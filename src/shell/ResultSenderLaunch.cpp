@@ -51,7 +51,7 @@ SenderLaunchOutcome RunResultSender(const std::string& resultsPath, const WStrin
   ChildProcess sender;
   ChildProcess::Options options;
   // The end of the process wakes the loop below.
-  options.onExit = [] { ui::PostMessage(nullptr, WM_NULL, 0, 0); };
+  options.onExit = [](int) { ui::PostMessage(nullptr, WM_NULL, 0, 0); };
   std::string error;
   if (!sender.Start(program, ResultSenderArguments(titleName, resultsPath, debug, false), options, &error)) {
     host::MessageBox(nullptr, WString::FromUtf8(error), LoadResString(57344), MB_OK | MB_ICONINFORMATION | MB_TOPMOST);

@@ -135,7 +135,7 @@ void CApp::WriteUnitResults(CBaseObject* target) {
   Profile& profile = AppProfile();
   // The section is written to the file once, when all of it is set.
   Profile::Batch batch(profile);
-  const std::set<const CVariable*> secret = PasswordVariables(root);
+  const std::set<const CVariable*>& secret = PasswordVariables(root);
   auto write = [&](CVariable* var) {
     if (!secret.count(var)) profile.WriteString(section.view(), VariableKey(var).view(), EncodeValue(var).view());
     var->m_dwState &= ~uint32_t(VARSTATE_CHANGED);
@@ -285,7 +285,7 @@ void CApp::RestoreSavedState() {
   Profile& profile = AppProfile();
   // The section is written to the file once, when all of it is set.
   Profile::Batch batch(profile);
-  const std::set<const CVariable*> secret = PasswordVariables(root);
+  const std::set<const CVariable*>& secret = PasswordVariables(root);
   auto readVariable = [&](CVariable* var) {
     if (secret.count(var)) return false;
     const WString saved = profile.GetString(section.view(), VariableKey(var).view());

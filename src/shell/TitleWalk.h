@@ -31,12 +31,19 @@ inline void ForEachObject(CBaseObject* object, const std::function<void(CBaseObj
   for (CBaseObject* child : object->GetChildren()) ForEachObject(child, visit);
 }
 
-// Variables bound to password fields: never stored.
-inline std::set<const CVariable*> PasswordVariables(CBaseObject* root) {
-  std::set<const CVariable*> secret;
+// Variables bound to password fields: never stored. Found by one walk of the
+// title, kept while the trees stay as they are.
+inline const std::set<const CVariable*>& PasswordVariables(CBaseObject* root) {
+  static std::set<const CVariable*> secret;
+  static const CBaseObject* walked = nullptr;
+  static uint64_t stamp = 0;
+  if (walked == root && stamp == TreeStamp()) return secret;
+  secret.clear();
   ForEachObject(root, [&](CBaseObject* o) {
     if (auto* field = dynamic_cast<CObjFormBase*>(o))
       if (field->HasFlag(FIELDFLAG_PASSWORD) && field->m_pVariable) secret.insert(field->m_pVariable);
   });
+  walked = root;
+  stamp = TreeStamp();
   return secret;
 }

@@ -11,7 +11,7 @@
 #include "actions/ActionExecutor.h"
 #include "actions/Test.h"
 #include "common/AppCommon.h"
-#include "common/ShellOpen.h"
+#include "common/Browser.h"
 #include "objects/ObjFormBase.h"
 #include "objects/ObjFormFields.h"
 #include "objects/ObjFormRadioGroup.h"
@@ -50,13 +50,13 @@ class Executor : public ActionsTest {
     textWindow_ = std::make_unique<FakeObjectWindow>(text_);
     pageWindow_.Add(buttonWindow_.get());
     pageWindow_.Add(textWindow_.get());
-    SetShellOpener([this](const std::string& arg) {
+    SetBrowserOpener([this](const std::string& arg) {
       opened_.push_back(arg);
       return true;
     });
   }
   void TearDown() override {
-    SetShellOpener(nullptr);
+    SetBrowserOpener(nullptr);
     CActionExecutor::ClearQueue();
     ActionsTest::TearDown();
   }
@@ -288,9 +288,9 @@ TEST_F(Executor, KindsDriveTheirWindows) {
        },
        [&] {
          EXPECT_TRUE(opened_.empty());
-         EXPECT_EQ(Boxes().back(), "Could not start application or document: a@b.org\nBcc:c@d.org");
+         EXPECT_EQ(Boxes().back(), "This is not a plain mail address: a@b.org\nBcc:c@d.org");
        }},
-      {"mailto from a variable", [&] {
+      {"mailto from a variable keeps its fields but the attachment", [&] {
          Var(7)->SetValue(u"a@b.org?attach=/etc/passwd&cc=x@y.org");
          auto i = Item(ACTION_MAILTO);
          i.m_strTargetString = WString(u"VAR(V7)");
@@ -298,7 +298,7 @@ TEST_F(Executor, KindsDriveTheirWindows) {
        },
        [&] {
          ASSERT_FALSE(opened_.empty());
-         EXPECT_EQ(opened_.back(), "mailto:a@b.org%3Fattach%3D%2Fetc%2Fpasswd%26cc%3Dx@y.org");
+         EXPECT_EQ(opened_.back(), "mailto:a@b.org?cc=x@y.org");
        }},
       {"launch nothing", [&] { return Item(ACTION_LAUNCH); },
        [&] { EXPECT_EQ(Boxes().back(), "A file or program name was not specified for this action."); }},

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "actions/ResultsFormFields.h"
 #include "actions/SubmitFile.h"
@@ -142,6 +145,10 @@ TEST(SubmitAddressTest, SplitsTargets) {
       {u"http://example.org:4294967376/p", false, "", 0, "", false},
       {u"http://example.org:0/p", false, "", 0, "", false},
       {u"http://example.org:65535/p", true, "example.org", 65535, "/p", false},
+      {u"http://example.org:80abc/p", false, "", 0, "", false},
+      {u"example.org:443 /p", false, "", 0, "", false},
+      {u"https://example.org:8443:1/p", false, "", 0, "", false},
+      {u"http://example.org:/p", false, "", 0, "", false},
       {u"http://h/a b\u00E9", true, "h", 80, "/a%20b%C3%A9", false},
   };
   for (const Case& c : cases) {
@@ -351,11 +358,14 @@ TEST_F(MailTest, MailIsHandedToTheMailProgram) {
   InstallMailProgram();
   WString response = u"x";
   int capacity = 10;
-  EXPECT_EQ(SubmitResults(u"a@example.org; b@example.org,,-x@evil", 7, u"Résultat", u"Name=Ann\r\nScore=80", &response,
-                          &capacity),
+  // Every recipient arrives; blanks around them and empty entries do not
+  // count, and one that starts like an option stays an address.
+  EXPECT_EQ(SubmitResults(u"a@example.org; b@example.org,,-x@evil.example ", 7, u"Résultat", u"Name=Ann\r\nScore=80",
+                          &response, &capacity),
             SUBMIT_SENT);
   EXPECT_EQ(ReadArgs(),
-            "mailto:a@example.org?subject=R%C3%A9sultat&body=Name%3DAnn%0D%0AScore%3D80&to=%20b@example.org\n");
+            "mailto:a@example.org?subject=R%C3%A9sultat&body=Name%3DAnn%0D%0AScore%3D80&to=b@example.org&to=-x@evil."
+            "example\n");
   EXPECT_EQ(response, u"");
   EXPECT_EQ(capacity, 0);
   EXPECT_TRUE(host_.MessageBoxes().empty());
@@ -384,10 +394,102 @@ TEST_F(MailTest, EmptySubjectsLargeBodiesAndNamesThatAreNoAddresses) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_TRUE(host_.MessageBoxes().empty());
 
-  // A recipient that is no mail address: the mailer's own failure message.
+  // A recipient that is no mail address is named.
   EXPECT_EQ(SubmitResults(u"teacher", 1, u"s", u"Score=80"), SUBMIT_FAILED);
   ASSERT_EQ(host_.MessageBoxes().size(), 1u);
-  EXPECT_EQ(host_.MessageBoxes()[0].text, u"Send Mail failed to send message.");
+  EXPECT_EQ(host_.MessageBoxes()[0].text, u"This is not a plain mail address: teacher");
+}
+
+// The distribution's xdg-email, choosing the mail program registered for
+// mailto links (a stand-in called thunderbird that writes its arguments and
+// reads the attachment as the real one does).
+class MailProgramTest : public MailTest {
+ protected:
+  void SetUp() override {
+    MailTest::SetUp();
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS", "XDG_CURRENT_DESKTOP", "MAILER",
+                             "BROWSER", "DISPLAY", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "DESKTOP_SESSION"}) {
+      if (const char* value = getenv(name)) saved_.emplace_back(name, value);
+      unsetenv(name);
+    }
+    ASSERT_EQ(access("/usr/bin/xdg-email", X_OK), 0) << "xdg-utils is needed";
+    const std::string bin = Dir("tbin");
+    copy_ = Dir("mailargs") + "/attached";
+    unlink(copy_.c_str());
+    unlink(argsFile_.c_str());
+    std::ofstream(bin + "/thunderbird")
+        << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << argsFile_
+        << "'\nfile=$(printf '%s' \"$2\" | sed -n \"s/.*attachment='\\([^']*\\)'.*/\\1/p\")\n"
+        << "[ -n \"$file\" ] && cat \"$file\" > '" << copy_ << "'\nexit 0\n";
+    chmod((bin + "/thunderbird").c_str(), 0755);
+    const std::string apps = Dir("data") + "/applications";
+    mkdir(apps.c_str(), 0700);
+    std::ofstream(apps + "/fake-mail.desktop") << "[Desktop Entry]\nType=Application\nName=Mail\nExec=" << bin
+                                               << "/thunderbird %u\nMimeType=x-scheme-handler/mailto;\n";
+    std::ofstream(Dir("tconfig") + "/mimeapps.list")
+        << "[Default Applications]\nx-scheme-handler/mailto=fake-mail.desktop\n";
+    setenv("XDG_CONFIG_HOME", Dir("tconfig").c_str(), 1);
+    setenv("XDG_DATA_DIRS", Dir("none").c_str(), 1);
+    setenv("XDG_CONFIG_DIRS", Dir("none").c_str(), 1);
+    setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
+  }
+  void TearDown() override {
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS"}) unsetenv(name);
+    for (const auto& [name, value] : saved_) setenv(name.c_str(), value.c_str(), 1);
+    MailTest::TearDown();
+  }
+  std::string copy_;
+  std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+// A recipient is a plain address or the mail is not handed over: nothing
+// reaches the mail program, the learner is told which address, and nothing
+// counts as sent.
+TEST_F(MailProgramTest, UnusableRecipientsNeverReachTheMailProgram) {
+  struct Case {
+    const char16_t* target;
+    const char16_t* message;
+  };
+  const Case cases[] = {
+      {u"tutor@example.org?cc=x@y.org", u"This is not a plain mail address: tutor@example.org?cc=x@y.org"},
+      {u"x@y.org\x27\x2c" u"attachment=\x27/etc/passwd", u"This is not a plain mail address: x@y.org'"},
+      {u"a@b.org; \"x\"@y.org", u"This is not a plain mail address: \"x\"@y.org"},
+      {u"a@b.org;x@y.org%27", u"This is not a plain mail address: x@y.org%27"},
+      {u" ,; ", u"The mail has no recipient."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WString(c.target).ToUtf8());
+    host_.ClearMessageBoxes();
+    EXPECT_EQ(SubmitResults(c.target, 1, u"s", u"Score=80"), SUBMIT_FAILED);
+    ASSERT_EQ(host_.MessageBoxes().size(), 1u);
+    EXPECT_EQ(host_.MessageBoxes()[0].text, c.message);
+    EXPECT_NE(access(argsFile_.c_str(), F_OK), 0);
+  }
+  // A plain address goes through, and only as a recipient.
+  EXPECT_EQ(SubmitResults(u"tutor@example.org", 1, u"s", u"Score=80"), SUBMIT_SENT);
+  EXPECT_EQ(ReadArgs(), "-compose\nto='tutor@example.org,',subject=s,body=Score%3D80\n");
+}
+
+// A body too large for an argument goes as a private file that the mail
+// program reads; then it is gone.
+TEST_F(MailProgramTest, ABodyFileIsRemovedOnceTheMailProgramHasReadIt) {
+  const std::string big = std::string(100000, 'x') + "\nName=Ann\n";
+  EXPECT_EQ(SubmitResults(u"tutor@example.org", 1, u"s", WString::FromUtf8(big)), SUBMIT_SENT);
+  const std::string args = ReadArgs();
+  const size_t at = args.find("attachment='");
+  ASSERT_NE(at, std::string::npos) << args;
+  const std::string path = args.substr(at + 12, args.find('\'', at + 12) - at - 12);
+  ASSERT_EQ(path.rfind(Dir("data") + "/Ostrabyte/Vendule/mail/", 0), 0u) << path;
+  std::ifstream f(copy_, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  EXPECT_EQ(ss.str(), big);
+  bool gone = false;
+  for (int i = 0; i < 500 && !gone; ++i) {
+    gone = access(path.c_str(), F_OK) != 0;
+    if (!gone) usleep(10000);
+  }
+  EXPECT_TRUE(gone) << path;
 }
 
 // A mail stored for later (as the sender finds it) is handed over in full.

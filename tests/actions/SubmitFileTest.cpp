@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -121,6 +122,13 @@ TEST_F(SubmitFileTest, DamagedFilesAreNotTakenForEmptyText) {
     EXPECT_EQ(ReadStoredFile(path, u"<submitto>", &text), c.expected) << c.content.size();
   }
   EXPECT_EQ(ReadStoredFile(folder_.GetPath() + "/missing.qzr", u"<submitto>", &text), StoredFileRead::Unreadable);
+  // Past the size limit the file is read no further: a sparse file of 64 GiB
+  // would not fit in memory.
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  for (off_t size : {off_t(kMaxStoredFileBytes) + 1, off_t(1) << 36}) {
+    ASSERT_EQ(truncate(path.c_str(), size), 0);
+    EXPECT_EQ(ReadStoredFile(path, u"<submitto>", &text), StoredFileRead::TooLarge) << size;
+  }
 }
 
 TEST_F(SubmitFileTest, StoredTextsInEitherEncoding) {

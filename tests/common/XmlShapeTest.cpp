@@ -207,4 +207,24 @@ TEST(XmlShape, ProbeAgreesWithTheParserOnMixedPieces) {
   EXPECT_GT(found, 100);
 }
 
+// A long block is read eight bytes a step: one byte that is not printable
+// ASCII, or is '&', anywhere in it means no block; '>' and the rest of ASCII
+// keep it. Elements after the block are still measured.
+TEST(XmlShape, ProbeReadsLongBlocksWhole) {
+  const std::string run = "0123456789abcdefABCDEFxx";
+  EXPECT_EQ(Probed("<r><v>" + run + run + "</v></r>"), run + run);
+  for (const char breaker : {' ', '\t', '&', '\x1F', '\x7F', '\x80', '\xFF', '>', '~', '!'}) {
+    for (size_t at = 0; at < run.size(); ++at) {
+      std::string block = run + run;
+      block[at + 8] = breaker;
+      const bool kept = breaker == '>' || breaker == '~' || breaker == '!';
+      EXPECT_EQ(Probed("<r><v>" + block + "</v></r>"), kept ? block : "-") << int(breaker) << " at " << at;
+    }
+  }
+  XmlTextProbe probe{"r", "v", {}};
+  const std::string text = "<r><v>" + run + run + "<a><b><c/></b></a></v></r>";
+  EXPECT_EQ(MeasureXmlShape(text, kNoLimit, kNoLimit, probe).depth, 5);
+  EXPECT_EQ(probe.text, run + run);
+}
+
 }  // namespace

@@ -338,46 +338,109 @@ TEST_F(GifAnimator, FrameStrip) {
 
 namespace {
 
-// Animations made by gifsicle from ImageMagick's frames: after every frame the
-// display is what ImageMagick composes over the same page. Disposal to the
-// background clears the frame's rectangle to the page also in an opaque
-// animation, disposal 3 restores what lay under the frame, and a frame
-// without a graphic control block is drawn opaque whatever the one before
-// it said.
+// Animations made by ImageMagick and gifsicle: before it starts (a page
+// painted first), and after every frame of two passes of a looping one, the
+// display is what ImageMagick composes over the same page, for two page
+// colours. Disposal to the background clears the frame's rectangle to the
+// page also in an opaque animation, disposal 3 restores what lay under the
+// frame (the page, for a first frame, whatever was painted before), a frame
+// without a graphic control block is drawn opaque whatever the one before it
+// said, frames are cut at the screen's edges, and a new pass keeps the first
+// frame's graphic control that an ImageMagick file writes before its loop
+// block (its transparency and its delay).
 TEST_F(GifAnimator, FramesComposeAsAnotherToolComposesThem) {
-  for (const char* name : {"background", "previous", "nocontrol"}) {
-    SCOPED_TRACE(name);
-    AnimWindow shown;
-    ASSERT_TRUE(shown.Create(u"", u"anim", WS_POPUP | WS_VISIBLE, RECT{0, 0, 40, 40}, nullptr, 0));
-    CGifAnim anim;
-    ASSERT_EQ(anim.Load(WString::FromUtf8(FixturePath(std::string("gifanim/") + name + ".gif")).c_str(), nullptr,
-                        0, 0, 0),
-              1);
-    auto page = Bitmap::CreateColor(40, 40);
-    page->Fill(PixelFromColor(RGB(0, 128, 0)));
-    anim.SetBackground(page, POINT{3, 3});
-    anim.Start(&shown);
-    for (int n = 1;; ++n) {
-      const Picture want = ReadPnm(FixturePath(std::string("gifanim/") + name + ".f" + std::to_string(n) + ".ppm"));
-      if (want.width == 0) break;
-      SCOPED_TRACE(n);
-      if (n > 1) host.Advance(100);
-      ASSERT_TRUE(WaitFor([&] { return shown.frames >= n; }));
-      ASSERT_EQ(shown.frames, n);
-      auto bitmap = Bitmap::CreateColor(anim.GetWidth(), anim.GetHeight());
-      auto dc = DC::CreateMemory();
-      dc->SelectBitmap(bitmap);
-      anim.Draw(*dc, 0, 0);
-      ASSERT_EQ(anim.GetWidth(), want.width);
-      for (int y = 0; y < want.height; ++y) {
-        for (int x = 0; x < want.width; ++x) {
-          const uint8_t* p = want.At(x, y);
-          ASSERT_EQ(ColorFromPixel(bitmap->PixelAt(x, y)), RGB(p[0], p[1], p[2])) << x << "," << y;
-        }
+  struct Case {
+    const char* name;
+    bool loops;
+  };
+  const Case cases[] = {{"background", true}, {"previous", true}, {"nocontrol", false},
+                        {"imloop", true},     {"firstprev", true}, {"outside", true}};
+  const std::pair<COLORREF, char> pages[] = {{RGB(0, 128, 0), 'f'}, {RGB(255, 0, 255), 'm'}};
+  for (const Case& c : cases) {
+    for (const auto& [colour, letter] : pages) {
+      SCOPED_TRACE(std::string(c.name) + "." + letter);
+      std::vector<Picture> wants;
+      for (int n = 1;; ++n) {
+        Picture want = ReadPnm(FixturePath(std::string("gifanim/") + c.name + "." + letter + std::to_string(n) + ".ppm"));
+        if (want.width == 0) break;
+        wants.push_back(std::move(want));
       }
+      if (wants.empty()) continue;  // made over the first page colour only
+      AnimWindow shown;
+      ASSERT_TRUE(shown.Create(u"", u"anim", WS_POPUP | WS_VISIBLE, RECT{0, 0, 40, 40}, nullptr, 0));
+      CGifAnim anim;
+      ASSERT_EQ(anim.Load(WString::FromUtf8(FixturePath(std::string("gifanim/") + c.name + ".gif")).c_str(), nullptr,
+                          0, 0, 0),
+                1);
+      auto page = Bitmap::CreateColor(40, 40);
+      page->Fill(PixelFromColor(colour));
+      anim.SetBackground(page, POINT{3, 3});
+      auto same = [&](const Picture& want) {
+        auto bitmap = Bitmap::CreateColor(anim.GetWidth(), anim.GetHeight());
+        auto dc = DC::CreateMemory();
+        dc->SelectBitmap(bitmap);
+        anim.Draw(*dc, 0, 0);
+        ASSERT_EQ(anim.GetWidth(), want.width);
+        ASSERT_EQ(anim.GetHeight(), want.height);
+        for (int y = 0; y < want.height; ++y) {
+          for (int x = 0; x < want.width; ++x) {
+            const uint8_t* p = want.At(x, y);
+            ASSERT_EQ(ColorFromPixel(bitmap->PixelAt(x, y)), RGB(p[0], p[1], p[2])) << x << "," << y;
+          }
+        }
+      };
+      {
+        SCOPED_TRACE("before the start");
+        same(wants[0]);
+      }
+      anim.Start(&shown);
+      const int count = int(wants.size());
+      for (int k = 1; k <= count * (c.loops ? 2 : 1); ++k) {
+        SCOPED_TRACE("pass " + std::to_string((k - 1) / count + 1) + ", frame " + std::to_string((k - 1) % count + 1));
+        if (k > 1) host.Advance(100);
+        ASSERT_TRUE(WaitFor([&] { return shown.frames >= k; }));
+        Settle();
+        ASSERT_EQ(shown.frames, k);  // each frame keeps its delay
+        same(wants[size_t((k - 1) % count)]);
+      }
+      anim.Stop();
     }
-    anim.Stop();
   }
+}
+
+// A frame strip of a transparent animation whose frames cross the screen's
+// right and bottom edges: each cell's mask is the page wherever no frame
+// drew (the frames never write into the mask half). An opaque frame over a
+// clear area covers the page there.
+TEST_F(GifAnimator, StripFramesStayInsideTheScreen) {
+  std::shared_ptr<Bitmap> strip;
+  bool masked = false;
+  int count = 0;
+  const WString path = WString::FromUtf8(FixturePath("gifanim/outside.gif"));
+  ASSERT_EQ(LoadGifFrameStrip(path.c_str(), &strip, &masked, &count, nullptr, 0, nullptr, nullptr), 1);
+  ASSERT_TRUE(masked);
+  ASSERT_EQ(count, 3);
+  ASSERT_EQ(strip->Width(), 40);
+  ASSERT_EQ(strip->Height(), 60);
+  const COLORREF white = RGB(255, 255, 255), black = RGB(0, 0, 0);
+  auto mask = [&](int x, int y) { return ColorFromPixel(strip->PixelAt(20 + x, y)); };
+  for (int cell = 0; cell < 3; ++cell) {
+    SCOPED_TRACE(cell);
+    const int top = cell * 20;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 4; ++x) ASSERT_EQ(mask(x, top + y), white) << x << "," << y;  // the clear left half
+    EXPECT_EQ(mask(15, top + 10), black);  // the red right half
+  }
+  EXPECT_EQ(ColorFromPixel(strip->PixelAt(17, 20 + 17)), RGB(0, 0, 255));
+  EXPECT_EQ(ColorFromPixel(strip->PixelAt(18, 40 + 4)), RGB(0, 0, 255));
+
+  const WString opaque = WString::FromUtf8(FixturePath("gifanim/firstprev.gif"));
+  ASSERT_EQ(LoadGifFrameStrip(opaque.c_str(), &strip, &masked, &count, nullptr, 0, nullptr, nullptr), 1);
+  ASSERT_TRUE(masked);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(mask(3, 3), white);
+  EXPECT_EQ(mask(3, 20 + 3), black);
+  EXPECT_EQ(ColorFromPixel(strip->PixelAt(3, 20 + 3)), RGB(0, 0, 255));
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ const JpegCase kCases[] = {
     {"colour.jpg", ImageFlagJpegAutoScale, 16, "colour_s2.bmp", 24},                   // 48 x 32: 1/2
     {"colour.jpg", 0, 8, "colour_q240.bmp", 8},
     {"progressive.jpg", 0, 16, "progressive.bmp", 24},
-    {"grey.jpg", 0, 16, "grey_q256.bmp", 8},
+    {"grey.jpg", 0, 16, "grey.bmp", 8},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, JpegFixture, ::testing::ValuesIn(kCases));
@@ -289,6 +289,79 @@ TEST_F(JpegTest, RepeatedScansPastTheLimitAreRefused) {
     const int status = ImageLoadFile(nullptr, file.data(), int(file.size()), &pair, nullptr);
     EXPECT_EQ(status, ok ? ImageDone : ImageErrJpegEmpty) << extra;
     EXPECT_EQ(ArgbImage::Decode(file.data(), file.size()) != nullptr, ok) << extra;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The file's first scan header with the picture's size set to w x h, and
+// `scanBytes` bytes of its scan data.
+Bytes WithSizeAndScan(const Bytes& file, int w, int h, size_t scanBytes) {
+  Bytes b = file;
+  for (size_t i = 2; i + 4 <= b.size();) {
+    const int marker = b[i + 1];
+    const size_t length = size_t(b[i + 2]) << 8 | b[i + 3];
+    if (marker == 0xC0 || marker == 0xC2) {
+      b[i + 5] = uint8_t(h >> 8), b[i + 6] = uint8_t(h);
+      b[i + 7] = uint8_t(w >> 8), b[i + 8] = uint8_t(w);
+    }
+    if (marker == 0xDA) {
+      b.resize(std::min(b.size(), i + 2 + length + scanBytes));
+      return b;
+    }
+    i += 2 + length;
+  }
+  return b;
+}
+
+// A file that claims the largest picture and holds no scan data ends where
+// its data end: both decoders make the first rows of MCUs and leave the rest
+// as allocated (0), where they used to decode 8192 rows of nothing.
+TEST_F(JpegTest, RowsEndWhereTheDataEnd) {
+  ImageSetScreenDepth(24);
+  const Bytes hollow = WithSizeAndScan(ReadFile(Fixture("jpeg/colour.jpg")), 8192, 8192, 0);
+  ImagePair pair;
+  ASSERT_EQ(ImageLoadFile(nullptr, hollow.data(), hollow.size(), &pair, nullptr), ImageDone);
+  const BITMAPINFOHEADER* h = DibHeader(pair.dib);
+  ASSERT_EQ(h->biWidth, 8192);
+  ASSERT_EQ(h->biHeight, 8192);
+  const size_t stride = 3 * 8192;
+  const uint8_t* rows = pair.dib.Data() + kDibRowsOffset;  // bottom-up
+  EXPECT_NE(rows[size_t(8191) * stride], 0) << "the first row is made";
+  EXPECT_EQ(rows[0], 0) << "the last row is not";
+  EXPECT_EQ(rows[size_t(8192 - 64) * stride], 0);
+  pair = ImagePair();
+
+  std::shared_ptr<ArgbImage> image = ArgbImage::Decode(hollow.data(), hollow.size());
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->Row(0)[0] >> 24, 0xFFu);
+  EXPECT_EQ(image->Row(8191)[0], 0u);
+  EXPECT_EQ(image->Row(64)[0], 0u);
+  EXPECT_FALSE(image->IsOpaque());
+  image.reset();
+
+  // A file that lacks only its end marker, and a progressive one cut before
+  // its third scan, keep every row.
+  for (const char* name : {"jpeg/colour.jpg", "jpeg/progressive.jpg"}) {
+    const Bytes whole = ReadFile(Fixture(name));
+    size_t end = whole.size() - 2;
+    if (std::string(name) == "jpeg/progressive.jpg") {
+      int scans = 0;
+      for (end = 0; end + 1 < whole.size() && scans < 3; ++end) scans += whole[end] == 0xFF && whole[end + 1] == 0xDA;
+      ASSERT_EQ(scans, 3);
+    }
+    const Bytes cut(whole.begin(), whole.begin() + ptrdiff_t(end));
+    Picture full, part;
+    ASSERT_EQ(LoadBytes(whole, 0, &full), ImageDone) << name;
+    ASSERT_EQ(LoadBytes(cut, 0, &part), ImageDone) << name;
+    const std::shared_ptr<ArgbImage> argb = ArgbImage::Decode(cut.data(), cut.size());
+    ASSERT_TRUE(argb) << name;
+    EXPECT_TRUE(argb->IsOpaque()) << name;
+    if (std::string(name) == "jpeg/colour.jpg") ExpectSamePixels(part, full);
+    const uint8_t* bottom = part.At(part.width - 1, part.height - 1);
+    EXPECT_GT(bottom[0] + bottom[1] + bottom[2], 0) << name;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -11,6 +12,7 @@
 #include "media/imagelib/ImageLib.h"
 #include "media/ImageLibTestUtil.h"
 #include "platform/gfx/ArgbImage.h"
+#include "platform/gfx/PngDataSize.h"
 
 using namespace imagetest;
 
@@ -385,6 +387,99 @@ TEST(PngTransparency, TwoBitPalettes) {
     EXPECT_EQ(DibRows(pair.dib)[0], 0x01);
     EXPECT_EQ(DibRows(pair.dib)[1], 0x23);
     EXPECT_EQ(DibRows(pair.dib)[2], 0x10);  // the fifth pixel, then nothing from the padding
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Image data that cannot fill the picture end the decode: a stream cut short
+// is refused before the picture's rows are allocated (deflate gives at most
+// 1032 bytes for one), and a whole stream that ends early is refused as libpng
+// refuses it ("Not enough image data") instead of showing empty rows.
+TEST(PngStreams, DataThatCannotFillThePictureAreRefused) {
+  // The most compressible picture still decodes in both decoders.
+  const int side = 2048;
+  Png flat;
+  flat.ihdr = Ihdr(side, side, 8, 0);
+  flat.idat = Deflate(Bytes(size_t(side) * (side + 1), 0));
+  Picture pic;
+  ASSERT_EQ(LoadBytes(flat.Build(), 0, &pic), ImageDone);
+  EXPECT_EQ(pic.height, side);
+  const Bytes flatFile = flat.Build();
+  EXPECT_TRUE(ArgbImage::Decode(flatFile.data(), flatFile.size()));
+
+  // Half of its data: no rows are allocated or made.
+  Png cut = flat;
+  cut.idat.resize(flat.idat.size() / 2);
+  const Bytes cutFile = cut.Build();
+  ImagePair pair;
+  uint32_t flags = 0;
+  EXPECT_EQ(SerialImageFileFirst(nullptr, cutFile.data(), cutFile.size(), &pair, &flags), ImageErrPngImageData);
+  EXPECT_TRUE(pair.IsEmpty());
+  EXPECT_FALSE(ArgbImage::Decode(cutFile.data(), cutFile.size()));
+
+  // A whole stream of ten rows where the header claims 8000.
+  Png shortStream;
+  shortStream.ihdr = Ihdr(8000, 8000, 8, 2);
+  shortStream.idat = Deflate(Bytes(size_t(8000 * 3 + 1) * 10, 0));
+  EXPECT_EQ(LoadBytes(shortStream.Build(), 0, nullptr), ImageErrPngImageData);
+  // One row short, plain and Adam7.
+  for (int interlace : {0, 1}) {
+    Png p = GreyPng(9, 5);
+    p.ihdr = Ihdr(9, 5, 8, 0, interlace);
+    p.idat = Deflate(Bytes(PngRawBytes(9, 5, 8, 0, interlace != 0) - 1, 0));
+    EXPECT_EQ(LoadBytes(p.Build(), 0, nullptr), ImageErrPngImageData) << interlace;
+    p.idat = Deflate(Bytes(PngRawBytes(9, 5, 8, 0, interlace != 0), 0));
+    EXPECT_EQ(LoadBytes(p.Build(), 0, nullptr), ImageDone) << interlace;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Rows of 1, 2 and 4 bits, of every width from 1 to 70 pixels (whole words,
+// whole bytes and the pixels left over), plain and Adam7: each pixel keeps
+// its own level.
+TEST(PngStreams, SubByteRowsOfEveryWidth) {
+  for (int depth : {1, 2, 4}) {
+    const int levels = (1 << depth) - 1;
+    for (int width = 1; width <= 70; ++width) {
+      const int height = 9;
+      auto level = [&](int x, int y) { return (x * 7 + y * 3 + x / 5) % (levels + 1); };
+      for (int interlace : {0, 1}) {
+        // The raw rows of each pass, filter byte 0.
+        Bytes raw;
+        static const int kPasses[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                          {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+        static const int kWhole[1][4] = {{0, 0, 1, 1}};
+        const int (*passes)[4] = interlace ? kPasses : kWhole;
+        for (int p = 0; p < (interlace ? 7 : 1); ++p) {
+          const int x0 = passes[p][0], y0 = passes[p][1], dx = passes[p][2], dy = passes[p][3];
+          if (x0 >= width || y0 >= height) continue;
+          for (int y = y0; y < height; y += dy) {
+            raw.push_back(0);
+            int bit = 0;
+            for (int x = x0; x < width; x += dx, bit += depth) {
+              if (bit % 8 == 0) raw.push_back(0);
+              raw.back() |= uint8_t(level(x, y) << (8 - depth - bit % 8));
+            }
+          }
+        }
+        Png png;
+        png.ihdr = Ihdr(uint32_t(width), height, depth, 0, interlace);
+        png.idat = Deflate(raw);
+        Picture pic;
+        ASSERT_EQ(LoadBytes(png.Build(), 0, &pic), ImageDone) << depth << " " << width << " " << interlace;
+        const int step = depth == 2 ? 85 : 256 / levels;
+        for (int y = 0; y < height; ++y)
+          for (int x = 0; x < width; ++x)
+            ASSERT_EQ(pic.At(x, y)[0], std::min(255, level(x, y) * step))
+                << "depth " << depth << " width " << width << " interlace " << interlace << " at " << x << "," << y;
+      }
+    }
   }
 }
 

@@ -204,3 +204,39 @@ TEST(TiffDecode, CorruptAndTruncatedData) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file whose strips cannot hold the picture it claims is refused by the
+// header, before any row is allocated or made; one whose strip ends early
+// (an end code) is refused as libtiff refuses it, not shown with empty rows.
+TEST(TiffDecode, DataThatCannotFillThePictureAreRefused) {
+  const Bytes endCode = {0x80, 0x20, 0x10, 0x00};  // LZW: clear, end
+  const std::vector<Entry> rgba = {{262, 3, 1, 2}, {277, 3, 1, 4}};
+  auto with = [](std::vector<Entry> a, std::vector<Entry> b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  struct Case {
+    const char* what;
+    Bytes file;
+  } header[] = {
+      {"8192 x 8192 RGBA, LZW", MakeTiff(8192, 8192, endCode, with(rgba, {{259, 3, 1, 5}}))},
+      {"8192 x 8192 RGBA, uncompressed", MakeTiff(8192, 8192, Bytes(16, 0), rgba)},
+      {"8192 x 8192 grey, PackBits", MakeTiff(8192, 8192, {129, 0, 129, 0}, {{259, 3, 1, 32773}})},
+      {"8192 x 8192 planar RGB", MakeTiff(8192, 8192, Bytes(16, 0), {{262, 3, 1, 2}, {277, 3, 1, 3}, {284, 3, 1, 2}})},
+      {"strip past the end", MakeTiff(3, 2, Bytes(6, 1), {{273, 4, 1, 4000}})},
+      {"one byte short", MakeTiff(3, 2, Bytes(5, 1))},
+  };
+  for (const Case& c : header) {
+    TiffDecoder tiff;
+    EXPECT_EQ(tiff.ReadHeader(ByteCursor(c.file.data(), c.file.size())), ImageErrRead) << c.what;
+  }
+  // Strips that can hold the picture are read; an end code before the strip
+  // is full ends the decode with an error.
+  EXPECT_EQ(Decode(MakeTiff(3, 2, Bytes(6, 1))).status, ImageDone);
+  EXPECT_EQ(Decode(MakeTiff(4, 4, endCode, {{259, 3, 1, 5}})).status, ImageErrRead);
+  EXPECT_EQ(Decode(MakeTiff(4, 4, {0xF8}, {{259, 3, 1, 32773}})).status, ImageErrRead);
+}
+
+}  // namespace

@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "../net/LoopbackServer.h"
 #include "MediaTestSupport.h"
 #include "platform/gfx/GfxDefs.h"
 #include "platform/mediaplayer/MediaPlayer.h"
+#include "platform/sys/TempFolder.h"
 
 using mediaplayer::MediaPlayer;
 using mediaplayer::Mode;
@@ -120,6 +122,8 @@ TEST_F(Player, WithoutASoundDeviceTheSoundStillTakesItsTime) {
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(p.Play(false));
   ASSERT_TRUE(Wait([&] { return p.IsAtEnd(); }));
+  // The null output reports the end once its last buffer (a few tenths of a
+  // second) is taken; the player holds it until that buffer's time has passed.
   EXPECT_GE(Since(start), 1.9);
   EXPECT_NEAR(p.Position(), 2000, 50);
   if (old) setenv("PULSE_SERVER", saved.c_str(), 1);
@@ -206,4 +210,145 @@ TEST_F(Player, AStreamThatNeverAnswersKeepsTheCallerFree) {
   close(server);
 }
 
+// A folder served over HTTP, or HTTPS with a self-signed certificate, on
+// 127.0.0.1 (tests/mediaplayer/media_server.py); every path asked for is logged.
+class MediaServer {
+ public:
+  MediaServer(const std::string& dir, bool secure) : dir_(dir) {
+    std::vector<std::string> args = {std::string(VENDULE_FIXTURES) + "/../mediaplayer/media_server.py", "--dir", dir,
+                                     "--portfile", dir + "/.port", "--log", dir + "/.log"};
+    if (secure) {
+      if (!loopback::MakeCertificate(dir, "server", "IP:127.0.0.1", &cert_, &key_)) return;
+      args.insert(args.end(), {"--cert", cert_, "--key", key_});
+    }
+    if (!process_.Start(FindProgram("python3"), args, nullptr)) return;
+    for (int i = 0; i < 1000 && port_ == 0 && process_.IsRunning(); ++i) {
+      std::ifstream(dir + "/.port") >> port_;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ~MediaServer() {
+    process_.Signal(SIGKILL);
+    process_.Wait();
+  }
+  bool Ok() const { return port_ > 0; }
+  std::string Url(const std::string& path) const {
+    return std::string(cert_.empty() ? "http" : "https") + "://127.0.0.1:" + std::to_string(port_) + "/" + path;
+  }
+  const std::string& Certificate() const { return cert_; }
+  std::vector<std::string> Requests() const {
+    std::vector<std::string> out;
+    std::ifstream f(dir_ + "/.log");
+    for (std::string line; std::getline(f, line);) out.push_back(line);
+    return out;
+  }
+
+ private:
+  std::string dir_, cert_, key_;
+  ChildProcess process_;
+  int port_ = 0;
+};
+
+void WritePlaylist(const std::string& path, const std::string& segment) {
+  std::ofstream(path) << "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:0\n#EXTINF:2.0,\n"
+                      << segment << "\n#EXT-X-ENDLIST\n";
+}
+
+// A playlist fetched over HTTP plays its segments from the server, never from
+// a local file it names; a local playlist never reaches the network.
+TEST_F(Player, NetworkMediaNeverReachLocalFilesNorLocalOnesTheNetwork) {
+  TempFolder served("VenduleServed-"), local("VenduleLocal-");
+  std::filesystem::copy_file(Fixture("tone.ts"), served.GetPath() + "/tone.ts");
+  std::filesystem::copy_file(Fixture("tone.ts"), local.GetPath() + "/secret.ts");
+  MediaServer server(served.GetPath(), false);
+  ASSERT_TRUE(server.Ok());
+  WritePlaylist(served.GetPath() + "/remote.m3u8", server.Url("tone.ts"));
+  WritePlaylist(served.GetPath() + "/local.m3u8", "file://" + local.GetPath() + "/secret.ts");
+  WritePlaylist(local.GetPath() + "/fetches.m3u8", server.Url("tone.ts?from-local"));
+  WritePlaylist(local.GetPath() + "/own.m3u8", "secret.ts");
+
+  struct Case {
+    std::string name;
+    bool plays;
+  };
+  const Case cases[] = {{server.Url("remote.m3u8"), true},
+                        {server.Url("local.m3u8"), false},
+                        {local.GetPath() + "/own.m3u8", true},
+                        {local.GetPath() + "/fetches.m3u8", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MediaPlayer& p = Make(false);
+    ASSERT_TRUE(p.Open(WString::FromUtf8(c.name)));
+    ASSERT_TRUE(p.Play(false));
+    ASSERT_TRUE(Wait([&] { return p.Failed() || p.IsAtEnd() || p.Position() >= 500; }));
+    EXPECT_EQ(p.Position() >= 500, c.plays) << p.Position();
+  }
+  for (const std::string& r : server.Requests()) EXPECT_EQ(r.find("from-local"), std::string::npos) << r;
+}
+
+// Media over https are refused from a server whose certificate the system
+// does not trust, as the results are, and played once it is trusted.
+TEST_F(Player, HttpsMediaAreFetchedWithTheCertificateChecked) {
+  TempFolder served("VenduleServed-");
+  std::filesystem::copy_file(Fixture("tone.wav"), served.GetPath() + "/tone.wav");
+  MediaServer server(served.GetPath(), true);
+  ASSERT_TRUE(server.Ok());
+  unsetenv("VENDULE_CA_FILE");
+  {
+    MediaPlayer& p = Make(false);
+    ASSERT_TRUE(p.Open(WString::FromUtf8(server.Url("tone.wav"))));
+    ASSERT_TRUE(p.Play(false));
+    ASSERT_TRUE(Wait([&] { return p.Failed() || p.Position() >= 300; }));
+    EXPECT_TRUE(p.Failed());
+  }
+  EXPECT_TRUE(server.Requests().empty());  // refused at the handshake
+  setenv("VENDULE_CA_FILE", server.Certificate().c_str(), 1);
+  MediaPlayer& p = Make(false);
+  ASSERT_TRUE(p.Open(WString::FromUtf8(server.Url("tone.wav"))));
+  ASSERT_TRUE(p.Play(false));
+  EXPECT_TRUE(Wait([&] { return p.Failed() || p.Position() >= 300; }));
+  EXPECT_FALSE(p.Failed());
+  unsetenv("VENDULE_CA_FILE");
+}
+
+// The learner's own player set-up never reaches the program's player: no
+// config file, no scripts, and no download helper for an address that fails.
+TEST_F(Player, TheSystemPlayersConfigScriptsAndDownloaderStayOff) {
+  TempFolder home("VenduleMpvHome-"), served("VenduleServed-");
+  const std::string marker = home.GetPath() + "/ran";
+  std::filesystem::create_directories(home.GetPath() + "/mpv/scripts");
+  std::filesystem::create_directories(home.GetPath() + "/bin");
+  std::ofstream(home.GetPath() + "/mpv/mpv.conf") << "start=1\n";
+  std::ofstream(home.GetPath() + "/mpv/scripts/mark.lua")
+      << "local f = io.open('" << marker << "-script', 'w')\nif f then f:close() end\n";
+  for (const char* tool : {"yt-dlp", "youtube-dl"}) {
+    const std::string path = home.GetPath() + "/bin/" + tool;
+    std::ofstream(path) << "#!/bin/sh\ntouch '" << marker << "-" << tool << "'\nexit 1\n";
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  }
+  MediaServer server(served.GetPath(), false);
+  ASSERT_TRUE(server.Ok());
+  const char* oldPath = std::getenv("PATH");
+  const std::string savedPath = oldPath ? oldPath : "";
+  setenv("MPV_HOME", (home.GetPath() + "/mpv").c_str(), 1);
+  setenv("PATH", (home.GetPath() + "/bin:" + savedPath).c_str(), 1);
+  {
+    MediaPlayer& p = Make(false);
+    ASSERT_TRUE(p.Open(WString::FromUtf8(Fixture("tone.wav"))));
+    ASSERT_TRUE(Wait([&] { return p.IsReady() && p.Length() > 0; }));
+    Wait([] { return false; }, 0.3);
+    EXPECT_EQ(p.Position(), 0);  // "start=1" was not read
+    MediaPlayer& missing = Make(false);
+    ASSERT_TRUE(missing.Open(WString::FromUtf8(server.Url("watch?v=1"))));
+    ASSERT_TRUE(Wait([&] { return missing.Failed(); }));
+    Wait([] { return false; }, 0.5);
+  }
+  setenv("PATH", savedPath.c_str(), 1);
+  unsetenv("MPV_HOME");
+  EXPECT_EQ(server.Requests(), std::vector<std::string>{"/watch?v=1"});
+  for (const char* what : {"-script", "-yt-dlp", "-youtube-dl"})
+    EXPECT_FALSE(std::filesystem::exists(marker + what)) << what;
+}
+
 }  // namespace
+

@@ -155,6 +155,25 @@ TEST_F(Book, NavigationTargets) {
   holder.m_pageList.clear();
 }
 
+TEST_F(Book, NavigationFollowsTheTitleAsItChanges) {
+  EXPECT_EQ(GoId(TARGET_NEXTPAGE, 4), 5);
+  EXPECT_EQ(GoId(TARGET_PREVPAGE, 6), 5);
+  // Page 5 moves to the end of the title and the list is made again.
+  CPlate* five = P(5);
+  P(3)->RemoveChild(five);
+  title.m_pRoot->AppendChild(five);
+  title.m_pageList.clear();
+  title.GetPageList(nullptr, nullptr, 1, false);
+  EXPECT_EQ(GoId(TARGET_NEXTPAGE, 4), 6);
+  EXPECT_EQ(GoId(TARGET_PREVPAGE, 6), 4);
+  EXPECT_EQ(GoId(TARGET_NEXTPAGE, 14), 5);
+  EXPECT_EQ(GoId(TARGET_PREVPAGE, 5), 14);
+  // A list emptied without a rebuild lists nothing.
+  title.m_pageList.clear();
+  EXPECT_EQ(GoId(TARGET_NEXTPAGE, 4), 0);
+  EXPECT_EQ(title.PageListPosition(P(4)), CTitleData::kNotListed);
+}
+
 TEST_F(Book, TrackedPages) {
   std::vector<CBaseObject*> list{P(5)};
   EXPECT_TRUE(IsTrackedPage(P(4), list));

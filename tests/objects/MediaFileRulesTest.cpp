@@ -118,6 +118,10 @@ TEST_F(SkinUrlTest, DecodeAndEncode) {
   EXPECT_EQ(url.str(), u"#1A#rtmp://host/a");
   EXPECT_EQ(DecodeSkinFromUrl(&title_, url), skin);
   EXPECT_EQ(url.str(), u"rtmp://host/a");
+  // The whole URL is kept, a zero character in it too.
+  WString zero(std::u16string(u"a\0b", 3));
+  EncodeSkinIntoUrl(skin, zero);
+  EXPECT_EQ(zero.str(), std::u16string(u"#1A#a\0b", 7));
   WString none(u"x");
   EncodeSkinIntoUrl(nullptr, none);
   EncodeSkinIntoUrl(reinterpret_cast<CRes*>(intptr_t(-1)), none);

@@ -209,3 +209,21 @@ TEST_F(NavigationTitle, TestTimerOfTheTest) {
 }
 
 }  // namespace
+
+TEST_F(NavigationTitle, PageProgressBarsFollowChangesToTheTitle) {
+  EXPECT_EQ(State(31, 0, 14), (BarState{1, 5, 2}));
+  // A page added before the shown one, then one taken out again: the counts
+  // of the same bar follow at once.
+  auto* added = new CPlate(&title, nullptr, TAG_PAGE, u"Added");
+  Page(12)->InsertChild(0, added);
+  EXPECT_EQ(State(31, 0, 14), (BarState{1, 6, 3}));
+  EXPECT_EQ(State(31, 0, 17), (BarState{1, 6, 5}));
+  Page(12)->RemoveChild(added);
+  delete added;
+  EXPECT_EQ(State(31, 0, 14), (BarState{1, 5, 2}));
+  // A section moved to another chapter leaves this chapter's count.
+  auto* extra = Page(16);
+  Page(11)->RemoveChild(extra);
+  Page(19)->AppendChild(extra);
+  EXPECT_EQ(State(31, 0, 14), (BarState{1, 3, 2}));
+}

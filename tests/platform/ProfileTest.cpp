@@ -144,7 +144,7 @@ TEST_F(ProfileTest, MalformedFileIsReadAsFarAsItGoes) {
   Profile p(Path());
   EXPECT_EQ(p.GetString(u"", u"orphan", u"-"), u"-");
   EXPECT_EQ(p.GetString(u"good", u"spaced"), u"value with blanks");
-  EXPECT_EQ(p.GetString(u"good", u"dup"), u"first");
+  EXPECT_EQ(p.GetString(u"good", u"dup"), u"second");  // the later line wins
   EXPECT_EQ(p.GetString(u"good", u"badxZZ"), u"qx4\\");
   EXPECT_EQ(p.GetString(u"good", u"utf"), u"\uFFFD\uFFFD ok");
   EXPECT_EQ(p.GetString(u"broken header", u"lost", u"-"), u"-");
@@ -191,6 +191,68 @@ TEST_F(ProfileTest, ABatchWritesTheFileOnceWhenItEnds) {
   EXPECT_EQ(fresh.GetString(u"savestate-T", u"VAR1999-value"), u"v");
   EXPECT_EQ(fresh.GetString(u"SaveState-t", u"Var0-Value", u"gone"), u"gone");
   EXPECT_EQ(fresh.GetString(u"Keep", u"k"), u"new");
+}
+
+// A single write to a large profile appends to the file, which stays the same
+// file; the appended lines never outgrow the rest of it, and another reader
+// sees every value as last written.
+TEST_F(ProfileTest, ASingleWriteAppendsAndTheFileStaysBounded) {
+  constexpr int kKeys = 30000;
+  Profile writer(Path());
+  {
+    Profile::Batch batch(writer);
+    for (int i = 0; i < kKeys; ++i)
+      ASSERT_TRUE(writer.WriteString(WString::Format(u"SaveState-%d", i / 1000).view(),
+                                     WString::Format(u"Var%d-Value", i).view(), u"0-start"));
+  }
+  struct stat before {}, after {};
+  ASSERT_EQ(stat(Path().c_str(), &before), 0);
+  ASSERT_TRUE(writer.WriteString(u"savestate-7", u"VAR7001-value", u"0-changed = [x]"));
+  ASSERT_TRUE(writer.WriteString(u"New Section", u"k", u"v"));
+  ASSERT_EQ(stat(Path().c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_LT(after.st_size - before.st_size, 100);
+  {
+    Profile fresh(Path());
+    EXPECT_EQ(fresh.GetString(u"SaveState-7", u"Var7001-Value"), u"0-changed = [x]");
+    EXPECT_EQ(fresh.GetString(u"SaveState-7", u"Var7002-Value"), u"0-start");
+    EXPECT_EQ(fresh.GetString(u"new section", u"K"), u"v");
+    EXPECT_EQ(fresh.EntryCount(u"SaveState-7"), 1000u);
+  }
+  // Many single writes: the file is written whole again now and then, so it
+  // stays within twice its size.
+  Profile reader(Path());
+  for (int i = 0; i < 20000; ++i) {
+    ASSERT_TRUE(writer.WriteInt(u"SaveState-29", u"Var29999-Value", i));
+    struct stat now {};
+    ASSERT_EQ(stat(Path().c_str(), &now), 0);
+    ASSERT_LE(now.st_size, 2 * before.st_size + 100) << i;
+    if (i % 997 == 0) {
+      ASSERT_EQ(reader.GetInt(u"SaveState-29", u"Var29999-Value", -1), i);
+    }
+  }
+  EXPECT_EQ(Profile(Path()).GetInt(u"SaveState-29", u"Var29999-Value", -1), 19999);
+  EXPECT_EQ(Profile(Path()).GetString(u"SaveState-7", u"Var7001-Value"), u"0-changed = [x]");
+}
+
+// A file changed behind the writer's back, or one whose last line is not
+// ended, is written whole rather than appended to.
+TEST_F(ProfileTest, AppendsOnlyToTheFileAsItWasRead) {
+  mkdir((dir_.GetPath() + "/sub").c_str(), 0700);
+  WriteTestFile(Path(), "[s]\nk=1\nopen=no line end");
+  Profile p(Path());
+  ASSERT_TRUE(p.WriteString(u"s", u"k", u"2"));
+  EXPECT_EQ(ReadTestFile(Path()), "[s]\nk=2\nopen=no line end\n");
+  ASSERT_TRUE(p.WriteString(u"s", u"k", u"3"));
+  EXPECT_EQ(ReadTestFile(Path()), "[s]\nk=2\nopen=no line end\n[s]\nk=3\n");
+  // Another program rewrites the file in place: its content is read again
+  // before the next write, which appends to it.
+  WriteTestFile(Path(), "[s]\nk=9\nopen=no line end\n[t]\nk=33\n");
+  ASSERT_TRUE(p.WriteString(u"u", u"x", u"y"));
+  Profile fresh(Path());
+  EXPECT_EQ(fresh.GetString(u"s", u"k"), u"9");
+  EXPECT_EQ(fresh.GetString(u"t", u"k"), u"33");
+  EXPECT_EQ(fresh.GetString(u"u", u"x"), u"y");
 }
 
 TEST_F(ProfileTest, AppProfileLivesUnderTheConfigHome) {

@@ -210,3 +210,36 @@ TEST(RichLayoutLongWords, AnUnbreakableWordWrapsByCharacterInSlices) {
   EXPECT_GT(narrowest, 200 - 20);  // no short line where a slice ended
   EXPECT_NEAR(l.layout.Height(), lines * (prev.bottom - prev.top), lines);
 }
+
+// A long text holds the Pango layouts of a bounded part of it at a time; the
+// parts let go are made again as they were when drawn or hit, so a screen
+// drawn from a remade layout is the screen drawn from the first one.
+TEST(RichLayoutLongTexts, HoldABoundedPartOfTheirLayoutsAndRemakeTheRestAlike) {
+  std::string body;
+  for (int p = 0; p < 3000; ++p)
+    body += "\\pard\\tx2000\\tqr\\tldot\\tx5000 {\\b Paragraph " + std::to_string(p) +
+            "}\\tab item\\tab 12.50 and a sentence long enough to wrap onto a second line of the text "
+            "{\\i in another style} {\\cf0\\ul with a link} and more words after it.\\par ";
+  Laid kept(body, 500), remade(body, 500);
+  ASSERT_GT(kept.layout.Height(), 100000);
+  EXPECT_LE(kept.layout.LiveLayoutBytes(), 256u * 1024);
+  // Drawn end to end, a screen at a time: the held part stays bounded.
+  auto screen = Bitmap::CreateColor(500, 2000);
+  auto dc = DC::CreateMemory();
+  dc->SelectBitmap(screen);
+  for (int y = 0; y < remade.layout.Height(); y += 2000) {
+    remade.layout.Draw(*dc, 0, -y, RECT{0, y, 500, y + 2000});
+    ASSERT_LE(remade.layout.LiveLayoutBytes(), 256u * 1024 + 4096) << y;
+  }
+  const int last = int(kept.doc.paragraphs.size()) - 2;
+  const RECT end = remade.Char(last, 5);
+  EXPECT_GT(end.top, 100000);
+  EXPECT_EQ(remade.layout.HitTest(POINT{end.left + 1, end.top + 1}).col, 5);
+  // The first screen, made again after the rest pushed it out, is drawn alike.
+  auto a = Draw(kept.layout, 500, 600), b = Draw(remade.layout, 500, 600);
+  for (int y = 0; y < 600; y += 3)
+    for (int x = 0; x < 500; x += 3) ASSERT_EQ(a->PixelAt(x, y), b->PixelAt(x, y)) << x << "," << y;
+  const RECT first = kept.Char(10, 12), again = remade.Char(10, 12);
+  EXPECT_EQ(first.left, again.left);
+  EXPECT_EQ(first.top, again.top);
+}

@@ -192,6 +192,86 @@ TEST_F(MediaWindows, FlashBasedSoundTalksThePlayersProtocol) {
   EXPECT_EQ(audio->IsPlaying(), 0);
 }
 
+// Every display of a sound and of a movie on one page: a sound with a
+// picture of its own shows it (it crashed the page as it loaded), the play
+// bars are drawn, a hidden sound draws nothing, and the movies show their
+// first frame.
+TEST_F(MediaWindows, EveryDisplayOfSoundsAndMoviesShows) {
+  Show(21);
+  for (int32_t id : {701, 702, 703, 704}) ASSERT_NE(Window<CWndAudio>(id), nullptr) << id;
+  for (int32_t id : {705, 706}) ASSERT_NE(Window<CWndVideo>(id), nullptr) << id;
+  const COLORREF page = At(280, 90);
+  EXPECT_EQ(At(270, 170), page);                               // the hidden sound
+  EXPECT_EQ(At(150, 2), CMediaControllerBar::kFace);           // the sound's play bar
+  EXPECT_EQ(At(11, 41), CMediaControllerBar::kFace);           // the speaker
+  EXPECT_EQ(At(120, 55), RGB(255, 0, 0));                      // the sound's own picture
+  EXPECT_EQ(At(100 + 39, 40 + 29), RGB(255, 0, 0));
+  EXPECT_EQ(At(100 + 41, 40 + 31), page);
+  auto red = [](COLORREF c) { return GetRValue(c) > 200 && GetBValue(c) < 60; };
+  ASSERT_TRUE(Wait([&] { return red(At(32, 120)) && red(At(182, 124)); }));
+  EXPECT_EQ(At(32, 100 + 74 - 2), CMediaControllerBar::kFace);  // the movie's play bar
+  EXPECT_TRUE(red(At(182, 100 + 48 - 2)));                        // no bar: picture to the bottom
+  EXPECT_TRUE(host.MessageBoxes().empty());
+  // A click on the sound's picture plays it.
+  auto* own = Window<CWndAudio>(704);
+  host.Click(POINT{50 + 120, 50 + 55});
+  ASSERT_TRUE(Wait([&] { return own->IsPlaying() == 1; }));
+}
+
+// Sounds with a play bar that nobody starts run nothing: no doneplaying
+// action, and a looping one stays still. Started by a click on the bar's
+// button, the sound runs its action once at its end, and the looping one
+// starts again at its end without running it.
+TEST_F(MediaWindows, ASoundIsDoneOnlyWhenItPlayedToItsEnd) {
+  Show(22);
+  auto* once = Window<CWndAudio>(801);
+  auto* looping = Window<CWndAudio>(803);
+  ASSERT_NE(once, nullptr);
+  ASSERT_NE(looping, nullptr);
+  ASSERT_NE(once->GetSoundPlayer(), nullptr);
+  ASSERT_NE(looping->GetSoundPlayer(), nullptr);
+  ASSERT_TRUE(Wait([&] {
+    return once->GetSoundPlayer()->Engine()->IsReady() && looping->GetSoundPlayer()->Engine()->IsReady();
+  }));
+  const auto start = std::chrono::steady_clock::now();
+  Wait([&] { return Since(start) > 5.0; });
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(once->IsPlaying(), 0);
+  EXPECT_EQ(looping->IsPlaying(), 0);
+  EXPECT_EQ(looping->GetSoundPlayer()->GetPosition(), 0);
+  EXPECT_EQ(looping->GetSoundPlayer()->Engine()->LoopCount(), 0);
+
+  const auto played = std::chrono::steady_clock::now();
+  host.Click(POINT{50 + 5, 50 + 5});
+  host.Click(POINT{50 + 5, 50 + 100 + 5});
+  ASSERT_TRUE(Wait([&] { return Count("once done") == 1; }));
+  EXPECT_GE(Since(played), 1.5);  // not before the sound played (2 s)
+  ASSERT_TRUE(Wait([&] { return looping->GetSoundPlayer()->Engine()->LoopCount() >= 1; }));
+  EXPECT_EQ(looping->IsPlaying(), 1);
+  const auto after = std::chrono::steady_clock::now();
+  Wait([&] { return Since(after) > 1.0; });
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"once done"}));
+  EXPECT_EQ(once->IsPlaying(), 0);
+}
+
+// A three-frame button made from a transparent GIF shows the page through
+// its frames' clear pixels, in every state.
+TEST_F(MediaWindows, AThreeFrameButtonOfAClearGifShowsThePage) {
+  Show(23);
+  ASSERT_NE(page.FindWindowByObjectId(901), nullptr);
+  const COLORREF blue = RGB(0x33, 0x66, 0x99);
+  ASSERT_EQ(At(200, 150), blue);
+  EXPECT_EQ(At(20 + 3, 20 + 10), blue);         // the clear left half
+  EXPECT_EQ(At(20 + 15, 20 + 10), RGB(255, 0, 0));
+  // Pressed: the second frame (a blue block over the first).
+  host.MouseDown(POINT{50 + 20 + 15, 50 + 20 + 10});
+  host.RunUntilIdle();
+  EXPECT_EQ(At(20 + 3, 20 + 10), blue);
+  EXPECT_EQ(At(20 + 17, 20 + 17), RGB(0, 0, 255));
+  host.MouseUp(POINT{50 + 20 + 15, 50 + 20 + 10});
+  host.RunUntilIdle();
+}
+
 TEST_F(MediaWindows, MediaThatDoNotOpenLeaveAWorkingPage) {
   Show(19);
   auto* audio = Window<CWndAudio>(501);

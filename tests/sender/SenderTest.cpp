@@ -114,6 +114,9 @@ TEST_F(SenderFolderTest, DamagedFilesAreReportedAndKept) {
   std::ofstream(Path("T_bad.qzr")) << "AD not really enciphered";
   std::ofstream(Path("T_stale.qzr.tmp")) << "plain text left by an older run";
   StoreSubmission(Path("T_stale.qzr"), "Stale", "http://h/x");
+  // A valid file grown past the size a stored file may have.
+  StoreSubmission(Path("T_huge.qzr"), "Huge", "http://h/x");
+  ASSERT_EQ(truncate(Path("T_huge.qzr").c_str(), off_t(kMaxStoredFileBytes) + 1), 0);
   CSubmissionWorker worker;
   std::vector<std::u16string> sent;
   worker.SetTestSubmitter([&](std::u16string_view text) {
@@ -125,15 +128,16 @@ TEST_F(SenderFolderTest, DamagedFilesAreReportedAndKept) {
   job.folder = folder_.GetPath();
   EXPECT_EQ(worker.Run(job), 0);
   EXPECT_EQ(worker.Submitted(), 2);
-  EXPECT_EQ(worker.Failed(), 1);
+  EXPECT_EQ(worker.Failed(), 2);
   ASSERT_EQ(sent.size(), 2u);
   for (const auto& t : sent) EXPECT_NE(t.find(u"<submitto>http://h/x</submitto>"), std::u16string::npos);
   EXPECT_TRUE(Exists(Path("T_bad.qzr")));
+  EXPECT_TRUE(Exists(Path("T_huge.qzr")));
   EXPECT_FALSE(Exists(Path("T_good.qzr")));
   EXPECT_FALSE(Exists(Path("T_stale.qzr.tmp")));
   auto boxes = host_.MessageBoxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, LoadResString(32338));
+  ASSERT_EQ(boxes.size(), 2u);
+  for (const auto& box : boxes) EXPECT_EQ(box.text, LoadResString(32338));
 }
 
 TEST_F(SenderFolderTest, ACancelStopsBeforeTheNextFileAndSendsNothingTwice) {

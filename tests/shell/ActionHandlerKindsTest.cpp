@@ -17,7 +17,7 @@
 #include "actions/Action.h"
 #include "actions/ActionExecutor.h"
 #include "actions/Test.h"
-#include "common/ShellOpen.h"
+#include "common/Browser.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
 #include "model/Variable.h"
@@ -70,9 +70,10 @@ class ActionKinds : public ::testing::Test {
     for (size_t at; (at = xml.find("@SERVER@")) != std::string::npos;) xml.replace(at, 8, server_->Base());
     std::ofstream(titleFolder_ + "/actions.qzt") << xml;
     std::ofstream(titleFolder_ + "/notes.txt") << "notes";
+    std::ofstream(titleFolder_ + "/run.desktop") << "[Desktop Entry]\nType=Application\nExec=true\n";
     fs::copy_file(fixtures + "/shell/course.qzt", titleFolder_ + "/other.qzt");
 
-    SetShellOpener([this](const std::string& argument) {
+    SetBrowserOpener([this](const std::string& argument) {
       opened_.push_back(argument);
       return true;
     });
@@ -87,7 +88,7 @@ class ActionKinds : public ::testing::Test {
     if (app_.GetMainFrame() && app_.GetMainFrame()->IsWindow()) app_.GetMainFrame()->SendMessage(WM_CLOSE);
     app_.ExitInstance();
     CActionExecutor::ClearQueue();
-    SetShellOpener(nullptr);
+    SetBrowserOpener(nullptr);
     server_.reset();
     folders_.reset();
   }
@@ -239,8 +240,39 @@ TEST_F(ActionKinds, EveryKindChangesWhatTheLearnerSees) {
        },
        [&] {
          EXPECT_TRUE(opened_.empty());
-         EXPECT_EQ(Boxes().back(), "Could not start application or document: " + home_ + "/server/port");
+         EXPECT_EQ(Boxes().back(), "A title may open only files in its own folder: " + home_ + "/server/port");
        }},
+      // The title's author is held to the same folders, and to documents.
+      {"launch an author's path outside the title", 12,
+       [&] {
+         opened_.clear();
+         return std::vector{Text(ACTION_LAUNCH, u"/etc/hostname"), Text(ACTION_LAUNCH, u"..\\server\\port")};
+       },
+       [&] {
+         EXPECT_TRUE(opened_.empty());
+         const std::vector<std::string> boxes = Boxes();
+         ASSERT_GE(boxes.size(), 2u);
+         EXPECT_EQ(boxes[boxes.size() - 2], "A title may open only files in its own folder: /etc/hostname");
+         EXPECT_EQ(boxes.back(), "A title may open only files in its own folder: ..\\server\\port");
+       }},
+      {"launch or goto a desktop entry of the title", 12,
+       [&] {
+         opened_.clear();
+         return std::vector{Text(ACTION_LAUNCH, u"run.desktop"), Text(ACTION_GOTO, u"run.desktop", TARGET_URL)};
+       },
+       [&] {
+         EXPECT_TRUE(opened_.empty());
+         const std::vector<std::string> boxes = Boxes();
+         ASSERT_GE(boxes.size(), 2u);
+         EXPECT_EQ(boxes[boxes.size() - 2], "A title may open documents, not programs: run.desktop");
+         EXPECT_EQ(boxes.back(), "A title may open documents, not programs: run.desktop");
+       }},
+      {"goto url with a mail link that attaches a file", 12,
+       [&] {
+         return std::vector{
+             Text(ACTION_GOTO, u"mailto:tutor@example.org?attach=/etc/passwd&subject=Hi you", TARGET_URL)};
+       },
+       [&] { EXPECT_EQ(opened_.back(), "mailto:tutor@example.org?subject=Hi%20you"); }},
       {"launchattach", 12, [&] { return std::vector{WithResource(ACTION_LAUNCHATTACH, 0, 3)}; },
        [&] { EXPECT_EQ(fs::path(opened_.back()).filename(), "done.bmp"); }},
       {"hide", 12, [&] { return std::vector{Item(ACTION_HIDE, 101)}; },

@@ -250,6 +250,22 @@ TEST_F(DisconnectedRun, ClosedRunResumesAtThePageWithItsScoreAndTime) {
       << ReadResults();
 }
 
+// A file of many lines that repeat the same elements keeps one value per
+// variable, the last; a long line of nothing but "<" reads as nothing.
+TEST(DisconnectedInfoFile, RepeatedElementsKeepOneValueEach) {
+  std::string body = "<disconnectinfo>\n<metadata>\n<cmi>\n<core>\n";
+  for (int i = 0; i < 100000; ++i)
+    body += "<student_id>" + std::to_string(i) + "</student_id>\r\n<lesson_location>p" + std::to_string(i % 7) +
+            "</lesson_location>\n";
+  body += std::string(100000, '<') + "\n</core>\n</cmi>\n</metadata>\n</disconnectinfo>\n";
+  const DisconnectedInfo info = ParseDisconnectedInfo(Utf8ToUtf16(body));
+  ASSERT_EQ(info.values.size(), 2u);
+  EXPECT_EQ(info.values[0].first, RVID_AICC_STUDENT_ID);
+  EXPECT_EQ(info.values[0].second, u"99999");
+  EXPECT_EQ(info.values[1].first, RVID_AICC_LESSON_LOCATION);
+  EXPECT_EQ(info.values[1].second, u"p4");
+}
+
 // The information file as servers write it and get it wrong, read straight:
 // only whole one-line elements in their nesting set anything.
 TEST(DisconnectedInfoFile, TakesWholeElementsOfTheirNestingOnly) {
@@ -286,7 +302,7 @@ TEST(DisconnectedInfoFile, TakesWholeElementsOfTheirNestingOnly) {
     const DisconnectedInfo info = parse(
         "<cmi>\n<core>\n<lesson_location>12</lesson_location>\n<credit>\n</core>\n<evaluation>\n"
         "<prompt_restore>no</prompt_restore>\n<course_id>C\n</evaluation>\n</cmi>\n");
-    EXPECT_EQ(values(info), (Values{{RVID_AICC_LESSON_LOCATION, "12"}, {RVID_AICC_LESSON_LOCATION, ""}}));
+    EXPECT_EQ(values(info), (Values{{RVID_AICC_LESSON_LOCATION, ""}}));
     EXPECT_FALSE(info.promptRestore);
     EXPECT_EQ(info.submitTo, u"");
   }

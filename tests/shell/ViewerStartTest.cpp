@@ -411,6 +411,37 @@ TEST_F(ViewerStart, PagesLargerThanTheScreenScrollInTheView) {
   Close(app);
 }
 
+// Page sizes at the ends of 32 bits are kept to what a page can be: the
+// viewer shows such a page, fits its frame to the screen and closes.
+TEST_F(ViewerStart, PageSizesAtTheEndsOf32BitsAreClamped) {
+  const struct {
+    const char* width;
+    const char* height;
+    int cx, cy;
+  } cases[] = {{"2147483647", "2147483647", kMaxPageSide, kMaxPageSide},
+               {"-2147483648", "-2147483648", -kMaxPageSide, -kMaxPageSide},
+               {"-2147483648", "2147483647", -kMaxPageSide, kMaxPageSide}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.width) + " x " + c.height);
+    title_ = CopyFixture("course.qzt");
+    EditTitle({{"<width>300</width>", std::string("<width>") + c.width + "</width>"},
+               {"<height>200</height>", std::string("<height>") + c.height + "</height>"}});
+    CApp app;
+    ASSERT_TRUE(Start(app, title_));
+    int32_t w = 0, h = 0;
+    g_pMainView->GetCurrentPage()->GetPageSize(&w, &h);
+    EXPECT_EQ(w, c.cx);
+    EXPECT_EQ(h, c.cy);
+    RECT frame{}, work = host_.WorkArea();
+    app.GetMainFrame()->GetWindowRect(&frame);
+    EXPECT_LE(frame.Width(), work.Width());
+    EXPECT_LE(frame.Height(), work.Height());
+    g_pMainView->ScrollToPosition(POINT{kMaxPageSide, kMaxPageSide});
+    host_.RunUntilIdle();
+    Close(app);
+  }
+}
+
 // The view as the page window's host, apart from the main frame (so that
 // nothing but the page window sets its scroll sizes): the view's zoom scales
 // the page, a page larger than the view gets scroll sizes of its zoomed size

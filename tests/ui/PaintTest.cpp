@@ -2,6 +2,9 @@
 // window DCs clipped by children and siblings.
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "UiTestSupport.h"
@@ -175,6 +178,50 @@ TEST_F(Paint, InvalidatingAParentReachesChildrenUnlessItClipsThem) {
     EXPECT_EQ(ScreenAt(host, 20, 20), kRed);
     log.clear();
   }
+}
+
+TEST_F(Paint, ManyWindowsPaintParentFirstAndAWindowMarkedAgainIsPaintedAgain) {
+  // A parent with forty children in a row; as the thirtieth paints, the
+  // second, a grandchild under the fifth and a band of the parent are marked
+  // again: each is painted once more, in tree order (parent first), before
+  // the children after the thirtieth.
+  Solid p(&log, "P", kWhite);
+  p.quiet = {WM_SETCURSOR, WM_MOUSEMOVE, WM_MOVE, WM_ERASEBKGND};
+  ASSERT_TRUE(p.CreateEx(0, u"", u"", WS_POPUP | WS_VISIBLE, Rc(0, 0, 320, 40), nullptr, 0));
+  std::vector<std::unique_ptr<Solid>> kids;
+  for (int i = 0; i < 40; ++i) {
+    kids.push_back(std::make_unique<Solid>(&log, "C" + std::to_string(i), i % 2 ? kRed : kBlue));
+    kids.back()->quiet = p.quiet;
+    ASSERT_TRUE(kids.back()->Create(u"", u"", WS_CHILD | WS_VISIBLE, Rc(i * 8, 0, i * 8 + 8, 20), &p, UINT(i + 1)));
+  }
+  Solid grandchild(&log, "G", kGreen);
+  grandchild.quiet = p.quiet;
+  ASSERT_TRUE(grandchild.Create(u"", u"", WS_CHILD | WS_VISIBLE, Rc(0, 0, 4, 4), kids[5].get(), 99));
+  host.RunUntilIdle();
+  log.clear();
+  bool marked = false;
+  kids[30]->handler = [&](UINT m, WPARAM, LPARAM, LRESULT*) {
+    if (m == WM_PAINT && !marked) {
+      marked = true;
+      kids[2]->Invalidate();
+      grandchild.Invalidate();
+      RECT band = Rc(0, 30, 320, 40);  // below the children
+      p.InvalidateRect(&band);
+    }
+    return false;
+  };
+  p.Invalidate();
+  host.RunUntilIdle();
+  // After the thirtieth the search starts again from the top.
+  Log want{"P:paint"};
+  for (int i = 0; i < 40; ++i) {
+    want.push_back("C" + std::to_string(i) + ":paint");
+    if (i == 5) want.push_back("G:paint");
+    if (i == 30) want.insert(want.end(), {"P:paint", "C2:paint", "G:paint"});
+  }
+  EXPECT_EQ(log, want);
+  EXPECT_EQ(ScreenAt(host, 41, 1), kGreen);
+  EXPECT_EQ(ScreenAt(host, 17, 15), kBlue);
 }
 
 TEST_F(Paint, WindowDCClipsChildrenAndHigherSiblings) {

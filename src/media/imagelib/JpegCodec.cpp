@@ -49,6 +49,7 @@ void InstallErrors(ErrorManager* err) {
 struct StreamSource {
   jpeg_source_mgr pub;
   ImageStream* stream;
+  JpegDataEnd* end;
 };
 
 const JOCTET kEndOfImage[2] = {0xFF, 0xD9};
@@ -62,6 +63,7 @@ boolean FillInput(j_decompress_ptr cinfo) {
     src->pub.bytes_in_buffer = src->stream->Left();
     src->stream->Advance(src->stream->Left());
   } else {
+    JpegNoteDataEnd(cinfo, src->end);
     src->pub.next_input_byte = kEndOfImage;
     src->pub.bytes_in_buffer = 2;
   }
@@ -82,7 +84,7 @@ void SkipInput(j_decompress_ptr cinfo, long count) {
 
 void TermSource(j_decompress_ptr) {}
 
-void JpegMemorySource(j_decompress_ptr cinfo, ImageStream* stream) {
+void JpegMemorySource(j_decompress_ptr cinfo, ImageStream* stream, JpegDataEnd* end) {
   if (!cinfo->src)
     cinfo->src = static_cast<jpeg_source_mgr*>(
         (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(StreamSource)));
@@ -95,6 +97,7 @@ void JpegMemorySource(j_decompress_ptr cinfo, ImageStream* stream) {
   src->pub.bytes_in_buffer = 0;
   src->pub.next_input_byte = nullptr;
   src->stream = stream;
+  src->end = end;
 }
 
 struct JpegState : ImageModuleState {
@@ -103,6 +106,7 @@ struct JpegState : ImageModuleState {
   jpeg_progress_mgr progress{};
   bool created = false;
   bool quantized = false;
+  JpegDataEnd dataEnd;
   int linesPerRead = 1;
   size_t stride = 0;  // bytes of one output row: components x width, rounded up to 4
   ImageInfo* info = nullptr;
@@ -150,7 +154,7 @@ int JpegReadHeader(const char16_t*, ImageStream* stream, ImageInfo* info, uint32
   s->created = true;
   s->progress.progress_monitor = Progress;
   cinfo->progress = &s->progress;
-  JpegMemorySource(cinfo, stream);
+  JpegMemorySource(cinfo, stream, &s->dataEnd);
   jpeg_read_header(cinfo, TRUE);
   if (!ImageSizeOk(cinfo->image_width, cinfo->image_height)) return ImageErrBitmapSize;
 
@@ -158,8 +162,10 @@ int JpegReadHeader(const char16_t*, ImageStream* stream, ImageInfo* info, uint32
   bool rgb = false;
   switch (cinfo->jpeg_color_space) {
     case JCS_GRAYSCALE:
+      // 256 grey levels are their own palette: only a screen of fewer
+      // colours quantises them.
       cinfo->out_color_space = JCS_GRAYSCALE;
-      cinfo->quantize_colors = TRUE;
+      cinfo->quantize_colors = depth <= 8 ? TRUE : FALSE;
       break;
     case JCS_RGB:
     case JCS_YCbCr:
@@ -270,17 +276,23 @@ int JpegReadData(ImageDecodeContext* context, int finish) {
   const int height = context->Info.Height;
   const size_t stride = s->stride;
   JSAMPROW rows[128];
-  for (int step = 0; step < context->RowsPerStep && cinfo->output_scanline < cinfo->output_height; ++step) {
+  // Rows past the end of the data are not made: they stay as allocated (0).
+  JDIMENSION last = JpegRowsWithData(cinfo, s->dataEnd);
+  for (int step = 0; step < context->RowsPerStep && cinfo->output_scanline < last; ++step) {
     const int want = s->linesPerRead < 128 ? s->linesPerRead : 128;
     const JDIMENSION first = cinfo->output_scanline;
     int n = 0;
-    for (; n < want && first + JDIMENSION(n) < cinfo->output_height; ++n)
+    for (; n < want && first + JDIMENSION(n) < last; ++n)
       rows[n] = context->Bits + size_t(height - 1 - int(first) - n) * stride;
     jpeg_read_scanlines(cinfo, rows, JDIMENSION(n));
+    last = JpegRowsWithData(cinfo, s->dataEnd);
   }
-  if (cinfo->output_scanline < cinfo->output_height) return ImageMore;
+  if (cinfo->output_scanline < last) return ImageMore;
   if (s->quantized || cinfo->out_color_components == 1) BuildPalette(s);
-  jpeg_finish_decompress(cinfo);
+  if (cinfo->output_scanline < cinfo->output_height)
+    jpeg_abort_decompress(cinfo);
+  else
+    jpeg_finish_decompress(cinfo);
   return ImageDone;
 }
 

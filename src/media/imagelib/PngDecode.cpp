@@ -1,13 +1,18 @@
 // The PNG module: chunk reader, transparency choice, un-filtering, Adam7 and
 // the pixel store. The compressed data go through the module's own inflate.
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
 
+#include <emmintrin.h>
+#include <zlib.h>
+
 #include "media/imagelib/ImageFormat.h"
 #include "media/imagelib/PngInflate.h"
+#include "platform/gfx/PngDataSize.h"
 
 namespace {
 
@@ -53,30 +58,16 @@ bool ValidDepth(int colorType, int depth) {
   }
 }
 
-// CRC-32 of chunks (ISO 3309 polynomial), four bytes a step.
-struct CrcTables {
-  uint32_t t[4][256];
-  CrcTables() {
-    for (uint32_t n = 0; n < 256; ++n) {
-      uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[0][n] = c;
-    }
-    for (uint32_t n = 0; n < 256; ++n)
-      for (int k = 1; k < 4; ++k) t[k][n] = t[0][t[k - 1][n] & 0xFF] ^ (t[k - 1][n] >> 8);
-  }
-};
-
+// CRC-32 of chunks: zlib's.
 uint32_t Crc32(const uint8_t* p, size_t n) {
-  static const CrcTables tables;
-  const auto& t = tables.t;
-  uint32_t c = 0xFFFFFFFFu;
-  for (; n >= 4; n -= 4, p += 4) {
-    c ^= uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-    c = t[3][c & 0xFF] ^ t[2][(c >> 8) & 0xFF] ^ t[1][(c >> 16) & 0xFF] ^ t[0][c >> 24];
+  uLong c = crc32(0, Z_NULL, 0);
+  while (n) {
+    const uInt piece = n < 0x40000000u ? uInt(n) : 0x40000000u;
+    c = crc32(c, p, piece);
+    p += piece;
+    n -= piece;
   }
-  while (n--) c = t[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
+  return uint32_t(c);
 }
 
 // The chunk whose type starts at `type`, `length` data bytes behind it and
@@ -238,6 +229,13 @@ int PngReadHeader(const char16_t*, ImageStream* stream, ImageInfo* info, uint32_
     ImageStreamSeek(stream, end + 4, 0);
   }
 
+  // Data that cannot fill the picture refuse it before its rows are made.
+  uint64_t compressed = 0;
+  for (const PngSegment& segment : s->idat) compressed += segment.size;
+  if (!s->idat.empty() &&
+      !PngDataCanFill(compressed, PngRawBytes(s->width, s->height, s->depth, ct, s->interlaced)))
+    return ImageErrPngImageData;
+
   // Transparency and the output form.
   if (s->alphaChannel && (flags & ImageFlagAlpha)) {
     s->alphaOut = true;
@@ -287,32 +285,81 @@ constexpr Pass kWhole = {0, 0, 1, 1};
 
 uint32_t PassSize(uint32_t size, int start, int step) { return size > uint32_t(start) ? (size - start + step - 1) / step : 0; }
 
+// The Paeth predictor without branches: a, b or c, whichever is nearest to
+// a + b - c (ties to a, then b).
+inline int Paeth(int a, int b, int c) {
+  const int p = b - c, q = a - c;
+  const int pa = p < 0 ? -p : p, pb = q < 0 ? -q : q, pc = (p + q) < 0 ? -(p + q) : p + q;
+  const int notA = -(pa > pb || pa > pc);  // all ones when a is not the one
+  const int bOrC = pb <= pc ? b : c;
+  return (a & ~notA) | (bOrC & notA);
+}
+
+// Pixels of 4 bytes: the bytes of one pixel at once in SSE2 lanes of 16
+// bits (the dependence on the pixel to the left stays).
+template <int Bpp>
+inline __m128i LoadPixel(const uint8_t* p) {
+  uint32_t v = 0;
+  std::memcpy(&v, p, Bpp);
+  return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(v)), _mm_setzero_si128());
+}
+
+template <int Bpp>
+inline void StorePixel(uint8_t* p, __m128i v) {
+  const uint32_t packed = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+  std::memcpy(p, &packed, Bpp);
+}
+
+inline __m128i Abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
+
+template <int Bpp>
+void UnfilterPixels(int filter, uint8_t* cur, const uint8_t* prev, size_t n) {
+  const __m128i low = _mm_set1_epi16(0xFF);
+  __m128i a = _mm_setzero_si128(), c = _mm_setzero_si128();
+  for (size_t i = 0; i + Bpp <= n; i += Bpp) {
+    const __m128i x = LoadPixel<Bpp>(cur + i);
+    const __m128i b = LoadPixel<Bpp>(prev + i);
+    __m128i pred;
+    switch (filter) {
+      case 1: pred = a; break;
+      case 3: pred = _mm_srli_epi16(_mm_add_epi16(a, b), 1); break;
+      default: {  // 4
+        const __m128i p = _mm_sub_epi16(b, c), q = _mm_sub_epi16(a, c);
+        const __m128i pa = Abs16(p), pb = Abs16(q), pc = Abs16(_mm_add_epi16(p, q));
+        const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+        const __m128i useC = _mm_cmpgt_epi16(pb, pc);
+        const __m128i bOrC = _mm_or_si128(_mm_andnot_si128(useC, b), _mm_and_si128(useC, c));
+        pred = _mm_or_si128(_mm_andnot_si128(notA, a), _mm_and_si128(notA, bOrC));
+        break;
+      }
+    }
+    a = _mm_and_si128(_mm_add_epi16(x, pred), low);
+    c = b;
+    StorePixel<Bpp>(cur + i, a);
+  }
+}
+
 // Undoes a row's filter in place; `prev` is the row above (zeros for the
 // first row of a pass). Bytes before the first whole pixel see 0 on the left.
 void Unfilter(int filter, uint8_t* cur, const uint8_t* prev, size_t n, size_t bpp) {
   const size_t lead = bpp < n ? bpp : n;
+  if (filter == 2) {
+    for (size_t i = 0; i < n; ++i) cur[i] = uint8_t(cur[i] + prev[i]);
+    return;
+  }
+  if (filter != 1 && filter != 3 && filter != 4) return;
+  if (n % bpp == 0 && bpp == 4) return UnfilterPixels<4>(filter, cur, prev, n);
   switch (filter) {
     case 1:
       for (size_t i = bpp; i < n; ++i) cur[i] = uint8_t(cur[i] + cur[i - bpp]);
-      break;
-    case 2:
-      for (size_t i = 0; i < n; ++i) cur[i] = uint8_t(cur[i] + prev[i]);
       break;
     case 3:
       for (size_t i = 0; i < lead; ++i) cur[i] = uint8_t(cur[i] + (prev[i] >> 1));
       for (size_t i = bpp; i < n; ++i) cur[i] = uint8_t(cur[i] + ((cur[i - bpp] + prev[i]) >> 1));
       break;
-    case 4:
-      for (size_t i = 0; i < lead; ++i) cur[i] = uint8_t(cur[i] + prev[i]);
-      for (size_t i = bpp; i < n; ++i) {
-        const int a = cur[i - bpp], b = prev[i], c = prev[i - bpp];
-        const int p = b - c, q = a - c;
-        const int pa = p < 0 ? -p : p, pb = q < 0 ? -q : q, pc = (p + q) < 0 ? -(p + q) : p + q;
-        const int pred = (pa <= pb && pa <= pc) ? a : pb <= pc ? b : c;
-        cur[i] = uint8_t(cur[i] + pred);
-      }
-      break;
     default:
+      for (size_t i = 0; i < lead; ++i) cur[i] = uint8_t(cur[i] + prev[i]);
+      for (size_t i = bpp; i < n; ++i) cur[i] = uint8_t(cur[i] + Paeth(cur[i - bpp], prev[i], prev[i - bpp]));
       break;
   }
 }
@@ -330,6 +377,74 @@ inline void PutIndex(uint8_t* row, uint32_t x, int bits, int index) {
     row[x >> 1] |= (x & 1) ? uint8_t(index & 15) : uint8_t(index << 4);
   else
     row[x >> 3] |= uint8_t((index & 1) << (7 - (x & 7)));
+}
+
+// Two-bit indexes of one byte as two bytes of four-bit cells.
+struct WidenTwoBits {
+  uint8_t pair[256][2];
+  constexpr WidenTwoBits() : pair() {
+    for (int b = 0; b < 256; ++b) {
+      pair[b][0] = uint8_t((b >> 6) << 4 | ((b >> 4) & 3));
+      pair[b][1] = uint8_t(((b >> 2) & 3) << 4 | (b & 3));
+    }
+  }
+};
+constexpr WidenTwoBits kWidenTwoBits;
+
+// Indexes of `Depth` bits into cells of `Bits` bits at x0, x0 + dx, ... of an
+// output row that starts zeroed.
+template <int Depth, int Bits>
+void ScatterIndexes(const uint8_t* in, uint32_t count, uint32_t x0, uint32_t dx, uint8_t* out) {
+  constexpr int kPerByte = 8 / Depth, kMask = (1 << Depth) - 1;
+  for (uint32_t i = 0; i < count; ++i) {
+    const int shift = 8 - Depth - int(i % kPerByte) * Depth;
+    const int index = (in[i / kPerByte] >> shift) & kMask;
+    const uint32_t x = x0 + i * dx;
+    if constexpr (Bits == 4)
+      out[x >> 1] |= (x & 1) ? uint8_t(index) : uint8_t(index << 4);
+    else
+      out[x >> 3] |= uint8_t(index << (7 - (x & 7)));
+  }
+}
+
+// Index output without a mask half: whole bytes where the cells have the
+// file's own depth, a table from two bits to four, and the interlaced passes'
+// pixels one by one. False for the forms left to the general loop.
+bool StoreIndexes(const uint8_t* in, uint32_t count, uint32_t x0, uint32_t dx, int depth, int bits, int step,
+                  uint8_t* out) {
+  if (dx == 1 && depth == bits && (depth == 8 ? step == 1 : depth < 8)) {
+    // x0 is 0: only Adam7 passes start further in, and they step.
+    const size_t whole = size_t(count) * size_t(depth) / 8;
+    std::memcpy(out, in, whole);
+    const int rest = int(size_t(count) * size_t(depth) % 8);
+    if (rest) out[whole] = uint8_t(in[whole] & (0xFF << (8 - rest)));  // the row's padding bits stay out
+    return true;
+  }
+  if (dx == 1 && depth == 2 && bits == 4) {
+    // Sixteen pixels a step: each two-bit field moves into its own nibble.
+    static_assert(std::endian::native == std::endian::little);
+    uint32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+      uint32_t word;
+      std::memcpy(&word, in + i / 4, 4);
+      uint64_t t = __builtin_bswap32(word);  // the first pixel in the top bits
+      t = (t | t << 16) & 0x0000FFFF0000FFFFull;
+      t = (t | t << 8) & 0x00FF00FF00FF00FFull;
+      t = (t | t << 4) & 0x0F0F0F0F0F0F0F0Full;
+      t = (t | t << 2) & 0x3333333333333333ull;
+      t = __builtin_bswap64(t);
+      std::memcpy(out + i / 2, &t, 8);
+    }
+    for (; i + 4 <= count; i += 4) std::memcpy(out + i / 2, kWidenTwoBits.pair[in[i / 4]], 2);
+    ScatterIndexes<2, 4>(in + i / 4, count - i, 0, 1, out + i / 2);
+    return true;
+  }
+  switch (depth << 4 | bits) {
+    case 1 << 4 | 1: ScatterIndexes<1, 1>(in, count, x0, dx, out); return true;
+    case 2 << 4 | 4: ScatterIndexes<2, 4>(in, count, x0, dx, out); return true;
+    case 4 << 4 | 4: ScatterIndexes<4, 4>(in, count, x0, dx, out); return true;
+    default: return false;
+  }
 }
 
 // Turns one un-filtered row of `count` pixels into output pixels x0, x0 + dx, ...
@@ -405,10 +520,7 @@ void StoreRow(const PngState& s, const uint8_t* in, uint32_t count, uint32_t x0,
   }
   // Index output: grey, palette, or the grey of grey and alpha.
   const int bits = s.outBits;
-  if (bits == 8 && !s.mask && dx == 1 && step == 1) {
-    std::memcpy(out + x0, in, count);
-    return;
-  }
+  if (!s.mask && StoreIndexes(in, count, x0, dx, depth, bits, step, out)) return;
   const uint32_t maskOffset = s.width;
   for (uint32_t i = 0; i < count; ++i) {
     int index;
@@ -505,7 +617,7 @@ int PngReadData(ImageDecodeContext* c, int finish) {
   const size_t bpp = rawBits < 8 ? 1 : rawBits / 8;
   const Pass* passes = s->interlaced ? kAdam7 : &kWhole;
   const int passCount = s->interlaced ? 7 : 1;
-  uint64_t total = 0;
+  const uint64_t total = PngRawBytes(s->width, s->height, s->depth, s->colorType, s->interlaced);
   size_t widest = 0;
   for (int p = 0; p < passCount; ++p) {
     const uint32_t w = PassSize(s->width, passes[p].x0, passes[p].dx);
@@ -513,7 +625,6 @@ int PngReadData(ImageDecodeContext* c, int finish) {
     if (!w || !h) continue;
     const size_t rowBytes = (size_t(w) * rawBits + 7) / 8;
     if (rowBytes > widest) widest = rowBytes;
-    total += uint64_t(h) * (rowBytes + 1);
   }
   try {
     RowStore store(*s, c, widest, bpp);

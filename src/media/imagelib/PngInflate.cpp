@@ -255,7 +255,7 @@ bool Inflate(const PngSegment* segments, size_t count, uint64_t limit, Window* o
         if (out->total == limit) return true;
         left -= n;
       }
-      if (final) return true;
+      if (final) return out->total == limit;
       continue;
     }
     if (type == 1) {
@@ -351,7 +351,7 @@ bool Inflate(const PngSegment* segments, size_t count, uint64_t limit, Window* o
     }
     commit();
     if (r.Overrun()) return false;
-    if (final) return true;
+    if (final) return out->total == limit;
   }
 }
 

@@ -23,5 +23,6 @@ class PngInflateSink {
 // (2 ^ (CINFO + 8) bytes, CINFO at most 7) bounds the distances. The check
 // byte and the Adler-32 trailer are not read. False on a bad method, block
 // type 3, a code that matches nothing, a distance beyond the window or the
-// output, data that end early, or no memory; the sink has what came before.
+// output, data or a final block that end before `limit` bytes, or no memory;
+// the sink has what came before.
 bool PngInflate(const PngSegment* segments, size_t count, uint64_t limit, size_t maxRow, PngInflateSink* sink);

@@ -57,8 +57,8 @@ void UndoPredictor(uint8_t* rows, size_t rowCount, size_t width, int samples) {
 }
 
 // TIFF LZW: codes most significant bit first, 9 to 12 bits, 256 clears, 257
-// ends. Writes at most `size` bytes; answers 0, 7 (data end before the end
-// code and before the strip is full) or 818.
+// ends. Writes `size` bytes; answers 0, 7 (the data or the end code come
+// before the strip is full) or 818.
 int DecodeLzw(ByteCursor& in, uint8_t* out, size_t size) {
   struct Table {
     uint16_t prefix[4096];
@@ -88,7 +88,8 @@ int DecodeLzw(ByteCursor& in, uint8_t* out, size_t size) {
     }
     const uint32_t code = (bitBuf >> (bitCount - width)) & ((1u << width) - 1);
     bitCount -= width;
-    if (code == 257) return ImageOk;
+    // An end code before the strip is full leaves rows without data.
+    if (code == 257) return ImageErrRead;
     if (code == 256) {
       next = 258;
       width = 9;
@@ -155,6 +156,22 @@ int DecodePackBits(ByteCursor& in, uint8_t* out, size_t size) {
     }
   }
   return ImageOk;
+}
+
+// The most bytes `available` compressed bytes can decode to. PackBits gives at
+// most 128 bytes for 2; in LZW the k-th code after a clear stands for at most
+// k + 1 bytes (each new string is an older one and a byte) and codes take at
+// least 9 bits.
+uint64_t MostDecodedBytes(int compression, uint64_t available) {
+  switch (compression) {
+    case 1: return available;
+    case 32773: return available * 64 + 128;
+    case 5: {
+      const uint64_t codes = available * 8 / 9;
+      return std::min(codes * (codes + 3) / 2, codes * 4096);
+    }
+    default: return UINT64_MAX;
+  }
 }
 
 }  // namespace
@@ -334,6 +351,22 @@ int TiffDecoder::ReadHeader(const ByteCursor& input) {
   if (dir.Get(kFillOrder, 1) != 1) return 824;
   if (photometric_ == 2 ? (planar_ != 1 && planar_ != 2) : planar_ != 1) return photometric_ == 2 ? 826 : 825;
   if (predictor_ != 1 && !(compression_ == 5 && bitsPerSample_ == 8 && (samples_ == 1 || samples_ >= 3))) return 819;
+  // A strip that the data after its offset cannot fill refuses the file
+  // before any row is made (a small file could claim the largest picture).
+  if (stripOffsets_.size() < stripCount_) return ImageErrRead;
+  const bool planes = photometric_ == 2 && planar_ == 2;
+  const bool allSamples = photometric_ == 5 || (photometric_ == 2 && samples_ > 3);
+  const uint64_t rowBytes = planes       ? uint64_t(width)
+                            : allSamples ? uint64_t(width) * uint64_t(samples_)
+                                         : (uint64_t(BitsPerPixel) * uint64_t(width) + 7) / 8;
+  const size_t perPlane = planes ? stripCount_ / 3 : stripCount_;
+  for (size_t k = 0; k < stripCount_; ++k) {
+    const int64_t firstRow = int64_t(k % perPlane) * rowsPerStrip_;
+    const uint64_t need = uint64_t(std::min<int64_t>(rowsPerStrip_, height - firstRow)) * rowBytes;
+    const uint64_t offset = stripOffsets_[k];
+    const uint64_t available = offset < in_.Size() ? in_.Size() - offset : 0;
+    if (MostDecodedBytes(compression_, available) < need) return ImageErrRead;
+  }
   phase_ = 0;
   return ImageOk;
 }
@@ -396,6 +429,7 @@ int TiffDecoder::ReadStrips(uint8_t* packed, size_t rowBytes, int& percent, int 
   auto all = NewBytes(width * height * pixelBytes);
   if (!all) return ImageErrMemory;
   const int status = ReadPlane(0, all.get(), samples_, width * pixelBytes, percent, divisor);
+  if (status != ImageOk) return status;
   for (size_t i = 0; i < width * height; ++i) {
     const uint8_t* s = all.get() + i * pixelBytes;
     uint8_t* d = packed + 3 * i;
@@ -409,7 +443,7 @@ int TiffDecoder::ReadStrips(uint8_t* packed, size_t rowBytes, int& percent, int 
       d[2] = s[2];
     }
   }
-  return status;
+  return ImageOk;
 }
 
 int TiffDecoder::ReadData(uint8_t* bits, uint32_t flags, int& percent, bool finish) {
@@ -421,9 +455,8 @@ int TiffDecoder::ReadData(uint8_t* bits, uint32_t flags, int& percent, bool fini
   const size_t padding = (stride - packedRow) * height;
   switch (phase_) {
     case 0: {
+      // Every strip is filled whole or the file is refused.
       uint8_t* packed = bits + padding;
-      // Unfilled rows stay at 0 whatever the area held before.
-      std::memset(packed, 0, packedRow * height);
       const int status = ReadStrips(packed, packedRow, percent, divisor);
       if (status != ImageOk) return status;
       if (orientation_ == 1) {

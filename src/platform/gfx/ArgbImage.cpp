@@ -13,6 +13,7 @@
 
 #include "platform/gfx/DC.h"
 #include "platform/gfx/JpegScans.h"
+#include "platform/gfx/PngDataSize.h"
 #include "platform/gfx/Raster.h"
 
 namespace {
@@ -48,6 +49,23 @@ uint32_t OverWhite(uint32_t p) {
   return 0xFF000000u | ch((p >> 16) & 0xFF) << 16 | ch((p >> 8) & 0xFF) << 8 | ch(p & 0xFF);
 }
 
+uint32_t BigEndian32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+// Bytes of image data the chunks of a PNG file hold, as far as the file goes.
+uint64_t PngCompressedBytes(const uint8_t* p, size_t size) {
+  uint64_t total = 0;
+  for (size_t at = 8; size - at >= 8;) {
+    const uint64_t length = BigEndian32(p + at);
+    const uint8_t* type = p + at + 4;
+    if (std::memcmp(type, "IEND", 4) == 0) break;
+    const uint64_t left = size - at - 8;
+    if (std::memcmp(type, "IDAT", 4) == 0) total += length < left ? length : left;
+    if (length + 4 > left) break;
+    at += size_t(length) + 12;
+  }
+  return total;
+}
+
 struct MemoryReader {
   const uint8_t* data;
   size_t size;
@@ -76,6 +94,18 @@ void JpegFail(j_common_ptr info) { longjmp(reinterpret_cast<JpegError*>(info->er
 void JpegQuiet(j_common_ptr, int) {}
 void JpegScanLimit(j_common_ptr info) {
   if (JpegTooManyScans(info)) JpegFail(info);
+}
+
+// The memory source's refill runs only once the data are used up.
+struct MemorySourceEnd {
+  boolean (*fill)(j_decompress_ptr);
+  JpegDataEnd end;
+};
+
+boolean FillAtDataEnd(j_decompress_ptr info) {
+  auto* source = static_cast<MemorySourceEnd*>(info->client_data);
+  JpegNoteDataEnd(info, &source->end);
+  return source->fill(info);
 }
 
 }  // namespace
@@ -127,6 +157,9 @@ std::shared_ptr<ArgbImage> ArgbImage::Decode(const void* data, size_t size) {
     const uint32_t w = uint32_t(p[16]) << 24 | uint32_t(p[17]) << 16 | uint32_t(p[18]) << 8 | p[19];
     const uint32_t h = uint32_t(p[20]) << 24 | uint32_t(p[21]) << 16 | uint32_t(p[22]) << 8 | p[23];
     if (!SizeAllowed(w, h)) return nullptr;
+    // Data that cannot fill the picture refuse it before its pixels are made.
+    if (size >= 29 && !PngDataCanFill(PngCompressedBytes(p, size), PngRawBytes(w, h, p[24], p[25], p[28] != 0)))
+      return nullptr;
     MemoryReader reader{p, size, 0};
     cairo_surface_t* s = cairo_image_surface_create_from_png_stream(ReadMemory, &reader);
     std::shared_ptr<ArgbImage> image;
@@ -164,6 +197,7 @@ std::shared_ptr<ArgbImage> ArgbImage::Decode(const void* data, size_t size) {
     // step fails.
     std::shared_ptr<ArgbImage> image;
     std::vector<uint8_t> row;
+    MemorySourceEnd source{};
     if (setjmp(err.jump)) {
       jpeg_destroy_decompress(&info);
       return nullptr;
@@ -171,6 +205,9 @@ std::shared_ptr<ArgbImage> ArgbImage::Decode(const void* data, size_t size) {
     jpeg_create_decompress(&info);
     info.progress = &progress;
     jpeg_mem_src(&info, const_cast<unsigned char*>(p), static_cast<unsigned long>(size));
+    source.fill = info.src->fill_input_buffer;
+    info.src->fill_input_buffer = FillAtDataEnd;
+    info.client_data = &source;
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || !SizeAllowed(info.image_width, info.image_height)) {
       jpeg_destroy_decompress(&info);
       return nullptr;
@@ -192,7 +229,8 @@ std::shared_ptr<ArgbImage> ArgbImage::Decode(const void* data, size_t size) {
       const int y = int(info.output_scanline);
       uint32_t* out = image->Row(y);
       JSAMPROW rows[1] = {cmyk ? row.data() : reinterpret_cast<JSAMPROW>(out)};
-      if (jpeg_read_scanlines(&info, rows, 1) != 1) {
+      // Rows past the end of the data are not made.
+      if (info.output_scanline >= JpegRowsWithData(&info, source.end) || jpeg_read_scanlines(&info, rows, 1) != 1) {
         // The rows left are clear.
         for (int left = y; left < image->height_; ++left) std::memset(image->Row(left), 0, size_t(image->width_) * 4);
         image->opaque_ = false;
@@ -206,7 +244,7 @@ std::shared_ptr<ArgbImage> ArgbImage::Decode(const void* data, size_t size) {
         out[x] = 0xFF000000u | Raster::Div255(c * k) << 16 | Raster::Div255(m * k) << 8 | Raster::Div255(yy * k);
       }
     }
-    jpeg_finish_decompress(&info);
+    if (info.output_scanline == info.output_height) jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     return image;
   }

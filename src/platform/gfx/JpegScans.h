@@ -1,7 +1,9 @@
 #pragma once
 // A limit on the scans of one JPEG picture. A progressive file may repeat
 // its scans without end, and libjpeg decodes every one of them: a small file
-// could hold the thread for minutes. Both JPEG decoders install this monitor.
+// could hold the thread for minutes. Both JPEG decoders install this monitor,
+// and both stop making rows where the data end (a small file can claim the
+// largest picture).
 #include <cstdio>
 
 #include <jpeglib.h>
@@ -15,4 +17,31 @@ inline bool JpegTooManyScans(j_common_ptr cinfo) {
   if (!cinfo->is_decompressor) return false;
   const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
   return d->input_scan_number > kJpegMaxScans;
+}
+
+// Where a picture's data ran out, noted by the data source when it has no
+// more to give (libjpeg then reads end markers, and zeros for the rest).
+struct JpegDataEnd {
+  bool reached = false;
+  int scan = 0;            // the scan being read
+  JDIMENSION iMcuRow = 0;  // the row of MCUs being read
+};
+
+inline void JpegNoteDataEnd(j_decompress_ptr cinfo, JpegDataEnd* end) {
+  if (end->reached) return;
+  end->reached = true;
+  end->scan = cinfo->input_scan_number;
+  end->iMcuRow = cinfo->input_iMCU_row;
+}
+
+// The output rows worth making: when the data end in the first scan, the rows
+// of MCUs it had not reached hold nothing (two rows of MCUs are kept for the
+// one being read and the smoothing across its edge); a later scan's end
+// leaves every row some data.
+inline JDIMENSION JpegRowsWithData(j_decompress_ptr cinfo, const JpegDataEnd& end) {
+  const JDIMENSION height = cinfo->output_height;
+  if (!end.reached || end.scan > 1 || cinfo->total_iMCU_rows == 0) return height;
+  const uint64_t perMcuRow = (uint64_t(height) + cinfo->total_iMCU_rows - 1) / cinfo->total_iMCU_rows;
+  const uint64_t rows = (uint64_t(end.iMcuRow) + 2) * perMcuRow;
+  return rows < height ? JDIMENSION(rows) : height;
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/gfx/DC.h"
+#include "platform/sys/SharedLibrary.h"
 
 namespace {
 
@@ -126,17 +127,82 @@ std::vector<wmfMapping>& PsFontMap() {
   return map;
 }
 
+// The converters and the SVG renderer are opened with the first metafile,
+// not with the program: most titles have none.
+struct WmfApi {
+  bool ok = false;
+  decltype(&::wmf_api_create) api_create = nullptr;
+  decltype(&::wmf_api_destroy) api_destroy = nullptr;
+  decltype(&::wmf_mem_open) mem_open = nullptr;
+  decltype(&::wmf_scan) scan = nullptr;
+  decltype(&::wmf_display_size) display_size = nullptr;
+  decltype(&::wmf_play) play = nullptr;
+  decltype(&::wmf_stream_create) stream_create = nullptr;
+  decltype(&::wmf_stream_destroy) stream_destroy = nullptr;
+  decltype(&::wmf_free) free = nullptr;
+  decltype(&::wmf_svg_function) svg_function = nullptr;
+};
+
+const WmfApi& Wmf() {
+  static const WmfApi api = [] {
+    static const sys::SharedLibrary lib(VENDULE_WMF_SONAME);
+    WmfApi a;
+    a.ok = lib.Find("wmf_api_create", &a.api_create) & lib.Find("wmf_api_destroy", &a.api_destroy) &
+           lib.Find("wmf_mem_open", &a.mem_open) & lib.Find("wmf_scan", &a.scan) &
+           lib.Find("wmf_display_size", &a.display_size) & lib.Find("wmf_play", &a.play) &
+           lib.Find("wmf_stream_create", &a.stream_create) & lib.Find("wmf_stream_destroy", &a.stream_destroy) &
+           lib.Find("wmf_free", &a.free) & lib.Find("wmf_svg_function", &a.svg_function);
+    return a;
+  }();
+  return api;
+}
+
+struct EmfApi {
+  decltype(&::emf2svg) convert = nullptr;
+};
+
+const EmfApi& Emf() {
+  static const EmfApi api = [] {
+    static const sys::SharedLibrary lib(VENDULE_EMF2SVG_SONAME);
+    EmfApi a;
+    lib.Find("emf2svg", &a.convert);
+    return a;
+  }();
+  return api;
+}
+
+struct RsvgApi {
+  bool ok = false;
+  decltype(&::rsvg_handle_new_from_data) new_from_data = nullptr;
+  decltype(&::rsvg_handle_get_intrinsic_size_in_pixels) intrinsic_size = nullptr;
+  decltype(&::rsvg_handle_render_document) render_document = nullptr;
+};
+
+const RsvgApi& Rsvg() {
+  static const RsvgApi api = [] {
+    static const sys::SharedLibrary lib(VENDULE_RSVG_SONAME);
+    RsvgApi a;
+    a.ok = lib.Find("rsvg_handle_new_from_data", &a.new_from_data) &
+           lib.Find("rsvg_handle_get_intrinsic_size_in_pixels", &a.intrinsic_size) &
+           lib.Find("rsvg_handle_render_document", &a.render_document);
+    return a;
+  }();
+  return api;
+}
+
 // Converts Windows metafile bytes (placeable or not) into SVG. `frame`, when
 // given, is the picture's frame in libwmf's device units (points); otherwise
 // the frame is what the records draw on and `displaySize` receives its size
 // in pixels.
 bool WindowsToSvg(std::vector<uint8_t>& bytes, const wmfD_Rect* frame, SIZE* displaySize, std::string* svg) {
+  const WmfApi& wmf = Wmf();
+  if (!wmf.ok) return false;
   static char fontDir[] = "/usr/share/fonts/truetype/liberation2";
   static char* fontDirs[] = {fontDir, nullptr};
   static wmfFontMap noWmfMap[] = {{nullptr, nullptr, nullptr, nullptr, nullptr}};
   static wmfMapping noSub[] = {{}};
   wmfAPI_Options options{};
-  options.function = wmf_svg_function;
+  options.function = wmf.svg_function;
   options.fontdirs = fontDirs;
   options.font.wmf = noWmfMap;
   options.font.sub = noSub;
@@ -144,19 +210,19 @@ bool WindowsToSvg(std::vector<uint8_t>& bytes, const wmfD_Rect* frame, SIZE* dis
   const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_FONTDIRS | WMF_OPT_FONTMAP | WMF_OPT_IGNORE_NONFATAL |
                               WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
   wmfAPI* api = nullptr;
-  if (wmf_api_create(&api, flags, &options) != wmf_E_None) {
-    if (api) wmf_api_destroy(api);
+  if (wmf.api_create(&api, flags, &options) != wmf_E_None) {
+    if (api) wmf.api_destroy(api);
     return false;
   }
   bool ok = false;
   wmfD_Rect box{};
-  if (wmf_mem_open(api, bytes.data(), long(bytes.size())) == wmf_E_None &&
-      wmf_scan(api, 0, &box) == wmf_E_None) {
+  if (wmf.mem_open(api, bytes.data(), long(bytes.size())) == wmf_E_None &&
+      wmf.scan(api, 0, &box) == wmf_E_None) {
     if (frame) {
       box = *frame;
     } else if (displaySize) {
       unsigned int w = 0, h = 0;
-      wmf_display_size(api, &w, &h, 96.0, 96.0);
+      wmf.display_size(api, &w, &h, 96.0, 96.0);
       displaySize->cx = LONG(w);
       displaySize->cy = LONG(h);
     }
@@ -166,21 +232,21 @@ bool WindowsToSvg(std::vector<uint8_t>& bytes, const wmfD_Rect* frame, SIZE* dis
       device->width = unsigned(std::ceil(box.BR.x - box.TL.x));
       device->height = unsigned(std::ceil(box.BR.y - box.TL.y));
       device->flags |= WMF_SVG_INLINE_IMAGES;  // never write image files
-      device->out = wmf_stream_create(api, nullptr);
+      device->out = wmf.stream_create(api, nullptr);
       if (device->out) {
-        const bool played = wmf_play(api, 0, &box) == wmf_E_None;
+        const bool played = wmf.play(api, 0, &box) == wmf_E_None;
         char* text = nullptr;
         unsigned long length = 0;
-        wmf_stream_destroy(api, device->out, &text, &length);
+        wmf.stream_destroy(api, device->out, &text, &length);
         if (played && text && length > 0) {
           svg->assign(text, length);
           ok = true;
         }
-        if (text) wmf_free(api, text);
+        if (text) wmf.free(api, text);
       }
     }
   }
-  wmf_api_destroy(api);
+  wmf.api_destroy(api);
   return ok;
 }
 
@@ -194,7 +260,8 @@ bool EnhancedToSvg(const std::vector<uint8_t>& bytes, std::string* svg) {
   char* out = nullptr;
   size_t length = 0;
   std::vector<char> copy(bytes.begin(), bytes.end());
-  const int ok = emf2svg(copy.data(), copy.size(), &out, &length, &options);
+  if (!Emf().convert) return false;
+  const int ok = Emf().convert(copy.data(), copy.size(), &out, &length, &options);
   if (ok && out && length > 0) svg->assign(out, length);
   std::free(out);
   return ok && !svg->empty();
@@ -299,15 +366,16 @@ std::shared_ptr<Bitmap> Metafile::Render(int width, int height) const {
   if (width <= 0 || height <= 0 || width > Bitmap::kMaxSide || height > Bitmap::kMaxSide ||
       int64_t(width) * height > kMaxRenderPixels || svg_.empty())
     return nullptr;
+  const RsvgApi& rsvg = Rsvg();
+  if (!rsvg.ok) return nullptr;
   GError* error = nullptr;
-  RsvgHandle* handle =
-      rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg_.data()), gsize(svg_.size()), &error);
+  RsvgHandle* handle = rsvg.new_from_data(reinterpret_cast<const guint8*>(svg_.data()), gsize(svg_.size()), &error);
   if (!handle) {
     if (error) g_error_free(error);
     return nullptr;
   }
   double iw = 0, ih = 0;
-  if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &iw, &ih) || iw <= 0 || ih <= 0) {
+  if (!rsvg.intrinsic_size(handle, &iw, &ih) || iw <= 0 || ih <= 0) {
     iw = width;
     ih = height;
   }
@@ -317,7 +385,7 @@ std::shared_ptr<Bitmap> Metafile::Render(int width, int height) const {
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, width / iw, height / ih);
     const RsvgRectangle viewport{0, 0, iw, ih};
-    const bool drawn = rsvg_handle_render_document(handle, cr, &viewport, &error);
+    const bool drawn = rsvg.render_document(handle, cr, &viewport, &error);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     if (drawn) {

@@ -1,10 +1,10 @@
 #include "platform/mediaplayer/MediaPlayer.h"
 
-#include <dlfcn.h>
 #include <mpv/client.h>
 #include <mpv/render.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +12,9 @@
 #include <thread>
 
 #include "platform/gfx/Bitmap.h"
+#include "platform/net/Http.h"
 #include "platform/gfx/DC.h"
+#include "platform/sys/SharedLibrary.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Window.h"
 
@@ -23,12 +25,16 @@ namespace {
 constexpr UINT kEventMessage = WM_USER + 0x3A0;
 constexpr UINT kFrameMessage = WM_USER + 0x3A1;
 constexpr UINT kStartedMessage = WM_USER + 0x3A2;
+constexpr UINT kHoldMessage = WM_USER + 0x3A3;
+// An end that mpv reports this much before the medium's own time has passed
+// is held until that time (the null audio output ends early).
+constexpr auto kHoldSlack = std::chrono::milliseconds(20);
 // Frames are rendered at most this large (the picture is scaled down).
 constexpr int kMaxSurfaceSide = 4096;
 
 // libmpv and the libraries under it are loaded when the first player starts,
 // not with the program: they are many, and most pages play nothing. Only the
-// system's libmpv is loaded, by its fixed name.
+// system's libmpv is loaded, by the soname it had when the program was built.
 struct MpvApi {
   bool loaded = false;
   decltype(&::mpv_command_async) command_async = nullptr;
@@ -47,34 +53,22 @@ struct MpvApi {
   decltype(&::mpv_wait_event) wait_event = nullptr;
 };
 
-template <typename F>
-bool Symbol(void* lib, const char* name, F* out) {
-  *out = reinterpret_cast<F>(dlsym(lib, name));
-  return *out != nullptr;
-}
-
 const MpvApi& Mpv() {
   static const MpvApi api = [] {
-    MpvApi api;
-    void* lib = dlopen(VENDULE_MPV_SONAME, RTLD_NOW | RTLD_LOCAL);
-    bool ok = lib != nullptr;
-    auto need = [&](const char* name, auto* slot) { ok = ok && Symbol(lib, name, slot); };
-    need("mpv_command_async", &api.command_async);
-    need("mpv_create", &api.create);
-    need("mpv_initialize", &api.initialize);
-    need("mpv_observe_property", &api.observe_property);
-    need("mpv_render_context_create", &api.render_context_create);
-    need("mpv_render_context_free", &api.render_context_free);
-    need("mpv_render_context_render", &api.render_context_render);
-    need("mpv_render_context_set_update_callback", &api.render_context_set_update_callback);
-    need("mpv_render_context_update", &api.render_context_update);
-    need("mpv_set_option_string", &api.set_option_string);
-    need("mpv_set_property_async", &api.set_property_async);
-    need("mpv_set_wakeup_callback", &api.set_wakeup_callback);
-    need("mpv_terminate_destroy", &api.terminate_destroy);
-    need("mpv_wait_event", &api.wait_event);
-    api.loaded = ok;
-    return api;
+    static const sys::SharedLibrary lib(VENDULE_MPV_SONAME);
+    MpvApi a;
+    a.loaded = lib.Find("mpv_command_async", &a.command_async) & lib.Find("mpv_create", &a.create) &
+               lib.Find("mpv_initialize", &a.initialize) & lib.Find("mpv_observe_property", &a.observe_property) &
+               lib.Find("mpv_render_context_create", &a.render_context_create) &
+               lib.Find("mpv_render_context_free", &a.render_context_free) &
+               lib.Find("mpv_render_context_render", &a.render_context_render) &
+               lib.Find("mpv_render_context_set_update_callback", &a.render_context_set_update_callback) &
+               lib.Find("mpv_render_context_update", &a.render_context_update) &
+               lib.Find("mpv_set_option_string", &a.set_option_string) &
+               lib.Find("mpv_set_property_async", &a.set_property_async) &
+               lib.Find("mpv_set_wakeup_callback", &a.set_wakeup_callback) &
+               lib.Find("mpv_terminate_destroy", &a.terminate_destroy) & lib.Find("mpv_wait_event", &a.wait_event);
+    return a;
   }();
   return api;
 }
@@ -169,6 +163,10 @@ class MediaPlayer::Notifier : public ui::Window {
       player_->OnStarted();
       return 0;
     }
+    if (message == kHoldMessage) {
+      player_->OnHoldOver(uint64_t(wParam));
+      return 0;
+    }
     if (message == kFrameMessage) {
       if (player_->RenderPendingFrame() && player_->options_.frameMessage)
         ui::PostMessage(player_->options_.owner, player_->options_.frameMessage, player_->token_, 0);
@@ -208,6 +206,8 @@ bool MediaPlayer::IsAcceptedSource(const WString& pathOrUrl) {
 }
 
 bool MediaPlayer::Open(const WString& pathOrUrl) {
+  CancelHold();
+  clockRunning_ = false;
   const bool wasOpen = opened_;
   opened_ = loaded_ = eof_ = playWhenReady_ = false;
   failed_ = false;
@@ -259,7 +259,8 @@ void MediaPlayer::StartEngine() {
           {"sub-auto", "no"},        {"audio-file-auto", "no"},   {"resume-playback", "no"},
           {"save-position-on-quit", "no"}, {"hr-seek", "yes"},    {"network-timeout", "20"},
           {"load-unsafe-playlists", "no"},
-          {"demuxer-lavf-o", "protocol_whitelist=[file,http,https,tcp,tls,crypto,httpproxy]"},
+          // Media over https are fetched with the server's certificate checked.
+          {"tls-verify", "yes"},
       };
       for (const auto& option : fixed) Mpv().set_option_string(h, option[0], option[1]);
       if (Mpv().initialize(h) < 0) {
@@ -308,12 +309,29 @@ void MediaPlayer::OnStarted() {
 
 void MediaPlayer::Load() {
   ApplyPause(true);
+  // What FFmpeg may open for this medium and for what it names (playlist
+  // entries, segments, redirects): a network medium never reaches local
+  // files, a local one never the network. Taken by the loadfile that follows.
+  const bool remote = pendingName_.find("://") != std::string::npos;
+  char* whitelist = const_cast<char*>(remote ? "protocol_whitelist=[http,https,tcp,tls,crypto,httpproxy]"
+                                             : "protocol_whitelist=[file,crypto]");
+  for (const char* option : {"demuxer-lavf-o", "stream-lavf-o"})
+    Mpv().set_property_async(mpv_, 0, option, MPV_FORMAT_STRING, &whitelist);
+  if (remote) {
+    // Checked against the bundle the results are sent with (asked for here:
+    // local media never open libcurl).
+    const std::string caFile = net::TrustedCaFile();
+    char* ca = const_cast<char*>(caFile.c_str());
+    if (!caFile.empty()) Mpv().set_property_async(mpv_, 0, "tls-ca-file", MPV_FORMAT_STRING, &ca);
+  }
   const char* load[] = {"loadfile", pendingName_.c_str(), "replace", nullptr};
   Command(load);
   // A play asked for while mpv was starting waits for the medium as usual.
 }
 
 void MediaPlayer::Close() {
+  CancelHold();
+  clockRunning_ = false;
   if (opened_ && mpv_) {
     const char* stop[] = {"stop", nullptr};
     Command(stop);
@@ -325,6 +343,7 @@ void MediaPlayer::Close() {
 }
 
 void MediaPlayer::Destroy() {
+  CancelHold();
   if (!shared_) return;
   shared_->notifier = nullptr;
   if (notifier_) notifier_->DestroyWindow();
@@ -352,6 +371,7 @@ void MediaPlayer::ApplyPause(bool pause) {
 bool MediaPlayer::Play(bool loop) {
   if (!opened_ || failed_) return false;
   loop_ = loop;
+  if (holding_) return true;  // still playing its last part
   stopped_ = false;
   if (!loaded_) {
     playWhenReady_ = true;
@@ -366,12 +386,15 @@ bool MediaPlayer::Play(bool loop) {
   }
   paused_ = false;
   ApplyPause(false);
+  StartClock();
   Notify();
   return true;
 }
 
 bool MediaPlayer::Stop() {
   if (!opened_) return false;
+  CancelHold();
+  clockRunning_ = false;
   playWhenReady_ = false;
   stopped_ = paused_ = true;
   ApplyPause(true);
@@ -388,6 +411,14 @@ bool MediaPlayer::Stop() {
 bool MediaPlayer::Pause() {
   if (!opened_) return false;
   playWhenReady_ = false;
+  clockRunning_ = false;
+  if (holding_) {
+    // mpv has ended already: a pause in the last moment is the end.
+    CancelHold();
+    FinishEnd();
+    Notify();
+    return true;
+  }
   if (!paused_) {
     paused_ = true;
     ApplyPause(true);
@@ -430,6 +461,57 @@ void MediaPlayer::SetVolume(int volume) {
   }
 }
 
+void MediaPlayer::StartClock() {
+  clockStart_ = std::chrono::steady_clock::now();
+  clockStartPosition_ = eof_ ? 0 : position_;
+  clockRunning_ = true;
+}
+
+void MediaPlayer::ReachEnd() {
+  if (eof_ || holding_) return;
+  if (clockRunning_ && !paused_ && duration_ > clockStartPosition_) {
+    const auto end = clockStart_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                       std::chrono::duration<double>(duration_ - clockStartPosition_));
+    if (end - std::chrono::steady_clock::now() > kHoldSlack && shared_) {
+      holding_ = true;
+      const uint64_t generation = ++holdGeneration_;
+      auto cancel = std::make_shared<std::atomic<bool>>(false);
+      holdCancel_ = cancel;
+      std::shared_ptr<Shared> shared = shared_;
+      holdThread_ = std::thread([cancel, shared, end, generation] {
+        while (!cancel->load()) {
+          const auto now = std::chrono::steady_clock::now();
+          if (now >= end) break;
+          std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - now, std::chrono::milliseconds(5)));
+        }
+        if (!cancel->load()) ui::PostMessage(shared->notifier.load(), kHoldMessage, WPARAM(generation));
+      });
+      return;
+    }
+  }
+  FinishEnd();
+}
+
+void MediaPlayer::FinishEnd() {
+  eof_ = true;
+  paused_ = stopped_ = true;
+  clockRunning_ = false;
+}
+
+void MediaPlayer::CancelHold() {
+  if (holdCancel_) holdCancel_->store(true);
+  if (holdThread_.joinable()) holdThread_.join();
+  holdCancel_.reset();
+  holding_ = false;
+}
+
+void MediaPlayer::OnHoldOver(uint64_t generation) {
+  if (!holding_ || generation != holdGeneration_) return;
+  CancelHold();
+  if (opened_ && loaded_) FinishEnd();
+  Notify();
+}
+
 void MediaPlayer::Notify(bool force) {
   const Mode mode = Current();
   if (mode == lastMode_ && !force) return;
@@ -455,6 +537,7 @@ void MediaPlayer::HandleEvents() {
           paused_ = false;
           stopped_ = false;
           ApplyPause(false);
+          StartClock();
         }
         break;
       case MPV_EVENT_END_FILE: {
@@ -464,8 +547,7 @@ void MediaPlayer::HandleEvents() {
           loaded_ = false;
           playWhenReady_ = false;
         } else if (opened_ && end && end->reason == MPV_END_FILE_REASON_EOF && loaded_) {
-          eof_ = true;
-          paused_ = stopped_ = true;
+          ReachEnd();
         }
         break;
       }
@@ -493,9 +575,9 @@ void MediaPlayer::HandleEvents() {
                 Command(seek);
                 ApplyPause(false);
                 position_ = 0;
+                StartClock();
               } else {
-                eof_ = true;
-                paused_ = stopped_ = true;
+                ReachEnd();
               }
             }
             break;

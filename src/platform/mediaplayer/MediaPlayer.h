@@ -7,12 +7,15 @@
 //
 // Playback keeps the medium's clock even without a sound device: when no
 // audio output can be opened, mpv's null output takes its place, so a
-// 2-second sound still lasts 2 seconds.
+// 2-second sound still lasts 2 seconds; its end is reported once they have
+// passed (the null output reports it a little early).
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/text/WString.h"
@@ -139,6 +142,14 @@ class MediaPlayer {
   void Notify(bool force = false);
   void Command(const char* const* args);
   void ApplyPause(bool pause);
+  // The medium's own clock: playing started (again) now at the position.
+  void StartClock();
+  // mpv reached the end. It is the end once the medium's time since the
+  // play started has passed; until then the player still plays (a hold).
+  void ReachEnd();
+  void FinishEnd();
+  void CancelHold();
+  void OnHoldOver(uint64_t generation);
 
   Options options_;
   std::shared_ptr<Shared> shared_;
@@ -173,6 +184,13 @@ class MediaPlayer {
   uint8_t* bits_ = nullptr;
   int frames_ = 0;
   bool framePending_ = false;
+  std::chrono::steady_clock::time_point clockStart_{};
+  double clockStartPosition_ = 0;
+  bool clockRunning_ = false;
+  bool holding_ = false;
+  uint64_t holdGeneration_ = 0;
+  std::shared_ptr<std::atomic<bool>> holdCancel_;
+  std::thread holdThread_;
 };
 
 }  // namespace mediaplayer

@@ -10,15 +10,46 @@
 #include <mutex>
 
 #include "platform/host/Host.h"
+#include "platform/sys/SharedLibrary.h"
 #include "platform/text/Codec.h"
 
 namespace net {
 
 namespace {
 
-void GlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl is opened with the first request, not with the program: most runs
+// send nothing. The setters take the types libcurl documents for each option
+// (long, pointers, curl_off_t).
+struct CurlApi {
+  bool ok = false;
+  decltype(&::curl_global_init) global_init = nullptr;
+  decltype(&::curl_easy_init) init = nullptr;
+  decltype(&::curl_easy_cleanup) cleanup = nullptr;
+  decltype(&::curl_easy_reset) reset = nullptr;
+  decltype(&::curl_easy_setopt) setopt = nullptr;
+  decltype(&::curl_easy_perform) perform = nullptr;
+  decltype(&::curl_easy_getinfo) getinfo = nullptr;
+  decltype(&::curl_easy_strerror) strerror = nullptr;
+  decltype(&::curl_slist_append) slist_append = nullptr;
+  decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+  decltype(&::curl_version_info) version_info = nullptr;
+};
+
+// Opened and set up once, whichever thread asks first.
+const CurlApi& Curl() {
+  static const CurlApi api = [] {
+    static const sys::SharedLibrary lib(VENDULE_CURL_SONAME);
+    CurlApi a;
+    a.ok = lib.Find("curl_global_init", &a.global_init) & lib.Find("curl_easy_init", &a.init) &
+           lib.Find("curl_easy_cleanup", &a.cleanup) & lib.Find("curl_easy_reset", &a.reset) &
+           lib.Find("curl_easy_setopt", &a.setopt) & lib.Find("curl_easy_perform", &a.perform) &
+           lib.Find("curl_easy_getinfo", &a.getinfo) & lib.Find("curl_easy_strerror", &a.strerror) &
+           lib.Find("curl_slist_append", &a.slist_append) & lib.Find("curl_slist_free_all", &a.slist_free_all) &
+           lib.Find("curl_version_info", &a.version_info);
+    a.ok = a.ok && a.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return a;
+  }();
+  return api;
 }
 
 // One handle per thread, so that a thread's requests to one server share
@@ -26,17 +57,16 @@ void GlobalInit() {
 struct Handle {
   CURL* curl = nullptr;
   Handle() {
-    GlobalInit();
-    curl = curl_easy_init();
+    if (Curl().ok) curl = Curl().init();
   }
   ~Handle() {
-    if (curl) curl_easy_cleanup(curl);
+    if (curl) Curl().cleanup(curl);
   }
 };
 
 CURL* ThreadHandle() {
   thread_local Handle handle;
-  if (handle.curl) curl_easy_reset(handle.curl);
+  if (handle.curl) Curl().reset(handle.curl);
   return handle.curl;
 }
 
@@ -102,6 +132,7 @@ struct Login {
 
 // One send of the request. Answers false on a network error.
 bool Perform(const HttpRequest& request, const std::vector<Login>& logins, HttpResult& result, Transfer& t) {
+  const CurlApi& curl = Curl();
   CURL* c = ThreadHandle();
   if (!c) {
     result.networkError = true;
@@ -110,60 +141,60 @@ bool Perform(const HttpRequest& request, const std::vector<Login>& logins, HttpR
   }
   char error[CURL_ERROR_SIZE] = {};
   std::string url = RequestUrl(request);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (const char* ca = std::getenv("VENDULE_CA_FILE"); ca && *ca) curl_easy_setopt(c, CURLOPT_CAINFO, ca);
-  if (IsLoopback(request.host)) curl_easy_setopt(c, CURLOPT_PROXY, "");
-  curl_easy_setopt(c, CURLOPT_USERAGENT, request.agent.c_str());
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, request.timeoutMs);
-  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, OnHeader);
-  curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnBody);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  curl.setopt(c, CURLOPT_ERRORBUFFER, error);
+  curl.setopt(c, CURLOPT_URL, url.c_str());
+  curl.setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl.setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+  curl.setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl.setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (const std::string ca = TrustedCaFile(); !ca.empty()) curl.setopt(c, CURLOPT_CAINFO, ca.c_str());
+  if (IsLoopback(request.host)) curl.setopt(c, CURLOPT_PROXY, "");
+  curl.setopt(c, CURLOPT_USERAGENT, request.agent.c_str());
+  curl.setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl.setopt(c, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs);
+  curl.setopt(c, CURLOPT_TIMEOUT_MS, request.timeoutMs);
+  curl.setopt(c, CURLOPT_HEADERFUNCTION, OnHeader);
+  curl.setopt(c, CURLOPT_HEADERDATA, &t);
+  curl.setopt(c, CURLOPT_WRITEFUNCTION, OnBody);
+  curl.setopt(c, CURLOPT_WRITEDATA, &t);
 
   curl_slist* headers = nullptr;
-  headers = curl_slist_append(headers, "Pragma: no-cache");
-  headers = curl_slist_append(headers, "Cache-Control: no-cache");
-  headers = curl_slist_append(headers, "Expect:");
-  for (const std::string& h : request.headers) headers = curl_slist_append(headers, h.c_str());
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+  headers = curl.slist_append(headers, "Pragma: no-cache");
+  headers = curl.slist_append(headers, "Cache-Control: no-cache");
+  headers = curl.slist_append(headers, "Expect:");
+  for (const std::string& h : request.headers) headers = curl.slist_append(headers, h.c_str());
+  curl.setopt(c, CURLOPT_HTTPHEADER, headers);
 
   if (request.method == "POST") {
-    curl_easy_setopt(c, CURLOPT_POST, 1L);
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+    curl.setopt(c, CURLOPT_POST, 1L);
+    curl.setopt(c, CURLOPT_POSTFIELDS, request.body.data());
+    curl.setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
   } else {
-    curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    curl.setopt(c, CURLOPT_HTTPGET, 1L);
   }
   for (const Login& login : logins) {
     if (login.proxy) {
-      curl_easy_setopt(c, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
-      curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, login.user.c_str());
-      curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, login.password.c_str());
+      curl.setopt(c, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
+      curl.setopt(c, CURLOPT_PROXYUSERNAME, login.user.c_str());
+      curl.setopt(c, CURLOPT_PROXYPASSWORD, login.password.c_str());
     } else {
-      curl_easy_setopt(c, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
-      curl_easy_setopt(c, CURLOPT_USERNAME, login.user.c_str());
-      curl_easy_setopt(c, CURLOPT_PASSWORD, login.password.c_str());
+      curl.setopt(c, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
+      curl.setopt(c, CURLOPT_USERNAME, login.user.c_str());
+      curl.setopt(c, CURLOPT_PASSWORD, login.password.c_str());
     }
   }
 
   ++result.sends;
-  CURLcode code = curl_easy_perform(c);
+  CURLcode code = curl.perform(c);
   long status = 0;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  curl.getinfo(c, CURLINFO_RESPONSE_CODE, &status);
   // Credentials and buffers leave the handle with this request.
-  curl_easy_reset(c);
-  curl_slist_free_all(headers);
+  curl.reset(c);
+  curl.slist_free_all(headers);
   result.status = int(status);
   if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && t.stopped)) {
     result.networkError = true;
-    result.errorText = error[0] ? std::string(error) : std::string(curl_easy_strerror(code));
+    result.errorText = error[0] ? std::string(error) : std::string(curl.strerror(code));
     while (!result.errorText.empty() && result.errorText.back() == '\n') result.errorText.pop_back();
     return false;
   }
@@ -171,6 +202,13 @@ bool Perform(const HttpRequest& request, const std::vector<Login>& logins, HttpR
 }
 
 }  // namespace
+
+std::string TrustedCaFile() {
+  if (const char* ca = std::getenv("VENDULE_CA_FILE"); ca && *ca) return ca;
+  const CurlApi& curl = Curl();
+  const curl_version_info_data* info = curl.ok ? curl.version_info(CURLVERSION_NOW) : nullptr;
+  return info && info->cainfo ? info->cainfo : "";
+}
 
 std::string RequestUrl(const HttpRequest& request) {
   std::string url = request.secure ? "https://" : "http://";

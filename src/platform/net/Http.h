@@ -55,6 +55,11 @@ struct HttpResult {
 // The URL the request goes to ("http://host:port/path").
 std::string RequestUrl(const HttpRequest& request);
 
+// The PEM bundle HTTPS peers are checked against: VENDULE_CA_FILE when set,
+// else libcurl's own; empty when neither is known (the TLS library's default
+// store then holds).
+std::string TrustedCaFile();
+
 // Sends the request, asking for credentials while the server or proxy asks
 // for them and the user gives them.
 HttpResult SendWithAuthRetry(const HttpRequest& request);

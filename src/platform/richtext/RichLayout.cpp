@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <mutex>
 
@@ -22,6 +23,10 @@ constexpr int kMaxSize = 1 << 20;   // pixel coordinates are kept below this
 // for a line grows with the text after it, so long paragraphs are laid out
 // in slices whose last (possibly cut) line is laid out again with the next.
 constexpr int kSlice = 1024;
+// Bytes of text whose Pango layouts are kept at a time; the others are let
+// go once measured and made again when drawn or hit (Pango keeps tens of
+// bytes a character, so a long text would otherwise hold many times its size).
+constexpr size_t kLiveLayoutBytes = 256 * 1024;
 
 int TwipsToPx(int64_t twips, int zoom) { return int(std::clamp<int64_t>(twips * zoom / 1500, -kMaxSize, kMaxSize)); }
 
@@ -93,6 +98,15 @@ struct RichLayout::Piece {
   // byte and colour of every tab character.
   std::vector<std::pair<int, TabStop::Leader>> stops;
   std::vector<std::pair<int, COLORREF>> tabs;
+  // What the layout was made from, so that it can be made again once it
+  // has been let go (byteCol goes with it).
+  int slice = 0;
+  bool firstLine = false;
+  void Release() {
+    if (layout) g_object_unref(layout);
+    layout = nullptr;
+    std::vector<int>().swap(byteCol);
+  }
   ~Piece() {
     if (layout) g_object_unref(layout);
   }
@@ -105,6 +119,7 @@ struct RichLayout::Piece {
 RichLayout::RichLayout() = default;
 RichLayout::~RichLayout() {
   std::lock_guard<std::mutex> lock(FontSet::Get().Lock());
+  live_.clear();
   pieces_.clear();
 }
 
@@ -114,20 +129,23 @@ struct Builder {
   const RichDocument& doc;
   const RichLayout::Options& opt;
   COLORREF textColor;
-  std::vector<std::string> families;
+  const std::vector<std::string>& families;
   PangoContext* context;
   std::vector<std::unique_ptr<RichLayout::Piece>>& pieces;
   std::vector<std::pair<int, RECT>>& objects;
   std::vector<RichLayout::Leader>& leaders;
   std::map<std::pair<int, int>, std::unique_ptr<RichLayout::Piece>> reuse;  // by (paragraph, column)
   int widest = 0;
+  // Placed pieces that keep their layouts, and the bytes of their text.
+  std::deque<const RichLayout::Piece*>* live = nullptr;
+  size_t* liveBytes = nullptr;
   // Decoded pictures by object index (null: not decoded).
   const std::vector<std::unique_ptr<RichPicture>>* pictures = nullptr;
 
   // A layout of the previous build at a new width, else a new one.
   std::unique_ptr<RichLayout::Piece> Take(int para, int from, int width, bool firstLine) {
     auto it = reuse.find({para, from});
-    if (it == reuse.end()) return Make(para, from, width, firstLine);
+    if (it == reuse.end() || !it->second->layout) return Make(para, from, width, firstLine);
     std::unique_ptr<RichLayout::Piece> piece = std::move(it->second);
     reuse.erase(it);
     pango_layout_set_width(piece->layout, std::max(width, 1) * PANGO_SCALE);
@@ -214,6 +232,8 @@ struct Builder {
     piece->para = para;
     piece->firstCol = from;
     piece->width = width;
+    piece->slice = slice;
+    piece->firstLine = firstLine;
     std::string text;
     std::vector<int>& cols = piece->byteCol;
     PangoAttrList* attrs = pango_attr_list_new();
@@ -459,6 +479,16 @@ struct Builder {
       }
       col += int(r.text.size());
     }
+    // The first pieces keep their layouts (the text shown first); the
+    // others let theirs go until they are drawn.
+    if (live && liveBytes) {
+      if (*liveBytes + piece->byteCol.size() <= kLiveLayoutBytes) {
+        *liveBytes += piece->byteCol.size();
+        live->push_back(piece.get());
+      } else {
+        piece->Release();
+      }
+    }
     pieces.push_back(std::move(piece));
   }
 
@@ -623,16 +653,20 @@ void RichLayout::Build(const RichDocument& doc, const Options& options) {
   options_ = options;
   options_.zoom = std::clamp(options_.zoom, 10, 1000);
   options_.width = std::clamp(options_.width, 1, kMaxSize);
-  std::vector<std::string> families;
-  for (const RichFont& f : doc.fonts) families.push_back(FamilyFor(f.face));
+  families_.clear();
+  for (const RichFont& f : doc.fonts) families_.push_back(FamilyFor(f.face));
   FontSet& set = FontSet::Get();
   std::lock_guard<std::mutex> lock(set.Lock());
+  live_.clear();
+  liveBytes_ = 0;
   if (!same) {
     pictures_.clear();
     for (const EmbeddedObject& o : doc.objects) pictures_.push_back(RichPicture::Decode(o));
   }
-  Builder b{doc, options_, options_.textColor, std::move(families), set.Context(true), pieces_, objects_, leaders_, {}};
+  Builder b{doc, options_, options_.textColor, families_, set.Context(true), pieces_, objects_, leaders_, {}};
   b.pictures = &pictures_;
+  b.live = &live_;
+  b.liveBytes = &liveBytes_;
   if (same)
     for (auto& piece : pieces_) {
       const std::pair<int, int> key{piece->para, piece->firstCol};
@@ -653,10 +687,36 @@ void RichLayout::Build(const RichDocument& doc, const Options& options) {
       y = b.LayParagraph(int(i), 0, y, options_.width, !options_.frames.empty());
       ++i;
     }
-    if (y > kMaxSize) break;
+    if (y > kMaxSize || (options_.stopBelow > 0 && y > options_.stopBelow)) break;
   }
   height_ = y;
   width_ = b.widest;
+}
+
+PangoLayout* RichLayout::LayoutOf(const Piece& piece) const {
+  if (piece.layout) return piece.layout;
+  // Made again as it was made when measured; the pieces made last before
+  // it let theirs go first. Stops, tabs and the cut stay as measured.
+  std::vector<std::unique_ptr<Piece>> unused;
+  std::vector<std::pair<int, RECT>> noObjects;
+  std::vector<Leader> noLeaders;
+  Builder b{*doc_,     options_,   options_.textColor, families_, FontSet::Get().Context(true),
+            unused,    noObjects,  noLeaders,          {}};
+  b.pictures = &pictures_;
+  std::unique_ptr<Piece> made = b.MakeSlice(piece.para, piece.firstCol, piece.width, piece.firstLine, piece.slice);
+  Piece& target = const_cast<Piece&>(piece);
+  target.layout = made->layout;
+  made->layout = nullptr;
+  target.byteCol = std::move(made->byteCol);
+  liveBytes_ += target.byteCol.size();
+  live_.push_back(&piece);
+  while (liveBytes_ > kLiveLayoutBytes && live_.size() > 1 && live_.front() != &piece) {
+    Piece& old = const_cast<Piece&>(*live_.front());
+    live_.pop_front();
+    liveBytes_ -= std::min(liveBytes_, old.byteCol.size());
+    old.Release();
+  }
+  return target.layout;
 }
 
 void RichLayout::Paint(cairo_t* cr, const RECT& clip, const Selection* selection) const {
@@ -673,12 +733,13 @@ void RichLayout::Paint(cairo_t* cr, const RECT& clip, const Selection* selection
     std::lock_guard<std::mutex> lock(FontSet::Get().Lock());
     for (const auto& piece : pieces_) {
       if (piece->y > clip.bottom || piece->y + piece->height < clip.top) continue;
+      PangoLayout* layout = LayoutOf(*piece);
       if (selection && selection->from < selection->to) {
         const TextPos a{piece->para, piece->firstCol}, b{piece->para, piece->endCol};
         if (selection->from <= b && a < selection->to) {
           const int s = selection->from < a ? 0 : piece->ByteOf(selection->from.col);
           const int e = selection->to > b ? piece->endByte : piece->ByteOf(selection->to.col);
-          PangoLayoutIter* it = pango_layout_get_iter(piece->layout);
+          PangoLayoutIter* it = pango_layout_get_iter(layout);
           int line = 0;
           do {
             if (line++ >= piece->lines) break;
@@ -711,7 +772,7 @@ void RichLayout::Paint(cairo_t* cr, const RECT& clip, const Selection* selection
       cairo_clip(cr);
       cairo_move_to(cr, piece->x, piece->y);
       setColor(RGB(0, 0, 0));
-      pango_cairo_show_layout(cr, piece->layout);
+      pango_cairo_show_layout(cr, layout);
       cairo_restore(cr);
     }
   }
@@ -866,7 +927,7 @@ TextPos RichLayout::HitTest(POINT p, bool* onText, TextPos* under) const {
   // In Pango units, kept inside what an int holds however far the point is.
   auto units = [](int64_t px) { return int(std::clamp<int64_t>(px, -kMaxSize, 2 * kMaxSize) * PANGO_SCALE); };
   const int64_t py = std::min<int64_t>(int64_t(p.y) - best->y, int64_t(best->height) - 1);
-  gboolean inside = pango_layout_xy_to_index(best->layout, units(int64_t(p.x) - best->x), units(py), &index, &trailing);
+  gboolean inside = pango_layout_xy_to_index(LayoutOf(*best), units(int64_t(p.x) - best->x), units(py), &index, &trailing);
   index = std::clamp(index, 0, best->endByte);
   if (onText) *onText = inside && p.y >= best->y && p.y < best->y + best->height && index < best->endByte;
   int col = best->byteCol[size_t(index)];
@@ -890,7 +951,8 @@ bool RichLayout::CharRect(TextPos pos, RECT* rect) const {
     }
     std::lock_guard<std::mutex> lock(FontSet::Get().Lock());
     PangoRectangle r;
-    pango_layout_index_to_pos(piece->layout, piece->ByteOf(pos.col), &r);
+    PangoLayout* layout = LayoutOf(*piece);
+    pango_layout_index_to_pos(layout, piece->ByteOf(pos.col), &r);
     *rect = RECT{piece->x + PANGO_PIXELS(std::min(r.x, r.x + r.width)), piece->y + PANGO_PIXELS(r.y),
                  piece->x + PANGO_PIXELS(std::max(r.x, r.x + r.width)), piece->y + PANGO_PIXELS(r.y + r.height)};
     return true;

@@ -3,8 +3,10 @@
 // Coordinates are pixels of the text area at the layout's zoom, (0, 0) at the
 // top left of the first paragraph.
 #pragma once
+#include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/gfx/DC.h"
@@ -31,6 +33,9 @@ class RichLayout {
     uint64_t generation = 0;
     // Rectangles the text flows around, pixels of the text area.
     std::vector<RECT> frames;
+    // Laying out stops once the text reaches below this (0: never): a probe
+    // of whether the text is taller than that.
+    int stopBelow = 0;
     // Size in pixels (as drawn) of an embedded object; false: from the
     // object's own goal or picture size at the zoom.
     std::function<bool(int objectIndex, SIZE* size)> objectSize;
@@ -71,6 +76,10 @@ class RichLayout {
   // same x; `pos` itself at the first or last line.
   TextPos LineUpDown(TextPos pos, int direction) const;
 
+  // Bytes of text whose Pango layouts are held now (the rest are made again
+  // when drawn or hit): bounded however long the text.
+  size_t LiveLayoutBytes() const { return liveBytes_; }
+
   struct Piece;
   // The leader drawn in a tab's space (pixels of the layout).
   struct Leader {
@@ -86,6 +95,9 @@ class RichLayout {
 
  private:
   void Paint(struct _cairo* cr, const RECT& clip, const Selection* selection) const;
+  // The piece's Pango layout, made again when it was let go (with the font
+  // set's lock held).
+  struct _PangoLayout* LayoutOf(const Piece& piece) const;
 
   Options options_;
   const RichDocument* doc_ = nullptr;
@@ -98,4 +110,9 @@ class RichLayout {
   std::vector<std::unique_ptr<class RichPicture>> pictures_;
   int height_ = 0;
   int width_ = 0;
+  std::vector<std::string> families_;  // installed family of each font of the document
+  // Pieces that hold their Pango layouts, oldest first, and their text's
+  // bytes; the others hold none until drawn or hit.
+  mutable std::deque<const Piece*> live_;
+  mutable size_t liveBytes_ = 0;
 };

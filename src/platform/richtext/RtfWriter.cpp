@@ -340,6 +340,8 @@ class Writer {
     if (o.id >= 0) Number("\\sscharaux", o.id);
     out_ += "{\\pict";
     if (o.kind == ObjectKind::Window) out_ += "\\sswindow";
+    // A mapping mode read before another format's keyword stays with the picture.
+    if (o.format != PictureFormat::Wmf && o.mapMode != 0) Number("\\wmetafile", o.mapMode);
     switch (o.format) {
       case PictureFormat::None: break;
       case PictureFormat::Png: out_ += "\\pngblip"; break;

@@ -167,11 +167,15 @@ void TerControl::Relayout() {
   };
   o.width = TextWidth();
   o.generation = generation_;
+  // Without the bar, the text is laid out only as far as it takes to know
+  // that it needs one; then it is laid out whole beside it.
+  if (params.scrollBars && !barShown_) o.stopBelow = std::max(int(rc.Height()), 1);
   layout_.Build(doc, o);
   const bool need = params.scrollBars && layout_.Height() > rc.Height();
   if (need != barShown_) {
     barShown_ = need;
     o.width = TextWidth();
+    o.stopBelow = 0;
     layout_.Build(doc, o);
   }
   scrollY_ = std::clamp(scrollY_, 0, std::max(layout_.Height() - int(rc.Height()), 0));

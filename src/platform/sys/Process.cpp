@@ -92,15 +92,17 @@ void ChildProcess::Watch(std::shared_ptr<State> state) {
   while (waitid(P_PID, id_t(state->pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
   }
   int status = 0;
+  int exitCode = -1;
   {
     std::lock_guard lock(state->mutex);
     while (waitpid(state->pid, &status, 0) < 0 && errno == EINTR) {
     }
     state->exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
     state->ended = true;
+    exitCode = state->exitCode;
   }
   state->cv.notify_all();
-  if (state->onExit) state->onExit();
+  if (state->onExit) state->onExit(exitCode);
 }
 
 bool ChildProcess::IsRunning() const {

@@ -20,8 +20,9 @@ class ChildProcess {
     std::string stdoutFile;                // empty: inherited
     std::string stderrFile;                // empty: inherited
     std::string stdinFile;                 // empty: inherited
-    // Called on the watcher thread once the process has ended.
-    std::function<void()> onExit;
+    // Called on the watcher thread once the process has ended, with its
+    // exit code (as ExitCode answers it).
+    std::function<void(int exitCode)> onExit;
   };
 
   ChildProcess() = default;
@@ -57,7 +58,7 @@ class ChildProcess {
     std::condition_variable cv;
     bool ended = false;
     int exitCode = -1;
-    std::function<void()> onExit;
+    std::function<void(int)> onExit;
   };
   static void Watch(std::shared_ptr<State> state);
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -223,6 +224,7 @@ void Profile::Refresh() {
   close(fd);
   if (n < 0) return;
   unreadable_ = false;
+  appended_ = 0;
   Parse(Utf8ToUtf16(bytes));
 }
 
@@ -250,7 +252,9 @@ void Profile::Parse(std::u16string_view text) {
     if (!current || eq == std::u16string_view::npos) continue;
     WString name(Unescape(TrimBlanks(line.substr(0, eq))));
     WString value(Unescape(TrimBlanks(line.substr(eq + 1))));
-    if (!current->Find(name.view())) current->Add(Entry{std::move(name), std::move(value)});
+    // A later line for the same name (one appended by a single write) wins.
+    if (Entry* found = current->Find(name.view())) found->value = std::move(value);
+    else current->Add(Entry{std::move(name), std::move(value)});
   }
 }
 
@@ -293,10 +297,49 @@ bool Profile::Save() {
   }
   if (ok) {
     stamp_ = CurrentStamp();
+    appended_ = 0;
   } else {
     loaded_ = false;  // read the file again next time
   }
   return ok;
+}
+
+bool Profile::Append(std::u16string_view section, const Entry& entry) {
+  // The appended lines may make up at most as much as the rest of the
+  // file; then the file is written whole again, without them.
+  std::u16string lines = u"[";
+  lines += Escape(section);
+  lines += u"]\n";
+  lines += Escape(entry.name.view());
+  lines += u'=';
+  lines += Escape(entry.value.view());
+  lines += u'\n';
+  const std::string bytes = Utf16ToUtf8(lines);
+  constexpr uint64_t kMinJournal = 4096;
+  if (unreadable_ || !stamp_.exists || !stamp_.regular || stamp_.size == 0 ||
+      appended_ + bytes.size() > std::max<uint64_t>(kMinJournal, stamp_.size - appended_))
+    return Save();
+  int fd = open(path_.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return Save();
+  struct stat st;
+  // Only the file that was read, as it was read, and ending its last line.
+  char last = 0;
+  bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_dev) == stamp_.dev &&
+              uint64_t(st.st_ino) == stamp_.ino && uint64_t(st.st_size) == stamp_.size &&
+              pread(fd, &last, 1, st.st_size - 1) == 1 && last == '\n';
+  if (!same) {
+    close(fd);
+    return Save();
+  }
+  bool ok = WriteAll(fd, bytes);
+  ok = close(fd) == 0 && ok;
+  if (!ok) {
+    loaded_ = false;  // read the file again next time
+    return false;
+  }
+  stamp_ = CurrentStamp();
+  appended_ += bytes.size();
+  return true;
 }
 
 Profile::Section* Profile::FindSection(std::u16string_view name) {
@@ -380,9 +423,12 @@ bool Profile::WriteString(std::u16string_view section, std::u16string_view name,
   Refresh();
   Section* s = FindSection(section);
   if (!s) s = AddSection(section);
-  if (Entry* found = s->Find(name)) found->value = WString(value);
+  Entry* found = s->Find(name);
+  if (found) found->value = WString(value);
   else s->Add(Entry{WString(name), WString(value)});
-  return Changed();
+  if (batches_ > 0) return Changed();
+  // A single write goes to the end of the file; reading takes the last line.
+  return Append(s->name.view(), found ? *found : s->entries.back());
 }
 
 bool Profile::DeleteEntry(std::u16string_view section, std::u16string_view name) {

@@ -2,8 +2,12 @@
 // INI-style UTF-8 text file. Section and value names are compared without
 // regard to case. Names and values are escaped in the file, so that any text
 // round-trips ("=", "[", "]", ";", "#", backslashes, line breaks, control
-// characters, leading and trailing blanks, non-ASCII, empty). Every change
-// rewrites the file atomically (temporary file, then rename) with mode 0600.
+// characters, leading and trailing blanks, non-ASCII, empty). A single
+// write outside a batch appends its section line and value line to the file
+// (a later line for a name wins when the file is read); other changes, the
+// end of a batch, and a write once the appended lines outgrow the rest of the
+// file rewrite the file atomically (temporary file, then rename) with mode
+// 0600.
 // A malformed file is read as far as it makes sense: lines that are neither a
 // section header nor a name=value line are skipped. A file that exists but
 // cannot be read is left alone: reads give the defaults and writes fail.
@@ -85,6 +89,9 @@ class Profile {
   void Parse(std::u16string_view text);
   std::string Serialize() const;
   bool Save();
+  // Appends one entry of `section` to the file as it was read or written
+  // last, or saves the whole file when that cannot be done.
+  bool Append(std::u16string_view section, const Entry& entry);
   Section* FindSection(std::u16string_view name);
   Section* AddSection(std::u16string_view name);
   void ReindexSections();
@@ -101,6 +108,7 @@ class Profile {
   std::unordered_map<std::u16string, size_t> sectionIndex_;
   int batches_ = 0;
   bool dirty_ = false;
+  uint64_t appended_ = 0;  // bytes appended since the file was last read or written whole
 };
 
 // The program's profile: <profile folder>/profile.ini (see ProfileFolder).

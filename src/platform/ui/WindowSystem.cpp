@@ -174,6 +174,30 @@ bool WindowSystem::IsVisibleChain(const Window* w) {
   return true;
 }
 
+namespace {
+
+// Takes the visible windows of `windows`, offset by `o`, out of `rgn`: the
+// rectangles that meet the region's bounds are joined by one sweep and taken
+// out at once, so that a page of many windows costs O(n log n), not one
+// region operation per window.
+template <class It>
+void SubtractWindows(Region& rgn, It begin, It end, POINT o) {
+  if (rgn.IsEmpty()) return;
+  const RECT box = rgn.GetBox();
+  std::vector<RECT> meeting;
+  for (It it = begin; it != end; ++it) {
+    const Window* s = *it;
+    if (!(s->GetStyle() & WS_VISIBLE)) continue;
+    const RECT r = OffsetRectBy(s->GetRectInParent(), o.x, o.y);
+    if (r.left >= box.right || r.right <= box.left || r.top >= box.bottom || r.bottom <= box.top) continue;
+    meeting.push_back(r);
+  }
+  if (meeting.size() == 1) rgn = Region::Subtract(rgn, Region(meeting.front()));
+  else if (!meeting.empty()) rgn = Region::Subtract(rgn, Region::FromRects(meeting));
+}
+
+}  // namespace
+
 Region WindowSystem::VisibleRegion(const Window* w, bool whole, bool clipChildren, bool clipSiblings) const {
   if (!w->hwnd_ || !IsVisibleChain(w)) return Region();
   POINT o = SurfaceOrigin(w);
@@ -190,13 +214,7 @@ Region WindowSystem::VisibleRegion(const Window* w, bool whole, bool clipChildre
     rgn = Region::Intersect(rgn, Region(pc));
     if (sib) {
       auto it = std::find(p->children_.begin(), p->children_.end(), c);
-      if (it != p->children_.end()) {
-        for (++it; it != p->children_.end(); ++it) {
-          const Window* s = *it;
-          if (!(s->style_ & WS_VISIBLE)) continue;
-          rgn = Region::Subtract(rgn, Region(OffsetRectBy(s->rect_, po.x, po.y)));
-        }
-      }
+      if (it != p->children_.end()) SubtractWindows(rgn, std::next(it), p->children_.end(), po);
     }
     c = p;
     sib = (c->style_ & WS_CLIPSIBLINGS) != 0;
@@ -204,10 +222,7 @@ Region WindowSystem::VisibleRegion(const Window* w, bool whole, bool clipChildre
   rgn = Region::Intersect(rgn, Region(RECT{0, 0, c->rect_.Width(), c->rect_.Height()}));
   if (clipChildren) {
     POINT co{o.x + w->clientInWindow_.left, o.y + w->clientInWindow_.top};
-    for (const Window* ch : w->children_) {
-      if (!(ch->style_ & WS_VISIBLE)) continue;
-      rgn = Region::Subtract(rgn, Region(OffsetRectBy(ch->rect_, co.x, co.y)));
-    }
+    SubtractWindows(rgn, w->children_.begin(), w->children_.end(), co);
   }
   return rgn;
 }
@@ -303,6 +318,7 @@ void WindowSystem::SetSurfaceSize(Window* top) {
 // ---- Painting ----
 
 void WindowSystem::InvalidateTree(Window* w, const Region& area, bool erase, bool frame, bool all) {
+  ++dirtGeneration_;
   if (!area.IsEmpty()) {
     w->update_ = Region::Union(w->update_, area);
     if (erase) w->erasePending_ = true;
@@ -310,8 +326,11 @@ void WindowSystem::InvalidateTree(Window* w, const Region& area, bool erase, boo
   if (frame) w->framePending_ = true;
   bool children = all || !(w->style_ & WS_CLIPCHILDREN);
   if (!children || area.IsEmpty()) return;
+  const RECT box = area.GetBox();
   for (Window* c : w->children_) {
     if (!(c->style_ & WS_VISIBLE)) continue;
+    const RECT& r = c->rect_;
+    if (r.left >= box.right || r.right <= box.left || r.top >= box.bottom || r.bottom <= box.top) continue;
     Region sub = Region::Intersect(area, Region(c->rect_));
     if (sub.IsEmpty()) continue;
     sub.Offset(-(c->rect_.left + c->clientInWindow_.left), -(c->rect_.top + c->clientInWindow_.top));
@@ -324,6 +343,7 @@ void WindowSystem::InvalidateTree(Window* w, const Region& area, bool erase, boo
 
 void WindowSystem::Redraw(Window* w, const Region* clientRegion, UINT flags) {
   if (!w || !w->hwnd_) return;
+  ++dirtGeneration_;
   RECT cr{0, 0, w->clientInWindow_.Width(), w->clientInWindow_.Height()};
   Region area = clientRegion ? Region::Intersect(*clientRegion, Region(cr)) : Region(cr);
   bool all = (flags & RDW_ALLCHILDREN) != 0;
@@ -371,18 +391,52 @@ void WindowSystem::ClearUpdate(Window* w, bool subtree) {
 }
 
 Window* WindowSystem::FindPaintCandidate() const {
-  struct Finder {
-    static Window* Find(Window* w) {
-      if (!(w->style_ & WS_VISIBLE)) return nullptr;
-      if (!w->parent_ && (w->style_ & WS_MINIMIZE)) return nullptr;
-      if (!w->update_.IsEmpty() || w->framePending_) return w;
-      for (Window* c : w->children_)
-        if (Window* r = Find(c)) return r;
-      return nullptr;
+  // Pre-order: parents before their children, lower siblings first. The
+  // windows before the last candidate were clean when it was found; while no
+  // window has been marked since and the tree is the same, the search
+  // resumes at that candidate, so painting a page of many windows one by one
+  // does not walk them all again for each.
+  PaintScan& scan = paintScan_;
+  const uint64_t tree = TreeGeneration();
+  const bool resume = !scan.windows.empty() && scan.tree == tree && scan.dirt == dirtGeneration_;
+  if (!resume) {
+    scan.windows.clear();
+    scan.positions.clear();
+    if (topLevels_.empty()) return nullptr;
+    scan.windows.push_back(topLevels_[0]);
+    scan.positions.push_back(0);
+  }
+  scan.tree = tree;
+  scan.dirt = dirtGeneration_;
+  // Moves to the next window after the current one's subtree.
+  auto next = [&] {
+    while (!scan.windows.empty()) {
+      const size_t at = scan.positions.back() + 1;
+      scan.windows.pop_back();
+      scan.positions.pop_back();
+      const std::vector<Window*>& siblings = scan.windows.empty() ? topLevels_ : scan.windows.back()->children_;
+      if (at < siblings.size()) {
+        scan.windows.push_back(siblings[at]);
+        scan.positions.push_back(at);
+        return;
+      }
     }
   };
-  for (Window* t : topLevels_)
-    if (Window* r = Finder::Find(t)) return r;
+  while (!scan.windows.empty()) {
+    Window* w = scan.windows.back();
+    const bool shown = (w->style_ & WS_VISIBLE) && (w->parent_ || !(w->style_ & WS_MINIMIZE));
+    if (!shown) {
+      next();
+      continue;
+    }
+    if (!w->update_.IsEmpty() || w->framePending_) return w;
+    if (!w->children_.empty()) {
+      scan.windows.push_back(w->children_.front());
+      scan.positions.push_back(0);
+    } else {
+      next();
+    }
+  }
   return nullptr;
 }
 

@@ -188,6 +188,17 @@ class WindowSystem {
   std::recursive_mutex treeMutex_;
   std::atomic<uint64_t> treeGeneration_{0};
   std::vector<Window*> topLevels_;  // bottom to top
+  // Counts the calls that mark windows for painting; with the tree's
+  // generation it tells FindPaintCandidate where it may resume.
+  uint64_t dirtGeneration_ = 0;
+  // Where the last paint search stopped: the windows and child positions
+  // from a top-level window down to the candidate, and the counts then.
+  struct PaintScan {
+    std::vector<Window*> windows;
+    std::vector<size_t> positions;
+    uint64_t tree = 0, dirt = 0;
+  };
+  mutable PaintScan paintScan_;
 
   std::mutex queueMutex_;
   std::condition_variable sentDone_;

@@ -1,0 +1,273 @@
+// The viewer program on a display of its own (Xvfb), without a window
+// manager and under openbox, driven by real input (xdotool) and read back
+// from the screen (ImageMagick's import): a page with sounds in each of
+// their displays and a three-frame button of a transparent GIF. A sound
+// left unplayed runs nothing; started by a click on its play bar it runs its
+// doneplaying action once at its end, and a looping one loops only once
+// started; a streamed sound whose server answers slowly (and then with no
+// sound) is never done. The counts are read from the learner's saved profile.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../net/LoopbackServer.h"
+#include "platform/sys/Process.h"
+#include "platform/sys/TempFolder.h"
+
+namespace {
+
+constexpr const char* kTitle = R"(<?xml version="1.0" encoding="UTF-8"?>
+<venduletitle vendulefileversion="12">
+  <titledata titletype="standard"><currentid>1000</currentid></titledata>
+  <variabledata>
+    <variable id="60"><name>Done</name><initialvalue>0</initialvalue><persist_variable/></variable>
+    <variable id="61"><name>LoopDone</name><initialvalue>0</initialvalue><persist_variable/></variable>
+    <variable id="62"><name>LoopTicks</name><initialvalue>0</initialvalue><persist_variable/></variable>
+    <variable id="63"><name>StreamDone</name><initialvalue>0</initialvalue><persist_variable/></variable>
+  </variabledata>
+  <resourcedata>
+    <resource id="1" resourcetype="audio"><name>Tone</name><relativelink>tone.wav</relativelink></resource>
+    <resource id="2" resourcetype="image"><name>Red</name><relativelink>red.bmp</relativelink></resource>
+    <resource id="3" resourcetype="image"><name>Strip</name><relativelink>strip.gif</relativelink></resource>
+  </resourcedata>
+  <objectdata>
+    <title id="10">
+      <name>Media on display</name>
+      <bgcolor>123456</bgcolor>
+      <width>300</width>
+      <height>240</height>
+      <page id="12" parent="10">
+        <name>Sounds</name>
+        <bgcolor>123456</bgcolor>
+        <audio id="201" parent="12" resource="1" display="controller">
+          <name>Once</name>
+          <possize><point><x>0</x><y>30</y></point><size><cx>300</cx><cy>26</cy></size></possize>
+          <action id="202" parent="201" on="doneplaying">
+            <actionitem actiontaken="modifyvariable" targetvariable="60" modvariable="add"><targetstring>1</targetstring></actionitem>
+          </action>
+        </audio>
+        <audio id="211" parent="12" resource="1" display="controller" loop="true">
+          <name>Looping</name>
+          <possize><point><x>0</x><y>100</y></point><size><cx>300</cx><cy>26</cy></size></possize>
+          <mediaevent><name>tick</name><value>300</value>
+            <actionitem actiontaken="modifyvariable" targetvariable="62" modvariable="add"><targetstring>1</targetstring></actionitem></mediaevent>
+          <action id="212" parent="211" on="doneplaying">
+            <actionitem actiontaken="modifyvariable" targetvariable="61" modvariable="add"><targetstring>1</targetstring></actionitem>
+          </action>
+        </audio>
+        <audio id="221" parent="12" resource="1" display="newimage" imgresource="2">
+          <name>Own picture</name>
+          <possize><point><x>100</x><y>60</y></point><size><cx>40</cx><cy>30</cy></size></possize>
+        </audio>
+        <audio id="231" parent="12" resource="1" display="speaker">
+          <name>Speaker</name>
+          <possize><point><x>20</x><y>140</y></point><size><cx>40</cx><cy>40</cy></size></possize>
+        </audio>
+        <audio id="241" parent="12" display="controller" audiotype="real">
+          <name>Slow stream</name>
+          <url>STREAM</url>
+          <possize><point><x>0</x><y>200</y></point><size><cx>300</cx><cy>26</cy></size></possize>
+          <action id="242" parent="241" on="doneplaying">
+            <actionitem actiontaken="modifyvariable" targetvariable="63" modvariable="add"><targetstring>1</targetstring></actionitem>
+          </action>
+        </audio>
+        <button id="301" parent="12" resource="3" use3framegif="true">
+          <name>Strip</name>
+          <possize><point><x>160</x><y>60</y></point><size><cx>20</cx><cy>20</cy></size></possize>
+        </button>
+        <button id="401" parent="12">
+          <name>Quit</name>
+          <possize><point><x>200</x><y>150</y></point><size><cx>80</cx><cy>30</cy></size></possize>
+          <actionitem actiontaken="exit"/>
+        </button>
+      </page>
+    </title>
+  </objectdata>
+</venduletitle>
+)";
+
+struct Shot {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  unsigned long At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return ~0ul;
+    const unsigned char* p = &rgb[(size_t(y) * width + x) * 3];
+    return (unsigned long)p[0] << 16 | p[1] << 8 | p[2];
+  }
+};
+
+// A binary PPM as ImageMagick writes it (no comments).
+Shot ReadPpm(const std::string& path) {
+  Shot s;
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maxValue = 0;
+  if (!(in >> magic >> s.width >> s.height >> maxValue) || magic != "P6" || maxValue != 255) return Shot{};
+  in.get();
+  s.rgb.resize(size_t(s.width) * s.height * 3);
+  if (!in.read(reinterpret_cast<char*>(s.rgb.data()), std::streamsize(s.rgb.size()))) return Shot{};
+  return s;
+}
+
+// An Xvfb display of the test's own (xvfb-run -a), so that a window manager
+// started on it touches no other test's windows.
+class PrivateDisplay {
+ public:
+  explicit PrivateDisplay(const std::string& dir) : dir_(dir) {
+    const std::string script = "echo \"$DISPLAY $XAUTHORITY\" > '" + dir + "/display.tmp'; mv '" + dir +
+                               "/display.tmp' '" + dir + "/display'; while [ ! -e '" + dir +
+                               "/stop' ]; do sleep 0.1; done";
+    if (!server_.Start(FindProgram("xvfb-run"), {"-a", "-s", "-screen 0 1024x768x24", "sh", "-c", script})) return;
+    for (int i = 0; i < 1000 && name_.empty() && server_.IsRunning(); ++i) {
+      std::ifstream(dir + "/display") >> name_ >> auth_;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ~PrivateDisplay() {
+    std::ofstream(dir_ + "/stop") << "";
+    if (!server_.Wait(10000)) {
+      server_.Signal(SIGTERM);
+      server_.Wait();
+    }
+  }
+  const std::string& Name() const { return name_; }
+  // The environment of a program shown on this display.
+  std::vector<std::string> Environment() const { return {"DISPLAY=" + name_, "XAUTHORITY=" + auth_}; }
+  // Runs a shell command line on this display; whether it succeeded.
+  bool Run(const std::string& command) const {
+    return std::system(("DISPLAY=" + name_ + " XAUTHORITY='" + auth_ + "' " + command + " >/dev/null 2>&1").c_str()) ==
+           0;
+  }
+  Shot Screenshot() const {
+    const std::string path = dir_ + "/screen.ppm";
+    std::filesystem::remove(path);
+    if (!Run("import -window root -depth 8 ppm:'" + path + "'")) return Shot{};
+    return ReadPpm(path);
+  }
+  void Click(int x, int y) const {
+    Run("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+  }
+
+ private:
+  std::string dir_, name_, auth_;
+  ChildProcess server_;
+};
+
+// The saved value of a persistent variable in the profile ("0-" and the
+// value); "0", its initial value, when none was saved.
+std::string SavedValue(const std::string& profile, const std::string& name) {
+  std::ifstream in(profile);
+  const std::string key = "Var" + name + "-Value=0-";
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind(key, 0) == 0) return line.substr(key.size());
+  }
+  return "0";
+}
+
+void Pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+class MediaOnDisplay : public ::testing::TestWithParam<bool> {};
+
+TEST_P(MediaOnDisplay, SoundsRunTheirActionsOnlyWhenPlayedAndTheirPicturesShow) {
+  for (const char* tool : {"xvfb-run", "xdotool", "import", "openbox", "xprop", "convert"})
+    if (FindProgram(tool).empty()) GTEST_SKIP() << "no " << tool;
+  const bool managed = GetParam();
+  TempFolder dir("VenduleMediaOnDisplay-");
+  ASSERT_TRUE(dir.IsValid());
+  const std::string d = dir.GetPath();
+  TempFolder serverDir("VenduleMediaOnDisplayServer-");
+  loopback::Server server(serverDir.GetPath(), {});
+  ASSERT_TRUE(server.Start());
+  std::string title = kTitle;
+  title.replace(title.find("STREAM"), 6, server.Base() + "/slow");
+  std::ofstream(d + "/title.qzt") << title;
+  std::filesystem::copy_file(std::string(VENDULE_FIXTURES) + "/media/tone.wav", d + "/tone.wav");
+  std::filesystem::copy_file(std::string(VENDULE_FIXTURES) + "/images/gifanim/outside.gif", d + "/strip.gif");
+  ASSERT_EQ(std::system(("convert -size 40x30 xc:red -type TrueColor 'BMP3:" + d + "/red.bmp'").c_str()), 0);
+
+  PrivateDisplay display(d);
+  ASSERT_FALSE(display.Name().empty());
+  ChildProcess wm;
+  if (managed) {
+    ChildProcess::Options o;
+    o.environment = display.Environment();
+    o.stdoutFile = o.stderrFile = "/dev/null";
+    ASSERT_TRUE(wm.Start(FindProgram("openbox"), {}, o, nullptr));
+    bool up = false;
+    for (int i = 0; i < 200 && !up; ++i, Pause(0.05))
+      up = display.Run("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'");
+    ASSERT_TRUE(up) << "openbox did not start";
+  }
+  ChildProcess viewer;
+  {
+    ChildProcess::Options o;
+    o.environment = display.Environment();
+    o.environment.insert(o.environment.end(),
+                         {"XDG_CONFIG_HOME=" + d + "/config", "NO_AT_BRIDGE=1", "VENDULE_AUDIO_OUTPUT=null"});
+    o.stdoutFile = d + "/viewer.out";
+    o.stderrFile = d + "/viewer.err";
+    ASSERT_TRUE(viewer.Start(VENDULE_VIEWER_PROGRAM, {d + "/title.qzt"}, o, nullptr));
+  }
+  // The page on the screen: its colour's top-left corner.
+  constexpr unsigned long kPage = 0x123456;
+  int ox = -1, oy = -1;
+  Shot shot;
+  for (int i = 0; i < 200 && ox < 0 && viewer.IsRunning(); ++i, Pause(0.1)) {
+    shot = display.Screenshot();
+    int minX = shot.width, minY = shot.height;
+    for (int y = 0; y < shot.height; ++y)
+      for (int x = 0; x < shot.width; ++x)
+        if (shot.At(x, y) == kPage) {
+          minX = std::min(minX, x);
+          minY = std::min(minY, y);
+        }
+    // Shown whole: the page's bottom-right corner has the colour too.
+    if (minX < shot.width && shot.At(minX + 299, minY + 239) == kPage) ox = minX, oy = minY;
+  }
+  ASSERT_GE(ox, 0) << "the page never showed";
+  Pause(0.5);
+  shot = display.Screenshot();
+  EXPECT_EQ(shot.At(ox + 120, oy + 75), 0xFF0000ul);     // the sound's own picture
+  EXPECT_EQ(shot.At(ox + 160 + 3, oy + 60 + 10), kPage);  // the strip's clear half
+  EXPECT_EQ(shot.At(ox + 160 + 15, oy + 60 + 10), 0xFF0000ul);
+
+  Pause(5);  // nobody plays anything
+  ASSERT_TRUE(viewer.IsRunning());
+  display.Click(ox + 5, oy + 30 + 5);   // the play buttons
+  display.Click(ox + 5, oy + 100 + 5);
+  Pause(3.2);
+  display.Click(ox + 240, oy + 165);    // Quit
+  ASSERT_TRUE(viewer.Wait(30000)) << "the viewer did not end";
+  EXPECT_EQ(viewer.ExitCode(), 0);
+  if (managed) {
+    wm.Signal(SIGTERM);
+    wm.Wait();
+  }
+  const std::string profile = d + "/config/Ostrabyte/Vendule/profile.ini";
+  EXPECT_EQ(SavedValue(profile, "Done"), "1");      // once, at the end of the play
+  EXPECT_EQ(SavedValue(profile, "LoopDone"), "0");  // a looping sound is never done
+  EXPECT_EQ(SavedValue(profile, "StreamDone"), "0");
+  // Started by the click about 3 s before the end: two passes began (the
+  // tick is 0.3 s into each; a third at most on a slow machine), not the
+  // five or more of a sound that started by itself with the page.
+  const std::string ticks = SavedValue(profile, "LoopTicks");
+  EXPECT_TRUE(ticks == "1" || ticks == "2" || ticks == "3") << ticks;
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutWindowManager, MediaOnDisplay, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("Openbox") : std::string("NoWindowManager");
+                         });
+
+}  // namespace
