@@ -175,11 +175,16 @@ TEST_P(ViewerOnTheDesktop, TheOutroStandsCentredOverTheFrame) {
     gtktest::PumpUntil(*host, [] { return false; }, 1);
     shown = FrameOnDisplay(*host, frame->GetSafeHwnd());
     frame->PostMessage(WM_CLOSE);
-    GdkRectangle outro{};
+    // Its place once the window manager has taken it (before, the display
+    // reports where the unframed window was made): the same for a while.
+    GdkRectangle outro{}, last{};
+    int same = 0;
     EXPECT_TRUE(gtktest::PumpUntil(*host, [&] {
       CSplashDlg* picture = frame->GetPictureDlg();
       outro = picture ? FrameOnDisplay(*host, picture->GetSafeHwnd()) : GdkRectangle{};
-      return outro.width == 120;
+      same = outro.width == 120 && outro.x == last.x && outro.y == last.y ? same + 1 : 0;
+      last = outro;
+      return same >= 20;
     }));
     EXPECT_EQ(outro.width, 120);
     EXPECT_NEAR(outro.x + outro.width / 2, shown.x + shown.width / 2, 8);
@@ -267,14 +272,8 @@ TEST_P(ViewerOnTheDesktop, DropDownsOnAPageAreChosenByTheMouse) {
       return ra.left < rb.left;
     });
     // Points of the frame as xdotool names them: in the window the display
-    // shows, which is the client inside a manager's frame, else all of it.
-    POINT shown{0, 0};
-    RECT whole;
-    frame->GetWindowRect(&whole);
-    if (GetParam() == Manager::kNone)
-      shown = POINT{whole.left, whole.top};
-    else
-      frame->ClientToScreen(&shown);
+    // shows.
+    const POINT shown = gtktest::DisplayOrigin(*host, frame->GetSafeHwnd());
     struct Spot {
       ui::ComboBox* combo;
       RECT field;  // screen, as the window system has it

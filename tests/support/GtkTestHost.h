@@ -1,7 +1,9 @@
 // What the tests of the GTK host on a real display (Xvfb in the test run)
-// share: opening the host, running it until something happened, and asking
-// whether a tool that drives the display is installed.
+// share: opening the host, running it until something happened, where the
+// display shows a window, asking whether a tool that drives the display is
+// installed, and running a window manager for a test.
 #pragma once
+#include <gtk/gtk.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -38,6 +40,18 @@ bool PumpUntil(hostgtk::GtkHost& host, Pred done, int seconds = 5) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
+}
+
+// Where the display shows the top-left pixel of what a top-level window's
+// GTK window shows (the client inside a window manager's frame, else the
+// whole window): what xdotool's "--window" points count from. (-1, -1)
+// while it does not show.
+inline POINT DisplayOrigin(hostgtk::GtkHost& host, HWND topLevel) {
+  auto* widget = static_cast<GtkWidget*>(host.GtkWindowOf(topLevel));
+  if (!widget || !gtk_widget_get_mapped(widget)) return POINT{-1, -1};
+  int x = 0, y = 0;
+  gdk_window_get_origin(gtk_widget_get_window(widget), &x, &y);
+  return POINT{x, y};
 }
 
 inline bool HaveTool(const char* name) {

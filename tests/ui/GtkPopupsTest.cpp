@@ -48,18 +48,6 @@ void EachShownGtkWindow(F f) {
   g_list_free(all);
 }
 
-// Where the display shows a window's content (screen), or (-1, -1).
-POINT RealOrigin(hostgtk::GtkHost& host, HWND h) {
-  auto* gw = static_cast<GtkWidget*>(host.GtkWindowOf(h));
-  POINT p{-1, -1};
-  int x = 0, y = 0;
-  if (gw && gtk_widget_get_window(gw) && gtk_widget_get_mapped(gw)) {
-    gdk_window_get_origin(gtk_widget_get_window(gw), &x, &y);
-    p = POINT{x, y};
-  }
-  return p;
-}
-
 // Runs a shell command (xdotool) while the host runs; then lets its events
 // arrive.
 void RunInput(hostgtk::GtkHost& host, const std::string& command) {
@@ -113,7 +101,7 @@ class GtkPopups : public ::testing::TestWithParam<Manager> {
   // Where the display shows the window's client area: inside the window
   // the display shows, below the caption when no window manager draws it.
   POINT ClientOnDisplay(ui::Window& w) {
-    POINT p = RealOrigin(*host_, w.GetSafeHwnd());
+    POINT p = gtktest::DisplayOrigin(*host_, w.GetSafeHwnd());
     if (GetParam() == Manager::kNone) {
       POINT client{0, 0};
       w.ClientToScreen(&client);
@@ -147,7 +135,7 @@ TEST_P(GtkPopups, ADropDownEntryIsChosenByTheMouse) {
   const int row = int(combo.SendMessage(CB_GETITEMHEIGHT, 0));
   // Client points as xdotool names them: in the window the display shows.
   const POINT client = ClientOnDisplay(w);
-  const POINT shown = RealOrigin(*host_, w.GetSafeHwnd());
+  const POINT shown = gtktest::DisplayOrigin(*host_, w.GetSafeHwnd());
   auto at = [&](int x, int y) {
     return "mousemove --window \"$id\" " + std::to_string(x + client.x - shown.x) + " " +
            std::to_string(y + client.y - shown.y);
@@ -174,7 +162,7 @@ TEST_P(GtkPopups, ADropDownEntryIsChosenByTheMouse) {
     // Where the list stands on the display, seen while it is dropped.
     POINT listAt{-1, -1};
     w.onTick = [&](int) {
-      if (combo.IsDropped()) listAt = RealOrigin(*host_, combo.DroppedList()->GetSafeHwnd());
+      if (combo.IsDropped()) listAt = gtktest::DisplayOrigin(*host_, combo.DroppedList()->GetSafeHwnd());
     };
     w.SetTimer(1, 20);
     RunInput(*host_, win + c.input);
@@ -239,7 +227,7 @@ TEST_P(GtkPopups, AMessageBoxStandsCentredOverTheWindow) {
     host_->MessageBox(owner, u"You must answer all of the questions", u"Vendule", MB_OK | MB_ICONERROR);
     w.KillTimer(1);
     // The window as the display shows it: without a manager's frame, all of it.
-    const POINT shown = RealOrigin(*host_, w.GetSafeHwnd());
+    const POINT shown = gtktest::DisplayOrigin(*host_, w.GetSafeHwnd());
     std::shared_ptr<Bitmap> look = host_->CaptureFromDisplay(w.GetSafeHwnd());
     ASSERT_TRUE(look);
     ASSERT_GT(box.width, 0);
