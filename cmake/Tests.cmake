@@ -38,3 +38,11 @@ endif()
 if(TARGET test_ui)
   set_tests_properties(ui PROPERTIES RUN_SERIAL TRUE)
 endif()
+
+# The viewer's tests instantiated as "Managers" start a window manager on the
+# shared display: they run alone, as an entry of their own.
+if(TARGET test_shell)
+  set_property(TEST shell APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-Managers/*")
+  add_test(NAME shell_managers COMMAND test_shell --gtest_brief=1 --gtest_filter=Managers/*)
+  set_tests_properties(shell_managers PROPERTIES RUN_SERIAL TRUE ENVIRONMENT "VENDULE_TEST=1;VENDULE_AUDIO_OUTPUT=null")
+endif()

@@ -13,6 +13,7 @@ packages=(
   libjpeg62-turbo-dev
   libtinyxml-dev
   libgtk-3-dev
+  libx11-dev
   libcurl4-openssl-dev
   libmpv-dev
   libwmf-dev
@@ -40,7 +41,7 @@ packages=(
   libxext-dev
   # Real input through the X server, a decimal-comma locale, self-signed certificates.
   xdotool
-  # A window manager for the on-display tests, and the root-window query that sees it start.
+  # A window manager the display tests run under, and the tool that tells it is there.
   openbox
   x11-utils
   locales

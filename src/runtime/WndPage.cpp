@@ -20,6 +20,7 @@
 #include "platform/sys/StringTable.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/Input.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/Splitter.h"
 #include "model/TransitionDraw.h"
 #include "runtime/PageRenderer.h"
@@ -1032,8 +1033,11 @@ BOOL CWndPage::PreTranslateMessage(MSG* msg) {
       (triggerMask_ & ((1u << TRIGGER_KEYSTROKE) | (1u << TRIGGER_ANYKEY)))) {
     int32_t code = 0;
     uint32_t modifiers = 0;
-    if (CAction::KeyCodeFromVirtualKey(uint32_t(msg->wParam), &code, &modifiers))
-      RunPageActions(TRIGGER_KEYSTROKE, code, modifiers);
+    // A key that opens the window's menu is the title's when an action of
+    // the page takes it.
+    if (CAction::KeyCodeFromVirtualKey(uint32_t(msg->wParam), &code, &modifiers) &&
+        RunPageActions(TRIGGER_KEYSTROKE, code, modifiers) && ui::IsWindowMenuKey(*msg))
+      return TRUE;
   }
   return ui::Window::PreTranslateMessage(msg);
 }

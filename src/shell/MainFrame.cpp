@@ -164,6 +164,13 @@ BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
       return TRUE;
     }
   }
+  // The window's own menu (About, Bookmarks) also opens by the keys a
+  // window manager leaves to the program; a page whose actions take the key
+  // kept it before it came here.
+  if (ui::IsWindowMenuKey(*msg)) {
+    PostMessage(WM_SYSCOMMAND, SC_KEYMENU, ' ');
+    return TRUE;
+  }
   return Window::PreTranslateMessage(msg);
 }
 

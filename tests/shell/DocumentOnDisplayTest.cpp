@@ -62,11 +62,11 @@ bool Input(hostgtk::GtkHost& host, const std::string& actions) {
   return sent;
 }
 
-class DocumentOnDisplay : public ::testing::TestWithParam<bool> {};
+class DocumentOnDisplay : public ::testing::TestWithParam<gtktest::Manager> {};
 
 TEST_P(DocumentOnDisplay, FramedWithABarAndScrolledByWheelAndBar) {
   gtktest::WindowManager manager(GetParam());
-  if (GetParam() && !manager.Running()) GTEST_SKIP() << "no openbox";
+  if (!manager.Ready()) GTEST_SKIP() << "the display is not as the case asks";
   if (!gtktest::HaveTool("xdotool")) GTEST_SKIP() << "no xdotool";
   auto host = gtktest::OpenGtkHost();
   if (!host) GTEST_SKIP() << "no display";
@@ -142,7 +142,8 @@ TEST_P(DocumentOnDisplay, FramedWithABarAndScrolledByWheelAndBar) {
   unsetenv("XDG_CONFIG_HOME");
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, DocumentOnDisplay, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return gtktest::WindowManagerCase(info.param); });
+INSTANTIATE_TEST_SUITE_P(Managers, DocumentOnDisplay,
+                         ::testing::Values(gtktest::Manager::kNone, gtktest::Manager::kOpenbox),
+                         [](const auto& info) { return std::string(gtktest::ManagerName(info.param)); });
 
 }  // namespace

@@ -35,14 +35,14 @@
 namespace {
 
 // The parameter: whether a window manager (openbox) runs on the display.
-class FormQuestionsOnDisplay : public ::testing::TestWithParam<bool> {
+class FormQuestionsOnDisplay : public ::testing::TestWithParam<gtktest::Manager> {
  protected:
   void SetUp() override {
     host_ = gtktest::OpenGtkHost();
     if (!host_) GTEST_SKIP() << "no display";
     if (!gtktest::HaveTool("xdotool")) GTEST_SKIP() << "no xdotool";
     manager_ = std::make_unique<gtktest::WindowManager>(GetParam());
-    if (GetParam() && !manager_->Running()) GTEST_SKIP() << "no openbox";
+    if (!manager_->Ready()) GTEST_SKIP() << "the display is not as the case asks";
     setenv("XDG_CONFIG_HOME", (folder_.GetPath() + "/config").c_str(), 1);
     std::filesystem::copy_file(std::string(VENDULE_FIXTURES) + "/shell/formquestions.qzt",
                                folder_.GetPath() + "/formquestions.qzt");
@@ -75,7 +75,7 @@ class FormQuestionsOnDisplay : public ::testing::TestWithParam<bool> {
     ASSERT_FALSE(xWindow_.empty());
     // Under a window manager the frame is the active window before the
     // learner starts.
-    if (GetParam()) {
+    if (GetParam() == gtktest::Manager::kOpenbox) {
       Xdo("windowactivate --sync " + xWindow_);
       Settle(500);
     }
@@ -219,7 +219,8 @@ TEST_P(FormQuestionsOnDisplay, ARankingIsJudgedOnlyOnceEveryChoiceHasItsRank) {
   EXPECT_EQ(sizes->m_nAttemptsMade, 1) << Value("Sizes");
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, FormQuestionsOnDisplay, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return gtktest::WindowManagerCase(info.param); });
+INSTANTIATE_TEST_SUITE_P(Managers, FormQuestionsOnDisplay,
+                         ::testing::Values(gtktest::Manager::kNone, gtktest::Manager::kOpenbox),
+                         [](const auto& info) { return std::string(gtktest::ManagerName(info.param)); });
 
 }  // namespace

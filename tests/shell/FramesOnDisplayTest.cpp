@@ -25,11 +25,11 @@
 
 namespace {
 
-class FramesOnDisplay : public ::testing::TestWithParam<bool> {};
+class FramesOnDisplay : public ::testing::TestWithParam<gtktest::Manager> {};
 
 TEST_P(FramesOnDisplay, TheFrameSetShowsWholeWithEveryEntryOfTheContents) {
   gtktest::WindowManager manager(GetParam());
-  if (GetParam() && !manager.Running()) GTEST_SKIP() << "no openbox";
+  if (!manager.Ready()) GTEST_SKIP() << "the display is not as the case asks";
   auto host = gtktest::OpenGtkHost();
   if (!host) GTEST_SKIP() << "no display";
   TempFolder folder("VenduleFramesOnDisplay-");
@@ -97,7 +97,8 @@ TEST_P(FramesOnDisplay, TheFrameSetShowsWholeWithEveryEntryOfTheContents) {
   unsetenv("XDG_CONFIG_HOME");
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, FramesOnDisplay, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return gtktest::WindowManagerCase(info.param); });
+INSTANTIATE_TEST_SUITE_P(Managers, FramesOnDisplay,
+                         ::testing::Values(gtktest::Manager::kNone, gtktest::Manager::kOpenbox),
+                         [](const auto& info) { return std::string(gtktest::ManagerName(info.param)); });
 
 }  // namespace

@@ -76,11 +76,10 @@ TEST(LinksOnDisplay, AClickWhileTheBrowserStartsIsHandledAtOnce) {
     ASSERT_NE(nextButton, nullptr);
     // Wait until the frame is on the display.
     gtktest::PumpUntil(*host, [] { return false; }, 1);
-    // Points of the two buttons in the frame's client area, which is what
-    // the frame's window on the display shows.
+    // Points of the two buttons in what the frame's window on the display
+    // shows.
     ui::Window* frame = app.GetMainFrame();
-    POINT origin{0, 0};
-    frame->ClientToScreen(&origin);
+    const POINT origin = gtktest::DisplayOrigin(*host, frame->GetSafeHwnd());
     auto centre = [&](ui::Window* w) {
       RECT r{};
       w->GetWindowRect(&r);

@@ -1,10 +1,12 @@
 // What the tests of the GTK host on a real display (Xvfb in the test run)
-// share: opening the host, running it until something happened, and asking
-// whether a tool that drives the display is installed.
+// share: opening the host, running it until something happened, where the
+// display shows a window, asking whether a tool that drives the display is
+// installed, and running a window manager for a test.
 #pragma once
+#include <gtk/gtk.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -40,48 +42,75 @@ bool PumpUntil(hostgtk::GtkHost& host, Pred done, int seconds = 5) {
   return false;
 }
 
+// Where the display shows the top-left pixel of what a top-level window's
+// GTK window shows (the client inside a window manager's frame, else the
+// whole window): what xdotool's "--window" points count from. (-1, -1)
+// while it does not show.
+inline POINT DisplayOrigin(hostgtk::GtkHost& host, HWND topLevel) {
+  auto* widget = static_cast<GtkWidget*>(host.GtkWindowOf(topLevel));
+  if (!widget || !gtk_widget_get_mapped(widget)) return POINT{-1, -1};
+  int x = 0, y = 0;
+  gdk_window_get_origin(gtk_widget_get_window(widget), &x, &y);
+  return POINT{x, y};
+}
+
 inline bool HaveTool(const char* name) {
   return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// The name of a test case run with (`managed`) or without a window manager.
-inline std::string WindowManagerCase(bool managed) { return managed ? "UnderOpenbox" : "WithoutOne"; }
+// Whether a window manager runs on the display: the window its check
+// property on the root window names is there (xprop).
+inline bool WindowManagerRunning() {
+  return std::system("id=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*# *//p') && "
+                     "[ -n \"$id\" ] && xprop -id \"$id\" _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1") == 0;
+}
 
-// A window manager (openbox) on the test's display while this lives; with
-// `wanted` false, or without openbox, none (Running() says which).
+// The two ways a learner's display runs: bare, or under a window manager.
+enum class Manager { kNone, kOpenbox };
+
+inline const char* ManagerName(Manager m) { return m == Manager::kNone ? "none" : "openbox"; }
+
+// Runs openbox on the test's display while it lives (kOpenbox), or makes
+// sure no window manager runs (kNone). Ready() says whether the display is
+// as asked; a test skips when it is not.
 class WindowManager {
  public:
-  explicit WindowManager(bool wanted) {
-    if (!wanted || !HaveTool("openbox")) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-      ::_exit(127);
+  explicit WindowManager(Manager m) {
+    if (m == Manager::kNone) {
+      ready_ = HaveTool("xprop") && !WindowManagerRunning();
+      return;
     }
-    // It has taken the display once it names itself on the root window.
+    if (!HaveTool("xprop") || WindowManagerRunning() || !HaveTool("openbox")) return;
+    char name[] = "openbox", noSession[] = "--sm-disable";
+    char* argv[] = {name, noSession, nullptr};
+    if (posix_spawnp(&pid_, name, nullptr, nullptr, argv, environ) != 0) {
+      pid_ = -1;
+      return;
+    }
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (pid_ > 0 && std::chrono::steady_clock::now() < end) {
-      if (std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0) {
-        running_ = true;
-        break;
-      }
+    while (!ready_ && std::chrono::steady_clock::now() < end) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ready_ = WindowManagerRunning();
     }
-  }
-  ~WindowManager() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-    // Gone: the root window no longer names it.
-    std::system("xprop -root -remove _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1");
+    // It names its check window before it takes the windows that map.
+    if (ready_) std::this_thread::sleep_for(std::chrono::milliseconds(500));
   }
   WindowManager(const WindowManager&) = delete;
   WindowManager& operator=(const WindowManager&) = delete;
-  bool Running() const { return running_; }
+  ~WindowManager() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    // Until the display shows no manager, GTK may still ask it.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (WindowManagerRunning() && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  bool Ready() const { return ready_; }
 
  private:
   pid_t pid_ = -1;
-  bool running_ = false;
+  bool ready_ = false;
 };
 
 }  // namespace gtktest

@@ -22,16 +22,6 @@ namespace {
 
 using gtktest::PumpUntil;
 
-class White : public ui::Window {
- protected:
-  void OnPaint() override {
-    ui::PaintDC dc(this);
-    RECT r;
-    GetClientRect(&r);
-    dc->FillSolidRect(r, RGB(255, 255, 255));
-  }
-};
-
 int Count(const Bitmap& shot, const RECT& r, COLORREF colour) {
   int n = 0;
   for (int y = std::max<int>(0, r.top); y < std::min<int>(shot.Height(), r.bottom); ++y)
@@ -54,7 +44,7 @@ int Dark(const Bitmap& shot, const RECT& r) {
 TEST(GtkControls, EachControlShowsOnTheDisplay) {
   auto host = gtktest::OpenGtkHost();
   if (!host) GTEST_SKIP() << "no display";
-  White w;
+  Filled w;
   ASSERT_TRUE(w.CreateEx(0, u"", u"vendule controls test", WS_POPUP | WS_VISIBLE, RECT{100, 100, 500, 360}, nullptr, 0));
   ui::Edit edit;
   ui::ListBox list;

@@ -4,7 +4,8 @@
 // destroyed under the program answers "closed" without GTK complaining of
 // a freed widget, each (the login prompt too) in the program's loop with its
 // owner disabled; modifier keys released elsewhere are not stuck, and AltGr
-// types characters rather than system keys.
+// types characters rather than system keys; the login prompt is filled and
+// confirmed by keys alone, bare and under a window manager.
 #include <gtk/gtk.h>
 
 #include <atomic>
@@ -188,6 +189,61 @@ TEST(GtkDialogs, ModifiersReleasedElsewhereAreNotStuckAndAltGrTypes) {
   w.DestroyWindow();
   host->ProcessEvents();
 }
+
+// The login prompt by keyboard alone: Tab goes from the user name to the
+// password, and Enter in either field confirms.
+class GtkLogin : public ::testing::TestWithParam<gtktest::Manager> {};
+
+TEST_P(GtkLogin, FilledAndConfirmedByKeys) {
+  if (!HaveTool("xdotool")) GTEST_SKIP() << "no xdotool";
+  gtktest::WindowManager wm(GetParam());
+  if (!wm.Ready()) GTEST_SKIP() << "the display cannot run as asked";
+  auto host = OpenGtk();
+  if (!host) GTEST_SKIP() << "no display";
+  Owner owner;
+  ASSERT_TRUE(owner.CreateEx(0, u"", u"login owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{40, 40, 440, 340}, nullptr, 0));
+  ASSERT_TRUE(PumpUntil(*host, [&] { return host->DrawCount(owner.GetSafeHwnd()) > 0; }));
+  struct Case {
+    const char* keys;  // typed once the prompt shows
+    const char* user;
+    const char* password;
+  };
+  const Case cases[] = {
+      {"type ada; xdotool key Tab; xdotool type 's3cret'; xdotool key Return", "ada", "s3cret"},
+      {"type bob; xdotool key Tab; xdotool type 'pw'; xdotool key shift+Tab; xdotool key Return", "bob", "pw"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    owner.ticks = 0;
+    std::thread input;
+    owner.onTick = [&](int tick) {
+      GtkWindow* shown = GtkWindowTitled("Login");
+      if (shown && !input.joinable())
+        input = std::thread([&] {
+          (void)std::system((std::string("id=$(xdotool search --sync --name '^Login$' | head -n1) && "
+                                         "xdotool windowfocus --sync \"$id\" && sleep 0.3 && xdotool ") +
+                             c.keys)
+                                .c_str());
+        });
+      if (shown && tick == 400) gtk_widget_destroy(GTK_WIDGET(shown));  // never hangs the run
+    };
+    owner.SetTimer(1, 30);
+    host::CredentialRequest request;
+    request.server = u"127.0.0.1";
+    WString user, password;
+    EXPECT_TRUE(host->AskCredentials(owner.GetSafeHwnd(), request, &user, &password));
+    owner.KillTimer(1);
+    if (input.joinable()) input.join();
+    EXPECT_EQ(user.ToUtf8(), c.user);
+    EXPECT_EQ(password.ToUtf8(), c.password);
+    EXPECT_LT(owner.ticks, 400);
+  }
+  owner.DestroyWindow();
+  host->ProcessEvents();
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, GtkLogin, ::testing::Values(gtktest::Manager::kNone, gtktest::Manager::kOpenbox),
+                         [](const auto& info) { return std::string(gtktest::ManagerName(info.param)); });
 
 }  // namespace
 }  // namespace uitest

@@ -20,20 +20,19 @@ using gtktest::HaveTool;
 using gtktest::OpenGtkHost;
 using gtktest::PumpUntil;
 
-class Painted : public ui::Window {
+// A white window with a coloured block that counts the clicks it gets.
+class Painted : public Filled {
  public:
   COLORREF color = RGB(200, 30, 40);
-  int clicks = 0;
 
  protected:
   void OnPaint() override {
     ui::PaintDC dc(this);
     RECT r;
     GetClientRect(&r);
-    dc->FillSolidRect(r, RGB(255, 255, 255));
+    dc->FillSolidRect(r, fill);
     dc->FillSolidRect(RECT{20, 20, 120, 80}, color);
   }
-  void OnLButtonDown(UINT, POINT) override { ++clicks; }
 };
 
 TEST(GtkHost, ShowsAWindowsDrawingOnTheDisplay) {
@@ -72,10 +71,6 @@ TEST(GtkHost, ShowsAWindowsDrawingOnTheDisplay) {
 
 // A window that counts its timer ticks and repaints on each.
 class Ticking : public Painted {
- public:
-  std::function<void(int)> onTick;
-  int ticks = 0;
-
  protected:
   void OnTimer(UINT) override {
     ++ticks;
@@ -243,10 +238,13 @@ TEST(GtkHost, ReportsWhenTheApplicationLosesTheDisplaysFocus) {
   host->ProcessEvents();
 }
 
+// A user sizes a window by the frame a window manager draws.
 TEST(GtkHost, AUserResizeKeepsWithinTheWindowsLimits) {
+  if (!HaveTool("xdotool")) GTEST_SKIP() << "no xdotool";
+  gtktest::WindowManager wm(gtktest::Manager::kOpenbox);
+  if (!wm.Ready()) GTEST_SKIP() << "no window manager";
   auto host = OpenGtkHost();
   if (!host) GTEST_SKIP() << "no display";
-  if (!HaveTool("xdotool")) GTEST_SKIP() << "no xdotool";
   class Limited : public Painted {
    public:
     int asked = 0;

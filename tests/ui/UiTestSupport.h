@@ -1,5 +1,6 @@
 // Shared pieces of the window-system tests: a window that logs the messages
-// it receives, and a fixture with a fresh headless host.
+// it receives, one driven by its timer, one filled with a colour, and a
+// fixture with a fresh headless host.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "platform/ui/Input.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowDC.h"
 
 namespace uitest {
 
@@ -74,6 +76,22 @@ class Ticker : public ui::Window {
   void OnTimer(UINT) override {
     if (onTick) onTick(++ticks);
   }
+};
+
+// A window filled with one colour that counts the clicks it gets.
+class Filled : public Ticker {
+ public:
+  COLORREF fill = RGB(255, 255, 255);
+  int clicks = 0;
+
+ protected:
+  void OnPaint() override {
+    ui::PaintDC dc(this);
+    RECT r;
+    GetClientRect(&r);
+    dc->FillSolidRect(r, fill);
+  }
+  void OnLButtonDown(UINT, POINT) override { ++clicks; }
 };
 
 class UiTest : public ::testing::Test {

@@ -75,6 +75,8 @@ bool GtkHost::AskCredentials(HWND owner, const host::CredentialRequest& request,
   GtkWidget* userEntry = gtk_entry_new();
   GtkWidget* passEntry = gtk_entry_new();
   gtk_entry_set_visibility(GTK_ENTRY(passEntry), FALSE);
+  // Enter in either field confirms.
+  gtk_entry_set_activates_default(GTK_ENTRY(userEntry), TRUE);
   gtk_entry_set_activates_default(GTK_ENTRY(passEntry), TRUE);
   gtk_grid_attach(GTK_GRID(grid), gtk_label_new("User name:"), 0, 0, 1, 1);
   gtk_grid_attach(GTK_GRID(grid), userEntry, 1, 0, 1, 1);
@@ -84,7 +86,12 @@ bool GtkHost::AskCredentials(HWND owner, const host::CredentialRequest& request,
   gtk_box_pack_start(GTK_BOX(area), grid, FALSE, FALSE, 6);
   // In the program's one modal loop, like every host dialog: timers,
   // painting and other threads' messages go on, and the owner is disabled.
-  gtk_window_set_focus(GTK_WINDOW(dialog), userEntry);
+  // The user name takes the keys once the dialog shows; Tab goes on to the
+  // password.
+  g_signal_connect_object(dialog, "map", G_CALLBACK(+[](GtkWidget*, gpointer entry) {
+                            gtk_widget_grab_focus(GTK_WIDGET(entry));
+                          }),
+                          userEntry, GConnectFlags(0));
   ModalDialog modal(dialog);
   bool ok = modal.Run(owner, static_cast<GtkWindow*>(DialogParentOf(owner))) == GTK_RESPONSE_OK;
   ok = ok && modal.Alive();

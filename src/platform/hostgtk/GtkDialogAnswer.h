@@ -47,12 +47,15 @@ class ModalDialog {
     g_object_unref(dialog_);
   }
 
-  // Shows the dialog above `parent` (none: above nothing) and runs the
+  // Shows the dialog above `parent`, centred over it (none: above nothing,
+  // centred on the screen), and runs the
   // program's loop, `owner`'s top-level disabled, until the dialog answers,
   // is closed or destroyed, or `also` answers true. Answers the response
   // (GTK_RESPONSE_DELETE_EVENT when closed).
   int Run(HWND owner, GtkWindow* parent, const std::function<bool()>& also = {}) {
     if (parent) gtk_window_set_transient_for(GTK_WINDOW(dialog_), parent);
+    // Without a window manager nobody else places it.
+    gtk_window_set_position(GTK_WINDOW(dialog_), parent ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
     gtk_window_set_modal(GTK_WINDOW(dialog_), TRUE);
     if (showAll_)
       gtk_widget_show_all(dialog_);

@@ -1,5 +1,6 @@
 #include "platform/hostgtk/GtkHost.h"
 #include "platform/hostgtk/GtkDialogAnswer.h"
+#include "platform/hostgtk/GtkWindowManager.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
@@ -224,8 +225,16 @@ struct GtkHost::Impl {
   struct TopWindow {
     GtkWidget* window = nullptr;
     GtkWidget* area = nullptr;
+    // The window manager draws the frame: the GTK window shows the client.
     bool decorated = false;
+    // A drop-down list or a menu: placed by the program alone and never
+    // activated.
+    bool popup = false;
     int draws = 0;
+    // Where the content was asked to go lately (screen) and when (host
+    // clock, ms): a report of one of these is this program's own move, not
+    // the window manager's or the user's.
+    std::vector<std::pair<POINT, uint64_t>> asked;
   };
 
   GtkHost* self = nullptr;
@@ -252,7 +261,10 @@ struct GtkHost::Impl {
   static Impl& From(gpointer p) { return *static_cast<Impl*>(p); }
 
   // Screen position of the window's GTK content: its client area when the
-  // window manager draws the frame, else the whole window.
+  // window manager draws the frame, else the whole window. The content
+  // stands there on the display (the windows' gravity is static, so that a
+  // frame goes around it), and a move by the window manager or the user
+  // moves the window to where its content went (OnConfigure).
   static POINT ContentOrigin(ui::Window* w, bool decorated) {
     POINT p{0, 0};
     if (decorated) {
@@ -383,7 +395,14 @@ struct GtkHost::Impl {
       state = GdkModifierType(gdk_keymap_get_modifier_state(gdk_keymap_get_for_display(display)));
     ui::input::Modifiers(ModifiersOf(state));
     ui::Window* w = ui::Window::FromHandle(h);
-    if (w && w->IsWindowEnabled()) ui::input::AppActivation(true, w);
+    auto it = impl.windows.find(h);
+    // A pop-up list or menu takes the display's focus only when the pointer
+    // carries it there (no window manager): the window that opened it stays
+    // active.
+    if (it != impl.windows.end() && it->second.popup)
+      ui::input::AppActivation(true, nullptr);
+    else if (w && w->IsWindowEnabled())
+      ui::input::AppActivation(true, w);
     return FALSE;
   }
 
@@ -428,6 +447,10 @@ struct GtkHost::Impl {
     ui::Window* w = ui::Window::FromHandle(h);
     auto it = impl.windows.find(h);
     if (!w || it == impl.windows.end()) return FALSE;
+    // A window manager tells where it put the window by a report of its own
+    // (sent); the display's reports also come while a window is framed.
+    if (e->send_event) impl.Follow(h, POINT{e->x, e->y});
+    if (!(w = ui::Window::FromHandle(h)) || (it = impl.windows.find(h)) == impl.windows.end()) return FALSE;
     // A size the user gave the window by its frame, within the window's
     // limits (the window is put back when it refused the size).
     SIZE now = ContentSize(w, it->second.decorated);
@@ -447,12 +470,22 @@ struct GtkHost::Impl {
     ui::Window* w = ui::Window::FromHandle(h);
     if (!w || windows.count(h)) return;
     TopWindow t;
-    t.decorated = (w->GetStyle() & WS_CAPTION) == WS_CAPTION;
-    t.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    // A window manager draws the caption and the frame; without one the
+    // window shows whole, as the window system draws it.
+    t.decorated = (w->GetStyle() & WS_CAPTION) == WS_CAPTION && WindowManagerRunning();
+    t.popup = !t.decorated && (w->GetStyle() & WS_POPUP) && (w->GetExStyle() & WS_EX_TOOLWINDOW) && w->GetOwner();
+    // Pop-ups are the display's pop-up windows: no window manager places,
+    // frames or focuses them.
+    t.window = gtk_window_new(t.popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
     g_object_ref_sink(t.window);
+    // A position names where the content goes, with a frame or without.
+    gtk_window_set_gravity(GTK_WINDOW(t.window), GDK_GRAVITY_STATIC);
     gtk_window_set_decorated(GTK_WINDOW(t.window), t.decorated);
     gtk_window_set_resizable(GTK_WINDOW(t.window), t.decorated && (w->GetStyle() & WS_THICKFRAME));
-    if (w->GetExStyle() & WS_EX_TOOLWINDOW) {
+    if (t.popup) {
+      gtk_window_set_type_hint(GTK_WINDOW(t.window), GDK_WINDOW_TYPE_HINT_POPUP_MENU);
+      gtk_window_set_accept_focus(GTK_WINDOW(t.window), FALSE);
+    } else if (w->GetExStyle() & WS_EX_TOOLWINDOW) {
       gtk_window_set_skip_taskbar_hint(GTK_WINDOW(t.window), TRUE);
       gtk_window_set_type_hint(GTK_WINDOW(t.window), GDK_WINDOW_TYPE_HINT_UTILITY);
     }
@@ -520,10 +553,36 @@ struct GtkHost::Impl {
     POINT origin = ContentOrigin(w, it->second.decorated);
     gtk_widget_set_size_request(it->second.area, size.cx, size.cy);
     gtk_window_resize(GTK_WINDOW(it->second.window), size.cx, size.cy);
+    Remember(it->second, origin);
+    gtk_window_move(GTK_WINDOW(it->second.window), origin.x, origin.y);
+  }
+
+  // How long a position asked for may still come back reported.
+  static constexpr uint64_t kAskedMs = 3000;
+
+  void Remember(TopWindow& t, POINT origin) {
+    const uint64_t now = self->Now();
+    std::erase_if(t.asked, [&](const auto& a) { return now - a.second > kAskedMs; });
+    t.asked.emplace_back(origin, now);
+  }
+
+  // The display reports the content at `real`: a place this program did not
+  // ask for lately is where the window manager or the user put the window,
+  // and the window moves there, so that pop-ups, input and dialogs meet it.
+  void Follow(HWND h, POINT real) {
+    ui::Window* w = ui::Window::FromHandle(h);
+    auto it = windows.find(h);
+    if (!w || it == windows.end() || w->IsFullScreen() || w->IsIconic()) return;
+    const POINT ours = ContentOrigin(w, it->second.decorated);
+    if (ours.x == real.x && ours.y == real.y) return;
+    const uint64_t now = self->Now();
+    for (const auto& [at, when] : it->second.asked)
+      if (at.x == real.x && at.y == real.y && now - when <= kAskedMs) return;
     RECT wr;
     w->GetWindowRect(&wr);
-    gtk_window_move(GTK_WINDOW(it->second.window), it->second.decorated ? wr.left : origin.x,
-                    it->second.decorated ? wr.top : origin.y);
+    Remember(it->second, real);
+    w->SetWindowPos(HWND(nullptr), wr.left + real.x - ours.x, wr.top + real.y - ours.y, 0, 0,
+                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 
   // "Keep above" needs a window manager; without one a window shown later
@@ -653,10 +712,21 @@ bool GtkHost::RespondToMessageBox(int answer) {
 }
 
 void* GtkHost::DialogParentOf(HWND owner) const {
-  ui::Window* w = ui::Window::FromHandle(owner);
-  if (!w) return nullptr;
-  auto it = impl_->windows.find(w->GetTopLevel()->GetSafeHwnd());
-  return it == impl_->windows.end() ? nullptr : it->second.window;
+  auto shown = [&](ui::Window* w) -> GtkWidget* {
+    if (!w) return nullptr;
+    auto it = impl_->windows.find(w->GetTopLevel()->GetSafeHwnd());
+    if (it == impl_->windows.end() || it->second.popup || !gtk_widget_get_mapped(it->second.window)) return nullptr;
+    return it->second.window;
+  };
+  if (ui::Window* w = ui::Window::FromHandle(owner)) {
+    auto it = impl_->windows.find(w->GetTopLevel()->GetSafeHwnd());
+    return it == impl_->windows.end() ? nullptr : it->second.window;
+  }
+  // No owner: the program's active window, else its uppermost one shown.
+  if (GtkWidget* active = shown(ui::GetActiveWindow())) return active;
+  for (ui::Window* top : ui::GetTopLevelWindows())
+    if (GtkWidget* window = shown(top)) return window;
+  return nullptr;
 }
 
 uint64_t GtkHost::Now() { return uint64_t(g_get_monotonic_time() / 1000); }

@@ -60,8 +60,9 @@ class GtkHost : public host::IHost {
   // The GtkWindow (as a pointer to GtkWidget) that shows a top-level window;
   // null when it is not shown.
   void* GtkWindowOf(HWND topLevel) const;
-  // The GtkWindow that a dialog owned by `owner` stays above: that of the
-  // owner's top-level window, or null.
+  // The GtkWindow that a dialog owned by `owner` stays above and is centred
+  // over: that of the owner's top-level window; without an owner, that of
+  // the program's active window or else its uppermost one shown; or null.
   void* DialogParentOf(HWND owner) const;
 
   struct Impl;

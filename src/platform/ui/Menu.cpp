@@ -1,5 +1,6 @@
 #include "platform/ui/Menu.h"
 
+#include "platform/ui/Input.h"
 #include "platform/ui/MessageLoop.h"
 
 namespace ui {
@@ -118,6 +119,12 @@ UINT ShowSystemMenu(Window* window) {
   const UINT id = host::Current() ? host::Current()->TrackPopupMenu(HandleOf(window), menu->ToHost(), POINT{r.left, r.top}) : 0;
   if (id) window->PostMessage(WM_SYSCOMMAND, id, 0);
   return id;
+}
+
+bool IsWindowMenuKey(const MSG& msg) {
+  if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;
+  if (msg.wParam != VK_F10 && msg.wParam != VK_APPS) return false;
+  return GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0;
 }
 
 }  // namespace ui

@@ -72,5 +72,9 @@ UINT TrackPopupMenu(const Menu& menu, POINT screen, Window* owner);
 // Shows the window's system menu below its top left corner; the chosen
 // command is posted as WM_SYSCOMMAND.
 UINT ShowSystemMenu(Window* window);
+// Whether `msg` presses a key that opens a window's own menu besides
+// Alt+Space, which desktops keep for their window manager: F10, Shift+F10
+// or the Menu key, with Ctrl and Alt up.
+bool IsWindowMenuKey(const MSG& msg);
 
 }  // namespace ui
