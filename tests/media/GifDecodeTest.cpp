@@ -16,7 +16,7 @@ namespace {
 struct Decoded {
   int status = 0;
   uint32_t flags = 0;
-  int width = 0, height = 0, transparentIndex = -1;
+  int width = 0, height = 0, transparentIndex = -1, percent = -1;
   int hasScreen = 0, screenWidth = 0, screenHeight = 0, left = 0, top = 0;
   uint8_t palette[768] = {};
   std::vector<uint8_t> rows;
@@ -46,9 +46,9 @@ Decoded Decode(const Bytes& file, uint32_t flags = 0, int rowsPerStep = 8192) {
     return d;
   }
   d.rows.assign(size_t(d.height) * ((3 * size_t(d.width) + 3) & ~size_t(3)), 0);
-  int percent = 0;
-  do d.status = gif.ReadData(d.rows.data(), rowsPerStep, d.flags, d.transparentIndex, percent, d.palette, false);
+  do d.status = gif.ReadData(d.rows.data(), rowsPerStep, d.flags, d.transparentIndex, d.percent, d.palette, false);
   while (d.status == ImageMore);
+  int percent = 0;
   gif.ReadData(nullptr, 0, d.flags, d.transparentIndex, percent, d.palette, true);
   return d;
 }
@@ -116,9 +116,20 @@ TEST(GifDecode, StillPicturesMatchTheirSource) {
     EXPECT_EQ(d.hasScreen, 0);
     EXPECT_TRUE(SamePicture(d.Rgb(d.width), ReadPnm(FixturePath(std::string("gif/") + name + ".ppm")))) << name;
   }
-  // Sliced into steps of 10 rows, the same rows come out.
-  const Bytes file = ReadBytes(FixturePath("gif/still_interlaced.gif"));
-  EXPECT_EQ(Decode(file, 0, 10).rows, Decode(file).rows);
+  // Sliced into steps of 10 rows or of one (a step can end inside a string
+  // that runs on into the next rows), plain and with a mask half, the same
+  // rows come out and the progress ends at 100.
+  for (const auto& [name, flags] : {std::pair{"gif/still_interlaced.gif", 0u}, std::pair{"gif/anim.gif", ImageFlagMask}}) {
+    const Bytes file = ReadBytes(FixturePath(name));
+    const Decoded whole = Decode(file, flags);
+    ASSERT_EQ(whole.status, ImageDone) << name;
+    for (int step : {1, 10}) {
+      const Decoded sliced = Decode(file, flags, step);
+      EXPECT_EQ(sliced.status, ImageDone) << name << " " << step;
+      EXPECT_EQ(sliced.percent, 100) << name << " " << step;
+      EXPECT_EQ(sliced.rows, whole.rows) << name << " " << step;
+    }
+  }
 }
 
 TEST(GifDecode, InterlacedRowOrder) {

@@ -29,17 +29,39 @@ int ChainBits(int colorBits) { return colorBits <= 1 ? 1 : colorBits <= 4 ? 4 : 
 
 }  // namespace
 
-// LZW tables, code reader and row writer of the image being decoded.
+// LZW tables, code reader and pixel writer of the image being decoded.
+//
+// Codes decode into a linear buffer of the image's pixels in the order the
+// data holds them; finished pieces then go to their DIB rows (interlace
+// order, bottom-up, mask half). A table entry's string is prefix string plus
+// one pixel, so it lies in the buffer where the code before it was written:
+// an entry keeps that place and its length, and a code copies its string in
+// one go. The prefix and suffix tables are kept as well and walked for codes
+// whose string is not known to lie in the buffer (codes a broken file uses
+// before the table defines them, codes above the colour table's size), so
+// broken data decode as the walk decodes them.
 struct GifLzwTables {
+  // Entries a broken file uses before it defines them read as 0.
+  GifLzwTables() {
+    std::memset(prefix, 0, sizeof prefix);
+    std::memset(suffix, 0, sizeof suffix);
+  }
+
   uint16_t prefix[4096];
   uint8_t suffix[4096];
   // 4096 unwound values, the string's first pixel and the pushed last one.
   uint8_t stack[4100];
+  // Where an entry's string lies and its length (0: walk the tables).
+  const uint8_t* at[4096];
+  uint16_t length[4096];
 
-  // Code reader: 3 carried bytes, one sub-block of up to 255 bytes, and room
-  // for the 24 bits read at the last byte position.
-  uint8_t buf[3 + 255 + 8];
-  uint32_t bitPos, bitsHeld;
+  // Code reader: the bits not yet used, the data and the bytes left in the
+  // current sub-block.
+  uint64_t bits;
+  int held;
+  const uint8_t* data;
+  const uint8_t* dataEnd;
+  uint32_t blockLeft;
   bool dataEnded;
   int width;
   uint32_t codeMask;
@@ -50,13 +72,23 @@ struct GifLzwTables {
   // The next code starts a string and adds no entry: at the start of the
   // data and after a clear code.
   bool fresh;
+  // The last code's string in the buffer and its length, 0 when it may
+  // differ from what the tables hold for that code.
+  const uint8_t* lastAt;
+  uint32_t lastLength;
+
+  // Pixels decoded (`out`, `written` of `total`) and moved to the rows
+  // (`placed`).
+  std::unique_ptr<uint8_t[]> buffer;
+  size_t capacity = 0;
+  uint8_t* out;
+  size_t written, placed, total;
 
   // Row writer.
-  int col, row, rowWidth, height, pass;
+  int rowWidth, height;
   bool interlaced;
   size_t stride;
   uint8_t* firstRow;
-  uint8_t* cur;
   bool mask;
   uint8_t trans, black, white;
   int maskOffset;
@@ -64,77 +96,111 @@ struct GifLzwTables {
 
 namespace {
 
-bool Refill(GifLzwTables& t, ByteCursor& in) {
-  if (t.dataEnded) return false;
-  const uint32_t byte = t.bitPos >> 3;
-  std::memmove(t.buf, t.buf + byte, 3);
-  t.bitsHeld -= 8 * byte;
-  t.bitPos &= 7;
-  const int len = in.Byte();
-  // A zero-length sub-block ends the image data.
-  if (len <= 0) {
-    t.dataEnded = true;
-    return false;
+// Single-pixel strings of the codes below the table, with room for the
+// wide copies that read past a string's end.
+struct RootStrings {
+  uint8_t v[256 + 32];
+  constexpr RootStrings() : v() {
+    for (int i = 0; i < 256; ++i) v[i] = uint8_t(i);
   }
-  const size_t got = in.ReadSome(t.buf + t.bitsHeld / 8, size_t(len));
-  if (got < size_t(len)) t.dataEnded = true;
-  t.bitsHeld += uint32_t(8 * got);
-  return got > 0;
-}
+};
+constexpr RootStrings kRoots;
 
-inline uint32_t ReadCode(GifLzwTables& t, ByteCursor& in) {
-  while (t.bitPos + uint32_t(t.width) > t.bitsHeld) {
-    if (!Refill(t, in)) return kNoCode;
-  }
-  const uint32_t byte = t.bitPos >> 3;
-  uint32_t v = uint32_t(t.buf[byte]) | uint32_t(t.buf[byte + 1]) << 8 | uint32_t(t.buf[byte + 2]) << 16;
-  v = (v >> (t.bitPos & 7)) & t.codeMask;
-  t.bitPos += uint32_t(t.width);
-  return v;
-}
+// Room after the last pixel for the longest string and the wide copies.
+constexpr size_t kSlack = 4100 + 32;
 
-void NextRow(GifLzwTables& t) {
-  static constexpr int kStart[4] = {0, 4, 2, 1};
-  static constexpr int kStep[4] = {8, 8, 4, 2};
-  t.col = 0;
-  if (!t.interlaced) {
-    ++t.row;
-  } else {
-    t.row += kStep[t.pass];
-    while (t.row >= t.height && t.pass < 3) t.row = kStart[++t.pass];
-  }
-  if (t.row < t.height) t.cur = t.firstRow + size_t(t.height - t.row - 1) * t.stride;
-}
-
-inline void PutPixel(GifLzwTables& t, uint8_t v) {
-  if (t.row >= t.height) return;
-  if (!t.mask) {
-    t.cur[t.col] = v;
-  } else if (v == t.trans) {
-    t.cur[t.col] = t.black;
-    t.cur[t.col + t.maskOffset] = t.white;
-  } else {
-    t.cur[t.col] = v;
-    t.cur[t.col + t.maskOffset] = t.black;
-  }
-  if (++t.col >= t.rowWidth) NextRow(t);
-}
-
-// Writes the unwound string, last pushed first.
-inline void PutStack(GifLzwTables& t, int depth) {
-  if (!t.mask) {
-    // Whole runs inside the current row go without per-pixel tests.
-    while (depth > 0 && t.row < t.height) {
-      int n = std::min(depth, t.rowWidth - t.col);
-      uint8_t* out = t.cur + t.col;
-      for (int i = 0; i < n; ++i) out[i] = t.stack[depth - 1 - i];
-      depth -= n;
-      t.col += n;
-      if (t.col >= t.rowWidth) NextRow(t);
+bool Refill(GifLzwTables& t) {
+  while (t.held <= 56) {
+    if (t.blockLeft == 0) {
+      if (t.dataEnded) break;
+      // A zero-length sub-block ends the image data.
+      if (t.data >= t.dataEnd || *t.data == 0) {
+        t.dataEnded = true;
+        break;
+      }
+      t.blockLeft = *t.data++;
     }
-    return;
+    if (t.blockLeft >= 8 && t.dataEnd - t.data >= 8) {
+      uint64_t v;
+      std::memcpy(&v, t.data, 8);
+      const uint32_t take = std::min<uint32_t>(uint32_t(64 - t.held) >> 3, t.blockLeft);
+      if (take < 8) v &= (uint64_t(1) << (8 * take)) - 1;
+      t.bits |= v << t.held;
+      t.held += int(8 * take);
+      t.data += take;
+      t.blockLeft -= take;
+      continue;
+    }
+    if (t.data >= t.dataEnd) {
+      // A sub-block cut short by the end of the file.
+      t.dataEnded = true;
+      t.blockLeft = 0;
+      break;
+    }
+    t.bits |= uint64_t(*t.data++) << t.held;
+    t.held += 8;
+    --t.blockLeft;
   }
-  while (depth > 0) PutPixel(t, t.stack[--depth]);
+  return t.held > 0;
+}
+
+// The rows of interlaced data come in four passes: every 8th row from 0,
+// every 8th from 4, every 4th from 2, every 2nd from 1.
+int ImageRow(const GifLzwTables& t, size_t k) {
+  if (!t.interlaced) return int(k);
+  const size_t h = size_t(t.height);
+  const size_t n0 = (h + 7) / 8, n1 = (h + 3) / 8, n2 = (h + 1) / 4;
+  if (k < n0) return int(8 * k);
+  k -= n0;
+  if (k < n1) return int(4 + 8 * k);
+  k -= n1;
+  if (k < n2) return int(2 + 4 * k);
+  return int(1 + 2 * (k - n2));
+}
+
+// The writer's row: the picture row the next pixel goes to, the height when
+// every row is written.
+int WriterRow(const GifLzwTables& t) {
+  if (t.rowWidth <= 0 || t.written >= t.total) return t.height;
+  return ImageRow(t, t.written / size_t(t.rowWidth));
+}
+
+// Moves the decoded pixels not yet placed into their rows.
+void PlacePixels(GifLzwTables& t) {
+  const size_t end = std::min(t.written, t.total);
+  const size_t w = size_t(t.rowWidth);
+  while (t.placed < end) {
+    const size_t k = t.placed / w, col = t.placed % w;
+    const size_t n = std::min(w - col, end - t.placed);
+    const uint8_t* src = t.out + t.placed;
+    uint8_t* dst = t.firstRow + size_t(t.height - ImageRow(t, k) - 1) * t.stride + col;
+    if (!t.mask) {
+      std::memcpy(dst, src, n);
+    } else {
+      uint8_t* m = dst + t.maskOffset;
+      const uint8_t trans = t.trans, black = t.black, white = t.white;
+      for (size_t i = 0; i < n; ++i) {
+        const bool clear = src[i] == trans;
+        dst[i] = clear ? black : src[i];
+        m[i] = clear ? white : black;
+      }
+    }
+    t.placed += n;
+  }
+}
+
+// Copies n bytes from an earlier place of the buffer (or the root strings)
+// in 16-byte steps; bytes up to 15 past the end are overwritten. The source
+// ends at or before the destination, so each step reads bytes that are
+// final.
+inline void CopyString(uint8_t* dst, const uint8_t* src, uint32_t n) {
+  for (uint32_t i = 0; i < n; i += 16) {
+    uint64_t a, b;
+    std::memcpy(&a, src + i, 8);
+    std::memcpy(&b, src + i + 8, 8);
+    std::memcpy(dst + i, &a, 8);
+    std::memcpy(dst + i + 8, &b, 8);
+  }
 }
 
 }  // namespace
@@ -367,7 +433,11 @@ int GifDecoder::SetUpCodes(int colorBits) {
   const int codeSize = in_.Byte();
   if (codeSize < 0) return ImageErrRead;
   if (codeSize < 2 || codeSize > 9) return 1102;
-  t.bitPos = t.bitsHeld = 0;
+  t.bits = 0;
+  t.held = 0;
+  t.data = in_.Here();
+  t.dataEnd = in_.Data() + in_.Size();
+  t.blockLeft = 0;
   t.dataEnded = false;
   t.width = t.initWidth = codeSize + 1;
   t.limit = 1u << t.width;
@@ -379,21 +449,65 @@ int GifDecoder::SetUpCodes(int colorBits) {
   t.prev = t.first = 0;
   t.full = t.ended = false;
   t.fresh = true;
-  t.col = t.row = t.pass = 0;
+  t.lastAt = kRoots.v;
+  t.lastLength = 0;
+  // Codes up to the pixel mask are single pixels; the others below the
+  // table walk the tables.
+  for (uint32_t c = 0; c < std::max(t.firstFree, t.pixelMask + 1); ++c) {
+    t.at[c] = kRoots.v + (c & 255);
+    t.length[c] = c <= t.pixelMask ? 1 : 0;
+  }
   return ImageOk;
+}
+
+// Makes room for the pixels of a rowWidth x height image; false when the
+// memory is not there.
+bool GifDecoder::SetUpPixels(int rowWidth, int height) {
+  GifLzwTables& t = *lzw_;
+  t.rowWidth = rowWidth;
+  t.height = rowWidth > 0 ? height : 0;
+  t.total = size_t(std::max(rowWidth, 0)) * size_t(t.height);
+  t.written = t.placed = 0;
+  if (t.capacity < t.total + kSlack) {
+    t.buffer.reset();
+    t.buffer.reset(new (std::nothrow) uint8_t[t.total + kSlack]);
+    t.capacity = t.buffer ? t.total + kSlack : 0;
+    if (!t.buffer) return false;
+  }
+  t.out = t.buffer.get();
+  return true;
 }
 
 int GifDecoder::Decode(int rowsPerStep, bool animation) {
   GifLzwTables& t = *lzw_;
-  const int64_t rowLimit = int64_t(t.row) + rowsPerStep;
+  const int64_t rowLimit = int64_t(WriterRow(t)) + rowsPerStep;
+  const size_t total = t.total, rowWidth = size_t(t.rowWidth);
+  uint8_t* const out = t.out;
+  size_t o = t.written;
+  // The row tests run when the writer reaches the next row.
+  size_t rowEnd = o;
+  const uint32_t pixelMask = t.pixelMask;
+  int status = kFinished;
   for (;;) {
-    if (t.ended || t.row >= t.height) return kFinished;
-    if (t.row >= rowLimit) return kStepDone;
-    uint32_t c = ReadCode(t, in_);
-    if (c == kNoCode) return kFinished;
+    if (o >= rowEnd) {
+      if (t.ended || o >= total) break;
+      const size_t k = o / rowWidth;
+      if (ImageRow(t, k) >= rowLimit) {
+        status = kStepDone;
+        break;
+      }
+      rowEnd = (k + 1) * rowWidth;
+    }
+    if (t.held < t.width) {
+      Refill(t);
+      if (t.held < t.width) break;
+    }
+    const uint32_t c = uint32_t(t.bits) & t.codeMask;
+    t.bits >>= t.width;
+    t.held -= t.width;
     if (c == t.end) {
       t.ended = true;
-      return kFinished;
+      break;
     }
     if (c == t.clear) {
       t.width = t.initWidth;
@@ -404,34 +518,68 @@ int GifDecoder::Decode(int rowsPerStep, bool animation) {
       t.fresh = true;
       continue;
     }
+    uint8_t* const dst = out + o;
     if (t.fresh) {
       t.fresh = false;
       t.prev = c;
-      t.first = c & t.pixelMask;
-      PutPixel(t, uint8_t(t.first));
+      t.first = c & pixelMask;
+      *dst = uint8_t(t.first);
+      t.lastAt = dst;
+      t.lastLength = c <= pixelMask ? 1 : 0;
+      ++o;
       continue;
     }
-    const uint32_t incoming = c;
-    uint32_t cur = c;
-    int depth = 0;
-    if (c >= t.next) {
-      cur = t.prev;
-      t.stack[depth++] = uint8_t(t.first);
-    }
-    while (cur > t.pixelMask) {
-      if (depth >= 4096) {
-        if (!animation) return kOverflow;
-        break;
+    // The place and length of this code's string once written, 0 when it
+    // may differ from what the tables give for the code.
+    uint32_t n;
+    uint32_t known;
+    if (c < t.next && t.length[c] != 0) {
+      n = t.length[c];
+      const uint8_t* src = t.at[c];
+      CopyString(dst, src, n);
+      t.first = src[0];
+      known = n;
+    } else if (c >= t.next && t.lastLength != 0) {
+      // The string-plus-first-pixel case: the last string and its first
+      // pixel again.
+      n = t.lastLength + 1;
+      CopyString(dst, t.lastAt, t.lastLength);
+      dst[n - 1] = t.lastAt[0];
+      t.first = t.lastAt[0];
+      known = c == t.next && c > pixelMask ? n : 0;
+    } else {
+      // Walk the tables.
+      uint32_t cur = c;
+      int depth = 0;
+      if (c >= t.next) {
+        cur = t.prev;
+        t.stack[depth++] = uint8_t(t.first);
       }
-      t.stack[depth++] = t.suffix[cur];
-      cur = t.prefix[cur];
+      while (cur > pixelMask) {
+        if (depth >= 4096) {
+          if (!animation) {
+            status = kOverflow;
+            goto stop;
+          }
+          break;
+        }
+        t.stack[depth++] = t.suffix[cur];
+        cur = t.prefix[cur];
+      }
+      t.first = cur & pixelMask;
+      t.stack[depth++] = uint8_t(t.first);
+      n = uint32_t(depth);
+      for (uint32_t i = 0; i < n; ++i) dst[i] = t.stack[n - 1 - i];
+      known = 0;
     }
-    t.first = cur & t.pixelMask;
-    t.stack[depth++] = uint8_t(t.first);
-    PutStack(t, depth);
     if (!t.full) {
-      t.prefix[t.next] = uint16_t(t.prev);
-      t.suffix[t.next] = uint8_t(t.first);
+      const uint32_t e = t.next;
+      t.prefix[e] = uint16_t(t.prev);
+      t.suffix[e] = uint8_t(t.first);
+      if (e > pixelMask) {
+        t.at[e] = t.lastAt;
+        t.length[e] = uint16_t(t.lastLength != 0 ? t.lastLength + 1 : 0);
+      }
       if (++t.next >= t.limit) {
         if (t.width < 12) {
           ++t.width;
@@ -442,8 +590,15 @@ int GifDecoder::Decode(int rowsPerStep, bool animation) {
         }
       }
     }
-    t.prev = incoming;
+    t.prev = c;
+    t.lastAt = dst;
+    t.lastLength = known;
+    o += n;
   }
+stop:
+  t.written = std::min(o, total);
+  PlacePixels(t);
+  return status;
 }
 
 int GifDecoder::ReadData(uint8_t* bits, int rowsPerStep, uint32_t& flags, int& transparentIndex, int& percent,
@@ -454,7 +609,7 @@ int GifDecoder::ReadData(uint8_t* bits, int rowsPerStep, uint32_t& flags, int& t
   }
   if (start_) {
     if (!lzw_) {
-      lzw_.reset(new (std::nothrow) GifLzwTables());
+      lzw_.reset(new (std::nothrow) GifLzwTables);
       if (!lzw_) return ImageErrMemory;
     }
     in_.Seek(dataPos_);
@@ -478,24 +633,23 @@ int GifDecoder::ReadData(uint8_t* bits, int rowsPerStep, uint32_t& flags, int& t
       else
         flags &= ~uint32_t(ImageFlagTransIndex);
     }
-    t.height = t.rowWidth > 0 ? Height : 0;
+    if (!SetUpPixels(t.rowWidth, Height)) return ImageErrMemory;
     t.interlaced = interlace_;
     t.stride = (size_t(Width) * 8 + 31) / 32 * 4;
     t.firstRow = bits;
-    t.cur = bits + size_t(std::max(Height - 1, 0)) * t.stride;
   }
   if (!lzw_) return ImageDone;
   const int end = Decode(rowsPerStep, false);
   start_ = false;
   const GifLzwTables& t = *lzw_;
-  percent = Height > 0 ? int(int64_t(std::min(t.row, Height)) * 100 / Height) : 100;
+  percent = Height > 0 ? int(int64_t(std::min(WriterRow(t), Height)) * 100 / Height) : 100;
   if (flags & ImageFlagReduce) percent /= 2;
   return end == kStepDone ? ImageMore : ImageDone;
 }
 
 int GifDecoder::ReadAllFrames(uint32_t flags, const uint8_t palette[768]) {
   if (!lzw_) {
-    lzw_.reset(new (std::nothrow) GifLzwTables());
+    lzw_.reset(new (std::nothrow) GifLzwTables);
     if (!lzw_) return ImageErrMemory;
   }
   bool trans = false;
@@ -566,12 +720,10 @@ int GifDecoder::ReadAllFrames(uint32_t flags, const uint8_t palette[768]) {
       e[1] = rgb[3 * i + 1];
       e[2] = rgb[3 * i + 2];
     }
-    t.rowWidth = w;
-    t.height = w > 0 ? h : 0;
+    if (!SetUpPixels(w, h)) return ImageErrMemory;
     t.interlaced = block.interlace;
     t.stride = stride;
     t.firstRow = dib + 1064;
-    t.cur = t.firstRow + size_t(std::max(h - 1, 0)) * stride;
     Decode(INT_MAX, true);
     block.image = std::move(image);
   }

@@ -76,6 +76,7 @@ class GifDecoder : public ImageModuleState {
 
  private:
   int SetUpCodes(int colorBits);
+  bool SetUpPixels(int rowWidth, int height);
   int Decode(int rowsPerStep, bool animation);
 
   ByteCursor in_;
