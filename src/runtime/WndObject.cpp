@@ -325,6 +325,7 @@ int CWndObject::MoveTo(int x, int y, int flag) {
   if (page_ && object_ && !IsNested() && page_->GetPageBitmap()->m_cx > 0) {
     CPlate* page = page_->GetPage();
     Draw(page_->GetPageBitmap()->m_pDC.get(), object_->GetLeft(page), object_->GetTop(page), 0);
+    page_->PictureDrawnOutOfOrder();
   }
   if (object_) object_->SetLastUpdated(0);
   return 1;

@@ -269,16 +269,22 @@ void CWndPage::SetPage(CPlate* page, bool force, bool skipChecks) {
   CPlate::CollectPageObjects(page, objects, CPlate::GetEnclosingTest(page) ? COLLECT_NOINHERITEDQUESTIONS : 0);
   CPlate::RemoveExcludedObjects(page, objects);
   redrawEnabled_ = 0;
+  composed_.clear();
+  composedInOrder_ = picture_.m_pDC ? 1 : 0;
   for (int pass = 0; pass < 2; ++pass)
     for (CBaseObject* o : objects) {
       if (pass == 0) RegisterQuestions(o, 0);
       CreateObjectWindows(o, pass, 0);
     }
   for (CWndObject* w : windows_)
-    if (w->GetObjectKind() == CONTENT_TEXT) w->SendMessage(WM_REFRESH_FIELDS, 0, 0);
+    if (w->GetObjectKind() == CONTENT_TEXT && w->SendMessage(WM_REFRESH_FIELDS, 0, 0)) PictureDrawnOutOfOrder();
   if (questions_.size() == 1) questions_[0]->StartTimer();
   redrawEnabled_ = 1;
-  RedrawPage(nullptr);
+  // The windows were drawn over the background as they were made: composed
+  // again, the picture would come out the same.
+  if (PictureComposed()) Invalidate(FALSE);
+  else RedrawPage(nullptr);
+  PictureDrawnOutOfOrder();
 
   // Page actions. A page shown in one frame leaves the focus where it is in
   // another (a table of contents the learner is using).
@@ -582,8 +588,11 @@ CWndObject* CWndPage::CreateObjectWindow(CCWObject* object) {
   if (object->GetTransitionType(true) != 0) draw = false;
   if (object->m_nContentKind == CONTENT_AUDIO && !object->HasDisplayArea()) draw = false;
   if (object->m_nContentKind == CONTENT_OTHER) draw = object->HasDisplayArea() && !(parent && parent->GetType() == TAG_CWOB);
-  if (draw && picture_.m_pDC && RectMeets(w->GetRectInParent(), picture_.m_cx, picture_.m_cy))
-    w->Draw(picture_.m_pDC.get(), object->GetLeft(page_), object->GetTop(page_), 0);
+  if (draw && picture_.m_pDC && RectMeets(w->GetRectInParent(), picture_.m_cx, picture_.m_cy)) {
+    const POINT at{object->GetLeft(page_), object->GetTop(page_)};
+    w->Draw(picture_.m_pDC.get(), at.x, at.y, 0);
+    if (composedInOrder_) composed_.emplace_back(w, at);
+  }
   return w;
 }
 
@@ -716,9 +725,7 @@ void CWndPage::RedrawPage(const RECT* clip) {
   DrawQuestionMarks(dc);
   for (ui::Window* child : std::vector<ui::Window*>(GetChildren())) {
     auto* w = dynamic_cast<CWndObject*>(child);
-    if (!w || w->IsExcludedFromPagePicture() || w->IsShowTransitionActive() || w->IsHideTransitionActive()) continue;
-    // An object that comes with a transition is in the picture once shown.
-    if (!(w->GetState() & OBJSTATE_SHOWN) && w->GetObject() && w->GetObject()->GetTransitionType(true) != 0) continue;
+    if (!w || !DrawsIntoPicture(w)) continue;
     const RECT r = w->GetRectInParent();
     if (clip) {
       RECT meet;
@@ -731,6 +738,34 @@ void CWndPage::RedrawPage(const RECT* clip) {
   }
   g_recomposing = false;
   Invalidate(FALSE);
+}
+
+bool CWndPage::DrawsIntoPicture(CWndObject* w) const {
+  if (w->IsExcludedFromPagePicture() || w->IsShowTransitionActive() || w->IsHideTransitionActive()) return false;
+  // An object that comes with a transition is in the picture once shown.
+  return (w->GetState() & OBJSTATE_SHOWN) || !w->GetObject() || w->GetObject()->GetTransitionType(true) == 0;
+}
+
+bool CWndPage::PictureComposed() {
+  if (!composedInOrder_ || !picture_.m_pDC || !questions_.empty()) return false;
+  // A block drawn with windows nested in it draws them too once they exist;
+  // other kinds of window may look different once all are made (states,
+  // animation frames).
+  for (CWndObject* w : windows_) {
+    const int kind = w->GetObjectKind();
+    if (w->IsNested() || (kind != CONTENT_TEXT && kind != CONTENT_IMAGE)) return false;
+  }
+  size_t next = 0;
+  for (ui::Window* child : GetChildren()) {
+    auto* w = dynamic_cast<CWndObject*>(child);
+    if (!w || !DrawsIntoPicture(w)) continue;
+    const RECT r = w->GetRectInParent();
+    if (!RectMeets(r, picture_.m_cx, picture_.m_cy)) continue;
+    if (next == composed_.size() || composed_[next].first != w || composed_[next].second != POINT{r.left, r.top})
+      return false;
+    ++next;
+  }
+  return next == composed_.size();
 }
 
 CWndObject* CWndPage::FindObjectWindow(const CBaseObject* object) const {

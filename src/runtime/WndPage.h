@@ -83,6 +83,9 @@ class CWndPage : public ui::Window {
   // Recomposes the page picture; `clip` (page coordinates) also makes the
   // windows over it take their backgrounds again.
   void RedrawPage(const RECT* clip);
+  // Something was drawn into the page picture out of the order of a full
+  // recomposition: a page being built recomposes it whole at its end.
+  void PictureDrawnOutOfOrder() { composed_.clear(), composedInOrder_ = 0; }
   CWndObject* FindObjectWindow(const CBaseObject* object) const;
   CWndObject* FindWindowByObjectId(int32_t id) const;
   CWndObject* FindOverlappingWindow(CWndObject* start, CWndObject* asking, const RECT& rect) const;
@@ -182,6 +185,11 @@ class CWndPage : public ui::Window {
 
  private:
   CWndObject* CreateObjectWindow(CCWObject* object);
+  // RedrawPage draws `w` into the page picture.
+  bool DrawsIntoPicture(CWndObject* w) const;
+  // The page picture built with the windows already holds what RedrawPage
+  // would draw.
+  bool PictureComposed();
   void CreateObjectWindows(CBaseObject* object, int pass, int depth);
   void CollectPageActions(CBaseObject* container, int depth);
   bool CollectExitActions(CBaseObject* object, int depth);
@@ -259,6 +267,11 @@ class CWndPage : public ui::Window {
   uint32_t triggerMask_ = 0;
   POINT placement_{-1, -1};
   int redrawEnabled_ = 1;
+  // While a page is built: the windows drawn into the page picture, in
+  // order and at their places, over its background; still 1 when nothing
+  // else drew into it.
+  std::vector<std::pair<CWndObject*, POINT>> composed_;
+  int composedInOrder_ = 0;
   std::vector<CPlate*> history_;
   // Hidden rich-text control that draws text blocks into the page picture.
   HWND textControl_ = nullptr;

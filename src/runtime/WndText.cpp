@@ -124,12 +124,24 @@ int CWndText::CreateTextWindow(CWndPage* page, CObjText* object) {
   params_.pointSize = points;
   params_.passThru = 0;
   params_.textColor = textColour;
-  if (w > 0 && h > 0 && w <= kMaxWindowSide && h <= kMaxWindowSide) objectPicture_.Create(w, h);
+  // Left uncleared when UpdateBackground below covers it whole: with a
+  // colour, or with the page picture under a block that lies inside it.
+  const CBmp* under = page->GetPageBitmap();
+  const RECT at = GetRectInParent();
+  const bool covered = zoom == 100 && at.Width() == w && at.Height() == h &&
+                       (object->m_crBackground != kNoColor ||
+                        (!IsNested() && under->m_pDC && at.left >= 0 && at.top >= 0 && at.right <= under->m_cx &&
+                         at.bottom <= under->m_cy));
+  if (w > 0 && h > 0 && w <= kMaxWindowSide && h <= kMaxWindowSide) objectPicture_.Create(w, h, !covered);
   params_.backgroundDC = objectPicture_.m_pDC.get();
   params_.backgroundX = inset;
   params_.backgroundY = inset;
   const int tw = int(Scaled(int64_t(w) - 2 * inset, zoom)), th = int(Scaled(int64_t(h) - 2 * inset, zoom));
-  if (tw > 0 && th > 0 && tw <= kMaxWindowSide && th <= kMaxWindowSide) textPicture_.Create(tw, th);
+  // The text area, when a frame shows it or nested blocks read it, is
+  // painted whole before it is first shown; only nested blocks read it
+  // before.
+  if (tw > 0 && th > 0 && tw <= kMaxWindowSide && th <= kMaxWindowSide && (inset != 0 || !object->GetChildren().empty()))
+    textPicture_.Create(tw, th, !covered || !object->GetChildren().empty());
 
   // 8. The kit's default flag words.
   const bool scroll = params_.scrollBars != 0;
@@ -202,6 +214,8 @@ void CWndText::DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* pla
 }
 
 // ---- Pictures and drawing ----
+
+bool CWndText::TextAreaUsed() const { return Inset() != 0 || (object_ && !object_->GetChildren().empty()); }
 
 void CWndText::FreeObjectPicture() {
   // The control keeps the picture's DC as its background: it forgets it
@@ -289,7 +303,7 @@ int CWndText::UpdateBackground() {
     TerUpdateBackground(params_.control, dc, g, g, page_ && page_->GetPage() ? page_->GetPage()->GetBackColor() : 0);
   }
   // 5. The text area.
-  if (!textPicture_.m_pDC && tw > 0 && th > 0) {
+  if (!textPicture_.m_pDC && tw > 0 && th > 0 && TextAreaUsed()) {
     if (textPicture_.Create(tw, th) && textPicture_.m_pDC && objectPicture_.m_pDC && IsTerControl(params_.control)) {
       DrawTextArea(*textPicture_.m_pDC, tw, th, *objectPicture_.m_pDC, POINT{g, g}, params_.control);
       textStamp_ = TerGetRenderStamp(params_.control);
@@ -314,7 +328,7 @@ void CWndText::Draw(DC* dc, int x, int y, int flag) {
   if (IsTerControl(params_.control) && objectPicture_.m_pDC && textPicture_.m_pDC) {
     c = Inset();
     const uint64_t stamp = TerGetRenderStamp(params_.control);
-    if (stamp != textStamp_ || c != textInset_) {
+    if (TextAreaUsed() && (stamp != textStamp_ || c != textInset_)) {
       DrawTextArea(*textPicture_.m_pDC, textPicture_.m_cx, textPicture_.m_cy, *objectPicture_.m_pDC, POINT{c, c},
                    params_.control);
       textStamp_ = stamp;

@@ -118,6 +118,9 @@ class CWndText : public CWndObject {
   int Zoom() const;
   // Outline + border + margin in window pixels.
   int Inset() const { return outline_ + borderWidth_ + margin_; }
+  // The text area picture is shown (inside a frame) or read by blocks nested
+  // in this one; without a frame the control shows the text itself.
+  bool TextAreaUsed() const;
   bool IsDefaultText() const;
   bool Wraps() const;
   void StoreLink(const char* code, const char* text);

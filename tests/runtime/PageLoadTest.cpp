@@ -4,17 +4,23 @@
 // to objects through the view that holds the page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 #include "PageTitleTest.h"
 #include "RecordingView.h"
 #include "actions/Action.h"
 #include "actions/ActionItem.h"
 #include "common/AppCommon.h"
+#include "media/Bmp.h"
 #include "model/HostUserMessages.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
 #include "model/Variable.h"
 #include "objects/ContentObjectMakers.h"
 #include "objects/QuestionObject.h"
+#include "platform/gfx/Bitmap.h"
 #include "platform/host/HeadlessHost.h"
 #include "runtime/FlashSupport.h"
 #include "runtime/PageRuntimeServicesImpl.h"
@@ -175,3 +181,58 @@ TEST_F(PageLoad, ADroppedDragItemShowsOnItsZoneAndZonesAreOutlined) {
 }
 
 }  // namespace
+
+// The page picture a page is built with equals the page composed again from
+// its background and windows before anything else happens, on every page of
+// titles with every kind of object (overlapping pictures and blocks, nested
+// windows, questions, buttons, forms). Pages whose animations follow the
+// clock are left out: their frames change between the two.
+struct BuiltCase {
+  const char* file;
+  std::vector<int32_t> animated;
+};
+
+class BuiltPicture : public PageTitleTest, public ::testing::WithParamInterface<BuiltCase> {};
+
+TEST_P(BuiltPicture, EqualsThePageComposedAgain) {
+  const BuiltCase& c = GetParam();
+  LoadTitle("runtime/", std::string("runtime/") + c.file);
+  std::vector<CPlate*> pages;
+  std::function<void(CBaseObject*)> collect = [&](CBaseObject* o) {
+    if (auto* plate = dynamic_cast<CPlate*>(o); plate && o->GetType() == TAG_PAGE &&
+                                                 std::find(c.animated.begin(), c.animated.end(), o->GetId()) == c.animated.end())
+      pages.push_back(plate);
+    for (CBaseObject* child : o->GetChildren()) collect(child);
+  };
+  collect(title.m_pRoot);
+  ASSERT_FALSE(pages.empty());
+  ASSERT_TRUE(page.CreatePageWindow(&view, pages.front()));
+  int compared = 0;
+  for (CPlate* p : pages) {
+    page.SetPage(p, true, true);
+    CBmp* picture = page.GetPageBitmap();
+    if (page.GetPage() != p || !picture->m_pDC || picture->m_cx <= 0) {
+      host.RunUntilIdle();
+      continue;
+    }
+    const std::shared_ptr<Bitmap> target = picture->m_pDC->GetTarget();
+    ASSERT_NE(target, nullptr);
+    const auto pixels = [&] {
+      std::vector<uint32_t> all;
+      for (int y = 0; y < target->Height(); ++y)
+        for (int x = 0; x < target->Width(); ++x) all.push_back(target->PixelAt(x, y));
+      return all;
+    };
+    const std::vector<uint32_t> built = pixels();
+    page.RedrawPage(nullptr);
+    EXPECT_TRUE(built == pixels()) << "page " << p->GetId() << " of " << c.file;
+    ++compared;
+    host.RunUntilIdle();
+  }
+  EXPECT_GT(compared, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, BuiltPicture,
+                         ::testing::Values(BuiltCase{"layered.xml", {}}, BuiltCase{"every-kind.xml", {12}},
+                                           BuiltCase{"page.xml", {16}}, BuiltCase{"tests.xml", {}},
+                                           BuiltCase{"windows.xml", {}}, BuiltCase{"forms.xml", {}}));

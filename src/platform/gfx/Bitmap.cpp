@@ -3,8 +3,12 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -145,21 +149,63 @@ namespace {
 // Pixel stores of bitmaps gone, kept for the next bitmaps of about their
 // size: a page visit makes and drops the same large pictures again, and
 // fresh memory costs a page fault for every 4 KiB touched. Small stores come
-// from the heap as they are; what is kept stays bounded.
+// from the heap as they are; what is kept stays bounded, and a store not
+// taken again within kKeptAge goes back to the system (an animation or a
+// page change in quick succession reuses them well within it; a program at
+// rest holds none).
 constexpr size_t kKeptMin = size_t(64) << 10;
 constexpr size_t kKeptBytes = size_t(24) << 20;
 constexpr size_t kKeptEntries = 16;
+constexpr std::chrono::milliseconds kKeptAge{500};
+
+using KeptClock = std::chrono::steady_clock;
+
+struct KeptStore {
+  uint8_t* p;
+  size_t bytes;
+  KeptClock::time_point kept;
+};
 
 struct KeptStores {
   std::mutex mutex;
-  std::vector<std::pair<uint8_t*, size_t>> stores;  // oldest first
+  std::condition_variable kept;
+  std::vector<KeptStore> stores;  // oldest first
   size_t bytes = 0;
+  bool sweeping = false;
 };
 
-// Never destroyed: bitmaps held by other static objects may go after it.
+// Never destroyed: bitmaps held by other static objects may go after it,
+// and the sweeping thread uses it until the process ends.
 KeptStores& Kept() {
   static KeptStores* kept = new KeptStores;
   return *kept;
+}
+
+// The sweeping thread: sleeps until the oldest store is due (or a store is
+// kept), frees the stores due, and gives the freed heap back.
+void SweepKeptStores() {
+  KeptStores& k = Kept();
+  std::unique_lock lock(k.mutex);
+  for (;;) {
+    k.kept.wait(lock, [&] { return !k.stores.empty(); });
+    const KeptClock::time_point due = k.stores.front().kept + kKeptAge;
+    if (KeptClock::now() < due) {
+      k.kept.wait_until(lock, due);
+      continue;
+    }
+    std::vector<uint8_t*> gone;
+    const KeptClock::time_point now = KeptClock::now();
+    while (!k.stores.empty() && k.stores.front().kept + kKeptAge <= now) {
+      gone.push_back(k.stores.front().p);
+      k.bytes -= k.stores.front().bytes;
+      k.stores.erase(k.stores.begin());
+    }
+    lock.unlock();
+    for (uint8_t* p : gone) std::free(p);
+    // Large blocks freed inside the heap stay resident until trimmed.
+    if (!gone.empty()) malloc_trim(0);
+    lock.lock();
+  }
 }
 
 // A store of at least `bytes`: a kept one (its size to *got) or a new one.
@@ -170,12 +216,12 @@ uint8_t* TakeStore(size_t bytes, bool zero, size_t* got) {
     std::unique_lock lock(kept.mutex);
     auto best = kept.stores.end();
     for (auto it = kept.stores.begin(); it != kept.stores.end(); ++it)
-      if (it->second >= bytes && it->second <= bytes + bytes / 2 && (best == kept.stores.end() || it->second < best->second))
+      if (it->bytes >= bytes && it->bytes <= bytes + bytes / 2 && (best == kept.stores.end() || it->bytes < best->bytes))
         best = it;
     if (best != kept.stores.end()) {
-      uint8_t* p = best->first;
-      *got = best->second;
-      kept.bytes -= best->second;
+      uint8_t* p = best->p;
+      *got = best->bytes;
+      kept.bytes -= best->bytes;
       kept.stores.erase(best);
       lock.unlock();
       if (zero) std::memset(p, 0, bytes);
@@ -194,15 +240,27 @@ void KeepStore(uint8_t* p, size_t bytes) {
   KeptStores& kept = Kept();
   std::lock_guard lock(kept.mutex);
   while (!kept.stores.empty() && (kept.bytes + bytes > kKeptBytes || kept.stores.size() >= kKeptEntries)) {
-    std::free(kept.stores.front().first);
-    kept.bytes -= kept.stores.front().second;
+    std::free(kept.stores.front().p);
+    kept.bytes -= kept.stores.front().bytes;
     kept.stores.erase(kept.stores.begin());
   }
-  kept.stores.emplace_back(p, bytes);
+  kept.stores.push_back(KeptStore{p, bytes, KeptClock::now()});
   kept.bytes += bytes;
+  if (!kept.sweeping) {
+    kept.sweeping = true;
+    std::thread(SweepKeptStores).detach();
+  } else if (kept.stores.size() == 1) {
+    kept.kept.notify_one();
+  }
 }
 
 }  // namespace
+
+size_t Bitmap::KeptStoreBytes() {
+  KeptStores& kept = Kept();
+  std::lock_guard lock(kept.mutex);
+  return kept.bytes;
+}
 
 Bitmap::Bitmap(int width, int height, bool mono, bool dibSection, bool bottomUp, bool zero)
     : width_(width), height_(height), mono_(mono), dibSection_(dibSection) {

@@ -47,6 +47,10 @@ class Bitmap {
                                                int colorCount, const void* bits, size_t bitsSize,
                                                bool mono = false);
 
+  // Bytes of pixel stores of bitmaps gone, kept for reuse; a store not
+  // taken again within half a second goes back to the system.
+  static size_t KeptStoreBytes();
+
   Bitmap(const Bitmap&) = delete;
   Bitmap& operator=(const Bitmap&) = delete;
   ~Bitmap();
