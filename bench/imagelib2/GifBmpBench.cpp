@@ -86,6 +86,10 @@ __attribute__((noinline)) bool OursGif(const Bytes& file, GifBlockList* list) {
 // transparent).
 struct PeerFrame {
   int width = 0, height = 0, transparent = -1;
+  // A masked frame of a full colour table without white: the animator makes
+  // its brightest visible colour the mask's white, as the decoder's palette
+  // rule says; that entry is the one colour allowed to differ.
+  int whitened = -1;
   RGBQUAD colours[256] = {};
   std::unique_ptr<uint8_t[]> rows;
   size_t stride = 0;
@@ -114,6 +118,17 @@ __attribute__((noinline)) bool PeerGif(const Bytes& file, std::vector<PeerFrame>
     for (int c = 0; map && c < map->ColorCount && c < 256; ++c)
       f.colours[c] = RGBQUAD{map->Colors[c].Blue, map->Colors[c].Green, map->Colors[c].Red, 0};
     const bool masked = f.transparent >= 0;
+    if (masked && map && map->ColorCount >= 256) {
+      int brightest = -1, largest = -1;
+      for (int c = 0; c < 256; ++c) {
+        const int sum = f.colours[c].rgbRed + f.colours[c].rgbGreen + f.colours[c].rgbBlue;
+        if (sum > largest && c != f.transparent) {
+          largest = sum;
+          brightest = c;
+        }
+      }
+      if (largest < 765) f.whitened = brightest;
+    }
     const int w = f.width * (masked ? 2 : 1);
     f.stride = (size_t(w) + 3) & ~size_t(3);
     f.rows.reset(new uint8_t[f.stride * size_t(f.height)]());
@@ -137,7 +152,8 @@ __attribute__((noinline)) bool PeerGif(const Bytes& file, std::vector<PeerFrame>
 
 // Where ours first differs from the peer (frame, pixel, colours), or "" when
 // every frame shows the peer's colours wherever the peer's pixel is not
-// transparent.
+// transparent (but for the one colour a full table gives up to the mask's
+// white).
 std::string FirstDifference(const GifBlockList& list, const std::vector<PeerFrame>& peer) {
   char text[160];
   size_t k = 0;
@@ -160,6 +176,8 @@ std::string FirstDifference(const GifBlockList& list, const std::vector<PeerFram
       for (int x = 0; x < f.width; ++x) {
         if (f.transparent >= 0 && theirs[f.width + x]) continue;
         const RGBQUAD a = colours[mine[x]], b = f.colours[theirs[x]];
+        const bool white = a.rgbRed == 255 && a.rgbGreen == 255 && a.rgbBlue == 255;
+        if (white && theirs[x] == f.whitened) continue;
         if (a.rgbRed != b.rgbRed || a.rgbGreen != b.rgbGreen || a.rgbBlue != b.rgbBlue) {
           std::snprintf(text, sizeof text, "frame %zu at (%d, %d) from the top: ours #%02x%02x%02x, the peer's #%02x%02x%02x",
                         k, x, f.height - 1 - y, a.rgbRed, a.rgbGreen, a.rgbBlue, b.rgbRed, b.rgbGreen, b.rgbBlue);
