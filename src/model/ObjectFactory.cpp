@@ -65,22 +65,33 @@ const BuiltIn kBuiltIns[] = {
 };
 
 // Makers by element name for one walk; most names (those of the values
-// inside the objects) make nothing and come back many times.
-using MakerCache = std::unordered_map<std::string_view, const XmlObjectMaker*>;
+// inside the objects) make nothing and come back many times. The names are
+// copies: the elements they came from may be gone.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+};
+using MakerCache = std::unordered_map<std::string, const XmlObjectMaker*, NameHash, std::equal_to<>>;
 
-bool WalkObjectElements(CTitleData& title, const TiXmlElement* element, int recurse, MakerCache& makers) {
+// With `consume`, every element is taken out of the document and freed once
+// it and what it holds are read, so that the objects reuse the document's
+// memory instead of adding to it.
+bool WalkObjectElements(CTitleData& title, TiXmlElement* element, int recurse, MakerCache& makers, bool consume) {
   bool failed = false;
-  for (const TiXmlNode* node = element->FirstChild(); node; node = node->NextSibling()) {
+  for (TiXmlNode* node = element->FirstChild(); node;) {
+    TiXmlNode* const next = node->NextSibling();
     // Text, comments and the like lie between the elements; the elements
     // after them are read all the same.
-    const TiXmlElement* child = node->ToElement();
-    if (!child) continue;
-    if (title.m_bCancelRequest) return false;
-    const std::string& name = child->ValueStr();
-    auto found = makers.find(name);
-    if (found == makers.end()) found = makers.emplace(name, FindObjectMaker(name)).first;
-    if (found->second && !title.ReadXmlObject(*found->second, child)) failed = true;
-    if (recurse & 1) WalkObjectElements(title, child, recurse, makers);
+    if (TiXmlElement* child = node->ToElement()) {
+      if (title.m_bCancelRequest) return false;
+      const std::string& name = child->ValueStr();
+      auto found = makers.find(std::string_view(name));
+      if (found == makers.end()) found = makers.emplace(name, FindObjectMaker(name)).first;
+      if (found->second && !title.ReadXmlObject(*found->second, child)) failed = true;
+      if (recurse & 1) WalkObjectElements(title, child, recurse, makers, consume);
+    }
+    if (consume) element->RemoveChild(node);
+    node = next;
   }
   return !failed;
 }
@@ -180,7 +191,7 @@ CBaseObject* CTitleData::FindObjectById(int32_t id) {
   return found;
 }
 
-bool CTitleData::CreateObjectsFromXml(const TiXmlElement* element, int recurse) {
+bool CTitleData::CreateObjectsFromXml(TiXmlElement* element, int recurse, bool consume) {
   MakerCache makers;
-  return WalkObjectElements(*this, element, recurse, makers);
+  return WalkObjectElements(*this, element, recurse, makers, consume);
 }

@@ -211,12 +211,13 @@ bool CTitleData::LoadXmlText(const WString& path, std::string text, int recurse)
   // The text is not needed once parsed (assigning an empty string would
   // keep its buffer).
   std::string().swap(text);
-  return ReadXmlDocument(path, document, recurse, body.empty() ? nullptr : &body);
+  return ReadXmlDocument(path, document, recurse, body.empty() ? nullptr : &body, true);
 }
 
-bool CTitleData::ReadXmlDocument(const WString& path, TiXmlDocument& document, int recurse, std::string* body) {
+bool CTitleData::ReadXmlDocument(const WString& path, TiXmlDocument& document, int recurse, std::string* body,
+                                 bool consume) {
   if (TiXmlElement* root = document.FirstChildElement("venduletitle"))
-    if (!ReadTitleRoot(root, recurse, body)) return false;
+    if (!ReadTitleRoot(root, recurse, body, consume)) return false;
 
   m_strFilePath = path;
   // A file without a title object is no title.
@@ -227,7 +228,7 @@ bool CTitleData::ReadXmlDocument(const WString& path, TiXmlDocument& document, i
   return FinishLoad();
 }
 
-bool CTitleData::ReadTitleRoot(TiXmlElement* root, int recurse, std::string* body) {
+bool CTitleData::ReadTitleRoot(TiXmlElement* root, int recurse, std::string* body, bool consume) {
   // Whatever way the reading ends, the title no longer loads.
   struct Loading {
     CTitleData& title;
@@ -249,12 +250,12 @@ bool CTitleData::ReadTitleRoot(TiXmlElement* root, int recurse, std::string* bod
     // elements, as if it were appended to them; only once, so that a body
     // carrying a verifier of its own does not start it again.
     std::unique_ptr<TiXmlDocument> bodyDocument;
-    const TiXmlElement* bodyRoot = nullptr;
+    TiXmlElement* bodyRoot = nullptr;
     bool bodyRead = false;
-    for (const TiXmlElement* parent = root; parent; parent = parent == root ? bodyRoot : nullptr) {
-      for (const TiXmlNode* node = parent->FirstChild(); node; node = node->NextSibling()) {
+    for (TiXmlElement* parent = root; parent; parent = parent == root ? bodyRoot : nullptr) {
+      for (TiXmlNode* node = parent->FirstChild(); node; node = node->NextSibling()) {
         if (m_bCancelRequest) return false;
-        const TiXmlElement* element = node->ToElement();
+        TiXmlElement* element = node->ToElement();
         if (!element) continue;
         if (NameIs(element, "titledata")) {
           ReadTitleData(element);
@@ -281,7 +282,8 @@ bool CTitleData::ReadTitleRoot(TiXmlElement* root, int recurse, std::string* bod
             m_variables.push_back(var.release());
           }
         } else if (NameIs(element, "objectdata")) {
-          if (!CreateObjectsFromXml(element, recurse)) {
+          // The deciphered body is always the loader's own.
+          if (!CreateObjectsFromXml(element, recurse, consume || parent == bodyRoot)) {
             if (m_bCancelRequest) return false;
             Tell(IDS_OBJECTS_LOST);
           }

@@ -3,6 +3,8 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "common/BinaryFile.h"
 #include "common/XmlReaders.h"
@@ -51,6 +53,41 @@ bool CObjText::IsRtfText(const char* bytes, int length) {
 
 // ---- Readers ----
 
+namespace {
+
+// The text of an "rtf" element that is ASCII (as RTF is), straight from its
+// bytes to what reading it as Unicode comes to: the first of two line feeds
+// in a row is read as CR, then every CR LF and lone LF is made CR LF. False
+// for any other text, read the long way.
+bool ReadAsciiRtf(const TiXmlElement* element, CUString& out) {
+  const TiXmlNode* first = element->FirstChild();
+  const TiXmlText* text = first ? first->ToText() : nullptr;
+  if (first && !text) return false;
+  const std::string_view in = text ? std::string_view(text->Value()) : std::string_view();
+  if (in.size() > size_t(INT32_MAX) / 2) return false;
+  std::string read(in);
+  for (size_t i = 0; i < read.size(); ++i) {
+    if (static_cast<unsigned char>(read[i]) >= 0x80) return false;
+    if (read[i] == '\n' && i + 1 < in.size() && in[i + 1] == '\n') read[i] = '\r';
+  }
+  std::string bytes;
+  bytes.reserve(read.size() + read.size() / 16 + 2);
+  for (size_t i = 0; i < read.size(); ++i) {
+    if (read[i] == '\r' && i + 1 < read.size() && read[i + 1] == '\n') {
+      bytes += "\r\n";
+      ++i;
+    } else if (read[i] == '\n') {
+      bytes += "\r\n";
+    } else {
+      bytes += read[i];
+    }
+  }
+  out.SetBytes(bytes.c_str());
+  return true;
+}
+
+}  // namespace
+
 void CObjText::ReadXmlText(CTitleData* title, const TiXmlElement* element) {
   CCWObject::ReadXml(title, element);
 
@@ -90,9 +127,11 @@ void CObjText::ReadXmlText(CTitleData* title, const TiXmlElement* element) {
 
   for (const TiXmlElement* c = element->FirstChildElement(); c; c = c->NextSiblingElement()) {
     if (XmlNameIs(c, "rtf")) {
-      m_strText.SetWide(XmlGetText(c).view());
-      m_strText.Replace("\r\n", "\n");
-      m_strText.Replace("\n", "\r\n");
+      if (!ReadAsciiRtf(c, m_strText)) {
+        m_strText.SetWide(XmlGetText(c).view());
+        m_strText.Replace("\r\n", "\n");
+        m_strText.Replace("\n", "\r\n");
+      }
     } else if (XmlNameIs(c, "bgcolor")) {
       m_crBackground = XmlGetColor(c);
     } else if (XmlNameIs(c, "bordercolor")) {
