@@ -264,6 +264,7 @@ class ShapeWalker {
       // The start tag.
       const int depth = int(open.size()) + 1;
       shape_.depth = std::max(shape_.depth, depth);
+      ++shape_.elements;
       if (depth > depthLimit_) return kStop;
       p = SkipWhite(p + 1);
       const size_t nameStart = p;

@@ -2,6 +2,7 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -157,8 +158,21 @@ void CTitleData::UnindexObject(CBaseObject* object) {
   }
 }
 
+void CTitleData::ReserveIdIndex(size_t elements) {
+  // An object's element holds about eight others (its values), so that the
+  // index grows once instead of rehashing as the objects come.
+  m_idIndex.reserve(std::max<size_t>(m_idIndex.size(), elements / 8));
+}
+
 void CTitleData::IndexSubtree(CBaseObject* object) {
   if (m_idIndex.empty()) m_idIndex.reserve(1024);
+  // An object just read has no children yet: no walk.
+  if (object->m_children.empty()) {
+    if (object->m_pIndexTitle == this) return;
+    if (object->m_pIndexTitle) object->m_pIndexTitle->UnindexObject(object);
+    IndexObject(object);
+    return;
+  }
   std::vector<CBaseObject*> todo{object};
   while (!todo.empty()) {
     CBaseObject* o = todo.back();

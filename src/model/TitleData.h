@@ -171,6 +171,9 @@ class CTitleData {
   // request. With `consume` every element read is taken out of the document
   // and freed.
   bool CreateObjectsFromXml(TiXmlElement* element, int recurse, bool consume = false);
+  // Makes room in the id index for the objects of a parsed text of that many
+  // elements.
+  void ReserveIdIndex(size_t elements);
   // One object; false when it failed and was dropped. Bad data in the title
   // element is thrown on.
   bool ReadXmlObject(const XmlObjectMaker& maker, const TiXmlElement* element);

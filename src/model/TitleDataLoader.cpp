@@ -47,11 +47,11 @@ void Tell(uint32_t id) { Tell(LoadResString(id)); }
 void TellParseError(const char16_t* detail) { Tell(LoadResString(IDS_XML_PARSE_ERROR) + u"\r\n" + detail); }
 
 // Parses XML text; false (after telling the user) when it does not parse.
-// With `body`: when the text holds a protected title's enciphered body (the
+// `elements` receives how many elements the text holds. With `body`: when the text holds a protected title's enciphered body (the
 // first "vexoenc" element in the root element) as a block of hexadecimal
 // digits, the block is taken out before parsing and `body` receives its
 // bytes, decoded in the text's own buffer; the rest of the text is parsed.
-bool ParseTitleText(TiXmlDocument& document, std::string& text, std::string* body = nullptr) {
+bool ParseTitleText(TiXmlDocument& document, std::string& text, size_t& elements, std::string* body = nullptr) {
   TiXmlBase::SetCondenseWhiteSpace(false);
   if (text.size() > kMaxTitleBytes) {
     TellParseError(u"The file is larger than a title can be.");
@@ -68,6 +68,7 @@ bool ParseTitleText(TiXmlDocument& document, std::string& text, std::string* bod
     TellParseError(u"An element has too many attributes.");
     return false;
   }
+  elements = shape.elements;
   // Nothing reads where a node stood in the text: no row and column tracking.
   document.SetTabSize(0);
   std::string rest;
@@ -207,10 +208,12 @@ bool CTitleData::LoadXml(const WString& path, TiXmlDocument* document, int recur
 bool CTitleData::LoadXmlText(const WString& path, std::string text, int recurse) {
   TiXmlDocument document;
   std::string body;
-  if (!ParseTitleText(document, text, &body)) return false;
+  size_t elements = 0;
+  if (!ParseTitleText(document, text, elements, &body)) return false;
   // The text is not needed once parsed (assigning an empty string would
   // keep its buffer).
   std::string().swap(text);
+  ReserveIdIndex(elements);
   return ReadXmlDocument(path, document, recurse, body.empty() ? nullptr : &body, true);
 }
 
@@ -360,7 +363,10 @@ std::unique_ptr<TiXmlDocument> CTitleData::DecipherBody(TiXmlElement* root, std:
   // The body's text ends at its first zero byte.
   text.resize(std::min(length, text.find('\0')));
   auto body = std::make_unique<TiXmlDocument>();
-  if (!ParseTitleText(*body, text)) return nullptr;
+  size_t elements = 0;
+  if (!ParseTitleText(*body, text, elements)) return nullptr;
+  std::string().swap(text);
+  ReserveIdIndex(elements);
   if (!body->FirstChildElement("venduletitle")) {
     Tell(IDS_XML_LOAD_ERROR);
     return nullptr;

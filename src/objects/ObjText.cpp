@@ -65,23 +65,29 @@ bool ReadAsciiRtf(const TiXmlElement* element, CUString& out) {
   if (first && !text) return false;
   const std::string_view in = text ? std::string_view(text->Value()) : std::string_view();
   if (in.size() > size_t(INT32_MAX) / 2) return false;
-  std::string read(in);
-  for (size_t i = 0; i < read.size(); ++i) {
-    if (static_cast<unsigned char>(read[i]) >= 0x80) return false;
-    if (read[i] == '\n' && i + 1 < in.size() && in[i + 1] == '\n') read[i] = '\r';
-  }
-  std::string bytes;
-  bytes.reserve(read.size() + read.size() / 16 + 2);
-  for (size_t i = 0; i < read.size(); ++i) {
-    if (read[i] == '\r' && i + 1 < read.size() && read[i + 1] == '\n') {
-      bytes += "\r\n";
-      ++i;
-    } else if (read[i] == '\n') {
-      bytes += "\r\n";
+  const size_t n = in.size();
+  // The character read at i: CR for the first of two line feeds.
+  const auto read = [&](size_t i) { return in[i] == '\n' && i + 1 < n && in[i + 1] == '\n' ? '\r' : in[i]; };
+  std::string bytes(2 * n + 1, '\0');
+  char* to = bytes.data();
+  for (size_t i = 0; i < n; ++i) {
+    const char c = in[i];
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+    if (c != '\n' && c != '\r') {
+      *to++ = c;
+      continue;
+    }
+    const char r = read(i);
+    if (r == '\n' || (i + 1 < n && read(i + 1) == '\n')) {
+      // CR LF, or a lone LF.
+      *to++ = '\r';
+      *to++ = '\n';
+      if (r == '\r') ++i;
     } else {
-      bytes += read[i];
+      *to++ = r;
     }
   }
+  *to = '\0';
   out.SetBytes(bytes.c_str());
   return true;
 }
