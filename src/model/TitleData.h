@@ -225,6 +225,10 @@ class CTitleData {
     uint32_t count = 0;
   };
   std::unordered_map<int32_t, IdHolders> m_idIndex;
+  // The variables by name and score variables by object while the score
+  // variables are made (see ReservedVariables.cpp); none otherwise.
+  struct VariableIndex;
+  VariableIndex* m_pVariableIndex = nullptr;
   // Where HighestRootUnit's scan stands: the root and how many of its
   // children it has seen (the last of them, to notice other changes), and
   // the unit found with its place and number. Pointers are only compared
