@@ -9,12 +9,17 @@
 // the same in thread CPU time (steadier on a shared machine);
 // "x_tinyxml_mem" the load's peak heap divided by the peer's; "x_plain" (and
 // "x_plain_cpu") the protected load against the plain one; "x_in_use" the
-// resident memory a load leaves against the heap the title holds;
+// resident anonymous memory a load leaves against the heap the title holds
+// as the allocator counts it (its blocks with their headers: what the title
+// costs). The program's and libraries' code paged in by the load is
+// resident too but file-backed and shared, not the title's: shown apart as
+// "mib_code";
 // "us_per_object" shows how the load scales from 1k to 100k objects. The
 // goals (load <= 1.3x TinyXML, peak heap <= TinyXML's, protected <= 1.2x
 // plain, in thread CPU time) are checked after the run: a miss prints
 // "GOAL MISSED"; it, or a load that fails, makes the program exit non-zero.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 #include <tinyxml.h>
 #include <time.h>
@@ -126,13 +131,28 @@ Files& TheFiles() {
 constexpr char kLoadMode[] = "--load-once";
 constexpr char kLoadMarker[] = "load: ";
 
-size_t Resident() {
-  size_t pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%zu %zu", &pages, &resident) != 2) resident = 0;
+// Resident anonymous and file-backed memory (kB lines of /proc/self/status).
+struct Rss {
+  size_t anon = 0, file = 0;
+};
+Rss ResidentNow() {
+  Rss rss;
+  if (FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+      size_t kb = 0;
+      if (std::sscanf(line, "RssAnon: %zu", &kb) == 1) rss.anon = kb * 1024;
+      else if (std::sscanf(line, "RssFile: %zu", &kb) == 1) rss.file = kb * 1024;
+    }
     std::fclose(f);
   }
-  return resident * size_t(sysconf(_SC_PAGESIZE));
+  return rss;
+}
+
+// Bytes in the allocator's blocks in use, their headers included.
+size_t HeapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
 }
 
 double ThreadCpuSeconds() {
@@ -145,8 +165,9 @@ struct Run {
   double seconds = 0;   // the load, freeing what it made included
   double cpu = 0;       // the same in the thread's CPU time
   size_t peak = 0;      // heap above what was in use before
-  size_t resident = 0;  // resident memory the load added, taken before freeing
-  size_t inUse = 0;     // heap the loaded title holds then
+  size_t resident = 0;  // resident anonymous memory the load added, taken before freeing
+  size_t code = 0;      // resident file-backed memory (code) the load added
+  size_t inUse = 0;     // heap the loaded title holds then, as the allocator counts it
   bool ok = false;
 };
 
@@ -161,9 +182,9 @@ int LoadOnce(const char* mode, const char* path, const char* folder) {
   SetTitlePasswordPrompt(&quiet);
   const bool ours = std::strcmp(mode, "title") == 0;
   if (!ours && std::strcmp(mode, "tinyxml") != 0) return 2;
-  const size_t residentBefore = Resident(), inUseBefore = g_inUse.load();
+  const size_t inUseBefore = g_inUse.load(), heapBefore = HeapInUse();
+  const Rss rssBefore = ResidentNow();
   g_peak.store(inUseBefore);
-  size_t resident = 0, inUse = 0;
   const auto start = std::chrono::steady_clock::now();
   const double cpuStart = ThreadCpuSeconds();
   bool ok = false;
@@ -174,15 +195,18 @@ int LoadOnce(const char* mode, const char* path, const char* folder) {
     // Untimed: reading what the load left behind.
     const auto paused = std::chrono::steady_clock::now();
     const double cpuPaused = ThreadCpuSeconds();
-    const size_t residentAfter = Resident();
-    resident = residentAfter > residentBefore ? residentAfter - residentBefore : 0;
-    inUse = g_inUse.load() - inUseBefore;
+    const Rss rssAfter = ResidentNow();
+    const size_t heapAfter = HeapInUse();
+    const size_t resident = rssAfter.anon > rssBefore.anon ? rssAfter.anon - rssBefore.anon : 0;
+    const size_t code = rssAfter.file > rssBefore.file ? rssAfter.file - rssBefore.file : 0;
+    const size_t inUse = heapAfter > heapBefore ? heapAfter - heapBefore : 0;
     const double cpuResumed = ThreadCpuSeconds();
     const auto resumed = std::chrono::steady_clock::now();
     title.reset();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start - (resumed - paused)).count();
     const double cpu = ThreadCpuSeconds() - cpuStart - (cpuResumed - cpuPaused);
-    std::printf("%s%.9f %.9f %zu %zu %zu\n", kLoadMarker, seconds, cpu, g_peak.load() - inUseBefore, resident, inUse);
+    std::printf("%s%.9f %.9f %zu %zu %zu %zu\n", kLoadMarker, seconds, cpu, g_peak.load() - inUseBefore, resident, code,
+                inUse);
   } else {
     // Set up as the loader sets up its parser.
     TiXmlBase::SetCondenseWhiteSpace(false);
@@ -193,7 +217,7 @@ int LoadOnce(const char* mode, const char* path, const char* folder) {
     document.reset();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = ThreadCpuSeconds() - cpuStart;
-    std::printf("%s%.9f %.9f %zu 0 0\n", kLoadMarker, seconds, cpu, g_peak.load() - inUseBefore);
+    std::printf("%s%.9f %.9f %zu 0 0 0\n", kLoadMarker, seconds, cpu, g_peak.load() - inUseBefore);
   }
   std::fflush(stdout);
   return ok ? 0 : 1;
@@ -204,28 +228,30 @@ Run Spawn(const char* mode, const std::string& path, const std::string& folder) 
       bench_child::Spawn({bench_child::SelfPath(), kLoadMode, mode, path, folder}, kLoadMarker);
   Run run;
   run.ok = child.seconds >= 0 && child.exitedCleanly &&
-           std::sscanf(child.line.c_str(), "%lf %lf %zu %zu %zu", &run.seconds, &run.cpu, &run.peak, &run.resident,
-                       &run.inUse) == 5;
+           std::sscanf(child.line.c_str(), "%lf %lf %zu %zu %zu %zu", &run.seconds, &run.cpu, &run.peak, &run.resident,
+                       &run.code, &run.inUse) == 6;
   return run;
 }
 
 // Runs `ours` and `peer` in turn on every iteration, each in a fresh process;
 // keeps every run. Counters: `ratioName` the median of our times divided by
 // the median of the peer's, `memName` our largest peak heap divided by the
-// peer's, "x_in_use" the median of our resident memory after the load
-// divided by the heap the title holds (with "mib_resident" and
-// "mib_in_use"), "us_per_object" our median per object.
-// The goals checked after the run: each benchmark's CPU-time ratio and peak
-// heap ratio against its limits (0: none).
+// peer's, "x_in_use" the median of our resident anonymous memory after the
+// load divided by the heap the title holds (with "mib_resident",
+// "mib_in_use" and "mib_code"), "us_per_object" our median per object.
+// The goals checked after the run: each benchmark's CPU-time ratio, peak
+// heap ratio and memory in use (at 1k objects) against its limits (0: none).
 struct Verdict {
   std::string name;
-  double cpuRatio, cpuGoal, memRatio, memGoal;
+  double cpuRatio, cpuGoal, memRatio, memGoal, inUseRatio, inUseGoal;
 };
 std::vector<Verdict> g_verdicts;
+// Memory a 1k-object load leaves resident against what the title holds.
+constexpr double kInUseGoal = 1.3;
 
 void Paired(benchmark::State& state, const std::string& name, int objects, const std::function<Run()>& ours, const std::function<Run()>& peer,
             const char* ratioName, const char* memName, double cpuGoal, double memGoal) {
-  std::vector<double> ourTimes, peerTimes, ourCpu, peerCpu, inUseRatios, resident, inUse;
+  std::vector<double> ourTimes, peerTimes, ourCpu, peerCpu, inUseRatios, resident, inUse, code;
   size_t ourPeak = 0, peerPeak = 0;
   for (auto _ : state) {
     const Run a = ours();
@@ -249,6 +275,7 @@ void Paired(benchmark::State& state, const std::string& name, int objects, const
       inUseRatios.push_back(double(a.resident) / double(a.inUse));
       resident.push_back(double(a.resident) / 1048576);
       inUse.push_back(double(a.inUse) / 1048576);
+      code.push_back(double(a.code) / 1048576);
     }
   }
   if (ourTimes.empty()) return;
@@ -257,11 +284,14 @@ void Paired(benchmark::State& state, const std::string& name, int objects, const
   state.counters[std::string(ratioName) + "_cpu"] = cpuRatio;
   const double memRatio = peerPeak > 0 ? double(ourPeak) / double(peerPeak) : 0;
   if (peerPeak > 0) state.counters[memName] = memRatio;
-  g_verdicts.push_back({name + "/" + std::to_string(objects), cpuRatio, cpuGoal, memRatio, memGoal});
+  const double inUseRatio = inUseRatios.empty() ? 0 : Median(inUseRatios);
+  g_verdicts.push_back({name + "/" + std::to_string(objects), cpuRatio, cpuGoal, memRatio, memGoal, inUseRatio,
+                        objects == 1000 && !inUseRatios.empty() ? kInUseGoal : 0});
   if (!inUseRatios.empty()) {
-    state.counters["x_in_use"] = Median(inUseRatios);
+    state.counters["x_in_use"] = inUseRatio;
     state.counters["mib_resident"] = Median(resident);
     state.counters["mib_in_use"] = Median(inUse);
+    state.counters["mib_code"] = Median(code);
   }
   state.counters["us_per_object"] = Median(ourTimes) * 1e6 / double(objects);
 }
@@ -319,10 +349,12 @@ int main(int argc, char** argv) {
   bool missed = false;
   for (const Verdict& v : g_verdicts) {
     const bool cpuOk = v.cpuRatio <= v.cpuGoal, memOk = v.memGoal <= 0 || v.memRatio <= v.memGoal;
+    const bool inUseOk = v.inUseGoal <= 0 || v.inUseRatio <= v.inUseGoal;
     std::printf("%-40s %.2fx in CPU time (goal <= %.1fx)", v.name.c_str(), v.cpuRatio, v.cpuGoal);
-    if (v.memGoal > 0) std::printf(", peak heap %.2fx (goal <= %.1fx)", v.memRatio, v.memGoal);
-    std::printf("%s\n", cpuOk && memOk ? "" : "  MISSED");
-    missed |= !cpuOk || !memOk;
+    if (v.memGoal > 0) std::printf(", peak heap %.5fx (goal <= %.1fx)", v.memRatio, v.memGoal);
+    if (v.inUseGoal > 0) std::printf(", resident %.2fx in use (goal <= %.1fx)", v.inUseRatio, v.inUseGoal);
+    std::printf("%s\n", cpuOk && memOk && inUseOk ? "" : "  MISSED");
+    missed |= !cpuOk || !memOk || !inUseOk;
   }
   if (reporter.failed) std::fprintf(stderr, "a load failed\n");
   if (missed || reporter.failed) std::printf("GOAL MISSED\n");

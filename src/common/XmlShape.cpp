@@ -30,7 +30,7 @@ class ShapeWalker {
  public:
   ShapeWalker(std::string_view text, TiXmlEncoding encoding, int depthLimit, int attributeLimit,
               DeclaredEncoding declared, XmlTextProbe* probe = nullptr)
-      : t_(text), encoding_(encoding), depthLimit_(depthLimit), attributeLimit_(attributeLimit),
+      : t_(text), kinds_(), encoding_(encoding), depthLimit_(depthLimit), attributeLimit_(attributeLimit),
         declared_(declared), probe_(probe) {}
 
   XmlShape Walk() {
@@ -73,9 +73,9 @@ class ShapeWalker {
   // The position of the next end at or after `from`.
   size_t NextEnd(size_t from) const { return std::min(t_.find('\0', from), t_.size()); }
   bool Utf8() const { return encoding_ == TIXML_ENCODING_UTF8; }
-  static bool IsWhite(unsigned char c) { return std::isspace(c) || c == '\n' || c == '\r'; }
-  static bool IsAlpha(unsigned char c) { return c < 127 ? std::isalpha(c) != 0 : true; }
-  static bool IsAlnum(unsigned char c) { return c < 127 ? std::isalnum(c) != 0 : true; }
+  bool IsWhite(unsigned char c) const { return (kinds_.of[c] & kWhite) != 0; }
+  bool IsAlpha(unsigned char c) const { return (kinds_.of[c] & kAlpha) != 0; }
+  bool IsAlnum(unsigned char c) const { return (kinds_.of[c] & kAlnum) != 0; }
 
   bool StartsWith(size_t p, std::string_view tag) const {
     return !End(p) && p < t_.size() && t_.substr(p, tag.size()) == tag;
@@ -105,6 +105,8 @@ class ShapeWalker {
   }
 
   Node Identify(size_t p) const {
+    // A name's first character: none of the others starts so.
+    if (IsAlpha(At(p + 1)) || At(p + 1) == '_') return Node::kElement;
     if (StartsWithNoCase(p, "<?xml")) return Node::kDeclaration;
     if (StartsWith(p, "<!--")) return Node::kComment;
     if (StartsWith(p, "<![CDATA[")) return Node::kCData;
@@ -142,7 +144,15 @@ class ShapeWalker {
   // Text up to `end`, read a character at a time; answers the position after
   // `end`, or the end of the text.
   size_t ReadText(size_t p, unsigned char end) const {
+    p = QuietRun(p, end);
+    // Any other end is a character the run stops at.
+    const uint8_t stops = EndKind(end);
     while (p != kStop && !End(p) && At(p) != end) {
+      if (stops) {
+        const uint8_t stop = kText | stops;
+        while (p < t_.size() && !(kinds_.of[static_cast<unsigned char>(t_[p])] & stop)) ++p;
+        if (End(p) || At(p) == end) break;
+      }
       // ASCII other than an entity's start is one character in any encoding.
       const unsigned char c = At(p);
       p = c < 0x80 && c != '&' ? p + 1 : Char(p);
@@ -153,11 +163,7 @@ class ShapeWalker {
 
   size_t ReadName(size_t p) const {
     if (End(p) || !(IsAlpha(At(p)) || At(p) == '_')) return kStop;
-    while (!End(p)) {
-      const unsigned char c = At(p);
-      if (!(IsAlnum(c) || c == '_' || c == '-' || c == '.' || c == ':')) break;
-      ++p;
-    }
+    while (p < t_.size() && (kinds_.of[static_cast<unsigned char>(t_[p])] & kName)) ++p;
     return p;
   }
 
@@ -258,6 +264,7 @@ class ShapeWalker {
       // The start tag.
       const int depth = int(open.size()) + 1;
       shape_.depth = std::max(shape_.depth, depth);
+      ++shape_.elements;
       if (depth > depthLimit_) return kStop;
       p = SkipWhite(p + 1);
       const size_t nameStart = p;
@@ -339,6 +346,21 @@ class ShapeWalker {
     if (q > p && q < t_.size() && At(q) == '<') probe_->text = t_.substr(p, q - p);
   }
 
+  // The end of the run from p of ASCII other than NUL, '&' and `end`, eight
+  // bytes a step: each of them is one character that ends nothing.
+  size_t QuietRun(size_t p, unsigned char end) const {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    const auto hasZero = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+    const uint64_t amps = kOnes * '&', ends = kOnes * end;
+    while (p < t_.size() && t_.size() - p >= 8) {
+      uint64_t w;
+      std::memcpy(&w, t_.data() + p, 8);
+      if ((w & kHigh) | hasZero(w) | hasZero(w ^ amps) | hasZero(w ^ ends)) break;
+      p += 8;
+    }
+    return p;
+  }
+
   // The end of the run of printable ASCII other than '&' and '<' from p, eight
   // bytes a step while none of them ends it.
   size_t PlainRun(size_t p) const {
@@ -358,7 +380,31 @@ class ShapeWalker {
     return p;
   }
 
+  // The parser's character classes, taken once per walk from the C library
+  // as the parser takes them.
+  // kName: a character a name goes on with; kText: one a text run stops at
+  // (NUL, '&', not ASCII); kLt, kQuote, kApos: the ends of text runs.
+  static constexpr uint8_t kWhite = 1, kAlpha = 2, kAlnum = 4, kName = 8, kText = 16, kLt = 32, kQuote = 64,
+                           kApos = 128;
+  struct Kinds {
+    Kinds() {
+      for (int c = 0; c < 256; ++c) {
+        const bool alnum = c < 127 ? std::isalnum(c) != 0 : true;
+        of[c] = uint8_t((std::isspace(c) || c == '\n' || c == '\r' ? kWhite : 0) |
+                        (c < 127 ? (std::isalpha(c) ? kAlpha : 0) : kAlpha) | (alnum ? kAlnum : 0) |
+                        (c != 0 && (alnum || c == '_' || c == '-' || c == '.' || c == ':') ? kName : 0) |
+                        (c == 0 || c == '&' || c >= 0x80 ? kText : 0) | (c == '<' ? kLt : 0) |
+                        (c == '"' ? kQuote : 0) | (c == '\'' ? kApos : 0));
+      }
+    }
+    uint8_t of[256];
+  };
+  static uint8_t EndKind(unsigned char end) {
+    return end == '<' ? kLt : end == '"' ? kQuote : end == '\'' ? kApos : 0;
+  }
+
   std::string_view t_;
+  const Kinds kinds_;
   TiXmlEncoding encoding_;
   int depthLimit_;
   int attributeLimit_;

@@ -6,11 +6,13 @@
 #pragma once
 #include <tinyxml.h>
 
+#include <cstddef>
 #include <string_view>
 
 struct XmlShape {
   int depth = 0;       // deepest element nesting seen
   int attributes = 0;  // most attributes on one element
+  size_t elements = 0;  // start tags walked
 };
 
 // Walks the text token by token as the parser does (elements, attribute

@@ -2,6 +2,7 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,22 +66,33 @@ const BuiltIn kBuiltIns[] = {
 };
 
 // Makers by element name for one walk; most names (those of the values
-// inside the objects) make nothing and come back many times.
-using MakerCache = std::unordered_map<std::string_view, const XmlObjectMaker*>;
+// inside the objects) make nothing and come back many times. The names are
+// copies: the elements they came from may be gone.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+};
+using MakerCache = std::unordered_map<std::string, const XmlObjectMaker*, NameHash, std::equal_to<>>;
 
-bool WalkObjectElements(CTitleData& title, const TiXmlElement* element, int recurse, MakerCache& makers) {
+// With `consume`, every element is taken out of the document and freed once
+// it and what it holds are read, so that the objects reuse the document's
+// memory instead of adding to it.
+bool WalkObjectElements(CTitleData& title, TiXmlElement* element, int recurse, MakerCache& makers, bool consume) {
   bool failed = false;
-  for (const TiXmlNode* node = element->FirstChild(); node; node = node->NextSibling()) {
+  for (TiXmlNode* node = element->FirstChild(); node;) {
+    TiXmlNode* const next = node->NextSibling();
     // Text, comments and the like lie between the elements; the elements
     // after them are read all the same.
-    const TiXmlElement* child = node->ToElement();
-    if (!child) continue;
-    if (title.m_bCancelRequest) return false;
-    const std::string& name = child->ValueStr();
-    auto found = makers.find(name);
-    if (found == makers.end()) found = makers.emplace(name, FindObjectMaker(name)).first;
-    if (found->second && !title.ReadXmlObject(*found->second, child)) failed = true;
-    if (recurse & 1) WalkObjectElements(title, child, recurse, makers);
+    if (TiXmlElement* child = node->ToElement()) {
+      if (title.m_bCancelRequest) return false;
+      const std::string& name = child->ValueStr();
+      auto found = makers.find(std::string_view(name));
+      if (found == makers.end()) found = makers.emplace(name, FindObjectMaker(name)).first;
+      if (found->second && !title.ReadXmlObject(*found->second, child)) failed = true;
+      if (recurse & 1) WalkObjectElements(title, child, recurse, makers, consume);
+    }
+    if (consume) element->RemoveChild(node);
+    node = next;
   }
   return !failed;
 }
@@ -146,8 +158,21 @@ void CTitleData::UnindexObject(CBaseObject* object) {
   }
 }
 
+void CTitleData::ReserveIdIndex(size_t elements) {
+  // An object's element holds about eight others (its values), so that the
+  // index grows once instead of rehashing as the objects come.
+  m_idIndex.reserve(std::max<size_t>(m_idIndex.size(), elements / 8));
+}
+
 void CTitleData::IndexSubtree(CBaseObject* object) {
   if (m_idIndex.empty()) m_idIndex.reserve(1024);
+  // An object just read has no children yet: no walk.
+  if (object->m_children.empty()) {
+    if (object->m_pIndexTitle == this) return;
+    if (object->m_pIndexTitle) object->m_pIndexTitle->UnindexObject(object);
+    IndexObject(object);
+    return;
+  }
   std::vector<CBaseObject*> todo{object};
   while (!todo.empty()) {
     CBaseObject* o = todo.back();
@@ -180,7 +205,7 @@ CBaseObject* CTitleData::FindObjectById(int32_t id) {
   return found;
 }
 
-bool CTitleData::CreateObjectsFromXml(const TiXmlElement* element, int recurse) {
+bool CTitleData::CreateObjectsFromXml(TiXmlElement* element, int recurse, bool consume) {
   MakerCache makers;
-  return WalkObjectElements(*this, element, recurse, makers);
+  return WalkObjectElements(*this, element, recurse, makers, consume);
 }

@@ -3,6 +3,10 @@
 #include "model/ReservedVariables.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "actions/Test.h"
 #include "model/AssignableUnit.h"
@@ -56,6 +60,78 @@ bool IsBuiltInPageVariable(const CVariable* v) {
 
 }  // namespace
 
+namespace {
+
+// EqualsNoCase with the ASCII letters folded in line: AddVariable compares
+// the name with every variable of the title.
+bool SameNameNoCase(const WString& a, const WString& b) {
+  const std::u16string& x = a.str();
+  const std::u16string& y = b.str();
+  if (x.size() != y.size()) return false;
+  for (size_t i = 0; i < x.size(); ++i) {
+    const char16_t p = x[i], q = y[i];
+    if (p == q) continue;
+    if (p >= 0x80 || q >= 0x80) return a.EqualsNoCase(b);
+    if ((p | 0x20) != (q | 0x20) || (p | 0x20) < u'a' || (p | 0x20) > u'z') return false;
+  }
+  return true;
+}
+
+// The name with its ASCII letters made small, the key under which
+// SameNameNoCase finds it; none for a name with other characters, whose
+// case folding is EqualsNoCase's.
+std::optional<std::u16string> FoldedName(const WString& name) {
+  std::u16string folded = name.str();
+  for (char16_t& c : folded) {
+    if (c >= 0x80) return std::nullopt;
+    if (c >= u'A' && c <= u'Z') c = char16_t(c | 0x20);
+  }
+  return folded;
+}
+
+}  // namespace
+
+// Positions in m_variables: the variables whose name folds to a key, those
+// whose name does not fold (always looked at), and the score variables by
+// the object they score. AddVariable keeps it in step while it is set.
+struct CTitleData::VariableIndex {
+  std::unordered_map<std::u16string, std::vector<size_t>> byName;
+  std::vector<size_t> unfolded;
+  std::unordered_map<int32_t, std::vector<size_t>> scores;
+
+  explicit VariableIndex(const std::vector<CVariable*>& variables) {
+    for (size_t at = 0; at < variables.size(); ++at) {
+      AddName(variables[at]->m_strName, at);
+      if (variables[at]->HasFlag(VARF_AUTOSCORE)) scores[variables[at]->m_nReferenceId].push_back(at);
+    }
+  }
+  static void Insert(std::vector<size_t>& positions, size_t at) {
+    positions.insert(std::lower_bound(positions.begin(), positions.end(), at), at);
+  }
+  void AddName(const WString& name, size_t at) {
+    if (auto folded = FoldedName(name)) Insert(byName[*folded], at);
+    else Insert(unfolded, at);
+  }
+  void RemoveName(const WString& name, size_t at) {
+    auto folded = FoldedName(name);
+    std::vector<size_t>& positions = folded ? byName[*folded] : unfolded;
+    positions.erase(std::remove(positions.begin(), positions.end(), at), positions.end());
+  }
+  // In order, every variable the loop of AddVariable does more with than
+  // pass over: the same name, a name that does not fold, a score variable
+  // of the same object.
+  std::vector<size_t> Candidates(const std::u16string& folded, bool score, int32_t referenceId) {
+    std::vector<size_t> all = unfolded;
+    if (auto it = byName.find(folded); it != byName.end()) all.insert(all.end(), it->second.begin(), it->second.end());
+    if (score)
+      if (auto it = scores.find(referenceId); it != scores.end())
+        all.insert(all.end(), it->second.begin(), it->second.end());
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    return all;
+  }
+};
+
 void CTitleData::CreateReservedVariables(int keep) {
   const int32_t pageReference = Is(m_pRoot, TAG_TITL) ? m_pRoot->GetId() : 1;
   if (keep == 0) {
@@ -83,6 +159,13 @@ void CTitleData::CreateReservedVariables(int keep) {
       if (m_pRoot) m_pRoot->DropReferences(gone);
       for (CVariable* v : removed) delete v;
     }
+    // A title with many tests would look through every variable for each.
+    VariableIndex index(m_variables);
+    m_pVariableIndex = &index;
+    struct Unset {
+      CTitleData& title;
+      ~Unset() { title.m_pVariableIndex = nullptr; }
+    } unset{*this};
     CreateScoreVariables(m_pRoot);
   }
   for (const ReservedVariableInfo& info : ReservedVariableTable())
@@ -90,45 +173,48 @@ void CTitleData::CreateReservedVariables(int keep) {
                 IsPageVariableId(info.id) ? pageReference : 0, info.id);
 }
 
-namespace {
-
-// EqualsNoCase with the ASCII letters folded in line: AddVariable compares
-// the name with every variable of the title.
-bool SameNameNoCase(const WString& a, const WString& b) {
-  const std::u16string& x = a.str();
-  const std::u16string& y = b.str();
-  if (x.size() != y.size()) return false;
-  for (size_t i = 0; i < x.size(); ++i) {
-    const char16_t p = x[i], q = y[i];
-    if (p == q) continue;
-    if (p >= 0x80 || q >= 0x80) return a.EqualsNoCase(b);
-    if ((p | 0x20) != (q | 0x20) || (p | 0x20) < u'a' || (p | 0x20) > u'z') return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 CVariable* CTitleData::AddVariable(const WString& name, const WString& value, uint32_t flags, int32_t referenceId,
                                    int32_t id) {
   const WString publishDate = LoadResString(IDS_PUBLISH_DATE);
-  for (CVariable* v : m_variables) {
+  // What the variable at `at` means for the new one: nullopt to look on,
+  // else the answer.
+  auto visit = [&](size_t at) -> std::optional<CVariable*> {
+    CVariable* v = m_variables[at];
     if (!SameNameNoCase(v->m_strName, name)) {
       if ((flags & VARF_AUTOSCORE) && v->HasFlag(VARF_AUTOSCORE) && referenceId == v->m_nReferenceId) {
+        if (m_pVariableIndex) {
+          m_pVariableIndex->RemoveName(v->m_strName, at);
+          m_pVariableIndex->AddName(name, at);
+        }
         v->m_strName = name;
         return v;
       }
       if (id != 0 && id == v->m_nId) return v;
-      continue;
+      return std::nullopt;
     }
     if (!v->HasFlag(VARF_RESERVED)) return nullptr;
-    if (name.EqualsNoCase(publishDate) && v->m_nId != RVID_PUBLISH_DATE) continue;
+    if (name.EqualsNoCase(publishDate) && v->m_nId != RVID_PUBLISH_DATE) return std::nullopt;
     if (id != 0) v->m_nId = id;
     if (referenceId == 0 || referenceId == v->m_nReferenceId) return v;
+    return std::nullopt;
+  };
+  // With the index, only the variables the loop would stop at or change are
+  // looked at (a variable found by id needs the whole loop).
+  const std::optional<std::u16string> folded = m_pVariableIndex && id == 0 ? FoldedName(name) : std::nullopt;
+  if (folded) {
+    for (size_t at : m_pVariableIndex->Candidates(*folded, (flags & VARF_AUTOSCORE) != 0, referenceId))
+      if (auto found = visit(at)) return *found;
+  } else {
+    for (size_t at = 0; at < m_variables.size(); ++at)
+      if (auto found = visit(at)) return *found;
   }
   auto* v = new CVariable(this, name, value, flags, referenceId);
   if ((flags & VARF_RESERVED) && id != 0) v->m_nId = id;
   m_variables.push_back(v);
+  if (m_pVariableIndex) {
+    m_pVariableIndex->AddName(name, m_variables.size() - 1);
+    if (v->HasFlag(VARF_AUTOSCORE)) m_pVariableIndex->scores[referenceId].push_back(m_variables.size() - 1);
+  }
   return v;
 }
 

@@ -151,13 +151,16 @@ class CTitleData {
   // within the loader's limits, frees it and reads the document.
   bool LoadXmlText(const WString& path, std::string text, int recurse);
   // Reads the root element of a parsed title, then finishes the load.
-  // `body`: see ReadTitleRoot.
-  bool ReadXmlDocument(const WString& path, TiXmlDocument& document, int recurse, std::string* body);
+  // `body` and `consume`: see ReadTitleRoot.
+  bool ReadXmlDocument(const WString& path, TiXmlDocument& document, int recurse, std::string* body,
+                       bool consume = false);
   // Reads the children of the root element "venduletitle" with the loading
   // flag set; false (after telling the user) when the load fails. `body`
   // (none: read from the document): the enciphered body's bytes, taken out
   // of the text before it was parsed, which leaves its element empty.
-  bool ReadTitleRoot(TiXmlElement* root, int recurse, std::string* body = nullptr);
+  // `consume`: the objects' elements are freed as they are read (the
+  // document is the loader's own).
+  bool ReadTitleRoot(TiXmlElement* root, int recurse, std::string* body = nullptr, bool consume = false);
   // Reads "titledata"; throws CXMLParsingError.
   void ReadTitleData(const TiXmlElement* element);
   // After the whole title is read: media needs, dropping resources whose
@@ -173,8 +176,12 @@ class CTitleData {
   // Object factory: makes and reads the objects of the child elements (and,
   // with bit 0 of `recurse`, of the elements nested in them). False when an
   // object made from a child failed to read (it is dropped) or on a cancel
-  // request.
-  bool CreateObjectsFromXml(const TiXmlElement* element, int recurse);
+  // request. With `consume` every element read is taken out of the document
+  // and freed.
+  bool CreateObjectsFromXml(TiXmlElement* element, int recurse, bool consume = false);
+  // Makes room in the id index for the objects of a parsed text of that many
+  // elements.
+  void ReserveIdIndex(size_t elements);
   // One object; false when it failed and was dropped. Bad data in the title
   // element is thrown on.
   bool ReadXmlObject(const XmlObjectMaker& maker, const TiXmlElement* element);
@@ -227,6 +234,10 @@ class CTitleData {
     uint32_t count = 0;
   };
   std::unordered_map<int32_t, IdHolders> m_idIndex;
+  // The variables by name and score variables by object while the score
+  // variables are made (see ReservedVariables.cpp); none otherwise.
+  struct VariableIndex;
+  VariableIndex* m_pVariableIndex = nullptr;
   // Where HighestRootUnit's scan stands: the root and how many of its
   // children it has seen (the last of them, to notice other changes), and
   // the unit found with its place and number. Pointers are only compared

@@ -48,11 +48,11 @@ void Tell(uint32_t id) { Tell(LoadResString(id)); }
 void TellParseError(const char16_t* detail) { Tell(LoadResString(IDS_XML_PARSE_ERROR) + u"\r\n" + detail); }
 
 // Parses XML text; false (after telling the user) when it does not parse.
-// With `body`: when the text holds a protected title's enciphered body (the
+// `elements` receives how many elements the text holds. With `body`: when the text holds a protected title's enciphered body (the
 // first "vexoenc" element in the root element) as a block of hexadecimal
 // digits, the block is taken out before parsing and `body` receives its
 // bytes, decoded in the text's own buffer; the rest of the text is parsed.
-bool ParseTitleText(TiXmlDocument& document, std::string& text, std::string* body = nullptr) {
+bool ParseTitleText(TiXmlDocument& document, std::string& text, size_t& elements, std::string* body = nullptr) {
   TiXmlBase::SetCondenseWhiteSpace(false);
   if (text.size() > kMaxTitleBytes) {
     TellParseError(u"The file is larger than a title can be.");
@@ -69,6 +69,7 @@ bool ParseTitleText(TiXmlDocument& document, std::string& text, std::string* bod
     TellParseError(u"An element has too many attributes.");
     return false;
   }
+  elements = shape.elements;
   // Nothing reads where a node stood in the text: no row and column tracking.
   document.SetTabSize(0);
   std::string rest;
@@ -208,16 +209,19 @@ bool CTitleData::LoadXml(const WString& path, TiXmlDocument* document, int recur
 bool CTitleData::LoadXmlText(const WString& path, std::string text, int recurse) {
   TiXmlDocument document;
   std::string body;
-  if (!ParseTitleText(document, text, &body)) return false;
+  size_t elements = 0;
+  if (!ParseTitleText(document, text, elements, &body)) return false;
   // The text is not needed once parsed (assigning an empty string would
   // keep its buffer).
   std::string().swap(text);
-  return ReadXmlDocument(path, document, recurse, body.empty() ? nullptr : &body);
+  ReserveIdIndex(elements);
+  return ReadXmlDocument(path, document, recurse, body.empty() ? nullptr : &body, true);
 }
 
-bool CTitleData::ReadXmlDocument(const WString& path, TiXmlDocument& document, int recurse, std::string* body) {
+bool CTitleData::ReadXmlDocument(const WString& path, TiXmlDocument& document, int recurse, std::string* body,
+                                 bool consume) {
   if (TiXmlElement* root = document.FirstChildElement("venduletitle"))
-    if (!ReadTitleRoot(root, recurse, body)) return false;
+    if (!ReadTitleRoot(root, recurse, body, consume)) return false;
 
   m_strFilePath = path;
   // A file without a title object is no title.
@@ -228,7 +232,7 @@ bool CTitleData::ReadXmlDocument(const WString& path, TiXmlDocument& document, i
   return FinishLoad();
 }
 
-bool CTitleData::ReadTitleRoot(TiXmlElement* root, int recurse, std::string* body) {
+bool CTitleData::ReadTitleRoot(TiXmlElement* root, int recurse, std::string* body, bool consume) {
   // Whatever way the reading ends, the title no longer loads.
   struct Loading {
     CTitleData& title;
@@ -250,12 +254,12 @@ bool CTitleData::ReadTitleRoot(TiXmlElement* root, int recurse, std::string* bod
     // elements, as if it were appended to them; only once, so that a body
     // carrying a verifier of its own does not start it again.
     std::unique_ptr<TiXmlDocument> bodyDocument;
-    const TiXmlElement* bodyRoot = nullptr;
+    TiXmlElement* bodyRoot = nullptr;
     bool bodyRead = false;
-    for (const TiXmlElement* parent = root; parent; parent = parent == root ? bodyRoot : nullptr) {
-      for (const TiXmlNode* node = parent->FirstChild(); node; node = node->NextSibling()) {
+    for (TiXmlElement* parent = root; parent; parent = parent == root ? bodyRoot : nullptr) {
+      for (TiXmlNode* node = parent->FirstChild(); node; node = node->NextSibling()) {
         if (m_bCancelRequest) return false;
-        const TiXmlElement* element = node->ToElement();
+        TiXmlElement* element = node->ToElement();
         if (!element) continue;
         if (NameIs(element, "titledata")) {
           ReadTitleData(element);
@@ -282,7 +286,8 @@ bool CTitleData::ReadTitleRoot(TiXmlElement* root, int recurse, std::string* bod
             m_variables.push_back(var.release());
           }
         } else if (NameIs(element, "objectdata")) {
-          if (!CreateObjectsFromXml(element, recurse)) {
+          // The deciphered body is always the loader's own.
+          if (!CreateObjectsFromXml(element, recurse, consume || parent == bodyRoot)) {
             if (m_bCancelRequest) return false;
             Tell(IDS_OBJECTS_LOST);
           }
@@ -359,7 +364,10 @@ std::unique_ptr<TiXmlDocument> CTitleData::DecipherBody(TiXmlElement* root, std:
   // The body's text ends at its first zero byte.
   text.resize(std::min(length, text.find('\0')));
   auto body = std::make_unique<TiXmlDocument>();
-  if (!ParseTitleText(*body, text)) return nullptr;
+  size_t elements = 0;
+  if (!ParseTitleText(*body, text, elements)) return nullptr;
+  std::string().swap(text);
+  ReserveIdIndex(elements);
   if (!body->FirstChildElement("venduletitle")) {
     Tell(IDS_XML_LOAD_ERROR);
     return nullptr;

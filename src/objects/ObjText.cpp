@@ -3,6 +3,8 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "common/BinaryFile.h"
 #include "common/XmlReaders.h"
@@ -51,6 +53,47 @@ bool CObjText::IsRtfText(const char* bytes, int length) {
 
 // ---- Readers ----
 
+namespace {
+
+// The text of an "rtf" element that is ASCII (as RTF is), straight from its
+// bytes to what reading it as Unicode comes to: the first of two line feeds
+// in a row is read as CR, then every CR LF and lone LF is made CR LF. False
+// for any other text, read the long way.
+bool ReadAsciiRtf(const TiXmlElement* element, CUString& out) {
+  const TiXmlNode* first = element->FirstChild();
+  const TiXmlText* text = first ? first->ToText() : nullptr;
+  if (first && !text) return false;
+  const std::string_view in = text ? std::string_view(text->Value()) : std::string_view();
+  if (in.size() > size_t(INT32_MAX) / 2) return false;
+  const size_t n = in.size();
+  // The character read at i: CR for the first of two line feeds.
+  const auto read = [&](size_t i) { return in[i] == '\n' && i + 1 < n && in[i + 1] == '\n' ? '\r' : in[i]; };
+  std::string bytes(2 * n + 1, '\0');
+  char* to = bytes.data();
+  for (size_t i = 0; i < n; ++i) {
+    const char c = in[i];
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+    if (c != '\n' && c != '\r') {
+      *to++ = c;
+      continue;
+    }
+    const char r = read(i);
+    if (r == '\n' || (i + 1 < n && read(i + 1) == '\n')) {
+      // CR LF, or a lone LF.
+      *to++ = '\r';
+      *to++ = '\n';
+      if (r == '\r') ++i;
+    } else {
+      *to++ = r;
+    }
+  }
+  *to = '\0';
+  out.SetBytes(bytes.c_str());
+  return true;
+}
+
+}  // namespace
+
 void CObjText::ReadXmlText(CTitleData* title, const TiXmlElement* element) {
   CCWObject::ReadXml(title, element);
 
@@ -90,9 +133,11 @@ void CObjText::ReadXmlText(CTitleData* title, const TiXmlElement* element) {
 
   for (const TiXmlElement* c = element->FirstChildElement(); c; c = c->NextSiblingElement()) {
     if (XmlNameIs(c, "rtf")) {
-      m_strText.SetWide(XmlGetText(c).view());
-      m_strText.Replace("\r\n", "\n");
-      m_strText.Replace("\n", "\r\n");
+      if (!ReadAsciiRtf(c, m_strText)) {
+        m_strText.SetWide(XmlGetText(c).view());
+        m_strText.Replace("\r\n", "\n");
+        m_strText.Replace("\n", "\r\n");
+      }
     } else if (XmlNameIs(c, "bgcolor")) {
       m_crBackground = XmlGetColor(c);
     } else if (XmlNameIs(c, "bordercolor")) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "TreeFixture.h"
 #include "model/ReservedVariables.h"
@@ -97,6 +99,46 @@ TEST(ReservedVariables, ScoreVariablesOfTestsAndSections) {
   other.CreateReservedVariables(0);
   EXPECT_EQ(other.FindVariableByName(u"T_Score"), user);
   EXPECT_EQ(user->m_dwFlags, 0u);
+}
+
+TEST(ReservedVariables, ScoreVariablesAmongManyVariablesAndTests) {
+  CTitleData title;
+  std::string xml = "<t><title id='1'/>";
+  for (int t = 0; t < 40; ++t)
+    xml += "<test id='" + std::to_string(100 + t) + "' parent='1'><name>T" + std::to_string(t) + "</name></test>";
+  xml += "<test id='200' parent='1'><name>Dup</name></test><test id='201' parent='1'><name>dup</name></test></t>";
+  ASSERT_TRUE(LoadTree(title, xml.c_str()).errors.empty());
+  for (int v = 0; v < 100; ++v) AddStored(title, WString::Format(u"V%d", v).c_str(), u"", 0);
+  CVariable* user = AddStored(title, u"t7_SCORE", u"mine", 0);
+  CVariable* old = AddStored(title, u"Old_Score", u"40", VARF_RESERVED | VARF_AUTOMATIC | VARF_AUTOSCORE, 109);
+  CVariable* accented = AddStored(title, u"\u00C9t\u00E9", u"", 0);
+  title.CreateReservedVariables(0);
+
+  for (int t = 0; t < 40; ++t) {
+    const WString name = WString::Format(u"T%d_Score", t);
+    CVariable* v = title.FindVariableByName(name);
+    ASSERT_NE(v, nullptr) << t;
+    if (t == 7) {
+      // A user variable of that name in other case blocks the score.
+      EXPECT_EQ(v, user);
+      continue;
+    }
+    EXPECT_EQ(v->m_nReferenceId, 100 + t);
+    EXPECT_EQ(v->m_strName, name);
+    EXPECT_EQ(v == old, t == 9) << t;
+  }
+  EXPECT_EQ(old->m_strValue, u"40");
+  EXPECT_EQ(user->m_dwFlags, 0u);
+  EXPECT_EQ(accented->m_strName, u"\u00C9t\u00E9");
+  // Two tests whose names differ in case each get a score variable.
+  std::vector<int32_t> dup;
+  for (CVariable* v : title.m_variables)
+    if (v->m_strName.EqualsNoCase(u"Dup_Score")) dup.push_back(v->m_nReferenceId);
+  EXPECT_EQ(dup, (std::vector<int32_t>{200, 201}));
+  // Made again, nothing is duplicated.
+  const size_t count = title.m_variables.size();
+  title.CreateReservedVariables(0);
+  EXPECT_EQ(title.m_variables.size(), count);
 }
 
 // Holds a variable and forgets it when told that it was removed.

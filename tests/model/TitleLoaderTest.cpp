@@ -292,6 +292,11 @@ TEST(TitleLoader, ParsedDocumentLoadsWithoutPath) {
   EXPECT_TRUE(harness.messages.empty());
   EXPECT_TRUE(title.m_strFilePath.IsEmpty());
   EXPECT_EQ(ChildNames(title.m_pRoot), std::vector<std::string>{"Only Page"});
+  // The caller's document is read, not taken apart: a second title reads
+  // the same from it.
+  CTitleData again;
+  ASSERT_TRUE(again.Load(WString(), &document));
+  EXPECT_EQ(ChildNames(again.m_pRoot), std::vector<std::string>{"Only Page"});
 }
 
 TEST(TitleLoader, MediaNeedsFollowResourceTypesAndExtensions) {

@@ -129,6 +129,17 @@ TEST_F(ObjTextTest, XmlLineBreaksBecomeCrLf) {
   const std::pair<const char*, const char*> cases[] = {
       {"a&#10;b", "a\r\nb"},
       {"a&#13;&#10;b", "a\r\nb"},
+      // The first of two line feeds reads as CR.
+      {"a&#10;&#10;b", "a\r\nb"},
+      {"a&#10;&#10;&#10;b", "a\r\r\nb"},
+      {"a&#13;&#10;&#10;b", "a\r\r\nb"},
+      {"a&#10;&#13;&#10;b", "a\r\n\r\nb"},
+      {"a&#13;b", "a\rb"},
+      {"a&#13;&#13;&#10;b", "a\r\r\nb"},
+      {"a&#10;", "a\r\n"},
+      {"", ""},
+      // Not ASCII: the same line ends, the text kept.
+      {"\xC3\xA9&#10;&#10;b&#10;", "\xC3\xA9\r\nb\r\n"},
   };
   for (const auto& [xmlText, stored] : cases) {
     const std::string xml = std::string(R"(<o><text id="10" parent="2"><rtf>)") + xmlText + "</rtf></text></o>";
