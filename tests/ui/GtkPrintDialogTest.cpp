@@ -85,9 +85,9 @@ TEST(GtkPrintDialog, EveryChoiceOfTheDialogReachesThePrintedFile) {
     const std::string base = folder.GetPath() + "/printed" + std::to_string(n++);
     // Each window is waited for and given the focus before keys go to it.
     const std::string script =
-        "id=$(xdotool search --sync --name '^Print$' | head -n1) && xdotool windowfocus --sync \"$id\" && sleep 1 && "
-        "xdotool key Down; sleep 0.5; xdotool key Tab space; "
-        "chooser=$(xdotool search --sync --name '^Select a filename$' | head -n1) && "
+        "id=$(timeout 60 xdotool search --sync --name '^Print$' | head -n1) && xdotool windowfocus --sync \"$id\" && sleep 2 && "
+        "xdotool key Down; sleep 1; xdotool key Tab space; "
+        "chooser=$(timeout 60 xdotool search --sync --name '^Select a filename$' | head -n1) && "
         "xdotool windowfocus --sync \"$chooser\" && sleep 0.5 && xdotool key ctrl+a && "
         "xdotool type --delay 20 '" + base + ".pdf' && xdotool key Return; "
         "for i in $(seq 50); do xdotool search --name '^Select a filename$' >/dev/null || break; sleep 0.2; done; "
