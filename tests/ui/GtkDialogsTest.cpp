@@ -118,6 +118,8 @@ TEST(GtkDialogs, EveryDialogClosedEveryWayAnswersClosed) {
       }
       ticksAtEnd = owner.ticks;
       if (input.joinable()) input.join();
+      // Off the display at once, before the program's loop turns again.
+      EXPECT_NE(std::system(("xdotool search --onlyvisible --name '^" + caption + "$' >/dev/null 2>&1").c_str()), 0);
       for (int i = 0; i < 20; ++i) host->ProcessEvents();
       EXPECT_LT(ticksAtEnd, 400);
       EXPECT_GE(ticksAtEnd, 5);

@@ -45,6 +45,9 @@ class ModalDialog {
     g_signal_handlers_disconnect_by_data(dialog_, this);
     if (!destroyed_) gtk_widget_destroy(dialog_);
     g_object_unref(dialog_);
+    // Off the screen now, not at the loop's next turn: what follows a
+    // dialog (a print job, say) may keep the loop from turning for long.
+    gdk_display_flush(gdk_display_get_default());
   }
 
   // Shows the dialog above `parent`, centred over it (none: above nothing,
