@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Draws the pictures of the sample title (pictures/*.png) with nothing but
 the standard library: a rainbow, a prism splitting a beam (and a larger one
-for the question that is answered by a click on it), the Back and Next
-buttons and the "Start again" button, each in its normal and pointed-at
-looks, and the two colour labels that are dragged onto the rainbow. Words
-are drawn in a 5 x 7 pixel font."""
+for the question that is answered by a click on it), the Back, Next, Send,
+Submit and "Start again" buttons, each in its normal and pointed-at looks,
+and the two colour labels that are dragged onto the rainbow. Words are drawn
+in a 5 x 7 pixel font."""
 import math
 import os
 import struct
@@ -86,7 +86,8 @@ def button(forward, lit):
     return pixel
 
 
-# The letters of "START AGAIN", "RED" and "VIOLET", 5 x 7 pixels each.
+# The letters of "START AGAIN", "SEND", "SUBMIT", "RED" and "VIOLET", 5 x 7
+# pixels each.
 LETTERS = {
     "S": [".####", "#....", "#....", ".###.", "....#", "....#", "####."],
     "E": ["#####", "#....", "#....", "####.", "#....", "#....", "#####"],
@@ -94,6 +95,9 @@ LETTERS = {
     "V": ["#...#", "#...#", "#...#", "#...#", "#...#", ".#.#.", "..#.."],
     "O": [".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."],
     "L": ["#....", "#....", "#....", "#....", "#....", "#....", "#####"],
+    "U": ["#...#", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."],
+    "B": ["####.", "#...#", "#...#", "####.", "#...#", "#...#", "####."],
+    "M": ["#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#"],
     "T": ["#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."],
     "A": [".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"],
     "R": ["####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"],
@@ -156,6 +160,9 @@ def main():
         write_png(os.path.join(folder, name + "-over.png"), 96, 32, button(forward, True))
     write_png(os.path.join(folder, "start-again.png"), 150, 32, words_button("START AGAIN", False))
     write_png(os.path.join(folder, "start-again-over.png"), 150, 32, words_button("START AGAIN", True))
+    for name, text in (("send", "SEND"), ("submit", "SUBMIT")):
+        write_png(os.path.join(folder, name + ".png"), 96, 32, words_button(text, False, w=96))
+        write_png(os.path.join(folder, name + "-over.png"), 96, 32, words_button(text, True, w=96))
     write_png(os.path.join(folder, "prism-large.png"), 540, 330, large_prism)
     write_png(os.path.join(folder, "label-red.png"), 90, 24, label("RED", SPECTRUM[0]))
     write_png(os.path.join(folder, "label-violet.png"), 90, 24, label("VIOLET", SPECTRUM[6]))

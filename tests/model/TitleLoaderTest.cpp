@@ -109,7 +109,7 @@ TEST(TitleLoader, SampleTitleLoadsCleanly) {
   title.m_strTitleFolder = W(folder);
   ASSERT_TRUE(title.Load(W(folder + "/sample.qzt")));
   EXPECT_TRUE(harness.messages.empty());
-  EXPECT_EQ(title.m_resources.size(), 11u);
+  EXPECT_EQ(title.m_resources.size(), 15u);
   EXPECT_EQ(title.m_pRoot->m_strName.ToUtf8(), "Colours of Light");
   EXPECT_EQ(ChildNames(title.m_pRoot),
             (std::vector<std::string>{"Light and Colour", "Quick Check", "Your Score", "Your Favourite", "Well Done"}));
