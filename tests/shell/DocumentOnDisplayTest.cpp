@@ -53,7 +53,7 @@ const char kTitle[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 bool Input(hostgtk::GtkHost& host, const std::string& actions) {
   std::atomic<bool> sent{false};
   std::thread input([&] {
-    (void)std::system(("id=$(xdotool search --sync --name 'Long Document On Display' | head -n1) && "
+    (void)std::system(("id=$(xdotool search --sync --onlyvisible --name 'Long Document On Display' | head -n1) && "
                        "xdotool " + actions + " >/dev/null 2>&1").c_str());
     sent = true;
   });
@@ -83,10 +83,14 @@ TEST_P(DocumentOnDisplay, FramedWithABarAndScrolledByWheelAndBar) {
     ASSERT_NE(page, nullptr);
     auto* doc = dynamic_cast<CWndDocument*>(page->FindWindowByObjectId(12));
     ASSERT_NE(doc, nullptr);
-    // The document's rectangle in the frame's client area.
+    // The document's rectangle in what the frame's window on the display
+    // shows (the caption too where no window manager draws one).
+    ASSERT_TRUE(gtktest::PumpUntil(*host, [&] { return gtktest::DisplayOrigin(*host, frame->GetSafeHwnd()).x >= 0; }));
+    gtktest::PumpUntil(*host, [] { return false; }, 1);  // placed by a window manager, where one runs
+    const POINT origin = gtktest::DisplayOrigin(*host, frame->GetSafeHwnd());
     RECT box{};
     doc->GetWindowRect(&box);
-    frame->ScreenToClient(&box);
+    box = RECT{box.left - origin.x, box.top - origin.y, box.right - origin.x, box.bottom - origin.y};
     auto capture = [&] { return host->CaptureFromDisplay(frame->GetSafeHwnd()); };
     auto rows = [&](const Bitmap& shot, int top) {
       std::vector<COLORREF> out;
@@ -108,6 +112,7 @@ TEST_P(DocumentOnDisplay, FramedWithABarAndScrolledByWheelAndBar) {
              ColorFromPixel(before->PixelAt(box.right - 9, box.bottom - 5)) == RGB(240, 240, 240);
     });
     ASSERT_NE(before, nullptr);
+    ASSERT_TRUE(before->Width() >= box.right && before->Height() >= box.bottom);
     // The frame and the bar's track.
     EXPECT_EQ(ColorFromPixel(before->PixelAt(box.left, midY)), RGB(0, 0, 0));
     EXPECT_EQ(ColorFromPixel(before->PixelAt(box.right - 1, midY)), RGB(0, 0, 0));

@@ -52,15 +52,14 @@ class FormQuestionsOnDisplay : public ::testing::TestWithParam<gtktest::Manager>
     // On screen, and the page's windows where the display puts them.
     ASSERT_TRUE(gtktest::PumpUntil(*host_, [&] { return Window(641) && Window(641)->IsWindowVisible(); }, 10));
     Settle(500);
-    // The display's window that shows the frame's client area (ours, of its
-    // size): clicks are placed relative to it.
-    RECT client{};
-    app_.GetMainFrame()->GetClientRect(&client);
-    const std::string find =
-        "for i in $(seq 50); do for w in $(xdotool search --pid " + std::to_string(getpid()) +
-        " 2>/dev/null); do xdotool getwindowgeometry --shell $w 2>/dev/null | grep -q '^WIDTH=" +
-        std::to_string(client.right) + "$' && xdotool getwindowgeometry --shell $w | grep -q '^HEIGHT=" +
-        std::to_string(client.bottom) + "$' && echo $w && exit 0; done; sleep 0.2; done";
+    // The display's window of the frame, and where it shows (the caption
+    // too where no window manager draws one): clicks are placed from it.
+    HWND frame = app_.GetMainFrame()->GetSafeHwnd();
+    ASSERT_TRUE(gtktest::PumpUntil(*host_, [&] { return gtktest::DisplayOrigin(*host_, frame).x >= 0; }));
+    gtktest::PumpUntil(*host_, [] { return false; }, 1);  // placed by a window manager, where one runs
+    origin_ = gtktest::DisplayOrigin(*host_, frame);
+    const std::string find = "timeout 10 xdotool search --sync --onlyvisible --name '^" +
+                             app_.GetMainFrame()->GetWindowText().ToUtf8() + "$' | head -n1";
     std::atomic<bool> found{false};
     std::thread search([&] {
       if (FILE* p = ::popen(find.c_str(), "r")) {
@@ -118,10 +117,8 @@ class FormQuestionsOnDisplay : public ::testing::TestWithParam<gtktest::Manager>
     ASSERT_NE(w, nullptr) << id;
     RECT r{};
     w->GetWindowRect(&r);
-    POINT origin{0, 0};
-    app_.GetMainFrame()->ClientToScreen(&origin);
-    const int x = (dx >= 0 ? r.left + dx : (r.left + r.right) / 2) - origin.x;
-    const int y = (r.top + r.bottom) / 2 - origin.y;
+    const int x = (dx >= 0 ? r.left + dx : (r.left + r.right) / 2) - origin_.x;
+    const int y = (r.top + r.bottom) / 2 - origin_.y;
     Xdo("mousemove --window " + xWindow_ + " " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.1 click 1");
   }
   // Reaches drop-down `id` from the entry field with Tab, leaving it closed,
@@ -148,6 +145,7 @@ class FormQuestionsOnDisplay : public ::testing::TestWithParam<gtktest::Manager>
   CApp app_;
   bool started_ = false;
   std::string xWindow_;
+  POINT origin_{0, 0};
   std::unique_ptr<gtktest::WindowManager> manager_;
 };
 

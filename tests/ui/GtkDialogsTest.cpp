@@ -89,7 +89,7 @@ TEST(GtkDialogs, EveryDialogClosedEveryWayAnswersClosed) {
         if (!shown || tick < 5) return;
         if (way == Close::kEscape && !input.joinable()) {
           input = std::thread([&, caption] {
-            (void)std::system(("id=$(xdotool search --sync --name '^" + caption +
+            (void)std::system(("id=$(xdotool search --sync --onlyvisible --name '^" + caption +
                                "$' | head -n1) && xdotool windowfocus --sync \"$id\" && xdotool key Escape")
                                   .c_str());
             sent = true;
@@ -220,7 +220,7 @@ TEST_P(GtkLogin, FilledAndConfirmedByKeys) {
       GtkWindow* shown = GtkWindowTitled("Login");
       if (shown && !input.joinable())
         input = std::thread([&] {
-          (void)std::system((std::string("id=$(xdotool search --sync --name '^Login$' | head -n1) && "
+          (void)std::system((std::string("id=$(xdotool search --sync --onlyvisible --name '^Login$' | head -n1) && "
                                          "xdotool windowfocus --sync \"$id\" && sleep 0.3 && xdotool ") +
                              c.keys)
                                 .c_str());

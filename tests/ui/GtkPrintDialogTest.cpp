@@ -85,12 +85,12 @@ TEST(GtkPrintDialog, EveryChoiceOfTheDialogReachesThePrintedFile) {
     const std::string base = folder.GetPath() + "/printed" + std::to_string(n++);
     // Each window is waited for and given the focus before keys go to it.
     const std::string script =
-        "id=$(timeout 60 xdotool search --sync --name '^Print$' | head -n1) && xdotool windowfocus --sync \"$id\" && sleep 2 && "
+        "id=$(timeout 60 xdotool search --sync --onlyvisible --name '^Print$' | head -n1) && xdotool windowfocus --sync \"$id\" && sleep 2 && "
         "xdotool key Down; sleep 1; xdotool key Tab space; "
-        "chooser=$(timeout 60 xdotool search --sync --name '^Select a filename$' | head -n1) && "
+        "chooser=$(timeout 60 xdotool search --sync --onlyvisible --name '^Select a filename$' | head -n1) && "
         "xdotool windowfocus --sync \"$chooser\" && sleep 0.5 && xdotool key ctrl+a && "
         "xdotool type --delay 20 '" + base + ".pdf' && xdotool key Return; "
-        "for i in $(seq 50); do xdotool search --name '^Select a filename$' >/dev/null || break; sleep 0.2; done; "
+        "for i in $(seq 50); do xdotool search --onlyvisible --name '^Select a filename$' >/dev/null || break; sleep 0.2; done; "
         "xdotool windowfocus --sync \"$id\"; sleep 0.5; " + c.keys + "sleep 0.3; xdotool key alt+p";
     std::atomic<bool> typed{false};
     std::thread input([script, &typed] {
