@@ -258,7 +258,7 @@ TEST_F(SamplePlaythrough, AnswerSurvivesLeavingAndComingBack) {
   ASSERT_EQ(PageName(), u"Question");
   CVariable* answer = app_.g_TitleData.FindVariableByName(u"Quick_Check_Answer");
   Click(100, 165);  // Green
-  Click(700, 515);
+  Next();
   EXPECT_EQ(BoxTexts(), std::vector<WString>{u"Not quite. Look again at the prism picture: which colour is at the "
                                              u"bottom of the fan?"});
   ASSERT_EQ(PageName(), u"True or False");
@@ -267,7 +267,7 @@ TEST_F(SamplePlaythrough, AnswerSurvivesLeavingAndComingBack) {
   // Back to the question (the page's own question answered first): Green
   // is still the answer, and its radio button is the one marked.
   Click(100, 165);  // False
-  Click(88, 515);
+  Back();
   EXPECT_EQ(BoxTexts(), std::vector<WString>{u"Not quite: the blue has been scattered away on the long path through "
                                              u"the air."});
   ASSERT_EQ(PageName(), u"Question");
@@ -277,9 +277,9 @@ TEST_F(SamplePlaythrough, AnswerSurvivesLeavingAndComingBack) {
   EXPECT_TRUE(question->IsChoiceInAnswer(app_.g_TitleData.m_pRoot->FindById(45)));
   EXPECT_FALSE(question->IsChoiceInAnswer(app_.g_TitleData.m_pRoot->FindById(46)));
   Click(100, 205);
-  Click(700, 515);
+  Next();
   EXPECT_EQ(PageName(), u"True or False");
-  Click(700, 515);  // False is still the answer there
+  Next();  // False is still the answer there
   EXPECT_EQ(PageName(), u"Fill In");
   Click(200, 123);
   host_.TypeText(u"grey");
