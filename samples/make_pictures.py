@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Draws the pictures of the sample title (pictures/*.png) with nothing but
-the standard library: a rainbow, a prism splitting a beam, the Back and Next
-buttons and the "Start again" button (its words drawn in a 5 x 7 pixel
-font), each in its normal and pointed-at looks."""
+the standard library: a rainbow, a prism splitting a beam (and a larger one
+for the question that is answered by a click on it), the Back, Next, Send,
+Submit and "Start again" buttons, each in its normal and pointed-at looks,
+and the two colour labels that are dragged onto the rainbow. Words are drawn
+in a 5 x 7 pixel font."""
 import math
 import os
 import struct
@@ -84,9 +86,18 @@ def button(forward, lit):
     return pixel
 
 
-# The letters of "START AGAIN", 5 x 7 pixels each.
+# The letters of "START AGAIN", "SEND", "SUBMIT", "RED" and "VIOLET", 5 x 7
+# pixels each.
 LETTERS = {
     "S": [".####", "#....", "#....", ".###.", "....#", "....#", "####."],
+    "E": ["#####", "#....", "#....", "####.", "#....", "#....", "#####"],
+    "D": ["####.", "#...#", "#...#", "#...#", "#...#", "#...#", "####."],
+    "V": ["#...#", "#...#", "#...#", "#...#", "#...#", ".#.#.", "..#.."],
+    "O": [".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."],
+    "L": ["#....", "#....", "#....", "#....", "#....", "#....", "#####"],
+    "U": ["#...#", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."],
+    "B": ["####.", "#...#", "#...#", "####.", "#...#", "#...#", "####."],
+    "M": ["#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#"],
     "T": ["#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."],
     "A": [".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"],
     "R": ["####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"],
@@ -117,6 +128,28 @@ def words_button(text, lit, w=150, h=32, scale=2):
     return pixel
 
 
+def large_prism(x, y):
+    """The prism picture half as large again (540 x 330)."""
+    return prism(x * 2 // 3, y * 2 // 3)
+
+
+def label(text, color, w=90, h=24, scale=2):
+    """A label to drag: `text` in white capitals on `color`, with a dark
+    border."""
+    width = len(text) * 6 * scale - scale
+    left, top = (w - width) // 2, (h - 7 * scale) // 2
+
+    def pixel(x, y):
+        if x < 2 or y < 2 or x >= w - 2 or y >= h - 2:
+            return (40, 40, 74)
+        gx, gy = (x - left) // scale, (y - top) // scale
+        if 0 <= gy < 7 and 0 <= x - left < width and gx % 6 < 5:
+            if LETTERS[text[gx // 6]][gy][gx % 6] == "#":
+                return (255, 255, 255)
+        return color
+    return pixel
+
+
 def main():
     folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pictures")
     os.makedirs(folder, exist_ok=True)
@@ -127,6 +160,12 @@ def main():
         write_png(os.path.join(folder, name + "-over.png"), 96, 32, button(forward, True))
     write_png(os.path.join(folder, "start-again.png"), 150, 32, words_button("START AGAIN", False))
     write_png(os.path.join(folder, "start-again-over.png"), 150, 32, words_button("START AGAIN", True))
+    for name, text in (("send", "SEND"), ("submit", "SUBMIT")):
+        write_png(os.path.join(folder, name + ".png"), 96, 32, words_button(text, False, w=96))
+        write_png(os.path.join(folder, name + "-over.png"), 96, 32, words_button(text, True, w=96))
+    write_png(os.path.join(folder, "prism-large.png"), 540, 330, large_prism)
+    write_png(os.path.join(folder, "label-red.png"), 90, 24, label("RED", SPECTRUM[0]))
+    write_png(os.path.join(folder, "label-violet.png"), 90, 24, label("VIOLET", SPECTRUM[6]))
 
 
 if __name__ == "__main__":

@@ -14,6 +14,7 @@
 #include "model/Variable.h"
 #include "objects/CWObject.h"
 #include "objects/ObjTOC.h"
+#include "objects/QuestionObject.h"
 #include "platform/ScopedEnv.h"
 #include "platform/sys/TempFolder.h"
 
@@ -108,17 +109,33 @@ TEST(TitleLoader, SampleTitleLoadsCleanly) {
   title.m_strTitleFolder = W(folder);
   ASSERT_TRUE(title.Load(W(folder + "/sample.qzt")));
   EXPECT_TRUE(harness.messages.empty());
-  EXPECT_EQ(title.m_resources.size(), 8u);
+  EXPECT_EQ(title.m_resources.size(), 15u);
   EXPECT_EQ(title.m_pRoot->m_strName.ToUtf8(), "Colours of Light");
   EXPECT_EQ(ChildNames(title.m_pRoot),
-            (std::vector<std::string>{"Light and Colour", "Quick Check", "Your Favourite", "Well Done"}));
-  EXPECT_EQ(ChildNames(Object(title, 40)), (std::vector<std::string>{"Question", "True or False", "Fill In"}));
+            (std::vector<std::string>{"Light and Colour", "Quick Check", "Your Score", "Your Favourite", "Well Done"}));
+  EXPECT_EQ(ChildNames(Object(title, 40)),
+            (std::vector<std::string>{"Before You Start", "Question", "True or False", "Fill In", "Several Answers",
+                                      "How Many", "Match Up", "In Order", "Find It", "Drag and Drop", "Your Opinion",
+                                      "In Your Own Words"}));
   EXPECT_NE(dynamic_cast<CObjTOC*>(Object(title, 17)), nullptr);
   EXPECT_EQ(Object(title, 82)->GetType(), TAG_FORM);
   EXPECT_EQ(ChildNames(Object(title, 11)),
             (std::vector<std::string>{"Welcome", "A Beam Split in Seven", "Why the Sky Is Blue"}));
   EXPECT_EQ(Object(title, 42)->GetType(), TAG_OQST);
   EXPECT_NE(title.FindVariableByName(W("Quick_Check_Answer")), nullptr);
+  // One question of each kind that the viewer answers, each with its
+  // answer variable (the instructions need none).
+  std::vector<int32_t> kinds;
+  for (int32_t id : {102, 42, 72, 92, 122, 142, 162, 182, 202, 222, 242, 262, 265}) {
+    auto* question = dynamic_cast<CObjQuestion*>(Object(title, id));
+    ASSERT_NE(question, nullptr) << id;
+    kinds.push_back(question->m_nQuestionType);
+    EXPECT_EQ(question->m_pAnswerVar == nullptr, id == 102) << id;
+  }
+  EXPECT_EQ(kinds, (std::vector<int32_t>{QTYPE_INSTRUCTIONS, QTYPE_MULTCHOICE, QTYPE_TRUEFALSE, QTYPE_FILLBLANK,
+                                         QTYPE_MULTRESPONSE, QTYPE_NUMBERENTRY, QTYPE_MATCHING, QTYPE_ORDINAL,
+                                         QTYPE_HOTSPOT, QTYPE_DRAGDROP, QTYPE_LIKERT, QTYPE_SHORTANSWER,
+                                         QTYPE_ESSAY}));
 }
 
 struct FailureCase {
