@@ -1,6 +1,5 @@
 // The PNG module: chunk reader, transparency choice, un-filtering, Adam7 and
 // the pixel store. The compressed data go through the module's own inflate.
-#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -498,19 +497,16 @@ bool StoreIndexes(const uint8_t* in, uint32_t count, uint32_t x0, uint32_t dx, i
     return true;
   }
   if (dx == 1 && depth == 2 && bits == 4) {
-    // Sixteen pixels a step: each two-bit field moves into its own nibble.
-    static_assert(std::endian::native == std::endian::little);
+    // 64 pixels a step: each byte's four fields become two bytes of nibbles.
     uint32_t i = 0;
-    for (; i + 16 <= count; i += 16) {
-      uint32_t word;
-      std::memcpy(&word, in + i / 4, 4);
-      uint64_t t = __builtin_bswap32(word);  // the first pixel in the top bits
-      t = (t | t << 16) & 0x0000FFFF0000FFFFull;
-      t = (t | t << 8) & 0x00FF00FF00FF00FFull;
-      t = (t | t << 4) & 0x0F0F0F0F0F0F0F0Full;
-      t = (t | t << 2) & 0x3333333333333333ull;
-      t = __builtin_bswap64(t);
-      std::memcpy(out + i / 2, &t, 8);
+    const __m128i top = _mm_set1_epi8(char(0xC0)), second = _mm_set1_epi8(0x30);
+    const __m128i third = _mm_set1_epi8(0x0C), fourth = _mm_set1_epi8(0x03);
+    for (; i + 64 <= count; i += 64) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i / 4));
+      const __m128i first = _mm_or_si128(_mm_srli_epi16(_mm_and_si128(b, top), 2), _mm_srli_epi16(_mm_and_si128(b, second), 4));
+      const __m128i last = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(b, third), 2), _mm_and_si128(b, fourth));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i / 2), _mm_unpacklo_epi8(first, last));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i / 2 + 16), _mm_unpackhi_epi8(first, last));
     }
     for (; i + 4 <= count; i += 4) std::memcpy(out + i / 2, kWidenTwoBits.pair[in[i / 4]], 2);
     ScatterIndexes<2, 4>(in + i / 4, count - i, 0, 1, out + i / 2);
