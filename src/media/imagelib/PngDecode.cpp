@@ -295,8 +295,8 @@ constexpr size_t kPlanBytes = 240;  // a multiple of every pixel size
 struct PaethPlan {
   // Per byte: the range of a that does not predict a ([lo, lo + span)), the
   // offset in it where the upper candidate starts, the sums of the filtered
-  // byte and both candidates, and the filtered byte. 16-bit lanes; with
-  // kBiased, lo, span and split are stored xor 0x8000 for signed compares.
+  // byte and both candidates, and the filtered byte. 16-bit lanes; planned
+  // Biased, lo, span and split are stored xor 0x8000 for SSE2's signed compares.
   alignas(16) int16_t lo[kPlanBytes + 8], span[kPlanBytes + 8], split[kPlanBytes + 8];
   alignas(16) int16_t upper[kPlanBytes + 8], lower[kPlanBytes + 8], x[kPlanBytes + 8];
 };
@@ -318,7 +318,8 @@ void PlanPaeth(const uint8_t* cur, const uint8_t* prev, size_t from, size_t coun
     const __m128i span = _mm_max_epi16(_mm_sub_epi16(_mm_sub_epi16(hi, lo), one), zero);
     const __m128i up = _mm_cmpgt_epi16(e, zero);  // b above c: b is the upper candidate
     const __m128i e3 = _mm_add_epi16(e, _mm_add_epi16(e, e));
-    const __m128i t = _mm_or_si128(_mm_and_si128(up, _mm_sub_epi16(e3, one)), _mm_andnot_si128(up, _mm_sub_epi16(zero, e3)));
+    const __m128i t =
+        _mm_or_si128(_mm_and_si128(up, _mm_sub_epi16(e3, one)), _mm_andnot_si128(up, _mm_sub_epi16(zero, e3)));
     const __m128i split = _mm_srai_epi16(t, 1);
     const __m128i hiPick = _mm_or_si128(_mm_and_si128(up, b), _mm_andnot_si128(up, c));
     const __m128i loPick = _mm_or_si128(_mm_and_si128(up, c), _mm_andnot_si128(up, b));
@@ -503,7 +504,8 @@ bool StoreIndexes(const uint8_t* in, uint32_t count, uint32_t x0, uint32_t dx, i
     const __m128i third = _mm_set1_epi8(0x0C), fourth = _mm_set1_epi8(0x03);
     for (; i + 64 <= count; i += 64) {
       const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i / 4));
-      const __m128i first = _mm_or_si128(_mm_srli_epi16(_mm_and_si128(b, top), 2), _mm_srli_epi16(_mm_and_si128(b, second), 4));
+      const __m128i first =
+          _mm_or_si128(_mm_srli_epi16(_mm_and_si128(b, top), 2), _mm_srli_epi16(_mm_and_si128(b, second), 4));
       const __m128i last = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(b, third), 2), _mm_and_si128(b, fourth));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i / 2), _mm_unpacklo_epi8(first, last));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i / 2 + 16), _mm_unpackhi_epi8(first, last));
