@@ -196,7 +196,7 @@ TEST(ImagePipeline, SizesAndBitmapSizeRule) {
   EXPECT_EQ(h->biHeight, 7);
   EXPECT_EQ(h->biPlanes, 1);
   EXPECT_EQ(h->biSizeImage, 91u);
-  EXPECT_EQ(pair.dib.Size(), kDibRowsOffset + 7u * 40u);  // the 24-bit size
+  EXPECT_EQ(pair.dib.Size(), kDibRowsOffset + 7u * 16u);  // the rows at their own depth, nothing more
   EXPECT_EQ(pair.palette.Size(), kPaletteBlockSize);
   EXPECT_EQ(DibColors(pair.dib)[255].rgbRed, 255);
 }

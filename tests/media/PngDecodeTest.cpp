@@ -61,6 +61,15 @@ const PngCase kCases[] = {
     // Made by Pillow and ImageMagick.
     {"pil_rgb", 0, 24}, {"pil_rgba", ImageFlagAlpha, 32}, {"pil_palette", 0, 8}, {"pil_grey1", 0, 1},
     {"im_rgb16_i", 0, 24},
+    // Rows of 301 noisy pixels: longer than the runs the decoder works in, every filter type.
+    {"wide_ct0_d1", 0, 1}, {"wide_ct0_d1_i", 0, 1}, {"wide_ct0_d2", 0, 4}, {"wide_ct0_d2_i", 0, 4},
+    {"wide_ct0_d4", 0, 4}, {"wide_ct0_d4_i", 0, 4}, {"wide_ct0_d8", 0, 8}, {"wide_ct0_d8_i", 0, 8},
+    {"wide_ct0_d16", 0, 8}, {"wide_ct0_d16_i", 0, 8}, {"wide_ct2_d8", 0, 24}, {"wide_ct2_d8_i", 0, 24},
+    {"wide_ct2_d16", 0, 24}, {"wide_ct2_d16_i", 0, 24}, {"wide_ct3_d1", 0, 1}, {"wide_ct3_d1_i", 0, 1},
+    {"wide_ct3_d2", 0, 4}, {"wide_ct3_d2_i", 0, 4}, {"wide_ct3_d4", 0, 4}, {"wide_ct3_d4_i", 0, 4},
+    {"wide_ct3_d8", 0, 8}, {"wide_ct3_d8_i", 0, 8}, {"wide_ct4_d8", 0, 8}, {"wide_ct4_d8_i", 0, 8},
+    {"wide_ct4_d16", 0, 8}, {"wide_ct4_d16_i", 0, 8}, {"wide_ct6_d8", 0, 24}, {"wide_ct6_d8_i", 0, 24},
+    {"wide_ct6_d16", 0, 24}, {"wide_ct6_d16_i", 0, 24},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, PngFixture, ::testing::ValuesIn(kCases),

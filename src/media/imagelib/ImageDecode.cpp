@@ -167,7 +167,14 @@ int ImageAssembleDib(ImageDecodeContext* c, ImagePair* pair) {
   ImageInfo& in = c->Info;
   const int bits = in.BitsPerPixel;
   if (c->RgbBits != c->Bits && (c->Flags & ImageFlagWhitenMask)) {
-    std::memcpy(c->Bits, c->RgbBits, std::min(c->BitsSize, c->RgbBlock.Size()));
+    if (c->BitsSize < c->RgbBlock.Size()) {
+      ImageBlock wider = ImageBlock::Allocate(kDibRowsOffset + c->RgbBlock.Size());
+      if (!wider) return ImageErrMemory;
+      c->Dib = std::move(wider);
+      c->Bits = DibRows(c->Dib);
+      c->BitsSize = c->RgbBlock.Size();
+    }
+    std::memcpy(c->Bits, c->RgbBits, c->RgbBlock.Size());
   }
   BITMAPINFOHEADER* h = DibHeader(c->Dib);
   h->biSize = 40;
@@ -418,7 +425,10 @@ int ImageBeginDecode(ImageDecodeContext* c) {
   const int width = c->Info.Width, height = c->Info.Height;
   c->RowStride = DibRowBytes(width, bits);
   c->ImageSize = c->RowStride * size_t(height);
-  c->BitsSize = bits == 32 ? size_t(width) * size_t(height) * 4 : size_t(height) * Rgb24Stride(width);
+  // The rows at the module's depth, or at 8 bits when they may be reduced
+  // to a palette; a whitened mask's 24-bit rows get a block of their own.
+  const size_t reduced = (c->Flags & ImageFlagReduce) ? DibRowBytes(width, 8) * size_t(height) : 0;
+  c->BitsSize = std::max(c->ImageSize, reduced);
   c->Dib = ImageBlock::Allocate(c->BitsSize + kDibRowsOffset);
   c->Pal = ImageBlock::Allocate(kPaletteBlockSize);
   if (!c->Dib || !c->Pal) return ImageErrMemory;

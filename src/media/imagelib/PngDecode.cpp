@@ -1,6 +1,5 @@
 // The PNG module: chunk reader, transparency choice, un-filtering, Adam7 and
 // the pixel store. The compressed data go through the module's own inflate.
-#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -285,82 +284,160 @@ constexpr Pass kWhole = {0, 0, 1, 1};
 
 uint32_t PassSize(uint32_t size, int start, int step) { return size > uint32_t(start) ? (size - start + step - 1) / step : 0; }
 
-// The Paeth predictor without branches: a, b or c, whichever is nearest to
-// a + b - c (ties to a, then b).
-inline int Paeth(int a, int b, int c) {
-  const int p = b - c, q = a - c;
-  const int pa = p < 0 ? -p : p, pb = q < 0 ? -q : q, pc = (p + q) < 0 ? -(p + q) : p + q;
-  const int notA = -(pa > pb || pa > pc);  // all ones when a is not the one
-  const int bOrC = pb <= pc ? b : c;
-  return (a & ~notA) | (bOrC & notA);
+// Paeth with little work on the byte to the left. With e = b - c, the
+// predictor is a unless a lies strictly between b and c - 2e; inside, it is b
+// on b's side of the middle (ties to b), else c. All but where a falls comes
+// from the row above and the filtered byte, so it is worked out for a run of
+// bytes at once (PaethPlan), and the chain from pixel to pixel is left with a
+// subtraction, two comparisons and two selections.
+constexpr size_t kPlanBytes = 240;  // a multiple of every pixel size
+
+struct PaethPlan {
+  // Per byte: the range of a that does not predict a ([lo, lo + span)), the
+  // offset in it where the upper candidate starts, the sums of the filtered
+  // byte and both candidates, and the filtered byte. 16-bit lanes; planned
+  // Biased, lo, span and split are stored xor 0x8000 for SSE2's signed compares.
+  alignas(16) int16_t lo[kPlanBytes + 8], span[kPlanBytes + 8], split[kPlanBytes + 8];
+  alignas(16) int16_t upper[kPlanBytes + 8], lower[kPlanBytes + 8], x[kPlanBytes + 8];
+};
+
+// Plans bytes [from, from + count) of a row; from >= bpp. Reads up to 7
+// bytes past the run in both rows.
+template <bool Biased>
+void PlanPaeth(const uint8_t* cur, const uint8_t* prev, size_t from, size_t count, size_t bpp, PaethPlan* plan) {
+  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), low = _mm_set1_epi16(0xFF);
+  const __m128i bias = _mm_set1_epi16(Biased ? int16_t(0x8000) : 0);
+  for (size_t j = 0; j < count; j += 8) {
+    const size_t i = from + j;
+    const __m128i x = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cur + i)), zero);
+    const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(prev + i)), zero);
+    const __m128i c = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(prev + i - bpp)), zero);
+    const __m128i e = _mm_sub_epi16(b, c);
+    const __m128i m = _mm_sub_epi16(c, _mm_add_epi16(e, e));
+    const __m128i lo = _mm_min_epi16(b, m), hi = _mm_max_epi16(b, m);
+    const __m128i span = _mm_max_epi16(_mm_sub_epi16(_mm_sub_epi16(hi, lo), one), zero);
+    const __m128i up = _mm_cmpgt_epi16(e, zero);  // b above c: b is the upper candidate
+    const __m128i e3 = _mm_add_epi16(e, _mm_add_epi16(e, e));
+    const __m128i t =
+        _mm_or_si128(_mm_and_si128(up, _mm_sub_epi16(e3, one)), _mm_andnot_si128(up, _mm_sub_epi16(zero, e3)));
+    const __m128i split = _mm_srai_epi16(t, 1);
+    const __m128i hiPick = _mm_or_si128(_mm_and_si128(up, b), _mm_andnot_si128(up, c));
+    const __m128i loPick = _mm_or_si128(_mm_and_si128(up, c), _mm_andnot_si128(up, b));
+    _mm_store_si128(reinterpret_cast<__m128i*>(plan->lo + j), _mm_xor_si128(_mm_add_epi16(lo, one), bias));
+    _mm_store_si128(reinterpret_cast<__m128i*>(plan->span + j), _mm_xor_si128(span, bias));
+    _mm_store_si128(reinterpret_cast<__m128i*>(plan->split + j), _mm_xor_si128(split, bias));
+    _mm_store_si128(reinterpret_cast<__m128i*>(plan->upper + j), _mm_and_si128(_mm_add_epi16(x, hiPick), low));
+    _mm_store_si128(reinterpret_cast<__m128i*>(plan->lower + j), _mm_and_si128(_mm_add_epi16(x, loPick), low));
+    _mm_store_si128(reinterpret_cast<__m128i*>(plan->x + j), x);
+  }
 }
 
-// Pixels of 4 bytes: the bytes of one pixel at once in SSE2 lanes of 16
-// bits (the dependence on the pixel to the left stays).
-template <int Bpp>
+// Pixels of 2 to 8 bytes: the bytes of one pixel at once in SSE2 lanes of 16
+// bits (the dependence on the pixel to the left stays). Loads take 8 bytes;
+// the lanes past the pixel are never stored.
 inline __m128i LoadPixel(const uint8_t* p) {
-  uint32_t v = 0;
-  std::memcpy(&v, p, Bpp);
-  return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(v)), _mm_setzero_si128());
+  return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
 }
 
 template <int Bpp>
 inline void StorePixel(uint8_t* p, __m128i v) {
-  const uint32_t packed = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+  const uint64_t packed = uint64_t(_mm_cvtsi128_si64(_mm_packus_epi16(v, v)));
   std::memcpy(p, &packed, Bpp);
 }
 
-inline __m128i Abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
+template <int Bpp>
+inline __m128i LoadLanes(const int16_t* p) {
+  return Bpp <= 4 ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))
+                  : _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
 
+// Sub, Average and Paeth for whole pixels of Bpp bytes, bytes [Bpp, n).
 template <int Bpp>
 void UnfilterPixels(int filter, uint8_t* cur, const uint8_t* prev, size_t n) {
   const __m128i low = _mm_set1_epi16(0xFF);
-  __m128i a = _mm_setzero_si128(), c = _mm_setzero_si128();
-  for (size_t i = 0; i + Bpp <= n; i += Bpp) {
-    const __m128i x = LoadPixel<Bpp>(cur + i);
-    const __m128i b = LoadPixel<Bpp>(prev + i);
-    __m128i pred;
-    switch (filter) {
-      case 1: pred = a; break;
-      case 3: pred = _mm_srli_epi16(_mm_add_epi16(a, b), 1); break;
-      default: {  // 4
-        const __m128i p = _mm_sub_epi16(b, c), q = _mm_sub_epi16(a, c);
-        const __m128i pa = Abs16(p), pb = Abs16(q), pc = Abs16(_mm_add_epi16(p, q));
-        const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
-        const __m128i useC = _mm_cmpgt_epi16(pb, pc);
-        const __m128i bOrC = _mm_or_si128(_mm_andnot_si128(useC, b), _mm_and_si128(useC, c));
-        pred = _mm_or_si128(_mm_andnot_si128(notA, a), _mm_and_si128(notA, bOrC));
-        break;
+  __m128i a = LoadPixel(cur);
+  if (filter == 4) {
+    PaethPlan plan;
+    for (size_t from = Bpp; from < n; from += kPlanBytes) {
+      const size_t count = n - from < kPlanBytes ? n - from : kPlanBytes;
+      PlanPaeth<true>(cur, prev, from, count, Bpp, &plan);
+      for (size_t j = 0; j < count; j += Bpp) {
+        const __m128i u = _mm_sub_epi16(a, LoadLanes<Bpp>(plan.lo + j));
+        const __m128i inside = _mm_cmplt_epi16(u, LoadLanes<Bpp>(plan.span + j));
+        const __m128i lower = _mm_cmplt_epi16(u, LoadLanes<Bpp>(plan.split + j));
+        const __m128i pick = _mm_or_si128(_mm_and_si128(lower, LoadLanes<Bpp>(plan.lower + j)),
+                                          _mm_andnot_si128(lower, LoadLanes<Bpp>(plan.upper + j)));
+        const __m128i own = _mm_and_si128(_mm_add_epi16(LoadLanes<Bpp>(plan.x + j), a), low);
+        a = _mm_or_si128(_mm_and_si128(inside, pick), _mm_andnot_si128(inside, own));
+        StorePixel<Bpp>(cur + from + j, a);
       }
     }
+    return;
+  }
+  for (size_t i = Bpp; i < n; i += Bpp) {
+    const __m128i x = LoadPixel(cur + i);
+    const __m128i pred = filter == 1 ? a : _mm_srli_epi16(_mm_add_epi16(a, LoadPixel(prev + i)), 1);
     a = _mm_and_si128(_mm_add_epi16(x, pred), low);
-    c = b;
     StorePixel<Bpp>(cur + i, a);
+  }
+}
+
+// u < limit ? below : otherwise, by a conditional move: photos make the
+// choice a coin toss, and a branch would miss half the time.
+inline int SelectBelow(unsigned u, unsigned limit, int below, int otherwise) {
+  asm("cmpl %[limit], %[u]\n\tcmovbl %[below], %[r]"
+      : [r] "+r"(otherwise)
+      : [u] "r"(u), [limit] "r"(limit), [below] "r"(below)
+      : "cc");
+  return otherwise;
+}
+
+// The same for pixels of one byte, in plain registers.
+void UnfilterBytes(int filter, uint8_t* cur, const uint8_t* prev, size_t n) {
+  int a = cur[0];
+  if (filter == 1) {
+    for (size_t i = 1; i < n; ++i) cur[i] = uint8_t(a = (cur[i] + a) & 0xFF);
+  } else if (filter == 3) {
+    for (size_t i = 1; i < n; ++i) cur[i] = uint8_t(a = (cur[i] + ((a + prev[i]) >> 1)) & 0xFF);
+  } else {
+    PaethPlan plan;
+    for (size_t from = 1; from < n; from += kPlanBytes) {
+      const size_t count = n - from < kPlanBytes ? n - from : kPlanBytes;
+      PlanPaeth<false>(cur, prev, from, count, 1, &plan);
+      for (size_t j = 0; j < count; ++j) {
+        const unsigned u = unsigned(a - plan.lo[j]);
+        const int upper = plan.upper[j], lower = plan.lower[j], own = (plan.x[j] + a) & 0xFF;
+        const unsigned span = unsigned(plan.span[j]), split = unsigned(plan.split[j]);
+        a = SelectBelow(u, span, SelectBelow(u, split, lower, upper), own);
+        cur[from + j] = uint8_t(a);
+      }
+    }
   }
 }
 
 // Undoes a row's filter in place; `prev` is the row above (zeros for the
 // first row of a pass). Bytes before the first whole pixel see 0 on the left.
+// Both rows may be read up to 8 bytes past `n` (kRowRoom).
 void Unfilter(int filter, uint8_t* cur, const uint8_t* prev, size_t n, size_t bpp) {
-  const size_t lead = bpp < n ? bpp : n;
   if (filter == 2) {
     for (size_t i = 0; i < n; ++i) cur[i] = uint8_t(cur[i] + prev[i]);
     return;
   }
   if (filter != 1 && filter != 3 && filter != 4) return;
-  if (n % bpp == 0 && bpp == 4) return UnfilterPixels<4>(filter, cur, prev, n);
-  switch (filter) {
-    case 1:
-      for (size_t i = bpp; i < n; ++i) cur[i] = uint8_t(cur[i] + cur[i - bpp]);
-      break;
-    case 3:
-      for (size_t i = 0; i < lead; ++i) cur[i] = uint8_t(cur[i] + (prev[i] >> 1));
-      for (size_t i = bpp; i < n; ++i) cur[i] = uint8_t(cur[i] + ((cur[i - bpp] + prev[i]) >> 1));
-      break;
-    default:
-      for (size_t i = 0; i < lead; ++i) cur[i] = uint8_t(cur[i] + prev[i]);
-      for (size_t i = bpp; i < n; ++i) cur[i] = uint8_t(cur[i] + Paeth(cur[i - bpp], prev[i], prev[i - bpp]));
-      break;
+  // The first pixel: a and c are 0, so Average adds b / 2 and Paeth b.
+  const size_t lead = bpp < n ? bpp : n;
+  if (filter == 3)
+    for (size_t i = 0; i < lead; ++i) cur[i] = uint8_t(cur[i] + (prev[i] >> 1));
+  else if (filter == 4)
+    for (size_t i = 0; i < lead; ++i) cur[i] = uint8_t(cur[i] + prev[i]);
+  if (n <= bpp) return;
+  switch (bpp) {
+    case 1: return UnfilterBytes(filter, cur, prev, n);
+    case 2: return UnfilterPixels<2>(filter, cur, prev, n);
+    case 3: return UnfilterPixels<3>(filter, cur, prev, n);
+    case 4: return UnfilterPixels<4>(filter, cur, prev, n);
+    case 6: return UnfilterPixels<6>(filter, cur, prev, n);
+    default: return UnfilterPixels<8>(filter, cur, prev, n);
   }
 }
 
@@ -421,19 +498,17 @@ bool StoreIndexes(const uint8_t* in, uint32_t count, uint32_t x0, uint32_t dx, i
     return true;
   }
   if (dx == 1 && depth == 2 && bits == 4) {
-    // Sixteen pixels a step: each two-bit field moves into its own nibble.
-    static_assert(std::endian::native == std::endian::little);
+    // 64 pixels a step: each byte's four fields become two bytes of nibbles.
     uint32_t i = 0;
-    for (; i + 16 <= count; i += 16) {
-      uint32_t word;
-      std::memcpy(&word, in + i / 4, 4);
-      uint64_t t = __builtin_bswap32(word);  // the first pixel in the top bits
-      t = (t | t << 16) & 0x0000FFFF0000FFFFull;
-      t = (t | t << 8) & 0x00FF00FF00FF00FFull;
-      t = (t | t << 4) & 0x0F0F0F0F0F0F0F0Full;
-      t = (t | t << 2) & 0x3333333333333333ull;
-      t = __builtin_bswap64(t);
-      std::memcpy(out + i / 2, &t, 8);
+    const __m128i top = _mm_set1_epi8(char(0xC0)), second = _mm_set1_epi8(0x30);
+    const __m128i third = _mm_set1_epi8(0x0C), fourth = _mm_set1_epi8(0x03);
+    for (; i + 64 <= count; i += 64) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i / 4));
+      const __m128i first =
+          _mm_or_si128(_mm_srli_epi16(_mm_and_si128(b, top), 2), _mm_srli_epi16(_mm_and_si128(b, second), 4));
+      const __m128i last = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(b, third), 2), _mm_and_si128(b, fourth));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i / 2), _mm_unpacklo_epi8(first, last));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i / 2 + 16), _mm_unpackhi_epi8(first, last));
     }
     for (; i + 4 <= count; i += 4) std::memcpy(out + i / 2, kWidenTwoBits.pair[in[i / 4]], 2);
     ScatterIndexes<2, 4>(in + i / 4, count - i, 0, 1, out + i / 2);
@@ -541,13 +616,16 @@ void StoreRow(const PngState& s, const uint8_t* in, uint32_t count, uint32_t x0,
   }
 }
 
+// Bytes past each row that Unfilter may read.
+constexpr size_t kRowRoom = 16;
+
 // Un-filters and stores the rows as the inflate hands them over.
 class RowStore : public PngInflateSink {
  public:
   RowStore(const PngState& s, ImageDecodeContext* c, size_t widest, size_t bpp)
-      : s_(s), c_(c), bpp_(bpp), rows_(2 * (widest + bpp), 0) {
+      : s_(s), c_(c), bpp_(bpp), rows_(2 * (widest + bpp + kRowRoom), 0) {
     prev_ = rows_.data() + bpp;
-    cur_ = rows_.data() + widest + 2 * bpp;
+    cur_ = rows_.data() + widest + kRowRoom + 2 * bpp;
     rawBits_ = uint32_t(s.samples * s.depth);
     passes_ = s.interlaced ? kAdam7 : &kWhole;
     passCount_ = s.interlaced ? 7 : 1;

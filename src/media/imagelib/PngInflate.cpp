@@ -298,30 +298,36 @@ bool Inflate(const PngSegment* segments, size_t count, uint64_t limit, Window* o
     } else {
       return false;
     }
-    // The block's symbols, with the window's counters in locals.
+    // The block's symbols, with the window's counters in locals: `size`
+    // counts the output (the total is base + size) and the loop looks up only
+    // at `stop`, the window's safe end or the last byte wanted.
     uint8_t* const data = out->data;
     const size_t safe = out->capacity - kSlack;
     size_t size = out->size;
-    uint64_t total = out->total;
+    uint64_t base = out->total - size;
+    const auto stopAt = [&] { return limit - base < safe ? size_t(limit - base) : safe; };
+    size_t stop = stopAt();
     const auto commit = [&] {
       out->size = size;
-      out->total = total;
+      out->total = base + size;
     };
     for (;;) {
-      if (size >= safe) {
+      if (size >= stop) {
+        if (base + size == limit) {
+          commit();
+          return !r.Overrun();
+        }
         if (r.Overrun()) return false;  // bits past the data: stop within one window
         commit();
         out->Flush();
         size = out->size;
+        base = out->total - size;
+        stop = stopAt();
       }
       const int sym = r.Decode(*lit);
       if (sym < 256) {
         if (sym < 0) return false;
         data[size++] = uint8_t(sym);
-        if (++total == limit) {
-          commit();
-          return !r.Overrun();
-        }
         continue;
       }
       if (sym == 256) break;
@@ -331,6 +337,7 @@ bool Inflate(const PngSegment* segments, size_t count, uint64_t limit, Window* o
       const int ds = r.Decode(*dist);
       if (ds < 0 || ds >= 30) return false;
       const size_t distance = kDistanceBase[ds] + r.Bits(kDistanceExtra[ds]);
+      const uint64_t total = base + size;
       if (r.Overrun() || distance > total || distance > window) return false;
       if (length > limit - total) length = size_t(limit - total);
       uint8_t* dst = data + size;
@@ -343,11 +350,6 @@ bool Inflate(const PngSegment* segments, size_t count, uint64_t limit, Window* o
         for (size_t i = 0; i < length; ++i) dst[i] = src[i];
       }
       size += length;
-      total += length;
-      if (total == limit) {
-        commit();
-        return true;
-      }
     }
     commit();
     if (r.Overrun()) return false;
