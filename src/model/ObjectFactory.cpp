@@ -149,6 +149,7 @@ void CTitleData::IndexObject(CBaseObject* object) {
 void CTitleData::UnindexObject(CBaseObject* object) {
   if (object->m_pIndexTitle != this) return;
   object->m_pIndexTitle = nullptr;
+  if (m_idIndex.empty()) return;
   auto it = m_idIndex.find(object->m_nIndexedId);
   if (it == m_idIndex.end()) return;
   if (--it->second.count == 0) {

@@ -37,9 +37,11 @@ void CTitleData::Clear() {
   // The page list points into the tree; it goes first.
   m_pageList.clear();
   TouchTree();
+  // The whole tree goes: emptied first, the index is not searched for each
+  // object deleted.
+  m_idIndex.clear();
   delete m_pRoot;
   m_pRoot = nullptr;
-  m_idIndex.clear();
   m_unitScan = UnitScan();
   while (!m_resources.empty()) {
     CRes* res = m_resources.back();
