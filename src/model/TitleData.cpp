@@ -39,7 +39,7 @@ void CTitleData::Clear() {
   TouchTree();
   // The whole tree goes: emptied first, the index is not searched for each
   // object deleted.
-  m_idIndex.clear();
+  m_idIndex.Clear();
   delete m_pRoot;
   m_pRoot = nullptr;
   m_unitScan = UnitScan();

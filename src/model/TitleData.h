@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "model/ObjectIdIndex.h"
 #include "platform/text/WString.h"
 
 class CActionItem;
@@ -229,11 +230,7 @@ class CTitleData {
   std::vector<CBaseObject*> m_pageList;    // not owned
   // The objects of the tree by id: the one found for the id (none: search
   // the tree for it again) and how many objects hold the id.
-  struct IdHolders {
-    CBaseObject* found = nullptr;
-    uint32_t count = 0;
-  };
-  std::unordered_map<int32_t, IdHolders> m_idIndex;
+  ObjectIdIndex m_idIndex;
   // The variables by name and score variables by object while the score
   // variables are made (see ReservedVariables.cpp); none otherwise.
   struct VariableIndex;
