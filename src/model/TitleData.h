@@ -235,6 +235,11 @@ class CTitleData {
   // variables are made (see ReservedVariables.cpp); none otherwise.
   struct VariableIndex;
   VariableIndex* m_pVariableIndex = nullptr;
+  // Where the variables stand by id, made on the first lookup in a long list
+  // (see FindVariableById); forgotten where variables change their ids.
+  struct VariablePositions;
+  mutable std::unique_ptr<VariablePositions> m_pVariablePositions;
+  void ForgetVariablePositions();
   // Where HighestRootUnit's scan stands: the root and how many of its
   // children it has seen (the last of them, to notice other changes), and
   // the unit found with its place and number. Pointers are only compared
