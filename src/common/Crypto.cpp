@@ -161,6 +161,22 @@ inline void CopyBySixteen(BYTE* dst, const BYTE* src, int n) {
   for (int i = 0; i < n; i += 16) std::memcpy(dst + i, src + i, 16);
 }
 
+// Copies n cells of a column (cells `stride` bytes apart), four loads before
+// their four stores so that the copies overlap.
+inline void CopyColumn(BYTE* dst, const BYTE* src, size_t stride, int n) {
+  int r = 0;
+  for (; r + 4 <= n; r += 4) {
+    const BYTE a = src[0], b = src[stride], c = src[2 * stride], d = src[3 * stride];
+    dst[0] = a;
+    dst[stride] = b;
+    dst[2 * stride] = c;
+    dst[3 * stride] = d;
+    src += 4 * stride;
+    dst += 4 * stride;
+  }
+  for (; r < n; ++r, src += stride, dst += stride) *dst = *src;
+}
+
 // Grids are stored row by row: cell (c, r) is grid[r * cols + c].
 void EncipherGrid(BYTE* grid, BYTE* temp, int cols, int rows, const BYTE* key, BYTE step) {
   for (int round = 0; round < kRounds; ++round) {
@@ -211,11 +227,9 @@ void DecipherGrid(BYTE* grid, BYTE* temp, int cols, int rows, const BYTE* key, B
     // Every column down by its key byte: two runs, no wrap test a cell.
     for (int c = 0; c < cols; ++c) {
       const int k = key[c] % rows;
-      const BYTE* src = temp + c;
-      BYTE* dst = grid + c;
       const int split = rows - k;
-      for (int r = 0; r < split; ++r) dst[(r + k) * cols] = src[r * cols];
-      for (int r = split; r < rows; ++r) dst[(r - split) * cols] = src[r * cols];
+      CopyColumn(grid + size_t(k) * size_t(cols) + c, temp + c, size_t(cols), split);
+      if (k > 0) CopyColumn(grid + c, temp + size_t(split) * size_t(cols) + c, size_t(cols), k);
     }
   }
 }

@@ -1,6 +1,8 @@
 #include "common/XmlReaders.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/text/Codec.h"
@@ -216,17 +218,52 @@ struct HexTable {
 };
 constexpr HexTable kHex;
 
+// Eight hexadecimal digits a step: every byte a digit ('0'-'9', 'A'-'F',
+// 'a'-'f'), tested by adding to each byte so that its high bit tells which
+// side of a bound it lies (the bytes are ASCII, so no sum carries into the next).
+constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+inline uint64_t InRange(uint64_t w, unsigned lo, unsigned hi) {
+  return (w + kOnes * (0x80 - lo)) & ~(w + kOnes * (0x7F - hi)) & kHigh;
+}
+inline bool AllHexDigits(uint64_t w) {
+  if (w & kHigh) return false;
+  return (InRange(w, '0', '9') | InRange(w, 'A', 'F') | InRange(w, 'a', 'f')) == kHigh;
+}
+// The four bytes that eight digits spell, the word read little-endian (its
+// low byte the first digit, which is a byte's high half).
+inline uint32_t HexWord(uint64_t w) {
+  // A digit's value is its low four bits, plus 9 for a letter (bit 0x40).
+  const uint64_t v = (w & (kOnes * 0x0F)) + ((w >> 6) & kOnes) * 9;
+  uint64_t y = ((v << 4) | (v >> 8)) & 0x00FF00FF00FF00FFull;
+  y = (y | (y >> 8)) & 0x0000FFFF0000FFFFull;
+  return uint32_t(y | (y >> 16));
+}
+
 }  // namespace
 
 bool XmlDecodeHexBlock(std::string_view text, BYTE* out) {
   if (text.size() <= 4 || text.size() % 2 != 0 || !text.ends_with("xx08")) return false;
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size() / 2 - 2;
+  // Words of eight digits where the byte order allows; the rest by table.
+  const size_t words = std::endian::native == std::endian::little ? 2 * n / 8 : 0;
   // Checked whole first: nothing is written for text that is not a block.
+  for (size_t i = 0; i < words; ++i) {
+    uint64_t w;
+    std::memcpy(&w, in + 8 * i, 8);
+    if (!AllHexDigits(w)) return false;
+  }
   int bad = 0;
-  for (size_t i = 0; i < 2 * n; ++i) bad |= kHex.value[in[i]];
+  for (size_t i = 8 * words; i < 2 * n; ++i) bad |= kHex.value[in[i]];
   if (bad < 0) return false;
-  for (size_t i = 0; i < n; ++i) out[i] = BYTE((kHex.value[in[2 * i]] << 4) | kHex.value[in[2 * i + 1]]);
+  // Each word is read before its four bytes are written, at or before it.
+  for (size_t i = 0; i < words; ++i) {
+    uint64_t w;
+    std::memcpy(&w, in + 8 * i, 8);
+    const uint32_t v = HexWord(w);
+    std::memcpy(out + 4 * i, &v, 4);
+  }
+  for (size_t i = 4 * words; i < n; ++i) out[i] = BYTE((kHex.value[in[2 * i]] << 4) | kHex.value[in[2 * i + 1]]);
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "common/XmlShape.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -88,6 +89,11 @@ class ShapeWalker {
   }
 
   size_t SkipWhite(size_t p) const {
+    // Most calls start at a character that is neither white nor a mark.
+    if (p < t_.size()) {
+      const unsigned char c = static_cast<unsigned char>(t_[p]);
+      if (!(kinds_.of[c] & kWhite) && c != 0xEF) return p;
+    }
     if (Utf8()) {
       while (!End(p)) {
         if (At(p) == 0xEF && ((At(p + 1) == 0xBB && At(p + 2) == 0xBF) ||
@@ -159,6 +165,15 @@ class ShapeWalker {
     }
     if (p != kStop && !End(p)) ++p;
     return p;
+  }
+
+  // Whether `name` stands at p (names are short: compared in place).
+  bool NameAt(size_t p, std::string_view name) const {
+    if (p > t_.size() || t_.size() - p < name.size()) return false;
+    const char* at = t_.data() + p;
+    for (size_t i = 0; i < name.size(); ++i)
+      if (at[i] != name[i]) return false;
+    return true;
   }
 
   size_t ReadName(size_t p) const {
@@ -311,13 +326,18 @@ class ShapeWalker {
         }
         if (StartsWith(q, "</")) {
           const std::string_view inner = open.back();
-          if (t_.substr(q + 2, inner.size()) != inner) return kStop;
+          if (!NameAt(q + 2, inner)) return kStop;
           p = SkipWhite(q + 2 + inner.size());
           if (At(p) != '>') return kStop;
           ++p;
           open.pop_back();
           if (open.empty()) return p;
           continue;
+        }
+        // A name's first character: a start tag (Identify's first test).
+        if (IsAlpha(At(q + 1)) || At(q + 1) == '_') {
+          p = q;
+          break;
         }
         const Node node = Identify(q);
         if (node == Node::kElement) {
@@ -355,7 +375,13 @@ class ShapeWalker {
     while (p < t_.size() && t_.size() - p >= 8) {
       uint64_t w;
       std::memcpy(&w, t_.data() + p, 8);
-      if ((w & kHigh) | hasZero(w) | hasZero(w ^ amps) | hasZero(w ^ ends)) break;
+      const uint64_t stops = (w & kHigh) | hasZero(w) | hasZero(w ^ amps) | hasZero(w ^ ends);
+      if (stops) {
+        // The lowest flag is exact (a false one only stands above a true
+        // one): in a little-endian word it is the first byte that stops.
+        if constexpr (std::endian::native == std::endian::little) p += size_t(std::countr_zero(stops) >> 3);
+        break;
+      }
       p += 8;
     }
     return p;

@@ -24,6 +24,7 @@ bool CanTakeChild(const CBaseObject* parent, const CBaseObject* child) {
   for (const CBaseObject* p = parent; p; p = p->m_pParent, ++depth)
     if (p == child || depth >= kMaxObjectDepth) return false;
   // The child's own children (a reader may have made some) sit below it.
+  if (child->m_children.empty()) return depth <= kMaxObjectDepth;
   int below = 0;
   std::vector<std::pair<const CBaseObject*, int>> todo{{child, 0}};
   while (!todo.empty()) {

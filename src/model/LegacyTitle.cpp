@@ -384,6 +384,7 @@ bool CTitleData::LoadBinary(const WString& path, CBinaryFile* memory) {
     if (var->m_strName.CompareNoCase(publishDate) != 0) continue;
     if (var->m_nId != RVID_PUBLISH_DATE) {
       var->m_nId = RVID_PUBLISH_DATE;
+      ForgetVariablePositions();
       changed = true;
     } else if (changed) {
       m_variables.erase(it);

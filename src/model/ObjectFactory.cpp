@@ -142,30 +142,30 @@ bool CTitleData::ReadXmlObject(const XmlObjectMaker& maker, const TiXmlElement* 
 void CTitleData::IndexObject(CBaseObject* object) {
   object->m_pIndexTitle = this;
   object->m_nIndexedId = object->m_nId;
-  auto [it, added] = m_idIndex.try_emplace(object->m_nId, IdHolders{object, 1});
-  if (!added) ++it->second.count;
+  ObjectIdIndex::Holders& holders = m_idIndex.Enter(object->m_nId);
+  if (holders.count++ == 0) holders.found = object;
 }
 
 void CTitleData::UnindexObject(CBaseObject* object) {
   if (object->m_pIndexTitle != this) return;
   object->m_pIndexTitle = nullptr;
-  auto it = m_idIndex.find(object->m_nIndexedId);
-  if (it == m_idIndex.end()) return;
-  if (--it->second.count == 0) {
-    m_idIndex.erase(it);
-  } else if (it->second.found == object) {
-    it->second.found = nullptr;
+  ObjectIdIndex::Holders* holders = m_idIndex.Find(object->m_nIndexedId);
+  if (!holders) return;
+  if (--holders->count == 0) {
+    m_idIndex.Erase(holders);
+  } else if (holders->found == object) {
+    holders->found = nullptr;
   }
 }
 
 void CTitleData::ReserveIdIndex(size_t elements) {
   // An object's element holds about eight others (its values), so that the
   // index grows once instead of rehashing as the objects come.
-  m_idIndex.reserve(std::max<size_t>(m_idIndex.size(), elements / 8));
+  m_idIndex.Reserve(std::max<size_t>(m_idIndex.Size(), elements / 8));
 }
 
 void CTitleData::IndexSubtree(CBaseObject* object) {
-  if (m_idIndex.empty()) m_idIndex.reserve(1024);
+  if (m_idIndex.Empty()) m_idIndex.Reserve(1024);
   // An object just read has no children yet: no walk.
   if (object->m_children.empty()) {
     if (object->m_pIndexTitle == this) return;
@@ -198,9 +198,9 @@ CBaseObject* CTitleData::FindObjectById(int32_t id) {
   if (!m_pRoot) return nullptr;
   // A root set directly (a tree built by hand) enters the index here.
   if (m_pRoot->m_pIndexTitle != this) IndexSubtree(m_pRoot);
-  auto it = m_idIndex.find(id);
-  if (it == m_idIndex.end()) return nullptr;
-  CBaseObject*& found = it->second.found;
+  ObjectIdIndex::Holders* holders = m_idIndex.Find(id);
+  if (!holders) return nullptr;
+  CBaseObject*& found = holders->found;
   if (!found || found->m_nId != id) found = m_pRoot->FindInSubtree(id);
   return found;
 }

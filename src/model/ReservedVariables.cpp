@@ -194,7 +194,10 @@ CVariable* CTitleData::AddVariable(const WString& name, const WString& value, ui
     }
     if (!v->HasFlag(VARF_RESERVED)) return nullptr;
     if (name.EqualsNoCase(publishDate) && v->m_nId != RVID_PUBLISH_DATE) return std::nullopt;
-    if (id != 0) v->m_nId = id;
+    if (id != 0 && v->m_nId != id) {
+      v->m_nId = id;
+      ForgetVariablePositions();
+    }
     if (referenceId == 0 || referenceId == v->m_nReferenceId) return v;
     return std::nullopt;
   };

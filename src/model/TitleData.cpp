@@ -1,6 +1,7 @@
 #include "model/TitleData.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "model/Plate.h"
 #include "model/Res.h"
@@ -37,15 +38,18 @@ void CTitleData::Clear() {
   // The page list points into the tree; it goes first.
   m_pageList.clear();
   TouchTree();
+  // The whole tree goes: emptied first, the index is not searched for each
+  // object deleted.
+  m_idIndex.Clear();
   delete m_pRoot;
   m_pRoot = nullptr;
-  m_idIndex.clear();
   m_unitScan = UnitScan();
   while (!m_resources.empty()) {
     CRes* res = m_resources.back();
     m_resources.pop_back();
     delete res;
   }
+  ForgetVariablePositions();
   while (!m_variables.empty()) {
     CVariable* var = m_variables.back();
     m_variables.pop_back();
@@ -154,7 +158,35 @@ bool SetFieldFromId(CTitleData* title, int32_t id, CVariable*& field) {
   return SetFromId(id, field, [&] { return title ? title->FindVariableById(id) : nullptr; });
 }
 
+// The first position of each id in the list as far as it was seen. Made
+// again when the list was replaced or got shorter; a position whose variable
+// no longer has the id is not trusted, and an id not found is looked for in
+// the list itself.
+struct CTitleData::VariablePositions {
+  std::unordered_map<int32_t, size_t> first;
+  size_t seen = 0;
+  CVariable* const* list = nullptr;
+};
+
+void CTitleData::ForgetVariablePositions() { m_pVariablePositions.reset(); }
+
 CVariable* CTitleData::FindVariableById(int32_t id) const {
+  // Objects name their variables by id: a long list is not looked through
+  // for each.
+  constexpr size_t kLookedThrough = 32;
+  if (m_variables.size() > kLookedThrough) {
+    if (!m_pVariablePositions) m_pVariablePositions = std::make_unique<VariablePositions>();
+    VariablePositions& positions = *m_pVariablePositions;
+    if (positions.list != m_variables.data() || positions.seen > m_variables.size()) {
+      positions.first.clear();
+      positions.seen = 0;
+      positions.list = m_variables.data();
+    }
+    for (; positions.seen < m_variables.size(); ++positions.seen)
+      positions.first.emplace(m_variables[positions.seen]->m_nId, positions.seen);
+    const auto it = positions.first.find(id);
+    if (it != positions.first.end() && m_variables[it->second]->m_nId == id) return m_variables[it->second];
+  }
   for (CVariable* var : m_variables)
     if (var->m_nId == id) return var;
   return nullptr;

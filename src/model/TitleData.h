@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "model/ObjectIdIndex.h"
 #include "platform/text/WString.h"
 
 class CActionItem;
@@ -229,15 +230,16 @@ class CTitleData {
   std::vector<CBaseObject*> m_pageList;    // not owned
   // The objects of the tree by id: the one found for the id (none: search
   // the tree for it again) and how many objects hold the id.
-  struct IdHolders {
-    CBaseObject* found = nullptr;
-    uint32_t count = 0;
-  };
-  std::unordered_map<int32_t, IdHolders> m_idIndex;
+  ObjectIdIndex m_idIndex;
   // The variables by name and score variables by object while the score
   // variables are made (see ReservedVariables.cpp); none otherwise.
   struct VariableIndex;
   VariableIndex* m_pVariableIndex = nullptr;
+  // Where the variables stand by id, made on the first lookup in a long list
+  // (see FindVariableById); forgotten where variables change their ids.
+  struct VariablePositions;
+  mutable std::unique_ptr<VariablePositions> m_pVariablePositions;
+  void ForgetVariablePositions();
   // Where HighestRootUnit's scan stands: the root and how many of its
   // children it has seen (the last of them, to notice other changes), and
   // the unit found with its place and number. Pointers are only compared

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "TreeFixture.h"
 #include "model/Res.h"
 #include "model/Variable.h"
@@ -94,6 +96,36 @@ TEST(TitleData, FindVariableByName) {
   EXPECT_EQ(title.FindVariableByName(u"Final-Test", nullptr, u"_score"), score);
   EXPECT_EQ(title.FindVariableByName(u"Other"), nullptr);
   EXPECT_EQ(title.FindVariableById(2), spaced);
+}
+
+// In a list long enough to be looked up by position, every lookup answers
+// as a walk of the list would: after variables are added, shortened away,
+// given other ids, and after the list is cleared.
+TEST(TitleData, VariablesFoundByIdInALongList) {
+  CTitleData title;
+  std::vector<CVariable*> vars;
+  for (int32_t id = 100; id < 140; ++id) vars.push_back(AddVariable(title, id, u"v"));
+  auto walk = [&](int32_t id) -> CVariable* {
+    for (CVariable* var : title.m_variables)
+      if (var->m_nId == id) return var;
+    return nullptr;
+  };
+  auto agrees = [&](const char* when) {
+    for (int32_t id = 95; id < 145; ++id) ASSERT_EQ(title.FindVariableById(id), walk(id)) << when << " " << id;
+    ASSERT_EQ(title.FindVariableById(700), walk(700)) << when;
+  };
+  agrees("made");
+  AddVariable(title, 141, u"w");
+  AddVariable(title, 120, u"twin");  // the first of the two is found
+  agrees("added");
+  vars[5]->m_nId = 700;
+  agrees("renumbered");
+  delete title.m_variables.front();
+  title.m_variables.erase(title.m_variables.begin());
+  agrees("shortened");
+  title.Clear();
+  for (int32_t id = 139; id >= 100; --id) AddVariable(title, id, u"again");
+  agrees("cleared and filled again");
 }
 
 TEST(TitleData, RandText) {
