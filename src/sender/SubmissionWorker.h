@@ -60,9 +60,9 @@ class CSubmissionWorker {
   void SetCourseSubmitter(Submitter s) { courseSubmitter_ = std::move(s); }
 
  private:
-  class Closer;
+  class FileFeed;
   // 1 when stopped by a cancel.
-  int RunFiles(const SenderJob& job, const std::vector<std::string>& names, bool course, Closer& closer);
+  int RunFiles(const SenderJob& job, const std::vector<std::string>& names, bool course);
 
   std::atomic<bool> cancel_{false};
   std::atomic<bool> running_{false};
