@@ -245,6 +245,13 @@ StoredFileRead ReadStoredFile(int fd, std::u16string_view opening, std::u16strin
   return StoredFileRead::Ok;
 }
 
+StoredFileRead ReadStoredFile(const std::string& path, std::u16string_view opening, std::u16string* text) {
+  const int fd = OpenRegularFile(path, O_NOFOLLOW);
+  const StoredFileRead read = ReadStoredFile(fd, opening, text);
+  if (fd >= 0) close(fd);
+  return read;
+}
+
 ResultsFolderLock::ResultsFolderLock(const std::string& folder) {
   // The folder itself is locked: a folder the learner sees (the documents
   // folder) gets no lock file.

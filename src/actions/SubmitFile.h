@@ -66,6 +66,8 @@ enum class StoredFileRead { Ok, Unreadable, NotDeciphered, TooLarge };
 // open on `fd` (opened by OpenRegularFile; the caller closes it). A file over
 // kMaxStoredFileBytes is not read (TooLarge).
 StoredFileRead ReadStoredFile(int fd, std::u16string_view opening, std::u16string* text);
+// The same for the file at `path` (a link is not followed).
+StoredFileRead ReadStoredFile(const std::string& path, std::u16string_view opening, std::u16string* text);
 
 // Writes `bytes` to `path` through a temporary file in the same folder
 // (mode 0600) renamed over it. False with `error` set on failure.

@@ -17,7 +17,6 @@
 #include "common/TextRoutines.h"
 #include "net/LoopbackServer.h"
 #include "platform/host/HeadlessHost.h"
-#include "platform/sys/FileSystem.h"
 #include "platform/sys/TempFolder.h"
 
 namespace {
@@ -499,9 +498,7 @@ TEST_F(MailTest, AStoredMailReplaysLater) {
   const std::string path = Dir("stored") + "/T_Quiz.qzr";
   ASSERT_TRUE(WriteSubmitFile(WString::FromUtf8(path), u"Name=Ann\nScore=80", u"a@example.org", 1, FALSE));
   std::u16string text;
-  const int fd = OpenRegularFile(path);
-  ASSERT_EQ(ReadStoredFile(fd, u"<submitto>", &text), StoredFileRead::Ok);
-  close(fd);
+  ASSERT_EQ(ReadStoredFile(path, u"<submitto>", &text), StoredFileRead::Ok);
   EXPECT_EQ(SubmitResultFile(text, u"Tests"), SUBMIT_SENT);
   EXPECT_EQ(ReadArgs(), "mailto:a@example.org?subject=Tests&body=Name%3DAnn%0D%0AScore%3D80\n");
 }
