@@ -82,6 +82,7 @@ class CWndPage : public ui::Window {
   // At rest, every page window gives back its picture: the screen shows it,
   // and it is composed again when next needed.
   static void RestPictures();
+  bool IsPictureAtRest() const { return pictureAtRest_; }
   bool IsFirstPaintDone() const { return firstPaintDone_ != 0; }
 
   // Recomposes the page picture; `clip` (page coordinates) also makes the
