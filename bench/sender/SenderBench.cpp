@@ -4,8 +4,12 @@
 // libcurl loop, the two taking turns; every repetition is kept and the
 // medians compared (goal at most 1.2x, the worker's times within 20% of
 // their median). Beside them, the worker going through the same files
-// sending nothing shows what the files cost. A missed goal or a failed side
-// prints "GOAL MISSED" and exits non-zero.
+// sending nothing shows what the files cost. The two sides do not do the
+// same work, and the output says so: the bare loop reads, deciphers and
+// deletes no file, while the worker reads each file and unlinks it once
+// sent, before it sends the next (an unlink the system has taken; the folder
+// is not fsynced after it). A missed goal or a failed side prints
+// "GOAL MISSED" and exits non-zero.
 #include <curl/curl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -144,6 +148,8 @@ int main() {
               "loop %.1f ms, ratio %.2fx (goal at most %.1fx); the worker's times within %.0f%% of their median "
               "(goal 20%%); files alone %.1f ms\n",
               kFiles, ours.size(), Median(ours), Median(peer), ratio, kGoal, spread * 100, Median(files));
+  std::printf("The bare loop reads, deciphers and deletes no file; the worker reads each and unlinks it once sent, "
+              "before the next is sent (the folder is not fsynced after the unlink).\n");
   const bool missed = ratio > kGoal || spread > 0.2;
   if (missed) std::printf("GOAL MISSED\n");
   return missed ? 1 : 0;

@@ -39,28 +39,21 @@ bool MakePrivateFolder(const std::string& path) {
 
 enum class ReadResult { Ok, Failed, TooLarge };
 
-// Reads the file up to `limit` bytes; a longer file is not read further.
-ReadResult ReadAtMost(const std::string& path, size_t limit, std::string* out) {
-  int fd = OpenRegularFile(path, O_NOFOLLOW);
-  if (fd < 0) return ReadResult::Failed;
+// Reads the open file up to `limit` bytes; a longer file is not read further.
+ReadResult ReadAtMost(int fd, size_t limit, std::string* out) {
   out->clear();
   char buf[65536];
   for (;;) {
     ssize_t n = read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      close(fd);
-      return ReadResult::Failed;
-    }
+    if (n < 0) return ReadResult::Failed;
     if (n == 0) break;
     if (out->size() + size_t(n) > limit) {
-      close(fd);
       out->clear();
       return ReadResult::TooLarge;
     }
     out->append(buf, size_t(n));
   }
-  close(fd);
   return ReadResult::Ok;
 }
 
@@ -235,9 +228,10 @@ std::u16string DecodeStoredText(std::string_view bytes, std::u16string_view open
   return Utf8ToUtf16(bytes.substr(0, zero));
 }
 
-StoredFileRead ReadStoredFile(const std::string& path, std::u16string_view opening, std::u16string* text) {
+StoredFileRead ReadStoredFile(int fd, std::u16string_view opening, std::u16string* text) {
   std::string bytes;
-  switch (ReadAtMost(path, kMaxStoredFileBytes, &bytes)) {
+  if (fd < 0) return StoredFileRead::Unreadable;
+  switch (ReadAtMost(fd, kMaxStoredFileBytes, &bytes)) {
     case ReadResult::Ok: break;
     case ReadResult::Failed: return StoredFileRead::Unreadable;
     case ReadResult::TooLarge: return StoredFileRead::TooLarge;
@@ -249,6 +243,13 @@ StoredFileRead ReadStoredFile(const std::string& path, std::u16string_view openi
   *text = DecodeStoredText(std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size()), opening);
   explicit_bzero(plain.data(), plain.size());
   return StoredFileRead::Ok;
+}
+
+StoredFileRead ReadStoredFile(const std::string& path, std::u16string_view opening, std::u16string* text) {
+  const int fd = OpenRegularFile(path, O_NOFOLLOW);
+  const StoredFileRead read = ReadStoredFile(fd, opening, text);
+  if (fd >= 0) close(fd);
+  return read;
 }
 
 ResultsFolderLock::ResultsFolderLock(const std::string& folder) {

@@ -62,8 +62,11 @@ std::u16string DecodeStoredText(std::string_view bytes, std::u16string_view open
 // The largest stored file read; no results the viewer stores come near it.
 inline constexpr size_t kMaxStoredFileBytes = size_t(64) << 20;
 enum class StoredFileRead { Ok, Unreadable, NotDeciphered, TooLarge };
-// Reads and deciphers a stored file with the default key, in memory. A file
-// over kMaxStoredFileBytes is not read (TooLarge).
+// Reads and deciphers, in memory and with the default key, the stored file
+// open on `fd` (opened by OpenRegularFile; the caller closes it). A file over
+// kMaxStoredFileBytes is not read (TooLarge).
+StoredFileRead ReadStoredFile(int fd, std::u16string_view opening, std::u16string* text);
+// The same for the file at `path` (a link is not followed).
 StoredFileRead ReadStoredFile(const std::string& path, std::u16string_view opening, std::u16string* text);
 
 // Writes `bytes` to `path` through a temporary file in the same folder

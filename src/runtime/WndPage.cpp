@@ -69,9 +69,20 @@ bool IsOnTop(CCWObject* object) {
 
 }  // namespace
 
-CWndPage::CWndPage() = default;
+namespace {
+
+// Page windows alive, for rest.
+std::vector<CWndPage*>& PageWindows() {
+  static std::vector<CWndPage*> pages;
+  return pages;
+}
+
+}  // namespace
+
+CWndPage::CWndPage() { PageWindows().push_back(this); }
 
 CWndPage::~CWndPage() {
+  std::erase(PageWindows(), this);
   PageWindowDestroyed(this);
   DeleteObjectWindows();
   DestroyWindow();
@@ -149,7 +160,7 @@ void CWndPage::SetPage(CPlate* page, bool force, bool skipChecks) {
     changePending_ = 0;
   }
   // Same page: nothing is rebuilt; the view goes back to the top left.
-  if (page && page == page_ && picture_.m_cx > 0 && !force) {
+  if (page && page == page_ && (picture_.m_cx > 0 || pictureAtRest_) && !force) {
     if (IPageHost* host = GetHost(); host && !frame_ && !host->IsFrameSet()) {
       const POINT at = host->GetScrollPosition();
       if (at.x != 0 || at.y != 0) host->ScrollToPosition(POINT{0, 0});
@@ -418,6 +429,7 @@ bool CWndPage::AsksForName(CPlate* page) {
 }
 
 bool CWndPage::MakePagePicture() {
+  pictureAtRest_ = false;
   if (picture_.m_pDC && width_ > 0 && height_ > 0 && picture_.m_cx == width_ && picture_.m_cy == height_ &&
       pictureState_ > 0 && picture_.m_pDC->RestoreDC(pictureState_)) {
     pictureState_ = picture_.m_pDC->SaveDC();
@@ -717,7 +729,33 @@ void CWndPage::TabToNextFormElement(CCWObject* current, bool backwards) {
 
 // ---- Composing ----
 
+CBmp* CWndPage::GetPageBitmap() {
+  WakePicture();
+  return &picture_;
+}
+
+void CWndPage::RestPictures() {
+  for (CWndPage* page : PageWindows()) page->RestPicture();
+}
+
+void CWndPage::RestPicture() {
+  if (pictureAtRest_ || !page_ || !redrawEnabled_ || !firstPaintDone_ || g_recomposing || !picture_.m_pDC ||
+      picture_.m_cx <= 0)
+    return;
+  for (CWndObject* w : windows_)
+    if (w->IsShowTransitionActive() || w->IsHideTransitionActive()) return;
+  picture_.Free(0);
+  pictureState_ = 0;
+  pictureAtRest_ = true;
+}
+
+void CWndPage::WakePicture() {
+  if (pictureAtRest_) RedrawPage(nullptr);
+}
+
 void CWndPage::RedrawPage(const RECT* clip) {
+  // A picture given back at rest is composed whole again.
+  if (pictureAtRest_ && (!redrawEnabled_ || g_recomposing || !MakePagePicture())) return;
   if (!page_ || !redrawEnabled_ || !picture_.m_pDC || picture_.m_cx <= 0 || g_recomposing) return;
   g_recomposing = true;
   DC* dc = picture_.m_pDC.get();
@@ -1083,6 +1121,7 @@ int CWndPage::OnCreate(CREATESTRUCT*) {
 }
 
 void CWndPage::OnPaint() {
+  WakePicture();
   PAINTSTRUCT ps;
   DC* dc = BeginPaint(&ps);
   if (dc && picture_.m_pDC && picture_.m_cx > 0) dc->BitBlt(0, 0, width_, height_, picture_.m_pDC.get(), 0, 0, SRCCOPY);

@@ -77,7 +77,12 @@ class CWndPage : public ui::Window {
   const std::vector<CObjQuestion*>& GetRegisteredQuestions() const { return questions_; }
   // The background sound of the page shown, or none.
   CRes* GetSoundResource() const { return soundRes_; }
-  CBmp* GetPageBitmap() { return &picture_; }
+  // The page picture; one given back at rest is composed again first.
+  CBmp* GetPageBitmap();
+  // At rest, every page window gives back its picture: the screen shows it,
+  // and it is composed again when next needed.
+  static void RestPictures();
+  bool IsPictureAtRest() const { return pictureAtRest_; }
   bool IsFirstPaintDone() const { return firstPaintDone_ != 0; }
 
   // Recomposes the page picture; `clip` (page coordinates) also makes the
@@ -303,6 +308,9 @@ class CWndPage : public ui::Window {
   std::unique_ptr<CFlashMediaPlayer> soundMovie_;
   int backgroundPrescaled_ = 0;
   int pictureState_ = 0;  // saved state of a fresh page picture's DC
+  bool pictureAtRest_ = false;  // the picture was given back at rest
+  void RestPicture();
+  void WakePicture();
 
  public:
   HWND GetTextControl();

@@ -1,16 +1,20 @@
 #include "sender/SubmissionWorker.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 
 #include "actions/LmsData.h"
 #include "actions/SubmitFile.h"
 #include "actions/SubmitResults.h"
 #include "common/TextRoutines.h"
 #include "platform/host/Host.h"
+#include "platform/sys/FileSystem.h"
 
 namespace {
 
@@ -40,6 +44,123 @@ std::vector<std::string> FindFiles(const std::string& folder, const WString& pre
 }
 
 }  // namespace
+
+// The stored files of one pass, read and deciphered ahead of the sending on
+// a thread of its own, at most two ahead. Reading ahead deletes nothing: a
+// file goes only when the worker has sent it.
+//
+// Removing a file's name is cheap; giving back its inode and blocks is what
+// costs a file system most of a deletion, and that waits for the last
+// descriptor of the file to close. A sent file is therefore unlinked by the
+// worker while its descriptor is still open, so that it is gone before the
+// next is sent, and the descriptor is closed on the feed's thread while the
+// next request waits for its server.
+class CSubmissionWorker::FileFeed {
+ public:
+  struct File {
+    std::string path;
+    int fd = -1;  // open when read; the worker hands it back or closes it
+    StoredFileRead read = StoredFileRead::Unreadable;
+    std::u16string text;
+  };
+
+  FileFeed(const std::string& folder, const std::vector<std::string>& names, std::u16string_view opening)
+      : opening_(opening) {
+    for (const std::string& name : names) paths_.push_back(folder + "/" + name);
+    if (!paths_.empty()) thread_ = std::thread([this] { Loop(); });
+  }
+
+  ~FileFeed() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    work_.notify_one();
+    if (thread_.joinable()) thread_.join();
+    for (int fd : closing_) close(fd);
+    for (File& f : ready_)
+      if (f.fd >= 0) close(f.fd);
+  }
+
+  // The next file in name order; false when none is left. When the thread
+  // has not begun to read it (it is closing descriptors, or waits for a
+  // processor), it is read here rather than waited for.
+  bool Next(File* out) {
+    std::unique_lock lock(mutex_);
+    if (taken_ == paths_.size()) return false;
+    if (ready_.empty() && read_ == taken_) {
+      const std::string& path = paths_[read_++];
+      lock.unlock();
+      *out = Read(path);
+      lock.lock();
+    } else {
+      ready_cv_.wait(lock, [this] { return !ready_.empty(); });
+      *out = std::move(ready_.front());
+      ready_.pop_front();
+    }
+    ++taken_;
+    lock.unlock();
+    work_.notify_one();  // room for the next, and descriptors to close
+    return true;
+  }
+
+  // Takes the descriptor of a file that was unlinked; it is closed with the
+  // next call of Next, or at the end.
+  void Close(int fd) {
+    std::lock_guard lock(mutex_);
+    closing_.push_back(fd);
+  }
+
+ private:
+  static constexpr size_t kAhead = 2;
+
+  void Loop() {
+    std::vector<int> closing;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      work_.wait(lock, [this] { return stop_ || !closing_.empty() || CanRead(); });
+      if (stop_) return;
+      // The next file first: the worker may be waiting for it.
+      if (CanRead()) {
+        const std::string& path = paths_[read_++];
+        lock.unlock();
+        File f = Read(path);
+        lock.lock();
+        ready_.push_back(std::move(f));
+        ready_cv_.notify_one();
+        continue;
+      }
+      closing.swap(closing_);
+      lock.unlock();
+      for (int fd : closing) close(fd);
+      closing.clear();
+      lock.lock();
+    }
+  }
+
+  bool CanRead() const { return read_ < paths_.size() && ready_.size() < kAhead; }
+
+  File Read(const std::string& path) const {
+    File f;
+    f.path = path;
+    // A plain copy left by an older run goes first.
+    const std::string copy = path + ".tmp";
+    if (IsRegularFile(copy)) unlink(copy.c_str());
+    f.fd = OpenRegularFile(path, O_NOFOLLOW);
+    f.read = ReadStoredFile(f.fd, opening_, &f.text);
+    return f;
+  }
+
+  const std::u16string_view opening_;
+  std::vector<std::string> paths_;
+  std::mutex mutex_;
+  std::condition_variable work_, ready_cv_;
+  std::deque<File> ready_;
+  std::vector<int> closing_;
+  size_t read_ = 0, taken_ = 0;
+  bool stop_ = false;
+  std::thread thread_;
+};
 
 std::vector<std::string> FindSubmitFiles(const std::string& folder, const WString& title) {
   return FindFiles(folder, SafeFileNamePart(title) + u"_", u".qzr", 0, false);
@@ -91,34 +212,38 @@ int CSubmissionWorker::Run(const SenderJob& job) {
 }
 
 int CSubmissionWorker::RunFiles(const SenderJob& job, const std::vector<std::string>& names, bool course) {
-  for (const std::string& name : names) {
-    const std::string path = job.folder + "/" + name;
-    // A plain copy left by an older run goes first.
-    const std::string copy = path + ".tmp";
-    if (IsRegularFile(copy)) unlink(copy.c_str());
-
-    std::u16string text;
-    StoredFileRead read = ReadStoredFile(path, course ? u"<?xml" : u"<submitto>", &text);
-    if (read != StoredFileRead::Ok) {
+  FileFeed feed(job.folder, names, course ? u"<?xml" : u"<submitto>");
+  FileFeed::File file;
+  while (feed.Next(&file)) {
+    if (file.read != StoredFileRead::Ok) {
       // Unreadable or damaged: reported, counted and kept; never sent empty.
+      if (file.fd >= 0) close(file.fd);
       ReportError(LoadResString(course ? 32340 : 32338));
       failed_.fetch_add(1);
       continue;
     }
-    if (cancel_.load()) return 1;
+    if (cancel_.load()) {
+      close(file.fd);
+      return 1;
+    }
     int result;
     if (course)
-      result = courseSubmitter_ ? courseSubmitter_(text) : PostLmsData(text, job.debug);
+      result = courseSubmitter_ ? courseSubmitter_(file.text) : PostLmsData(file.text, job.debug);
     else
-      result = testSubmitter_ ? testSubmitter_(text) : SubmitResultFile(text, job.subject);
+      result = testSubmitter_ ? testSubmitter_(file.text) : SubmitResultFile(file.text, job.subject);
     if (result == 0) {
       submitted_.fetch_add(1);
-      // The server has the results: the file goes even when a cancel came
-      // meanwhile, so that nothing is sent twice. Debug runs keep course files.
-      if (!(course && job.debug)) unlink(path.c_str());
+      // The server has the results: the file goes before the next is sent,
+      // even when a cancel came meanwhile, so that nothing is sent twice.
+      // Debug runs keep course files.
+      if (!(course && job.debug) && unlink(file.path.c_str()) == 0) {
+        feed.Close(file.fd);
+        continue;
+      }
     } else {
       failed_.fetch_add(1);
     }
+    close(file.fd);
   }
   return 0;
 }

@@ -60,6 +60,7 @@ class CSubmissionWorker {
   void SetCourseSubmitter(Submitter s) { courseSubmitter_ = std::move(s); }
 
  private:
+  class FileFeed;
   // 1 when stopped by a cancel.
   int RunFiles(const SenderJob& job, const std::vector<std::string>& names, bool course);
 

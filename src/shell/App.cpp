@@ -19,6 +19,7 @@
 #include "objects/ContentObjectMakers.h"
 #include "objects/QuestionObject.h"
 #include "runtime/PageRuntimeServicesImpl.h"
+#include "runtime/WndPage.h"
 #include "platform/host/Host.h"
 #include "platform/sys/FilePath.h"
 #include "platform/sys/FileSystem.h"
@@ -110,6 +111,9 @@ bool CApp::InitInstance(const std::vector<std::string>& args) {
     host::MessageBox(ui::HandleOf(ui::GetActiveWindow()), WString(text), WString(caption), MB_OK | MB_ICONERROR);
   });
   ui::SetIdleHandler([this](long count) { return OnIdle(count); });
+  // At rest the page pictures go; a page composes its picture again when
+  // next drawn.
+  ui::SetRestHandler([] { CWndPage::RestPictures(); });
   SetMainViewCloseHook([] {
     if (g_pMainView && g_pMainView->IsWindow()) g_pMainView->GoToPage(nullptr, 0, 0, 0);
   });
@@ -162,6 +166,7 @@ int CApp::ExitInstance() {
   Cleanup();
   SetMainViewCloseHook(nullptr);
   ui::SetIdleHandler(nullptr);
+  ui::SetRestHandler(nullptr);
   SetUserMessages(nullptr);
   SetPageRuntimeServices(nullptr);
   SetVariableServices(nullptr);

@@ -121,6 +121,36 @@ TEST_F(PageWindow, APageOfTheSameSizeKeepsNothingOfThePageBefore) {
   EXPECT_EQ(picture->m_pDC->GetPixel(89, 69), kRed);
 }
 
+// At rest the page gives its picture back; the next paint of the page (or
+// a window asking for the picture) composes it again, pixel for pixel.
+TEST_F(PageWindow, APictureGivenBackAtRestIsComposedAgainTheSame) {
+  Show(12);
+  const std::shared_ptr<Bitmap> before = host.Screenshot(view.GetSafeHwnd());
+  ASSERT_TRUE(before);
+  CWndPage::RestPictures();
+  EXPECT_TRUE(page.IsPictureAtRest());
+  EXPECT_EQ(page.GetPageBitmap()->m_cx, 300);
+  CWndPage::RestPictures();
+  EXPECT_TRUE(page.IsPictureAtRest());
+  page.Invalidate(FALSE);
+  host.RunUntilIdle();
+  EXPECT_FALSE(page.IsPictureAtRest());
+  const std::shared_ptr<Bitmap> after = host.Screenshot(view.GetSafeHwnd());
+  ASSERT_TRUE(after);
+  ASSERT_EQ(after->Width(), before->Width());
+  int differ = 0;
+  for (int y = 0; y < before->Height(); ++y)
+    for (int x = 0; x < before->Width(); ++x) differ += before->PixelAt(x, y) != after->PixelAt(x, y);
+  EXPECT_EQ(differ, 0);
+  // Asked for at rest, the picture comes back composed.
+  CWndPage::RestPictures();
+  ASSERT_TRUE(page.IsPictureAtRest());
+  CBmp* picture = page.GetPageBitmap();
+  ASSERT_TRUE(picture->m_pDC);
+  EXPECT_EQ(picture->m_pDC->GetPixel(40, 110), kGreen);
+  EXPECT_EQ(picture->m_pDC->GetPixel(89, 69), kRed);
+}
+
 // A scaled copy draws what stretching the picture draws, also where the
 // destination is cut by the target's edges; it follows a reloaded picture,
 // and windows share copies only of the same pixels.

@@ -163,6 +163,33 @@ TEST_F(SenderFolderTest, ACancelStopsBeforeTheNextFileAndSendsNothingTwice) {
   EXPECT_TRUE(Exists(Path("T_3.qzr")));
 }
 
+// While a file is sent, every file sent before it is gone and every file
+// after it (read ahead or not) is still there; a refused one stays.
+TEST_F(SenderFolderTest, EachSentFileIsGoneBeforeTheNextIsSent) {
+  const std::vector<std::string> names = {"T_1.qzr", "T_2.qzr", "T_3.qzr", "T_4.qzr", "T_5.qzr", "T_6.qzr"};
+  for (const std::string& n : names) StoreSubmission(Path(n), n, "http://h/x");
+  CSubmissionWorker worker;
+  std::vector<std::vector<std::string>> present;
+  worker.SetTestSubmitter([&](std::u16string_view) {
+    present.push_back(FindSubmitFiles(folder_.GetPath(), u"T"));
+    return present.size() == 3 ? 1 : 0;  // the third is refused
+  });
+  SenderJob job;
+  job.title = u"T";
+  job.folder = folder_.GetPath();
+  EXPECT_EQ(worker.Run(job), 0);
+  ASSERT_EQ(present.size(), names.size());
+  for (size_t k = 0; k < names.size(); ++k) {
+    std::vector<std::string> expected;
+    if (k > 2) expected.push_back("T_3.qzr");
+    expected.insert(expected.end(), names.begin() + ptrdiff_t(k), names.end());
+    EXPECT_EQ(present[k], expected) << "sending " << names[k];
+  }
+  EXPECT_EQ(FindSubmitFiles(folder_.GetPath(), u"T"), std::vector<std::string>{"T_3.qzr"});
+  EXPECT_EQ(worker.Submitted(), 5);
+  EXPECT_EQ(worker.Failed(), 1);
+}
+
 TEST_F(SenderFolderTest, CourseFilesOnlyWithDisconnAndKeptInDebug) {
   StoreSubmission(Path("T_1.qzr"), "One", "http://h/x");
   std::string xml = "<?xml version=\"1.0\"?>\r\n<assignableunit>\r\n</assignableunit>\r\n";

@@ -10,7 +10,13 @@
 #include <functional>
 
 #include "UiTestSupport.h"
+#include <gtk/gtk.h>
+
+#include "platform/gfx/Bitmap.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/WindowDC.h"
+#include "platform/ui/WindowSystem.h"
 #include "support/GtkTestHost.h"
 
 namespace uitest {
@@ -65,6 +71,65 @@ TEST(GtkHost, ShowsAWindowsDrawingOnTheDisplay) {
     auto s = host->CaptureFromDisplay(h);
     return s && ColorFromPixel(s->PixelAt(50, 50)) == RGB(10, 180, 20);
   }));
+  w.DestroyWindow();
+  host->ProcessEvents();
+}
+
+// At rest (nothing drawn for half a second, the queue dry) the window's
+// surface and the kept pixel stores go and the application's rest handler
+// runs; the display still shows the window, a repaint and an expose draw it
+// whole again.
+TEST(GtkHost, AtRestTheSurfaceGoesAndTheWindowStillShowsWhole) {
+  std::unique_ptr<hostgtk::GtkHost> host = OpenGtkHost();
+  if (!host) GTEST_SKIP() << "no display";
+  int rests = 0;
+  ui::SetRestHandler([&] { ++rests; });
+  Painted w;
+  w.fill = RGB(250, 230, 160);  // not the colour a fresh surface starts with
+  ASSERT_TRUE(w.CreateEx(0, u"", u"GTK rest", WS_POPUP | WS_VISIBLE, RECT{50, 50, 250, 150}, nullptr, 0));
+  HWND h = w.GetSafeHwnd();
+  // The program's own loop: waits through the host when nothing is to do.
+  auto idleUntil = [&](const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+      ui::RunPending();
+      host->Wait(host->Now() + 20);
+      if (done()) return true;
+    }
+    return false;
+  };
+  auto whole = [&](const std::shared_ptr<Bitmap>& s, COLORREF block) {
+    return s && ColorFromPixel(s->PixelAt(50, 50)) == block && ColorFromPixel(s->PixelAt(5, 5)) == w.fill &&
+           ColorFromPixel(s->PixelAt(150, 90)) == w.fill;
+  };
+  // On the display, and in the window's surface (made again when at rest).
+  auto shows = [&](COLORREF block) {
+    return whole(host->CaptureFromDisplay(h), block) && whole(ui::CaptureWindow(&w), block);
+  };
+  auto rested = [&] { return ui::WindowSystem::Get().SurfaceOf(&w) == nullptr; };
+  ASSERT_TRUE(idleUntil([&] { return shows(RGB(200, 30, 40)); }));
+  ASSERT_TRUE(idleUntil(rested));
+  EXPECT_GE(rests, 1);
+  EXPECT_EQ(Bitmap::KeptStoreBytes(), 0u);
+  EXPECT_TRUE(whole(host->CaptureFromDisplay(h), RGB(200, 30, 40)));
+  EXPECT_TRUE(whole(ui::CaptureWindow(&w), RGB(200, 30, 40)));
+  ASSERT_TRUE(idleUntil(rested));
+
+  // A repaint of a part makes the surface again and draws the whole window.
+  w.color = RGB(10, 180, 20);
+  RECT block{20, 20, 120, 80};
+  w.InvalidateRect(&block, FALSE);
+  EXPECT_TRUE(idleUntil([&] { return shows(RGB(10, 180, 20)); }));
+  ASSERT_TRUE(idleUntil(rested));
+
+  // An expose of the window at rest draws it whole.
+  auto* gtkWindow = static_cast<GtkWidget*>(host->GtkWindowOf(h));
+  ASSERT_TRUE(gtkWindow);
+  gtk_widget_hide(gtkWindow);
+  host->ProcessEvents();
+  gtk_widget_show(gtkWindow);
+  EXPECT_TRUE(idleUntil([&] { return shows(RGB(10, 180, 20)); }));
+  ui::SetRestHandler(nullptr);
   w.DestroyWindow();
   host->ProcessEvents();
 }

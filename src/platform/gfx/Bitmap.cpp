@@ -262,6 +262,18 @@ size_t Bitmap::KeptStoreBytes() {
   return kept.bytes;
 }
 
+void Bitmap::GiveBackKeptStores() {
+  KeptStores& kept = Kept();
+  std::vector<KeptStore> gone;
+  {
+    std::lock_guard lock(kept.mutex);
+    gone.swap(kept.stores);
+    kept.bytes = 0;
+  }
+  for (const KeptStore& s : gone) std::free(s.p);
+  malloc_trim(0);
+}
+
 Bitmap::Bitmap(int width, int height, bool mono, bool dibSection, bool bottomUp, bool zero)
     : width_(width), height_(height), mono_(mono), dibSection_(dibSection) {
   const size_t bytes = size_t(width) * size_t(height) * 4;

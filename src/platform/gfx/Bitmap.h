@@ -50,6 +50,8 @@ class Bitmap {
   // Bytes of pixel stores of bitmaps gone, kept for reuse; a store not
   // taken again within half a second goes back to the system.
   static size_t KeptStoreBytes();
+  // Gives every kept store back to the system now (a program at rest).
+  static void GiveBackKeptStores();
 
   Bitmap(const Bitmap&) = delete;
   Bitmap& operator=(const Bitmap&) = delete;

@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/gfx/Bitmap.h"
 #include "platform/gfx/DC.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/text/Codec.h"
@@ -21,6 +22,7 @@
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowSystem.h"
 
 namespace hostgtk {
 
@@ -250,6 +252,10 @@ struct GtkHost::Impl {
   std::map<HWND, RECT> dirty;
   // When the program's queue last ran dry (host clock, ms).
   uint64_t idleSince = 0;
+  // When a window's surface was last drawn in or shown (host clock, ms),
+  // and whether surfaces may be held that rest could give back.
+  std::atomic<uint64_t> lastDrawn{0};
+  bool surfacesHeld = false;
   // The screen's work area and when it was read (0: never).
   RECT workArea{};
   uint64_t workAreaAt = 0;
@@ -327,8 +333,28 @@ struct GtkHost::Impl {
       cairo_surface_destroy(s);
     }
     it->second.draws++;
+    impl.lastDrawn = impl.self->Now();
+    impl.surfacesHeld = true;
     return TRUE;
   }
+
+  // At rest (nothing drawn for a while, the program's queue dry), the
+  // windows' surfaces and the kept pixel stores go back to the system: what
+  // the windows show is on the screen, and an expose or the next drawing
+  // paints a window again from its windows' own pictures.
+  void RestIfDue() {
+    if (!surfacesHeld || self->Now() - lastDrawn.load() < kRestMs) return;
+    {
+      std::lock_guard lock(dirtyMutex);
+      if (!dirty.empty()) return;
+    }
+    surfacesHeld = false;
+    ui::RunRestHandler();
+    for (auto& [h, t] : windows)
+      if (ui::Window* w = ui::Window::FromHandle(h)) ui::WindowSystem::Get().RestSurface(w);
+    Bitmap::GiveBackKeptStores();
+  }
+  static constexpr uint64_t kRestMs = 500;
 
   static gboolean OnButton(GtkWidget* widget, GdkEventButton* e, gpointer data) {
     Impl& impl = From(data);
@@ -739,6 +765,8 @@ void GtkHost::Wait(uint64_t deadline) {
     return;
   }
   guint timer = 0;
+  // Woken when rest is due.
+  if (impl_->surfacesHeld) deadline = std::min(deadline, impl_->lastDrawn.load() + Impl::kRestMs);
   if (deadline != UINT64_MAX) {
     uint64_t now = Now();
     guint ms = deadline > now ? guint(std::min<uint64_t>(deadline - now, 60000)) : 0;
@@ -751,6 +779,7 @@ void GtkHost::Wait(uint64_t deadline) {
   }
   impl_->woken = false;
   impl_->FlushDirty();
+  impl_->RestIfDue();
   impl_->idleSince = Now();
 }
 
@@ -845,6 +874,7 @@ void GtkHost::OnTopLevel(HWND h, host::WindowChange change) {
 }
 
 void GtkHost::OnSurfaceDrawn(HWND h, const RECT& area) {
+  impl_->lastDrawn = Now();
   {
     std::lock_guard lock(impl_->dirtyMutex);
     auto [it, added] = impl_->dirty.try_emplace(h, area);

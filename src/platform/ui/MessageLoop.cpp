@@ -159,6 +159,12 @@ BOOL RunHostModal(HWND owner, const std::function<bool()>& done) {
 
 void SetIdleHandler(std::function<bool(long)> handler) { Sys().idleHandler = std::move(handler); }
 
+void SetRestHandler(std::function<void()> handler) { Sys().restHandler = std::move(handler); }
+
+void RunRestHandler() {
+  if (Sys().restHandler && IsUiThread()) Sys().restHandler();
+}
+
 bool RunIdle(long count) {
   auto handler = Sys().idleHandler;
   return handler ? handler(count) : false;

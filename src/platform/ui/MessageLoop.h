@@ -50,6 +50,11 @@ BOOL RunHostModal(HWND owner, const std::function<bool()>& done);
 // Idle work of the application, called with 0, 1, 2 ... while the queue is
 // empty, until it answers false.
 void SetIdleHandler(std::function<bool(long count)> handler);
+// Called by a host that finds the program at rest (nothing drawn for a
+// while, the queue dry), before it gives back the windows' surfaces: the
+// application gives back what it can make again when next needed.
+void SetRestHandler(std::function<void()> handler);
+void RunRestHandler();
 // The main loop: runs until WM_QUIT and answers its exit code.
 int RunMessageLoop();
 // Handles every message that is ready now (including paint and due

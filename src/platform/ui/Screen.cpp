@@ -7,13 +7,36 @@
 
 namespace ui {
 
+namespace {
+
+// Surfaces given back at rest are made and painted again before they are
+// read (on the UI thread).
+void WakeSurfaces(const Window* only) {
+  WindowSystem& ws = WindowSystem::Get();
+  if (!ws.IsUiThread()) return;
+  std::vector<HWND> tops;
+  for (Window* t : ws.TopLevels())
+    if (!only || t == only) tops.push_back(t->GetSafeHwnd());
+  for (HWND h : tops)
+    if (Window* t = ws.Lookup(h)) ws.WakeSurface(t, true);
+}
+
+}  // namespace
+
 std::shared_ptr<Bitmap> GetWindowSurface(const Window* topLevel) {
+  WakeSurfaces(topLevel);
   return WindowSystem::Get().SurfaceOf(topLevel);
 }
 
-std::shared_ptr<Bitmap> ComposeScreen(int width, int height) { return WindowSystem::Get().ComposeScreen(width, height); }
+std::shared_ptr<Bitmap> ComposeScreen(int width, int height) {
+  WakeSurfaces(nullptr);
+  return WindowSystem::Get().ComposeScreen(width, height);
+}
 
-std::shared_ptr<Bitmap> CaptureWindow(const Window* window) { return WindowSystem::Get().CaptureWindow(window); }
+std::shared_ptr<Bitmap> CaptureWindow(const Window* window) {
+  if (window) WakeSurfaces(window->GetTopLevel());
+  return WindowSystem::Get().CaptureWindow(window);
+}
 
 namespace {
 

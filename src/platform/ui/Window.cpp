@@ -1167,6 +1167,8 @@ DC* Window::BeginPaint(PAINTSTRUCT* ps) {
   if (!hwnd_) return nullptr;
   HWND h = hwnd_;
   paintCalled_ = true;
+  // A surface given back at rest: this window paints whole, the others after.
+  ws.WakeSurface(GetTopLevel(), false);
   if (framePending_) {
     framePending_ = false;
     SendMessage(WM_NCPAINT, 1);
@@ -1224,11 +1226,12 @@ class WindowDCBinding : public DC::Binding {
   void Aim(DC& dc) {
     WindowSystem& ws = Sys();
     generation_ = ws.TreeGeneration();
-    const Window* w = ws.Lookup(hwnd_);
+    Window* w = ws.Lookup(hwnd_);
     if (!w) {
       dc.SetSurface(nullptr);
       return;
     }
+    ws.WakeSurface(w->GetTopLevel(), false);
     bool whole = (flags_ & DCX_WINDOW) != 0;
     bool clipChildren = (flags_ & DCX_CLIPCHILDREN) || (w->GetStyle() & WS_CLIPCHILDREN);
     bool clipSiblings = (flags_ & DCX_CLIPSIBLINGS) || (w->GetStyle() & WS_CLIPSIBLINGS);
@@ -1268,6 +1271,9 @@ void Window::ReleaseDC(std::unique_ptr<DC> dc) const { ui::ReleaseDC(std::move(d
 
 std::unique_ptr<DC> GetDCEx(HWND hwnd, DWORD flags) {
   WindowSystem& ws = Sys();
+  // A surface given back at rest is painted whole before anything draws
+  // over it.
+  if (Window* w = ws.Lookup(hwnd)) ws.WakeSurface(w->GetTopLevel(), true);
   std::lock_guard lock(ws.TreeMutex());
   if (!ws.Lookup(hwnd)) return DC::CreateMemory();
   std::unique_ptr<DC> dc = DC::CreateForSurface(nullptr, POINT{0, 0});

@@ -307,6 +307,8 @@ class Window {
   bool paintCalled_ = false;
   // Top-level windows: the picture the window and its descendants draw into.
   std::shared_ptr<Bitmap> surface_;
+  // The surface was given back at rest; the next drawing makes it again.
+  bool surfaceAtRest_ = false;
   std::vector<std::unique_ptr<DC>> paintDCs_;
   HWND lastFocus_ = nullptr;  // top-level windows: focus when last deactivated
   bool destroying_ = false;

@@ -294,7 +294,35 @@ Window* WindowSystem::HitTest(POINT pt, bool sendHitTest, int* hitCode) {
   return nullptr;
 }
 
+bool WindowSystem::RestSurface(Window* top) {
+  std::lock_guard lock(treeMutex_);
+  if (!top || top->parent_ || !top->surface_ || top->surface_.use_count() > 1) return false;
+  // Nothing of the window may wait to be painted.
+  std::vector<const Window*> todo{top};
+  while (!todo.empty()) {
+    const Window* w = todo.back();
+    todo.pop_back();
+    if (!w->update_.IsEmpty() || w->framePending_) return false;
+    for (const Window* c : w->children_) todo.push_back(c);
+  }
+  top->surface_.reset();
+  top->surfaceAtRest_ = true;
+  TreeChanged();
+  return true;
+}
+
+void WindowSystem::WakeSurface(Window* top, bool paintNow) {
+  if (!top || !top->surfaceAtRest_ || !IsUiThread()) return;
+  top->surfaceAtRest_ = false;
+  SetSurfaceSize(top);
+  Redraw(top, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | (paintNow ? RDW_UPDATENOW : 0));
+}
+
 void WindowSystem::SetSurfaceSize(Window* top) {
+  if (top->surfaceAtRest_) {
+    // Made again at the next drawing, at the size the window has then.
+    return;
+  }
   int w = top->rect_.Width();
   int h = top->rect_.Height();
   std::shared_ptr<Bitmap> old = top->surface_;

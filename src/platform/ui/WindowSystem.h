@@ -75,6 +75,14 @@ class WindowSystem {
   static bool IsVisibleChain(const Window* w);
   Window* HitTest(POINT screen, bool sendHitTest, int* hitCode);
   void SetSurfaceSize(Window* top);
+  // At rest the host may give back a top-level window's surface, what it
+  // shows being on the screen already: only when nothing waits to be
+  // painted in it and no DC holds it. True when given back.
+  bool RestSurface(Window* top);
+  // A surface given back is made again and the whole window marked for
+  // painting, and with `paintNow` painted at once (UI thread; elsewhere
+  // nothing happens and drawing finds no surface).
+  void WakeSurface(Window* top, bool paintNow);
 
   // ---- Painting ----
   // RedrawWindow: region in client coordinates (null: the whole client).
@@ -156,6 +164,7 @@ class WindowSystem {
 
   // ---- Idle ----
   std::function<bool(long)> idleHandler;
+  std::function<void()> restHandler;
 
  private:
   WindowSystem() = default;
