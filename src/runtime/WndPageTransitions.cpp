@@ -30,7 +30,11 @@ constexpr int kTransitionRandom = 32;
 
 bool CWndPage::StartPageTransition(CPlate* page) {
   const int type = page->GetTransitionInType();
-  if (type == 0 || picture_.m_cx <= 0 || !IsWindow()) return false;
+  if (type == 0 || !IsWindow()) return false;
+  // The transition starts from the old page's picture: one given back at
+  // rest is composed again first.
+  WakePicture();
+  if (picture_.m_cx <= 0) return false;
   int32_t w = 0, h = 0;
   page->GetPageSize(&w, &h);
   if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return false;

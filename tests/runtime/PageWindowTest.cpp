@@ -478,6 +478,25 @@ TEST_F(PageWindow, EntryTransitionRevealsTheNewPageStepByStepThenLoadsIt) {
   EXPECT_EQ(page.GetTransitionType(), 0);
 }
 
+// A page whose picture was given back at rest (the learner read it for a
+// while) still leaves by its successor's transition, from the old page.
+TEST_F(PageWindow, APageAtRestLeavesByTheTransitionToo) {
+  Show(12);
+  const COLORREF middle = At(150, 100);
+  CWndPage::RestPictures();
+  ASSERT_TRUE(page.IsPictureAtRest());
+  page.SetPage(Page(14));
+  host.RunUntilIdle();
+  EXPECT_NE(page.GetTransitionType(), 0);
+  EXPECT_EQ(page.GetPage(), Page(12));
+  EXPECT_EQ(At(89, 69), kRed) << "the old page's image";
+  host.Advance(250);
+  EXPECT_EQ(At(5, 100), RGB(0, 255, 0)) << "left band of the new page";
+  EXPECT_EQ(At(150, 100), middle) << "old page in the middle";
+  host.Advance(260);
+  EXPECT_EQ(page.GetPage(), Page(14));
+}
+
 // A page of another size is centred, and the view's scroll sizes are its
 // size, before its transition runs: the wipe shows at the page's final place.
 TEST_F(PageWindow, ASmallerPageIsPlacedBeforeItsTransition) {
