@@ -53,6 +53,17 @@ class RunningTitle : public ::testing::Test {
     host_.Click(Screen(x, y));
     host_.RunUntilIdle();
   }
+  // Presses at one point of the page, moves in steps to another and lets go.
+  void Drag(int x0, int y0, int x1, int y1) {
+    host_.MouseDown(Screen(x0, y0));
+    host_.RunUntilIdle();
+    for (int step = 1; step <= 4; ++step) {
+      host_.MouseMove(Screen(x0 + (x1 - x0) * step / 4, y0 + (y1 - y0) * step / 4));
+      host_.RunUntilIdle();
+    }
+    host_.MouseUp(Screen(x1, y1));
+    host_.RunUntilIdle();
+  }
   COLORREF At(int x, int y) {
     auto shot = host_.Screenshot(g_pMainView->GetActivePageWindow()->GetSafeHwnd());
     return ColorFromPixel(shot->PixelAt(x, y));

@@ -39,17 +39,6 @@ class SamplePlaythrough : public RunningTitle {
     host_.TypeText(text);
     host_.RunUntilIdle();
   }
-  // Presses at one point of the page, moves in steps to another and lets go.
-  void Drag(int x0, int y0, int x1, int y1) {
-    host_.MouseDown(Screen(x0, y0));
-    host_.RunUntilIdle();
-    for (int step = 1; step <= 4; ++step) {
-      host_.MouseMove(Screen(x0 + (x1 - x0) * step / 4, y0 + (y1 - y0) * step / 4));
-      host_.RunUntilIdle();
-    }
-    host_.MouseUp(Screen(x1, y1));
-    host_.RunUntilIdle();
-  }
   // Drops the list of the drop-down of object `id` by a click on it and
   // clicks its entry `row` (from 0).
   void Pick(int32_t id, int row) {
