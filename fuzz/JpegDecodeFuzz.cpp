@@ -1,6 +1,8 @@
 // libFuzzer harness for the JPEG glue: any data decodes or answers a status
 // (libjpeg's fatal errors come back, never end the process), at every screen
-// depth and scale the first byte picks.
+// depth and scale the first byte picks. The rows' block is not cleared before
+// the decode: their padding must come out 0 (run with ASan's
+// max_malloc_fill_size raised so that every byte not written shows).
 #include <cstddef>
 #include <cstdint>
 
@@ -27,8 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int status = ImageLoadFile(nullptr, file, size + 1, &pair, &flags);
   if (status == ImageDone) {
     const BITMAPINFOHEADER* h = DibHeader(pair.dib);
-    if (kDibRowsOffset + DibRowBytes(h->biWidth, h->biBitCount) * size_t(h->biHeight) > pair.dib.Size())
-      __builtin_trap();
+    const size_t stride = DibRowBytes(h->biWidth, h->biBitCount);
+    const size_t used = (size_t(h->biWidth) * size_t(h->biBitCount) + 7) / 8;
+    if (kDibRowsOffset + stride * size_t(h->biHeight) > pair.dib.Size()) __builtin_trap();
+    for (int y = 0; y < h->biHeight; ++y)
+      for (size_t x = used; x < stride; ++x)
+        if (DibRows(pair.dib)[size_t(y) * stride + x] != 0) __builtin_trap();
   } else if (!pair.IsEmpty()) {
     __builtin_trap();
   }

@@ -12,11 +12,13 @@
 // Instruction counts of one file's decodes (one command line):
 //   valgrind --tool=callgrind --toggle-collect='*OursDecode*'
 //     --toggle-collect='*Peer*Decode*' bench_imagelib --repetitions 1 --only NAME
+#include <algorithm>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include <jpeglib.h>
 #include <png.h>
@@ -169,14 +171,19 @@ struct JpegFail {
   jmp_buf jump;
 };
 
+// The picture as ours makes it: a DIB's rows (bottom-up, after the header
+// and colour table) in one block.
 struct JpegPicture {
   int width = 0, height = 0, components = 0;
   size_t stride = 0;
-  Bytes rows;
+  std::unique_ptr<uint8_t[]> block;
+  const uint8_t* Rows() const { return block.get() + kDibRowsOffset; }
 };
 
 // Set up as our glue sets up its decoder on a screen of more than 256
-// colours: rows in blue, green, red (or grey), nothing quantised, full size.
+// colours: rows in blue, green, red (or grey), nothing quantised, full size,
+// written where ours writes them (the order and alignment of the stores
+// change the time by a few percent).
 __attribute__((noinline)) bool PeerJpegDecode(const Bytes& file, JpegPicture* out) {
   jpeg_decompress_struct d{};
   JpegFail err{};
@@ -195,9 +202,11 @@ __attribute__((noinline)) bool PeerJpegDecode(const Bytes& file, JpegPicture* ou
   out->height = int(d.output_height);
   out->components = d.output_components;
   out->stride = (size_t(d.output_width) * size_t(d.output_components) + 3) & ~size_t(3);
-  out->rows.assign(out->stride * d.output_height, 0);  // a new picture each time, as ours
+  // A new picture each time, not cleared: as ours, which writes every row.
+  out->block.reset(new uint8_t[kDibRowsOffset + out->stride * d.output_height]);
   std::vector<JSAMPROW> rows(d.output_height);
-  for (size_t y = 0; y < rows.size(); ++y) rows[y] = &out->rows[out->stride * y];
+  for (size_t y = 0; y < rows.size(); ++y)
+    rows[y] = out->block.get() + kDibRowsOffset + out->stride * (rows.size() - 1 - y);
   while (d.output_scanline < d.output_height) {
     const JDIMENSION at = d.output_scanline;
     if (jpeg_read_scanlines(&d, &rows[at], d.output_height - at) == 0) break;
@@ -208,13 +217,18 @@ __attribute__((noinline)) bool PeerJpegDecode(const Bytes& file, JpegPicture* ou
 }
 
 Rgb FromPeerJpeg(const JpegPicture& p) {
-  return MapRows(p.width, p.height, p.rows.data(), p.stride, [&](const uint8_t* row, int x, uint8_t* o) {
+  Rgb out = MapRows(p.width, p.height, p.Rows(), p.stride, [&](const uint8_t* row, int x, uint8_t* o) {
     if (p.components == 1) {
       o[0] = o[1] = o[2] = row[x];
     } else {
       o[0] = row[3 * x + 2], o[1] = row[3 * x + 1], o[2] = row[3 * x];
     }
   });
+  // Mapped as stored, bottom-up: turned top-down.
+  const size_t line = size_t(p.width) * 3;
+  for (size_t top = 0, bottom = size_t(p.height) - 1; top < bottom; ++top, --bottom)
+    std::swap_ranges(&out.pixels[top * line], &out.pixels[top * line] + line, &out.pixels[bottom * line]);
+  return out;
 }
 
 std::string g_only;  // see OnlyName

@@ -68,6 +68,7 @@ const JpegCase kCases[] = {
     {"colour.jpg", 0, 8, "colour_q240.bmp", 8},
     {"progressive.jpg", 0, 16, "progressive.bmp", 24},
     {"grey.jpg", 0, 16, "grey.bmp", 8},
+    {"grey.jpg", ImageFlagReduce, 16, "grey.bmp", 8},  // already 8 bits: its levels are kept
 };
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, JpegFixture, ::testing::ValuesIn(kCases));
@@ -102,6 +103,37 @@ TEST(JpegImage, DecodesAsDjpegIntoOpaqueRows) {
       coloured += (p >> 24) != 0xFF || ((p >> 16) & 0xFF) != (p & 0xFF) || ((p >> 8) & 0xFF) != (p & 0xFF);
     }
   EXPECT_EQ(coloured, 0u);
+}
+
+// The block is not cleared before the decode: every byte of its rows, row
+// padding included, is djpeg's BMP pixel data, and what the header and colour
+// table do not use is 0.
+TEST_F(JpegTest, RowsAreDjpegBmpBytes) {
+  ImageSetScreenDepth(16);
+  const struct {
+    const char* file;
+    uint32_t flags;
+    const char* bmp;
+  } cases[] = {{"colour.jpg", ImageFlagJpegEighth, "colour_s8.bmp"},  // 6 x 4: 2 bytes of padding a row
+               {"colour.jpg", 0, "colour.bmp"},
+               {"grey.jpg", 0, "grey.bmp"}};
+  for (const auto& c : cases) {
+    ImagePair pair;
+    uint32_t flags = c.flags;
+    ASSERT_EQ(ImageLoadFile(Wide(Fixture(std::string("jpeg/") + c.file)).c_str(), nullptr, 0, &pair, &flags),
+              ImageDone);
+    const Bytes bmp = ReadFile(Fixture(std::string("jpeg/") + c.bmp));
+    ASSERT_GT(bmp.size(), 14u);
+    const size_t pixels = bmp[10] | bmp[11] << 8 | bmp[12] << 16 | size_t(bmp[13]) << 24;
+    ASSERT_LT(pixels, bmp.size());
+    EXPECT_EQ(Bytes(DibRows(pair.dib), pair.dib.Data() + pair.dib.Size()), Bytes(bmp.begin() + ptrdiff_t(pixels), bmp.end()))
+        << c.bmp;
+    const BITMAPINFOHEADER* h = DibHeader(pair.dib);
+    EXPECT_EQ(h->biXPelsPerMeter | h->biYPelsPerMeter | LONG(h->biClrUsed | h->biClrImportant), 0) << c.bmp;
+    if (h->biBitCount == 24) {
+      EXPECT_EQ(Bytes(pair.dib.Data() + 40, DibRows(pair.dib)), Bytes(kDibRowsOffset - 40, 0)) << c.bmp;
+    }
+  }
 }
 
 TEST_F(JpegTest, GreyPictureEndsWithGreyRamp) {

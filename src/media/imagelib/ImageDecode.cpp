@@ -429,7 +429,15 @@ int ImageBeginDecode(ImageDecodeContext* c) {
   // to a palette; a whitened mask's 24-bit rows get a block of their own.
   const size_t reduced = (c->Flags & ImageFlagReduce) ? DibRowBytes(width, 8) * size_t(height) : 0;
   c->BitsSize = std::max(c->ImageSize, reduced);
-  c->Dib = ImageBlock::Allocate(c->BitsSize + kDibRowsOffset);
+  if (c->Info.FillsRows) {
+    c->Dib = ImageBlock::AllocateUncleared(c->BitsSize + kDibRowsOffset);
+    if (c->Dib) {
+      std::memset(c->Dib.Data(), 0, kDibRowsOffset);
+      std::memset(DibRows(c->Dib) + c->ImageSize, 0, c->BitsSize - c->ImageSize);
+    }
+  } else {
+    c->Dib = ImageBlock::Allocate(c->BitsSize + kDibRowsOffset);
+  }
   c->Pal = ImageBlock::Allocate(kPaletteBlockSize);
   if (!c->Dib || !c->Pal) return ImageErrMemory;
   c->Bits = DibRows(c->Dib);

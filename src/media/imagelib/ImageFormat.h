@@ -37,6 +37,9 @@ struct ImageInfo {
   int BitsPerPixel = 0;  // 1, 4, 8, 24 or 32
   int ScreenDepth = 0;   // 4, 8 or 16: the depth a reduction aims at
   int Percent = 0;
+  // Set by a module whose ReadData writes every byte of the rows (padding,
+  // and rows it does not make, included): the rows are not cleared first.
+  bool FillsRows = false;
   std::unique_ptr<ImageModuleState> module;  // the format module's state
   // Logical screen (GIF): the picture is placed on a larger screen.
   int HasScreen = 0;

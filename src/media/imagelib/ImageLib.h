@@ -100,6 +100,8 @@ class ImageBlock {
   ImageBlock() = default;
   // A zero-filled block; empty when size is 0 or memory is short.
   static ImageBlock Allocate(size_t size);
+  // The same, its bytes left as they come: for a block its user fills whole.
+  static ImageBlock AllocateUncleared(size_t size);
   uint8_t* Data() { return data_.get(); }
   const uint8_t* Data() const { return data_.get(); }
   size_t Size() const { return size_; }

@@ -33,6 +33,14 @@ ImageBlock ImageBlock::Allocate(size_t size) {
   return block;
 }
 
+ImageBlock ImageBlock::AllocateUncleared(size_t size) {
+  ImageBlock block;
+  if (size == 0) return block;
+  block.data_.reset(static_cast<uint8_t*>(std::malloc(size)));
+  if (block.data_) block.size_ = size;
+  return block;
+}
+
 void ImageBlock::Free::operator()(uint8_t* p) const { std::free(p); }
 
 std::unique_ptr<ImageStream> ImageOpenStream(const char16_t* path, const void* buffer, size_t length, bool borrow) {

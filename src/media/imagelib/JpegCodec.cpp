@@ -108,7 +108,8 @@ struct JpegState : ImageModuleState {
   bool quantized = false;
   JpegDataEnd dataEnd;
   int linesPerRead = 1;
-  size_t stride = 0;  // bytes of one output row: components x width, rounded up to 4
+  size_t stride = 0;   // bytes of one output row: components x width, rounded up to 4
+  size_t rowBytes = 0;  // of them, the bytes libjpeg writes
   ImageInfo* info = nullptr;
   uint8_t (*palette)[3] = nullptr;
 
@@ -234,10 +235,13 @@ int JpegReadHeader(const char16_t*, ImageStream* stream, ImageInfo* info, uint32
   s->quantized = cinfo->quantize_colors;
   jpeg_start_decompress(cinfo);
   const size_t components = s->quantized ? 1 : size_t(cinfo->output_components);
-  s->stride = (components * cinfo->output_width + 3) & ~size_t(3);
+  s->rowBytes = components * cinfo->output_width;
+  s->stride = (s->rowBytes + 3) & ~size_t(3);
   info->Width = int(cinfo->output_width);
   info->Height = int(cinfo->output_height);
-  info->BitsPerPixel = colors == 256 ? 24 : 8;
+  // Grey rows are 8 bits from the start (they end with a grey ramp).
+  info->BitsPerPixel = colors == 256 && rgb ? 24 : 8;
+  info->FillsRows = true;
   info->module = std::move(owned);
   return ImageOk;
 }
@@ -261,6 +265,13 @@ void BuildPalette(JpegState* s) {
   }
 }
 
+// The rows were not cleared before the decode: clears those from picture row
+// `first` down, which the decode does not make.
+void ClearRowsFrom(ImageDecodeContext* context, const JpegState* s, JDIMENSION first) {
+  const size_t height = size_t(context->Info.Height);
+  if (first < height) std::memset(context->Bits, 0, (height - first) * s->stride);
+}
+
 int JpegReadData(ImageDecodeContext* context, int finish) {
   auto* s = static_cast<JpegState*>(context->Info.module.get());
   if (finish) {
@@ -270,24 +281,34 @@ int JpegReadData(ImageDecodeContext* context, int finish) {
   if (!s || !s->created) return ImageDone;
   jpeg_decompress_struct* cinfo = &s->cinfo;
   if (setjmp(s->err.recovery)) {
+    // The rows of the call that failed are cleared with the rest.
+    ClearRowsFrom(context, s, cinfo->output_scanline);
     s->Destroy();
     return ImageDone;
   }
   const int height = context->Info.Height;
-  const size_t stride = s->stride;
+  const size_t stride = s->stride, padding = s->stride - s->rowBytes;
   JSAMPROW rows[128];
-  // Rows past the end of the data are not made: they stay as allocated (0).
+  // Rows past the end of the data are not made: they end cleared (0).
   JDIMENSION last = JpegRowsWithData(cinfo, s->dataEnd);
+  // A step makes linesPerRead rows; libjpeg hands them over a few a call.
+  const JDIMENSION want = JDIMENSION(s->linesPerRead < 128 ? s->linesPerRead : 128);
   for (int step = 0; step < context->RowsPerStep && cinfo->output_scanline < last; ++step) {
-    const int want = s->linesPerRead < 128 ? s->linesPerRead : 128;
     const JDIMENSION first = cinfo->output_scanline;
-    int n = 0;
-    for (; n < want && first + JDIMENSION(n) < last; ++n)
-      rows[n] = context->Bits + size_t(height - 1 - int(first) - n) * stride;
-    jpeg_read_scanlines(cinfo, rows, JDIMENSION(n));
-    last = JpegRowsWithData(cinfo, s->dataEnd);
+    JDIMENSION end = last - first < want ? last : first + want;
+    for (JDIMENSION y = first; y < end; ++y) rows[y - first] = context->Bits + size_t(height - 1 - int(y)) * stride;
+    while (cinfo->output_scanline < end) {
+      JSAMPROW* at = rows + (cinfo->output_scanline - first);
+      const JDIMENSION made = jpeg_read_scanlines(cinfo, at, end - cinfo->output_scanline);
+      if (made == 0) break;
+      if (padding)
+        for (JDIMENSION k = 0; k < made; ++k) std::memset(at[k] + s->rowBytes, 0, padding);
+      last = JpegRowsWithData(cinfo, s->dataEnd);
+      if (last < end) end = last;
+    }
   }
   if (cinfo->output_scanline < last) return ImageMore;
+  ClearRowsFrom(context, s, cinfo->output_scanline);
   if (s->quantized || cinfo->out_color_components == 1) BuildPalette(s);
   if (cinfo->output_scanline < cinfo->output_height)
     jpeg_abort_decompress(cinfo);

@@ -49,9 +49,18 @@ bool ReadAll(const std::string& path, Bytes* out, uint64_t limit, int extraFlags
   bool ok = fstat(fd, &st) == 0 && uint64_t(st.st_size) <= limit;
   if (ok) {
     try {
-      out->clear();
-      out->reserve(size_t(st.st_size));
-      ok = ReadChunks(fd, [&](const char* data, size_t n) {
+      // The size known, the data are read straight into `out`, in one read
+      // as a rule; what a file that grows meanwhile adds comes in chunks.
+      out->resize(size_t(st.st_size));
+      size_t got = 0;
+      while (ok && got < out->size()) {
+        const ssize_t n = read(fd, reinterpret_cast<char*>(out->data()) + got, out->size() - got);
+        if (n == 0) break;
+        if (n < 0 && errno != EINTR) ok = false;
+        if (n > 0) got += size_t(n);
+      }
+      out->resize(got);
+      if (ok) ok = ReadChunks(fd, [&](const char* data, size_t n) {
         // The file may grow while it is read: the limit holds all the same.
         if (uint64_t(out->size()) + n > limit) return false;
         out->insert(out->end(), data, data + n);
