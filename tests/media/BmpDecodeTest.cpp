@@ -97,23 +97,23 @@ TEST(BmpDecode, HeaderSizesAndErrors) {
       {"42-byte header", MakeBmp(2, 2, 8, 0, px, 0, 42), ImageOk},
       {"46-byte header", MakeBmp(2, 2, 8, 0, px, 0, 46), ImageOk},
       {"64-byte header", MakeBmp(2, 2, 8, 0, px, 0, 64), ImageOk},
-      {"41-byte header", MakeBmp(2, 2, 8, 0, px, 0, 41), 302},
-      {"68-byte header", MakeBmp(2, 2, 8, 0, px, 0, 68), 302},
+      {"41-byte header", MakeBmp(2, 2, 8, 0, px, 0, 41), ImageErrBmpHeaderSize},
+      {"68-byte header", MakeBmp(2, 2, 8, 0, px, 0, 68), ImageErrBmpHeaderSize},
       {"signature", sig, ImageErrSignature},
       {"no width", MakeBmp(0, 2, 8, 0, px), ImageErrBitmapSize},
       {"negative width", MakeBmp(-2, 2, 8, 0, px), ImageErrBitmapSize},
-      {"planes", planes, 300},
-      {"16 bits", MakeBmp(2, 2, 16, 0, px), 301},
-      {"OS/2 with 2048 bits", os2, 301},
+      {"planes", planes, ImageErrBmpPlanes},
+      {"16 bits", MakeBmp(2, 2, 16, 0, px), ImageErrBmpBitCount},
+      {"OS/2 with 2048 bits", os2, ImageErrBmpBitCount},
   };
   for (const Case& c : cases) {
     BmpDecoder bmp;
     EXPECT_EQ(bmp.ReadHeader(ByteCursor(c.file.data(), c.file.size())), c.status) << c.what;
   }
   // Headers past 64 bytes (version 4 and 5) are refused.
-  EXPECT_EQ(Decode(ReadBytes(FixturePath("bmp/bgr24_v5.bmp"))).status, 302);
+  EXPECT_EQ(Decode(ReadBytes(FixturePath("bmp/bgr24_v5.bmp"))).status, ImageErrBmpHeaderSize);
   // Bitfields pass the header and fail in the first data step.
-  EXPECT_EQ(Decode(MakeBmp(2, 2, 8, 3, px)).status, 303);
+  EXPECT_EQ(Decode(MakeBmp(2, 2, 8, 3, px)).status, ImageErrBmpCompression);
 }
 
 TEST(BmpDecode, PaletteCounts) {
@@ -180,7 +180,7 @@ TEST(BmpDecode, TruncatedFilesNeverReadOutside) {
     for (size_t n = 0; n < file.size(); n += 3) {
       const Decoded d = Decode(Bytes(file.begin(), file.begin() + long(n)));
       EXPECT_TRUE(d.status == ImageDone || d.status == ImageErrSignature || d.status == ImageErrBitmapSize ||
-                  (d.status >= 300 && d.status <= 303))
+                  (d.status >= ImageErrBmpPlanes && d.status <= ImageErrBmpCompression))
           << name << " " << n << " " << d.status;
     }
   }

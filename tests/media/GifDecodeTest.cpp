@@ -199,9 +199,9 @@ TEST(GifDecode, HeaderErrors) {
     Bytes file;
     int status;
   } cases[] = {
-      {"trailer before an image", trailerFirst, 1101},
-      {"code size 1", codeSize1, 1102},
-      {"code size 10", codeSize10, 1102},
+      {"trailer before an image", trailerFirst, ImageErrGifNoImage},
+      {"code size 1", codeSize1, ImageErrGifCodeSize},
+      {"code size 10", codeSize10, ImageErrGifCodeSize},
       {"GIF88a", sig, ImageErrSignature},
       {"no screen", Bytes{'G', 'I', 'F', '8', '9', 'a', 1}, ImageErrRead},
   };

@@ -86,24 +86,50 @@ TEST(ImageStreams, FilesMissingOrEmpty) {
   EXPECT_TRUE(pair.IsEmpty());
 }
 
-TEST(ImageErrors, Texts) {
+TEST(ImageErrors, StatusTexts) {
+  struct Case {
+    int format, code;
+    const char16_t* text;
+  } cases[] = {
+      {ImageFormatPng, ImageOk, u"None"},
+      {ImageFormatBmp, ImageErrMemory, u"Out of Memory"},
+      {-1, ImageErrNotFound, u"No Images Found"},
+      {ImageFormatPng, ImageErrNotFound, u"Not Found"},
+      {ImageFormatGif, ImageErrRead, u"Can't Read File"},
+      {ImageFormatJpeg, ImageErrWrite, u"General Error"},
+      {ImageFormatGif, ImageDone, u"General Error"},
+      {ImageFormatBmp, ImageErrBmpPlanes, u"Number of bitmap planes is not 1"},
+      {ImageFormatBmp, ImageErrBmpCompression, u"Compression type not uncompressed, RLE4 or RLE8"},
+      {ImageFormatTiff, ImageErrTiffVersion, u"Version number not 42"},
+      {ImageFormatTiff, ImageErrTiffYCbCr, u"Photometric Interpretion tag is Y-Cb-Cr color space (not supported)"},
+      {ImageFormatTiff, 820, u"General Error"},
+      {ImageFormatTiff, ImageErrTiffIndex, u"Less bitmaps in file than index requested"},
+      {ImageFormatGif, ImageErrGifBitsPerPixel, u"Bad bits per pixel"},
+      {ImageFormatGif, ImageErrGifNoImage, u"Terminator found before requested image descriptor"},
+      {ImageFormatGif, ImageErrGifCodeSize, u"Code size not in range 2 to 9"},
+      {ImageFormatGif, ImageErrGifData, u"Encoded data is corrupt"},
+      {ImageFormatJpeg, ImageErrJpegEmpty, u"JPEG file is empty"},
+      {ImageFormatJpeg, 1801, u"General Error"},
+      {ImageFormatPng, ImageErrPngHeader, u"PNG header chunk is invalid"},
+      {ImageFormatPng, ImageErrPngImageData, u"PNG image data is invalid"},
+      {ImageFormatPng, ImageErrPngNoImageData, u"No PNG image data to process"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(std::u16string(ImageStatusText(c.format, c.code)), c.text) << c.code;
+}
+
+TEST(ImageErrors, TextsNameTheFile) {
   struct Case {
     const char16_t* path;
     int format, code;
     const char16_t* text;
   } cases[] = {
-      {u"C:\\pics\\a.png", 4, 1902, u"[a.png]:  PNG palette chunk is invalid"},
-      {u"x.png", 4, 1905, u"[x.png]:  PNG image data is invalid"},
-      {u"x.jpg", 1, 1800, u"[x.jpg]:  JPEG file is empty"},
-      {u"x.jpg", 1, 1801, u"[x.jpg]:  General Error"},
-      {u"dir/y.bmp", 0, 1, u"[y.bmp]:  Out of Memory"},
-      {u"z", -1, 3, u"[z]:  No Images Found"},
-      {u"z", 4, 3, u"[z]:  Not Found"},
-      {u"z", 4, 0, u"[z]:  None"},
+      {u"C:\\pics\\a.png", ImageFormatPng, ImageErrPngPalette, u"[a.png]:  PNG palette chunk is invalid"},
+      {u"dir/y.bmp", ImageFormatBmp, ImageErrMemory, u"[y.bmp]:  Out of Memory"},
+      {u"z", -1, ImageErrNotFound, u"[z]:  No Images Found"},
   };
   for (const Case& c : cases) EXPECT_EQ(ImageErrorText(c.path, c.format, c.code), c.text);
   const std::u16string longName = std::u16string(240, u'n') + u".png";
-  EXPECT_EQ(ImageErrorText(longName.c_str(), 4, 1906), u"No PNG image data to process");
+  EXPECT_EQ(ImageErrorText(longName.c_str(), ImageFormatPng, ImageErrPngNoImageData), u"No PNG image data to process");
 }
 
 TEST(ImageFormats, DescribeDetectAndExtensions) {
@@ -431,7 +457,7 @@ int FakeData(ImageDecodeContext* c, int finish) {
   c->Flags |= ImageFlagWhitenMask;
   return ImageDone;
 }
-const ImageFormatEntry kFake = {FakeDescribe, FakeHeader, FakePalette, FakeData, nullptr};
+const ImageFormatEntry kFake = {FakeDescribe, FakeHeader, FakePalette, FakeData};
 
 TEST(ImagePipeline, WhitenedMaskHalf) {
   ImagePair pair;

@@ -137,26 +137,26 @@ TEST(TiffDecode, RefusedHeaders) {
     Bytes file;
     int status;
   } cases[] = {
-      {"version", version, 800},
-      {"directory past the end", noDir, 804},
+      {"version", version, ImageErrTiffVersion},
+      {"directory past the end", noDir, ImageErrTiffTagMissing},
       {"no strips", MakeTiff(3, 2, px, {{273, 4, 1, 0xFFFFFF}}), ImageErrRead},
       {"no width", MakeTiff(0, 2, px), ImageErrBitmapSize},
-      {"grey of 3 samples", MakeTiff(3, 2, px, {{277, 3, 1, 3}}), 805},
-      {"grey of 2 bits", MakeTiff(3, 2, px, {{258, 3, 1, 2}}), 806},
-      {"RGB of 1 sample", MakeTiff(3, 2, px, {{262, 3, 1, 2}}), 807},
-      {"palette without map", MakeTiff(3, 2, px, {{262, 3, 1, 3}}), 817},
-      {"transparency mask", MakeTiff(3, 2, px, {{262, 3, 1, 4}}), 821},
-      {"YCbCr", MakeTiff(3, 2, px, {{262, 3, 1, 6}}), 822},
-      {"photometric 9", MakeTiff(3, 2, px, {{262, 3, 1, 9}}), 823},
-      {"CMYK of 1 sample", MakeTiff(3, 2, px, {{262, 3, 1, 5}}), 811},
-      {"CCITT", MakeTiff(3, 2, px, {{259, 3, 1, 2}}), 813},
-      {"G3", MakeTiff(3, 2, px, {{259, 3, 1, 3}}), 814},
-      {"G4", MakeTiff(3, 2, px, {{259, 3, 1, 4}}), 815},
-      {"JPEG", MakeTiff(3, 2, px, {{259, 3, 1, 7}}), 816},
-      {"fill order", MakeTiff(3, 2, px, {{266, 3, 1, 2}}), 824},
-      {"planar grey", MakeTiff(3, 2, px, {{284, 3, 1, 2}}), 825},
-      {"orientation", MakeTiff(3, 2, px, {{274, 3, 1, 2}}), 828},
-      {"predictor uncompressed", MakeTiff(3, 2, px, {{317, 3, 1, 2}}), 819},
+      {"grey of 3 samples", MakeTiff(3, 2, px, {{277, 3, 1, 3}}), ImageErrTiffGreySamples},
+      {"grey of 2 bits", MakeTiff(3, 2, px, {{258, 3, 1, 2}}), ImageErrTiffGreyBits},
+      {"RGB of 1 sample", MakeTiff(3, 2, px, {{262, 3, 1, 2}}), ImageErrTiffRgbSamples},
+      {"palette without map", MakeTiff(3, 2, px, {{262, 3, 1, 3}}), ImageErrTiffColorMapMissing},
+      {"transparency mask", MakeTiff(3, 2, px, {{262, 3, 1, 4}}), ImageErrTiffTransparencyMask},
+      {"YCbCr", MakeTiff(3, 2, px, {{262, 3, 1, 6}}), ImageErrTiffYCbCr},
+      {"photometric 9", MakeTiff(3, 2, px, {{262, 3, 1, 9}}), ImageErrTiffPhotometric},
+      {"CMYK of 1 sample", MakeTiff(3, 2, px, {{262, 3, 1, 5}}), ImageErrTiffCmykSamples},
+      {"CCITT", MakeTiff(3, 2, px, {{259, 3, 1, 2}}), ImageErrTiffCcittHuffman},
+      {"G3", MakeTiff(3, 2, px, {{259, 3, 1, 3}}), ImageErrTiffCcittG3},
+      {"G4", MakeTiff(3, 2, px, {{259, 3, 1, 4}}), ImageErrTiffCcittG4},
+      {"JPEG", MakeTiff(3, 2, px, {{259, 3, 1, 7}}), ImageErrTiffCompression},
+      {"fill order", MakeTiff(3, 2, px, {{266, 3, 1, 2}}), ImageErrTiffFillOrder},
+      {"planar grey", MakeTiff(3, 2, px, {{284, 3, 1, 2}}), ImageErrTiffPlanar},
+      {"orientation", MakeTiff(3, 2, px, {{274, 3, 1, 2}}), ImageErrTiffOrientation},
+      {"predictor uncompressed", MakeTiff(3, 2, px, {{317, 3, 1, 2}}), ImageErrTiffPredictor},
       // Samples per pixel enter the size: a small file must not ask for gigabytes.
       {"65535 samples", MakeTiff(4096, 4096, px, {{262, 3, 1, 2}, {277, 3, 1, 65535}}), ImageErrBitmapSize},
       {"32 samples", MakeTiff(4096, 4096, px, {{262, 3, 1, 2}, {277, 3, 1, 32}}), ImageErrBitmapSize},
@@ -169,7 +169,7 @@ TEST(TiffDecode, DirectoryLimitsAndTagCounts) {
   for (int n : {200, 201}) {
     std::vector<Entry> filler;
     for (int i = 0; i < n - 6; ++i) filler.push_back({uint16_t(400 + i), 3, 1, 0});
-    EXPECT_EQ(Decode(MakeTiff(3, 2, Bytes(6, 7), filler)).status, n == 200 ? ImageDone : 801) << n;
+    EXPECT_EQ(Decode(MakeTiff(3, 2, Bytes(6, 7), filler)).status, n == 200 ? ImageDone : ImageErrTiffTooManyTags) << n;
   }
   // A palette map stored with 2^bits values is read as three times that; a
   // map of 8-bit values takes the low bytes. Values past the map read 0.
@@ -200,7 +200,7 @@ TEST(TiffDecode, CorruptAndTruncatedData) {
   }
   // LZW codes past the table.
   Bytes bad = MakeTiff(4, 4, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, {{259, 3, 1, 5}});
-  EXPECT_EQ(Decode(bad).status, 818);
+  EXPECT_EQ(Decode(bad).status, ImageErrTiffData);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ int BmpDecoder::ReadHeader(const ByteCursor& input) {
     colorsUsed_ = bitCount < 24 ? 1u << bitCount : 0;
   } else {
     const uint32_t size = headerSize_;
-    if (size < 16 || size > 64 || (size % 4 != 0 && size != 42 && size != 46)) return 302;
+    if (size < 16 || size > 64 || (size % 4 != 0 && size != 42 && size != 46)) return ImageErrBmpHeaderSize;
     width = int32_t(in_.U32());
     height = int32_t(in_.U32());
     planes = in_.U16();
@@ -57,8 +57,8 @@ int BmpDecoder::ReadHeader(const ByteCursor& input) {
   topDown_ = height < 0 && height != INT32_MIN;
   if (topDown_) height = -height;
   if (width <= 0 || height <= 0 || (topDown_ && compression_ != 0)) return ImageErrBitmapSize;
-  if (planes != 1) return 300;
-  if (!GoodBitCount(bitCount)) return 301;
+  if (planes != 1) return ImageErrBmpPlanes;
+  if (!GoodBitCount(bitCount)) return ImageErrBmpBitCount;
   Width = width;
   Height = height;
   BitsPerPixel = int(bitCount);
@@ -186,7 +186,7 @@ int BmpDecoder::ReadData(uint8_t* bits, size_t bitsSize, int rowsPerStep, uint32
     if (firstStep_ && compression_ == 2) std::memset(bits, 0, rowsBytes);
     status = RleStep(bits, rowsPerStep) ? ImageDone : ImageMore;
   } else {
-    return 303;
+    return ImageErrBmpCompression;
   }
   firstStep_ = false;
   percent = (100 / divisor) * std::min(row_, Height) / Height;
@@ -231,18 +231,7 @@ int BmpReadData(ImageDecodeContext* c, int finish) {
   return bmp->ReadData(c->Bits, c->BitsSize, c->RowsPerStep, c->Flags, c->Info.Percent, false);
 }
 
-const char16_t* BmpErrorText(int code) {
-  switch (code) {
-    case 300: return u"Number of bitmap planes is not 1";
-    case 301: return u"Bit count not 1, 4, 8 or 24";
-    case 302: return u"cbFix bad";
-    case 303: return u"Compression type not uncompressed, RLE4 or RLE8";
-    case 304: return u"Less bitmaps in file than index requested";
-    default: return nullptr;
-  }
-}
 
 }  // namespace
 
-extern const ImageFormatEntry kBmpFormatEntry = {BmpDescribe, BmpReadHeader, BmpReadPalette, BmpReadData,
-                                                 BmpErrorText};
+extern const ImageFormatEntry kBmpFormatEntry = {BmpDescribe, BmpReadHeader, BmpReadPalette, BmpReadData};

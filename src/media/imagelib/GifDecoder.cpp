@@ -325,11 +325,11 @@ int GifDecoder::ReadHeader(const ByteCursor& input, uint32_t flags) {
         in_.Skip(size_t(len));
       }
     } else if (introducer == ';') {
-      if (!keep) return 1101;
+      if (!keep) return ImageErrGifNoImage;
       break;
     }
   }
-  if (colorBits_ < 1 || colorBits_ > 8) return 1100;
+  if (colorBits_ < 1 || colorBits_ > 8) return ImageErrGifBitsPerPixel;
   if (transparent_ && (flags & ImageFlagMask)) {
     Width *= 2;
     ScreenWidth *= 2;
@@ -432,7 +432,7 @@ int GifDecoder::SetUpCodes(int colorBits) {
   GifLzwTables& t = *lzw_;
   const int codeSize = in_.Byte();
   if (codeSize < 0) return ImageErrRead;
-  if (codeSize < 2 || codeSize > 9) return 1102;
+  if (codeSize < 2 || codeSize > 9) return ImageErrGifCodeSize;
   t.bits = 0;
   t.held = 0;
   t.data = in_.Here();
@@ -784,20 +784,10 @@ int GifReadData(ImageDecodeContext* c, int finish) {
                        false);
 }
 
-const char16_t* GifErrorText(int code) {
-  switch (code) {
-    case 1100: return u"Bad bits per pixel";
-    case 1101: return u"Terminator found before requested image descriptor";
-    case 1102: return u"Code size not in range 2 to 9";
-    case 1103: return u"Encoded data is corrupt";
-    default: return nullptr;
-  }
-}
 
 }  // namespace
 
-extern const ImageFormatEntry kGifFormatEntry = {GifDescribe, GifReadHeader, GifReadPalette, GifReadData,
-                                                 GifErrorText};
+extern const ImageFormatEntry kGifFormatEntry = {GifDescribe, GifReadHeader, GifReadPalette, GifReadData};
 
 int ImageLoadGIFAnimation(const char16_t* path, const void* buffer, size_t length, ImagePair* pair,
                           GifBlockList* list, uint32_t* flags) {

@@ -60,7 +60,7 @@ int DibReadData(ImageDecodeContext* c, int finish) {
   return ImageDone;
 }
 
-const ImageFormatEntry kDibEntry = {DibDescribe, DibReadHeader, DibReadPalette, DibReadData, nullptr};
+const ImageFormatEntry kDibEntry = {DibDescribe, DibReadHeader, DibReadPalette, DibReadData};
 
 // Runs a caller's DIB (header, 256 colour slots, rows) through the pipeline.
 // ImageDone with the pair holding the result; ImageErrMemory when the decode

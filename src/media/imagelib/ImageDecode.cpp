@@ -275,13 +275,68 @@ int ValidImageFile(const char16_t* path) {
   return path && ImageDetectFormat(path, &format, nullptr) == ImageOk ? 1 : 0;
 }
 
-std::u16string ImageErrorText(const char16_t* path, int format, int code) {
-  const char16_t* text = ImageFrameErrorText(format, code);
-  if (!text) {
-    const ImageFormatEntry& e = ImageFormatTableEntry(format);
-    if (e.ErrorText) text = e.ErrorText(code);
+const char16_t* ImageStatusText(int format, int code) {
+  switch (code) {
+    case ImageOk: return u"None";
+    case ImageErrMemory: return u"Out of Memory";
+    case ImageErrNotSupported: return u"Not Supported";
+    case ImageErrNotFound: return format == -1 ? u"No Images Found" : u"Not Found";
+    case ImageErrExtension: return u"Not Recognized File Extension";
+    case ImageErrSignature: return u"Bad Magic Number/Signature Block";
+    case ImageErrBitmapSize: return u"Bad Bitmap Size";
+    case ImageErrRead: return u"Can't Read File";
+    case ImageErrBmpPlanes: return u"Number of bitmap planes is not 1";
+    case ImageErrBmpBitCount: return u"Bit count not 1, 4, 8 or 24";
+    case ImageErrBmpHeaderSize: return u"cbFix bad";
+    case ImageErrBmpCompression: return u"Compression type not uncompressed, RLE4 or RLE8";
+    case ImageErrBmpIndex: return u"Less bitmaps in file than index requested";
+    case ImageErrTiffVersion: return u"Version number not 42";
+    case ImageErrTiffTooManyTags: return u"Too many tags in file";
+    case ImageErrTiffTagType: return u"Bad tag type";
+    case ImageErrTiffHeader: return u"Corrupt header";
+    case ImageErrTiffTagMissing: return u"Tag missing: either Image Width, Image Length or Strip Offsets";
+    case ImageErrTiffGreySamples: return u"Samples Per Pixel tag must be 1 for bitmap or greyscale file";
+    case ImageErrTiffGreyBits: return u"Bits Per Sample tag must be 1, 4 or 8 for bitmap or greyscale file";
+    case ImageErrTiffRgbSamples: return u"Samples Per Pixel tag must be 3 or more for RGB file";
+    case ImageErrTiffRgbBits: return u"Bits Per Sample tag must be 8 for RGB file";
+    case ImageErrTiffPaletteSamples: return u"Samples Per Pixel tag must be 1 for palettised file";
+    case ImageErrTiffPaletteBits: return u"Bits Per Sample tag must be 1,4 or 8 for paletteised file";
+    case ImageErrTiffCmykSamples: return u"Samples Per Pixel tag must be 4 for CMYK file";
+    case ImageErrTiffCmykBits: return u"Bits Per Sample tag must be 8 for CMYK file";
+    case ImageErrTiffCcittHuffman: return u"Unsupported compression type - CCITT 1D Modified Huffman";
+    case ImageErrTiffCcittG3: return u"Unsupported compression type - CCITT T.4 G3 Facsimile";
+    case ImageErrTiffCcittG4: return u"Unsupported compression type - CCITT T.6 G4 Facsimile";
+    case ImageErrTiffCompression: return u"Compression tag not uncompressed, PackBits or LZW";
+    case ImageErrTiffColorMapMissing: return u"Color Map tag missing";
+    case ImageErrTiffData: return u"Encoded data is corrupt/unsupported compression technique";
+    case ImageErrTiffPredictor: return u"Predictor tag bad";
+    case ImageErrTiffTransparencyMask: return u"Photometric Interpretation tag is transparency mask (not supported)";
+    case ImageErrTiffYCbCr: return u"Photometric Interpretion tag is Y-Cb-Cr color space (not supported)";
+    case ImageErrTiffPhotometric: return u"Photometric Interpretation tag unsupported/bad";
+    case ImageErrTiffFillOrder: return u"Fill Order tag must be 1";
+    case ImageErrTiffPlanar: return u"Planar Configuration tag must be 1 for non RGB files";
+    case ImageErrTiffRgbPlanar: return u"Planar Configuration tag must be 1 or 2 for RGB files";
+    case ImageErrTiffInkSet: return u"Ink Set tag indicates non-CMYK color seperations";
+    case ImageErrTiffOrientation: return u"Orientation tag must be 1 or 4";
+    case ImageErrTiffIndex: return u"Less bitmaps in file than index requested";
+    case ImageErrGifBitsPerPixel: return u"Bad bits per pixel";
+    case ImageErrGifNoImage: return u"Terminator found before requested image descriptor";
+    case ImageErrGifCodeSize: return u"Code size not in range 2 to 9";
+    case ImageErrGifData: return u"Encoded data is corrupt";
+    case ImageErrJpegEmpty: return u"JPEG file is empty";
+    case ImageErrPngHeader: return u"PNG header chunk is invalid";
+    case ImageErrPngData: return u"PNG data chunk is invalid";
+    case ImageErrPngPalette: return u"PNG palette chunk is invalid";
+    case ImageErrPngBackground: return u"PNG background chunk is invalid";
+    case ImageErrPngTransparency: return u"PNG transparent chunk is invalid";
+    case ImageErrPngImageData: return u"PNG image data is invalid";
+    case ImageErrPngNoImageData: return u"No PNG image data to process";
+    default: return u"General Error";
   }
-  if (!text) text = u"General Error";
+}
+
+std::u16string ImageErrorText(const char16_t* path, int format, int code) {
+  const char16_t* text = ImageStatusText(format, code);
   std::u16string name;
   if (path) {
     const std::u16string_view p(path);

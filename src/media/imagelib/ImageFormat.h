@@ -1,10 +1,11 @@
 // What a format module of the image library sees: the decode context, the
 // picture description its readers fill, and its entry in the format table.
 //
-// Adding a format: write its five entry points in its own files, define
+// Adding a format: write its four entry points in its own files, define
 //   extern const ImageFormatEntry kXxxFormatEntry = {XxxDescribe, XxxReadHeader,
-//                                                    XxxReadPalette, XxxReadData, XxxErrorText};
-// and put its line into ImageFormatTable.cpp. A module keeps its own state in
+//                                                    XxxReadPalette, XxxReadData};
+// and put its line into ImageFormatTable.cpp; its status codes and their
+// texts go into ImageStatus (ImageLib.h) and ImageStatusText. A module keeps its own state in
 // an ImageModuleState subclass that ReadHeader stores in info->module; the
 // pipeline frees it with the decode.
 #pragma once
@@ -102,8 +103,6 @@ struct ImageFormatEntry {
   // rows remain, ImageDone when complete, or a code. finish 1: releases the
   // module's state; ImageDone.
   int (*ReadData)(ImageDecodeContext* context, int finish);
-  // The text of one of the module's codes, or null.
-  const char16_t* (*ErrorText)(int code);
 };
 
 // The table, one entry per ImageFormat (ImageFormatTable.cpp). An entry with

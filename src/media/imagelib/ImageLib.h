@@ -41,9 +41,44 @@ enum ImageStatus {
   ImageMore = 68,
   ImageDone = 69,
   // Module codes: BMP 300-304, TIFF 800-829, GIF 1100-1103, JPEG 1800, PNG 1900-1906.
+  ImageErrBmpPlanes = 300,
   ImageErrBmpBitCount = 301,
   ImageErrBmpHeaderSize = 302,
   ImageErrBmpCompression = 303,
+  ImageErrBmpIndex = 304,
+  ImageErrTiffVersion = 800,
+  ImageErrTiffTooManyTags = 801,
+  ImageErrTiffTagType = 802,
+  ImageErrTiffHeader = 803,
+  ImageErrTiffTagMissing = 804,
+  ImageErrTiffGreySamples = 805,
+  ImageErrTiffGreyBits = 806,
+  ImageErrTiffRgbSamples = 807,
+  ImageErrTiffRgbBits = 808,
+  ImageErrTiffPaletteSamples = 809,
+  ImageErrTiffPaletteBits = 810,
+  ImageErrTiffCmykSamples = 811,
+  ImageErrTiffCmykBits = 812,
+  ImageErrTiffCcittHuffman = 813,
+  ImageErrTiffCcittG3 = 814,
+  ImageErrTiffCcittG4 = 815,
+  ImageErrTiffCompression = 816,
+  ImageErrTiffColorMapMissing = 817,
+  ImageErrTiffData = 818,
+  ImageErrTiffPredictor = 819,
+  ImageErrTiffTransparencyMask = 821,
+  ImageErrTiffYCbCr = 822,
+  ImageErrTiffPhotometric = 823,
+  ImageErrTiffFillOrder = 824,
+  ImageErrTiffPlanar = 825,
+  ImageErrTiffRgbPlanar = 826,
+  ImageErrTiffInkSet = 827,
+  ImageErrTiffOrientation = 828,
+  ImageErrTiffIndex = 829,
+  ImageErrGifBitsPerPixel = 1100,
+  ImageErrGifNoImage = 1101,
+  ImageErrGifCodeSize = 1102,
+  ImageErrGifData = 1103,
   ImageErrJpegEmpty = 1800,
   ImageErrPngHeader = 1900,
   ImageErrPngData = 1901,
@@ -189,8 +224,10 @@ int ImageLoadKeepingDecode(const char16_t* path, const void* buffer, size_t leng
 int SetImagePalette(int count, const int32_t* colors);
 // 1 when the path's extension is in one of the formats' extension lists.
 int ValidImageFile(const char16_t* path);
-// The text of a status code: "[file]:  text" (see the error text table).
-// `format` is the format index (-1: none).
+// The text of a status code, "General Error" for a code without one.
+// `format` is the format index (-1: none), which words ImageErrNotFound.
+const char16_t* ImageStatusText(int format, int code);
+// The text of a status code after the file's name: "[file]:  text".
 std::u16string ImageErrorText(const char16_t* path, int format, int code);
 
 // ---- Writers ----

@@ -185,19 +185,3 @@ void* ImageCopy(void* destination, const void* source, size_t count) {
   if (destination && source && count) std::memmove(destination, source, count);
   return destination;
 }
-
-// ---- Error texts ----
-
-const char16_t* ImageFrameErrorText(int format, int code) {
-  switch (code) {
-    case 0: return u"None";
-    case 1: return u"Out of Memory";
-    case 2: return u"Not Supported";
-    case 3: return format == -1 ? u"No Images Found" : u"Not Found";
-    case 4: return u"Not Recognized File Extension";
-    case 5: return u"Bad Magic Number/Signature Block";
-    case 6: return u"Bad Bitmap Size";
-    case 7: return u"Can't Read File";
-    default: return nullptr;
-  }
-}

@@ -73,7 +73,3 @@ void ImageFreeAll();
 size_t ImageBlockPages(const void* pointer);
 void* ImageFill(void* pointer, int value, size_t count);
 void* ImageCopy(void* destination, const void* source, size_t count);
-
-// The frame's text of codes 0 to 7; null for other codes. `format` -1 turns
-// code 3 into "No Images Found".
-const char16_t* ImageFrameErrorText(int format, int code);

@@ -317,12 +317,9 @@ int JpegReadData(ImageDecodeContext* context, int finish) {
   return ImageDone;
 }
 
-const char16_t* JpegErrorText(int code) { return code == ImageErrJpegEmpty ? u"JPEG file is empty" : nullptr; }
-
 }  // namespace
 
-extern const ImageFormatEntry kJpegFormatEntry = {JpegDescribe, JpegReadHeader, JpegReadPalette, JpegReadData,
-                                                  JpegErrorText};
+extern const ImageFormatEntry kJpegFormatEntry = {JpegDescribe, JpegReadHeader, JpegReadPalette, JpegReadData};
 
 int ImageWriteJpeg(const char16_t* path, int quality, const void* rows, const BITMAPINFOHEADER* header,
                    int paddedWidth) {

@@ -712,20 +712,7 @@ int PngReadData(ImageDecodeContext* c, int finish) {
   }
 }
 
-const char16_t* PngErrorText(int code) {
-  switch (code) {
-    case 1900: return u"PNG header chunk is invalid";
-    case 1901: return u"PNG data chunk is invalid";
-    case 1902: return u"PNG palette chunk is invalid";
-    case 1903: return u"PNG background chunk is invalid";
-    case 1904: return u"PNG transparent chunk is invalid";
-    case 1905: return u"PNG image data is invalid";
-    case 1906: return u"No PNG image data to process";
-    default: return nullptr;
-  }
-}
 
 }  // namespace
 
-extern const ImageFormatEntry kPngFormatEntry = {PngDescribe, PngReadHeader, PngReadPalette, PngReadData,
-                                                 PngErrorText};
+extern const ImageFormatEntry kPngFormatEntry = {PngDescribe, PngReadHeader, PngReadPalette, PngReadData};

@@ -58,7 +58,7 @@ void UndoPredictor(uint8_t* rows, size_t rowCount, size_t width, int samples) {
 
 // TIFF LZW: codes most significant bit first, 9 to 12 bits, 256 clears, 257
 // ends. Writes `size` bytes; answers 0, 7 (the data or the end code come
-// before the strip is full) or 818.
+// before the strip is full) or ImageErrTiffData.
 int DecodeLzw(ByteCursor& in, uint8_t* out, size_t size) {
   struct Table {
     uint16_t prefix[4096];
@@ -105,7 +105,7 @@ int DecodeLzw(ByteCursor& in, uint8_t* out, size_t size) {
       len = t.length[prev] + 1u;
       firstByte = t.first[prev];
     } else {
-      return 818;
+      return ImageErrTiffData;
     }
     // The string is written from its end; bytes past the strip are dropped.
     uint32_t c = code;
@@ -197,17 +197,17 @@ int TiffReadFileHeader(ByteCursor in, int index, TiffDirectory* out) {
   const bool be = in.U16() == 0x4D4D;
   out->bigEndian = be;
   out->entries.clear();
-  if (in.U16(be) != 42) return 2;
+  if (in.U16(be) != 42) return ImageErrTiffVersion;
   uint64_t dir = in.U32(be);
   for (int i = 0; i < index; ++i) {
     in.Seek(dir);
     in.Skip(uint64_t(in.U16(be)) * 12);
     dir = in.U32(be);
-    if (dir == 0) return 5;
+    if (dir == 0) return ImageErrTiffIndex;
   }
   in.Seek(dir);
   const int count = int16_t(in.U16(be));
-  if (count > 200) return 3;
+  if (count > 200) return ImageErrTiffTooManyTags;
   for (int i = 0; i < count; ++i) {
     // Entries that do not lie wholly inside the file are refused.
     const size_t at = in.Tell();
@@ -238,7 +238,7 @@ int TiffReadFileHeader(ByteCursor in, int index, TiffDirectory* out) {
       try {
         e.values.resize(size_t(e.count));
       } catch (const std::bad_alloc&) {
-        return 1;
+        return ImageErrMemory;
       }
       for (auto& value : e.values) {
         switch (e.type) {
@@ -259,14 +259,9 @@ int TiffReadFileHeader(ByteCursor in, int index, TiffDirectory* out) {
 int TiffDecoder::ReadHeader(const ByteCursor& input) {
   in_ = input;
   TiffDirectory dir;
-  switch (TiffReadFileHeader(in_, 0, &dir)) {
-    case 0: break;
-    case 1: return ImageErrMemory;
-    case 2: return 800;
-    case 3: return 801;
-    default: return 829;
-  }
-  if (!dir.Find(kImageWidth) || !dir.Find(kImageLength) || !dir.Find(kStripOffsets)) return 804;
+  const int status = TiffReadFileHeader(in_, 0, &dir);
+  if (status != ImageOk) return status;
+  if (!dir.Find(kImageWidth) || !dir.Find(kImageLength) || !dir.Find(kStripOffsets)) return ImageErrTiffTagMissing;
   const int64_t width = dir.Get(kImageWidth, 0), height = dir.Get(kImageLength, 0);
   if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return ImageErrBitmapSize;
   Width = int(width);
@@ -288,8 +283,8 @@ int TiffDecoder::ReadHeader(const ByteCursor& input) {
   switch (photometric_) {
     case 0:
     case 1: {
-      if (samples_ != 1) return 805;
-      if (!goodBits) return 806;
+      if (samples_ != 1) return ImageErrTiffGreySamples;
+      if (!goodBits) return ImageErrTiffGreyBits;
       const int n = 1 << bitsPerSample_;
       for (int i = 0; i < n; ++i) {
         uint8_t v = uint8_t(i * 255 / (n - 1));
@@ -300,15 +295,15 @@ int TiffDecoder::ReadHeader(const ByteCursor& input) {
       break;
     }
     case 2:
-      if (samples_ < 3) return 807;
-      if (bitsPerSample_ != 8) return 808;
+      if (samples_ < 3) return ImageErrTiffRgbSamples;
+      if (bitsPerSample_ != 8) return ImageErrTiffRgbBits;
       BitsPerPixel = 24;
       break;
     case 3: {
-      if (samples_ != 1) return 809;
-      if (!goodBits) return 810;
+      if (samples_ != 1) return ImageErrTiffPaletteSamples;
+      if (!goodBits) return ImageErrTiffPaletteBits;
       const TiffEntry* map = dir.Find(kColorMap);
-      if (!map) return 817;
+      if (!map) return ImageErrTiffColorMapMissing;
       const int n = 1 << bitsPerSample_;
       bool highZero = true;
       for (int i = 0; i < 3 * n; ++i) highZero = highZero && (TiffDirectory::Value(map, size_t(i)) >> 8 & 0xFF) == 0;
@@ -321,15 +316,15 @@ int TiffDecoder::ReadHeader(const ByteCursor& input) {
       BitsPerPixel = bitsPerSample_;
       break;
     }
-    case 4: return 821;
-    case 6: return 822;
+    case 4: return ImageErrTiffTransparencyMask;
+    case 6: return ImageErrTiffYCbCr;
     case 5:
-      if (samples_ != 4) return 811;
-      if (bitsPerSample_ != 8) return 812;
-      if (dir.Get(kInkSet, 1) != 1) return 827;
+      if (samples_ != 4) return ImageErrTiffCmykSamples;
+      if (bitsPerSample_ != 8) return ImageErrTiffCmykBits;
+      if (dir.Get(kInkSet, 1) != 1) return ImageErrTiffInkSet;
       BitsPerPixel = 24;
       break;
-    default: return 823;
+    default: return ImageErrTiffPhotometric;
   }
   stripCount_ = size_t((height + rowsPerStrip_ - 1) / rowsPerStrip_);
   if (photometric_ == 2 && planar_ == 2) stripCount_ *= 3;
@@ -342,15 +337,17 @@ int TiffDecoder::ReadHeader(const ByteCursor& input) {
     case 1:
     case 5:
     case 32773: break;
-    case 2: return 813;
-    case 3: return 814;
-    case 4: return 815;
-    default: return 816;
+    case 2: return ImageErrTiffCcittHuffman;
+    case 3: return ImageErrTiffCcittG3;
+    case 4: return ImageErrTiffCcittG4;
+    default: return ImageErrTiffCompression;
   }
-  if (orientation_ != 1 && orientation_ != 4) return 828;
-  if (dir.Get(kFillOrder, 1) != 1) return 824;
-  if (photometric_ == 2 ? (planar_ != 1 && planar_ != 2) : planar_ != 1) return photometric_ == 2 ? 826 : 825;
-  if (predictor_ != 1 && !(compression_ == 5 && bitsPerSample_ == 8 && (samples_ == 1 || samples_ >= 3))) return 819;
+  if (orientation_ != 1 && orientation_ != 4) return ImageErrTiffOrientation;
+  if (dir.Get(kFillOrder, 1) != 1) return ImageErrTiffFillOrder;
+  if (photometric_ == 2 ? (planar_ != 1 && planar_ != 2) : planar_ != 1)
+    return photometric_ == 2 ? ImageErrTiffRgbPlanar : ImageErrTiffPlanar;
+  if (predictor_ != 1 && !(compression_ == 5 && bitsPerSample_ == 8 && (samples_ == 1 || samples_ >= 3)))
+    return ImageErrTiffPredictor;
   // A strip that the data after its offset cannot fill refuses the file
   // before any row is made (a small file could claim the largest picture).
   if (stripOffsets_.size() < stripCount_) return ImageErrRead;
@@ -527,42 +524,7 @@ int TiffReadData(ImageDecodeContext* c, int finish) {
   return tiff->ReadData(c->Bits, c->Flags, c->Info.Percent, false);
 }
 
-const char16_t* TiffErrorText(int code) {
-  switch (code) {
-    case 800: return u"Version number not 42";
-    case 801: return u"Too many tags in file";
-    case 802: return u"Bad tag type";
-    case 803: return u"Corrupt header";
-    case 804: return u"Tag missing: either Image Width, Image Length or Strip Offsets";
-    case 805: return u"Samples Per Pixel tag must be 1 for bitmap or greyscale file";
-    case 806: return u"Bits Per Sample tag must be 1, 4 or 8 for bitmap or greyscale file";
-    case 807: return u"Samples Per Pixel tag must be 3 or more for RGB file";
-    case 808: return u"Bits Per Sample tag must be 8 for RGB file";
-    case 809: return u"Samples Per Pixel tag must be 1 for palettised file";
-    case 810: return u"Bits Per Sample tag must be 1,4 or 8 for paletteised file";
-    case 811: return u"Samples Per Pixel tag must be 4 for CMYK file";
-    case 812: return u"Bits Per Sample tag must be 8 for CMYK file";
-    case 813: return u"Unsupported compression type - CCITT 1D Modified Huffman";
-    case 814: return u"Unsupported compression type - CCITT T.4 G3 Facsimile";
-    case 815: return u"Unsupported compression type - CCITT T.6 G4 Facsimile";
-    case 816: return u"Compression tag not uncompressed, PackBits or LZW";
-    case 817: return u"Color Map tag missing";
-    case 818: return u"Encoded data is corrupt/unsupported compression technique";
-    case 819: return u"Predictor tag bad";
-    case 821: return u"Photometric Interpretation tag is transparency mask (not supported)";
-    case 822: return u"Photometric Interpretion tag is Y-Cb-Cr color space (not supported)";
-    case 823: return u"Photometric Interpretation tag unsupported/bad";
-    case 824: return u"Fill Order tag must be 1";
-    case 825: return u"Planar Configuration tag must be 1 for non RGB files";
-    case 826: return u"Planar Configuration tag must be 1 or 2 for RGB files";
-    case 827: return u"Ink Set tag indicates non-CMYK color seperations";
-    case 828: return u"Orientation tag must be 1 or 4";
-    case 829: return u"Less bitmaps in file than index requested";
-    default: return nullptr;
-  }
-}
 
 }  // namespace
 
-extern const ImageFormatEntry kTiffFormatEntry = {TiffDescribe, TiffReadHeaderEntry, TiffReadPalette, TiffReadData,
-                                                  TiffErrorText};
+extern const ImageFormatEntry kTiffFormatEntry = {TiffDescribe, TiffReadHeaderEntry, TiffReadPalette, TiffReadData};

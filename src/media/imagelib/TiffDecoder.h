@@ -29,19 +29,21 @@ struct TiffDirectory {
   int64_t Get(uint16_t tag, int64_t def) const;
 };
 
-// Reads the directory of image `index`. Answers 0, 1 (memory), 2 (version not
-// 42), 3 (more than 200 entries) or 5 (fewer images than the index).
+// Reads the directory of image `index`. Answers ImageOk, ImageErrMemory,
+// ImageErrTiffVersion (version not 42), ImageErrTiffTooManyTags (more than
+// 200 entries) or ImageErrTiffIndex (fewer images than the index).
 int TiffReadFileHeader(ByteCursor in, int index, TiffDirectory* out);
 
 class TiffDecoder : public ImageModuleState {
  public:
-  // Answers 0, 6 or a code from 800 to 829.
+  // Answers ImageOk, ImageErrMemory, ImageErrBitmapSize, ImageErrRead or one
+  // of the ImageErrTiff codes.
   int ReadHeader(const ByteCursor& in);
   // 2^bits red, green, blue triples unless the picture has 24 bits.
   void ReadPalette(uint8_t palette[768]) const;
   // One step (read strips, spread rows, swap colours, done) into bottom-up
-  // DIB rows. `bits` holds at least stride x height bytes. Answers 68, 69, 1,
-  // 7 or 818.
+  // DIB rows. `bits` holds at least stride x height bytes. Answers ImageMore,
+  // ImageDone, ImageErrMemory, ImageErrRead or ImageErrTiffData.
   int ReadData(uint8_t* bits, uint32_t flags, int& percent, bool finish);
 
   int Width = 0, Height = 0, BitsPerPixel = 0;
