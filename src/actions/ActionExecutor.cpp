@@ -91,7 +91,7 @@ int CActionExecutor::OnRunAction(RunActionRecord* raw, IActionPageWindow* page) 
   }
   if (m_bRunCut && !m_bRunningAction) {
     m_bRunCut = false;
-    ShowActionError(m_view->GetOwnerWindow(), LoadResString(34903));
+    ShowActionError(m_view->GetOwnerWindow(), LoadResString(IDS_TOO_MANY_ACTIONS));
   }
   return 0;
 }

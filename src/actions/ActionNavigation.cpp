@@ -89,7 +89,8 @@ bool CActionExecutor::MayChangePage() {
     g_pageChangesInARow = 0;
   }
   if (++g_pageChangesInARow <= kMaxPageChangesInARow) return true;
-  if (g_pageChangesInARow == kMaxPageChangesInARow + 1) ShowActionError(m_view->GetOwnerWindow(), LoadResString(34904));
+  if (g_pageChangesInARow == kMaxPageChangesInARow + 1)
+    ShowActionError(m_view->GetOwnerWindow(), LoadResString(IDS_TOO_MANY_PAGE_CHANGES));
   return false;
 }
 
@@ -150,7 +151,7 @@ void CActionExecutor::RunGotoUrl(Run& run) {
   CActionItem& item = *run.item;
   HWND owner = m_view->GetOwnerWindow();
   if (item.m_strTargetString.IsEmpty()) {
-    ShowActionError(owner, LoadResString(34825));
+    ShowActionError(owner, LoadResString(IDS_NO_WEB_ADDRESS));
     return;
   }
   CBrowser* browser = NewBrowser(owner);
@@ -172,11 +173,11 @@ void CActionExecutor::RunGotoTitle(Run& run) {
   const WString& name = run.item->m_strTargetString;
   HWND owner = m_view->GetOwnerWindow();
   if (name.GetLength() < 2) {
-    ShowActionError(owner, LoadResString(34824));
+    ShowActionError(owner, LoadResString(IDS_NO_TITLE_LOCATION));
     return;
   }
   WString path = IsRootedName(name) ? name : TitleFolder(m_title) + name;
-  if (IsFileMissingOrEmpty(path) || !m_view->OpenTitle(path)) ShowActionError(owner, LoadResString(32017));
+  if (IsFileMissingOrEmpty(path) || !m_view->OpenTitle(path)) ShowActionError(owner, LoadResString(IDS_DATA_INVALID));
 }
 
 void CActionExecutor::RunGotoReferencePage(Run& run) {
@@ -232,7 +233,7 @@ void CActionExecutor::RunLaunch(Run& run, bool attachment) {
     name = ResolveVariableText(m_title, item.m_strTargetString);
   }
   if (name.IsEmpty()) {
-    ShowActionError(owner, LoadResString(34856));
+    ShowActionError(owner, LoadResString(IDS_NO_FILE_NAME));
     return;
   }
   CBrowser* browser = NewBrowser(owner);

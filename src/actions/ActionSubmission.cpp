@@ -50,7 +50,9 @@ CTestResults* ResultsPageOf(CTest* test) { return test ? test->GetResultsPage() 
 
 bool ResultsInPopup(CTestResults* page) { return page && (page->m_nResultsFlags & RESULTSFLAG_OPENINPOPUP); }
 
-WString ScoreText(int32_t score) { return score < 0 ? LoadResString(32234) : WString::Format(u"%d", score); }
+WString ScoreText(int32_t score) {
+  return score < 0 ? LoadResString(IDS_SCORE_NOT_GRADED) : WString::Format(u"%d", score);
+}
 
 }  // namespace
 
@@ -84,7 +86,7 @@ int CActionExecutor::SubmitStored(const Submission& s, WString* response, int* c
   }
   if (result == SUBMIT_SENT) return result;
   if (!stored) {
-    ShowActionError(m_view->GetOwnerWindow(), LoadResString(34902));
+    ShowActionError(m_view->GetOwnerWindow(), LoadResString(IDS_RESULTS_NOT_STORED));
     return result;
   }
   *kept = true;
@@ -101,20 +103,20 @@ void CActionExecutor::OfferLauncher(const Submission& s, const std::string& fold
   args.push_back("/SUBJECT=" + oneLine.ToUtf8());
   bool isNew = false;
   if (CreateResultSenderShortcut(ResultLauncherName(TitleName(m_title), s.launcherEnd), args, &isNew)) {
-    WString message = TitleMessage(32018);
+    WString message = TitleMessage(IDS_SUBMIT_LATER);
     int at = message.Find(u"%s");
     if (at >= 0) message = message.Left(at) + AppTitle() + message.Mid(at + 2);
     ShowActionInfo(m_view->GetOwnerWindow(), message);
   } else {
     // No launcher: say where the results wait rather than point at an icon.
-    ShowActionInfo(m_view->GetOwnerWindow(), LoadResString(34901) + WString::FromUtf8(folder));
+    ShowActionInfo(m_view->GetOwnerWindow(), LoadResString(IDS_RESULTS_KEPT) + WString::FromUtf8(folder));
   }
 }
 
 void CActionExecutor::RunSubmit(Run& run) {
   CActionItem& item = *run.item;
   if (item.m_strTargetString.IsEmpty()) {
-    ShowActionError(m_view->GetOwnerWindow(), LoadResString(34825));
+    ShowActionError(m_view->GetOwnerWindow(), LoadResString(IDS_NO_WEB_ADDRESS));
     return;
   }
   if (!m_title) return;
@@ -131,11 +133,11 @@ void CActionExecutor::RunSubmit(Run& run) {
     type = 3;
   }
   if (body.IsEmpty()) return;
-  WString subject = LoadResString(32162);
+  WString subject = LoadResString(IDS_VARIABLES_SUFFIX);
   bool kept = false;
   if (SubmitStored({body, recipient, subject, type, WString(u"Variables"), subject, subject}, nullptr, nullptr, &kept) ==
       SUBMIT_SENT)
-    ShowActionInfo(m_view->GetOwnerWindow(), TitleMessage(32370));
+    ShowActionInfo(m_view->GetOwnerWindow(), TitleMessage(IDS_INFO_SUBMITTED));
 }
 
 void CActionExecutor::RunSubmitForm(Run& run) {
@@ -147,7 +149,7 @@ void CActionExecutor::RunSubmitForm(Run& run) {
       text = static_cast<CObjFormRadioGroup*>(invalid)->GetConditionMessage();
     else if (invalid->GetType() == TAG_CWOB)
       text = static_cast<CObjFormBase*>(invalid)->GetConditionMessage();
-    if (text.IsEmpty()) text = LoadResString(32382);
+    if (text.IsEmpty()) text = LoadResString(IDS_FORM_INCOMPLETE);
     ShowActionInfo(m_view->GetOwnerWindow(), text);
     if (IActionObjectWindow* window = run.page->FindObjectWindow(invalid)) window->SetFocus();
     return;
@@ -174,11 +176,12 @@ void CActionExecutor::RunSubmitForm(Run& run) {
   WString response;
   int capacity = (flags & FORMFLAG_RECEIVERESPONSE) ? kResponseCapacity : 0;
   bool kept = false;
-  int result = SubmitStored({body, target, subject, type, form->m_strName, subject, LoadResString(32162)},
-                            capacity ? &response : nullptr, capacity ? &capacity : nullptr, &kept);
+  int result =
+      SubmitStored({body, target, subject, type, form->m_strName, subject, LoadResString(IDS_VARIABLES_SUFFIX)},
+                   capacity ? &response : nullptr, capacity ? &capacity : nullptr, &kept);
   if (result == SUBMIT_SENT) {
     if ((flags & FORMFLAG_RECEIVERESPONSE) && form->m_pResponseVar) form->m_pResponseVar->SetValue(response);
-    if (flags & FORMFLAG_PROMPTSUCCESS) ShowActionInfo(m_view->GetOwnerWindow(), TitleMessage(32370));
+    if (flags & FORMFLAG_PROMPTSUCCESS) ShowActionInfo(m_view->GetOwnerWindow(), TitleMessage(IDS_INFO_SUBMITTED));
   }
 }
 
@@ -231,7 +234,8 @@ void CActionExecutor::RunSubmitTest(Run& run) {
     for (CBaseObject* waiting : run.page->GetWaitingQuestions()) {
       auto* question = static_cast<CObjQuestion*>(waiting);
       if (question->m_pAnswerVar && question->m_pAnswerVar->GetValue().IsEmpty()) {
-        host::MessageBox(m_view->GetOwnerWindow(), TitleMessage(32041), WString(), MB_OK | MB_ICONERROR | MB_TOPMOST);
+        host::MessageBox(m_view->GetOwnerWindow(), TitleMessage(IDS_MUST_ANSWER_ALL), WString(),
+                         MB_OK | MB_ICONERROR | MB_TOPMOST);
         m_view->GoToPage(current, 1, 1, 1);
         return;
       }
@@ -249,7 +253,7 @@ void CActionExecutor::RunSubmitTest(Run& run) {
   // the check comes before the score variable is written.
   const bool refused = (test->m_nTestFlags & TESTFLAG_SUBMITTED) && timeLimit > 0;
   if (refused) {
-    host::MessageBox(m_view->GetOwnerWindow(), LoadResString(32042), test->m_strName,
+    host::MessageBox(m_view->GetOwnerWindow(), LoadResString(IDS_TIMED_TEST_RECORDED), test->m_strName,
                      MB_OK | MB_ICONINFORMATION | MB_TOPMOST | 0x10000);
   } else {
     if (CVariable* scoreVariable = m_title->FindVariableByName(test->m_strName, test, u"_Score")) {
@@ -302,11 +306,13 @@ void CActionExecutor::RunSubmitTest(Run& run) {
       WString response;
       int capacity = receive ? kResponseCapacity : 0;
       bool kept = false;
-      int result = SubmitStored({body, target, subject, type, test->m_strName, test->m_strSubject, LoadResString(32233)},
-                                capacity ? &response : nullptr, capacity ? &capacity : nullptr, &kept);
+      int result = SubmitStored(
+          {body, target, subject, type, test->m_strName, test->m_strSubject, LoadResString(IDS_TESTS_SUFFIX)},
+          capacity ? &response : nullptr, capacity ? &capacity : nullptr, &kept);
       if (result == SUBMIT_SENT) {
         if (receive && test->m_pResponseVar) test->m_pResponseVar->SetValue(response);
-        if (test->m_nTestFlags & TESTFLAG_PROMPTSUCCESS) ShowActionInfo(m_view->GetOwnerWindow(), TitleMessage(32370));
+        if (test->m_nTestFlags & TESTFLAG_PROMPTSUCCESS)
+          ShowActionInfo(m_view->GetOwnerWindow(), TitleMessage(IDS_INFO_SUBMITTED));
       } else {
         handled = kept ? 1 : 0;
       }
@@ -321,7 +327,7 @@ void CActionExecutor::RunSubmitTest(Run& run) {
         open.m_bNewWindow = 1;
         open.m_nWindowWidth = results->m_nWidth;
         open.m_nWindowHeight = results->m_nHeight;
-        open.m_strWindowName = LoadResString(32187);
+        open.m_strWindowName = LoadResString(IDS_TEST_RESULTS);
         open.m_nItemFlags = 0x6A;
       }
       PostItem(open, run);

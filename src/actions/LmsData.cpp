@@ -68,10 +68,16 @@ int FormatLmsData(std::u16string_view text, WStringArray& addresses, WStringArra
     WString* field;
   };
   WString dropped;
-  const AiccName aicc[] = {{32251, &studentId}, {32489, &language},     {32253, &lessonLocation},
-                           {32254, &credit},    {32255, &lessonStatus}, {32256, &score},
-                           {32257, &sessionTime}, {32258, &suspend},    {32252, &dropped},
-                           {32259, &dropped}};
+  const AiccName aicc[] = {{IDS_VAR_AICC_STUDENT_ID, &studentId},
+                           {IDS_VAR_AICC_STUDENT_LANGUAGE, &language},
+                           {IDS_VAR_AICC_LESSON_LOCATION, &lessonLocation},
+                           {IDS_VAR_AICC_CREDIT, &credit},
+                           {IDS_VAR_AICC_LESSON_STATUS, &lessonStatus},
+                           {IDS_VAR_AICC_SCORE, &score},
+                           {IDS_VAR_AICC_TIME, &sessionTime},
+                           {IDS_VAR_AICC_CORE_LESSON, &suspend},
+                           {IDS_VAR_AICC_STUDENT_NAME, &dropped},
+                           {IDS_VAR_AICC_CORE_VENDOR, &dropped}};
 
   for (const WString& lineText : SplitLines(text)) {
     std::u16string_view line = lineText.view();
@@ -234,7 +240,7 @@ int PostLmsData(std::u16string_view text, bool debug) {
   for (size_t i = 0; i < addresses.size(); ++i) {
     SubmitAddress address;
     if (!ParseSubmitAddress(addresses[i], &address)) {
-      ShowSubmitMessage(FormatString(LoadResString(32079).view(), addresses[i]), MB_ICONERROR);
+      ShowSubmitMessage(FormatString(LoadResString(IDS_CONNECTION_FAILED).view(), addresses[i]), MB_ICONERROR);
       return 1;
     }
     net::HttpRequest request;
@@ -255,12 +261,12 @@ int PostLmsData(std::u16string_view text, bool debug) {
     net::HttpResult r = net::SendWithAuthRetry(request);
     if (r.networkError) {
       WString why = WString::FromUtf8(r.errorText);
-      ShowSubmitMessage(why.IsEmpty() ? LoadResString(32341) : why.Left(1024), MB_ICONERROR);
+      ShowSubmitMessage(why.IsEmpty() ? LoadResString(IDS_COURSE_SEND_FAILED) : why.Left(1024), MB_ICONERROR);
       result = 2;
       continue;
     }
     if (r.authResult != 200 || r.status != 200) {
-      ShowSubmitMessage(LoadResString(32341), MB_ICONERROR);
+      ShowSubmitMessage(LoadResString(IDS_COURSE_SEND_FAILED), MB_ICONERROR);
       return 1;
     }
   }

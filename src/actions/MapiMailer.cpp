@@ -8,7 +8,7 @@ BOOL IsMapiAvailable() { return IsMailHandoverAvailable() ? TRUE : FALSE; }
 CMapiMailer::CMapiMailer() {
   m_bAvailable = IsMailHandoverAvailable();
   if (!m_bAvailable) {
-    host::MessageBox(nullptr, LoadResString(61840), LoadResString(57344), MB_OK);
+    host::MessageBox(nullptr, LoadResString(IDS_MAIL_LOAD_FAILED), LoadResString(IDS_APP_TITLE), MB_OK);
     m_nError = kLibraryMissing;
   }
 }
@@ -43,10 +43,11 @@ BOOL CMapiMailer::Send(UINT) {
   if (r == MailHandoverResult::HandedOver) return TRUE;
   if (r == MailHandoverResult::BadRecipient) {
     m_nError = kRecipient;
-    const WString text = error.empty() ? LoadResString(34913) : LoadResString(34911) + WString::FromUtf8(error);
-    host::MessageBox(nullptr, text, LoadResString(57344), MB_OK);
+    const WString text = error.empty() ? LoadResString(IDS_NO_RECIPIENT)
+                                       : LoadResString(IDS_NOT_A_MAIL_ADDRESS) + WString::FromUtf8(error);
+    host::MessageBox(nullptr, text, LoadResString(IDS_APP_TITLE), MB_OK);
     return FALSE;
   }
-  host::MessageBox(nullptr, LoadResString(61842), LoadResString(57344), MB_OK);
+  host::MessageBox(nullptr, LoadResString(IDS_MAIL_SEND_FAILED), LoadResString(IDS_APP_TITLE), MB_OK);
   return FALSE;
 }

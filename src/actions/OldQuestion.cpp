@@ -44,7 +44,7 @@ void ReadImageAttributes(CTitleData* title, const TiXmlElement* element, std::ve
 COldQuestion::COldQuestion(CTitleData* title, CBaseObject* parent, const WString& name)
     : CPlate(title, parent, TAG_QUST, name) {
   m_nInherit = INHERIT_NONE;
-  m_choiceTexts = {LoadResString(32167), LoadResString(32168)};
+  m_choiceTexts = {LoadResString(IDS_TRUE), LoadResString(IDS_FALSE)};
   ResetAnswer();
 }
 
@@ -73,8 +73,8 @@ void COldQuestion::ClearLists() {
 
 void COldQuestion::CompleteTrueFalseTexts() {
   if (m_nQuestionType != OLDQUESTION_TRUEFALSE || m_choiceTexts.size() >= 2) return;
-  if (m_choiceTexts.empty()) m_choiceTexts.push_back(LoadResString(32167));
-  m_choiceTexts.push_back(LoadResString(32168));
+  if (m_choiceTexts.empty()) m_choiceTexts.push_back(LoadResString(IDS_TRUE));
+  m_choiceTexts.push_back(LoadResString(IDS_FALSE));
 }
 
 void COldQuestion::ReadXml(CTitleData* title, const TiXmlElement* element) {

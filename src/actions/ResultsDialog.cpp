@@ -58,8 +58,8 @@ BOOL CResultsDialog::OnInitDialog() {
   if (m_bHasCaption) SetWindowText(m_strCaption);
   SetDlgItemText(IDC_RESULTS_TEXT, m_strResults);
   ScrollToEnd();
-  SetDlgItemText(IDOK, TitleMessage(32465, u"OK"));
-  SetDlgItemText(IDC_RESULTS_PRINT, TitleMessage(32466, u"Print"));
+  SetDlgItemText(IDOK, TitleMessage(IDS_BUTTON_OK, u"OK"));
+  SetDlgItemText(IDC_RESULTS_PRINT, TitleMessage(IDS_BUTTON_PRINT, u"Print"));
   ui::PostMessage(GetSafeHwnd(), WM_RESULTS_SCROLL_END, 0, 0);
   return TRUE;
 }

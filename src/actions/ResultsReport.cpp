@@ -12,23 +12,6 @@
 
 namespace {
 
-
-constexpr UINT kNotAnswered = 32178;
-constexpr UINT kCorrectAnswer = 32179;
-constexpr UINT kQuestion = 32180;
-constexpr UINT kYourAnswer = 32181;
-constexpr UINT kYourAnswerCorrect = 32182;
-constexpr UINT kFailed = 32183;
-constexpr UINT kPassed = 32184;
-constexpr UINT kScore = 32185;
-constexpr UINT kStudent = 32186;
-constexpr UINT kRightSelected = 34554;
-constexpr UINT kWrongSelected = 34555;
-constexpr UINT kRightNotSelected = 34556;
-constexpr UINT kWrongNotSelected = 34557;
-constexpr UINT kWordAnd = 34853;
-constexpr UINT kWordOr = 34854;
-
 WString Msg(UINT id) {
   WString text;
   if (CAppCommon* app = CAppCommon::Instance())
@@ -160,7 +143,7 @@ void AppendWithoutCR(std::u16string_view text, WString& out) {
 int CTest::BuildResultsXml(WString& out, int32_t elapsedSeconds, const WString* variables) {
   const bool survey = IsSurvey();
   const bool scoreOnly = m_bShowScoreOnly != 0;
-  const WString na = Esc(Msg(kNotAnswered));
+  const WString na = Esc(Msg(IDS_NOT_ANSWERED));
   Line(out, survey ? u"<vendulesurvey>" : u"<venduletest>");
   Line(out, survey ? u"\t<surveyname>" + Esc(m_strName) + u"</surveyname>"
                    : u"\t<testname>" + Esc(m_strName) + u"</testname>");
@@ -284,7 +267,7 @@ int CTest::BuildResultsXml(WString& out, int32_t elapsedSeconds, const WString* 
       if (q->IsAnswerCorrect(-1)) add(&Counters::mcCorrect, q->m_nWeight);
       emit(WString::Format(u"\t\t<questiontype>%d</questiontype>", type));
       if (graded) emit(u"\t\t<correctanswer>" + Esc(CorrectPairs(*q)) + u"</correctanswer>");
-      emit(u"\t\t<answer>" + Esc(Placements(*q, PairIndexes(*q), Msg(kNotAnswered))) + u"</answer>");
+      emit(u"\t\t<answer>" + Esc(Placements(*q, PairIndexes(*q), Msg(IDS_NOT_ANSWERED))) + u"</answer>");
     }
     emit(u"\t</question>");
   }
@@ -297,7 +280,7 @@ int CTest::BuildResultsXml(WString& out, int32_t elapsedSeconds, const WString* 
           totals == 0 ? 100 : int32_t(double(all.tfCorrect + all.mcCorrect) / double(totals) * 100.0 + 0.5);
       Line(out, WString::Format(u"\t<passinggrade>%d</passinggrade>", m_nPassingGrade));
       Line(out, WString::Format(u"\t<score>%d</score>", score));
-      WString status = Msg(score >= m_nPassingGrade ? kPassed : kFailed);
+      WString status = Msg(score >= m_nPassingGrade ? IDS_TEST_PASSED : IDS_TEST_FAILED);
       status.MakeLower();
       Line(out, u"\t<" + Esc(status) + u" />");
     }
@@ -323,18 +306,18 @@ int CTest::BuildResultsXml(WString& out, int32_t elapsedSeconds, const WString* 
 
 int CTest::BuildResultsText(WString& out, int32_t elapsedSeconds, const WString* variables, uint32_t flags) {
   const bool display = (flags & 1) != 0;
-  const WString na = Msg(kNotAnswered);
+  const WString na = Msg(IDS_NOT_ANSWERED);
   Line(out, m_strName);
   Line(out, u"");
   const WString student = StudentName();
   if (!student.IsEmpty()) {
-    Line(out, Msg(kStudent) + student);
+    Line(out, Msg(IDS_TEST_STUDENT) + student);
     Line(out, u"");
   }
   const int32_t score = GetScore(nullptr);
   if (score != -1 && m_bAutoGrade) {
-    Line(out, Msg(kScore) + WString::Format(u"%d%%", score));
-    Line(out, Msg(score >= m_nPassingGrade ? kPassed : kFailed));
+    Line(out, Msg(IDS_TEST_SCORE) + WString::Format(u"%d%%", score));
+    Line(out, Msg(score >= m_nPassingGrade ? IDS_TEST_PASSED : IDS_TEST_FAILED));
     Line(out, u"");
   }
   if (!m_bShowScoreOnly) {
@@ -347,26 +330,25 @@ int CTest::BuildResultsText(WString& out, int32_t elapsedSeconds, const WString*
       const WString answer = q->GetAnswer();
       const WString shown = answer.IsEmpty() ? na : answer;
       auto heading = [&] {
-        Line(out, Msg(kQuestion) + WString::Format(u"%d", ++number));
+        Line(out, Msg(IDS_QUESTION) + WString::Format(u"%d", ++number));
         Line(out, q->m_strQuestionText);
       };
       heading();
       const bool individually = q->HasFlag(QFLAG_GRADEINDIVIDUALLY);
       auto trueFalseLike = [&](const WString& correctList) {
         const bool right = graded && q->IsAnswerCorrect(-1);
-        if (!graded || !right) Line(out, Msg(kYourAnswer) + shown);
-        if (graded && !right) Line(out, Msg(kCorrectAnswer) + correctList);
-        if (graded && right) Line(out, Msg(kYourAnswerCorrect) + shown);
+        if (!graded || !right) Line(out, Msg(IDS_YOUR_ANSWER) + shown);
+        if (graded && !right) Line(out, Msg(IDS_CORRECT_ANSWER) + correctList);
+        if (graded && right) Line(out, Msg(IDS_YOUR_ANSWER_CORRECT) + shown);
       };
-      const WString joinWord =
-          u" " + LoadResString(q->HasFlag(QFLAG_ANYANSWER) ? kWordOr : kWordAnd) + u" ";
+      const WString joinWord = u" " + LoadResString(q->HasFlag(QFLAG_ANYANSWER) ? IDS_WORD_OR : IDS_WORD_AND) + u" ";
 
       if (type == QTYPE_TRUEFALSE) {
         trueFalseLike(FirstCorrectText(*q));
       } else if (type == QTYPE_SHORTANSWER) {
-        Line(out, Msg(kYourAnswer) + shown);
+        Line(out, Msg(IDS_YOUR_ANSWER) + shown);
       } else if (type == QTYPE_ESSAY) {
-        Line(out, Msg(kYourAnswer));
+        Line(out, Msg(IDS_YOUR_ANSWER));
         AppendWithoutCR(shown.view(), out);
         out += u"\r\n";
       } else if (type == QTYPE_FILLBLANK) {
@@ -375,7 +357,7 @@ int CTest::BuildResultsText(WString& out, int32_t elapsedSeconds, const WString*
         trueFalseLike(list);
       } else if (type == QTYPE_NUMBERENTRY) {
         const bool any = q->HasFlag(QFLAG_ANYANSWER);
-        const WString andWord = LoadResString(kWordAnd);
+        const WString andWord = LoadResString(IDS_WORD_AND);
         WString list;
         bool first = true;
         for (const auto& c : q->m_choices) {
@@ -403,11 +385,11 @@ int CTest::BuildResultsText(WString& out, int32_t elapsedSeconds, const WString*
         trueFalseLike(list);
       } else if (IsMultipleChoiceLike(type) && !individually) {
         const bool right = graded && q->IsAnswerCorrect(-1);
-        Line(out, Msg(right ? kYourAnswerCorrect : kYourAnswer) + shown);
+        Line(out, Msg(right ? IDS_YOUR_ANSWER_CORRECT : IDS_YOUR_ANSWER) + shown);
         if (graded && !right) {
           WString expression;
           q->GetAnswerExpression(expression);
-          Line(out, Msg(kCorrectAnswer) + expression);
+          Line(out, Msg(IDS_CORRECT_ANSWER) + expression);
         }
       } else if (IsMultipleChoiceLike(type)) {
         const std::vector<int32_t> pairs = PairIndexes(*q);
@@ -421,19 +403,20 @@ int CTest::BuildResultsText(WString& out, int32_t elapsedSeconds, const WString*
           const int position = AnswerItemIndex(answer, text);
           const bool selected = position >= 0;
           if (!graded) {
-            Line(out, selected ? Msg(kYourAnswer) + text : Msg(kYourAnswer) + na + u", " + text);
+            Line(out, selected ? Msg(IDS_YOUR_ANSWER) + text : Msg(IDS_YOUR_ANSWER) + na + u", " + text);
           } else if (type == QTYPE_ORDINAL) {
             if (q->IsAnswerCorrect(i)) {
-              Line(out, WString::Format(u"%s%s=%d", Msg(kYourAnswerCorrect), text, position + 1));
+              Line(out, WString::Format(u"%s%s=%d", Msg(IDS_YOUR_ANSWER_CORRECT), text, position + 1));
             } else {
-              Line(out, selected ? Msg(kYourAnswer) + text + WString::Format(u"=%d", position + 1)
-                                 : Msg(kYourAnswer) + na);
-              Line(out, WString::Format(u"%s%s=%d", Msg(kCorrectAnswer), text, i + 1));
+              Line(out, selected ? Msg(IDS_YOUR_ANSWER) + text + WString::Format(u"=%d", position + 1)
+                                 : Msg(IDS_YOUR_ANSWER) + na);
+              Line(out, WString::Format(u"%s%s=%d", Msg(IDS_CORRECT_ANSWER), text, i + 1));
             }
           } else {
             const bool right = q->IsAnswerCorrect(i);
-            const UINT id = right ? (selected ? kRightSelected : kRightNotSelected)
-                                  : (selected ? kWrongSelected : kWrongNotSelected);
+            const UINT id =
+                right ? (selected ? IDS_YOUR_ANSWER_CORRECT_SELECTED : IDS_YOUR_ANSWER_CORRECT_NOT_SELECTED)
+                      : (selected ? IDS_YOUR_ANSWER_INCORRECT_SELECTED : IDS_YOUR_ANSWER_INCORRECT_NOT_SELECTED);
             Line(out, Msg(id) + text);
           }
         }
@@ -443,21 +426,21 @@ int CTest::BuildResultsText(WString& out, int32_t elapsedSeconds, const WString*
         const std::vector<int32_t> pairs = PairIndexes(*q);
         if (!m_bAutoGrade) {
           if (!individually) {
-            Line(out, Msg(kYourAnswer) + Placements(*q, everyChoice, na));
+            Line(out, Msg(IDS_YOUR_ANSWER) + Placements(*q, everyChoice, na));
           } else {
             for (size_t k = 0; k < everyChoice.size(); ++k) {
               WString p = Placement(*q, *q->m_choices[k]);
-              Line(out, Msg(kYourAnswer) + (p.IsEmpty() ? na : p));
+              Line(out, Msg(IDS_YOUR_ANSWER) + (p.IsEmpty() ? na : p));
               if (k + 1 < everyChoice.size()) heading();
             }
           }
         } else if (!individually) {
           const WString placed = Placements(*q, pairs, na);
           if (q->IsAnswerCorrect(-1)) {
-            Line(out, Msg(kYourAnswerCorrect) + placed);
+            Line(out, Msg(IDS_YOUR_ANSWER_CORRECT) + placed);
           } else {
-            Line(out, Msg(kYourAnswer) + placed);
-            Line(out, Msg(kCorrectAnswer) + CorrectPairs(*q));
+            Line(out, Msg(IDS_YOUR_ANSWER) + placed);
+            Line(out, Msg(IDS_CORRECT_ANSWER) + CorrectPairs(*q));
           }
         } else {
           for (size_t k = 0; k < pairs.size(); ++k) {
@@ -469,11 +452,11 @@ int CTest::BuildResultsText(WString& out, int32_t elapsedSeconds, const WString*
             WString correct;
             q->GetChoiceAnswerText(i, &correct);
             if (q->IsAnswerCorrect(i)) {
-              Line(out, Msg(kYourAnswerCorrect) + correct);
+              Line(out, Msg(IDS_YOUR_ANSWER_CORRECT) + correct);
             } else {
               WString p = Placement(*q, *q->m_choices[size_t(i)]);
-              Line(out, Msg(kYourAnswer) + (p.IsEmpty() ? na : p));
-              Line(out, Msg(kCorrectAnswer) + correct);
+              Line(out, Msg(IDS_YOUR_ANSWER) + (p.IsEmpty() ? na : p));
+              Line(out, Msg(IDS_CORRECT_ANSWER) + correct);
             }
           }
         }

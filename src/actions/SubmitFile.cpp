@@ -143,7 +143,7 @@ std::vector<std::string> SenderTitleArguments(const WString& titleName, const st
 }
 
 WString ResultLauncherName(const WString& titleName, const WString& ending) {
-  return LoadResString(32161) + SafeFileNamePart(titleName) + ending;
+  return LoadResString(IDS_SUBMIT_FILE_PREFIX) + SafeFileNamePart(titleName) + ending;
 }
 
 std::string NewSubmitFilePath(const std::string& folder, const WString& titleName, const WString& objectName) {
@@ -171,7 +171,7 @@ BOOL WriteSubmitFile(const WString& path, const WString& body, const WString& ta
   auto fail = [](const std::string& why) {
     WString text = WString::FromUtf8(why);
     if (text.GetLength() > 80) text = text.Left(80);
-    host::MessageBox(nullptr, text, LoadResString(57344), MB_OK);
+    host::MessageBox(nullptr, text, LoadResString(IDS_APP_TITLE), MB_OK);
     return FALSE;
   };
   NativePath native = ResolvePath(path.view());

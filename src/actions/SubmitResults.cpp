@@ -141,8 +141,9 @@ int SubmitByMail(const WString& target, int type, const WString& subject, const 
       ShowSubmitMessage(WString::FromUtf8(error), MB_ICONERROR);
       return SUBMIT_FAILED;
     }
-    ShowSubmitMessage(FormatString(LoadResString(32029).view(), s.appTitle, WString::FromUtf8(path), target),
-                      MB_ICONINFORMATION);
+    ShowSubmitMessage(
+        FormatString(LoadResString(IDS_NO_MAIL_PROGRAM).view(), s.appTitle, WString::FromUtf8(path), target),
+        MB_ICONINFORMATION);
     return SUBMIT_SENT;
   }
   CMapiMailer m;
@@ -179,7 +180,7 @@ int SubmitByHttp(const WString& target, int type, const WString& body, WString* 
     if (at < 0) at = target.Find(u"formKey=");
     request.port = 443;
     if (at < 0 || !ParseHostPort(settings.formServiceHost, &request.host, &request.port)) {
-      ShowSubmitMessage(FormatString(LoadResString(32079).view(), target), MB_ICONERROR);
+      ShowSubmitMessage(FormatString(LoadResString(IDS_CONNECTION_FAILED).view(), target), MB_ICONERROR);
       return SUBMIT_FAILED;
     }
     int hash = target.Find(u'#', at);
@@ -190,7 +191,7 @@ int SubmitByHttp(const WString& target, int type, const WString& body, WString* 
   } else {
     SubmitAddress address;
     if (!ParseSubmitAddress(target, &address)) {
-      ShowSubmitMessage(FormatString(LoadResString(32079).view(), target), MB_ICONERROR);
+      ShowSubmitMessage(FormatString(LoadResString(IDS_CONNECTION_FAILED).view(), target), MB_ICONERROR);
       return SUBMIT_FAILED;
     }
     request.host = address.host;
@@ -210,11 +211,12 @@ int SubmitByHttp(const WString& target, int type, const WString& body, WString* 
   if (wantAnswer) request.keepBytes = size_t(*capacity - 1);
   net::HttpResult r = net::SendWithAuthRetry(request);
   if (r.networkError) {
-    ShowSubmitMessage(r.errorText.empty() ? LoadResString(32339) : ErrorTextOf(r.errorText), MB_ICONERROR);
+    ShowSubmitMessage(r.errorText.empty() ? LoadResString(IDS_TEST_SEND_FAILED) : ErrorTextOf(r.errorText),
+                      MB_ICONERROR);
     return SUBMIT_NETWORK_ERROR;
   }
   if (r.authResult != 200 || r.status != 200) {
-    ShowSubmitMessage(LoadResString(32339), MB_ICONERROR);
+    ShowSubmitMessage(LoadResString(IDS_TEST_SEND_FAILED), MB_ICONERROR);
     return SUBMIT_FAILED;
   }
   if (wantAnswer) {
@@ -231,7 +233,7 @@ SubmitSettings GetSubmitSettings() {
   std::lock_guard lock(g_settingsMutex);
   if (!g_settingsSet) {
     g_settings.formServiceHost = AppProfile().GetString(u"url", u"FormServiceHost", u"forms.invalid").ToUtf8();
-    g_settings.appTitle = LoadResString(57344);
+    g_settings.appTitle = LoadResString(IDS_APP_TITLE);
     g_settingsSet = true;
   }
   return g_settings;
@@ -266,7 +268,8 @@ int ShowSubmitMessage(const WString& text, UINT icon) {
     return IDOK;
   }
   HWND owner = s.messageOwner ? s.messageOwner() : nullptr;
-  return host::MessageBox(owner, text, LoadResString(32165), MB_OK | icon | MB_TOPMOST | kMbSetForeground);
+  return host::MessageBox(owner, text, LoadResString(IDS_SUBMIT_RESULTS_CAPTION),
+                          MB_OK | icon | MB_TOPMOST | kMbSetForeground);
 }
 
 bool ParseSubmitAddress(const WString& target, SubmitAddress* out) {
@@ -291,7 +294,7 @@ bool ParseSubmitAddress(const WString& target, SubmitAddress* out) {
 int SubmitResults(const WString& target, int type, const WString& subject, const WString& body, WString* response,
                   int* responseCapacity) {
   if (type == SUBMIT_NONE || target.IsEmpty()) {
-    ShowSubmitMessage(LoadResString(32342), MB_ICONERROR);
+    ShowSubmitMessage(LoadResString(IDS_RESULTS_FORMAT_ERROR), MB_ICONERROR);
     return SUBMIT_FAILED;
   }
   try {

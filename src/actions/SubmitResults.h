@@ -54,7 +54,7 @@ struct SubmitSettings {
   std::function<void(const WString& text)> errorSink;
 };
 // The settings in force: the profile's "url"/"FormServiceHost" (default
-// "forms.invalid"; deployments set it) and string 57344 until changed.
+// "forms.invalid"; deployments set it) and string IDS_APP_TITLE until changed.
 SubmitSettings GetSubmitSettings();
 void SetSubmitSettings(const SubmitSettings& settings);
 

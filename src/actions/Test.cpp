@@ -42,7 +42,7 @@ void DefaultToNextPage(CActionItem& item) {
 }  // namespace
 
 CTest::CTest(CTitleData* title, CBaseObject* parent, const WString& name)
-    : CPlate(title, parent, TAG_TEST, name), m_strSubject(LoadResString(32187)) {
+    : CPlate(title, parent, TAG_TEST, name), m_strSubject(LoadResString(IDS_TEST_RESULTS)) {
   m_nInherit = INHERIT_NONE;
   m_completionItem.m_nKind = ACTION_GOTO;
   m_completionItem.m_nTarget = TARGET_NEXTPAGE;

@@ -17,12 +17,10 @@
 
 namespace {
 
-constexpr UINT kNotAnsweredMessage = 32178;
-
 WString NotAnsweredText() {
   WString text;
-  if (CAppCommon* app = CAppCommon::Instance()) app->GetTitleMessage(kNotAnsweredMessage, text, FALSE);
-  if (text.IsEmpty()) text = LoadResString(kNotAnsweredMessage);
+  if (CAppCommon* app = CAppCommon::Instance()) app->GetTitleMessage(IDS_NOT_ANSWERED, text, FALSE);
+  if (text.IsEmpty()) text = LoadResString(IDS_NOT_ANSWERED);
   return text;
 }
 

@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr uint32_t IDS_APP_TITLE = 57344;
-constexpr uint32_t IDS_COMPANY_NAME = 32272;
-constexpr uint32_t IDS_MY_TITLES = 32406;
 constexpr int kProgramIcon = 128;
 // The cursor over objects that have a click action.
 constexpr int kHandCursorSlot = 3;

@@ -26,13 +26,6 @@ namespace {
 // status.
 constexpr UINT WM_OPENER_ENDED = WM_APP + 0x115;
 
-constexpr int kStrCouldNotStart = 32020;
-constexpr int kStrErrorCreatingDialog = 32015;
-constexpr int kStrNoPrograms = 34910;
-constexpr int kStrNotAMailAddress = 34911;
-constexpr int kStrOnlyOwnFolder = 34912;
-constexpr int kStrNoRecipient = 34913;
-
 std::mutex g_openerMutex;
 BrowserOpener g_opener;
 
@@ -69,25 +62,25 @@ std::string WebAddress(const WString& address) {
 // Why a file is no document to open; 0 when it is one.
 int RefusalOf(const std::filesystem::path& real) {
   const int fd = OpenRegularFile(real.string(), O_NOFOLLOW);
-  if (fd < 0) return kStrCouldNotStart;
+  if (fd < 0) return IDS_CANNOT_START;
   struct stat st {};
   char head[4096];
   const bool known = fstat(fd, &st) == 0;
   const ssize_t n = known ? pread(fd, head, sizeof head, 0) : -1;
   close(fd);
-  if (n < 0) return kStrCouldNotStart;
-  if (st.st_mode & 0111) return kStrNoPrograms;
+  if (n < 0) return IDS_CANNOT_START;
+  if (st.st_mode & 0111) return IDS_NO_PROGRAMS;
   const std::string_view content(head, size_t(n));
   // Programs by their first bytes: ELF programs and libraries, scripts,
   // Windows programs.
   if (content.rfind("\x7f" "ELF", 0) == 0 || content.rfind("#!", 0) == 0 || content.rfind("MZ", 0) == 0)
-    return kStrNoPrograms;
+    return IDS_NO_PROGRAMS;
   // A desktop entry runs its Exec line whatever the file is called.
   for (size_t at = 0; at < content.size();) {
     const size_t end = std::min(content.find('\n', at), content.size());
     std::string_view line = content.substr(at, end - at);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line == "[Desktop Entry]") return kStrNoPrograms;
+    if (line == "[Desktop Entry]") return IDS_NO_PROGRAMS;
     at = end + 1;
   }
   // Programs by name: desktop entries, shell scripts, shared libraries and
@@ -96,8 +89,8 @@ int RefusalOf(const std::filesystem::path& real) {
   std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
   const std::string ext = std::filesystem::path(name).extension().string();
   for (const char* bad : {".desktop", ".sh", ".so", ".exe", ".com", ".bat", ".cmd", ".msi", ".scr", ".pif"})
-    if (ext == bad) return kStrNoPrograms;
-  if (name.find(".so.") != std::string::npos) return kStrNoPrograms;
+    if (ext == bad) return IDS_NO_PROGRAMS;
+  if (name.find(".so.") != std::string::npos) return IDS_NO_PROGRAMS;
   return 0;
 }
 
@@ -122,7 +115,7 @@ BOOL CBrowser::Create() {
   const RECT nowhere{0, 0, 0, 0};
   if (CreateEx(WS_EX_TOOLWINDOW, WString(), WString(), WS_POPUP, nowhere, ui::Window::FromHandle(m_hOwner), 0))
     return TRUE;
-  host::MessageBox(m_hOwner, LoadResString(kStrErrorCreatingDialog), WString(), MB_OK);
+  host::MessageBox(m_hOwner, LoadResString(IDS_DIALOG_ERROR), WString(), MB_OK);
   return FALSE;
 }
 
@@ -140,7 +133,7 @@ void CBrowser::PostNcDestroy() { delete this; }
 LRESULT CBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message != WM_OPENER_ENDED) return Window::WindowProc(message, wParam, lParam);
   // The opener answers whether it found a program for the address.
-  if (wParam != 0) Report(LoadResString(kStrCouldNotStart) + m_strName);
+  if (wParam != 0) Report(LoadResString(IDS_CANNOT_START) + m_strName);
   DestroyWindow();
   return 0;
 }
@@ -163,7 +156,7 @@ BOOL CBrowser::Start(const std::string& argument) {
     started = m_pOpener->process.Start(program, {argument}, options, nullptr);
     heard = started && self;
   }
-  if (!started) Report(LoadResString(kStrCouldNotStart) + m_strName);
+  if (!started) Report(LoadResString(IDS_CANNOT_START) + m_strName);
   if (!heard) Finish();
   return started ? TRUE : FALSE;
 }
@@ -173,7 +166,7 @@ BOOL CBrowser::OpenUrl(const WString& address, BOOL) {
   m_strName = address;
   const std::string url = WebAddress(address);
   if (url.empty()) {
-    Report(LoadResString(kStrCouldNotStart) + m_strName);
+    Report(LoadResString(IDS_CANNOT_START) + m_strName);
     Finish();
     return FALSE;
   }
@@ -188,7 +181,8 @@ BOOL CBrowser::OpenMailTo(const WString& address, const WString& subject) {
   if (!subject.IsEmpty()) link.subject = subject.ToUtf8();
   std::string bad;
   if (!CheckMailLink(link, &bad)) {
-    Report(bad.empty() ? LoadResString(kStrNoRecipient) : LoadResString(kStrNotAMailAddress) + WString::FromUtf8(bad));
+    Report(bad.empty() ? LoadResString(IDS_NO_RECIPIENT)
+                       : LoadResString(IDS_NOT_A_MAIL_ADDRESS) + WString::FromUtf8(bad));
     Finish();
     return FALSE;
   }
@@ -198,13 +192,13 @@ BOOL CBrowser::OpenMailTo(const WString& address, const WString& subject) {
 BOOL CBrowser::OpenDocument(const WString& path, const std::vector<WString>& folders, const WString& name) {
   m_strName = name;
   namespace fs = std::filesystem;
-  int refusal = kStrCouldNotStart;
+  int refusal = IDS_CANNOT_START;
   fs::path real;
   NativePath native = ResolvePath(path.str());
   std::error_code error;
   if (native.ok) real = fs::canonical(native.path, error);
   if (native.ok && !error) {
-    refusal = kStrOnlyOwnFolder;
+    refusal = IDS_ONLY_OWN_FOLDER;
     for (const WString& folder : folders) {
       NativePath base = ResolvePath(folder.str());
       if (folder.IsEmpty() || !base.ok) continue;

@@ -72,7 +72,7 @@ void CDecryptPasswordDlg::OnOK() {
     return;
   }
   host::MessageBeep(MB_ICONWARNING);
-  host::MessageBox(GetSafeHwnd(), LoadResString(IDS_WRONG_PASSWORD), LoadResString(57344),
+  host::MessageBox(GetSafeHwnd(), LoadResString(IDS_WRONG_PASSWORD), LoadResString(IDS_APP_TITLE),
                    MB_OK | MB_ICONWARNING | MB_TOPMOST);
   if (ui::Window* edit = GetDlgItem(IDC_PASSWORD)) {
     edit->SetWindowText(WString());

@@ -12,7 +12,6 @@ class CDecryptPasswordDlg : public ui::Dialog {
  public:
   static constexpr UINT IDD = 32374;
   static constexpr UINT IDC_PASSWORD = 32375;
-  static constexpr UINT IDS_WRONG_PASSWORD = 32376;
   static constexpr int kIconId = 128;
 
   // `verifier` (not owned) holds `verifierLength` enciphered bytes; the

@@ -99,7 +99,7 @@ bool FormBoundValue(CTitleData* title, CVariable* variable, WString* value) {
     case FIELD_CHKB: {
       CBaseObject* parent = field->GetParent();
       bool grouped = parent && (parent->GetType() == TAG_RGRP || parent->GetType() == TAG_OQST);
-      *value = field->HasFlag(FIELDFLAG_CHECKED) && !grouped ? LoadResString(32383) : WString();
+      *value = field->HasFlag(FIELDFLAG_CHECKED) && !grouped ? LoadResString(IDS_CHECKED_VALUE) : WString();
       return true;
     }
     case FIELD_COMB: {
@@ -149,7 +149,7 @@ void InitRunVariables(CTitleData* title) {
       // only; here it stays empty, built afresh each time.
       if (variable->m_nId == kVarPlatform) variable->m_strValue.Empty();
       if (variable->m_nId == kVarBrowserType) {
-        const char16_t* name = vendule::sys::FindString(57344);
+        const char16_t* name = vendule::sys::FindString(IDS_APP_TITLE);
         variable->m_strValue = name ? WString(name) : WString();
       }
     }
@@ -165,7 +165,8 @@ void InitRunVariables(CTitleData* title) {
       }
     }
     if (variable->m_nId == kVarStudentLanguage) {
-      WString name = StudentLanguageName(GetInstalledLanguage(LoadResString(32272), LoadResString(32368), false));
+      WString name = StudentLanguageName(
+          GetInstalledLanguage(LoadResString(IDS_COMPANY_NAME), LoadResString(IDS_PRODUCT_NAME), false));
       variable->m_strValue = name;
       variable->m_strInitialValue = name;
     }

@@ -80,7 +80,7 @@ int IsConvertibleExtension(const char16_t* path) {
   return !IsPngExtension(path) && (IsJpegExtension(path) || IsGifExtension(path) || IsBmpExtension(path));
 }
 
-void ShowPictureText(const WString& text) { host::MessageBox(nullptr, text, LoadResString(57344), MB_OK); }
+void ShowPictureText(const WString& text) { host::MessageBox(nullptr, text, LoadResString(IDS_APP_TITLE), MB_OK); }
 void ShowPictureMessage(UINT id) { ShowPictureText(LoadResString(id)); }
 void ShowPictureMessage(UINT id, const WString& argument) {
   ShowPictureText(WString::Format(LoadResString(id).view(), argument));
@@ -119,7 +119,7 @@ void CBmp::FreeCaches() {
 bool CBmp::MakeMemoryDC(const DC* compatibleWith) {
   m_pDC = DC::CreateMemory(compatibleWith);
   if (!m_pDC) {
-    ShowPictureMessage(32000);
+    ShowPictureMessage(IDS_DC_ERROR);
     return false;
   }
   return true;

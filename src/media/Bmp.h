@@ -138,7 +138,7 @@ class CBmp {
   int ReadBmpFile(const char16_t* path);
   int ReadBitmapResource(UINT id, const char16_t* name);
   // Makes the bitmap from a packed DIB's header, colours and rows. 0 (after
-  // message 32004) when the bitmap cannot be made.
+  // message IDS_DIB_ERROR) when the bitmap cannot be made.
   int CreateFromDib(DC* screen, const BITMAPINFOHEADER& header, const RGBQUAD* colours, int colourCount,
                     const void* bits, size_t bitsSize);
 
@@ -183,7 +183,7 @@ class CBmp {
   RECT m_rcRenderSource{};
 
  private:
-  // Makes the memory DC of a raster picture; message 32000 when it cannot.
+  // Makes the memory DC of a raster picture; message IDS_DC_ERROR when it cannot.
   bool MakeMemoryDC(const DC* compatibleWith = nullptr);
   // Selects `bitmap` into the memory DC, keeping the DC's previous one.
   void SelectIntoDC(std::shared_ptr<Bitmap> bitmap);

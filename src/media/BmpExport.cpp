@@ -7,6 +7,7 @@
 #include "media/PictureDecoder.h"
 #include "media/PictureResources.h"
 #include "platform/sys/FilePath.h"
+#include "platform/sys/StringTable.h"
 
 namespace {
 
@@ -254,7 +255,7 @@ int CBmp::LoadBitmapResourceWithMask(UINT id, CBmp& mask) {
   };
   PictureResource resource;
   if (!FindPictureResource(PictureResourceType::Bitmap, id, nullptr, &resource)) {
-    ShowPictureMessage(32003, int(id));
+    ShowPictureMessage(IDS_RESOURCE_ID_NOT_FOUND, int(id));
     return fail();
   }
   if (!resource.data || resource.size < sizeof(BITMAPINFOHEADER)) return fail();

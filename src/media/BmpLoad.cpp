@@ -95,7 +95,7 @@ int CBmp::LoadWithImageLibrary(const char16_t* path, const void* buffer, int siz
   if (g_pfnAlphaBlend) flags |= kPictureFlagAlpha;
   if (!MakeMemoryDC()) return 0;
   auto fail = [&]() {
-    if (showError) ShowPictureText(LoadResString(32014) + (path ? path : u""));
+    if (showError) ShowPictureText(LoadResString(IDS_IMAGE_LOAD_ERROR) + (path ? path : u""));
     DropMemoryDC();
     return 0;
   };
@@ -106,7 +106,7 @@ int CBmp::LoadWithImageLibrary(const char16_t* path, const void* buffer, int siz
     if (LoadDibFile(path, buffer, size)) return 1;
     return fail();
   }
-  if (picture.status != 69 || picture.dib.size() < kPictureDibRows) return fail();
+  if (picture.status != ImageDone || picture.dib.size() < kPictureDibRows) return fail();
   BITMAPINFOHEADER header;
   std::memcpy(&header, picture.dib.data(), sizeof header);
   std::unique_ptr<DC> screen = DC::CreateScreen();
@@ -215,7 +215,7 @@ HENHMETAFILE CBmp::LoadMetafile(const char16_t* path, const void* buffer, int si
 int CBmp::LoadImageResource(UINT id, int showError) {
   PictureResource resource;
   if (!FindPictureResource(PictureResourceType::RawData, id, nullptr, &resource)) {
-    if (showError) ShowPictureMessage(32003, int(id));
+    if (showError) ShowPictureMessage(IDS_RESOURCE_ID_NOT_FOUND, int(id));
     return 0;
   }
   if (!resource.data || resource.size > size_t(INT32_MAX)) return 0;
@@ -234,9 +234,9 @@ int CBmp::ReadBitmapResource(UINT id, const char16_t* name) {
   PictureResource resource;
   if (!FindPictureResource(PictureResourceType::Bitmap, id, name, &resource)) {
     if (name)
-      ShowPictureMessage(32002, WString(name));
+      ShowPictureMessage(IDS_RESOURCE_NOT_FOUND, WString(name));
     else
-      ShowPictureMessage(32003, int(id));
+      ShowPictureMessage(IDS_RESOURCE_ID_NOT_FOUND, int(id));
     return 0;
   }
   if (!resource.data || resource.size < sizeof(BITMAPINFOHEADER)) return 0;
@@ -263,7 +263,7 @@ int CBmp::LoadBitmapFile(const char16_t* path) {
 int CBmp::ReadBmpFile(const char16_t* path) {
   File f = OpenForReading(path);
   if (!f) {
-    ShowPictureMessage(32001, WString(path ? path : u""));
+    ShowPictureMessage(IDS_FILE_NOT_FOUND, WString(path ? path : u""));
     return 0;
   }
   // The file's own size bounds what is read: a header cannot make the reader
@@ -305,7 +305,7 @@ int CBmp::CreateFromDib(DC* screen, const BITMAPINFOHEADER& header, const RGBQUA
   if (g_hSharedPalette && m_pDC) previous = m_pDC->SelectPalette(g_hSharedPalette);
   std::shared_ptr<Bitmap> bitmap = screen->CreateDIBitmap(header, colours, colourCount, bits, bitsSize);
   if (!bitmap) {
-    ShowPictureMessage(32004);
+    ShowPictureMessage(IDS_DIB_ERROR);
     return 0;
   }
   SelectIntoDC(bitmap);

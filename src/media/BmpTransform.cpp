@@ -5,6 +5,7 @@
 
 #include "media/Bmp.h"
 #include "platform/host/Host.h"
+#include "platform/sys/StringTable.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ int CBmp::Resize(int cx, int cy) {
   if (!bitmap) return 0;
   std::unique_ptr<DC> dc = DC::CreateMemory(m_pDC.get());
   if (!dc) {
-    ShowPictureMessage(32000);
+    ShowPictureMessage(IDS_DC_ERROR);
     return 0;
   }
   std::shared_ptr<Bitmap> old = dc->SelectBitmap(bitmap);
@@ -169,7 +170,7 @@ int CBmp::Crop(const RECT& rect) {
   if (!bitmap) return 0;
   std::unique_ptr<DC> dc = DC::CreateMemory(m_pDC.get());
   if (!dc) {
-    ShowPictureMessage(32000);
+    ShowPictureMessage(IDS_DC_ERROR);
     return 0;
   }
   std::shared_ptr<Bitmap> old = dc->SelectBitmap(bitmap);

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kErrorCreatingDib = 32004;
-constexpr uint32_t kAppTitle = 57344;
 // Longest real wait between looks at the platform clock while sleeping
 // (the clock of the headless host moves only when a test moves it).
 constexpr int kClockPollMs = 5;
@@ -60,7 +58,7 @@ int LoadGifAnimation(std::shared_ptr<Bitmap>* canvas, GifBlockList* list, const 
     r.logPalette.Reset();
   }
   if (failed)
-    host::MessageBox(nullptr, LoadResString(kErrorCreatingDib), LoadResString(kAppTitle), MB_TOPMOST | MB_ICONERROR);
+    host::MessageBox(nullptr, LoadResString(IDS_DIB_ERROR), LoadResString(IDS_APP_TITLE), MB_TOPMOST | MB_ICONERROR);
   return *canvas ? 1 : 0;
 }
 
@@ -440,7 +438,7 @@ int LoadGifFrameStrip(const char16_t* path, std::shared_ptr<Bitmap>* target, boo
         r.bitmap = BitmapFromDib(r.dib);
         r.dib.Reset();
         if (!r.bitmap) {
-          host::MessageBox(nullptr, LoadResString(kErrorCreatingDib), LoadResString(kAppTitle),
+          host::MessageBox(nullptr, LoadResString(IDS_DIB_ERROR), LoadResString(IDS_APP_TITLE),
                            MB_TOPMOST | MB_ICONERROR);
           break;
         }

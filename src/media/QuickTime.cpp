@@ -30,7 +30,8 @@ int CQuickTime::Open(const WString& path, int showController, int loop, int widt
   reported_ = false;
   if (!OpenEngine(window_, path, true)) {
     reported_ = true;
-    host::MessageBox(nullptr, LoadResString(32326), LoadResString(57344), MB_OK | MB_ICONERROR | MB_TOPMOST);
+    host::MessageBox(nullptr, LoadResString(IDS_MOVIE_OPEN_ERROR), LoadResString(IDS_APP_TITLE),
+                     MB_OK | MB_ICONERROR | MB_TOPMOST);
     return 0;
   }
   if (width_ > 0 && height_ > 0) engine_->SetSurfaceSize(width_, height_);
@@ -50,7 +51,8 @@ int CQuickTime::OnNotifyMode(WPARAM token) {
   if (engine_->Failed() && !reported_) {
     reported_ = true;
     open_ = 0;
-    host::MessageBox(nullptr, LoadResString(32326), LoadResString(57344), MB_OK | MB_ICONERROR | MB_TOPMOST);
+    host::MessageBox(nullptr, LoadResString(IDS_MOVIE_OPEN_ERROR), LoadResString(IDS_APP_TITLE),
+                     MB_OK | MB_ICONERROR | MB_TOPMOST);
   }
   return 1;
 }

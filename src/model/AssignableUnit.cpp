@@ -61,7 +61,9 @@ int32_t ParseTimeAllowed(const WString& text) {
 }
 
 CAssignableUnit::CAssignableUnit(CTitleData* title, CBaseObject* parent, const WString& name)
-    : CPlate(title, parent, TAG_ASSU, name), m_strUnitType(u"Lesson"), m_strUnitDescription(LoadResString(32155)) {
+    : CPlate(title, parent, TAG_ASSU, name),
+      m_strUnitType(u"Lesson"),
+      m_strUnitDescription(LoadResString(IDS_UNIT_DESCRIPTION)) {
   const CAssignableUnit* last = title ? title->HighestRootUnit(this) : nullptr;
   m_nUnitNumber = last ? Clamp32(int64_t(last->m_nUnitNumber) + 1) : 1;
   if (last) m_strUnitType = last->m_strUnitType;
@@ -129,7 +131,7 @@ uint32_t CAssignableUnit::ReadBinary(CTitleData* title, CBinaryFile& file, uint3
   r.I32(m_nTimeLimitAction);
   for (WString& text : m_strLegacyText) r.String(text);
   if (r.String(m_strUnitDescription) && m_strUnitDescription.IsEmpty())
-    m_strUnitDescription = LoadResString(32155);
+    m_strUnitDescription = LoadResString(IDS_UNIT_DESCRIPTION);
   r.String(m_strDeveloperId);
   r.I32(m_nPrereqType);
   uint32_t count = 0;

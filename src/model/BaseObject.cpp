@@ -215,7 +215,7 @@ uint32_t CBaseObject::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t 
   if (m_nType != TAG_TITL) {
     CBaseObject* parent = title ? title->FindObjectById(parentId) : nullptr;
     if (!CanTakeChild(parent, this)) {
-      ShowUserMessage(LoadResString(32005), MB_OK);
+      ShowUserMessage(LoadResString(IDS_DATA_CORRUPTED), MB_OK);
       throw CFileError(CFileError::kEndOfFile, file.GetFileName());
     }
     parent->AppendChild(this);

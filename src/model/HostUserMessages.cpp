@@ -6,6 +6,6 @@
 
 int CHostUserMessages::ShowMessage(const WString& text, UINT type) {
   const CAppCommon* app = CAppCommon::Instance();
-  const WString caption = app && !app->m_strAppTitle.IsEmpty() ? app->m_strAppTitle : LoadResString(57344);
+  const WString caption = app && !app->m_strAppTitle.IsEmpty() ? app->m_strAppTitle : LoadResString(IDS_APP_TITLE);
   return host::MessageBox(nullptr, text, caption, type);
 }

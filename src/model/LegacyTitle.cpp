@@ -35,9 +35,6 @@ using namespace legacy_title;
 
 namespace {
 
-constexpr uint32_t IDS_DATA_CORRUPTED = 32005;
-constexpr uint32_t IDS_NEWER_VERSION = 32006;
-
 // Title settings flags that announce a block in the settings record.
 constexpr uint32_t kFlagVerifier = TITLEFLAG_ENCIPHERED;
 constexpr uint32_t kFlagAuthorPassword = TITLEFLAG_AUTHORPASSWORD;
@@ -377,7 +374,7 @@ bool CTitleData::LoadBinary(const WString& path, CBinaryFile* memory) {
 
   // A title variable of the publishing date's name takes the built-in id;
   // the built-in variable met after such a change goes.
-  const WString publishDate = LoadResString(IDS_PUBLISH_DATE);
+  const WString publishDate = LoadResString(IDS_VAR_PUBLISH_DATE);
   bool changed = false;
   for (auto it = m_variables.begin(); it != m_variables.end(); ++it) {
     CVariable* var = *it;

@@ -68,7 +68,7 @@ const SkinHeight kSkinHeights[] = {
 
 }  // namespace
 
-CRes::CRes(CTitleData* title) : m_nId(title ? title->NewObjectId() : 0), m_strName(LoadResString(32164)) {}
+CRes::CRes(CTitleData* title) : m_nId(title ? title->NewObjectId() : 0), m_strName(LoadResString(IDS_UNKNOWN)) {}
 
 CRes& CRes::operator=(const CRes& other) {
   if (this == &other) return *this;

@@ -175,7 +175,7 @@ void CTitleData::CreateReservedVariables(int keep) {
 
 CVariable* CTitleData::AddVariable(const WString& name, const WString& value, uint32_t flags, int32_t referenceId,
                                    int32_t id) {
-  const WString publishDate = LoadResString(IDS_PUBLISH_DATE);
+  const WString publishDate = LoadResString(IDS_VAR_PUBLISH_DATE);
   // What the variable at `at` means for the new one: nullopt to look on,
   // else the answer.
   auto visit = [&](size_t at) -> std::optional<CVariable*> {

@@ -43,9 +43,6 @@ enum ReservedVariableId : int32_t {
   RVID_PUBLISH_DATE = -1000,
 };
 
-// String id of the name "PublishDate".
-constexpr uint32_t IDS_PUBLISH_DATE = 32248;
-
 struct ReservedVariableInfo {
   int32_t id;
   uint32_t nameStringId;

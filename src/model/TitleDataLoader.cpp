@@ -36,13 +36,6 @@ constexpr int kMaxNesting = 256;
 constexpr int kMaxAttributes = 256;
 constexpr uint64_t kMaxTitleBytes = 128u << 20;
 
-constexpr uint32_t IDS_OPEN_ERROR = 34628;
-constexpr uint32_t IDS_XML_PARSE_ERROR = 32024;
-constexpr uint32_t IDS_XML_LOAD_ERROR = 32026;
-constexpr uint32_t IDS_DATA_CORRUPTED = 32005;
-constexpr uint32_t IDS_XML_TAG_ERROR = 32027;
-constexpr uint32_t IDS_OBJECTS_LOST = 34536;
-
 void Tell(const WString& text) { ShowUserMessage(text, MB_OK); }
 void Tell(uint32_t id) { Tell(LoadResString(id)); }
 void TellParseError(const char16_t* detail) { Tell(LoadResString(IDS_XML_PARSE_ERROR) + u"\r\n" + detail); }

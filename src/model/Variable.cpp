@@ -20,8 +20,6 @@ namespace {
 
 IVariableServices* g_services = nullptr;
 
-constexpr uint32_t IDS_UNKNOWN = 32164;
-
 struct FlagElement {
   const char* name;
   uint32_t flag;
@@ -114,7 +112,7 @@ uint32_t CVariable::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t le
   if (r.String(m_strName)) {
     if (const ReservedVariableInfo* info = FindReservedVariableByEnglishName(m_strName.view()))
       m_strName = LoadResString(info->nameStringId);
-    if (m_nId == RVID_PUBLISH_DATE) m_strName = LoadResString(IDS_PUBLISH_DATE);
+    if (m_nId == RVID_PUBLISH_DATE) m_strName = LoadResString(IDS_VAR_PUBLISH_DATE);
   }
   r.String(m_strInitialValue);
   r.U32(m_dwFlags);

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr uint32_t IDS_INVALID = 32236;
 constexpr double kExponentAbove = 10000000.0;
 
 // The decimal reading of a number text; "D" and "d" are exponent letters too.

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr uint32_t kFormSubjectString = 32337;
-
 struct FlagName {
   const char* name;
   uint32_t bit;
@@ -57,7 +55,7 @@ void AppendLine(WString& out, const WString& line) { WriteTextLine(nullptr, &out
 }  // namespace
 
 CObjForm::CObjForm(CTitleData* title, CBaseObject* parent, const WString& name)
-    : CGroupObject(title, parent, TAG_FORM, name), m_strSubject(LoadResString(kFormSubjectString)) {}
+    : CGroupObject(title, parent, TAG_FORM, name), m_strSubject(LoadResString(IDS_FORM_SUBJECT)) {}
 
 CObjForm* CObjForm::FindEnclosingForm(CBaseObject* object) {
   for (CBaseObject* o = object ? object->GetParent() : nullptr; o; o = o->GetParent()) {

@@ -45,7 +45,7 @@ void CutAfterOutermostGroup(CUString& text) {
 }  // namespace
 
 CObjText::CObjText(CTitleData* title, CBaseObject* parent, const WString& name)
-    : CCWObject(title, parent, CONTENT_TEXT, nullptr, name), m_strPublishLang(LoadResString(35011)) {}
+    : CCWObject(title, parent, CONTENT_TEXT, nullptr, name), m_strPublishLang(LoadResString(IDS_INHERIT)) {}
 
 bool CObjText::IsRtfText(const char* bytes, int length) {
   return length > 5 && bytes && std::string_view(bytes, 5) == "{\\rtf";

@@ -25,8 +25,6 @@ const char16_t* const kQuestionTypeNames[16] = {
 
 namespace {
 
-constexpr uint32_t IDS_QUESTION_ATTEMPTS_VARIABLE = 34755;
-
 // Boolean attributes that set a bit of the flags word when true.
 struct FlagAttribute {
   const char* name;

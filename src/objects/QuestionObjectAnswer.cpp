@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr uint32_t IDS_WORD_AND = 34853;
-constexpr uint32_t IDS_WORD_OR = 34854;
-
 // Every item between commas, empty ones included.
 WStringArray SplitKeepEmpty(const WString& text) {
   WStringArray items;

@@ -11,7 +11,7 @@ std::atomic<bool> g_reported{false};
 
 bool ReportFlashMissing() {
   if (g_reported.exchange(true)) return false;
-  host::MessageBox(nullptr, LoadResString(32355), LoadResString(57344), MB_OK | MB_ICONERROR);
+  host::MessageBox(nullptr, LoadResString(IDS_NO_FLASH), LoadResString(IDS_APP_TITLE), MB_OK | MB_ICONERROR);
   return true;
 }
 

@@ -18,7 +18,6 @@
 namespace {
 
 constexpr UINT kPrintAll = PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN | PRF_OWNED;
-constexpr uint32_t kOnText = 32383;
 
 WString DoubledAmpersands(const WString& label) {
   std::u16string out;
@@ -98,7 +97,7 @@ void CWndFormRadio::SetButtonCheck(int state) {
 
 void CWndFormRadio::SetVariable(bool on) {
   CObjFormRadio* field = Field();
-  if (field && field->m_pVariable) field->m_pVariable->SetValue(on ? LoadResString(kOnText) : WString());
+  if (field && field->m_pVariable) field->m_pVariable->SetValue(on ? LoadResString(IDS_CHECKED_VALUE) : WString());
 }
 
 void CWndFormRadio::SetCheck(int state) {

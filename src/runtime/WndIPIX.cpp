@@ -19,7 +19,8 @@ void CWndIPIX::ResetMissingReport() { g_reported = false; }
 
 int CWndIPIX::CreateForObject(CWndPage*, CCWObject*) {
   if (LoadIpixLibrary()) return 0;
-  if (!g_reported.exchange(true)) host::MessageBox(nullptr, LoadResString(32043), LoadResString(57344), MB_OK);
+  if (!g_reported.exchange(true))
+    host::MessageBox(nullptr, LoadResString(IDS_IPIX_ERROR), LoadResString(IDS_APP_TITLE), MB_OK);
   return 0;
 }
 

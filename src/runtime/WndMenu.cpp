@@ -521,7 +521,7 @@ BOOL CPopMenu::Create(CWndMenu* owner, ui::Window* parent, POINT screen, const C
     Tile(owner->SubPicture(), background_.m_pDC.get(), RECT{0, 0, w, h});
   }
   if (!CreateEx(WS_EX_TOOLWINDOW, u"", u"", WS_POPUP, RECT{screen.x, screen.y, screen.x + w, screen.y + h}, owner, 0)) {
-    host::MessageBox(nullptr, LoadResString(32324), LoadResString(57344), MB_OK);
+    host::MessageBox(nullptr, LoadResString(IDS_WINDOW_ERROR), LoadResString(IDS_APP_TITLE), MB_OK);
     return FALSE;
   }
   // Shown without taking the activation from the page.

@@ -107,7 +107,7 @@ int CWndObject::CreateObjectWnd(CWndPage* page, CCWObject* object) {
   const RECT rect = ObjectRect();
   const WString className = CAppCommon::Instance() ? CAppCommon::Instance()->m_strObjectWndClass : WString();
   if (!parentWindow_ || !CreateEx(0, className, WString(), WS_CHILD | WS_CLIPSIBLINGS, rect, parentWindow_, 0)) {
-    host::MessageBox(nullptr, LoadResString(32324), LoadResString(57344), MB_OK);
+    host::MessageBox(nullptr, LoadResString(IDS_WINDOW_ERROR), LoadResString(IDS_APP_TITLE), MB_OK);
     return 0;
   }
   SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

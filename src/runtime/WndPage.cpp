@@ -102,7 +102,7 @@ int CWndPage::CreatePageWindow(ui::Window* view, CPlate* page, ui::Window* pane)
   const WString className = CAppCommon::Instance() ? CAppCommon::Instance()->m_strObjectWndClass : WString();
   if (!view || !CreateEx(0, className, WString(), style, RECT{offsetX_, offsetY_, offsetX_ + width_, offsetY_ + height_},
                          pane ? pane : view, 0)) {
-    host::MessageBox(nullptr, LoadResString(32324), LoadResString(57344), MB_OK);
+    host::MessageBox(nullptr, LoadResString(IDS_WINDOW_ERROR), LoadResString(IDS_APP_TITLE), MB_OK);
     return 0;
   }
   page_ = nullptr;  // loaded below
@@ -256,7 +256,8 @@ void CWndPage::SetPage(CPlate* page, bool force, bool skipChecks) {
 
   if (!MakePagePicture()) {
     // A page of no size has no picture and shows nothing.
-    if (width_ > 0 && height_ > 0) host::MessageBox(nullptr, LoadResString(32325), LoadResString(57344), MB_OK);
+    if (width_ > 0 && height_ > 0)
+      host::MessageBox(nullptr, LoadResString(IDS_PICTURE_ERROR), LoadResString(IDS_APP_TITLE), MB_OK);
     picture_.Free(0);
     if (width_ > 0 && height_ > 0) return;
   }
@@ -413,10 +414,11 @@ bool CWndPage::StopsAtMissingAnswers(CPlate* page) {
   for (CObjQuestion* q : questions_)
     if (q->m_pAnswerVar && q->m_pAnswerVar->GetValue().IsEmpty()) missing = true;
   if (!missing) return false;
-  WString text = LoadResString(32041), custom;
-  if (CAppCommon* app = CAppCommon::Instance(); app && app->GetTitleMessage(32041, custom, FALSE) && !custom.IsEmpty())
+  WString text = LoadResString(IDS_MUST_ANSWER_ALL), custom;
+  if (CAppCommon* app = CAppCommon::Instance();
+      app && app->GetTitleMessage(IDS_MUST_ANSWER_ALL, custom, FALSE) && !custom.IsEmpty())
     text = custom;
-  const WString caption = CAppCommon::Instance() ? CAppCommon::Instance()->m_strAppTitle : LoadResString(57344);
+  const WString caption = CAppCommon::Instance() ? CAppCommon::Instance()->m_strAppTitle : LoadResString(IDS_APP_TITLE);
   host::MessageBox(nullptr, text, caption, MB_OK | MB_TOPMOST | MB_ICONERROR);
   return true;
 }

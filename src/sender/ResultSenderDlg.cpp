@@ -18,7 +18,7 @@ ui::DialogTemplate SenderTemplate() {
   d.exStyle = WS_EX_APPWINDOW;
   d.cx = 209;
   d.cy = 58;
-  d.caption = LoadSenderString(57344);
+  d.caption = LoadSenderString(IDS_SENDER_TITLE);
   d.items = {
       {ui::kButtonClass, u"Cancel", IDCANCEL, 152, 7, 50, 14, BS_PUSHBUTTON | WS_TABSTOP},
       {ui::kStaticClass, u"", IDC_PROGRESS_LINE, 7, 29, 195, 10, SS_CENTER | SS_NOPREFIX},
@@ -69,10 +69,10 @@ BOOL CResultSenderDlg::OnInitDialog() {
   job.debug = m_pApp->m_bDebug;
   job.owner = self;
   if (m_pApp->m_bDisconn && FindSubmitFiles(job.folder, job.title).empty()) {
-    SetDlgItemText(IDC_PROGRESS_LINE, LoadSenderString(57354));
-    SetWindowText(LoadSenderString(9));
+    SetDlgItemText(IDC_PROGRESS_LINE, LoadSenderString(IDS_SENDER_SUBMITTING_COURSE));
+    SetWindowText(LoadSenderString(IDS_SENDER_COURSE_TITLE));
   } else {
-    SetDlgItemText(IDC_PROGRESS_LINE, LoadSenderString(57353));
+    SetDlgItemText(IDC_PROGRESS_LINE, LoadSenderString(IDS_SENDER_SUBMITTING_TESTS));
   }
   m_worker.Start(job, [self](int cancelled) { ui::PostMessage(self, WM_SUBMIT_COMPLETE, WPARAM(cancelled), 0); });
   return TRUE;
@@ -82,7 +82,7 @@ void CResultSenderDlg::OnCancel() {
   if (m_bCancelling) return;
   m_bCancelling = true;
   if (ui::Window* cancel = GetDlgItem(IDCANCEL)) cancel->EnableWindow(FALSE);
-  SetDlgItemText(IDC_PROGRESS_LINE, LoadSenderString(1));
+  SetDlgItemText(IDC_PROGRESS_LINE, LoadSenderString(IDS_SENDER_CANCELLING));
   if (!m_worker.IsRunning()) {
     m_worker.Join();
     EndDialog(IDCANCEL);
@@ -112,15 +112,19 @@ void CResultSenderDlg::OnSubmitComplete(WPARAM cancelled) {
   const bool disconn = m_pApp->m_bDisconn;
   const UINT flags = MB_OK | MB_ICONEXCLAMATION | MB_TOPMOST | kMbSetForeground;
   if (failed > 0) {
-    WString text = submitted > 0 ? WString::Format(LoadSenderString(disconn ? 57358 : 57348).view(), submitted, failed)
-                                 : LoadSenderString(disconn ? 57359 : 57349);
+    const uint32_t partly = disconn ? IDS_SENDER_RESULTS_PARTLY_SUBMITTED : IDS_SENDER_TESTS_PARTLY_SUBMITTED;
+    const uint32_t none = disconn ? IDS_SENDER_RESULTS_NOT_SUBMITTED : IDS_SENDER_TESTS_NOT_SUBMITTED;
+    WString text = submitted > 0 ? WString::Format(LoadSenderString(partly).view(), submitted, failed)
+                                 : LoadSenderString(none);
     for (const WString& error : m_worker.Errors()) text += u"\n\n" + error;
-    host::MessageBox(GetSafeHwnd(), text, LoadResString(32165), flags);
+    host::MessageBox(GetSafeHwnd(), text, LoadResString(IDS_SUBMIT_RESULTS_CAPTION), flags);
     EndDialog(201);
     return;
   }
   if (submitted == 0) {
-    host::MessageBox(GetSafeHwnd(), LoadSenderString(disconn ? 57357 : 57350), LoadResString(32165), flags);
+    host::MessageBox(GetSafeHwnd(),
+                     LoadSenderString(disconn ? IDS_SENDER_NO_COURSE_RESULTS : IDS_SENDER_NO_TEST_RESULTS),
+                     LoadResString(IDS_SUBMIT_RESULTS_CAPTION), flags);
     EndDialog(200);
     return;
   }

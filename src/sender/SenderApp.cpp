@@ -46,7 +46,7 @@ bool CSenderApp::FindOption(const std::vector<WString>& args, std::u16string_vie
 }
 
 void CSenderApp::ReadOptions(const std::vector<WString>& args) {
-  m_strAppName = LoadSenderString(57344);
+  m_strAppName = LoadSenderString(IDS_SENDER_TITLE);
   if (args.empty()) return;
   FindOption(args, u"/TITLE=", &m_strTitle);
   FindOption(args, u"/DIR=", &m_strDir);
@@ -54,7 +54,7 @@ void CSenderApp::ReadOptions(const std::vector<WString>& args) {
   if (FindOption(args, u"/Q", nullptr)) m_bShowRemoveIcon = false;
   if (FindOption(args, u"/DISCONN", nullptr)) {
     m_bDisconn = true;
-    m_strAppName = LoadSenderString(9);
+    m_strAppName = LoadSenderString(IDS_SENDER_COURSE_TITLE);
   }
   if (FindOption(args, u"/DEBUG", nullptr)) m_bDebug = true;
 }
@@ -62,7 +62,7 @@ void CSenderApp::ReadOptions(const std::vector<WString>& args) {
 std::vector<uint32_t> CSenderApp::LoadLanguagePack() {
   // The company and product are the program's own first two strings.
   WString path;
-  const WString company(BuiltInSenderString(32272)), product(BuiltInSenderString(32368));
+  const WString company(BuiltInSenderString(IDS_COMPANY_NAME)), product(BuiltInSenderString(IDS_SENDER_PRODUCT_NAME));
   const WString program = WString::FromUtf8(m_programPath);
   if (!FindLanguageResourceDll(company, product, path, nullptr, m_programPath.empty() ? nullptr : &program)) return {};
   LanguagePack pack;
@@ -87,7 +87,9 @@ int CSenderApp::Run(const std::vector<std::string>& args) {
   settings.appTitle = m_strAppName;
   SetSubmitSettings(settings);
   if (m_strTitle.IsEmpty() || m_strDir.IsEmpty()) {
-    host::MessageBox(nullptr, LoadSenderString(m_bDisconn ? 6 : 2), m_strAppName, MB_OK);
+    host::MessageBox(nullptr,
+                     LoadSenderString(m_bDisconn ? IDS_SENDER_BAD_COURSE_ARGUMENTS : IDS_SENDER_BAD_TEST_ARGUMENTS),
+                     m_strAppName, MB_OK);
     m_nDialogResult = 2;
     return ExitCodeFor(m_nDialogResult);
   }

@@ -10,39 +10,41 @@ struct Entry {
 };
 
 const Entry kSenderStrings[] = {
-    {1, u"Cancelling.... One moment please."},
-    {2, u"Invalid startup parameters! The test results cannot be submitted. "},
-    {6, u"Invalid startup parameters! The course results cannot be submitted. "},
-    {9, u"Vendule Results Submission"},
-    {32368, u"Vendule Orator"},
-    {57344, u"Vendule Test Submission"},
-    {57346,
+    {IDS_SENDER_CANCELLING, u"Cancelling.... One moment please."},
+    {IDS_SENDER_BAD_TEST_ARGUMENTS, u"Invalid startup parameters! The test results cannot be submitted. "},
+    {IDS_SENDER_BAD_COURSE_ARGUMENTS, u"Invalid startup parameters! The course results cannot be submitted. "},
+    {IDS_SENDER_COURSE_TITLE, u"Vendule Results Submission"},
+    {IDS_SENDER_PRODUCT_NAME, u"Vendule Orator"},
+    {IDS_SENDER_TITLE, u"Vendule Test Submission"},
+    {IDS_SENDER_TESTS_SUBMITTED_REMOVE_ICON,
      u"%d tests have been successfully submitted!\n\nPress Done to finish.\n\nIf you have submitted all of the tests "
      u"from the course, you can remove the \"Submit\" icon from your desktop by clicking on the \"Remove Icon\" "
      u"button."},
-    {57347,
+    {IDS_SENDER_TEST_SUBMITTED_REMOVE_ICON,
      u"The test has been successfully submitted!\n\nPress Done to finish.\n\nIf you have submitted all of the tests "
      u"from the course, you can remove the \"Submit\" icon from your desktop by clicking on the \"Remove Icon\" "
      u"button."},
-    {57348,
+    {IDS_SENDER_TESTS_PARTLY_SUBMITTED,
      u"There were errors encountered submitting your tests. %d tests were successfully submitted, %d tests could not "
      u"be submitted. Please try to submit the results again later."},
-    {57349, u"There were errors encountered submitting your tests. Please try to submit the results again later."},
-    {57350, u"No test results were found to be submitted!"},
-    {57351, u"%d tests have been successfully submitted!\n\nPress Done to finish."},
-    {57352, u"The test has been successfully submitted!\n\nPress Done to finish."},
-    {57353, u"Your test results are being submitted."},
-    {57354, u"Your course results are being submitted."},
-    {57355,
+    {IDS_SENDER_TESTS_NOT_SUBMITTED,
+     u"There were errors encountered submitting your tests. Please try to submit the results again later."},
+    {IDS_SENDER_NO_TEST_RESULTS, u"No test results were found to be submitted!"},
+    {IDS_SENDER_TESTS_SUBMITTED, u"%d tests have been successfully submitted!\n\nPress Done to finish."},
+    {IDS_SENDER_TEST_SUBMITTED, u"The test has been successfully submitted!\n\nPress Done to finish."},
+    {IDS_SENDER_SUBMITTING_TESTS, u"Your test results are being submitted."},
+    {IDS_SENDER_SUBMITTING_COURSE, u"Your course results are being submitted."},
+    {IDS_SENDER_COURSE_SUBMITTED_REMOVE_ICON,
      u"The course results have been successfully submitted!\n\nPress Done to finish.\n\nIf you have completed all "
      u"the assignable units from the course, you can remove the \"Submit\" icon from your desktop by clicking on the "
      u"\"Remove Icon\" button."},
-    {57356, u"The course results have been successfully submitted!\n\nPress Done to finish."},
-    {57357, u"No course results were found to be submitted!"},
-    {57358,
+    {IDS_SENDER_COURSE_SUBMITTED, u"The course results have been successfully submitted!\n\nPress Done to finish."},
+    {IDS_SENDER_NO_COURSE_RESULTS, u"No course results were found to be submitted!"},
+    {IDS_SENDER_RESULTS_PARTLY_SUBMITTED,
      u"There were errors encountered submitting your results. %d results were successfully submitted, %d results "
      u"could not be submitted. Please try to submit the results again later."},
-    {57359, u"There were errors encountered submitting your results. Please try to submit the results again later."},
+    {IDS_SENDER_RESULTS_NOT_SUBMITTED,
+     u"There were errors encountered submitting your results. Please try to submit the results again later."},
 };
 
 }  // namespace

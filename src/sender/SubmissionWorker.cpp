@@ -218,7 +218,7 @@ int CSubmissionWorker::RunFiles(const SenderJob& job, const std::vector<std::str
     if (file.read != StoredFileRead::Ok) {
       // Unreadable or damaged: reported, counted and kept; never sent empty.
       if (file.fd >= 0) close(file.fd);
-      ReportError(LoadResString(course ? 32340 : 32338));
+      ReportError(LoadResString(course ? IDS_COURSE_RESULTS_FILE_ERROR : IDS_TEST_RESULTS_FILE_ERROR));
       failed_.fetch_add(1);
       continue;
     }

@@ -44,9 +44,10 @@ BOOL CSubmitResultsDlg::OnInitDialog() {
   WString text;
   const bool disconn = m_pApp->m_bDisconn;
   if (m_pApp->m_bShowRemoveIcon) {
-    text = disconn ? LoadSenderString(57355)
-           : m_nSubmitted == 1 ? LoadSenderString(57347)
-                               : WString::Format(LoadSenderString(57346).view(), m_nSubmitted);
+    text = disconn ? LoadSenderString(IDS_SENDER_COURSE_SUBMITTED_REMOVE_ICON)
+           : m_nSubmitted == 1
+               ? LoadSenderString(IDS_SENDER_TEST_SUBMITTED_REMOVE_ICON)
+               : WString::Format(LoadSenderString(IDS_SENDER_TESTS_SUBMITTED_REMOVE_ICON).view(), m_nSubmitted);
   } else {
     if (ui::Window* remove = GetDlgItem(IDC_REMOVE_ICON)) remove->ShowWindow(SW_HIDE);
     if (ui::Window* done = GetDlgItem(IDOK)) {
@@ -56,9 +57,9 @@ BOOL CSubmitResultsDlg::OnInitDialog() {
       ScreenToClient(&r);
       done->MoveWindow(client.Width() / 2 - r.Width() / 2, r.top, r.Width(), r.Height());
     }
-    text = disconn ? LoadSenderString(57356)
-           : m_nSubmitted == 1 ? LoadSenderString(57352)
-                               : WString::Format(LoadSenderString(57351).view(), m_nSubmitted);
+    text = disconn             ? LoadSenderString(IDS_SENDER_COURSE_SUBMITTED)
+           : m_nSubmitted == 1 ? LoadSenderString(IDS_SENDER_TEST_SUBMITTED)
+                               : WString::Format(LoadSenderString(IDS_SENDER_TESTS_SUBMITTED).view(), m_nSubmitted);
   }
   SetDlgItemText(IDC_RESULT_TEXT, text);
   // Nobody can press Done in an unattended run.
@@ -81,7 +82,8 @@ void CSubmitResultsDlg::OnRemoveIcon() {
     // one whose name only begins the same belongs to another title. A
     // launcher that cannot be removed is reported and the dialog stays open.
     std::vector<std::string> names;
-    for (const WString& ending : {LoadResString(32233), LoadResString(32162), u" " + LoadResString(32330)})
+    for (const WString& ending :
+         {LoadResString(IDS_TESTS_SUFFIX), LoadResString(IDS_VARIABLES_SUFFIX), u" " + LoadResString(IDS_RESULTS)})
       names.push_back(ResultLauncherName(m_pApp->m_strTitle, ending).ToUtf8() + ".desktop");
     std::sort(names.begin(), names.end());
     std::string failures;

@@ -215,7 +215,7 @@ DisconnectedInfo ParseDisconnectedInfo(std::u16string_view text) {
       {u"student_id", RVID_AICC_STUDENT_ID},       {u"student_name", RVID_AICC_STUDENT_NAME},
       {u"lesson_location", RVID_AICC_LESSON_LOCATION}, {u"credit", RVID_AICC_CREDIT},
       {u"lesson_status", RVID_AICC_LESSON_STATUS}, {u"entry", RVID_CMI_CORE_ENTRY}};
-  const WString trueText = LoadResString(61204);
+  const WString trueText = LoadResString(IDS_TRUE_VALUE);
   WString value;
   // An element's value when the line holds it whole; a flag element without
   // one reads as empty.

@@ -1,6 +1,7 @@
 #include "shell/EditBookmarkNameDlg.h"
 
 #include "platform/host/Host.h"
+#include "platform/sys/StringTable.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/WindowClass.h"
 #include "common/AppCommon.h"
@@ -34,8 +35,8 @@ BOOL CEditBookmarkNameDlg::OnInitDialog() {
   SetIcon(kIconId, FALSE);
   ui::Dialog::OnInitDialog();
   SetDlgItemText(IDC_NAME, m_pName ? *m_pName : WString());
-  SetDlgItemText(IDOK, CAppCommon::TitleText(32465));
-  SetDlgItemText(IDCANCEL, CAppCommon::TitleText(32467));
+  SetDlgItemText(IDOK, CAppCommon::TitleText(IDS_BUTTON_OK));
+  SetDlgItemText(IDCANCEL, CAppCommon::TitleText(IDS_BUTTON_CANCEL));
   return TRUE;
 }
 

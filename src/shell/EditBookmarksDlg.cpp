@@ -4,6 +4,7 @@
 
 #include "common/AppCommon.h"
 #include "platform/host/Host.h"
+#include "platform/sys/StringTable.h"
 #include "platform/ui/WindowClass.h"
 #include "shell/Bookmark.h"
 #include "shell/EditBookmarkNameDlg.h"
@@ -81,13 +82,13 @@ BOOL CEditBookmarksDlg::OnInitDialog() {
       list->SendMessage(LB_SETITEMDATA, WPARAM(index), LPARAM(reinterpret_cast<uintptr_t>(bookmark.get())));
     }
   }
-  SetWindowText(CAppCommon::TitleText(32476));
-  SetDlgItemText(IDOK, CAppCommon::TitleText(32465));
-  SetDlgItemText(IDCANCEL, CAppCommon::TitleText(32467));
-  SetDlgItemText(IDC_MOVE_UP, CAppCommon::TitleText(32478));
-  SetDlgItemText(IDC_MOVE_DOWN, CAppCommon::TitleText(32479));
-  SetDlgItemText(IDC_RENAME, CAppCommon::TitleText(32480));
-  SetDlgItemText(IDC_DELETE, CAppCommon::TitleText(32481));
+  SetWindowText(CAppCommon::TitleText(IDS_EDIT_BOOKMARKS));
+  SetDlgItemText(IDOK, CAppCommon::TitleText(IDS_BUTTON_OK));
+  SetDlgItemText(IDCANCEL, CAppCommon::TitleText(IDS_BUTTON_CANCEL));
+  SetDlgItemText(IDC_MOVE_UP, CAppCommon::TitleText(IDS_BUTTON_MOVE_UP));
+  SetDlgItemText(IDC_MOVE_DOWN, CAppCommon::TitleText(IDS_BUTTON_MOVE_DOWN));
+  SetDlgItemText(IDC_RENAME, CAppCommon::TitleText(IDS_BUTTON_RENAME));
+  SetDlgItemText(IDC_DELETE, CAppCommon::TitleText(IDS_BUTTON_DELETE));
   UpdateButtons();
   return TRUE;
 }

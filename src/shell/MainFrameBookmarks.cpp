@@ -46,7 +46,7 @@ void CMainFrame::LoadBookmarks() {
   const WString section = BookmarksSection();
   m_hBookmarksMenu.RemoveAll();
   m_arrBookmarks.clear();
-  m_hBookmarksMenu.AppendMenu(ui::MF_STRING, kAddBookmark, CAppCommon::TitleText(32475));
+  m_hBookmarksMenu.AppendMenu(ui::MF_STRING, kAddBookmark, CAppCommon::TitleText(IDS_ADD_BOOKMARK));
   CApp* app = CApp::Get();
   CBaseObject* root = app ? app->g_TitleData.m_pRoot : nullptr;
   Profile& profile = AppProfile();
@@ -67,7 +67,7 @@ void CMainFrame::LoadBookmarks() {
       rest.remove_prefix(colon + 1);
     }
     if (i == 0) {
-      m_hBookmarksMenu.AppendMenu(ui::MF_STRING, kEditBookmarks, CAppCommon::TitleText(32476));
+      m_hBookmarksMenu.AppendMenu(ui::MF_STRING, kEditBookmarks, CAppCommon::TitleText(IDS_EDIT_BOOKMARKS));
       m_hBookmarksMenu.AppendMenu(ui::MF_SEPARATOR, 0, WString());
     }
     m_hBookmarksMenu.AppendMenu(ui::MF_STRING, kFirstBookmark + UINT(i), bookmark->m_strName);
@@ -81,11 +81,11 @@ void CMainFrame::LoadBookmarks() {
     while (system->GetMenuItemCount() > m_nSysMenuItems)
       system->RemoveMenu(UINT(system->GetMenuItemCount() - 1), ui::MF_BYPOSITION);
     if (system->GetMenuItemCount() == m_nSysMenuItems)
-      system->AppendMenu(ui::MF_STRING, kAboutCommand, LoadResString(208));
+      system->AppendMenu(ui::MF_STRING, kAboutCommand, LoadResString(IDS_ABOUT_MENU));
   } else if (system->GetMenuItemCount() == m_nSysMenuItems) {
-    system->AppendMenu(ui::MF_STRING, kAboutCommand, LoadResString(208));
+    system->AppendMenu(ui::MF_STRING, kAboutCommand, LoadResString(IDS_ABOUT_MENU));
     system->AppendMenu(ui::MF_SEPARATOR, 0, WString());
-    system->AppendMenu(ui::MF_POPUP, 0, CAppCommon::TitleText(32477), &m_hBookmarksMenu);
+    system->AppendMenu(ui::MF_POPUP, 0, CAppCommon::TitleText(IDS_BOOKMARKS_MENU), &m_hBookmarksMenu);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/AppCommon.h"
 #include "platform/host/Host.h"
+#include "platform/sys/StringTable.h"
 #include "platform/sys/UserAccount.h"
 #include "platform/ui/WindowClass.h"
 
@@ -27,8 +28,6 @@ const ui::DialogTemplate& NameTemplate() {
 
 // The registered owner's text was read into 80 bytes: 39 characters at most.
 constexpr int kMaxProposedLength = 39;
-// The prompt: a title message that the title may word itself.
-constexpr UINT kPromptMessage = 32173;
 
 }  // namespace
 
@@ -43,7 +42,7 @@ WString CNameDialog::ProposedName() {
 
 BOOL CNameDialog::OnInitDialog() {
   ui::Dialog::OnInitDialog();
-  SetDlgItemText(IDC_PROMPT, CAppCommon::TitleText(kPromptMessage));
+  SetDlgItemText(IDC_PROMPT, CAppCommon::TitleText(IDS_NAME_PROMPT));
   CAppCommon* app = CAppCommon::Instance();
   const WString known = app ? app->m_strStudentName : WString();
   SetDlgItemText(IDC_NAME, known.IsEmpty() ? ProposedName() : known);

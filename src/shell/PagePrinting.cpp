@@ -29,8 +29,6 @@ namespace {
 constexpr int kSheetWidth = 640;
 constexpr int kSheetHeight = 830;
 constexpr int kFooterFontHeight = -8;
-constexpr UINT kNoPagesMessage = 32172;
-constexpr UINT kPageLabel = 32397;
 
 bool IsUnitOrFrame(const CBaseObject* entry) {
   return entry->GetType() == TAG_ASSU || entry->GetType() == TAG_FRAM;
@@ -213,7 +211,7 @@ void DrawFooter(DC* dc, SIZE device, bool portrait, CPlate* page, int lineHeight
   dc->SetTextAlign(TA_LEFT | TA_TOP);
   dc->TextOut(sheet.Map(10), sheet.Map(t), page->m_strName.view());
   if (page->m_nNumInTitle != 0) {
-    const WString label = WString::Format(LoadResString(kPageLabel).c_str(), page->m_nNumInTitle);
+    const WString label = WString::Format(LoadResString(IDS_PAGE_LABEL).c_str(), page->m_nNumInTitle);
     dc->SetTextAlign(TA_RIGHT | TA_TOP);
     dc->TextOut(sheet.Map(sheetWidth - 10), sheet.Map(t), label.view());
     dc->SetTextAlign(TA_LEFT | TA_TOP);
@@ -328,7 +326,7 @@ void PrintPages(CWndPage* live) {
   // 5 and 6. The dialog: a range of pages may be chosen when the whole
   // title prints.
   if (last <= 0) {
-    host::MessageBox(nullptr, LoadResString(kNoPagesMessage), app->m_strAppTitle, MB_OK);
+    host::MessageBox(nullptr, LoadResString(IDS_NO_PAGES_TO_PRINT), app->m_strAppTitle, MB_OK);
     return;
   }
   host::PrintRequest request;

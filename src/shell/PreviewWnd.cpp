@@ -12,7 +12,7 @@ CPreviewWnd::~CPreviewWnd() { DestroyWindow(); }
 bool CPreviewWnd::Create() {
   const RECT screen{0, 0, ui::GetSystemMetrics(SM_CXSCREEN), ui::GetSystemMetrics(SM_CYSCREEN)};
   if (!CreateEx(0, u"", u"", WS_POPUP, screen, nullptr, 0)) {
-    host::MessageBox(nullptr, LoadResString(32324), LoadResString(57344), MB_OK);
+    host::MessageBox(nullptr, LoadResString(IDS_WINDOW_ERROR), LoadResString(IDS_APP_TITLE), MB_OK);
     return false;
   }
   CApp* app = CApp::Get();

@@ -15,7 +15,7 @@ void TellShortcut(const SenderLaunchServices& services, const WString& name, con
   bool isNew = false;
   if (!services.createShortcut || !services.createShortcut(name, args, &isNew) || !isNew) return;
   WString text = services.titleMessage ? services.titleMessage(messageId) : LoadResString(messageId);
-  host::MessageBox(nullptr, FormatString(text.view(), LoadResString(57344)), LoadResString(57344),
+  host::MessageBox(nullptr, FormatString(text.view(), LoadResString(IDS_APP_TITLE)), LoadResString(IDS_APP_TITLE),
                    MB_OK | MB_ICONINFORMATION | MB_TOPMOST | 0x10000);
 }
 
@@ -33,7 +33,7 @@ std::vector<std::string> ResultSenderArguments(const WString& titleName, const s
 }
 
 WString ResultSenderShortcutName(const WString& titleName) {
-  return ResultLauncherName(titleName, u" " + LoadResString(32330));
+  return ResultLauncherName(titleName, u" " + LoadResString(IDS_RESULTS));
 }
 
 SenderLaunchOutcome RunResultSender(const std::string& resultsPath, const WString& titleName, bool debug,
@@ -41,7 +41,7 @@ SenderLaunchOutcome RunResultSender(const std::string& resultsPath, const WStrin
                                     const SenderLaunchServices& services) {
   const WString name = ResultSenderShortcutName(titleName);
   if (services.isConnected && !services.isConnected()) {
-    TellShortcut(services, name, ResultSenderArguments(titleName, resultsPath, debug, true), 32163);
+    TellShortcut(services, name, ResultSenderArguments(titleName, resultsPath, debug, true), IDS_NO_CONNECTION);
     return SenderLaunchOutcome::NotConnected;
   }
   std::string program = senderFolder;
@@ -54,7 +54,8 @@ SenderLaunchOutcome RunResultSender(const std::string& resultsPath, const WStrin
   options.onExit = [](int) { ui::PostMessage(nullptr, WM_NULL, 0, 0); };
   std::string error;
   if (!sender.Start(program, ResultSenderArguments(titleName, resultsPath, debug, false), options, &error)) {
-    host::MessageBox(nullptr, WString::FromUtf8(error), LoadResString(57344), MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
+    host::MessageBox(nullptr, WString::FromUtf8(error), LoadResString(IDS_APP_TITLE),
+                     MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
     return SenderLaunchOutcome::NotStarted;
   }
   // The one modal loop: it sleeps until a message comes (the sender's end
@@ -63,6 +64,6 @@ SenderLaunchOutcome RunResultSender(const std::string& resultsPath, const WStrin
   ui::RunHostModal(mainWindow ? mainWindow->GetSafeHwnd() : nullptr, [&] { return !sender.IsRunning(); });
   sender.Wait();
   if (sender.ExitCode() == 0) return SenderLaunchOutcome::Sent;
-  TellShortcut(services, name, ResultSenderArguments(titleName, resultsPath, debug, true), 32018);
+  TellShortcut(services, name, ResultSenderArguments(titleName, resultsPath, debug, true), IDS_SUBMIT_LATER);
   return SenderLaunchOutcome::SenderFailed;
 }

@@ -170,7 +170,7 @@ void CApp::WriteUnitResults(CBaseObject* target) {
   CAssignableUnit* targetUnit = EnclosingUnit(target);
   if (m_bPromptRestore) SetVariable(g_TitleData, RVID_AICC_LESSON_LOCATION, location);
 
-  const WString elapsedName = LoadResString(32247);
+  const WString elapsedName = LoadResString(IDS_VAR_ELAPSED_TIME);
   for (CVariable* var : g_TitleData.m_variables) {
     const bool isElapsed = var->m_strName == elapsedName;
     if (var->HasFlag(VARF_CURRDATETIME) && !isElapsed) {
@@ -268,7 +268,7 @@ void CApp::RestoreQuestionState(const WString& section, CBaseObject* object, boo
   if (read && test) {
     if (CVariable* score = g_TitleData.FindVariableByName(test->m_strName, test, u"_Score")) {
       const int32_t value = test->GetScore();
-      score->m_strValue = value < 0 ? LoadResString(32234) : WString::Format(u"%d", value);
+      score->m_strValue = value < 0 ? LoadResString(IDS_SCORE_NOT_GRADED) : WString::Format(u"%d", value);
     }
   }
 }
@@ -327,7 +327,8 @@ void CApp::RestoreSavedState() {
   if (ask) {
     host::MessageBeep(MB_ICONQUESTION);
     WString question;
-    if (!GetTitleMessage(32019, question, FALSE)) question = LoadResString(32019);
+    if (!GetTitleMessage(IDS_RETURN_TO_LAST_LOCATION, question, FALSE))
+      question = LoadResString(IDS_RETURN_TO_LAST_LOCATION);
     if (host::MessageBox(nullptr, question, m_strAppTitle, MB_YESNO | MB_ICONQUESTION) != IDYES) ask = false;
   }
   m_bRestoring = true;
@@ -345,7 +346,7 @@ void CApp::RestoreSavedState() {
     const WString elapsedText = FormatElapsedTime(unit->m_nTime2);
     SetVariable(g_TitleData, RVID_AICC_SCORE, WString::Format(u"%ld", long(GetUnitScore(unit))));
     SetVariable(g_TitleData, RVID_AICC_TIME, elapsedText);
-    if (CVariable* elapsed = g_TitleData.FindVariableByName(LoadResString(32247))) {
+    if (CVariable* elapsed = g_TitleData.FindVariableByName(LoadResString(IDS_VAR_ELAPSED_TIME))) {
       elapsed->m_nTimeKind = TIMEKIND_ELAPSED;
       elapsed->m_tTime = unit->m_nTime2;
       elapsed->m_tFirstUse = unit->m_nTime1;

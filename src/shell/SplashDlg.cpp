@@ -38,7 +38,7 @@ bool CSplashDlg::ShowModeless(UINT ms) {
   time_ = ms;
   modal_ = false;
   if (!Create()) {
-    host::MessageBox(nullptr, LoadResString(32015), LoadResString(57344), MB_OK);
+    host::MessageBox(nullptr, LoadResString(IDS_DIALOG_ERROR), LoadResString(IDS_APP_TITLE), MB_OK);
     return false;
   }
   return true;
@@ -75,7 +75,7 @@ bool CSplashDlg::LoadPicture() {
                                   : picture_.LoadBitmapFile(path_.c_str()) != 0;
   if (!ok) {
     picture_.Free(0);
-    host::MessageBox(nullptr, LoadResString(32036), LoadResString(57344), MB_OK);
+    host::MessageBox(nullptr, LoadResString(IDS_SPLASH_ERROR), LoadResString(IDS_APP_TITLE), MB_OK);
     return false;
   }
   if (path_.IsEmpty()) DrawVersion();

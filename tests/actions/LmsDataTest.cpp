@@ -111,7 +111,7 @@ TEST_F(LmsPostTest, StopsAtARefusalAndGoesOnAfterANetworkError) {
   EXPECT_EQ(PostLmsData(refused.view(), false), 1);
   EXPECT_EQ(server.Log().size(), 3u);  // the commit was not sent
   ASSERT_EQ(host_.MessageBoxes().size(), 1u);
-  EXPECT_EQ(host_.MessageBoxes()[0].text, LoadResString(32341));
+  EXPECT_EQ(host_.MessageBoxes()[0].text, LoadResString(IDS_COURSE_SEND_FAILED));
 
   WString unreachable = unit("http://127.0.0.1:1/lms");
   EXPECT_EQ(PostLmsData(unreachable.view(), true), 2);
@@ -122,7 +122,7 @@ TEST_F(LmsPostTest, StopsAtARefusalAndGoesOnAfterANetworkError) {
   host_.ClearMessageBoxes();
   EXPECT_EQ(PostLmsData(noCallback.view(), false), 1);
   ASSERT_EQ(host_.MessageBoxes().size(), 1u);
-  EXPECT_EQ(host_.MessageBoxes()[0].text, FormatString(LoadResString(32079).view(), WString()));
+  EXPECT_EQ(host_.MessageBoxes()[0].text, FormatString(LoadResString(IDS_CONNECTION_FAILED).view(), WString()));
 }
 
 }  // namespace

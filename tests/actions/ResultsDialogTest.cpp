@@ -8,6 +8,7 @@
 
 #include "common/AppCommon.h"
 #include "platform/host/HeadlessHost.h"
+#include "platform/sys/StringTable.h"
 #include "platform/sys/TempFolder.h"
 #include "platform/ui/Edit.h"
 #include "platform/gfx/Bitmap.h"
@@ -29,7 +30,7 @@ TEST(ResultsDialogRun, ShowsTheReportScrolledToItsEnd) {
   host::HeadlessHost host;
   CAppCommon app;
   app.LoadDefaultMessages();
-  app.SetTitleMessage(32465, u"Fertig");
+  app.SetTitleMessage(IDS_BUTTON_OK, u"Fertig");
   struct Case {
     const WString* caption;
     const char16_t* expected;

@@ -258,14 +258,14 @@ TEST_F(SubmitTest, FailuresAndTheirMessages) {
     int result;
     UINT stringId;  // 0: no message; 1: the network error's own text
   } cases[] = {
-      {Url(*plain_, "/status/500"), SUBMIT_HTTP_POST, body, SUBMIT_FAILED, 32339},
-      {Url(*plain_, "/redirect"), SUBMIT_HTTP_POST, body, SUBMIT_FAILED, 32339},
-      {Url(*plain_, "/auth"), SUBMIT_HTTP_POST, body, SUBMIT_FAILED, 32339},
+      {Url(*plain_, "/status/500"), SUBMIT_HTTP_POST, body, SUBMIT_FAILED, IDS_TEST_SEND_FAILED},
+      {Url(*plain_, "/redirect"), SUBMIT_HTTP_POST, body, SUBMIT_FAILED, IDS_TEST_SEND_FAILED},
+      {Url(*plain_, "/auth"), SUBMIT_HTTP_POST, body, SUBMIT_FAILED, IDS_TEST_SEND_FAILED},
       {Url(*plain_, "/ok"), SUBMIT_HTTP_POST, u"", SUBMIT_FAILED, 0},
-      {u"http://127.0.0.1", SUBMIT_HTTP_POST, body, SUBMIT_FAILED, 32079},
-      {u"https://x/view?id=1", SUBMIT_ONLINE_FORM, body, SUBMIT_FAILED, 32079},
-      {Url(*plain_, "/ok"), SUBMIT_NONE, body, SUBMIT_FAILED, 32342},
-      {u"", SUBMIT_HTTP_POST, body, SUBMIT_FAILED, 32342},
+      {u"http://127.0.0.1", SUBMIT_HTTP_POST, body, SUBMIT_FAILED, IDS_CONNECTION_FAILED},
+      {u"https://x/view?id=1", SUBMIT_ONLINE_FORM, body, SUBMIT_FAILED, IDS_CONNECTION_FAILED},
+      {Url(*plain_, "/ok"), SUBMIT_NONE, body, SUBMIT_FAILED, IDS_RESULTS_FORMAT_ERROR},
+      {u"", SUBMIT_HTTP_POST, body, SUBMIT_FAILED, IDS_RESULTS_FORMAT_ERROR},
       {WString::FromUtf8("http://127.0.0.1:" + std::to_string(closedPort) + "/x"), SUBMIT_HTTP_POST, body,
        SUBMIT_NETWORK_ERROR, 1},
   };
@@ -283,10 +283,10 @@ TEST_F(SubmitTest, FailuresAndTheirMessages) {
               MB_ICONERROR | MB_TOPMOST | kMbSetForeground);
     if (c.stringId == 1) {
       EXPECT_FALSE(boxes[0].text.IsEmpty());
-      EXPECT_NE(boxes[0].text, LoadResString(32339));
+      EXPECT_NE(boxes[0].text, LoadResString(IDS_TEST_SEND_FAILED));
     } else {
       WString expected = LoadResString(c.stringId);
-      if (c.stringId == 32079) expected = FormatString(expected.view(), c.target);
+      if (c.stringId == IDS_CONNECTION_FAILED) expected = FormatString(expected.view(), c.target);
       EXPECT_EQ(boxes[0].text, expected) << c.target.ToUtf8();
     }
   }
@@ -302,7 +302,7 @@ TEST_F(SubmitTest, ASecureServerAsksForALogin) {
   EXPECT_EQ(log.back().body, log[log.size() - 2].body);  // the same form data again
   host_.QueueCredentialsCancel();
   EXPECT_EQ(SubmitResults(Url(*secure_, "/auth"), SUBMIT_HTTP_POST, u"s", kGradedTest), SUBMIT_FAILED);
-  EXPECT_EQ(host_.MessageBoxes().back().text, LoadResString(32339));
+  EXPECT_EQ(host_.MessageBoxes().back().text, LoadResString(IDS_TEST_SEND_FAILED));
 }
 
 TEST_F(SubmitTest, ServerAnswerGoesToTheResponseBuffer) {
@@ -514,7 +514,7 @@ TEST_F(MailTest, WithoutAMailProgramTheMailBecomesAFile) {
   ASSERT_NE(at, std::string::npos) << text;
   std::string path = text.substr(at, Dir("docs").size() + 12);
   EXPECT_EQ(path.substr(path.size() - 4), ".TXT");
-  EXPECT_EQ(boxes[0].text, FormatString(LoadResString(32029).view(), GetSubmitSettings().appTitle,
+  EXPECT_EQ(boxes[0].text, FormatString(LoadResString(IDS_NO_MAIL_PROGRAM).view(), GetSubmitSettings().appTitle,
                                         WString::FromUtf8(path), WString(u"t@example.org")));
   std::ifstream f(path, std::ios::binary);
   std::stringstream ss;

@@ -181,7 +181,8 @@ TEST_F(BrowserTest, MailLinksAreRebuiltFromTheirFields) {
     EXPECT_TRUE(started);
     EXPECT_EQ(Arrived(), std::vector<std::string>{c.arrives});
   }
-  EXPECT_EQ(Boxes(), std::vector<std::string>{LoadResString(34911).ToUtf8() + "o'neil+tag@xn--bcher-kva.example"});
+  EXPECT_EQ(Boxes(), std::vector<std::string>{LoadResString(IDS_NOT_A_MAIL_ADDRESS).ToUtf8() +
+                                              "o'neil+tag@xn--bcher-kva.example"});
 }
 
 // A recipient is a plain address or nothing opens: the learner is told
@@ -211,7 +212,8 @@ TEST_F(BrowserTest, UnusableRecipientsAreRefusedWithAMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(WString(c.address).ToUtf8());
     EXPECT_FALSE(Launcher()->OpenMailTo(c.address));
-    const WString text = c.named ? LoadResString(34911) + WString(c.named) : LoadResString(34913);
+    const WString text =
+        c.named ? LoadResString(IDS_NOT_A_MAIL_ADDRESS) + WString(c.named) : LoadResString(IDS_NO_RECIPIENT);
     EXPECT_EQ(Boxes(), std::vector<std::string>{text.ToUtf8()});
   }
   EXPECT_TRUE(Arrived(300).empty());
@@ -223,7 +225,7 @@ TEST_F(BrowserTest, OtherSchemesAndBrokenAddressesAreRefused) {
                                    u"https://a.org/\nx", u"https://a.org/\tx", u"smb://host/share", u"notes.txt"}) {
     SCOPED_TRACE(WString(address).ToUtf8());
     EXPECT_FALSE(Launcher()->OpenUrl(address));
-    EXPECT_EQ(Boxes(), std::vector<std::string>{(LoadResString(32020) + WString(address)).ToUtf8()});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{(LoadResString(IDS_CANNOT_START) + WString(address)).ToUtf8()});
   }
   EXPECT_TRUE(Arrived(300).empty());
 }
@@ -236,7 +238,7 @@ TEST_F(BrowserTest, AFailureTheOpenerReportsLaterReachesTheLearner) {
   unsetenv("DISPLAY");
   setenv("BROWSER", (dir_.GetPath() + "/no-such-browser").c_str(), 1);
   EXPECT_TRUE(Launcher()->OpenMailTo(u"a@b.org"));
-  const std::string expected = (LoadResString(32020) + WString(u"a@b.org")).ToUtf8();
+  const std::string expected = (LoadResString(IDS_CANNOT_START) + WString(u"a@b.org")).ToUtf8();
   EXPECT_TRUE(WaitFor([&] { return !host_.MessageBoxes().empty(); }));
   EXPECT_EQ(Boxes(), std::vector<std::string>{expected});
   EXPECT_TRUE(Arrived(300).empty());
@@ -315,20 +317,20 @@ TEST_F(BrowserTest, OnlyDocumentsInsideTheTitleFoldersOpen) {
       {title + "/notes.txt", 0},
       {title + "/docs/../docs/Guide Book.pdf", 0},
       {packaged + "/sheet.odt", 0},
-      {title + "/run.desktop", 34910},
-      {title + "/readme.txt", 34910},
-      {title + "/setup.sh", 34910},
-      {title + "/tool", 34910},
-      {title + "/prog", 34910},
-      {title + "/libx.so.1", 34910},
-      {title + "/Setup.EXE", 34910},
-      {title + "/data.bin", 34910},
-      {title + "/../outside.txt", 34912},
-      {title + "/link.txt", 34912},
-      {"/etc/hostname", 34912},
-      {title, 34912},
-      {title + "/pipe.txt", 32020},
-      {title + "/gone.pdf", 32020},
+      {title + "/run.desktop", IDS_NO_PROGRAMS},
+      {title + "/readme.txt", IDS_NO_PROGRAMS},
+      {title + "/setup.sh", IDS_NO_PROGRAMS},
+      {title + "/tool", IDS_NO_PROGRAMS},
+      {title + "/prog", IDS_NO_PROGRAMS},
+      {title + "/libx.so.1", IDS_NO_PROGRAMS},
+      {title + "/Setup.EXE", IDS_NO_PROGRAMS},
+      {title + "/data.bin", IDS_NO_PROGRAMS},
+      {title + "/../outside.txt", IDS_ONLY_OWN_FOLDER},
+      {title + "/link.txt", IDS_ONLY_OWN_FOLDER},
+      {"/etc/hostname", IDS_ONLY_OWN_FOLDER},
+      {title, IDS_ONLY_OWN_FOLDER},
+      {title + "/pipe.txt", IDS_CANNOT_START},
+      {title + "/gone.pdf", IDS_CANNOT_START},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

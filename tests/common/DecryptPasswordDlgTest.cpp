@@ -72,7 +72,7 @@ TEST_F(PasswordDialog, WrongPasswordsWarnAndEmptyTheField) {
   EXPECT_EQ(password, u"unchanged");
   auto boxes = host.MessageBoxes();
   ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[0].text, LoadResString(CDecryptPasswordDlg::IDS_WRONG_PASSWORD));
+  EXPECT_EQ(boxes[0].text, LoadResString(IDS_WRONG_PASSWORD));
   EXPECT_EQ(boxes[0].text, u"You have entered an incorrect password.\nPlease Try Again.");
   EXPECT_EQ(boxes[0].flags & (MB_ICONWARNING | MB_TOPMOST), MB_ICONWARNING | MB_TOPMOST);
   EXPECT_EQ(host.Beeps().size(), 2u);

@@ -8,9 +8,9 @@
 namespace {
 
 TEST(TextRoutines, StringLoaders) {
-  EXPECT_EQ(LoadResString(57344), u"Vendule");
+  EXPECT_EQ(LoadResString(IDS_APP_TITLE), u"Vendule");
   EXPECT_EQ(LoadResString(1), u"String Resource Not Found");
-  WString caption = LoadResString(57344);
+  WString caption = LoadResString(IDS_APP_TITLE);
   WString message = LoadResString2(1);
   EXPECT_EQ(caption, u"Vendule");  // two loaders' texts live side by side
   EXPECT_EQ(message, u"String Resource Not Found");

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "common/TitleMessage.h"
+#include "platform/sys/StringTable.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ TEST(TitleMessages, UnknownIdsGiveNothing) {
   WStringArray messages;
   LoadDefaultTitleMessages(messages);
   const WStringArray before = messages;
-  for (UINT id : {0u, 57344u, 32187u, 99999u}) {
+  for (UINT id : {0u, IDS_APP_TITLE, IDS_TEST_RESULTS, 99999u}) {
     WString out(u"stale");
     EXPECT_FALSE(GetTitleMessageText(messages, id, out, TRUE)) << id;
     EXPECT_TRUE(out.IsEmpty());
@@ -59,28 +60,28 @@ TEST(TitleMessages, UnknownIdsGiveNothing) {
   }
   EXPECT_EQ(messages, before);
   WString out;
-  EXPECT_FALSE(GetTitleMessageText(WStringArray(), 32181, out, FALSE));  // nothing loaded yet
+  EXPECT_FALSE(GetTitleMessageText(WStringArray(), IDS_YOUR_ANSWER, out, FALSE));  // nothing loaded yet
 }
 
 TEST(TitleMessages, TitlesReplaceTextsUntilTheDefaultsReturn) {
   WStringArray messages;
   LoadDefaultTitleMessages(messages);
-  SetTitleMessageText(messages, 32184, u"BESTANDEN");
-  SetTitleMessageText(messages, 32183, u"DURCHGEFALLEN");
-  SetTitleMessageText(messages, 34760, u"");
+  SetTitleMessageText(messages, IDS_TEST_PASSED, u"BESTANDEN");
+  SetTitleMessageText(messages, IDS_TEST_FAILED, u"DURCHGEFALLEN");
+  SetTitleMessageText(messages, IDS_FEEDBACK_CORRECT, u"");
   WString out;
-  EXPECT_TRUE(GetTitleMessageText(messages, 32184, out, FALSE));
+  EXPECT_TRUE(GetTitleMessageText(messages, IDS_TEST_PASSED, out, FALSE));
   EXPECT_EQ(out, WString(u"BESTANDEN"));
-  EXPECT_FALSE(GetTitleMessageText(messages, 34760, out, FALSE));  // emptied
-  EXPECT_TRUE(GetTitleMessageText(messages, 32185, out, FALSE));
+  EXPECT_FALSE(GetTitleMessageText(messages, IDS_FEEDBACK_CORRECT, out, FALSE));  // emptied
+  EXPECT_TRUE(GetTitleMessageText(messages, IDS_TEST_SCORE, out, FALSE));
   EXPECT_EQ(out, WString(u"SCORE: "));
 
   // A later title that replaces fewer texts starts again from the defaults.
   LoadDefaultTitleMessages(messages);
-  SetTitleMessageText(messages, 32184, u"OK");
-  EXPECT_TRUE(GetTitleMessageText(messages, 32183, out, FALSE));
+  SetTitleMessageText(messages, IDS_TEST_PASSED, u"OK");
+  EXPECT_TRUE(GetTitleMessageText(messages, IDS_TEST_FAILED, out, FALSE));
   EXPECT_EQ(out, WString(u"FAILED"));
-  EXPECT_TRUE(GetTitleMessageText(messages, 34760, out, FALSE));
+  EXPECT_TRUE(GetTitleMessageText(messages, IDS_FEEDBACK_CORRECT, out, FALSE));
   EXPECT_EQ(out, WString(u"Correct!"));
   EXPECT_EQ(messages.size(), size_t(kTitleMessageCount));
 }
@@ -107,11 +108,11 @@ TEST(TitleMessages, EscapesForScriptStrings) {
 
   WStringArray messages;
   LoadDefaultTitleMessages(messages);
-  SetTitleMessageText(messages, 34759, u"Don't\r\ngive up \u2013 try again");
+  SetTitleMessageText(messages, IDS_FEEDBACK_NO_ATTEMPTS_LEFT, u"Don't\r\ngive up \u2013 try again");
   WString out;
-  EXPECT_TRUE(GetTitleMessageText(messages, 34759, out, TRUE));
+  EXPECT_TRUE(GetTitleMessageText(messages, IDS_FEEDBACK_NO_ATTEMPTS_LEFT, out, TRUE));
   EXPECT_EQ(out, WString(u"Don\\'t\\ngive up \\u2013 try again"));
-  EXPECT_TRUE(GetTitleMessageText(messages, 34759, out, FALSE));
+  EXPECT_TRUE(GetTitleMessageText(messages, IDS_FEEDBACK_NO_ATTEMPTS_LEFT, out, FALSE));
   EXPECT_EQ(out, WString(u"Don't\r\ngive up \u2013 try again"));
 }
 

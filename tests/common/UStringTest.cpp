@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/UString.h"
+#include "platform/sys/StringTable.h"
 #include "platform/text/Codec.h"
 
 namespace {
@@ -31,7 +32,7 @@ TEST(UString, Utf8AndAnsiConversions) {
 
   s.Format(u"%s=%d", u"\u00e9", 5);
   EXPECT_EQ(Bytes(s), "\xC3\xA9=5");
-  EXPECT_TRUE(s.LoadString(57344));
+  EXPECT_TRUE(s.LoadString(IDS_APP_TITLE));
   EXPECT_EQ(Bytes(s), "Vendule");
   EXPECT_TRUE(s.LoadString(1));  // no such string: empty, still true
   EXPECT_TRUE(s.IsEmpty());

@@ -5,6 +5,7 @@
 
 #include "common/AppCommon.h"
 #include "model/Plate.h"
+#include "platform/sys/StringTable.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/Styles.h"
 #include "platform/ui/WindowClass.h"
@@ -77,8 +78,8 @@ TEST(AppCommon, InitSetsNamesFoldersAndMessages) {
     EXPECT_EQ(app.g_TitleData.m_strTitleFolder.ToUtf8(), folder);
 
     WString message;
-    EXPECT_TRUE(app.SetTitleMessage(32184, W("Well done")));
-    EXPECT_TRUE(app.GetTitleMessage(32184, message, FALSE));
+    EXPECT_TRUE(app.SetTitleMessage(IDS_TEST_PASSED, W("Well done")));
+    EXPECT_TRUE(app.GetTitleMessage(IDS_TEST_PASSED, message, FALSE));
     EXPECT_EQ(message.ToUtf8(), "Well done");
   }
   EXPECT_EQ(CAppCommon::Instance(), nullptr);

@@ -25,7 +25,8 @@ TEST(SenderGtk, CompletionDialogIsDrawnOnTheDisplay) {
   dlg.ShowWindow(SW_SHOWNORMAL);
   HWND h = dlg.GetSafeHwnd();
   ASSERT_TRUE(PumpUntil(*host, [&] { return host->DrawCount(h) > 0; }));
-  EXPECT_EQ(dlg.GetDlgItemText(IDC_RESULT_TEXT), WString::Format(LoadSenderString(57346).view(), 3));
+  EXPECT_EQ(dlg.GetDlgItemText(IDC_RESULT_TEXT),
+            WString::Format(LoadSenderString(IDS_SENDER_TESTS_SUBMITTED_REMOVE_ICON).view(), 3));
   int dark = 0;
   PumpUntil(*host, [&] {
     std::shared_ptr<Bitmap> shot = host->CaptureFromDisplay(h);

@@ -121,8 +121,8 @@ TEST_F(SenderLanguage, ThePacksTextsAreShownInTheDialogs) {
       EXPECT_EQ(text, u"The test has been successfully submitted!\n\nPress Done to finish.");
   }
   // The main dialog's button; the message of a text the pack lacks.
-  EXPECT_EQ(LoadSenderString(57344), u"Vendule Test\u00fcbermittlung");
-  EXPECT_EQ(LoadSenderString(57350), u"No test results were found to be submitted!");
+  EXPECT_EQ(LoadSenderString(IDS_SENDER_TITLE), u"Vendule Test\u00fcbermittlung");
+  EXPECT_EQ(LoadSenderString(IDS_SENDER_NO_TEST_RESULTS), u"No test results were found to be submitted!");
   const std::string dir = folder_.GetPath() + "/results";
   ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
   ASSERT_TRUE(WriteSubmitFile(WString::FromUtf8(dir + "/T_1.qzr"), u"<venduletest/>", u"http://h/x", 3, FALSE));
@@ -155,9 +155,9 @@ TEST_F(SenderLanguage, ARunUsesThePackAndFallsBack) {
   ASSERT_FALSE(host_.MessageBoxes().empty());
   EXPECT_EQ(host_.MessageBoxes().back().text, u"Ung\u00fcltige Startparameter!");
   // Given up at the end of the run.
-  EXPECT_EQ(LoadSenderString(2), BuiltInSenderString(2));
+  EXPECT_EQ(LoadSenderString(IDS_SENDER_BAD_TEST_ARGUMENTS), BuiltInSenderString(IDS_SENDER_BAD_TEST_ARGUMENTS));
 
-  const WString builtIn(BuiltInSenderString(2));
+  const WString builtIn(BuiltInSenderString(IDS_SENDER_BAD_TEST_ARGUMENTS));
   WritePack("2\tUng\xfcltig\n");  // Latin-1, not UTF-8
   CSenderApp notText;
   notText.m_programPath = program_;

@@ -140,7 +140,7 @@ TEST_F(SenderFolderTest, DamagedFilesAreReportedAndKept) {
   EXPECT_FALSE(Exists(Path("T_stale.qzr.tmp")));
   // Kept for the run's summary, not shown on the way.
   EXPECT_TRUE(host_.MessageBoxes().empty());
-  EXPECT_EQ(worker.Errors(), std::vector<WString>{LoadResString(32338)});
+  EXPECT_EQ(worker.Errors(), std::vector<WString>{LoadResString(IDS_TEST_RESULTS_FILE_ERROR)});
 }
 
 TEST_F(SenderFolderTest, ACancelStopsBeforeTheNextFileAndSendsNothingTwice) {
@@ -242,22 +242,23 @@ TEST_F(SenderDialogTest, ExitCodesAndSummaries) {
   const std::string dir = MakeDir(Path("results"));
 
   EXPECT_EQ(RunSender({}), SENDER_CANCELLED);
-  EXPECT_EQ(host_.MessageBoxes().back().text, LoadSenderString(2));
+  EXPECT_EQ(host_.MessageBoxes().back().text, LoadSenderString(IDS_SENDER_BAD_TEST_ARGUMENTS));
   EXPECT_EQ(RunSender({"/DISCONN", "/DIR=" + dir}), SENDER_CANCELLED);
-  EXPECT_EQ(host_.MessageBoxes().back().text, LoadSenderString(6));
+  EXPECT_EQ(host_.MessageBoxes().back().text, LoadSenderString(IDS_SENDER_BAD_COURSE_ARGUMENTS));
   EXPECT_EQ(host_.MessageBoxes().back().caption, u"Vendule Results Submission");
 
   EXPECT_EQ(RunSender({"/TITLE=Quiz", "/DIR=" + dir + "/"}), SENDER_NOTHING_FOUND);
-  EXPECT_EQ(host_.MessageBoxes().back().text, LoadSenderString(57350));
+  EXPECT_EQ(host_.MessageBoxes().back().text, LoadSenderString(IDS_SENDER_NO_TEST_RESULTS));
   EXPECT_EQ(RunSender({"/TITLE=Quiz", "/DIR=" + dir, "/DISCONN"}), SENDER_NOTHING_FOUND);
-  EXPECT_EQ(host_.MessageBoxes().back().text, LoadSenderString(57357));
+  EXPECT_EQ(host_.MessageBoxes().back().text, LoadSenderString(IDS_SENDER_NO_COURSE_RESULTS));
 
   StoreSubmission(dir + "/Quiz_a.qzr", "A", server.Base() + "/in");
   StoreSubmission(dir + "/Quiz_b.qzr", "B", server.Base() + "/status/500");
   EXPECT_EQ(RunSender({"/TITLE=Quiz", "/DIR=" + dir}), SENDER_FAILURES);
   // One box: the summary, with the refused request's error.
   EXPECT_EQ(host_.MessageBoxes().back().text,
-            WString::Format(LoadSenderString(57348).view(), 1, 1) + u"\n\n" + LoadResString(32339));
+            WString::Format(LoadSenderString(IDS_SENDER_TESTS_PARTLY_SUBMITTED).view(), 1, 1) + u"\n\n" +
+                LoadResString(IDS_TEST_SEND_FAILED));
   EXPECT_FALSE(Exists(dir + "/Quiz_a.qzr"));
   EXPECT_TRUE(Exists(dir + "/Quiz_b.qzr"));
 
@@ -289,10 +290,10 @@ TEST_F(SenderDialogTest, OfflineRunShowsOneErrorBox) {
   EXPECT_EQ(RunSender({"/TITLE=Course", "/DIR=" + dir}), SENDER_FAILURES);
   ASSERT_EQ(host_.MessageBoxes().size(), 1u);
   const std::string text = host_.MessageBoxes()[0].text.ToUtf8();
-  EXPECT_EQ(text.rfind(LoadSenderString(57349).ToUtf8(), 0), 0u) << text;
+  EXPECT_EQ(text.rfind(LoadSenderString(IDS_SENDER_TESTS_NOT_SUBMITTED).ToUtf8(), 0), 0u) << text;
   // The rest: the damaged file's error and the network error, once each.
-  std::string rest = text.substr(LoadSenderString(57349).ToUtf8().size());
-  const std::string damaged = "\n\n" + LoadResString(32338).ToUtf8();
+  std::string rest = text.substr(LoadSenderString(IDS_SENDER_TESTS_NOT_SUBMITTED).ToUtf8().size());
+  const std::string damaged = "\n\n" + LoadResString(IDS_TEST_RESULTS_FILE_ERROR).ToUtf8();
   const size_t at = rest.find(damaged);
   ASSERT_NE(at, std::string::npos) << text;
   rest.erase(at, damaged.size());
@@ -306,8 +307,11 @@ TEST_F(SenderDialogTest, CompletionTexts) {
     bool removeIcon, disconn;
     int submitted;
     UINT textId;
-  } cases[] = {{false, false, 1, 57352}, {true, false, 3, 57346}, {true, false, 1, 57347},
-               {false, true, 2, 57356},  {true, true, 2, 57355}};
+  } cases[] = {{false, false, 1, IDS_SENDER_TEST_SUBMITTED},
+               {true, false, 3, IDS_SENDER_TESTS_SUBMITTED_REMOVE_ICON},
+               {true, false, 1, IDS_SENDER_TEST_SUBMITTED_REMOVE_ICON},
+               {false, true, 2, IDS_SENDER_COURSE_SUBMITTED},
+               {true, true, 2, IDS_SENDER_COURSE_SUBMITTED_REMOVE_ICON}};
   for (const Case& c : cases) {
     CSenderApp app;
     app.m_bShowRemoveIcon = c.removeIcon;
@@ -326,7 +330,7 @@ TEST_F(SenderDialogTest, CompletionTexts) {
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);
     WString expected = LoadSenderString(c.textId);
-    if (c.textId == 57346) expected = WString::Format(expected.view(), c.submitted);
+    if (c.textId == IDS_SENDER_TESTS_SUBMITTED_REMOVE_ICON) expected = WString::Format(expected.view(), c.submitted);
     EXPECT_EQ(text, expected);
     EXPECT_EQ(removeVisible, c.removeIcon);
     if (!c.removeIcon) {

@@ -76,9 +76,9 @@ TEST_F(SenderLaunch, LauncherWhenItCannotSendNow) {
     SenderLaunchOutcome outcome;
     UINT message;  // 0: none
   } cases[] = {
-      {false, "0", true, SenderLaunchOutcome::NotConnected, 32163},
+      {false, "0", true, SenderLaunchOutcome::NotConnected, IDS_NO_CONNECTION},
       {false, "0", false, SenderLaunchOutcome::NotConnected, 0},
-      {true, "201", true, SenderLaunchOutcome::SenderFailed, 32018},
+      {true, "201", true, SenderLaunchOutcome::SenderFailed, IDS_SUBMIT_LATER},
       {true, "2", false, SenderLaunchOutcome::SenderFailed, 0},
   };
   for (const Case& c : cases) {

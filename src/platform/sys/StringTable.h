@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "StringIds.h"  // generated from resources/strings.tsv
 #include "platform/text/WString.h"
 
 namespace vendule::sys {
