@@ -1,10 +1,8 @@
 #include "actions/RichTextControlMeasurer.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "platform/richtext/TerKit.h"
-#include "platform/text/Codec.h"
 
 namespace {
 
@@ -21,17 +19,10 @@ HWND MakeControl(const std::string& rtf, const RECT& rect) {
   params.bufferLength = int(rtf.size());
   if (!CreateTerWindow(&params)) return nullptr;
   // Its own flag words, not the defaults the last text block left.
-  HWND c = params.control;
-  TerSetFlags(c, 0, ~DWORD(0));
-  TerSetFlags(c, 1, 0x300004);
-  TerSetFlags2(c, 0, ~DWORD(0));
-  TerSetFlags2(c, 1, 0x92002);
-  TerSetFlags3(c, 0, ~DWORD(0));
-  TerSetFlags3(c, 1, 0x24002080);
-  TerSetFlags4(c, 0, ~DWORD(0));
-  TerSetFlags5(c, 0, ~DWORD(0));
-  TerSetFlags7(c, 0, ~DWORD(0));
-  return c;
+  TerTextBlock block;
+  block.exact = true;
+  TerSetTextBlockFlags(params.control, block);
+  return params.control;
 }
 
 }  // namespace
@@ -42,12 +33,9 @@ std::string CRichTextControlMeasurer::MeasureRtfText(const std::string& rtf, con
   HWND control = MakeControl(rtf, rect);
   if (!control) return rtf;
   if (rtf.empty()) {
-    // No formatting to follow: the page font.
-    const LONG height = font.lfHeight ? font.lfHeight : -13;
-    const UINT style = (font.lfWeight >= 700 ? TER_STYLE_BOLD : 0) | (font.lfItalic ? TER_STYLE_ITALIC : 0) |
-                       (font.lfUnderline ? TER_STYLE_UNDERLINE : 0);
-    SetTerDefaultFont(control, font.lfFaceName[0] ? Utf16ToUtf8(font.lfFaceName).c_str() : "Arial",
-                      std::max(1, int(std::abs(height) * 72 / 96)), style, 0, kNoColor, 0);
+    // No formatting to follow: the page font, at the size the text window
+    // gives it. The automatic colour leaves the colour to whoever shows it.
+    SetTerDefaultFont(control, TerBlockFontOf(&font), kNoColor, 0);
   }
   if (!TerGetOptimalWindowRect(control, &rect) || !text) {
     CloseTer(control);

@@ -81,7 +81,7 @@ void HandleFlashPlayerCall(CWndObject* window, CFlashMediaPlayer* flash, CMediaO
   auto contains = [&](const char16_t* part) { return request.str().find(part) != std::u16string::npos; };
   const bool doneWanted = (window->GetTriggerMask() & (1u << TRIGGER_DONEPLAYING)) != 0;
   CWndPage* page = window->GetPageWindow();
-  // 1. The player is ready: listen to it.
+  // The player is ready: listen to it.
   if (contains(u"playerReady") && (IsRealPointer(media->m_pSkin) || !flash->m_bReady)) {
     flash->CallFunction(WString(u"addModelListener"), WString(u"STATE"), WString(u"OnStateChange"));
     flash->CallFunction(WString(u"addModelListener"), WString(u"META"), WString(u"onEvent"));
@@ -89,7 +89,7 @@ void HandleFlashPlayerCall(CWndObject* window, CFlashMediaPlayer* flash, CMediaO
     flash->m_bDone = 0;
     flash->m_bReady = 1;
   }
-  // 2. State changes; the end fires doneplaying once per end. The state is
+  // A state change; the end fires doneplaying once per end. The state is
   // taken in any case, and so is the end.
   if (doneWanted || contains(u"OnStateChange")) {
     const WString state = ExtractXmlProperty(request.str(), u"newstate", u"string");
@@ -102,7 +102,7 @@ void HandleFlashPlayerCall(CWndObject* window, CFlashMediaPlayer* flash, CMediaO
       if (doneWanted) window->FireEvent(TRIGGER_DONEPLAYING);
     }
   }
-  // 3. Named events.
+  // A named event fires the media events of that name.
   if (contains(u"onEvent")) {
     const WString name = ExtractXmlProperty(request.str(), u"name", u"string");
     for (auto& event : media->m_events)
@@ -111,7 +111,7 @@ void HandleFlashPlayerCall(CWndObject* window, CFlashMediaPlayer* flash, CMediaO
         FireMediaEvent(page, media, *event);
       }
   }
-  // 4. Timed events.
+  // The play position fires the timed events it has passed.
   if (timed && contains(u"OnTimeChange")) {
     const std::string text = ExtractXmlProperty(request.str(), u"position", u"number").ToUtf8();
     double position = -1;

@@ -61,9 +61,8 @@ std::optional<WString> ConvertTextToRtf(const char* text) {
   p.style = TER_STYLE_HIDDEN;
   p.buffer = text;
   p.bufferLength = text ? int(std::strlen(text)) : 0;
-  TerSetFlags(nullptr, 1, 0x300004);
-  TerSetFlags2(nullptr, 1, 0x92002);
-  TerSetFlags3(nullptr, 1, 0x24002080);
+  // The shared control is made from the defaults of a plain text block.
+  TerSetTextBlockFlags(nullptr, TerTextBlock());
   std::optional<std::u16string> result = TerTranslateRTF(&p, g_createPending);
   p.buffer = nullptr;
   p.bufferLength = 0;
@@ -146,7 +145,7 @@ void RenderTextObject(DC& dc, CObjText* text, CPlate* page, int x, int y, HWND c
                       const std::vector<CBaseObject*>* pageObjects, HWND windowControl, const WString* wideCopy) {
   if (!text) return;
   const std::string stored(text->m_strText.GetBytes(), size_t(std::max(text->m_strText.GetLength(), 0)));
-  // 1. The text: the window's current document, else the wide copy, else
+  // The text: the window's current document, else the wide copy, else
   // the stored text.
   std::string chosen;
   std::optional<std::string> current;
@@ -159,7 +158,7 @@ void RenderTextObject(DC& dc, CObjText* text, CPlate* page, int x, int y, HWND c
   else if (wideCopy && !wideCopy->IsEmpty()) chosen = wideCopy->ToUtf8();
   else chosen = stored;
 
-  // 2. The work picture.
+  // The block is drawn into a work picture of its size first.
   const int width = text->GetWidth(), height = text->GetHeight();
   auto picture = Bitmap::CreateColor(std::max(width, 1), std::max(height, 1));
   if (!picture || width <= 0 || height <= 0) return;
@@ -168,9 +167,8 @@ void RenderTextObject(DC& dc, CObjText* text, CPlate* page, int x, int y, HWND c
   work->PatBlt(0, 0, width, height, WHITENESS);
   const RECT all{0, 0, width, height};
 
-  // 3, 4, 5. What lies under the block (the page picture shows through
-  // without a colour), the colour, outline and border: as the window draws
-  // them.
+  // What lies under the block (the page picture shows through without a
+  // colour), the colour, outline and border: as the window draws them.
   const int outline = text->m_bOutline ? 1 : 0;
   const int b = std::max(text->m_nBorderSize, 0);
   TextBlockLook look;
@@ -184,17 +182,13 @@ void RenderTextObject(DC& dc, CObjText* text, CPlate* page, int x, int y, HWND c
   DrawTextBlockBackground(*work, all, look, &dc, POINT{x, y});
   const int e = outline + b;
 
-  // 6. The text into the control, in the page's font and text colour (the
+  // The text into the control, in the page's font and text colour (the
   // colour of RTF text without one of its own, as in the window), with the
   // window's scroll bar.
   LOGFONTW font{};
   COLORREF color = 0;
   const bool hasFont = page && page->GetFont(&font, &color);
-  const UINT style = (font.lfWeight >= 700 ? TER_STYLE_BOLD : 0) | (font.lfItalic ? TER_STYLE_ITALIC : 0) |
-                     (font.lfUnderline ? TER_STYLE_UNDERLINE : 0);
-  SetTerDefaultFont(control, hasFont && font.lfFaceName[0] ? Utf16ToUtf8(font.lfFaceName).c_str() : "Arial",
-                    hasFont ? std::abs(MulDiv(font.lfHeight, 72, 96)) : 10, hasFont ? style : 0,
-                    hasFont ? font.lfCharSet : 0, color, 0);
+  SetTerDefaultFont(control, TerBlockFontOf(hasFont ? &font : nullptr), color, 0);
   TerSetScroll(control, (text->m_nTextFlags & TEXTFLAG_VERTICALSCROLL) ? 1 : 0);
   if (!CObjText::IsRtfText(chosen.data(), int(chosen.size()))) {
     SetTerBuffer(control, stored.data(), int(stored.size()));
@@ -203,7 +197,7 @@ void RenderTextObject(DC& dc, CObjText* text, CPlate* page, int x, int y, HWND c
     SetTerBuffer(control, chosen.data(), int(chosen.size()));
   }
 
-  // 7. Wrap frames.
+  // The objects the text flows around.
   if (text->m_nTextFlags & TEXTFLAG_WRAPOBJECTS) {
     CObjText::CollectWrapRects(text, control, pageObjects, nullptr);
     TerQuickRepaint(control);
@@ -212,7 +206,7 @@ void RenderTextObject(DC& dc, CObjText* text, CPlate* page, int x, int y, HWND c
   // A live window's text shows where the learner scrolled it.
   if (IsTerControl(windowControl)) TerSetScrollPos(control, TerGetScrollPos(windowControl));
 
-  // 8. The text over its background.
+  // The text over its background, inside the frame and margin.
   const int inset = e + std::max(text->m_nMarginSize, 0);
   const int tw = width - 2 * inset, th = height - 2 * inset;
   if (tw > 0 && th > 0) {
@@ -224,6 +218,6 @@ void RenderTextObject(DC& dc, CObjText* text, CPlate* page, int x, int y, HWND c
       work->BitBlt(inset, inset, tw, th, areaDC.get(), 0, 0, SRCCOPY);
     }
   }
-  // 9. Into the device context.
+  // The whole block into the device context.
   dc.BitBlt(x, y, width, height, work.get(), 0, 0, SRCCOPY);
 }

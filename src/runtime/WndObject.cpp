@@ -65,7 +65,8 @@ RECT CWndObject::ObjectRect() const {
 }
 
 int CWndObject::CreateObjectWnd(CWndPage* page, CCWObject* object) {
-  // 1. Model object and its authored geometry.
+  // The model object; its authored size and place, put back when the
+  // window goes.
   object_ = object;
   SIZE size{};
   object->GetSize(&size);
@@ -74,7 +75,7 @@ int CWndObject::CreateObjectWnd(CWndPage* page, CCWObject* object) {
   object->GetPosition(&pos, page ? page->GetPage() : nullptr);
   savedPosition_ = pos;
 
-  // 2. Page and parent window.
+  // The page, and the window of the object it is nested in, if any.
   page_ = page;
   parentWindow_ = page;
   if (IsNested()) {
@@ -82,7 +83,7 @@ int CWndObject::CreateObjectWnd(CWndPage* page, CCWObject* object) {
       if (CWndObject* w = page ? page->FindObjectWindow(parentObject) : nullptr) parentWindow_ = w;
   }
 
-  // 4. Trigger mask.
+  // Which triggers the object's actions and transitions answer.
   triggerMask_ = 0;
   for (CBaseObject* child : object->GetChildren()) {
     auto* action = dynamic_cast<CAction*>(child);
@@ -92,7 +93,7 @@ int CWndObject::CreateObjectWnd(CWndPage* page, CCWObject* object) {
   if (object->GetTransitionType(true) != 0) triggerMask_ |= 1u << TRIGGER_SHOW;
   if (object->GetTransitionType(false) != 0) triggerMask_ |= 1u << TRIGGER_HIDE;
 
-  // 5. Visible flag from the model and the groups around it.
+  // Visible when the object and the groups around it are.
   CBaseObject* p = object->GetParent();
   if (p && p->GetType() == TAG_OQST) {
     CBaseObject* g = p->GetParent();
@@ -103,7 +104,7 @@ int CWndObject::CreateObjectWnd(CWndPage* page, CCWObject* object) {
     visible_ = object->m_bVisible != 0;
   }
 
-  // 6, 7. The hidden window at the top of its siblings.
+  // The window, hidden, at the top of its siblings.
   const RECT rect = ObjectRect();
   const WString className = CAppCommon::Instance() ? CAppCommon::Instance()->m_strObjectWndClass : WString();
   if (!parentWindow_ || !CreateEx(0, className, WString(), WS_CHILD | WS_CLIPSIBLINGS, rect, parentWindow_, 0)) {
@@ -113,7 +114,7 @@ int CWndObject::CreateObjectWnd(CWndPage* page, CCWObject* object) {
   SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   object->m_pWnd = this;
 
-  // 8. A nested object registers with its parent window.
+  // A nested object registers with its parent window.
   if (parentWindow_ != page)
     if (auto* parent = dynamic_cast<CWndObject*>(parentWindow_)) parent->AddChildWindow(this, object);
   return 1;

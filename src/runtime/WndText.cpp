@@ -70,8 +70,7 @@ bool CWndText::Wraps() const {
 
 int CWndText::CreateTextWindow(CWndPage* page, CObjText* object) {
   if (!page || !object) return 0;
-  // 1, 2. Model object and page; a block without placement gets a default
-  // rectangle.
+  // A block without placement gets a default rectangle.
   page_ = page;
   object_ = object;
   CPlate* plate = page->GetPage();
@@ -83,26 +82,24 @@ int CWndText::CreateTextWindow(CWndPage* page, CObjText* object) {
                      centred ? 0 : object->GetLeft(plate), centred ? 0 : object->GetTop(plate));
     object->SetRect(r, plate);
   }
-  // 3.
   if (!CreateObjectWnd(page, object)) return 0;
 
-  // 4. A drag-and-drop item starts on its drop zone's centre.
+  // A drag-and-drop item starts on its drop zone's centre.
   page->PlaceOnDropZone(this);
   CObjQuestion* question = QuestionParent(object);
   const bool matching = question && question->m_nQuestionType == QTYPE_MATCHING;
 
-  // 5. The text as wide characters.
+  // The text as wide characters.
   const bool rtf = CObjText::IsRtfText(object->m_strText);
   wideCopy_ = object->m_strText.GetWide();
 
-  // 6. Page font and colour.
+  // The page's font and text colour.
   LOGFONTW font{};
   COLORREF textColour = 0;
   const bool hasFont = plate && plate->GetFont(&font, &textColour);
-  const int points = hasFont ? std::abs(MulDiv(font.lfHeight, 72, 96)) : 10;
-  const std::string face = hasFont && font.lfFaceName[0] ? Utf16ToUtf8(font.lfFaceName) : std::string("Arial");
+  const TerBlockFont blockFont = TerBlockFontOf(hasFont ? &font : nullptr);
 
-  // 7. The creation record and the pictures.
+  // The creation record and the pictures.
   const int inset = object->GetFrameInset();
   const int w = object->GetWidth(), h = object->GetHeight();
   params_.x = inset;
@@ -120,8 +117,8 @@ int CWndText::CreateTextWindow(CWndPage* page, CObjText* object) {
   params_.scrollBars = (object->m_nTextFlags & TEXTFLAG_VERTICALSCROLL) ? 1 : 0;
   params_.parent = GetSafeHwnd();
   params_.style = WS_CHILD | (createHidden_ ? TER_STYLE_HIDDEN : 0);
-  params_.fontFace = face;
-  params_.pointSize = points;
+  params_.fontFace = blockFont.face;
+  params_.pointSize = blockFont.points;
   params_.passThru = 0;
   params_.textColor = textColour;
   // Left uncleared when UpdateBackground below covers it whole: with a
@@ -143,43 +140,30 @@ int CWndText::CreateTextWindow(CWndPage* page, CObjText* object) {
   if (tw > 0 && th > 0 && tw <= kMaxWindowSide && th <= kMaxWindowSide && (inset != 0 || !object->GetChildren().empty()))
     textPicture_.Create(tw, th, !covered || !object->GetChildren().empty());
 
-  // 8. The kit's default flag words.
-  const bool scroll = params_.scrollBars != 0;
-  TerSetFlags(nullptr, 1, 0x300004);
-  TerSetFlags2(nullptr, 1, 0x92002);
-  TerSetFlags5(nullptr, 1, 0x80000);
-  TerSetFlags3(nullptr, 1, 0x24000000);
-  TerSetFlags3(nullptr, matching ? 1 : 0, 0x40000000);
-  TerSetFlags(nullptr, scroll ? 1 : 0, 0x8000);
-  TerSetFlags2(nullptr, scroll ? 1 : 0, 0x200);
-  TerSetFlags3(nullptr, scroll ? 0 : 1, 0x80);
-  TerSetFlags4(nullptr, 1, 1);
-  TerSetFlags7(nullptr, 1, TER_FLAG7_BACKGROUND_DC);
-  TerSetFlags3(nullptr, 1, 0x2000);
-  TerSetFlags3(nullptr, 1, 0x40000);
-  TerSetFlags7(nullptr, 1, TER_FLAG7_CLICK_TO_PARENT);
-  TerSetFlags7(nullptr, object->HasClickAction() || IsQuestionItem(object) ? 1 : 0, TER_FLAG7_HAND_CURSOR);
-  TerSetFlags7(nullptr, 0, 0x80000);
-  TerSetFlags7(nullptr, 1, 0x200000);
+  // The kit's default flag words, which the control copies.
+  TerTextBlock block;
+  block.verticalScroll = params_.scrollBars != 0;
+  block.window = true;
+  block.matchingItem = matching;
+  block.handCursor = object->HasClickAction() || IsQuestionItem(object);
+  TerSetTextBlockFlags(nullptr, block);
 
-  // 9. The control. Without one the block shows its frame and background.
+  // The control. Without one the block shows its frame and background.
   if (CreateTerWindow(&params_)) TerSetZoom(params_.control, zoom);
 
-  // 10. Content.
+  // RTF as it is; plain text in the page's font and colour.
   HWND control = params_.control;
   if (rtf) {
     SetTerBuffer(control, object->m_strText.GetBytes(), object->m_strText.GetLength(), nullptr, 0);
   } else {
     if (IsDefaultText()) wideCopy_ = WString();
-    const UINT style = hasFont ? ((font.lfWeight >= 700 ? TER_STYLE_BOLD : 0) | (font.lfItalic ? TER_STYLE_ITALIC : 0) |
-                                  (font.lfUnderline ? TER_STYLE_UNDERLINE : 0))
-                               : 0;
-    SetTerDefaultFont(control, face.c_str(), points, style, hasFont ? font.lfCharSet : 0, textColour, 1);
+    SetTerDefaultFont(control, blockFont, textColour, 1);
     TerInsertTextU(control, wideCopy_.c_str(), 0, -1, 1);
     TerSetModify(control, 0);
   }
 
-  // 11. Frame.
+  // The frame: margin, border and outline at the zoom, and the brushes'
+  // colours.
   if (object->m_nMarginSize != 0 || object->m_bOutline || object->m_nBorderSize > 0) {
     margin_ = int(Scaled(object->m_nMarginSize, zoom));
     borderWidth_ = int(Scaled(object->m_nBorderSize, zoom));
@@ -191,7 +175,7 @@ int CWndText::CreateTextWindow(CWndPage* page, CObjText* object) {
   borderBrush_ = borderColour_;
   outlineBrush_ = outlineColour_;
 
-  // 12. Default-text blocks show no text in the viewer.
+  // Default-text blocks show no text in the viewer.
   if (IsDefaultText())
     if (ui::Window* c = ui::Window::FromHandle(control)) c->ShowWindow(SW_HIDE);
   UpdateBackground();
@@ -251,9 +235,9 @@ void CWndText::PlaceWrapFrames() {
 int CWndText::UpdateBackground() {
   CObjText* text = Text();
   if (!text) return 0;
-  // 1.
   PlaceWrapFrames();
-  // 2.
+  // The frame at the present zoom; a block with no area, or one too large
+  // for a picture, gets none.
   RECT r;
   GetRect(&r);
   const int zoom = Zoom();
@@ -272,13 +256,14 @@ int CWndText::UpdateBackground() {
   const int w = int(w64), h = int(h64);
   const int g = Inset();
   const int tw = w - 2 * g, th = h - 2 * g;
-  // 3.
+  // Pictures smaller than the block are made again; a stale background
+  // drops the text picture too.
   if (objectPicture_.m_cx < w || objectPicture_.m_cy < h) FreeObjectPicture();
   if (!objectPicture_.m_pDC && objectPicture_.Create(w, h) == 0) FreeObjectPicture();
   if (textPicture_.m_cx < tw || textPicture_.m_cy < th || backgroundStale_) FreeTextPicture();
   backgroundStale_ = 0;
 
-  // 4. Page or colour, outline, border, then the control's background.
+  // Page or colour, outline, border, then the control's background.
   if (DC* dc = objectPicture_.m_pDC.get()) {
     TextPictureStale();
     // A block nested in another block shows that block's text area, any
@@ -302,7 +287,7 @@ int CWndText::UpdateBackground() {
     params_.backgroundDC = dc;
     TerUpdateBackground(params_.control, dc, g, g, page_ && page_->GetPage() ? page_->GetPage()->GetBackColor() : 0);
   }
-  // 5. The text area.
+  // The text area.
   if (!textPicture_.m_pDC && tw > 0 && th > 0 && TextAreaUsed()) {
     if (textPicture_.Create(tw, th) && textPicture_.m_pDC && objectPicture_.m_pDC && IsTerControl(params_.control)) {
       DrawTextArea(*textPicture_.m_pDC, tw, th, *objectPicture_.m_pDC, POINT{g, g}, params_.control);
@@ -310,19 +295,19 @@ int CWndText::UpdateBackground() {
       textInset_ = g;
     }
   }
-  // 6.
+  // Inline children of a block left out of the page picture take their
+  // backgrounds from the block's new picture.
   if (excluded_)
     for (auto it = children_.rbegin(); it != children_.rend(); ++it) (*it)->UpdateBackground();
   return 1;
 }
 
 void CWndText::Draw(DC* dc, int x, int y, int flag) {
-  // 1, 2.
   if (!dc || !MayDraw(flag) || editing_) return;
   if (backgroundStale_) UpdateBackground();
-  // 3.
+  // A default-text block without text of its own shows nothing.
   if (IsDefaultText() && wideCopy_.IsEmpty()) return;
-  // 4. The text picture is painted again only when its background or the
+  // The text picture is painted again only when its background or the
   // control's rendering changed since.
   int c = 0;
   if (IsTerControl(params_.control) && objectPicture_.m_pDC && textPicture_.m_pDC) {
@@ -335,7 +320,7 @@ void CWndText::Draw(DC* dc, int x, int y, int flag) {
       textInset_ = c;
     }
   }
-  // 5.
+  // The block's picture, then the text picture inside the frame.
   RECT client{};
   GetClientRect(&client);
   if (objectPicture_.m_pDC)
@@ -346,7 +331,7 @@ void CWndText::Draw(DC* dc, int x, int y, int flag) {
     const int th = std::min<int>(textPicture_.m_cy, client.bottom - 2 * c);
     if (tw > 0 && th > 0) dc->BitBlt(x + c, y + c, tw, th, textPicture_.m_pDC.get(), 0, 0, SRCCOPY);
   }
-  // 6. Inline children at their places in the block.
+  // Inline children at their places in the block.
   for (CWndObject* child : std::vector<CWndObject*>(children_)) {
     if (child->IsExcludedFromPagePicture() || !child->GetObject() || !child->IsWindow()) continue;
     const RECT r = child->GetRectInParent();
@@ -373,18 +358,18 @@ void CWndText::RecomposeOwnRect() {
 int CWndText::SetFrameColours(COLORREF background, COLORREF border, COLORREF outline, int rebuild) {
   CObjText* text = Text();
   if (!text) return 0;
-  // 1.
+  // A rebuild, or a colour taken away, needs new pictures.
   if (rebuild || background == kNoColor || border == kNoColor || outline == kNoColor) {
     FreeObjectPicture();
     FreeTextPicture();
   }
-  // 2, 3.
   backgroundBrush_ = background;
   borderColour_ = border;
   borderBrush_ = border;
   outlineColour_ = outline;
   outlineBrush_ = outline;
-  // 4.
+  // The page under the block is drawn without it, then the block's pictures
+  // are made again over it.
   excluded_ = 1;
   RecomposeOwnRect();
   excluded_ = 0;
@@ -445,22 +430,24 @@ CWndObject* CWndText::FindChildWindow(CCWObject* object) {
 
 int CWndText::AddChildWindow(CWndObject* child, CCWObject* object) {
   if (!child || !object) return 0;
-  // 1.
+  // The child joins the block; its object is embedded from now on.
   RECT client{};
   child->GetClientRect(&client);
   children_.push_back(child);
   child->SetParent(this);
   object->m_nFlags &= ~OBJFLAG_NOTEMBEDDED;
-  // 2.
+  // No drawing while the control takes the child in.
   const int saved = editing_;
   editing_ = 1;
-  // 3.
+  // The control makes room for the child in the text; a child it cannot
+  // take goes back to the page.
   const int id = object->GetId();
   if (!TerInsertWindow(params_.control, child->GetSafeHwnd(), id, object->CanResize(), object->m_bProportional, 1,
                        client.Height(), client.Width())) {
     if (page_) child->SetParent(page_);
   } else {
-    // 4.
+    // The child moves to its place in the text; a child wider than the
+    // block widens the block instead, as far as its parent allows.
     POINT p{};
     const int inset = Text() ? Text()->GetFrameInset() : 0;
     if (TerGetWindowPos(params_.control, id, &p)) {
@@ -476,10 +463,9 @@ int CWndText::AddChildWindow(CWndObject* child, CCWObject* object) {
         child->SetWindowPos(HWND(nullptr), p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       }
     }
-    // 5.
+    // The object keeps where its window now is.
     object->SetRect(child->GetRectInParent(), page_ ? page_->GetPage() : nullptr);
   }
-  // 6.
   editing_ = saved;
   child->Invalidate(FALSE);
   Invalidate(FALSE);
@@ -511,10 +497,10 @@ LRESULT CWndText::OnEmbeddedVisibility(WPARAM id, LPARAM state) {
     if (c->GetObjectId() == int32_t(id)) child = c;
   if (!child) return 1;
   const bool drawable = (child->GetState() & OBJSTATE_DRAWABLE) != 0;
-  if (state == 3 && drawable) {
+  if (state == TER_WINDOW_HIDDEN && drawable) {
     child->SetDrawable(false);
     Invalidate(FALSE);
-  } else if (state == 4 && !drawable) {
+  } else if (state == TER_WINDOW_SHOWN && !drawable) {
     child->SetDrawable(true);
     Invalidate(FALSE);
   }
@@ -621,14 +607,13 @@ void CWndText::ReplaceSelection(const WString& text) {
 
 void CWndText::ReplaceText(const WString& text, int keepModified) {
   HWND control = params_.control;
-  // 1, 2.
+  // The page under the block is drawn without it while the text changes.
   excluded_ = 1;
   RecomposeOwnRect();
   wideCopy_ = text;
-  // 3, 4, 5. The new text in the old first character's format.
+  // The new text in the old first character's format.
   TerReplaceAllU(control, TextForControl(text.str()).c_str());
   if (!keepModified) TerSetModify(control, 0);
-  // 6.
   excluded_ = 0;
   RecomposeOwnRect();
 }

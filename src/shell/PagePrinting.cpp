@@ -271,7 +271,7 @@ void PrintPages(CWndPage* live) {
   CTitleData& title = app->g_TitleData;
   CPlate* root = title.m_pRoot;
 
-  // 1. The current page, and the frames around it.
+  // The current page, and the frames around it.
   const bool singlePage = live && live->GetMainView() != g_pMainView;
   CWndTitle* frameSet = g_pMainView ? g_pMainView->GetFrameSet() : nullptr;
   const bool framed = !singlePage && root->m_nFrameStyle >= 1 && root->m_nFrameStyle <= 9 && frameSet;
@@ -285,7 +285,8 @@ void PrintPages(CWndPage* live) {
   }
   if (!current) return;
 
-  // 2. The pages.
+  // The pages to print: the live window's page alone, else the title's (or
+  // the framed content's) page list.
   std::vector<CBaseObject*> entries;
   if (live) entries.push_back(current);
   else title.GetPageList(framed ? frames.content : root, &entries, 0, true);
@@ -294,7 +295,9 @@ void PrintPages(CWndPage* live) {
   // The print numbering lasts as long as the job: the title keeps its own.
   NumberingGuard numbering(entries);
 
-  // 3. Numbers.
+  // The job's page numbers: a list that begins with a unit or a frame is
+  // numbered afresh, without its containers' further pages; `last` is the
+  // highest number, which the dialog offers.
   int last = 0;
   if (!singlePage && IsUnitOrFrame(entries.front())) {
     int d = 1;
@@ -319,12 +322,11 @@ void PrintPages(CWndPage* live) {
       last = std::max<int>(last, plate->m_nNumInTitle);
     }
   }
-  // 4. A container's first page stands for it.
+  // A container's first page stands for it.
   if (current->m_nNumInTitle == 0)
     if (CPlate* first = current->FindFirstPage()) current = first;
 
-  // 5 and 6. The dialog: a range of pages may be chosen when the whole
-  // title prints.
+  // The dialog: a range of pages may be chosen when the whole title prints.
   if (last <= 0) {
     host::MessageBox(nullptr, LoadResString(IDS_NO_PAGES_TO_PRINT), app->m_strAppTitle, MB_OK);
     return;
@@ -342,7 +344,7 @@ void PrintPages(CWndPage* live) {
   std::unique_ptr<PrintJob> job = host::ChoosePrinter(ui::HandleOf(owner), request, &choice);
   if (!job) return;
 
-  // 7 and 8.
+  // The range chosen, and the footer's font and line height.
   const bool ranged = choice.pageRange;
   const int from = ranged ? choice.fromPage : request.minPage;
   const int to = ranged ? choice.toPage : request.maxPage;
@@ -356,10 +358,10 @@ void PrintPages(CWndPage* live) {
     if (measure->GetTextMetrics(&metrics)) lineHeight = metrics.tmHeight + metrics.tmExternalLeading;
   }
 
-  // 9. Wait cursor, zoom 100, until the job ends.
+  // Wait cursor, zoom 100, until the job ends.
   const PrintingState printing;
 
-  // 10. One sheet per page: the page (with the frames around it) as one
+  // One sheet per page: the page (with the frames around it) as one
   // block, centred on the sheet, scaled down to fit when it is larger.
   const SIZE device = job->PageSize();
   CWndPage* active = g_pMainView ? g_pMainView->GetActivePageWindow() : nullptr;
@@ -410,6 +412,5 @@ void PrintPages(CWndPage* live) {
     if (!job->EndPage()) break;
   }
 
-  // 11.
   job->EndDoc();
 }

@@ -78,4 +78,25 @@ TEST(RichTextMeasurer, AnEmptyTextTakesThePageFont) {
   EXPECT_GE(rect.bottom, 30);
 }
 
+TEST(RichTextMeasurer, AnEmptyTextTakesThePageFontAtTheSizeTheTextWindowShows) {
+  // Pixels at 96 per inch to the nearest point; a height of 0 is the usual
+  // 13 pixels.
+  const struct {
+    LONG height;
+    int halfPoints;
+  } cases[] = {{-13, 20}, {-14, 22}, {0, 20}, {-15, 22}, {-16, 24}, {-32, 48}};
+  for (const auto& c : cases) {
+    LOGFONTW font{};
+    font.lfHeight = c.height;
+    RECT rect{0, 0, 300, 10};
+    WString text(u"Ada");
+    const std::string out = GetRichTextMeasurer()->MeasureRtfText("", &text, rect, font);
+    RichDocument doc = RtfReader::Read(out);
+    ASSERT_FALSE(doc.paragraphs.empty());
+    ASSERT_FALSE(doc.paragraphs[0].runs.empty());
+    EXPECT_EQ(doc.paragraphs[0].runs[0].format.halfPoints, c.halfPoints) << c.height;
+    EXPECT_EQ(doc.FontOf(doc.paragraphs[0].runs[0].format)->face, u"Arial") << "no face: Arial";
+  }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The rich-text control as a child window in the headless host: layout
 // checked by geometry and pixels, links, embedded windows, wrap frames,
 // scrolling, selection, the clipboard and programmatic editing.
+#include <array>
 #include <cstring>
 #include <functional>
 
@@ -251,6 +252,53 @@ TEST_F(TerTest, HandCursorOverTheWholeTextWhenAsked) {
   EXPECT_EQ(host.CurrentCursorId(), IDC_HAND);
 }
 
+TEST_F(TerTest, ATextBlocksFlagWordsDoNotKeepWhatTheBlockBeforeSet) {
+  auto words = [](HWND c) {
+    return std::array<DWORD, 6>{TerSetFlags(c, 1, 0),  TerSetFlags2(c, 1, 0), TerSetFlags3(c, 1, 0),
+                                TerSetFlags4(c, 1, 0), TerSetFlags5(c, 1, 0), TerSetFlags7(c, 1, 0)};
+  };
+  auto clear = [] {
+    for (auto set : {TerSetFlags, TerSetFlags2, TerSetFlags3, TerSetFlags4, TerSetFlags5}) set(nullptr, 0, ~DWORD(0));
+  };
+  clear();
+  TerTextBlock busy;
+  busy.window = busy.verticalScroll = busy.matchingItem = busy.handCursor = true;
+  TerSetFlags7(nullptr, 1, TER_FLAG7_NOT_TEXT_WINDOW);
+  TerSetTextBlockFlags(nullptr, busy);
+  auto w = words(nullptr);
+  EXPECT_EQ(w[0], TER_FLAG1_TEXT_BLOCK | TER_FLAG1_SCROLL_BAR);
+  EXPECT_EQ(w[1], TER_FLAG2_TEXT_BLOCK | TER_FLAG2_SCROLL_BAR);
+  EXPECT_EQ(w[2], TER_FLAG3_TEXT_BLOCK | TER_FLAG3_TEXT_WINDOW | TER_FLAG3_MATCHING_ITEM);
+  EXPECT_EQ(w[5], TER_FLAG7_BACKGROUND_DC | TER_FLAG7_CLICK_TO_PARENT | TER_FLAG7_HAND_CURSOR | TER_FLAG7_TEXT_WINDOW);
+
+  // The next window: no scroll bar, no matching item, no hand cursor.
+  TerTextBlock window;
+  window.window = true;
+  TerSetTextBlockFlags(nullptr, window);
+  w = words(nullptr);
+  EXPECT_EQ(w[0], TER_FLAG1_TEXT_BLOCK);
+  EXPECT_EQ(w[1], TER_FLAG2_TEXT_BLOCK);
+  EXPECT_EQ(w[2], TER_FLAG3_TEXT_BLOCK | TER_FLAG3_NO_SCROLL_BAR | TER_FLAG3_TEXT_WINDOW);
+  EXPECT_EQ(w[5], TER_FLAG7_BACKGROUND_DC | TER_FLAG7_CLICK_TO_PARENT | TER_FLAG7_TEXT_WINDOW);
+  HWND c = Make(kLinks);
+  EXPECT_EQ(words(c), words(nullptr)) << "a control starts with a copy of the defaults";
+
+  // A converter's block leaves the window bits; an exact block on a control
+  // keeps nothing else.
+  TerSetTextBlockFlags(nullptr, busy);
+  TerSetTextBlockFlags(nullptr, TerTextBlock());
+  w = words(nullptr);
+  EXPECT_EQ(w[0], TER_FLAG1_TEXT_BLOCK);
+  EXPECT_EQ(w[2], TER_FLAG3_TEXT_BLOCK | TER_FLAG3_NO_SCROLL_BAR | TER_FLAG3_TEXT_WINDOW | TER_FLAG3_MATCHING_ITEM);
+  EXPECT_EQ(w[5], TER_FLAG7_BACKGROUND_DC | TER_FLAG7_CLICK_TO_PARENT | TER_FLAG7_HAND_CURSOR | TER_FLAG7_TEXT_WINDOW);
+  TerTextBlock exact;
+  exact.exact = true;
+  ASSERT_TRUE(TerSetTextBlockFlags(c, exact));
+  EXPECT_EQ(words(c), (std::array<DWORD, 6>{TER_FLAG1_TEXT_BLOCK, TER_FLAG2_TEXT_BLOCK,
+                                            TER_FLAG3_TEXT_BLOCK | TER_FLAG3_NO_SCROLL_BAR, 0, 0, 0}));
+  clear();
+}
+
 TEST_F(TerTest, EmbeddedWindowSitsWhereTheTextPutsItAndMovesWithTheText) {
   // The placeholder of object 7 in the middle of the text.
   HWND c = Make(
@@ -273,7 +321,7 @@ TEST_F(TerTest, EmbeddedWindowSitsWhereTheTextPutsItAndMovesWithTheText) {
   ASSERT_EQ(parent.Count(TER_NOTIFY_WINDOW_SHOWN, 7), 1);
   EXPECT_EQ(std::find_if(parent.notes.begin(), parent.notes.end(),
                          [](const Note& n) { return n.message == TER_NOTIFY_WINDOW_SHOWN; })->lParam,
-            4);
+            TER_WINDOW_SHOWN);
   RECT placed = child.GetRectInParent();
   EXPECT_EQ(placed.left, 10 + pos.x);
   EXPECT_EQ(placed.top, 10 + pos.y);
@@ -496,6 +544,7 @@ TEST_F(TerTest, EveryFunctionAnswersZeroForAnUnknownControl) {
     EXPECT_FALSE(CloseTer(h));
   }
   EXPECT_EQ(TerSetFlags7(bogus, 1, 1), 0u);
+  EXPECT_FALSE(TerSetTextBlockFlags(bogus, TerTextBlock()));
   // A child control without a parent window is not made.
   TerCreateParams p;
   p.style = WS_CHILD;

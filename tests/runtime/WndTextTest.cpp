@@ -100,6 +100,23 @@ TEST_F(TextWindow, BlocksShowTheirFrameBackgroundAndWords) {
   if (const char* out = std::getenv("VENDULE_SHOTS")) host.SaveScreenshot(view.GetSafeHwnd(), std::string(out) + "/textwindow.png");
 }
 
+TEST_F(TextWindow, OnlyABlockThatAnswersAClickShowsTheHandCursor) {
+  // Block 103 is made after 101, which has a click action: the kit's default
+  // words must not carry 101's hand cursor over to it.
+  host.MouseMove(OnParagraph(4));
+  host.RunUntilIdle();
+  EXPECT_EQ(host.CurrentCursorId(), IDC_HAND) << "plain words of the clickable block";
+  CWndText* plain = Window(103);
+  ASSERT_NE(plain, nullptr);
+  ui::Window* c = ui::Window::FromHandle(plain->GetControl());
+  ASSERT_NE(c, nullptr);
+  POINT p{5, 5};
+  c->ClientToScreen(&p);
+  host.MouseMove(p);
+  host.RunUntilIdle();
+  EXPECT_NE(host.CurrentCursorId(), IDC_HAND) << "a block without click actions";
+}
+
 TEST_F(TextWindow, AResizedBlockRedrawsItsFrameAndTextAtTheNewSize) {
   CWndText* w = Window(101);
   ASSERT_NE(w, nullptr);

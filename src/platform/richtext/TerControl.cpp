@@ -205,7 +205,7 @@ void TerControl::ReportWindows() {
       e.lastPos = p;
       notes.push_back({TER_NOTIFY_WINDOW_MOVED, WPARAM(id), LPARAM(MakePointLParam(p.x, p.y))});
     }
-    const int state = (p.y + r.bottom - r.top > 0 && p.y < rc.bottom) ? 4 : 3;
+    const int state = (p.y + r.bottom - r.top > 0 && p.y < rc.bottom) ? TER_WINDOW_SHOWN : TER_WINDOW_HIDDEN;
     if (state != e.lastState) {
       e.lastState = state;
       notes.push_back({TER_NOTIFY_WINDOW_SHOWN, WPARAM(id), LPARAM(state)});

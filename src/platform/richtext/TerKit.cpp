@@ -1,6 +1,7 @@
 #include "platform/richtext/TerKit.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/richtext/RichEdit.h"
@@ -88,6 +89,41 @@ DWORD TerSetFlags4(HWND control, int set, DWORD mask) { return SetFlagWord(contr
 DWORD TerSetFlags5(HWND control, int set, DWORD mask) { return SetFlagWord(control, 5, set, mask); }
 DWORD TerSetFlags7(HWND control, int set, DWORD mask) { return SetFlagWord(control, 7, set, mask); }
 
+BOOL TerSetTextBlockFlags(HWND control, const TerTextBlock& block) {
+  if (control && !TerControl::Find(control)) return FALSE;
+  auto set = [control](int word, bool on, DWORD mask) { SetFlagWord(control, word, on ? 1 : 0, mask); };
+  if (block.exact)
+    for (int word : {1, 2, 3, 4, 5, 7}) set(word, false, ~DWORD(0));
+  set(1, true, TER_FLAG1_TEXT_BLOCK);
+  set(2, true, TER_FLAG2_TEXT_BLOCK);
+  set(3, true, TER_FLAG3_TEXT_BLOCK);
+  set(1, block.verticalScroll, TER_FLAG1_SCROLL_BAR);
+  set(2, block.verticalScroll, TER_FLAG2_SCROLL_BAR);
+  set(3, !block.verticalScroll, TER_FLAG3_NO_SCROLL_BAR);
+  if (!block.window) return TRUE;
+  set(3, true, TER_FLAG3_TEXT_WINDOW);
+  set(3, block.matchingItem, TER_FLAG3_MATCHING_ITEM);
+  set(4, true, TER_FLAG4_TEXT_WINDOW);
+  set(5, true, TER_FLAG5_TEXT_WINDOW);
+  set(7, true, TER_FLAG7_BACKGROUND_DC | TER_FLAG7_CLICK_TO_PARENT | TER_FLAG7_TEXT_WINDOW);
+  set(7, block.handCursor, TER_FLAG7_HAND_CURSOR);
+  set(7, false, TER_FLAG7_NOT_TEXT_WINDOW);
+  return TRUE;
+}
+
+TerBlockFont TerBlockFontOf(const LOGFONTW* font) {
+  TerBlockFont f;
+  if (!font) return f;
+  const std::u16string_view face(font->lfFaceName,
+                                 std::find(font->lfFaceName, font->lfFaceName + LF_FACESIZE, u'\0') - font->lfFaceName);
+  if (!face.empty()) f.face = Utf16ToUtf8(face);
+  f.points = std::max(1, std::abs(MulDiv(font->lfHeight ? font->lfHeight : -13, 72, 96)));
+  f.style = (font->lfWeight >= 700 ? TER_STYLE_BOLD : 0) | (font->lfItalic ? TER_STYLE_ITALIC : 0) |
+            (font->lfUnderline ? TER_STYLE_UNDERLINE : 0);
+  f.charset = font->lfCharSet;
+  return f;
+}
+
 bool IsTerControl(HWND control) { return TerControl::Find(control) != nullptr; }
 
 BOOL CreateTerWindow(TerCreateParams* params) {
@@ -160,6 +196,10 @@ BOOL SetTerDefaultFont(HWND control, const char* face, int points, UINT style, i
   }
   Repaint(c, repaint);
   return TRUE;
+}
+
+BOOL SetTerDefaultFont(HWND control, const TerBlockFont& font, COLORREF color, BOOL repaint) {
+  return SetTerDefaultFont(control, font.face.c_str(), font.points, font.style, font.charset, color, repaint);
 }
 
 BOOL TerInsertTextU(HWND control, const char16_t* text, int line, int column, BOOL repaint) {

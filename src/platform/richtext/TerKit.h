@@ -22,7 +22,7 @@ constexpr UINT TER_NOTIFY_CARET = 2729;         // (control, format id at the ca
 constexpr UINT TER_NOTIFY_BAR_AREA = 2730;      // (control, 0)
 constexpr UINT TER_NOTIFY_AFTER_EVENT = 2731;   // (event type, value)
 constexpr UINT TER_NOTIFY_BEFORE_EVENT = 2732;  // (event type, value)
-constexpr UINT TER_NOTIFY_WINDOW_SHOWN = 2743;  // (object id, 3 hidden / 4 shown)
+constexpr UINT TER_NOTIFY_WINDOW_SHOWN = 2743;  // (object id, TER_WINDOW_HIDDEN or TER_WINDOW_SHOWN)
 constexpr UINT TER_NOTIFY_WINDOW_MOVED = 2744;  // (object id, x low 16 signed | y high 16)
 constexpr UINT TER_NOTIFY_PASTE_FORMAT = 2746;
 constexpr UINT TER_NOTIFY_PASTE_DATA = 2747;
@@ -30,6 +30,10 @@ constexpr UINT TER_NOTIFY_CELL_COLOR = 2748;
 constexpr UINT TER_NOTIFY_UNSERVED = 2749;
 constexpr UINT TER_NOTIFY_REMOVE_LINK = 2750;
 constexpr UINT TER_NOTIFY_HEIGHT = 2751;  // (laid-out height, 0) after a paint that changed it
+
+// Whether an embedded window lies in the visible part of the text.
+constexpr int TER_WINDOW_HIDDEN = 3;
+constexpr int TER_WINDOW_SHOWN = 4;
 
 // Event types of notifications 2731 and 2732.
 enum TerEvent : WPARAM {
@@ -62,10 +66,24 @@ constexpr UINT TER_CMD_DELETE = 606;
 constexpr UINT TER_CMD_COPY = 57634;
 constexpr UINT TER_CMD_CUT = 57635;
 
-// Default flag words' bits the control acts on.
-constexpr DWORD TER_FLAG7_BACKGROUND_DC = 0x10000;  // paint the background from the background DC
+// Flag word bits. The control acts on the first three; the others are bits
+// the text blocks set that this kit ignores: the words only keep them.
+constexpr DWORD TER_FLAG7_BACKGROUND_DC = 0x10000;    // paint the background from the background DC
 constexpr DWORD TER_FLAG7_CLICK_TO_PARENT = 0x20000;  // a click off a link goes to the parent
 constexpr DWORD TER_FLAG7_HAND_CURSOR = 0x40000;      // hand cursor over the whole text
+constexpr DWORD TER_FLAG1_TEXT_BLOCK = 0x300004;      // ignored
+constexpr DWORD TER_FLAG2_TEXT_BLOCK = 0x92002;       // ignored
+constexpr DWORD TER_FLAG3_TEXT_BLOCK = 0x24002000;    // ignored
+// Ignored: the record's scrollBars (and TerSetScroll) decide the bar.
+constexpr DWORD TER_FLAG1_SCROLL_BAR = 0x8000;
+constexpr DWORD TER_FLAG2_SCROLL_BAR = 0x200;
+constexpr DWORD TER_FLAG3_NO_SCROLL_BAR = 0x80;
+constexpr DWORD TER_FLAG3_TEXT_WINDOW = 0x40000;       // ignored
+constexpr DWORD TER_FLAG3_MATCHING_ITEM = 0x40000000;  // ignored: an item of a matching question
+constexpr DWORD TER_FLAG4_TEXT_WINDOW = 0x1;           // ignored
+constexpr DWORD TER_FLAG5_TEXT_WINDOW = 0x80000;       // ignored
+constexpr DWORD TER_FLAG7_TEXT_WINDOW = 0x200000;      // ignored
+constexpr DWORD TER_FLAG7_NOT_TEXT_WINDOW = 0x80000;   // ignored: cleared for a text window
 
 // Output formats of GetTerBuffer.
 constexpr int TER_OUTPUT_RTF = 3;
@@ -136,6 +154,34 @@ DWORD TerSetFlags4(HWND control, int set, DWORD mask);
 DWORD TerSetFlags5(HWND control, int set, DWORD mask);
 DWORD TerSetFlags7(HWND control, int set, DWORD mask);
 
+// What sets one text block's control apart from another's.
+struct TerTextBlock {
+  bool verticalScroll = false;
+  // The control of a text window on the page: its background from the
+  // background DC, clicks off links to the window. The hidden controls that
+  // convert or measure text leave these bits as they find them.
+  bool window = false;
+  bool matchingItem = false;  // with `window`
+  bool handCursor = false;    // with `window`: the block answers a click
+  // Every other bit of the words is cleared: a control made for measuring
+  // must not keep what the last text window left in the defaults.
+  bool exact = false;
+};
+// Puts a text block's bits into the default words (control null) or into a
+// control's own; false for a handle that is not a control.
+BOOL TerSetTextBlockFlags(HWND control, const TerTextBlock& block);
+
+// A text block's default font, from the page's font.
+struct TerBlockFont {
+  std::string face = "Arial";  // UTF-8
+  int points = 10;
+  UINT style = 0;  // TER_STYLE_* bits
+  int charset = 0;
+};
+// None gives Arial 10 points. Pixels at 96 per inch become the nearest
+// point; a height of 0 is the usual 13 pixels.
+TerBlockFont TerBlockFontOf(const LOGFONTW* font);
+
 // ---- Life ----
 // Creates the control (a child of the record's parent with WS_CHILD, else a
 // hidden top-level window), loads the record's buffer, writes the handle
@@ -153,6 +199,7 @@ BOOL SetTerBuffer(HWND control, const char* bytes, int length, const char* title
 // of text in the automatic colour.
 BOOL SetTerDefaultFont(HWND control, const char* face, int points, UINT style, int charset, COLORREF color,
                        BOOL repaint);
+BOOL SetTerDefaultFont(HWND control, const TerBlockFont& font, COLORREF color, BOOL repaint);
 // column -1: at the caret.
 BOOL TerInsertTextU(HWND control, const char16_t* text, int line, int column, BOOL repaint);
 BOOL TerReplaceSelU(HWND control, const char16_t* text);
