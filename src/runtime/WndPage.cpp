@@ -22,7 +22,7 @@
 #include "platform/ui/Input.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Splitter.h"
-#include "model/TransitionDraw.h"
+#include "runtime/TransitionDraw.h"
 #include "runtime/PageRenderer.h"
 #include "runtime/ResourcePicture.h"
 #include "runtime/RuntimeTimers.h"
