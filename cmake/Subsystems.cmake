@@ -19,23 +19,16 @@ find_library(VENDULE_MPV_LIBRARY mpv HINTS ${PC_mpv_LIBRARY_DIRS} REQUIRED)
 target_include_directories(platform_mediaplayer SYSTEM PRIVATE ${PC_mpv_INCLUDE_DIRS})
 vendule_soname(platform_mediaplayer VENDULE_MPV_SONAME ${VENDULE_MPV_LIBRARY})
 
-# Subsystems 1 to 8. model and actions refer to each other (the title tree owns
-# actions and tests); static libraries allow that cycle.
+# Subsystems 1 to 8, each library calling only those below it
+# (tests/layers checks the includes). The title model reaches the test and
+# action nodes above it through model/TitleNodes.h and the makers those
+# libraries register (model/ObjectMakers.h).
 vendule_module(media_imagelib src/media/imagelib DEPS platform_gfx LIBS JPEG::JPEG ZLIB::ZLIB)
 vendule_module(common  src/common  DEPS platform_sys platform_ui LIBS ${TINYXML_LIB} ZLIB::ZLIB INCLUDES ${TINYXML_INCLUDE})
 include(cmake/Cipher.cmake)
 vendule_module(model   src/model   DEPS common media_imagelib platform_gfx)
 vendule_module(objects src/objects DEPS model platform_richtext)
 vendule_module(actions src/actions DEPS objects platform_net platform_ui)
-get_target_property(model_type model TYPE)
-get_target_property(actions_type actions TYPE)
-if(model_type STREQUAL "STATIC_LIBRARY" AND actions_type STREQUAL "STATIC_LIBRARY")
-  target_link_libraries(model PUBLIC actions)
-  # The settings object of common holds the title document of model.
-  target_link_libraries(common PUBLIC model)
-  # Twice round the cycle is not always enough for an optimised build.
-  set_property(TARGET model PROPERTY LINK_INTERFACE_MULTIPLICITY 3)
-endif()
 vendule_module(media   src/media   DEPS media_imagelib platform_mediaplayer)
 # The shared form-element pictures read the title object and the program file.
 target_link_libraries(media PUBLIC model)

@@ -3,8 +3,9 @@ vendule_test(gfx      DEPS platform_gfx)
 vendule_test(ui       DEPS platform_host platform_hostgtk)
 vendule_test(richtext DEPS platform_richtext platform_hostgtk)
 vendule_test(common   DEPS common platform_host)
-vendule_test(model    DEPS model platform_host platform_hostgtk)
-vendule_test(objects  DEPS objects)
+# The title tests load whole titles: with the test and action nodes above the model.
+vendule_test(model    DEPS model actions platform_host platform_hostgtk)
+vendule_test(objects  DEPS objects actions)
 vendule_test(actions  DEPS actions platform_host)
 vendule_test(media    DEPS media platform_host)
 vendule_test(mediaplayer DEPS platform_mediaplayer platform_host)
@@ -46,3 +47,6 @@ if(TARGET test_shell)
   add_test(NAME shell_managers COMMAND test_shell --gtest_brief=1 --gtest_filter=Managers/*)
   set_tests_properties(shell_managers PROPERTIES RUN_SERIAL TRUE ENVIRONMENT "VENDULE_TEST=1;VENDULE_AUDIO_OUTPUT=null")
 endif()
+
+# No library includes a header of a library above its own.
+add_test(NAME layers COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR}/src -P ${CMAKE_SOURCE_DIR}/tests/layers/CheckLayers.cmake)

@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "actions/ActionItem.h"
-#include "actions/QuestionChoice.h"
+#include "objects/ActionItem.h"
+#include "objects/QuestionChoice.h"
 #include "common/BinaryFile.h"
 #include "fuzz/FuzzHost.h"
 #include "model/LegacyValues.h"
@@ -26,7 +26,7 @@
 #include "model/Variable.h"
 #include "objects/ConditionItem.h"
 #include "objects/ConditionList.h"
-#include "objects/ContentObjectMakers.h"
+#include "actions/TitleObjectMakers.h"
 #include "objects/QuestionObject.h"
 
 namespace {
@@ -112,7 +112,7 @@ void ReadObject(CTitleData& title, CBinaryFile& file, uint32_t length, const cha
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registered = (RegisterContentObjectMakers(), RegisterQuestionObjectMakers(), true);
+  static const bool registered = (RegisterTitleObjectMakers(), true);
   (void)registered;
   fuzz::CancellingHost host;
   FuzzedDataProvider in(data, size);

@@ -17,7 +17,7 @@
 #include "model/Plate.h"
 #include "model/TitleData.h"
 #include "objects/CWObject.h"
-#include "objects/ContentObjectMakers.h"
+#include "actions/TitleObjectMakers.h"
 #include "objects/QuestionObject.h"
 
 namespace {
@@ -63,7 +63,7 @@ std::vector<uint8_t> ProtectedTitle(const uint8_t* chunks, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registered = (RegisterContentObjectMakers(), RegisterQuestionObjectMakers(), true);
+  static const bool registered = (RegisterTitleObjectMakers(), true);
   (void)registered;
   PasswordHost host;
   std::vector<uint8_t> bytes;

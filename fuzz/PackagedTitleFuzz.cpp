@@ -13,12 +13,12 @@
 #include "FuzzScratch.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
-#include "objects/ContentObjectMakers.h"
+#include "actions/TitleObjectMakers.h"
 #include "objects/QuestionObject.h"
 #include "shell/TitleContainer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registered = (RegisterContentObjectMakers(), RegisterQuestionObjectMakers(), true);
+  static const bool registered = (RegisterTitleObjectMakers(), true);
   (void)registered;
   fuzz::PasswordHost host;
   const std::string path = fuzz::WriteScratchFile("program", data, size);

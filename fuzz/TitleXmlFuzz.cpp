@@ -22,7 +22,7 @@
 #include "fuzz/FuzzHost.h"
 #include "fuzz/FuzzScratch.h"
 #include "model/TitleData.h"
-#include "objects/ContentObjectMakers.h"
+#include "actions/TitleObjectMakers.h"
 #include "objects/QuestionObject.h"
 
 namespace {
@@ -82,7 +82,7 @@ void CheckShape(std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registered = (RegisterContentObjectMakers(), RegisterQuestionObjectMakers(), true);
+  static const bool registered = (RegisterTitleObjectMakers(), true);
   (void)registered;
   PasswordHost host;
   std::string_view input(reinterpret_cast<const char*>(data), size);

@@ -16,11 +16,11 @@
 #include <thread>
 
 #include "RatioReporter.h"
-#include "common/AppCommon.h"
+#include "model/AppCommon.h"
 #include "model/HostUserMessages.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
-#include "objects/ContentObjectMakers.h"
+#include "actions/TitleObjectMakers.h"
 #include "objects/QuestionObject.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/DC.h"
@@ -36,8 +36,7 @@ constexpr int kW = 640, kH = 360;
 struct Env {
   Env() {
     mediaplayer::MediaPlayer::SetAudioOutputs("null");
-    RegisterContentObjectMakers();
-    RegisterQuestionObjectMakers();
+    RegisterTitleObjectMakers();
     SetUserMessages(&messages);
     RegisterPageRuntimeServices();
   }

@@ -17,7 +17,7 @@
 #include "model/Plate.h"
 #include "model/TitleData.h"
 #include "model/UserMessages.h"
-#include "objects/ContentObjectMakers.h"
+#include "actions/TitleObjectMakers.h"
 #include "objects/QuestionObject.h"
 #include "platform/sys/TempFolder.h"
 
@@ -102,8 +102,7 @@ class Quiet : public IUserMessages {
 
 struct TwinFiles {
   explicit TwinFiles(int objects) : twin(MakeTwin(objects)) {
-    RegisterContentObjectMakers();
-    RegisterQuestionObjectMakers();
+    RegisterTitleObjectMakers();
     std::ofstream(folder.GetPath() + "/picture.png") << "picture";
     xml = folder.GetPath() + "/title.xml";
     binary = folder.GetPath() + "/title.qzt";

@@ -45,7 +45,7 @@
 #include "model/TitleData.h"
 #include "model/TitlePasswordPrompt.h"
 #include "model/UserMessages.h"
-#include "objects/ContentObjectMakers.h"
+#include "actions/TitleObjectMakers.h"
 #include "objects/QuestionObject.h"
 #include "platform/sys/TempFolder.h"
 
@@ -99,8 +99,7 @@ class Quiet : public IUserMessages, public ITitlePasswordPrompt {
 
 struct Files {
   Files() {
-    RegisterContentObjectMakers();
-    RegisterQuestionObjectMakers();
+    RegisterTitleObjectMakers();
     std::ofstream(folder.GetPath() + "/picture.png") << "picture";
   }
   // The file of a generated title, made on first use.
@@ -175,8 +174,7 @@ struct Run {
 // which frees the title too; "tinyxml": TinyXML's parse and free) and prints
 // the marker line with the numbers. Non-zero when the file did not load.
 int LoadOnce(const char* mode, const char* path, const char* folder) {
-  RegisterContentObjectMakers();
-  RegisterQuestionObjectMakers();
+  RegisterTitleObjectMakers();
   Quiet quiet;
   SetUserMessages(&quiet);
   SetTitlePasswordPrompt(&quiet);

@@ -33,12 +33,12 @@
 
 #include "media/Bmp.h"
 #include "platform/gfx/Bitmap.h"
-#include "common/AppCommon.h"
+#include "model/AppCommon.h"
 #include "model/HostUserMessages.h"
 #include "model/Plate.h"
 #include "model/Res.h"
 #include "model/TitleData.h"
-#include "objects/ContentObjectMakers.h"
+#include "actions/TitleObjectMakers.h"
 #include "objects/ObjButton.h"
 #include "objects/ObjImage.h"
 #include "objects/ObjText.h"
@@ -240,7 +240,7 @@ std::string VisitTitleXml() {
 
 struct VisitTitle {
   VisitTitle() {
-    static const bool registered = (RegisterContentObjectMakers(), RegisterQuestionObjectMakers(), true);
+    static const bool registered = (RegisterTitleObjectMakers(), true);
     (void)registered;
     SetUserMessages(&messages);
     RegisterPageRuntimeServices();

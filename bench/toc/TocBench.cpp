@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "common/AppCommon.h"
+#include "model/AppCommon.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
 #include "objects/ObjTOC.h"

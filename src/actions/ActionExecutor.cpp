@@ -5,15 +5,15 @@
 #include <set>
 #include <utility>
 
-#include "actions/Action.h"
-#include "actions/ActionItem.h"
-#include "common/AppCommon.h"
-#include "common/RunState.h"
+#include "objects/Action.h"
+#include "objects/ActionItem.h"
+#include "model/AppCommon.h"
+#include "actions/RunState.h"
 #include "model/BaseObject.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
 #include "model/Variable.h"
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 #include "platform/sys/StringTable.h"
 #include "platform/types/Types.h"
 

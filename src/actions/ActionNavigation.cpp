@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "actions/ActionExecutor.h"
-#include "actions/ActionItem.h"
+#include "objects/ActionItem.h"
 #include "actions/Test.h"
 #include "actions/TestResults.h"
-#include "common/AppCommon.h"
-#include "common/RunState.h"
+#include "model/AppCommon.h"
+#include "actions/RunState.h"
 #include "common/Browser.h"
 #include "model/BaseObject.h"
 #include "model/Plate.h"
@@ -16,7 +16,7 @@
 #include "model/TitleData.h"
 #include "model/Variable.h"
 #include "objects/CWObject.h"
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 #include "platform/sys/FilePath.h"
 #include "platform/sys/StringTable.h"
 #include "platform/ui/MessageLoop.h"
@@ -113,7 +113,7 @@ void CActionExecutor::RunGoto(Run& run) {
       CPlate* test = CPlate::GetEnclosingTest(current);
       reference = test ? test->FindFirstPage() : nullptr;
     }
-    if (reference && m_title) destination = m_title->FindNavigationTarget(&item, reference);
+    if (reference && m_title) destination = m_title->FindNavigationTarget(item.Navigation(), reference);
   } else {
     return;
   }

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "actions/ActionExecutor.h"
-#include "actions/ActionItem.h"
+#include "objects/ActionItem.h"
 #include "model/BaseObject.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"

@@ -7,14 +7,14 @@
 #include <optional>
 
 #include "actions/ActionExecutor.h"
-#include "actions/ActionItem.h"
+#include "objects/ActionItem.h"
 #include "actions/SubmitFile.h"
 #include "actions/SubmitResults.h"
 #include "actions/Test.h"
 #include "actions/TestResults.h"
-#include "common/AppCommon.h"
-#include "common/ResultSenderShortcut.h"
-#include "common/RunState.h"
+#include "model/AppCommon.h"
+#include "actions/ResultSenderShortcut.h"
+#include "actions/RunState.h"
 #include "model/BaseObject.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
@@ -25,7 +25,7 @@
 #include "objects/ObjFormRadioGroup.h"
 #include "objects/ObjTestTimer.h"
 #include "objects/QuestionObject.h"
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 #include "platform/sys/StringTable.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // changecontents on text, form elements, radio groups and questions,
 // resetform, processquestion and resetquestion.
 #include "actions/ActionExecutor.h"
-#include "actions/ActionItem.h"
+#include "objects/ActionItem.h"
 #include "model/BaseObject.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"

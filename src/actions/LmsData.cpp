@@ -7,7 +7,7 @@
 #include "actions/SubmitResults.h"
 #include "common/Escaping.h"
 #include "common/TextRoutines.h"
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 #include "platform/net/Http.h"
 #include "platform/text/Codec.h"
 

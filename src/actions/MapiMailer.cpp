@@ -1,7 +1,7 @@
 #include "actions/MapiMailer.h"
 
 #include "common/TextRoutines.h"
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 
 BOOL IsMapiAvailable() { return IsMailHandoverAvailable() ? TRUE : FALSE; }
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "actions/ActionItem.h"
+#include "objects/ActionItem.h"
 #include "model/Plate.h"
 
 class CRes;

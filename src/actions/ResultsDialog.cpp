@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "common/AppCommon.h"
+#include "model/AppCommon.h"
 #include "common/TextRoutines.h"
 #include "platform/gfx/Brush.h"
 #include "platform/gfx/DC.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/PrintJob.h"
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/WindowClass.h"

@@ -2,7 +2,7 @@
 
 
 #include "actions/Test.h"
-#include "common/AppCommon.h"
+#include "model/AppCommon.h"
 #include "common/Escaping.h"
 #include "common/TextRoutines.h"
 #include "model/Plate.h"

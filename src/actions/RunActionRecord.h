@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "actions/ActionItem.h"
+#include "objects/ActionItem.h"
 #include "platform/types/Types.h"
 
 class CBaseObject;

@@ -16,7 +16,7 @@
 #include "actions/SubmitResults.h"
 #include "common/Crypto.h"
 #include "common/TextRoutines.h"
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 #include "platform/sys/FilePath.h"
 #include "platform/sys/SpecialFolders.h"
 #include "platform/text/Codec.h"

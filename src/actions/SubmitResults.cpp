@@ -15,7 +15,7 @@
 #include "actions/MapiMailer.h"
 #include "common/Escaping.h"
 #include "common/TextRoutines.h"
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 #include "platform/net/Http.h"
 #include "platform/sys/Profile.h"
 #include "platform/sys/SpecialFolders.h"

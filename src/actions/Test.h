@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "actions/ActionItem.h"
+#include "objects/ActionItem.h"
 #include "model/Plate.h"
+#include "model/TitleNodes.h"
 
 class CObjQuestion;
 class CTestResults;
@@ -25,23 +26,13 @@ enum ResultAction : int32_t {
   RESULT_GDOCS = 3,
 };
 
-// TestFlags
-constexpr uint32_t TESTFLAG_SUBMITTED = 0x2;
-constexpr uint32_t TESTFLAG_INCLUDEVARIABLES = 0x4;
-constexpr uint32_t TESTFLAG_METHODGET = 0x8;
-constexpr uint32_t TESTFLAG_RECEIVERESPONSE = 0x10;
-constexpr uint32_t TESTFLAG_PROMPTSUCCESS = 0x20;
-constexpr uint32_t TESTFLAG_PERSIST = 0x40;
-constexpr uint32_t TESTFLAG_NOTINOVERALLSCORE = 0x80;
-constexpr uint32_t TESTFLAG_SURVEY = 0x100;
-
 // ShowResultsType
 constexpr int32_t SHOWRESULTS_NONE = 0;
 constexpr int32_t SHOWRESULTS_YES = 1;    // as read; becomes one of the two below
 constexpr int32_t SHOWRESULTS_TEXT = 10;  // plain-text report in the results dialog
 constexpr int32_t SHOWRESULTS_PAGE = 20;  // the test's results page
 
-class CTest : public CPlate {
+class CTest : public CPlate, public ITestNode {
  public:
   // Inherit mode none; completion and cancel items go to the next page.
   explicit CTest(CTitleData* title, CBaseObject* parent = nullptr, const WString& name = WString());
@@ -124,4 +115,12 @@ class CTest : public CPlate {
   std::vector<CPlate*> m_pages;           // not owned
   int32_t m_nTestTimerId = 0;             // as read
   CBaseObject* m_pTestTimer = nullptr;    // not owned
+
+  // What the title model asks of a test.
+  int32_t RandomQuestionCount() const override { return m_nRandomCount; }
+  uint32_t TestFlags() const override { return m_nTestFlags; }
+  int32_t MaxScore() const override { return GetMaxScore(); }
+  bool IsPassed() const override { return GetScore() >= m_nPassingGrade; }
+  void DrawQuestions() override { SelectQuestions(); }
+  const std::vector<CPlate*>* DrawnPages() const override { return &m_pages; }
 };

@@ -9,7 +9,7 @@
 #include "actions/RichTextMeasurer.h"
 #include "actions/Test.h"
 #include "actions/TestResultsQuestionGroup.h"
-#include "common/AppCommon.h"
+#include "model/AppCommon.h"
 #include "common/BinaryFile.h"
 #include "common/XmlReaders.h"
 #include "model/RecordReader.h"

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "model/Plate.h"
+#include "model/TitleNodes.h"
 
 class CTest;
 
@@ -22,7 +23,7 @@ constexpr uint32_t RESULTSFLAG_SHOWCORRECTANSWER = 0x800;
 constexpr uint32_t RESULTSFLAG_INCLUDELINKBACK = 0x1000;
 constexpr uint32_t RESULTSFLAG_DEFAULT = 0xF77;
 
-class CTestResults : public CPlate {
+class CTestResults : public CPlate, public ITestNode {
  public:
   // Inherit mode none, page size 412 x 430.
   explicit CTestResults(CTitleData* title, CBaseObject* parent = nullptr, const WString& name = WString());
@@ -38,7 +39,7 @@ class CTestResults : public CPlate {
   // Fills the texts, leaves out the groups that the include flags exclude,
   // stacks the others between header and footer groups and raises the size
   // to what the layout needs.
-  void LayoutQuestionGroups(int32_t* width, int32_t* height);
+  void LayoutQuestionGroups(int32_t* width, int32_t* height) override;
   // Shows the status object of the test's score and writes the score and
   // the learner's name into their text objects.
   void UpdateResults(CTest* test);

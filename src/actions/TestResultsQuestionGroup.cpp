@@ -2,10 +2,10 @@
 
 #include <tinyxml.h>
 
-#include "actions/Action.h"
+#include "objects/Action.h"
 #include "actions/RichTextMeasurer.h"
 #include "actions/TestResults.h"
-#include "common/AppCommon.h"
+#include "model/AppCommon.h"
 #include "common/BinaryFile.h"
 #include "common/XmlReaders.h"
 #include "model/RecordReader.h"

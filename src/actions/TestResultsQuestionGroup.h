@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "model/TitleNodes.h"
 #include "objects/GroupObject.h"
 
 class CObjQuestion;
@@ -14,7 +15,7 @@ class CTestResults;
 // showing the learner's answer for its own choice.
 bool HasChoiceGroups(const CObjQuestion* q);
 
-class CTestResultsQuestionGroup : public CGroupObject {
+class CTestResultsQuestionGroup : public CGroupObject, public ITestNode {
  public:
   explicit CTestResultsQuestionGroup(CTitleData* title, CBaseObject* parent = nullptr,
                                      const WString& name = WString());
@@ -30,6 +31,7 @@ class CTestResultsQuestionGroup : public CGroupObject {
   // Moves the group's content objects by the change of position; -1 leaves
   // the group out of the page. Answers the old position.
   int32_t SetGroupTop(int32_t y);
+  bool IsLeftOut() const override { return m_nTop == -1; }
   // Writes the number and the learner's answer into their text objects; the
   // objects below the answer follow its change of height.
   void UpdateTexts(CTestResults* page, int32_t number);

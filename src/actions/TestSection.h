@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "model/Plate.h"
+#include "model/TitleNodes.h"
 
-class CTestSection : public CPlate {
+class CTestSection : public CPlate, public ITestNode {
  public:
   explicit CTestSection(CTitleData* title, CBaseObject* parent = nullptr, const WString& name = WString());
 
@@ -25,6 +26,8 @@ class CTestSection : public CPlate {
   int32_t m_nRandomCount = 0;
   uint32_t m_nLegacyWord = 0;   // carried by the legacy record only
   std::vector<CPlate*> m_pages;  // drawn by the section itself; not owned
+
+  int32_t RandomQuestionCount() const override { return m_nRandomCount; }
 
  private:
   bool m_bSearching = false;

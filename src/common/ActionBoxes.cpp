@@ -1,18 +1,22 @@
 #include "common/ActionBoxes.h"
 
-#include "common/AppCommon.h"
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 
 namespace {
 
 constexpr UINT kSetForeground = 0x10000;  // MB_SETFOREGROUND
 
+WString& Caption() {
+  static WString caption;
+  return caption;
+}
+
 }  // namespace
 
+void SetActionBoxCaption(const WString& caption) { Caption() = caption; }
+
 void ShowActionError(HWND owner, const WString& text) {
-  WString caption;
-  if (CAppCommon* app = CAppCommon::Instance()) caption = app->m_strAppTitle;
-  host::MessageBox(owner, text, caption, MB_OK | MB_ICONERROR | MB_TOPMOST | kSetForeground);
+  host::MessageBox(owner, text, Caption(), MB_OK | MB_ICONERROR | MB_TOPMOST | kSetForeground);
 }
 
 void ShowActionInfo(HWND owner, const WString& text) {

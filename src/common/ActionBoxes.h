@@ -4,6 +4,10 @@
 #include "platform/text/WString.h"
 #include "platform/ui/Handles.h"
 
+// The caption of error boxes: the application title, set by the application
+// object when it starts (none before).
+void SetActionBoxCaption(const WString& caption);
+
 // An error box (topmost, error icon, the application title as caption) or
 // an information box.
 void ShowActionError(HWND owner, const WString& text);

@@ -12,7 +12,7 @@
 #include <system_error>
 
 #include "common/ActionBoxes.h"
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 #include "platform/sys/FilePath.h"
 #include "platform/sys/FileSystem.h"
 #include "platform/sys/MailAddress.h"

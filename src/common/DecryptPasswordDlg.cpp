@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "common/Crypto.h"
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 #include "platform/sys/StringTable.h"
 #include "platform/ui/WindowClass.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 #include "platform/sys/StringTable.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "media/Bmp.h"
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 #include "platform/sys/StringTable.h"
 
 namespace {

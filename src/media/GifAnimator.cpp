@@ -6,7 +6,7 @@
 
 #include "media/imagelib/ImageLib.h"
 #include "platform/gfx/Palette.h"
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 #include "platform/sys/StringTable.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/MessageLoop.h"

@@ -1,7 +1,7 @@
 #include "media/QuickTime.h"
 
 #include "media/MediaControllerBar.h"
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 #include "platform/sys/FilePath.h"
 #include "platform/sys/StringTable.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "actions/Test.h"
+#include "model/TitleNodes.h"
 #include "common/BinaryFile.h"
 #include "common/NameTable.h"
 #include "common/XmlReaders.h"
@@ -27,8 +27,8 @@ int64_t SumTestScores(const CBaseObject* object) {
   int64_t sum = 0;
   for (const CBaseObject* child : object->m_children) {
     if (child->m_nType == TAG_TEST) {
-      if (auto* test = dynamic_cast<const CTest*>(child); test && !(test->m_nTestFlags & TESTFLAG_NOTINOVERALLSCORE))
-        sum += test->GetMaxScore();
+      if (const ITestNode* test = AsTestNode(child); test && !(test->TestFlags() & TESTFLAG_NOTINOVERALLSCORE))
+        sum += test->MaxScore();
     } else {
       sum += SumTestScores(child);
     }

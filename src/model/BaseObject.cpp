@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-#include "actions/Action.h"
+#include "model/ActionCodes.h"
+#include "model/TitleNodes.h"
 #include "common/BinaryFile.h"
 #include "common/XmlReaders.h"
 #include "model/LegacyValues.h"
@@ -129,7 +130,8 @@ uint32_t CBaseObject::GetTreeRecordSize() const {
 bool CBaseObject::HasClickAction() const {
   for (const CBaseObject* child : m_children) {
     if (child->m_nType != TAG_ACTN) continue;
-    int32_t trigger = static_cast<const CAction*>(child)->m_nTrigger;
+    const IActionNode* action = AsActionNode(child);
+    const int32_t trigger = action ? action->Trigger() : -1;
     if (trigger == TRIGGER_MOUSECLICK || trigger == TRIGGER_MOUSEDOUBLECLICK) return true;
   }
   return false;

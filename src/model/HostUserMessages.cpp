@@ -1,7 +1,7 @@
 #include "model/HostUserMessages.h"
 
-#include "common/AppCommon.h"
-#include "platform/host/Host.h"
+#include "model/AppCommon.h"
+#include "platform/ui/Host.h"
 #include "platform/sys/StringTable.h"
 
 int CHostUserMessages::ShowMessage(const WString& text, UINT type) {

@@ -8,13 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "actions/Action.h"
-#include "actions/OldQuestion.h"
-#include "actions/Test.h"
-#include "actions/TestResults.h"
-#include "actions/TestResultsQuestionGroup.h"
-#include "actions/TestSection.h"
-#include "common/AppCommon.h"
+#include "model/AppCommon.h"
 #include "common/BinaryFile.h"
 #include "common/Crypto.h"
 #include "model/AssignableUnit.h"
@@ -73,13 +67,8 @@ CBaseObject* MakeTaggedObject(CTitleData* title, uint32_t tag) {
   switch (tag) {
     case TAG_TITL: case TAG_CHAP: case TAG_SECT: case TAG_PAGE: case TAG_FRAM:
       return new CPlate(title, nullptr, tag, WString());
-    case TAG_TSEC: return new CTestSection(title);
-    case TAG_TEST: return new CTest(title);
-    case TAG_TRST: return new CTestResults(title);
-    case TAG_QUST: return new COldQuestion(title);
-    case TAG_TRQG: return new CTestResultsQuestionGroup(title);
-    case TAG_ACTN: return new CAction(title, nullptr, WString());
     case TAG_ASSU: return new CAssignableUnit(title, nullptr);
+    case TAG_TSEC: case TAG_TEST: case TAG_TRST: case TAG_QUST: case TAG_TRQG: case TAG_ACTN:
     case TAG_FORM: case TAG_OGRP: case TAG_RGRP: case TAG_OQST:
       if (ObjectCreateFn make = FindLegacyTagMaker(tag)) return make(title);
       return nullptr;

@@ -9,12 +9,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "actions/Action.h"
-#include "actions/OldQuestion.h"
-#include "actions/Test.h"
-#include "actions/TestResults.h"
-#include "actions/TestResultsQuestionGroup.h"
-#include "actions/TestSection.h"
 #include "common/XmlReaders.h"
 #include "model/AssignableUnit.h"
 #include "model/Plate.h"
@@ -27,20 +21,7 @@ CBaseObject* MakePlate(CTitleData* title) {
   return new CPlate(title, nullptr, Tag, WString());
 }
 
-template <class T>
-CBaseObject* Make(CTitleData* title) {
-  return new T(title);
-}
-
 CBaseObject* MakeUnit(CTitleData* title) { return new CAssignableUnit(title, nullptr); }
-
-CBaseObject* MakeAction(CTitleData* title) { return new CAction(title, nullptr, WString()); }
-
-CBaseObject* MakeSurvey(CTitleData* title) {
-  auto* test = new CTest(title);
-  test->m_nTestFlags |= TESTFLAG_SURVEY;
-  return test;
-}
 
 void Read(CBaseObject* object, CTitleData* title, const TiXmlElement* element) { object->ReadXml(title, element); }
 
@@ -56,13 +37,6 @@ const BuiltIn kBuiltIns[] = {
     {"page", {MakePlate<TAG_PAGE>, Read}},
     {"frame", {MakePlate<TAG_FRAM>, Read}},
     {"assignableunit", {MakeUnit, Read}},
-    {"action", {MakeAction, Read}},
-    {"test", {Make<CTest>, Read}},
-    {"survey", {MakeSurvey, Read}},
-    {"question", {Make<COldQuestion>, Read}},
-    {"testsection", {Make<CTestSection>, Read}},
-    {"testresults", {Make<CTestResults>, Read}},
-    {"trquestiongroup", {Make<CTestResultsQuestionGroup>, Read}},
 };
 
 // Makers by element name for one walk; most names (those of the values

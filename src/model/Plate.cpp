@@ -5,10 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "actions/Test.h"
-#include "actions/TestResults.h"
-#include "actions/TestResultsQuestionGroup.h"
-#include "actions/TestSection.h"
+#include "model/TitleNodes.h"
 #include "common/BinaryFile.h"
 #include "common/NameTable.h"
 #include "common/XmlReaders.h"
@@ -49,8 +46,8 @@ void CollectFrom(const std::vector<CBaseObject*>& children, std::vector<CBaseObj
   for (CBaseObject* child : children) {
     const ObjectTypeTag tag = child->m_nType;
     if (tag == TAG_TRQG) {
-      auto* group = dynamic_cast<CTestResultsQuestionGroup*>(child);
-      if (group && group->m_nTop == -1) continue;
+      const ITestNode* group = AsTestNode(child);
+      if (group && group->IsLeftOut()) continue;
     }
     bool add = false;
     bool descend = false;
@@ -282,7 +279,7 @@ void CPlate::GetPageSize(int32_t* width, int32_t* height) {
     }
   }
   if (height && m_nType == TAG_TRST)
-    if (auto* results = dynamic_cast<CTestResults*>(this)) results->LayoutQuestionGroups(&w, &h);
+    if (ITestNode* results = AsTestNode(this)) results->LayoutQuestionGroups(&w, &h);
   if (width) *width = w;
   if (height) *height = h;
 }
@@ -376,10 +373,10 @@ CPlate* CPlate::GetTestSection(CBaseObject* object) {
 }
 
 CPlate* CPlate::GetRandomQuestionContainer(CBaseObject* object) {
-  if (auto* test = dynamic_cast<CTest*>(GetEnclosingTest(object)); test && test->m_nRandomCount != 0) return test;
-  if (auto* section = dynamic_cast<CTestSection*>(GetEnclosingTestSection(object));
-      section && section->m_nRandomCount != 0)
-    return section;
+  CPlate* test = GetEnclosingTest(object);
+  if (const ITestNode* node = AsTestNode(test); node && node->RandomQuestionCount() != 0) return test;
+  CPlate* section = GetEnclosingTestSection(object);
+  if (const ITestNode* node = AsTestNode(section); node && node->RandomQuestionCount() != 0) return section;
   return nullptr;
 }
 

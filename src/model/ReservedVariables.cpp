@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "actions/Test.h"
+#include "model/TitleNodes.h"
 #include "model/AssignableUnit.h"
 #include "model/BaseObject.h"
 #include "model/Plate.h"
@@ -250,7 +250,8 @@ void CTitleData::UpdatePageVariables(CPlate* page) {
 
   auto number = [](int32_t n) { return WString::Format(u"%d", n); };
   const CPlate* test = CPlate::GetEnclosingTest(page);
-  const bool randomTest = test && static_cast<const CTest*>(test)->m_nRandomCount != 0;
+  const ITestNode* node = AsTestNode(test);
+  const bool randomTest = node && node->RandomQuestionCount() != 0;
   const WString pageInSection = randomTest ? WString(u"0") : number(page->m_nNumInSection);
   const WString pagesInSection = randomTest ? WString(u"0") : number(section ? section->m_nNumInSection : 0);
   const WString pageInChapter = number(page->m_nNumInChapter);

@@ -12,7 +12,7 @@
 #include "model/ObjectIdIndex.h"
 #include "platform/text/WString.h"
 
-class CActionItem;
+struct NavigationRequest;
 class CAssignableUnit;
 class CBaseObject;
 class CBinaryFile;
@@ -94,7 +94,7 @@ class CTitleData {
   size_t PageListPosition(const CBaseObject* object) const;
   // The page a navigation item leads to from `page`, found in the page list
   // of `holder` (none: this title); none when there is no such page.
-  CPlate* FindNavigationTarget(const CActionItem* item, CPlate* page, const CTitleData* holder = nullptr);
+  CPlate* FindNavigationTarget(const NavigationRequest& item, CPlate* page, const CTitleData* holder = nullptr);
   // After loading: every object resolves its stored ids, then the containers
   // turn their excluded and prerequisite ids into objects.
   void ResolveAllReferences(CBaseObject* object);

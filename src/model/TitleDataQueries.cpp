@@ -3,8 +3,8 @@
 // ids after a load.
 #include <algorithm>
 
-#include "actions/ActionItem.h"
-#include "actions/Test.h"
+#include "model/ActionCodes.h"
+#include "model/TitleNodes.h"
 #include "model/AssignableUnit.h"
 #include "model/BaseObject.h"
 #include "model/Plate.h"
@@ -59,7 +59,7 @@ class PageListBuilder {
         k.chapter = &c->m_nNumInChapter;
         k.section = nullptr;
         if (mode_ == 1 && tag == TAG_TEST) {
-          static_cast<CTest*>(c)->SelectQuestions();
+          if (ITestNode* test = AsTestNode(c)) test->DrawQuestions();
           for (CBaseObject* child : c->GetChildren()) {
             if (IsAny(child, {TAG_SECT, TAG_TSEC})) AsPlate(child)->m_nNumInSection = 0;
             if (IsContainerTag(child->GetType())) AsPlate(child)->m_nNumInChapter = 0;
@@ -70,7 +70,8 @@ class PageListBuilder {
 
     std::vector<CBaseObject*> entries;
     if (mode_ == 1 && tag == TAG_TEST) {
-      for (CPlate* p : static_cast<CTest*>(c)->m_pages) entries.push_back(p);
+      if (const ITestNode* test = AsTestNode(c); test && test->DrawnPages())
+        entries.assign(test->DrawnPages()->begin(), test->DrawnPages()->end());
     } else {
       entries = c->GetChildren();
     }
@@ -172,12 +173,12 @@ bool IsTrackedPage(CBaseObject* page, const std::vector<CBaseObject*>& list) {
   return std::find(list.begin(), list.end(), page) == list.end();
 }
 
-CPlate* CTitleData::FindNavigationTarget(const CActionItem* item, CPlate* page, const CTitleData* holder) {
-  if (!item || !page) return nullptr;
+CPlate* CTitleData::FindNavigationTarget(const NavigationRequest& item, CPlate* page, const CTitleData* holder) {
+  if (!page) return nullptr;
   const CTitleData* owner = holder ? holder : this;
   const std::vector<CBaseObject*>& list = owner->m_pageList;
-  const int32_t code = item->m_nTarget;
-  const bool runtimeItem = (item->m_nRunFlags & 1) != 0;
+  const int32_t code = item.target;
+  const bool runtimeItem = item.runtimeItem;
   const size_t position = owner->PageListPosition(page);
   const bool listed = position != kNotListed;
   const size_t at = listed ? position : 0;
@@ -244,7 +245,7 @@ CPlate* CTitleData::FindNavigationTarget(const CActionItem* item, CPlate* page, 
     }
     case TARGET_CHAPSECTPAGE:
     case TARGET_CUSTOMMSG: {
-      CBaseObject* target = item->m_pTargetObject;
+      CBaseObject* target = item.targetObject;
       if (IsRealPointer(target) && IsContainerTag(target->GetType())) result = firstPage(target);
       break;
     }

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "actions/Test.h"
+#include "model/TitleNodes.h"
 #include "common/XmlReaders.h"
 #include "model/BaseObject.h"
 #include "model/Plate.h"
@@ -200,7 +200,10 @@ namespace {
 // registered services.
 bool Persists(const CBaseObject* object) {
   if (!object) return false;
-  if (object->GetType() == TAG_TEST) return (static_cast<const CTest*>(object)->m_nTestFlags & TESTFLAG_PERSIST) != 0;
+  if (object->GetType() == TAG_TEST) {
+    const ITestNode* test = AsTestNode(object);
+    return test && (test->TestFlags() & TESTFLAG_PERSIST) != 0;
+  }
   return g_services && g_services->GetPersistSetting(object);
 }
 

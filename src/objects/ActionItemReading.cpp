@@ -1,6 +1,6 @@
 #include "objects/ActionItemReading.h"
 
-#include "actions/ActionItem.h"
+#include "objects/ActionItem.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <tinyxml.h>
 
-#include "actions/Test.h"
-#include "common/AppCommon.h"
+#include "model/TitleNodes.h"
+#include "model/AppCommon.h"
 #include "common/BinaryFile.h"
 #include "common/XmlReaders.h"
 #include "model/PageRuntimeServices.h"
@@ -13,7 +13,7 @@
 #include "model/TitleData.h"
 #include "model/Variable.h"
 #include "objects/QuestionObject.h"
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 #include "platform/text/Numbers.h"
 
 const char16_t* const kConditionOperatorNames[19] = {
@@ -148,9 +148,9 @@ bool CConditionItem::EvaluateVariable(CTitleData* title) {
     case CONDOP_ISNOTPASSED: {
       if (!variable->HasFlag(VARF_AUTOSCORE)) return true;
       CBaseObject* owner = FindInTree(title, variable->m_nReferenceId);
-      auto* test = owner && owner->GetType() == TAG_TEST ? dynamic_cast<CTest*>(owner) : nullptr;
+      const ITestNode* test = owner && owner->GetType() == TAG_TEST ? AsTestNode(owner) : nullptr;
       if (!test) return true;
-      const bool passed = test->GetScore() >= test->m_nPassingGrade;
+      const bool passed = test->IsPassed();
       return m_nOperator == CONDOP_ISPASSED ? passed : !passed;
     }
     case CONDOP_NONE:

@@ -1,6 +1,7 @@
 #include "objects/ContentObjectMakers.h"
 
 #include "model/ObjectMakers.h"
+#include "objects/Action.h"
 #include "objects/ObjAnimImage.h"
 #include "objects/ObjButton.h"
 #include "objects/ObjDocument.h"
@@ -26,6 +27,8 @@ template <class T>
 CBaseObject* Make(CTitleData* title) {
   return new T(title);
 }
+
+CBaseObject* MakeAction(CTitleData* title) { return new CAction(title, nullptr, WString()); }
 
 CBaseObject* MakeStatusIndicator(CTitleData* title) {
   auto* button = new CObjButton(title);
@@ -79,6 +82,8 @@ static void RegisterFormAndNavigationMakers() {
 }
 
 void RegisterContentObjectMakers() {
+  RegisterXmlObjectMaker("action", {MakeAction, ReadXml});
+  RegisterLegacyTagMaker(TAG_ACTN, MakeAction);
   RegisterXmlObjectMaker("text", {Make<CObjText>, ReadText});
   RegisterXmlObjectMaker("image", {Make<CObjImage>, ReadXml});
   RegisterXmlObjectMaker("button", {Make<CObjButton>, ReadXml});

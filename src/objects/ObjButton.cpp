@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "actions/Action.h"
+#include "objects/Action.h"
 #include "common/XmlReaders.h"
 #include "model/Plate.h"
 #include "model/RecordReader.h"

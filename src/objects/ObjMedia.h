@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "actions/ActionItem.h"
+#include "objects/ActionItem.h"
 #include "model/Reference.h"
 #include "objects/CWObject.h"
 #include "platform/ui/Handles.h"

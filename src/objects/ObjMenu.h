@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "actions/ActionItem.h"
+#include "objects/ActionItem.h"
 #include "objects/CWObject.h"
 #include "objects/PageScope.h"
 #include "platform/types/Types.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "actions/ActionItem.h"
+#include "objects/ActionItem.h"
 #include "common/UString.h"
 #include "model/Reference.h"
 #include "objects/CWObject.h"

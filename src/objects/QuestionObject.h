@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "actions/ActionItem.h"
-#include "actions/QuestionChoice.h"
+#include "objects/ActionItem.h"
+#include "objects/QuestionChoice.h"
 #include "objects/GroupObject.h"
 #include "objects/QuestionDropZone.h"
 #include "objects/SortDWordArray.h"

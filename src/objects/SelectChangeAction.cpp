@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "actions/Action.h"
+#include "objects/Action.h"
 #include "model/TitleData.h"
 #include "objects/ActionItemReading.h"
 

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 #include "platform/sys/StringTable.h"
 
 namespace {

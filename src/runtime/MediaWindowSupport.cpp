@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "actions/Action.h"
+#include "objects/Action.h"
 #include "actions/RunActionRecord.h"
-#include "common/AppCommon.h"
+#include "model/AppCommon.h"
 #include "common/Escaping.h"
 #include "model/Res.h"
 #include "model/ResourceData.h"

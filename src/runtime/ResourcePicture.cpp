@@ -13,7 +13,7 @@
 #include "model/Res.h"
 #include "model/ResourceData.h"
 #include "platform/gfx/Bitmap.h"
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 
 namespace {
 

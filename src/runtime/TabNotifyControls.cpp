@@ -2,7 +2,7 @@
 
 #include <cwctype>
 
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/SystemMetrics.h"
 #include "platform/ui/WindowClass.h"

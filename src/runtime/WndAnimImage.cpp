@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "actions/Action.h"
-#include "common/AppCommon.h"
+#include "objects/Action.h"
+#include "model/AppCommon.h"
 #include "media/GifAnimator.h"
 #include "media/ShockwaveFlash.h"
 #include "model/Plate.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "actions/Action.h"
+#include "objects/Action.h"
 #include "common/Escaping.h"
 #include "media/MciPlayers.h"
 #include "media/MediaControllerBar.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "actions/Action.h"
+#include "objects/Action.h"
 #include "media/GifAnimator.h"
 #include "model/Plate.h"
 #include "model/Res.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "actions/QuestionChoice.h"
+#include "objects/QuestionChoice.h"
 #include "media/Bmp.h"
 #include "model/Plate.h"
 #include "model/Variable.h"

@@ -5,7 +5,7 @@
 
 #include "media/Bmp.h"
 #include "objects/CWObject.h"
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 #include "platform/sys/StringTable.h"
 
 namespace {

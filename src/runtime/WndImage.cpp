@@ -5,7 +5,7 @@
 
 #include "model/Plate.h"
 #include "model/Res.h"
-#include "actions/QuestionChoice.h"
+#include "objects/QuestionChoice.h"
 #include "objects/CWObject.h"
 #include "objects/QuestionObject.h"
 #include "platform/gfx/Pen.h"

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "actions/RunActionRecord.h"
-#include "common/AppCommon.h"
+#include "model/AppCommon.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
 #include "platform/gfx/Pen.h"
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 #include "platform/sys/StringTable.h"
 #include "platform/ui/Input.h"
 #include "runtime/ResourcePicture.h"

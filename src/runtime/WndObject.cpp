@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "actions/Action.h"
+#include "objects/Action.h"
 #include "actions/RunActionRecord.h"
-#include "common/AppCommon.h"
+#include "model/AppCommon.h"
 #include "model/Plate.h"
 #include "objects/CWObject.h"
 #include "platform/gfx/Brush.h"
 #include "platform/gfx/Pen.h"
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 #include "platform/sys/StringTable.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/Input.h"

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <climits>
 
-#include "model/Easing.h"
+#include "runtime/Easing.h"
 #include "model/Plate.h"
-#include "model/TransitionDraw.h"
+#include "runtime/TransitionDraw.h"
 #include "platform/gfx/GfxDefs.h"
 #include "objects/CWObject.h"
 #include "objects/GroupObject.h"

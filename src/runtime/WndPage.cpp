@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "actions/Action.h"
+#include "objects/Action.h"
 #include "actions/RunActionRecord.h"
-#include "common/AppCommon.h"
+#include "model/AppCommon.h"
 #include "model/Plate.h"
 #include "model/Res.h"
 #include "model/ResourceData.h"
@@ -15,14 +15,14 @@
 #include "objects/ObjFormBase.h"
 #include "objects/ObjText.h"
 #include "platform/gfx/Brush.h"
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 #include "platform/richtext/TerKit.h"
 #include "platform/sys/StringTable.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Splitter.h"
-#include "model/TransitionDraw.h"
+#include "runtime/TransitionDraw.h"
 #include "runtime/PageRenderer.h"
 #include "runtime/ResourcePicture.h"
 #include "runtime/RuntimeTimers.h"

@@ -7,11 +7,11 @@
 #include <climits>
 #include <cstdlib>
 
-#include "actions/ActionItem.h"
-#include "actions/QuestionChoice.h"
+#include "objects/ActionItem.h"
+#include "objects/QuestionChoice.h"
 #include "actions/RunActionRecord.h"
 #include "actions/Test.h"
-#include "common/AppCommon.h"
+#include "model/AppCommon.h"
 #include "model/Plate.h"
 #include "model/Variable.h"
 #include "objects/CWObject.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "model/Plate.h"
-#include "model/TransitionDraw.h"
+#include "runtime/TransitionDraw.h"
 #include "objects/CWObject.h"
 #include "runtime/PageRenderer.h"
 #include "runtime/RuntimeTimers.h"

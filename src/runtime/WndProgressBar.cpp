@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <climits>
 
-#include "actions/Action.h"
-#include "common/AppCommon.h"
+#include "objects/Action.h"
+#include "model/AppCommon.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
 #include "model/Variable.h"
 #include "objects/ObjProgressBar.h"
 #include "platform/gfx/Brush.h"
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 #include "platform/text/Numbers.h"
 #include "runtime/ResourcePicture.h"
 #include "runtime/RuntimeTimers.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "actions/ActionItem.h"
+#include "objects/ActionItem.h"
 #include "actions/RunActionRecord.h"
-#include "common/AppCommon.h"
+#include "model/AppCommon.h"
 #include "common/Geometry.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"

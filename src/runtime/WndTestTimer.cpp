@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "actions/Action.h"
+#include "objects/Action.h"
 #include "model/Plate.h"
 #include "objects/ObjTestTimer.h"
 #include "platform/gfx/Brush.h"

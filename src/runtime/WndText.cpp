@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "actions/Action.h"
+#include "objects/Action.h"
 #include "actions/RunActionRecord.h"
 #include "model/Plate.h"
 #include "model/Variable.h"
 #include "objects/ObjText.h"
 #include "objects/QuestionObject.h"
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 #include "platform/richtext/TerLinks.h"
 #include "platform/text/Codec.h"
 #include "platform/ui/Input.h"

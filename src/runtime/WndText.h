@@ -9,7 +9,7 @@
 #pragma once
 #include <vector>
 
-#include "actions/ActionItem.h"
+#include "objects/ActionItem.h"
 #include "platform/richtext/TerKit.h"
 #include "runtime/WndObject.h"
 

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "actions/Action.h"
+#include "objects/Action.h"
 #include "common/Escaping.h"
 #include "media/MciPlayers.h"
 #include "media/MediaControllerBar.h"

@@ -2,7 +2,7 @@
 
 #include "actions/SubmitResults.h"
 #include "common/TextRoutines.h"
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 #include "platform/sys/FilePath.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/WindowClass.h"

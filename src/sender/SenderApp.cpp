@@ -3,7 +3,7 @@
 #include "actions/SubmitResults.h"
 #include "common/InstalledLanguage.h"
 #include "platform/host/HeadlessHost.h"
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 #include "platform/sys/FilePath.h"
 #include "platform/sys/StringTable.h"
 #include "sender/ResultSenderDlg.h"

@@ -13,7 +13,7 @@
 #include "actions/SubmitFile.h"
 #include "actions/SubmitResults.h"
 #include "common/TextRoutines.h"
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 #include "platform/sys/FileSystem.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "actions/SubmitFile.h"
 #include "common/TextRoutines.h"
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 #include "platform/sys/SpecialFolders.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/WindowClass.h"

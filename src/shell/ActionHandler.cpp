@@ -4,7 +4,7 @@
 #include <functional>
 #include <set>
 
-#include "actions/Action.h"
+#include "objects/Action.h"
 #include "actions/ResultsDialog.h"
 #include "model/Plate.h"
 #include "model/Res.h"
@@ -346,7 +346,7 @@ void CActionHandler::ShowInPopup(const CActionItem& item, CPlate* page, bool mod
   int width = item.m_nWindowWidth, height = item.m_nWindowHeight;
   if (width == -1 || height == -1) {
     CPlate* current = g_pMainView ? g_pMainView->GetCurrentPage() : nullptr;
-    CPlate* sized = current && title ? title->FindNavigationTarget(&item, current) : nullptr;
+    CPlate* sized = current && title ? title->FindNavigationTarget(item.Navigation(), current) : nullptr;
     if (sized) {
       int32_t w = 0, h = 0;
       sized->GetPageSize(&w, &h);

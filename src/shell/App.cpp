@@ -16,11 +16,11 @@
 #include "media/imagelib/ImageFormat.h"
 #include "model/Plate.h"
 #include "model/VariableServices.h"
-#include "objects/ContentObjectMakers.h"
+#include "actions/TitleObjectMakers.h"
 #include "objects/QuestionObject.h"
 #include "runtime/PageRuntimeServicesImpl.h"
 #include "runtime/WndPage.h"
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 #include "platform/sys/FilePath.h"
 #include "platform/sys/FileSystem.h"
 #include "platform/sys/Profile.h"
@@ -97,7 +97,7 @@ bool CApp::InitInstance(const std::vector<std::string>& args) {
   if (cut != std::string::npos && cut > 0) m_strProgramFolder = WString::FromUtf8(m_programPath.substr(0, cut));
   m_bRunMode = 1;
   SetUserMessages(&m_userMessages);
-  static const bool makers = (RegisterContentObjectMakers(), RegisterQuestionObjectMakers(), true);
+  static const bool makers = (RegisterTitleObjectMakers(), true);
   (void)makers;
   RegisterPageRuntimeServices();
   RegisterVariableServices();

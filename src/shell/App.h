@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/AppCommon.h"
+#include "model/AppCommon.h"
 #include "model/HostUserMessages.h"
 #include "platform/sys/TempFolder.h"
 #include "platform/text/WString.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "common/AppCommon.h"
-#include "platform/host/Host.h"
+#include "model/AppCommon.h"
+#include "platform/ui/Host.h"
 #include "platform/sys/StringTable.h"
 #include "platform/ui/WindowClass.h"
 #include "shell/Bookmark.h"

@@ -1,7 +1,7 @@
 #include "shell/KestraDoc.h"
 
 #include "actions/ActionExecutor.h"
-#include "common/RunState.h"
+#include "actions/RunState.h"
 #include "model/Plate.h"
 #include "shell/App.h"
 #include "shell/KestraView.h"

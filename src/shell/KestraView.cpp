@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <climits>
 
-#include "actions/Action.h"
-#include "actions/QuestionChoice.h"
+#include "objects/Action.h"
+#include "objects/QuestionChoice.h"
 #include "objects/QuestionObject.h"
 #include "runtime/WndObject.h"
 #include "actions/RunActionRecord.h"

@@ -7,7 +7,7 @@
 #include "common/FileRoutines.h"
 #include "model/Plate.h"
 #include "model/Res.h"
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 #include "platform/sys/StringTable.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/MessageLoop.h"

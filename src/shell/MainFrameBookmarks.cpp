@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "actions/Test.h"
-#include "common/AppCommon.h"
+#include "model/AppCommon.h"
 #include "model/Plate.h"
 #include "platform/sys/Profile.h"
 #include "platform/sys/StringTable.h"

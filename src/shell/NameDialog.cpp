@@ -1,7 +1,7 @@
 #include "shell/NameDialog.h"
 
-#include "common/AppCommon.h"
-#include "platform/host/Host.h"
+#include "model/AppCommon.h"
+#include "platform/ui/Host.h"
 #include "platform/sys/StringTable.h"
 #include "platform/sys/UserAccount.h"
 #include "platform/ui/WindowClass.h"

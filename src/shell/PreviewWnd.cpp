@@ -1,6 +1,6 @@
 #include "shell/PreviewWnd.h"
 
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 #include "platform/sys/StringTable.h"
 #include "platform/ui/SystemMetrics.h"
 #include "shell/App.h"

@@ -4,7 +4,7 @@
 
 #include "actions/SubmitFile.h"
 #include "common/TextRoutines.h"
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 #include "platform/sys/Process.h"
 #include "platform/ui/MessageLoop.h"
 

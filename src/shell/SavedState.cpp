@@ -9,14 +9,14 @@
 #include <set>
 
 #include "actions/Test.h"
-#include "common/RunState.h"
+#include "actions/RunState.h"
 #include "model/AssignableUnit.h"
 #include "model/Plate.h"
 #include "model/ReservedVariables.h"
 #include "model/Variable.h"
 #include "objects/ObjFormBase.h"
 #include "objects/QuestionObject.h"
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 #include "platform/sys/Profile.h"
 #include "platform/sys/StringTable.h"
 #include "platform/text/Clock.h"

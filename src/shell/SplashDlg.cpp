@@ -1,9 +1,9 @@
 #include "shell/SplashDlg.h"
 
-#include "common/AppCommon.h"
+#include "model/AppCommon.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/GfxDefs.h"
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 #include "platform/sys/StringTable.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/Input.h"

@@ -1,6 +1,6 @@
 #include "shell/VariableServicesImpl.h"
 
-#include "common/RunState.h"
+#include "actions/RunState.h"
 #include "model/VariableServices.h"
 #include "objects/ObjForm.h"
 #include "objects/ObjFormBase.h"

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "actions/ActionItem.h"
+#include "objects/ActionItem.h"
 #include "objects/ObjFormFields.h"
 #include "objects/ObjFormRadioGroup.h"
 #include "objects/ObjImage.h"

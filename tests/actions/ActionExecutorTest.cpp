@@ -10,7 +10,7 @@
 #include "ActionsFixture.h"
 #include "actions/ActionExecutor.h"
 #include "actions/Test.h"
-#include "common/AppCommon.h"
+#include "model/AppCommon.h"
 #include "common/Browser.h"
 #include "objects/ObjFormBase.h"
 #include "objects/ObjFormFields.h"

@@ -7,13 +7,13 @@
 #include <fstream>
 #include <optional>
 
-#include "../common/ScopedUserFolders.h"
+#include "actions/ScopedUserFolders.h"
 #include "../net/LoopbackServer.h"
 #include "ActionExecutorFakes.h"
 #include "ActionsFixture.h"
 #include "actions/ActionExecutor.h"
-#include "common/AppCommon.h"
-#include "common/ResultSenderShortcut.h"
+#include "model/AppCommon.h"
+#include "actions/ResultSenderShortcut.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/sys/TempFolder.h"
 

@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "actions/Action.h"
+#include "objects/Action.h"
 #include "common/BinaryFile.h"
 #include "common/FileError.h"
 #include "common/XmlReaders.h"

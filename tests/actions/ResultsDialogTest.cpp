@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "common/AppCommon.h"
+#include "model/AppCommon.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/sys/StringTable.h"
 #include "platform/sys/TempFolder.h"

@@ -11,7 +11,7 @@
 #include "actions/Test.h"
 #include "actions/TestResults.h"
 #include "actions/TestResultsQuestionGroup.h"
-#include "common/AppCommon.h"
+#include "model/AppCommon.h"
 #include "model/Variable.h"
 #include "objects/ObjGroup.h"
 #include "objects/ObjText.h"

@@ -6,7 +6,7 @@
 #include "actions/ResultsReport.h"
 #include "actions/Test.h"
 #include "actions/TestSection.h"
-#include "common/AppCommon.h"
+#include "model/AppCommon.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
 #include "model/Variable.h"

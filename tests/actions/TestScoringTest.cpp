@@ -18,7 +18,7 @@
 #include "model/TitleData.h"
 #include "model/UserMessages.h"
 #include "model/Variable.h"
-#include "objects/ContentObjectMakers.h"
+#include "actions/TitleObjectMakers.h"
 #include "objects/QuestionObject.h"
 #include "platform/text/ManualClock.h"
 
@@ -139,7 +139,7 @@ TEST_F(Scoring, SurveysAndSections) {
 class LoaderServices : public IUserMessages, public IPageRuntimeServices {
  public:
   LoaderServices() {
-    static const bool registered = (RegisterContentObjectMakers(), RegisterQuestionObjectMakers(), true);
+    static const bool registered = (RegisterTitleObjectMakers(), true);
     (void)registered;
     SetUserMessages(this);
     SetPageRuntimeServices(this);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TreeFixture.h"
-#include "actions/QuestionChoice.h"
+#include "objects/QuestionChoice.h"
 #include "platform/text/ManualClock.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "common/AppCommon.h"
+#include "model/AppCommon.h"
 #include "model/Plate.h"
 #include "platform/sys/StringTable.h"
 #include "platform/ui/Cursor.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "actions/ActionItem.h"
+#include "objects/ActionItem.h"
 #include "model/LoaderHarness.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
@@ -26,7 +26,7 @@ class FixtureTitle : public ::testing::Test {
     CActionItem item;
     item.m_nTarget = target;
     if (runtime) item.m_nRunFlags |= 1;  // made by the runtime for a test
-    CPlate* page = title.FindNavigationTarget(&item, Page(from));
+    CPlate* page = title.FindNavigationTarget(item.Navigation(), Page(from));
     return page ? page->m_strName.ToUtf8() : "(none)";
   }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "actions/Action.h"
-#include "common/AppCommon.h"
+#include "objects/Action.h"
+#include "model/AppCommon.h"
 #include "common/BinaryFile.h"
 #include "common/Crypto.h"
 #include "model/LegacyTitleBytes.h"

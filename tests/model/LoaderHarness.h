@@ -13,7 +13,7 @@
 #include "model/TitleData.h"
 #include "model/TitlePasswordPrompt.h"
 #include "model/UserMessages.h"
-#include "objects/ContentObjectMakers.h"
+#include "actions/TitleObjectMakers.h"
 #include "objects/QuestionObject.h"
 #include "platform/types/Types.h"
 
@@ -22,7 +22,7 @@ inline std::string TitleFixture(const std::string& name) { return std::string(VE
 class LoaderHarness : public IUserMessages, public ITitlePasswordPrompt, public IPageRuntimeServices {
  public:
   LoaderHarness() {
-    static const bool registered = (RegisterContentObjectMakers(), RegisterQuestionObjectMakers(), true);
+    static const bool registered = (RegisterTitleObjectMakers(), true);
     (void)registered;
     SetUserMessages(this);
     SetTitlePasswordPrompt(this);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TreeFixture.h"
-#include "actions/ActionItem.h"
+#include "objects/ActionItem.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ struct Book : ::testing::Test {
     item.m_nTarget = target;
     item.m_nRunFlags = runFlags;
     item.m_pTargetObject = object;
-    return title.FindNavigationTarget(&item, P(from), holder);
+    return title.FindNavigationTarget(item.Navigation(), P(from), holder);
   }
   int32_t GoId(int32_t target, int32_t from, int32_t runFlags = 0, CBaseObject* object = nullptr,
                const CTitleData* holder = nullptr) {
@@ -204,7 +204,7 @@ TEST(TreeQueries, FramesAreScopesOfTheirOwn) {
     CActionItem item;
     item.m_nTarget = target;
     item.m_pTargetObject = object;
-    CPlate* p = title.FindNavigationTarget(&item, Find(title, from));
+    CPlate* p = title.FindNavigationTarget(item.Navigation(), Find(title, from));
     return p ? p->m_nId : 0;
   };
   EXPECT_EQ(go(TARGET_NEXTPAGE, 4), 0);

@@ -3,7 +3,7 @@
 // the boxes and types the learner's answers).
 #include <gtest/gtest.h>
 
-#include "common/AppCommon.h"
+#include "model/AppCommon.h"
 #include "model/DialogPasswordPrompt.h"
 #include "model/HostUserMessages.h"
 #include "model/LoaderHarness.h"

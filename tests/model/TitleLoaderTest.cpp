@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "actions/Action.h"
+#include "objects/Action.h"
 #include "model/LoaderHarness.h"
 #include "model/Plate.h"
 #include "model/Res.h"

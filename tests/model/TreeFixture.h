@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "actions/Action.h"
+#include "objects/Action.h"
 #include "actions/OldQuestion.h"
 #include "actions/Test.h"
 #include "actions/TestResults.h"
@@ -19,7 +19,7 @@
 #include "model/ObjectFactory.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
-#include "objects/ContentObjectMakers.h"
+#include "actions/TitleObjectMakers.h"
 #include "objects/QuestionObject.h"
 
 struct TreeLoad {
@@ -32,7 +32,7 @@ struct TreeLoad {
 // title's object factory (ReadXmlObject), as the loader does; a title
 // element replaces the root.
 inline TreeLoad LoadTree(CTitleData& title, const char* xml) {
-  static const bool registered = (RegisterContentObjectMakers(), RegisterQuestionObjectMakers(), true);
+  static const bool registered = (RegisterTitleObjectMakers(), true);
   (void)registered;
   TiXmlBase::SetCondenseWhiteSpace(false);
   TiXmlDocument doc;

@@ -1,7 +1,7 @@
 // Forms, form fields and radio groups: both readers, validation and the
 // form data as name=value text and as markup.
 #include "QuestionFixture.h"
-#include "actions/Action.h"
+#include "objects/Action.h"
 #include "objects/ObjForm.h"
 #include "objects/ObjFormFields.h"
 #include "objects/ObjFormRadioGroup.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "actions/Action.h"
+#include "objects/Action.h"
 #include "common/BinaryFile.h"
 #include "common/XmlReaders.h"
 #include "model/ObjectMakers.h"
@@ -21,7 +21,7 @@
 #include "model/Res.h"
 #include "model/TitleData.h"
 #include "objects/ActionItemReading.h"
-#include "objects/ContentObjectMakers.h"
+#include "actions/TitleObjectMakers.h"
 #include "platform/richtext/RtfReader.h"
 #include "platform/text/Codec.h"
 
@@ -123,7 +123,7 @@ inline std::vector<CBaseObject*> LoadSnippet(CTitleData& title, CBaseObject* par
 class ObjectsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterContentObjectMakers();
+    RegisterTitleObjectMakers();
     SetActionItemReaders(nullptr, nullptr);
     SetPageRuntimeServices(&services_);
     TiXmlBase::SetCondenseWhiteSpace(false);

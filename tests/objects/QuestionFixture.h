@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "ObjectsFixture.h"
-#include "common/AppCommon.h"
+#include "actions/TitleObjectMakers.h"
+#include "model/AppCommon.h"
 #include "model/Variable.h"
 #include "objects/QuestionObject.h"
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 
 // Only message beeps are of interest; everything else answers nothing.
 class BeepHost : public host::IHost {
@@ -51,8 +52,7 @@ class VisitedServices : public RichTextServices {
 class QuestionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterContentObjectMakers();
-    RegisterQuestionObjectMakers();
+    RegisterTitleObjectMakers();
     SetPageRuntimeServices(&services_);
     host::Install(&host_);
     TiXmlBase::SetCondenseWhiteSpace(false);

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "PageTitleTest.h"
-#include "actions/Action.h"
+#include "objects/Action.h"
 #include "objects/ObjProgressBar.h"
 #include "objects/ObjTOC.h"
 #include "objects/ObjTestTimer.h"

@@ -10,9 +10,9 @@
 
 #include "PageTitleTest.h"
 #include "RecordingView.h"
-#include "actions/Action.h"
-#include "actions/ActionItem.h"
-#include "common/AppCommon.h"
+#include "objects/Action.h"
+#include "objects/ActionItem.h"
+#include "model/AppCommon.h"
 #include "media/Bmp.h"
 #include "model/HostUserMessages.h"
 #include "model/Plate.h"

@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "common/AppCommon.h"
+#include "model/AppCommon.h"
 #include "model/HostUserMessages.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
-#include "objects/ContentObjectMakers.h"
+#include "actions/TitleObjectMakers.h"
 #include "objects/QuestionObject.h"
 #include "platform/host/HeadlessHost.h"
 #include "runtime/PageRuntimeServicesImpl.h"
@@ -21,7 +21,7 @@ class PageTitleTest : public ::testing::Test {
  protected:
   // Loads `file` (relative to the fixtures) with `folder` as the title's folder.
   void LoadTitle(const std::string& folder, const std::string& file) {
-    static const bool registered = (RegisterContentObjectMakers(), RegisterQuestionObjectMakers(), true);
+    static const bool registered = (RegisterTitleObjectMakers(), true);
     (void)registered;
     SetUserMessages(&messages);
     RegisterPageRuntimeServices();

@@ -8,8 +8,8 @@
 
 #include "PageTitleTest.h"
 #include "RecordingView.h"
-#include "actions/Action.h"
-#include "common/AppCommon.h"
+#include "objects/Action.h"
+#include "model/AppCommon.h"
 #include "model/HostUserMessages.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "actions/SubmitFile.h"
-#include "common/ResultSenderShortcut.h"
+#include "actions/ResultSenderShortcut.h"
 #include "common/TextRoutines.h"
 #include "net/LoopbackServer.h"
 #include "platform/host/HeadlessHost.h"

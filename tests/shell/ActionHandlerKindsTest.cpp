@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "../common/ScopedUserFolders.h"
+#include "actions/ScopedUserFolders.h"
 #include "../net/LoopbackServer.h"
-#include "actions/Action.h"
+#include "objects/Action.h"
 #include "actions/ActionExecutor.h"
 #include "actions/SubmitResults.h"
 #include "actions/Test.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "actions/Action.h"
+#include "objects/Action.h"
 #include "actions/ActionExecutor.h"
 #include "model/Plate.h"
 #include "model/Variable.h"

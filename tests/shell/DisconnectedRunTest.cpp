@@ -16,7 +16,7 @@
 
 #include "actions/LmsData.h"
 #include "actions/SubmitFile.h"
-#include "common/RunState.h"
+#include "actions/RunState.h"
 #include "model/AssignableUnit.h"
 #include "model/Plate.h"
 #include "model/ReservedVariables.h"

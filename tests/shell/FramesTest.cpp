@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../common/ScopedUserFolders.h"
+#include "actions/ScopedUserFolders.h"
 #include "../net/LoopbackServer.h"
 #include "../support/PaintedText.h"
 #include "../support/PdfPages.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <functional>
 
-#include "actions/Action.h"
+#include "objects/Action.h"
 #include "actions/ActionExecutor.h"
 #include "media/MciPlayers.h"
 #include "mediaplayer/MediaTestSupport.h"

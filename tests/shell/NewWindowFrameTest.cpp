@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "actions/ActionItem.h"
+#include "objects/ActionItem.h"
 #include "actions/RunActionRecord.h"
 #include "model/AssignableUnit.h"
 #include "model/Plate.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "../common/ScopedUserFolders.h"
+#include "actions/ScopedUserFolders.h"
 #include "actions/ActionExecutor.h"
-#include "actions/ActionItem.h"
+#include "objects/ActionItem.h"
 #include "actions/RunActionRecord.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "actions/ActionItem.h"
+#include "objects/ActionItem.h"
 #include "actions/RunActionRecord.h"
 #include "model/TitleData.h"
 #include "model/Variable.h"

@@ -16,10 +16,10 @@
 
 #include "../net/LoopbackServer.h"
 #include "actions/ActionExecutor.h"
-#include "actions/ActionItem.h"
+#include "objects/ActionItem.h"
 #include "actions/RunActionRecord.h"
 #include "actions/SubmitFile.h"
-#include "common/RunState.h"
+#include "actions/RunState.h"
 #include "model/AssignableUnit.h"
 #include "model/Plate.h"
 #include "model/ReservedVariables.h"

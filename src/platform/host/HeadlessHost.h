@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/gfx/Bitmap.h"
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 
 namespace host {
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "platform/gfx/Bitmap.h"
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 
 namespace hostgtk {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 #include "platform/sys/SharedLibrary.h"
 #include "platform/text/Codec.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Input.h"

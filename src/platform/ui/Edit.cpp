@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 #include "platform/text/Codec.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/SystemMetrics.h"

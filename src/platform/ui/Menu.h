@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/Window.h"
 
 namespace ui {

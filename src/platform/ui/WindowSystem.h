@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/gfx/Region.h"
-#include "platform/host/Host.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/Handles.h"
 #include "platform/ui/Window.h"
 

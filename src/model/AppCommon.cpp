@@ -1,5 +1,6 @@
-#include "common/AppCommon.h"
+#include "model/AppCommon.h"
 
+#include "common/ActionBoxes.h"
 #include "common/FileRoutines.h"
 #include "common/TitleMessage.h"
 #include "platform/sys/FilePath.h"
@@ -42,13 +43,16 @@ CAppCommon::CAppCommon() {
 }
 
 CAppCommon::~CAppCommon() {
-  if (g_instance == this) g_instance = nullptr;
+  if (g_instance != this) return;
+  g_instance = nullptr;
+  SetActionBoxCaption(WString());
 }
 
 CAppCommon* CAppCommon::Instance() { return g_instance; }
 
 BOOL CAppCommon::Init() {
   m_strAppTitle = StringOrEmpty(IDS_APP_TITLE);
+  if (g_instance == this) SetActionBoxCaption(m_strAppTitle);
   m_strCompanyName = StringOrEmpty(IDS_COMPANY_NAME);
   const WString program = RunningProgramPath();
   const int cut = LastSeparator(program);

@@ -1,4 +1,4 @@
-#include "common/ResultSenderShortcut.h"
+#include "actions/ResultSenderShortcut.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

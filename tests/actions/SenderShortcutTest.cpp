@@ -12,7 +12,7 @@
 #include <string>
 
 #include "ScopedUserFolders.h"
-#include "common/ResultSenderShortcut.h"
+#include "actions/ResultSenderShortcut.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // context already shows.
 #pragma once
 #include "model/Transition.h"
-#include "model/TransitionPicture.h"
+#include "runtime/TransitionPicture.h"
 #include "platform/gfx/DC.h"
 
 // Draws step `step` (1 is the first, `steps` the last) of the reveal `type`

@@ -1,4 +1,4 @@
-#include "actions/Action.h"
+#include "objects/Action.h"
 
 #include <tinyxml.h>
 

@@ -1,4 +1,4 @@
-#include "model/Easing.h"
+#include "runtime/Easing.h"
 
 #include <climits>
 #include <cmath>

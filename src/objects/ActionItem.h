@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "model/ActionCodes.h"
 #include "model/BaseObject.h"
 #include "objects/ConditionList.h"
 #include "platform/text/WString.h"
@@ -58,34 +59,6 @@ enum ActionKind : int32_t {
   // Made by object windows when a show or hide delay has passed.
   ACTION_SHOWNOW = 4097,
   ACTION_HIDENOW = 4098,
-};
-
-// ActionTarget (the XML name's index in its table).
-enum ActionTarget : int32_t {
-  TARGET_NONE = -1,
-  TARGET_NEXTPAGE = 0,
-  TARGET_PREVPAGE = 1,
-  TARGET_NEXTCHAPTER = 2,
-  TARGET_PREVCHAPTER = 3,
-  TARGET_NEXTSECTION = 4,
-  TARGET_PREVSECTION = 5,
-  TARGET_CHAPSECTPAGE = 6,
-  TARGET_URL = 7,
-  TARGET_TITLE = 8,
-  TARGET_OBJECT = 9,
-  TARGET_FIRSTPAGE = 10,
-  TARGET_VARIABLE = 11,
-  TARGET_BACK = 12,
-  TARGET_CUSTOMMSG = 13,
-  TARGET_STANDARDMSG = 14,
-  TARGET_CURRPAGE = 15,
-  TARGET_THISOBJ = 16,
-  TARGET_THISPAGE = 17,
-  TARGET_THISSECT = 18,
-  TARGET_THISCHAP = 19,
-  TARGET_THISTSECT = 20,
-  TARGET_THISTEST = 21,
-  TARGET_NEXTREFPAGE = 50,
 };
 
 // FlashCommand
@@ -155,6 +128,11 @@ class CActionItem {
   // Every field; strings by text, condition lists by their own comparison.
   bool operator==(const CActionItem& other) const;
   bool operator!=(const CActionItem& other) const { return !(*this == other); }
+
+  // Where the item leads, for the title's page queries.
+  NavigationRequest Navigation() const {
+    return NavigationRequest{m_nTarget, (m_nRunFlags & RUNFLAG_RUNTIME) != 0, m_pTargetObject};
+  }
 
   // Reads an "actionitem" element (or any element of the same vocabulary)
   // over the current values. Throws CXMLParsingError for an unknown

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/ResultSenderShortcut.h"
+#include "actions/ResultSenderShortcut.h"
 
 class ScopedUserFolders {
  public:

@@ -1,10 +1,10 @@
-#include "common/RunState.h"
+#include "actions/RunState.h"
 
 #include <algorithm>
 #include <map>
 
 #include "actions/Test.h"
-#include "common/AppCommon.h"
+#include "model/AppCommon.h"
 #include "common/InstalledLanguage.h"
 #include "model/AssignableUnit.h"
 #include "model/BaseObject.h"

@@ -1,4 +1,4 @@
-#include "actions/ActionItem.h"
+#include "objects/ActionItem.h"
 
 #include <tinyxml.h>
 

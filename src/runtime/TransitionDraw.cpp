@@ -1,4 +1,4 @@
-#include "model/TransitionDraw.h"
+#include "runtime/TransitionDraw.h"
 
 #include <algorithm>
 #include <cmath>

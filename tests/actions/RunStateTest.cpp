@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "actions/Test.h"
-#include "common/AppCommon.h"
-#include "common/RunState.h"
+#include "model/AppCommon.h"
+#include "actions/RunState.h"
 #include "model/AssignableUnit.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"

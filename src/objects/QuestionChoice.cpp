@@ -1,4 +1,4 @@
-#include "actions/QuestionChoice.h"
+#include "objects/QuestionChoice.h"
 
 #include <tinyxml.h>
 

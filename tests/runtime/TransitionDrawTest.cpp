@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "model/Easing.h"
-#include "model/TransitionDraw.h"
+#include "runtime/Easing.h"
+#include "runtime/TransitionDraw.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "common/InstalledLanguage.h"
-#include "common/RunState.h"
+#include "actions/RunState.h"
 #include "platform/sys/Profile.h"
 
 namespace {

@@ -4,28 +4,10 @@
 #pragma once
 #include <cstdint>
 
-#include "actions/ActionItem.h"
+#include "objects/ActionItem.h"
+#include "model/ActionCodes.h"
 #include "model/BaseObject.h"
-
-// TriggerCode (the XML name's index in its table).
-enum TriggerCode : int32_t {
-  TRIGGER_MOUSEENTER = 0,
-  TRIGGER_MOUSEEXIT = 1,
-  TRIGGER_MOUSECLICK = 2,
-  TRIGGER_MOUSEDOUBLECLICK = 3,
-  TRIGGER_KEYSTROKE = 4,
-  TRIGGER_SHOW = 5,
-  TRIGGER_DONEPLAYING = 6,
-  TRIGGER_ANYKEY = 7,
-  TRIGGER_HIDE = 8,
-  TRIGGER_RIGHTMOUSECLICK = 9,
-  TRIGGER_TIMER = 10,
-  TRIGGER_PAGESHOW = 11,
-  TRIGGER_SELECTCHANGE = 12,
-  TRIGGER_SWIPERIGHT = 13,
-  TRIGGER_SWIPELEFT = 14,
-  TRIGGER_GROUPRUN = 1001,
-};
+#include "model/TitleNodes.h"
 
 // KeyModifiers
 constexpr uint32_t KEYMOD_ALT = 0x1;
@@ -35,7 +17,7 @@ constexpr uint32_t KEYMOD_SHIFT = 0x4;
 // Bit of m_nActionFlags: the else item is in use.
 constexpr uint32_t ACTIONFLAG_ELSE = 0x1;
 
-class CAction : public CBaseObject {
+class CAction : public CBaseObject, public IActionNode {
  public:
   // Trigger mouse click, no title, no parent.
   CAction();
@@ -58,6 +40,7 @@ class CAction : public CBaseObject {
   void DropReferences(const RemovedObjectSet& removed) override;
 
   bool HasElseItem() const { return (m_nActionFlags & ACTIONFLAG_ELSE) != 0; }
+  int32_t Trigger() const override { return m_nTrigger; }
 
   // A button drawn as a status indicator.
   static bool IsStatusIndicator(const CBaseObject* object);

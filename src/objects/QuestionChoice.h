@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "actions/ActionItem.h"
+#include "objects/ActionItem.h"
 #include "platform/text/WString.h"
 #include "platform/types/Types.h"
 
