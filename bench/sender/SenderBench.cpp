@@ -1,28 +1,34 @@
 // Submitting 200 small stored results to a loopback server (TCP_NODELAY, each
-// answer one write) through the sender's worker (folder lock, read, decipher,
-// form fields, POST, delete), against the same 200 POSTs made by a bare
-// libcurl loop, the two taking turns; every repetition is kept and the
-// medians compared (goal at most 1.2x, the worker's times within 20% of
-// their median). Beside them, the worker going through the same files
-// sending nothing shows what the files cost. The two sides do not do the
-// same work, and the output says so: the bare loop reads, deciphers and
-// deletes no file, while the worker reads each file and unlinks it once
-// sent, before it sends the next (an unlink the system has taken; the folder
-// is not fsynced after it). A missed goal or a failed side prints
-// "GOAL MISSED" and exits non-zero.
+// answer one write) through the sender's worker (folder lock, listing, read,
+// decipher, form fields, POST, delete), against a plain loop doing the same
+// work: the folder listed once; each file opened, read and deciphered, its
+// text turned into form fields by the same format functions, POSTed through
+// one reused libcurl handle and unlinked once the server answered. Beside
+// them, as a reference, a loop making the same 200 POSTs from bodies built
+// beforehand, touching no file. The three take turns going first; every
+// repetition is printed and the medians compared (goal: worker at most 1.2x
+// the same-work loop, its times within 20% of their median). All three send
+// the same requests (headers included), and the server's log is checked: each
+// side must have delivered the same 200 requests, each answered 200. The
+// worker going through the same files sending nothing shows what the files
+// cost it. A missed goal or a failed side prints "GOAL MISSED" and exits
+// non-zero.
 #include <curl/curl.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "actions/ResultsFormFields.h"
 #include "actions/SubmitFile.h"
+#include "common/Crypto.h"
 #include "net/LoopbackServer.h"
 #include "RatioReporter.h"
 #include "platform/sys/TempFolder.h"
@@ -31,7 +37,10 @@
 namespace {
 
 constexpr int kFiles = 200, kRepetitions = 7;
-constexpr double kGoal = 1.2;
+constexpr double kGoal = 1.2, kSpread = 0.2;
+
+using Clock = std::chrono::steady_clock;
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 WString Body(int i) {
   return WString::FromUtf8("<venduletest>\n\t<testname>Quiz</testname>\n\t<studentname>Learner " + std::to_string(i) +
@@ -41,27 +50,89 @@ WString Body(int i) {
 
 size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
 
-// Seconds for the 200 POSTs through one reused libcurl handle; -1 on failure.
-double BareCurlSeconds(const std::string& url, const std::vector<std::string>& forms) {
-  CURL* c = curl_easy_init();
-  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded; charset=utf-8");
-  auto start = std::chrono::steady_clock::now();
-  bool ok = true;
-  for (const std::string& form : forms) {
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, form.c_str());
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, long(form.size()));
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Discard);
-    long status = 0;
-    ok = ok && curl_easy_perform(c) == CURLE_OK;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    ok = ok && status == 200;
+// One libcurl handle, reused for every request of both loops, with the
+// headers the sender's requests carry.
+class Poster {
+ public:
+  Poster() {
+    curl_ = curl_easy_init();
+    for (const char* h : {"Pragma: no-cache", "Cache-Control: no-cache", "Expect:",
+                          "Content-Type: application/x-www-form-urlencoded; charset=utf-8"})
+      headers_ = curl_slist_append(headers_, h);
   }
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(c);
+  ~Poster() {
+    curl_slist_free_all(headers_);
+    curl_easy_cleanup(curl_);
+  }
+  // True when the server answered 200.
+  bool Post(const std::string& url, const std::string& form) {
+    curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_);
+    curl_easy_setopt(curl_, CURLOPT_USERAGENT, "Composer");
+    curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, form.c_str());
+    curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE, long(form.size()));
+    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, Discard);
+    long status = 0;
+    if (curl_easy_perform(curl_) != CURLE_OK) return false;
+    curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+    return status == 200;
+  }
+
+ private:
+  CURL* curl_ = nullptr;
+  curl_slist* headers_ = nullptr;
+};
+
+// Seconds for the 200 POSTs of bodies built beforehand; -1 on failure.
+double PostOnlySeconds(Poster& poster, const std::string& url, const std::vector<std::string>& forms) {
+  const auto start = Clock::now();
+  bool ok = true;
+  for (const std::string& form : forms) ok = poster.Post(url, form) && ok;
+  const double seconds = SecondsSince(start);
   return ok ? seconds : -1;
+}
+
+bool ReadWhole(const std::string& path, std::string* bytes) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  char buf[65536];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0) bytes->append(buf, size_t(n));
+  close(fd);
+  return n == 0;
+}
+
+// Seconds for the plain loop to send and delete every stored file; -1 when a
+// file could not be read, deciphered or sent.
+double SameWorkSeconds(Poster& poster, const std::string& results) {
+  const auto start = Clock::now();
+  std::vector<std::string> names;
+  DIR* dir = opendir(results.c_str());
+  if (!dir) return -1;
+  while (dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.starts_with("Course_") && name.ends_with(".qzr")) names.push_back(name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const std::string path = results + "/" + name;
+    std::string bytes;
+    if (!ReadWhole(path, &bytes)) return -1;
+    CCrypto crypto;
+    std::vector<BYTE> plain;
+    if (!crypto.DecryptWhole(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), plain)) return -1;
+    const std::u16string text =
+        DecodeStoredText(std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size()), u"<submitto>");
+    WString target, body, form;
+    int type = 0;
+    ParseSubmitHeader(text, target, type, body);
+    if (!ResultsToFormFields(body.view(), form, type)) return -1;
+    if (!poster.Post(target.ToUtf8(), form.ToUtf8())) return -1;
+    if (unlink(path.c_str()) != 0) return -1;
+  }
+  const double seconds = SecondsSince(start);
+  return names.size() == size_t(kFiles) ? seconds : -1;
 }
 
 // Writes the 200 stored results of a repetition and waits for the disk, as
@@ -76,16 +147,34 @@ void WriteFiles(const std::string& results, const std::string& url) {
 // Seconds for the worker to send the 200 files (or, with `quiet`, to go
 // through them sending nothing); -1 when a file was not sent and deleted.
 double WorkerSeconds(const std::string& results, bool quiet) {
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = Clock::now();
   CSubmissionWorker worker;
   if (quiet) worker.SetTestSubmitter([](std::u16string_view) { return 0; });
   SenderJob job;
   job.title = u"Course";
   job.folder = results;
   worker.Run(job);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = SecondsSince(start);
   if (worker.Submitted() != kFiles || !FindSubmitFiles(results, u"Course").empty()) return -1;
   return seconds;
+}
+
+// What the server took from one side: its requests, sorted, each answered 200.
+using Request = std::tuple<std::string, std::string, std::string, std::string, std::string, std::string>;
+std::vector<Request> Delivered(const std::vector<loopback::Record>& log, size_t from, bool* allAnswered) {
+  std::vector<Request> out;
+  for (size_t i = from; i < log.size(); ++i) {
+    const loopback::Record& r = log[i];
+    if (r.status != 200) *allAnswered = false;
+    out.emplace_back(r.method, r.path, r.body, r.contentType, r.agent, r.pragma);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+void PrintMedians(const char* name, const std::vector<double>& ms) {
+  std::printf("  %-28s median %6.1f ms, min %6.1f, max %6.1f\n", name, Median(ms),
+              *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()));
 }
 
 }  // namespace
@@ -103,54 +192,70 @@ int main() {
   std::vector<std::string> forms;
   for (int i = 0; i < kFiles; ++i) {
     WString form;
-    ResultsToFormFields(Body(i).view(), form, 3);
+    ResultsToFormFields(Body(i).view(), form, SUBMIT_HTTP_POST);
     forms.push_back(form.ToUtf8());
   }
   const std::string results = folder.GetPath() + "/results";
   mkdir(results.c_str(), 0700);
-  std::vector<double> ours, peer, files, ratios;
-  bool failed = false;
-  for (int rep = 0; rep < kRepetitions && !failed; ++rep) {
-    // The two sides take turns going first.
-    double o = -1, p = -1;
-    for (int k = 0; k < 2; ++k) {
-      if ((k + rep) % 2 == 0) {
-        WriteFiles(results, url);
-        o = WorkerSeconds(results, false);
-      } else {
-        p = BareCurlSeconds(url, forms);
-      }
+  Poster poster;
+
+  enum Side { kWorker, kSameWork, kPostOnly, kSides };
+  const char* const names[kSides] = {"worker", "same-work loop", "POST-only loop"};
+  std::vector<double> times[kSides], files, ratios;
+  std::vector<Request> expected;
+  const char* failure = nullptr;
+  for (int rep = 0; rep < kRepetitions && !failure; ++rep) {
+    double t[kSides] = {-1, -1, -1};
+    // The sides take turns going first.
+    for (int k = 0; k < kSides && !failure; ++k) {
+      const int side = (k + rep) % kSides;
+      if (side != kPostOnly) WriteFiles(results, url);
+      const size_t logged = server.Log().size();
+      t[side] = side == kWorker     ? WorkerSeconds(results, false)
+                : side == kSameWork ? SameWorkSeconds(poster, results)
+                                    : PostOnlySeconds(poster, url, forms);
+      bool answered = true;
+      std::vector<Request> got = Delivered(server.Log(), logged, &answered);
+      if (t[side] < 0) failure = names[side];
+      else if (!answered || got.size() != size_t(kFiles)) failure = "a side whose requests were not all answered 200";
+      else if (expected.empty()) expected = std::move(got);
+      else if (got != expected) failure = "a side whose requests differ from the others'";
     }
+    if (failure) break;
     // Where the worker's time goes: the same files with nothing sent.
     WriteFiles(results, url);
     const double f = WorkerSeconds(results, true);
-    if (o < 0 || p < 0 || f < 0) {
-      std::fprintf(stderr, "%s\n", o < 0 ? "the worker did not send every file" : p < 0 ? "the bare libcurl loop failed"
-                                                                                   : "the worker did not go through every file");
-      failed = true;
+    if (f < 0) {
+      failure = "the worker going through the files";
       break;
     }
-    ours.push_back(o * 1000);
-    peer.push_back(p * 1000);
+    for (int s = 0; s < kSides; ++s) times[s].push_back(t[s] * 1000);
     files.push_back(f * 1000);
-    ratios.push_back(o / p);
-    std::printf("repetition %d: worker %.1f ms, bare libcurl %.1f ms (%.2fx); files alone %.1f ms\n", rep, o * 1000,
-                p * 1000, o / p, f * 1000);
+    std::printf("repetition %d (first: %s): worker %.1f ms, same-work loop %.1f ms (%.2fx), POST-only loop %.1f ms "
+                "(%.2fx); worker sending nothing %.1f ms\n",
+                rep, names[rep % kSides], t[kWorker] * 1000, t[kSameWork] * 1000, t[kWorker] / t[kSameWork],
+                t[kPostOnly] * 1000, t[kWorker] / t[kPostOnly], f * 1000);
   }
-  if (failed || ours.empty()) {
-    std::printf("GOAL MISSED\n");
+  if (failure) {
+    std::printf("failed: %s\nGOAL MISSED\n", failure);
     return 1;
   }
-  const double ratio = Median(ours) / Median(peer);
+  const std::vector<double>& ours = times[kWorker];
+  const double ratio = Median(ours) / Median(times[kSameWork]);
+  const double reference = Median(ours) / Median(times[kPostOnly]);
   const double low = *std::min_element(ours.begin(), ours.end()), high = *std::max_element(ours.begin(), ours.end());
   const double spread = std::max(Median(ours) - low, high - Median(ours)) / Median(ours);
-  std::printf("\n%d stored results to a loopback server, medians of %zu repetitions: worker %.1f ms, bare libcurl "
-              "loop %.1f ms, ratio %.2fx (goal at most %.1fx); the worker's times within %.0f%% of their median "
-              "(goal 20%%); files alone %.1f ms\n",
-              kFiles, ours.size(), Median(ours), Median(peer), ratio, kGoal, spread * 100, Median(files));
-  std::printf("The bare loop reads, deciphers and deletes no file; the worker reads each and unlinks it once sent, "
-              "before the next is sent (the folder is not fsynced after the unlink).\n");
-  const bool missed = ratio > kGoal || spread > 0.2;
+  std::printf("\n%d stored results to a loopback server, %zu repetitions; the server took the same %d requests, "
+              "each answered 200, from every side:\n",
+              kFiles, ours.size(), kFiles);
+  for (int s = 0; s < kSides; ++s) PrintMedians(names[s], times[s]);
+  PrintMedians("worker sending nothing", files);
+  std::printf("worker / same-work loop: %.2fx (goal at most %.1fx); the worker's times within %.0f%% of their "
+              "median (goal %.0f%%)\n",
+              ratio, kGoal, spread * 100, kSpread * 100);
+  std::printf("worker / POST-only loop: %.2fx (reference: that loop reads, deciphers and deletes no file)\n",
+              reference);
+  const bool missed = ratio > kGoal || spread > kSpread;
   if (missed) std::printf("GOAL MISSED\n");
   return missed ? 1 : 0;
 }

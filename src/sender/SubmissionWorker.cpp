@@ -36,7 +36,9 @@ std::vector<std::string> FindFiles(const std::string& folder, const WString& pre
     if (exact && name.GetLength() != prefix.GetLength() + suffix.GetLength()) continue;
     if (!name.Left(prefix.GetLength()).EqualsNoCase(prefix.view())) continue;
     if (!name.Right(suffix.GetLength()).EqualsNoCase(suffix.view())) continue;
-    if (IsRegularFile(folder + "/" + e->d_name)) out.emplace_back(e->d_name);
+    // The listing's type spares a stat; links and others are skipped.
+    const bool regular = e->d_type == DT_UNKNOWN ? IsRegularFile(folder + "/" + e->d_name) : e->d_type == DT_REG;
+    if (regular) out.emplace_back(e->d_name);
   }
   closedir(dir);
   std::sort(out.begin(), out.end());
