@@ -19,6 +19,7 @@
 // plain, in thread CPU time) are checked after the run: a miss prints
 // "GOAL MISSED"; it, or a load that fails, makes the program exit non-zero.
 #include <benchmark/benchmark.h>
+#include <errno.h>
 #include <malloc.h>
 #include <unistd.h>
 #include <tinyxml.h>
@@ -34,7 +35,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -49,37 +49,67 @@
 #include "objects/QuestionObject.h"
 #include "platform/sys/TempFolder.h"
 
-// Heap in use and its peak, counted for every C++ allocation (TinyXML's too).
+// Heap in use and its peak, counted for every allocation made through the C
+// library's allocator (C++ allocations go through it too), so that what the
+// peer's file reading takes (its stdio buffer) counts as ours does. Blocks
+// count at their usable size.
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void __libc_free(void*);
+}
+
 namespace {
 std::atomic<size_t> g_inUse{0};
 std::atomic<size_t> g_peak{0};
-constexpr size_t kHeader = alignof(std::max_align_t);
 
-void* Allocate(size_t size) {
-  void* block = std::malloc(size + kHeader);
-  if (!block) throw std::bad_alloc();
-  *static_cast<size_t*>(block) = size;
+void* Counted(void* block) {
+  if (!block) return nullptr;
+  const size_t size = malloc_usable_size(block);
   const size_t now = g_inUse.fetch_add(size) + size;
   size_t peak = g_peak.load();
   while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
   }
-  return static_cast<char*>(block) + kHeader;
+  return block;
 }
 
-void Free(void* p) {
-  if (!p) return;
-  void* block = static_cast<char*>(p) - kHeader;
-  g_inUse.fetch_sub(*static_cast<size_t*>(block));
-  std::free(block);
+void Uncount(void* block) {
+  if (block) g_inUse.fetch_sub(malloc_usable_size(block));
 }
 }  // namespace
 
-void* operator new(size_t size) { return Allocate(size); }
-void* operator new[](size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { Free(p); }
-void operator delete[](void* p) noexcept { Free(p); }
-void operator delete(void* p, size_t) noexcept { Free(p); }
-void operator delete[](void* p, size_t) noexcept { Free(p); }
+extern "C" {
+void* malloc(size_t size) noexcept { return Counted(__libc_malloc(size)); }
+void* calloc(size_t n, size_t size) noexcept { return Counted(__libc_calloc(n, size)); }
+void free(void* p) noexcept {
+  Uncount(p);
+  __libc_free(p);
+}
+void* realloc(void* p, size_t size) noexcept {
+  // A failed realloc keeps the old block.
+  const size_t old = p ? malloc_usable_size(p) : 0;
+  void* block = __libc_realloc(p, size);
+  if (!block && size != 0) return nullptr;
+  g_inUse.fetch_sub(old);
+  return Counted(block);
+}
+void* memalign(size_t alignment, size_t size) noexcept { return Counted(__libc_memalign(alignment, size)); }
+void* aligned_alloc(size_t alignment, size_t size) noexcept { return memalign(alignment, size); }
+int posix_memalign(void** out, size_t alignment, size_t size) noexcept {
+  if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) return EINVAL;
+  void* block = memalign(alignment, size);
+  if (!block) return ENOMEM;
+  *out = block;
+  return 0;
+}
+void* valloc(size_t size) noexcept { return memalign(size_t(sysconf(_SC_PAGESIZE)), size); }
+void* pvalloc(size_t size) noexcept {
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  return memalign(page, (size + page - 1) / page * page);
+}
+}
 
 namespace {
 

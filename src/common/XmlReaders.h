@@ -80,15 +80,18 @@ const TiXmlAttribute* XmlFindAttribute(const TiXmlBase* node, std::u16string_vie
 const TiXmlAttribute* XmlFindAttribute(const TiXmlBase* node, const char* name);
 
 // Exact comparison of an element's or attribute's name with an ASCII name.
-// Inline: readers test every child against many names, and most differ in
-// the first character.
+// Inline and byte by byte: readers test every child against many names, the
+// names are short and most differ in the first character.
+inline bool XmlNameEquals(const char* value, const char* name) {
+  while (*name && *value == *name) {
+    ++value;
+    ++name;
+  }
+  return *value == *name;
+}
 inline bool XmlNameIs(const TiXmlElement* element, const char* name) {
-  if (!element) return false;
-  const char* value = element->Value();
-  return value[0] == name[0] && std::strcmp(value, name) == 0;
+  return element && XmlNameEquals(element->Value(), name);
 }
 inline bool XmlNameIs(const TiXmlAttribute* attribute, const char* name) {
-  if (!attribute) return false;
-  const char* value = attribute->Name();
-  return value[0] == name[0] && std::strcmp(value, name) == 0;
+  return attribute && XmlNameEquals(attribute->Name(), name);
 }

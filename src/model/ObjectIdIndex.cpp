@@ -4,10 +4,13 @@ namespace {
 constexpr size_t kFirstSlots = 16;
 }  // namespace
 
-// Multiplicative hashing: ids that count up, or step by any power of two,
-// spread over the whole table.
+// Ids that count up (as a title's objects are read) take neighbouring slots
+// in runs of sixteen, a few cache lines, instead of one line each; the runs
+// spread over the table by multiplicative hashing of the rest of the id, so
+// that ids stepping by any power of two spread too.
 size_t ObjectIdIndex::Home(int32_t id) const {
-  return size_t((uint64_t(uint32_t(id)) * 0x9E3779B97F4A7C15ull) >> shift_);
+  const uint32_t u = uint32_t(id);
+  return size_t(((uint64_t(u >> 4) * 0x9E3779B97F4A7C15ull) >> shift_) + (u & 15)) & (slots_.size() - 1);
 }
 
 ObjectIdIndex::Holders* ObjectIdIndex::Find(int32_t id) {
