@@ -89,7 +89,8 @@ TEST(UString, LockedBufferRules) {
   CUString plain;
   plain = unlocked;
   EXPECT_EQ(plain.GetWideAnsi(), u"\u00e9");
-  plain = plain;
+  const CUString& same = plain;
+  plain = same;
   EXPECT_EQ(Bytes(plain), "\xC3\xA9");
 }
 
