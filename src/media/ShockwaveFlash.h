@@ -80,8 +80,6 @@ class CFlashMediaPlayer : public CMediaFace {
   int OnNotifyMode(WPARAM token);
   // Reports the position to a TIME listener (the owner's poll).
   void ReportTime();
-  bool HasTimeListener() const { return !timeCallback_.IsEmpty(); }
-  bool ControlBarShown() const { return controlBar_; }
   const std::vector<WString>& Calls() const { return calls_; }
 
   // Kept for the window, as the player's host keeps them.
