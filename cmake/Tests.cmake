@@ -46,3 +46,6 @@ if(TARGET test_shell)
   add_test(NAME shell_managers COMMAND test_shell --gtest_brief=1 --gtest_filter=Managers/*)
   set_tests_properties(shell_managers PROPERTIES RUN_SERIAL TRUE ENVIRONMENT "VENDULE_TEST=1;VENDULE_AUDIO_OUTPUT=null")
 endif()
+
+# Every fuzz corpus replayed through its harness (cmake/Fuzz.cmake).
+vendule_fuzz_replay()
