@@ -128,7 +128,7 @@ class ShapeWalker {
       if (hex && !At(p + 3)) return kStop;
       const size_t semi = FindBeforeEnd(";", p + (hex ? 3 : 2));
       if (semi == std::string_view::npos) return kStop;
-      for (size_t q = semi - 1; At(q) != (hex ? 'x' : '#'); --q) {
+      for (size_t q = semi - 1; At(q) != static_cast<unsigned char>(hex ? 'x' : '#'); --q) {
         const unsigned char c = At(q);
         const bool digit = (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
         if (!digit) return kStop;

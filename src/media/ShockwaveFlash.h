@@ -57,7 +57,7 @@ struct MediaPlayerParams {
 
 class CFlashMediaPlayer;
 // Builds the player's settings text, hands it to the player and answers it.
-WString BuildVideoPlayerFlashVars(CFlashMediaPlayer* player, WString& result, MediaPlayerParams params);
+WString BuildVideoPlayerFlashVars(CFlashMediaPlayer* player, WString& result, const MediaPlayerParams& params);
 
 // The Flash-based media player, played by the program: it takes the settings
 // text, answers "sendEvent" and "addModelListener", and reports to its

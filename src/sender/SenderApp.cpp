@@ -65,6 +65,7 @@ int CSenderApp::Run(const std::vector<std::string>& args) {
     ~Release() { vendule::sys::ClearLanguageStrings(); }
   } release;
   std::vector<WString> wide;
+  wide.reserve(args.size());
   for (const std::string& a : args) wide.push_back(WString::FromUtf8(a));
   ReadOptions(wide);
   m_bUnattended = dynamic_cast<host::HeadlessHost*>(host::Current()) != nullptr;

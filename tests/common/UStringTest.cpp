@@ -49,7 +49,7 @@ TEST(UString, LockedBufferRules) {
   char* p = s.LockBuffer(8);
   EXPECT_TRUE(s.IsLocked());
   EXPECT_EQ(std::string(p), "hello");
-  std::memcpy(p, "goodbye!", 8);
+  std::memcpy(p, "goodbye!", 8);  // NOLINT(bugprone-not-null-terminated-result): the buffer ends after it
   s.UnlockBuffer();
   EXPECT_FALSE(s.IsLocked());
   EXPECT_EQ(Bytes(s), "goodbye!");

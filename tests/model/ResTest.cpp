@@ -215,7 +215,7 @@ class ResFiles : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::string path = dir_ + "/" + name;
+    std::string path = dir_ + "/" + name;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     FILE* f = std::fopen(path.c_str(), "wb");
     EXPECT_NE(f, nullptr);

@@ -236,7 +236,7 @@ TEST_F(SenderFolderTest, CourseFilesOnlyWithDisconnAndKeptInDebug) {
 // The sender run in this process with the headless host.
 class SenderDialogTest : public SenderFolderTest {
  protected:
-  int RunSender(std::vector<std::string> args) {
+  int RunSender(const std::vector<std::string>& args) {
     CSenderApp app;
     return app.Run(args);
   }

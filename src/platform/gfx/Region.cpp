@@ -76,7 +76,8 @@ void Region::SetEmpty() { bands_.clear(); }
 namespace {
 
 Region Limit(Region r, const RECT* within) {
-  return within ? Region::Intersect(r, Region(*within)) : r;
+  if (within) r = Region::Intersect(r, Region(*within));
+  return r;
 }
 
 }  // namespace

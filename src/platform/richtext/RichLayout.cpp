@@ -540,6 +540,7 @@ struct Builder {
       int bestL = x0, bestR = x0 + w;
       if (!beside.empty()) {
         std::vector<std::pair<int, int>> spans;
+        spans.reserve(beside.size());
         for (const RECT* f : beside) spans.emplace_back(std::max<int>(f->left, x0), std::min<int>(f->right, x0 + w));
         std::sort(spans.begin(), spans.end());
         bestL = bestR = x0;

@@ -1051,7 +1051,7 @@ WString Window::GetWindowText() const {
   int n = int(self->SendMessage(WM_GETTEXTLENGTH));
   if (n <= 0) return WString();
   std::u16string buf(size_t(n) + 1, u'\0');
-  int got = int(self->SendMessage(WM_GETTEXT, WPARAM(n + 1), LPARAM(buf.data())));
+  int got = int(self->SendMessage(WM_GETTEXT, WPARAM(n) + 1, LPARAM(buf.data())));
   buf.resize(size_t(std::clamp(got, 0, n)));
   return WString(std::move(buf));
 }
