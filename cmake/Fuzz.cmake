@@ -1,8 +1,9 @@
 # libFuzzer harnesses in fuzz/. Off by default; they need clang:
 #   cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DVENDULE_FUZZ=ON
 #   cmake --build build/fuzz --target fuzz_rtf_reader && build/fuzz/fuzz_rtf_reader tests/fixtures/rtf
-# Every harness has a small seed corpus in fuzz/corpus/<harness name without "fuzz_">/; new
-# inputs go to the first folder given, so keep that one in the build folder:
+# Every harness has a small seed corpus in fuzz/corpus/<harness name without "fuzz_">/, which
+# the test build replays as ordinary tests (corpus_<name>; no clang needed). New inputs go to
+# the first folder given, so keep that one in the build folder:
 #   mkdir -p build/fuzz/gif_count
 #   build/fuzz/fuzz_gif_count -max_total_time=180 build/fuzz/gif_count fuzz/corpus/gif_count
 # The XML harnesses take -dict=fuzz/title_xml.dict (the element and attribute names read).
@@ -41,48 +42,108 @@ function(vendule_fuzz_instrument_all)
   endforeach()
 endfunction()
 
+# Every harness: its name (fuzz_<name>, corpus fuzz/corpus/<name>), its source
+# in fuzz/ and the libraries it reaches.
+set(VENDULE_FUZZ_HARNESSES
+  "rtf_reader RtfReaderFuzz.cpp platform_richtext"
+  "rtf_layout RtfLayoutFuzz.cpp platform_richtext"
+  "ter_links TerLinksFuzz.cpp platform_richtext"
+  "xml_readers XmlReadersFuzz.cpp common"
+  "swf_header SwfHeaderFuzz.cpp media"
+  "title_xml TitleXmlFuzz.cpp model objects actions"
+  "legacy_records LegacyRecordFuzz.cpp model objects actions"
+  "legacy_title LegacyTitleFuzz.cpp model objects actions"
+  "content_objects ContentObjectFuzz.cpp model objects actions"
+  "form_objects FormObjectFuzz.cpp model objects actions"
+  "cipher CipherFuzz.cpp common"
+  "gif_count GifCountFuzz.cpp media_imagelib"
+  "tiff_decode TiffDecodeFuzz.cpp media_imagelib"
+  "bmp_decode BmpDecodeFuzz.cpp media"
+  "gif_decode GifDecodeFuzz.cpp media_imagelib"
+  "gif_split GifSplitFuzz.cpp media_imagelib"
+  "title_container TitleContainerFuzz.cpp shell"
+  "profile ProfileFuzz.cpp platform_sys"
+  "http_answer HttpAnswerFuzz.cpp platform_net"
+  "png_decode PngDecodeFuzz.cpp media_imagelib"
+  "jpeg_decode JpegDecodeFuzz.cpp media_imagelib"
+  "argb_decode ArgbDecodeFuzz.cpp platform_gfx"
+  "length_prefixed_string LengthPrefixedStringFuzz.cpp common"
+  "ustring UStringFuzz.cpp common"
+  "picture_load PictureLoadFuzz.cpp media"
+  "submit_file SubmitFileFuzz.cpp actions"
+  "result_file ResultFileFuzz.cpp actions"
+  "language_pack LanguagePackFuzz.cpp common"
+  "packaged_title PackagedTitleFuzz.cpp shell"
+  "cipher_conf CipherConfFuzz.cpp common"
+  "user_dirs UserDirsFuzz.cpp platform_sys"
+  "mail_link MailLinkFuzz.cpp platform_sys"
+  "saved_state SavedStateFuzz.cpp shell"
+  "disconnected_info DisconnectedInfoFuzz.cpp shell"
+  "document_contents DocumentContentsFuzz.cpp runtime"
+  "gif_animator GifAnimatorFuzz.cpp media platform_host"
+  "media_skin MediaSkinFuzz.cpp objects"
+  "bookmarks BookmarksFuzz.cpp shell platform_host"
+  "title_walk TitleWalkFuzz.cpp shell platform_host"
+)
+
 if(VENDULE_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "VENDULE_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++")
   endif()
-  vendule_fuzz(fuzz_rtf_reader ${CMAKE_SOURCE_DIR}/fuzz/RtfReaderFuzz.cpp platform_richtext)
-  vendule_fuzz(fuzz_rtf_layout ${CMAKE_SOURCE_DIR}/fuzz/RtfLayoutFuzz.cpp platform_richtext)
-  vendule_fuzz(fuzz_ter_links ${CMAKE_SOURCE_DIR}/fuzz/TerLinksFuzz.cpp platform_richtext)
-  vendule_fuzz(fuzz_xml_readers ${CMAKE_SOURCE_DIR}/fuzz/XmlReadersFuzz.cpp common)
-  vendule_fuzz(fuzz_swf_header ${CMAKE_SOURCE_DIR}/fuzz/SwfHeaderFuzz.cpp media)
-  vendule_fuzz(fuzz_title_xml ${CMAKE_SOURCE_DIR}/fuzz/TitleXmlFuzz.cpp model objects actions)
-  vendule_fuzz(fuzz_legacy_records ${CMAKE_SOURCE_DIR}/fuzz/LegacyRecordFuzz.cpp model objects actions)
-  vendule_fuzz(fuzz_legacy_title ${CMAKE_SOURCE_DIR}/fuzz/LegacyTitleFuzz.cpp model objects actions)
-  vendule_fuzz(fuzz_content_objects ${CMAKE_SOURCE_DIR}/fuzz/ContentObjectFuzz.cpp model objects actions)
-  vendule_fuzz(fuzz_form_objects ${CMAKE_SOURCE_DIR}/fuzz/FormObjectFuzz.cpp model objects actions)
-  vendule_fuzz(fuzz_cipher ${CMAKE_SOURCE_DIR}/fuzz/CipherFuzz.cpp common)
-  vendule_fuzz(fuzz_gif_count ${CMAKE_SOURCE_DIR}/fuzz/GifCountFuzz.cpp media_imagelib)
-  vendule_fuzz(fuzz_tiff_decode ${CMAKE_SOURCE_DIR}/fuzz/TiffDecodeFuzz.cpp media_imagelib)
-  vendule_fuzz(fuzz_bmp_decode ${CMAKE_SOURCE_DIR}/fuzz/BmpDecodeFuzz.cpp media)
-  vendule_fuzz(fuzz_gif_decode ${CMAKE_SOURCE_DIR}/fuzz/GifDecodeFuzz.cpp media_imagelib)
-  vendule_fuzz(fuzz_gif_split ${CMAKE_SOURCE_DIR}/fuzz/GifSplitFuzz.cpp media_imagelib)
-  vendule_fuzz(fuzz_title_container ${CMAKE_SOURCE_DIR}/fuzz/TitleContainerFuzz.cpp shell)
-  vendule_fuzz(fuzz_profile ${CMAKE_SOURCE_DIR}/fuzz/ProfileFuzz.cpp platform_sys)
-  vendule_fuzz(fuzz_http_answer ${CMAKE_SOURCE_DIR}/fuzz/HttpAnswerFuzz.cpp platform_net)
-  vendule_fuzz(fuzz_png_decode ${CMAKE_SOURCE_DIR}/fuzz/PngDecodeFuzz.cpp media_imagelib)
-  vendule_fuzz(fuzz_jpeg_decode ${CMAKE_SOURCE_DIR}/fuzz/JpegDecodeFuzz.cpp media_imagelib)
-  vendule_fuzz(fuzz_argb_decode ${CMAKE_SOURCE_DIR}/fuzz/ArgbDecodeFuzz.cpp platform_gfx)
-  vendule_fuzz(fuzz_length_prefixed_string ${CMAKE_SOURCE_DIR}/fuzz/LengthPrefixedStringFuzz.cpp common)
-  vendule_fuzz(fuzz_ustring ${CMAKE_SOURCE_DIR}/fuzz/UStringFuzz.cpp common)
-  vendule_fuzz(fuzz_picture_load ${CMAKE_SOURCE_DIR}/fuzz/PictureLoadFuzz.cpp media)
-  vendule_fuzz(fuzz_submit_file ${CMAKE_SOURCE_DIR}/fuzz/SubmitFileFuzz.cpp actions)
-  vendule_fuzz(fuzz_result_file ${CMAKE_SOURCE_DIR}/fuzz/ResultFileFuzz.cpp actions)
-  vendule_fuzz(fuzz_language_pack ${CMAKE_SOURCE_DIR}/fuzz/LanguagePackFuzz.cpp common)
-  vendule_fuzz(fuzz_packaged_title ${CMAKE_SOURCE_DIR}/fuzz/PackagedTitleFuzz.cpp shell)
-  vendule_fuzz(fuzz_cipher_conf ${CMAKE_SOURCE_DIR}/fuzz/CipherConfFuzz.cpp common)
-  vendule_fuzz(fuzz_user_dirs ${CMAKE_SOURCE_DIR}/fuzz/UserDirsFuzz.cpp platform_sys)
-  vendule_fuzz(fuzz_mail_link ${CMAKE_SOURCE_DIR}/fuzz/MailLinkFuzz.cpp platform_sys)
-  vendule_fuzz(fuzz_saved_state ${CMAKE_SOURCE_DIR}/fuzz/SavedStateFuzz.cpp shell)
-  vendule_fuzz(fuzz_disconnected_info ${CMAKE_SOURCE_DIR}/fuzz/DisconnectedInfoFuzz.cpp shell)
-  vendule_fuzz(fuzz_document_contents ${CMAKE_SOURCE_DIR}/fuzz/DocumentContentsFuzz.cpp runtime)
-  vendule_fuzz(fuzz_gif_animator ${CMAKE_SOURCE_DIR}/fuzz/GifAnimatorFuzz.cpp media platform_host)
-  vendule_fuzz(fuzz_media_skin ${CMAKE_SOURCE_DIR}/fuzz/MediaSkinFuzz.cpp objects)
-  vendule_fuzz(fuzz_bookmarks ${CMAKE_SOURCE_DIR}/fuzz/BookmarksFuzz.cpp shell platform_host)
-  vendule_fuzz(fuzz_title_walk ${CMAKE_SOURCE_DIR}/fuzz/TitleWalkFuzz.cpp shell platform_host)
+  foreach(entry ${VENDULE_FUZZ_HARNESSES})
+    separate_arguments(parts UNIX_COMMAND "${entry}")
+    list(POP_FRONT parts name source)
+    vendule_fuzz(fuzz_${name} ${CMAKE_SOURCE_DIR}/fuzz/${source} ${parts})
+  endforeach()
   cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL vendule_fuzz_instrument_all)
 endif()
+
+# vendule_fuzz_replay(): one program, fuzz_replay, holds every harness that has
+# a corpus (each entry point renamed after its harness) and feeds it each file
+# of a corpus folder, so that the corpora run as ordinary tests. Harnesses that
+# take clang's header-only FuzzedDataProvider are left out without it.
+function(vendule_fuzz_replay)
+  file(GLOB provider_dirs /usr/lib/llvm-*/lib/clang/*/include)
+  find_file(VENDULE_FUZZED_DATA_PROVIDER fuzzer/FuzzedDataProvider.h HINTS ${provider_dirs})
+  # Only that header: the rest of clang's folder is its own builtin headers.
+  set(provider_dir ${CMAKE_BINARY_DIR}/generated/fuzz-include)
+  if(VENDULE_FUZZED_DATA_PROVIDER)
+    configure_file(${VENDULE_FUZZED_DATA_PROVIDER} ${provider_dir}/fuzzer/FuzzedDataProvider.h COPYONLY)
+  endif()
+  set(declarations "")
+  set(rows "")
+  set(replayed "")
+  foreach(entry ${VENDULE_FUZZ_HARNESSES})
+    separate_arguments(parts UNIX_COMMAND "${entry}")
+    list(POP_FRONT parts name source)
+    if(NOT IS_DIRECTORY ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
+      continue()
+    endif()
+    file(READ ${CMAKE_SOURCE_DIR}/fuzz/${source} text)
+    string(FIND "${text}" "fuzzer/FuzzedDataProvider.h" needsProvider)
+    if(needsProvider GREATER -1 AND NOT VENDULE_FUZZED_DATA_PROVIDER)
+      message(STATUS "Fuzz corpus ${name} not replayed: no fuzzer/FuzzedDataProvider.h (clang)")
+      continue()
+    endif()
+    add_library(fuzz_replay_${name} OBJECT ${CMAKE_SOURCE_DIR}/fuzz/${source})
+    target_compile_definitions(fuzz_replay_${name} PRIVATE LLVMFuzzerTestOneInput=VenduleFuzz_${name})
+    target_include_directories(fuzz_replay_${name} PRIVATE ${CMAKE_SOURCE_DIR})
+    if(needsProvider GREATER -1)
+      target_include_directories(fuzz_replay_${name} SYSTEM PRIVATE ${provider_dir})
+    endif()
+    target_link_libraries(fuzz_replay_${name} PUBLIC ${parts})
+    list(APPEND replayed ${name})
+    string(APPEND declarations "extern \"C\" int VenduleFuzz_${name}(const uint8_t* data, size_t size);\n")
+    string(APPEND rows "      {\"${name}\", VenduleFuzz_${name}},\n")
+  endforeach()
+  set(table ${CMAKE_BINARY_DIR}/generated/FuzzHarnesses.cpp)
+  file(CONFIGURE OUTPUT ${table} CONTENT
+       "// Generated by cmake/Fuzz.cmake: the harnesses that fuzz_replay holds.\n#include \"fuzz/ReplayHarnesses.h\"\n\n${declarations}\nconst std::vector<fuzz::Harness>& fuzz::Harnesses() {\n  static const std::vector<Harness> all = {\n${rows}  };\n  return all;\n}\n")
+  add_executable(fuzz_replay ${CMAKE_SOURCE_DIR}/fuzz/ReplayMain.cpp ${table})
+  target_include_directories(fuzz_replay PRIVATE ${CMAKE_SOURCE_DIR})
+  foreach(name ${replayed})
+    target_link_libraries(fuzz_replay PRIVATE fuzz_replay_${name})
+    add_test(NAME corpus_${name} COMMAND fuzz_replay ${name} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
+    set_tests_properties(corpus_${name} PROPERTIES LABELS corpus ENVIRONMENT "VENDULE_TEST=1;VENDULE_AUDIO_OUTPUT=null")
+  endforeach()
+endfunction()

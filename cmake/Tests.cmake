@@ -50,3 +50,6 @@ endif()
 
 # No library includes a header of a library above its own.
 add_test(NAME layers COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR}/src -P ${CMAKE_SOURCE_DIR}/tests/layers/CheckLayers.cmake)
+
+# Every fuzz corpus replayed through its harness (cmake/Fuzz.cmake).
+vendule_fuzz_replay()

@@ -115,6 +115,9 @@ class IActionView {
   virtual void PrintPages(IActionPageWindow* page) = 0;
   // The modal results dialog owned by the view.
   virtual void ShowResultsDialog(const WString& results, const WString& title) = 0;
+  // Keeps the interaction records of a test being submitted in the title's
+  // saved state.
+  virtual void SaveInteractions(CBaseObject* test) = 0;
 };
 
 class CActionExecutor {

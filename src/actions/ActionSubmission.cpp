@@ -270,6 +270,7 @@ void CActionExecutor::RunSubmitTest(Run& run) {
         }
       }
     }
+    m_view->SaveInteractions(test);
   }
 
   test->m_nTestFlags |= TESTFLAG_SUBMITTED;

@@ -76,7 +76,6 @@ class ShapeWalker {
   bool Utf8() const { return encoding_ == TIXML_ENCODING_UTF8; }
   bool IsWhite(unsigned char c) const { return (kinds_.of[c] & kWhite) != 0; }
   bool IsAlpha(unsigned char c) const { return (kinds_.of[c] & kAlpha) != 0; }
-  bool IsAlnum(unsigned char c) const { return (kinds_.of[c] & kAlnum) != 0; }
 
   bool StartsWith(size_t p, std::string_view tag) const {
     return !End(p) && p < t_.size() && t_.substr(p, tag.size()) == tag;
@@ -129,7 +128,7 @@ class ShapeWalker {
       if (hex && !At(p + 3)) return kStop;
       const size_t semi = FindBeforeEnd(";", p + (hex ? 3 : 2));
       if (semi == std::string_view::npos) return kStop;
-      for (size_t q = semi - 1; At(q) != (hex ? 'x' : '#'); --q) {
+      for (size_t q = semi - 1; At(q) != static_cast<unsigned char>(hex ? 'x' : '#'); --q) {
         const unsigned char c = At(q);
         const bool digit = (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
         if (!digit) return kStop;
@@ -410,14 +409,14 @@ class ShapeWalker {
   // as the parser takes them.
   // kName: a character a name goes on with; kText: one a text run stops at
   // (NUL, '&', not ASCII); kLt, kQuote, kApos: the ends of text runs.
-  static constexpr uint8_t kWhite = 1, kAlpha = 2, kAlnum = 4, kName = 8, kText = 16, kLt = 32, kQuote = 64,
+  static constexpr uint8_t kWhite = 1, kAlpha = 2, kName = 8, kText = 16, kLt = 32, kQuote = 64,
                            kApos = 128;
   struct Kinds {
     Kinds() {
       for (int c = 0; c < 256; ++c) {
         const bool alnum = c < 127 ? std::isalnum(c) != 0 : true;
         of[c] = uint8_t((std::isspace(c) || c == '\n' || c == '\r' ? kWhite : 0) |
-                        (c < 127 ? (std::isalpha(c) ? kAlpha : 0) : kAlpha) | (alnum ? kAlnum : 0) |
+                        (c < 127 ? (std::isalpha(c) ? kAlpha : 0) : kAlpha) |
                         (c != 0 && (alnum || c == '_' || c == '-' || c == '.' || c == ':') ? kName : 0) |
                         (c == 0 || c == '&' || c >= 0x80 ? kText : 0) | (c == '<' ? kLt : 0) |
                         (c == '"' ? kQuote : 0) | (c == '\'' ? kApos : 0));

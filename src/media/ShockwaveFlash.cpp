@@ -124,7 +124,7 @@ int IsMediaPlayerState(const WString& text) {
   return 0;
 }
 
-WString BuildVideoPlayerFlashVars(CFlashMediaPlayer* player, WString& result, MediaPlayerParams params) {
+WString BuildVideoPlayerFlashVars(CFlashMediaPlayer* player, WString& result, const MediaPlayerParams& params) {
   WString file = params.fileName, streamer, type;
   const WString& media = params.mediaPath;
   if (media.GetLength() >= 4 && media.Left(4).EqualsNoCase(u"rtmp")) {

@@ -57,7 +57,7 @@ struct MediaPlayerParams {
 
 class CFlashMediaPlayer;
 // Builds the player's settings text, hands it to the player and answers it.
-WString BuildVideoPlayerFlashVars(CFlashMediaPlayer* player, WString& result, MediaPlayerParams params);
+WString BuildVideoPlayerFlashVars(CFlashMediaPlayer* player, WString& result, const MediaPlayerParams& params);
 
 // The Flash-based media player, played by the program: it takes the settings
 // text, answers "sendEvent" and "addModelListener", and reports to its
@@ -80,8 +80,6 @@ class CFlashMediaPlayer : public CMediaFace {
   int OnNotifyMode(WPARAM token);
   // Reports the position to a TIME listener (the owner's poll).
   void ReportTime();
-  bool HasTimeListener() const { return !timeCallback_.IsEmpty(); }
-  bool ControlBarShown() const { return controlBar_; }
   const std::vector<WString>& Calls() const { return calls_; }
 
   // Kept for the window, as the player's host keeps them.

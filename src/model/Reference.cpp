@@ -8,17 +8,6 @@
 
 CReference::CReference(CTitleData* title) : m_nId(title ? title->NewObjectId() : 0) {}
 
-CReference& CReference::operator=(const CReference& other) {
-  if (this == &other) return *this;
-  m_nId = other.m_nId;
-  m_bPresent = other.m_bPresent;
-  m_strAuthor = other.m_strAuthor;
-  m_strTitle = other.m_strTitle;
-  m_strPublisher = other.m_strPublisher;
-  m_strDate = other.m_strDate;
-  return *this;
-}
-
 bool CReference::operator==(const CReference& other) const {
   if (this == &other) return true;
   return m_nId == other.m_nId && m_bPresent == other.m_bPresent && m_strAuthor == other.m_strAuthor &&

@@ -15,7 +15,7 @@ class CReference {
   // Takes the title's next id (0 while the title loads or without a title).
   explicit CReference(CTitleData* title = nullptr);
   CReference(const CReference& other) = default;
-  CReference& operator=(const CReference& other);
+  CReference& operator=(const CReference& other) = default;
   virtual ~CReference() = default;
 
   bool operator==(const CReference& other) const;

@@ -39,26 +39,6 @@ CTransition::CTransition(const CTransition& other) {
   m_startMarks.assign(m_startMarks.size(), 0);
 }
 
-CTransition& CTransition::operator=(const CTransition& other) {
-  if (this == &other) return *this;
-  m_nInType = other.m_nInType;
-  m_nInDelay = other.m_nInDelay;
-  m_nInSpeed = other.m_nInSpeed;
-  m_nInEffect = other.m_nInEffect;
-  m_nOutType = other.m_nOutType;
-  m_nOutDelay = other.m_nOutDelay;
-  m_nOutSpeed = other.m_nOutSpeed;
-  m_nOutEffect = other.m_nOutEffect;
-  m_columnOrder = other.m_columnOrder;
-  m_rowOrder = other.m_rowOrder;
-  m_startMarks = other.m_startMarks;
-  m_nColumns = other.m_nColumns;
-  m_nRows = other.m_nRows;
-  m_nColumnCursor = other.m_nColumnCursor;
-  m_nRowCursor = other.m_nRowCursor;
-  return *this;
-}
-
 bool CTransition::operator==(const CTransition& other) const {
   return m_nInType == other.m_nInType && m_nInDelay == other.m_nInDelay && m_nInSpeed == other.m_nInSpeed &&
          m_nInEffect == other.m_nInEffect && m_nOutType == other.m_nOutType && m_nOutDelay == other.m_nOutDelay &&

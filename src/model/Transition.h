@@ -73,7 +73,7 @@ class CTransition {
   // the copy is marked as started.
   CTransition(const CTransition& other);
   // Copies everything, the start marks included.
-  CTransition& operator=(const CTransition& other);
+  CTransition& operator=(const CTransition& other) = default;
   virtual ~CTransition() = default;
 
   bool operator==(const CTransition& other) const;

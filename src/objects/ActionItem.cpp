@@ -77,46 +77,7 @@ CBaseObject* FindObject(CBaseObject* root, int32_t id) {
 
 }  // namespace
 
-CActionItem::CActionItem(const CActionItem& other) { *this = other; }
-
 CActionItem::~CActionItem() = default;
-
-CActionItem& CActionItem::operator=(const CActionItem& other) {
-  if (this == &other) return *this;
-  m_nKind = other.m_nKind;
-  m_nTarget = other.m_nTarget;
-  m_nCommand = other.m_nCommand;
-  m_nTargetObjectId = other.m_nTargetObjectId;
-  m_pTargetObject = other.m_pTargetObject;
-  m_strTargetString = other.m_strTargetString;
-  m_pTargetResource = other.m_pTargetResource;
-  m_pTargetVariable = other.m_pTargetVariable;
-  m_conditions.CopyFrom(other.m_conditions);
-  m_nModifyOp = other.m_nModifyOp;
-  m_nSubTargetId = other.m_nSubTargetId;
-  m_pSubTarget = other.m_pSubTarget;
-  m_pSubTargetVariable = other.m_pSubTargetVariable;
-  m_nParam1 = other.m_nParam1;
-  m_nParam2 = other.m_nParam2;
-  m_nSpeed = other.m_nSpeed;
-  m_nEffect = other.m_nEffect;
-  m_strName = other.m_strName;
-  m_strValue = other.m_strValue;
-  m_strRandom1 = other.m_strRandom1;
-  m_strRandom2 = other.m_strRandom2;
-  m_nRunFlags = other.m_nRunFlags;
-  m_pRunData = other.m_pRunData;
-  m_bNewWindow = other.m_bNewWindow;
-  m_strWindowName = other.m_strWindowName;
-  m_nWindowWidth = other.m_nWindowWidth;
-  m_nWindowHeight = other.m_nWindowHeight;
-  m_nWindowX = other.m_nWindowX;
-  m_nWindowY = other.m_nWindowY;
-  m_nItemId = other.m_nItemId;
-  m_nItemFlags = other.m_nItemFlags;
-  m_nCharacterPose = other.m_nCharacterPose;
-  return *this;
-}
 
 bool CActionItem::operator==(const CActionItem& o) const {
   return m_nKind == o.m_nKind && m_nTarget == o.m_nTarget && m_nCommand == o.m_nCommand &&

@@ -121,8 +121,8 @@ constexpr int32_t RUNFLAG_TOMAINVIEW = 0x1000000;   // results-page link back to
 class CActionItem {
  public:
   CActionItem() = default;
-  CActionItem(const CActionItem& other);
-  CActionItem& operator=(const CActionItem& other);
+  CActionItem(const CActionItem& other) = default;
+  CActionItem& operator=(const CActionItem& other) = default;
   virtual ~CActionItem();
 
   // Every field; strings by text, condition lists by their own comparison.

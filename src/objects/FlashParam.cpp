@@ -75,13 +75,6 @@ void ReadPairs(std::u16string list, std::vector<WString>& first, std::vector<WSt
 
 // ---- Plain parameter ----
 
-void CFlashParam::Assign(const CFlashParam& other) {
-  if (this == &other) return;
-  m_strName = other.m_strName;
-  m_strValue = other.m_strValue;
-  m_pRes = other.m_pRes;
-}
-
 bool CFlashParam::IsEqual(const CFlashParam& o) const {
   return this == &o || (m_strName == o.m_strName && m_strValue == o.m_strValue && m_pRes == o.m_pRes);
 }
@@ -150,11 +143,6 @@ void CClipFlashParam::SetTypeFromName(const WString& name) {
       m_nType = i;
       return;
     }
-}
-
-void CClipFlashParam::AddOptionValue(const WString& value) {
-  WString trimmed(Trim(value.str()));
-  m_optionValues.push_back(std::move(trimmed));
 }
 
 WString CClipFlashParam::GetStoredText() const {
@@ -247,13 +235,9 @@ std::unique_ptr<CFlashParam> CreateFlashParam(const WString& name, const WString
 
 std::unique_ptr<CFlashParam> CloneFlashParam(const CFlashParam& param) {
   if (param.IsClipParam()) {
-    auto clip = std::make_unique<CClipFlashParam>();
-    clip->AssignClip(static_cast<const CClipFlashParam&>(param));
-    return clip;
+    return std::make_unique<CClipFlashParam>(static_cast<const CClipFlashParam&>(param));
   }
-  auto plain = std::make_unique<CFlashParam>();
-  plain->Assign(param);
-  return plain;
+  return std::make_unique<CFlashParam>(param);
 }
 
 std::unique_ptr<CFlashParam> ReadParamXml(CTitleData* title, const TiXmlElement* element) {

@@ -34,7 +34,6 @@ class CFlashParam {
   CFlashParam(const WString& name, CRes* resource) : m_strName(name), m_pRes(resource) {}
   virtual ~CFlashParam() = default;
 
-  void Assign(const CFlashParam& other);
   bool IsEqual(const CFlashParam& other) const;
   bool IsNotEqual(const CFlashParam& other) const { return !IsEqual(other); }
   // The text kept in a legacy title.
@@ -73,7 +72,6 @@ class CClipFlashParam : public CFlashParam {
  public:
   CClipFlashParam() = default;
 
-  void AssignClip(const CClipFlashParam& other) { *this = other; }
   bool IsEqualClip(const CClipFlashParam& other) const;
   WString GetStoredText() const override;
   void ParseValue(const WString& text, CTitleData* title) override;
@@ -82,8 +80,6 @@ class CClipFlashParam : public CFlashParam {
   // The code of the trimmed name, compared without regard to case; an
   // unknown name leaves the type.
   void SetTypeFromName(const WString& name);
-  void AddOptionName(const WString& name) { m_optionNames.push_back(name); }
-  void AddOptionValue(const WString& value);
   bool HasMinMax() const { return m_nMin != 0 || m_nMax != 0; }
   bool HasImageList() const { return !m_images.empty() && !m_captions.empty(); }
   bool HasGroup() const { return m_nGroupPos >= 1 && m_nGroupPos <= 3; }

@@ -95,14 +95,14 @@ void CWndFormRadio::SetButtonCheck(int state) {
   if (button_) button_->SendMessage(BM_SETCHECK, checked_ ? BST_CHECKED : BST_UNCHECKED);
 }
 
-void CWndFormRadio::SetVariable(bool on) {
+void CWndFormRadio::WriteVariable(bool on) {
   CObjFormRadio* field = Field();
   if (field && field->m_pVariable) field->m_pVariable->SetValue(on ? LoadResString(IDS_CHECKED_VALUE) : WString());
 }
 
 void CWndFormRadio::SetCheck(int state) {
   SetButtonCheck(state);
-  SetVariable(state != 0);
+  WriteVariable(state != 0);
   Invalidate(FALSE);
   if (button_) button_->Invalidate(FALSE);
 }
@@ -119,11 +119,11 @@ void CWndFormRadio::ResetForm() {
   EnableWindow(TRUE);
   if (field->HasFlag(FIELDFLAG_CHECKED)) {
     SetButtonCheck(1);
-    if (field->m_pVariable) SetVariable(true);
+    if (field->m_pVariable) WriteVariable(true);
     else if (CObjFormRadioGroup* group = Group(field); group && group->m_pVariable) group->m_pVariable->SetValue(field->m_strName);
   } else {
     SetButtonCheck(0);
-    SetVariable(false);
+    WriteVariable(false);
   }
   Invalidate(FALSE);
   if (button_) button_->Invalidate(FALSE);
@@ -144,7 +144,7 @@ void CWndFormRadio::Clicked() {
   if (IsRadio()) {
     SetButtonCheck(1);
     if (field->m_pVariable) {
-      SetVariable(true);
+      WriteVariable(true);
     } else if (CObjFormRadioGroup* group = Group(field)) {
       if (group->m_pVariable) group->m_pVariable->SetValue(field->m_strName);
       uncheckOthers(group);
@@ -156,7 +156,7 @@ void CWndFormRadio::Clicked() {
     }
   } else {
     const int now = checked_ ? 0 : 1;
-    SetVariable(now != 0);
+    WriteVariable(now != 0);
     SetButtonCheck(now);
     if (question) {
       std::vector<CBaseObject*> checkedBoxes;

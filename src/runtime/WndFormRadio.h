@@ -27,7 +27,6 @@ class CWndFormRadio : public CWndObject {
 
   int GetCheck() const { return checked_; }
   void SetCheck(int state);
-  CTabNotifyButton* GetButton() const { return button_.get(); }
   bool HasCustomPictures() const { return custom_; }
 
   int IsTransparent() override { return 1; }
@@ -49,7 +48,7 @@ class CWndFormRadio : public CWndObject {
   void Clicked();
   void SetButtonCheck(int state);
   void DrawItem(const ui::DRAWITEMSTRUCT& item);
-  void SetVariable(bool on);
+  void WriteVariable(bool on);
 
   std::unique_ptr<CTabNotifyButton> button_;
   FormFieldFont font_;

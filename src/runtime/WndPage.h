@@ -53,7 +53,6 @@ class CWndPage : public ui::Window {
   // Loads a page (none: shows nothing).
   void SetPage(CPlate* page, bool force = false, bool skipChecks = false);
   CPlate* GetPage() const { return page_; }
-  CPlate* GetPreviousPage() const { return previous_; }
   void ComputePageSize();
   int GetPageWidth() const { return width_; }
   int GetPageHeight() const { return height_; }
@@ -137,7 +136,6 @@ class CWndPage : public ui::Window {
   int StartSizeObject(CBaseObject* object, int width, int height, int speed, int effect);
   // The window is stepped no more.
   void ForgetAnimation(CWndObject* window);
-  bool IsAnimating() const { return !showing_.empty() || !hiding_.empty() || !moving_.empty() || !sizing_.empty(); }
 
   // ---- Questions (WndPageQuestions.cpp) ----
   // Stores the answer of a question of the page: attempts, feedback.

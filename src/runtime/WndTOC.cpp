@@ -141,7 +141,7 @@ ui::HTREEITEM CWndTOC::AddEntry(CBaseObject* object, bool tree) {
   ui::HTREEITEM parent = nullptr;
   if (tree)
     for (CBaseObject* p = object->GetParent(); p && !parent; p = p->GetParent()) parent = EntryOf(p);
-  ui::HTREEITEM item = control_->InsertItem(object->m_strName, parent, -1, uintptr_t(object), tree ? 3 : 0);
+  ui::HTREEITEM item = control_->InsertItem(object->m_strName, parent, uintptr_t(object), tree ? 3 : 0);
   entries_.emplace(object, item);
   return item;
 }

@@ -32,7 +32,6 @@ class CTOCTree : public ui::TreeCtrl {
   // Depth first from `item` (none: the whole tree) for the entry of `object`.
   ui::HTREEITEM FindItem(ui::HTREEITEM item, const CBaseObject* object) const;
   void SetStates(const TocStateMap& states);
-  bool HasStatePictures() const { return pictures_[2].m_cx > 0; }
 
  protected:
   void OnItemPostPaint(DC* dc, ui::HTREEITEM item, const RECT& row) override;

@@ -413,19 +413,6 @@ void CWndText::Moved(int, int) {
   Invalidate(FALSE);
 }
 
-int CWndText::UpdateAndMove(int x, int y) {
-  UpdateBackground();
-  for (CWndObject* child : children_) child->SetExcludedFromPagePicture(false);
-  return MoveTo(x, y, 1);
-}
-
-CWndObject* CWndText::FindChildWindow(CCWObject* object) {
-  if (!object) return nullptr;
-  for (CWndObject* child : children_)
-    if (child->GetObject() && child->GetObject()->GetId() == object->GetId()) return child;
-  return nullptr;
-}
-
 // ---- Inline children ----
 
 int CWndText::AddChildWindow(CWndObject* child, CCWObject* object) {

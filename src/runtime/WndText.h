@@ -69,7 +69,6 @@ class CWndText : public CWndObject {
   void Moved(int x, int y) override;
 
   // ---- Own operations (the control's notifications) ----
-  virtual CWndObject* FindChildWindow(CCWObject* object);
   virtual LRESULT OnControlEvent(WPARAM type, LPARAM value);
   // A point the control reported, in this window's coordinates.
   POINT ControlPoint(LPARAM value) const;
@@ -86,7 +85,6 @@ class CWndText : public CWndObject {
   virtual LRESULT OnEmbeddedMoved(WPARAM id, LPARAM position);
   virtual LRESULT OnCellColour(WPARAM wParam, LPARAM lParam);
   virtual LRESULT QueryPasteData(WPARAM, LPARAM) { return 0; }
-  virtual int UpdateAndMove(int x, int y);
 
   // Runs the link stored by the last activation. Answers 1.
   int OnHyperlink(int create);
@@ -110,8 +108,6 @@ class CWndText : public CWndObject {
   LRESULT OnRefreshFields(WPARAM mode);
 
   const WString& GetLinkCode() const { return linkCode_; }
-  int GetMargin() const { return margin_; }
-  int GetBorderWidth() const { return borderWidth_; }
 
  private:
   CObjText* Text() const;

@@ -62,8 +62,6 @@ class CWndTitle : public ui::Splitter {
   CWndPage* ActivePageWindow();
   int GetFrameSetWidth() const { return width_; }
   int GetFrameSetHeight() const { return height_; }
-  POINT GetOffset() const { return POINT{xOffset_, yOffset_}; }
-  int GetActiveEntry() const { return active_; }
   CPlate* GetTitle() const { return title_; }
   CKestraPaneContainer* GetPaneContainer() const { return container_.get(); }
 

@@ -9,22 +9,7 @@
 #include "sender/ResultSenderDlg.h"
 #include "sender/SenderStrings.h"
 
-bool CSenderApp::GetOptionValue(std::u16string_view commandLine, std::u16string_view option, WString* value) {
-  size_t at = commandLine.find(option);
-  if (at == std::u16string_view::npos) return false;
-  if (!value) return true;
-  std::u16string_view rest = commandLine.substr(at + option.size());
-  if (!rest.empty() && rest.front() == u'"') {
-    size_t close = rest.find(u'"', 1);
-    if (close == std::u16string_view::npos) return false;
-    *value = WString(rest.substr(1, close - 1));
-  } else {
-    *value = WString(rest.substr(0, rest.find(u' ')));
-  }
-  return true;
-}
-
-bool CSenderApp::FindOption(const std::vector<WString>& args, std::u16string_view option, WString* value) {
+bool CSenderApp::GetOptionValue(const std::vector<WString>& args, std::u16string_view option, WString* value) {
   for (const WString& arg : args) {
     std::u16string_view a = arg.view();
     // A flag is a whole argument; a value option begins one. Option words
@@ -48,15 +33,15 @@ bool CSenderApp::FindOption(const std::vector<WString>& args, std::u16string_vie
 void CSenderApp::ReadOptions(const std::vector<WString>& args) {
   m_strAppName = LoadSenderString(IDS_SENDER_TITLE);
   if (args.empty()) return;
-  FindOption(args, u"/TITLE=", &m_strTitle);
-  FindOption(args, u"/DIR=", &m_strDir);
-  FindOption(args, u"/SUBJECT=", &m_strSubject);
-  if (FindOption(args, u"/Q", nullptr)) m_bShowRemoveIcon = false;
-  if (FindOption(args, u"/DISCONN", nullptr)) {
+  GetOptionValue(args, u"/TITLE=", &m_strTitle);
+  GetOptionValue(args, u"/DIR=", &m_strDir);
+  GetOptionValue(args, u"/SUBJECT=", &m_strSubject);
+  if (GetOptionValue(args, u"/Q", nullptr)) m_bShowRemoveIcon = false;
+  if (GetOptionValue(args, u"/DISCONN", nullptr)) {
     m_bDisconn = true;
     m_strAppName = LoadSenderString(IDS_SENDER_COURSE_TITLE);
   }
-  if (FindOption(args, u"/DEBUG", nullptr)) m_bDebug = true;
+  if (GetOptionValue(args, u"/DEBUG", nullptr)) m_bDebug = true;
 }
 
 std::vector<uint32_t> CSenderApp::LoadLanguagePack() {
@@ -80,6 +65,7 @@ int CSenderApp::Run(const std::vector<std::string>& args) {
     ~Release() { vendule::sys::ClearLanguageStrings(); }
   } release;
   std::vector<WString> wide;
+  wide.reserve(args.size());
   for (const std::string& a : args) wide.push_back(WString::FromUtf8(a));
   ReadOptions(wide);
   m_bUnattended = dynamic_cast<host::HeadlessHost*>(host::Current()) != nullptr;

@@ -16,14 +16,11 @@ constexpr int SENDER_NO_DIALOG = -1;
 
 class CSenderApp {
  public:
-  // The value of `option` in a command-line text: found anywhere (case
-  // matters); a value in double quotes runs to the closing quote (none: not
-  // found), else to the next blank. Flag options pass no `value`.
-  static bool GetOptionValue(std::u16string_view commandLine, std::u16string_view option, WString* value);
-  // The same over an argument vector, exactly: a flag is a whole argument;
-  // an argument that begins with a value option gives the rest of it (a
-  // value wholly in double quotes loses them; an unclosed quote: not found).
-  static bool FindOption(const std::vector<WString>& args, std::u16string_view option, WString* value);
+  // The value of `option` in the argument vector (case matters): a flag
+  // (no `value` wanted) is a whole argument; an argument that begins with a
+  // value option gives the rest of it (a value wholly in double quotes loses
+  // them; an unclosed quote: not found, `value` unchanged).
+  static bool GetOptionValue(const std::vector<WString>& args, std::u16string_view option, WString* value);
 
   // Reads the options, runs the dialog and answers the exit code.
   int Run(const std::vector<std::string>& args);

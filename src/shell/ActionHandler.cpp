@@ -282,6 +282,9 @@ struct CActionHandler::View : IActionView {
     CResultsDialog dialog(results, &title, view);
     dialog.DoModal();
   }
+  void SaveInteractions(CBaseObject* test) override {
+    if (CApp* app = CApp::Get()) app->SaveInteractions(test);
+  }
 
   CActionHandler* handler;
   CKestraView* view;

@@ -121,7 +121,6 @@ class CApp : public CAppCommon {
 
  private:
   bool CreateMainWindows();
-  bool LoadTitleFile(const WString& path);
 
   bool m_bMainWindow = false;
   bool m_bClosingSave = false;

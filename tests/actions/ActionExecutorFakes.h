@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "actions/ActionExecutor.h"
+#include "actions/Test.h"
 #include "model/Plate.h"
 
 struct FakeObjectWindow : IActionObjectWindow {
@@ -135,6 +136,10 @@ struct FakeView : IActionView {
   }
   void PrintPages(IActionPageWindow*) override { ++prints; }
   void ShowResultsDialog(const WString& results, const WString& title) override { resultsShown.push_back(title); }
+  void SaveInteractions(CBaseObject* test) override {
+    auto* asTest = dynamic_cast<CTest*>(test);
+    saved.emplace_back(test, asTest ? asTest->m_nTestFlags : 0u);
+  }
 
   // Hands the posted records to `executor`, oldest first, as the message loop
   // would.
@@ -162,4 +167,6 @@ struct FakeView : IActionView {
   bool openResult = true;
   int prints = 0;
   std::vector<WString> resultsShown;
+  // The objects whose interactions were saved, with their test flags then.
+  std::vector<std::pair<CBaseObject*, uint32_t>> saved;
 };

@@ -464,6 +464,10 @@ TEST_F(TestActions, ATimedTestTakenAgainKeepsItsScoreAndStillEnds) {
   Run(Item(ACTION_SUBMITTEST));
   EXPECT_EQ(score_->GetValue(), u"0");
   EXPECT_TRUE(test_->m_nTestFlags & TESTFLAG_SUBMITTED);
+  // Saved before the test is marked submitted.
+  ASSERT_EQ(view_.saved.size(), 1u);
+  EXPECT_EQ(view_.saved[0].first, test_);
+  EXPECT_FALSE(view_.saved[0].second & TESTFLAG_SUBMITTED);
   ASSERT_EQ(view_.posted.size(), 1u);
   EXPECT_EQ(view_.posted.front().first->thenItem->m_pTargetObject, page2_);
   EXPECT_EQ(view_.posted.front().first->thenItem->m_nRunFlags, RUNFLAG_RUNTIME);
@@ -479,6 +483,7 @@ TEST_F(TestActions, ATimedTestTakenAgainKeepsItsScoreAndStillEnds) {
   EXPECT_EQ(Boxes().back(), "The results for this timed test have been previously recorded.\r\nYour results will not stored.");
   EXPECT_EQ(host_.MessageBoxes().back().caption, u"Quiz");
   EXPECT_EQ(view_.posted.size(), 1u);
+  EXPECT_EQ(view_.saved.size(), 1u);
 }
 
 TEST_F(TestActions, UnansweredQuestionsStopTheSubmissionAndReloadThePage) {

@@ -50,7 +50,7 @@ TEST(UString, LockedBufferRules) {
   char* p = s.LockBuffer(8);
   EXPECT_TRUE(s.IsLocked());
   EXPECT_EQ(std::string(p), "hello");
-  std::memcpy(p, "goodbye!", 8);
+  std::memcpy(p, "goodbye!", 8);  // NOLINT(bugprone-not-null-terminated-result): the buffer ends after it
   s.UnlockBuffer();
   EXPECT_FALSE(s.IsLocked());
   EXPECT_EQ(Bytes(s), "goodbye!");
@@ -90,7 +90,8 @@ TEST(UString, LockedBufferRules) {
   CUString plain;
   plain = unlocked;
   EXPECT_EQ(plain.GetWideAnsi(), u"\u00e9");
-  plain = plain;
+  const CUString& same = plain;
+  plain = same;
   EXPECT_EQ(Bytes(plain), "\xC3\xA9");
 }
 

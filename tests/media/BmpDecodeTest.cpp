@@ -15,9 +15,6 @@ struct Decoded {
   uint8_t palette[768] = {};
   std::vector<uint8_t> rows;
   std::vector<int> percents;
-  Picture Rgb() const {
-    return DibToRgb(rows.data(), (size_t(width) * bits + 31) / 32 * 4, width, height, bits, palette);
-  }
 };
 
 Decoded Decode(const Bytes& file, int rowsPerStep = 8192, uint32_t flags = 0) {

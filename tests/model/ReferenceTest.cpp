@@ -100,7 +100,8 @@ TEST(Reference, CopyAndCompare) {
   EXPECT_TRUE(a != b);
   b = a;
   EXPECT_FALSE(a != b);
-  b = b;
+  const CReference& same = b;
+  b = same;
   EXPECT_EQ(b.m_strAuthor, u"A");
   EXPECT_FALSE(a != a);
 }

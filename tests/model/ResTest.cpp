@@ -169,19 +169,35 @@ TEST(Res, ReadsLegacyRecords) {
   SetUnicodeTitle(false);
 }
 
-TEST(Res, AssignmentKeepsDisplaySizes) {
+TEST(Res, AssignmentCopiesEveryFieldButTheDisplaySizes) {
   CRes a;
   a.m_nId = 4;
+  a.m_nType = RESTYPE_DOCUMENT + 1;
+  a.m_strName = u"n";
   a.m_strFullPath = u"x";
+  a.m_strRelativeLink = u"r";
+  a.m_nExternalEditor = 2;
+  a.m_nFileOffset = 5;
+  a.m_nStoredLength = 6;
   a.m_nFlags = 8;
+  a.m_nUncompressedLength = 7;
+  a.m_nUseCount = 3;
   a.m_displaySizes.push_back({1, 2});
   CRes b;
   b.m_displaySizes.push_back({3, 4});
   b.m_displaySizes.push_back({5, 6});
   b = a;
   EXPECT_EQ(b.m_nId, 4);
+  EXPECT_EQ(b.m_nType, RESTYPE_DOCUMENT + 1);
+  EXPECT_EQ(b.m_strName, u"n");
   EXPECT_EQ(b.m_strFullPath, u"x");
+  EXPECT_EQ(b.m_strRelativeLink, u"r");
+  EXPECT_EQ(b.m_nExternalEditor, 2);
+  EXPECT_EQ(b.m_nFileOffset, 5u);
+  EXPECT_EQ(b.m_nStoredLength, 6u);
   EXPECT_EQ(b.m_nFlags, 8u);
+  EXPECT_EQ(b.m_nUncompressedLength, 7u);
+  EXPECT_EQ(b.m_nUseCount, 3);
   EXPECT_EQ(b.m_displaySizes.size(), 2u);
 }
 
@@ -199,7 +215,7 @@ class ResFiles : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::string path = dir_ + "/" + name;
+    std::string path = dir_ + "/" + name;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     FILE* f = std::fopen(path.c_str(), "wb");
     EXPECT_NE(f, nullptr);

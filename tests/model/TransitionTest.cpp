@@ -171,6 +171,8 @@ TEST(Transition, RandomOrdersAndCopies) {
   EXPECT_EQ(copy.m_rowOrder, a.m_rowOrder);
   EXPECT_EQ(copy.m_nColumnCursor, 5);
   EXPECT_EQ(copy.m_nRowCursor, 7);
+  EXPECT_EQ(copy.m_nColumns, 40);
+  EXPECT_EQ(copy.m_nRows, 30);
   EXPECT_EQ(copy.m_startMarks, std::vector<uint8_t>(40, 0));
   EXPECT_TRUE(copy != a);
   CTransition assigned;

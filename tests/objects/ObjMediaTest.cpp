@@ -210,4 +210,26 @@ TEST_F(ObjMediaTest, ReferencesAndOwnerWindow) {
   EXPECT_EQ(video->m_pCaption, nullptr);
 }
 
+TEST(MediaEvent, CopiesEverythingButTheFiredMark) {
+  CMediaEvent a;
+  a.m_strName = u"cue";
+  a.m_action.m_nKind = ACTION_DISPLAYMSG;
+  a.m_strTime = u"0:01";
+  a.m_nTime = 1000;
+  a.m_bFired = 1;
+  CMediaEvent copy(a);
+  CMediaEvent assigned;
+  assigned.m_bFired = 1;
+  assigned = a;
+  for (const CMediaEvent* e : {&copy, &assigned}) {
+    EXPECT_EQ(e->m_strName, u"cue");
+    EXPECT_EQ(e->m_action.m_nKind, ACTION_DISPLAYMSG);
+    EXPECT_EQ(e->m_strTime, u"0:01");
+    EXPECT_EQ(e->m_nTime, 1000);
+    EXPECT_TRUE(*e == a);
+  }
+  EXPECT_EQ(copy.m_bFired, 0);
+  EXPECT_EQ(assigned.m_bFired, 1);
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 // Reading question objects and their choices from title XML and legacy
 // records, and what resolving references after the load does to them.
+#include <tuple>
+
 #include "QuestionFixture.h"
 
 namespace {
@@ -584,4 +586,63 @@ TEST_F(QuestionTest, OldTrueFalseChoiceFeedbackGoesToTheQuestion) {
   EXPECT_EQ(q->m_correctAction.m_nKind, ACTION_DISPLAYMSG);
   EXPECT_EQ(q->m_incorrectAction.m_strTargetString, u"Not quite");
   EXPECT_EQ(q->m_nIncorrectFeedbackMethod, 3);
+}
+
+TEST(QuestionChoice, CopiesStoredFieldsAndNoAnswerState) {
+  CQuestionChoice a;
+  auto* object = reinterpret_cast<CBaseObject*>(&a);  // only compared, never used
+  auto* variable = reinterpret_cast<CVariable*>(&a);
+  a.m_nChoiceFlags = CHOICEFLAG_CORRECT;
+  a.m_strChoiceName = u"name";
+  a.m_nChoiceValue = 3;
+  a.m_nTextObjectId = 4;
+  a.m_pTextObject = object;
+  a.m_nImageObjectId = 5;
+  a.m_pImageObject = object;
+  a.m_nButtonObjectId = 6;
+  a.m_pButtonObject = object;
+  a.m_choiceItem.m_strName = u"item";
+  a.m_nFeedbackMethod = 2;
+  a.m_possibleZones = {7, 8};
+  a.m_rcPoint = RECT{1, 2, 3, 4};
+  a.m_nDropWidth = 9;
+  a.m_nDropHeight = 10;
+  a.m_nChoiceType = CHOICE_PAIR + 1;
+  a.m_nRightTextObjectId = 11;
+  a.m_pRightTextObject = object;
+  a.m_nRightImageObjectId = 12;
+  a.m_pRightImageObject = object;
+  a.m_strChoiceText = u"left";
+  a.m_strChoiceTextRight = u"right";
+  a.m_nRelationship = RELATION_INVALID + 1;
+  a.m_pValueVar = variable;
+  a.m_pValue2Var = variable;
+  // Not copied: the centre-point mark, the display text and the answer state.
+  a.m_bCenterPoint = 1;
+  a.m_strDisplayText = u"shown";
+  a.m_pPendingPartner = a.m_pMatchedPartner = a.m_pMatchedBy = &a;
+  a.m_pDroppedZone = reinterpret_cast<CQuestionDropZone*>(&a);
+
+  auto stored = [](const CQuestionChoice& c) {
+    return std::make_tuple(c.m_nChoiceFlags, c.m_strChoiceName, c.m_nChoiceValue, c.m_nTextObjectId, c.m_pTextObject,
+                           c.m_nImageObjectId, c.m_pImageObject, c.m_nButtonObjectId, c.m_pButtonObject,
+                           c.m_choiceItem.m_strName, c.m_nFeedbackMethod, c.m_possibleZones, c.m_rcPoint.left,
+                           c.m_rcPoint.top, c.m_rcPoint.right, c.m_rcPoint.bottom, c.m_nDropWidth, c.m_nDropHeight, c.m_nChoiceType, c.m_nRightTextObjectId,
+                           c.m_pRightTextObject, c.m_nRightImageObjectId, c.m_pRightImageObject, c.m_strChoiceText,
+                           c.m_strChoiceTextRight, c.m_nRelationship, c.m_pValueVar, c.m_pValue2Var);
+  };
+  CQuestionChoice copy(a);
+  CQuestionChoice assigned;
+  assigned.m_strDisplayText = u"kept";
+  assigned = a;
+  for (const CQuestionChoice* c : {&copy, &assigned}) {
+    EXPECT_EQ(stored(*c), stored(a));
+    EXPECT_EQ(c->m_bCenterPoint, 0);
+    EXPECT_EQ(c->m_pPendingPartner, nullptr);
+    EXPECT_EQ(c->m_pMatchedPartner, nullptr);
+    EXPECT_EQ(c->m_pMatchedBy, nullptr);
+    EXPECT_EQ(c->m_pDroppedZone, nullptr);
+  }
+  EXPECT_EQ(copy.m_strDisplayText, u"");
+  EXPECT_EQ(assigned.m_strDisplayText, u"kept");
 }

@@ -57,25 +57,34 @@ void StoreCourseResults(const std::string& dir, int count, const std::string& ta
   }
 }
 
-TEST(SenderOptions, CommandLineText) {
+TEST(SenderOptions, OptionValues) {
   struct Case {
-    const char16_t* line;
+    std::vector<WString> args;
     const char16_t* option;
     bool found;
     const char16_t* value;
   } cases[] = {
-      {u"/TITLE=\"Unit 1_ Basics\" /DIR=\"/tmp/x/\"", u"/TITLE=", true, u"Unit 1_ Basics"},
-      {u"/TITLE=Unit 1 /Q", u"/TITLE=", true, u"Unit"},
-      {u"/TITLE=\"Unit 1 /Q", u"/TITLE=", false, u"old"},
-      {u"/DIR=\"/tmp/x/\" /Q", u"/DIR=", true, u"/tmp/x/"},
-      {u"/q /DISCONN", u"/Q", false, u"old"},
-      {u"", u"/TITLE=", false, u"old"},
+      {{u"/TITLE=\"Unit 1_ Basics\"", u"/DIR=\"/tmp/x/\""}, u"/TITLE=", true, u"Unit 1_ Basics"},
+      {{u"/TITLE=Unit 1", u"/Q"}, u"/TITLE=", true, u"Unit 1"},
+      {{u"/TITLE=\"Unit 1", u"/Q"}, u"/TITLE=", false, u"old"},
+      {{u"/TITLE=\"", u"/Q"}, u"/TITLE=", false, u"old"},
+      {{u"/DIR=\"/tmp/x/\"", u"/Q"}, u"/DIR=", true, u"/tmp/x/"},
+      {{u"/SUBJECT=", u"/DIR=/a"}, u"/SUBJECT=", true, u""},
+      // An option inside another argument's value is not an option.
+      {{u"/TITLE=a/DIR=b"}, u"/DIR=", false, u"old"},
+      {{u"/q", u"/DISCONN"}, u"/Q", false, u"old"},
+      {{}, u"/TITLE=", false, u"old"},
   };
   for (const Case& c : cases) {
     WString value = u"old";
-    EXPECT_EQ(CSenderApp::GetOptionValue(c.line, c.option, &value), c.found) << WString(c.line).ToUtf8();
-    EXPECT_EQ(value, c.value) << WString(c.line).ToUtf8();
+    const std::string context = c.args.empty() ? std::string() : c.args.front().ToUtf8();
+    EXPECT_EQ(CSenderApp::GetOptionValue(c.args, c.option, &value), c.found) << context;
+    EXPECT_EQ(value, c.value) << context;
   }
+  // Flags are whole arguments.
+  EXPECT_TRUE(CSenderApp::GetOptionValue({u"/TITLE=x", u"/Q"}, u"/Q", nullptr));
+  EXPECT_FALSE(CSenderApp::GetOptionValue({u"/QUIET"}, u"/Q", nullptr));
+  EXPECT_FALSE(CSenderApp::GetOptionValue({u"/TITLE=/DEBUG"}, u"/DEBUG", nullptr));
 }
 
 TEST(SenderOptions, ArgumentVector) {
@@ -227,7 +236,7 @@ TEST_F(SenderFolderTest, CourseFilesOnlyWithDisconnAndKeptInDebug) {
 // The sender run in this process with the headless host.
 class SenderDialogTest : public SenderFolderTest {
  protected:
-  int RunSender(std::vector<std::string> args) {
+  int RunSender(const std::vector<std::string>& args) {
     CSenderApp app;
     return app.Run(args);
   }

@@ -193,7 +193,6 @@ TEST(GtkHost, ASlowTimerDoesNotStarveTheDisplayOrInput) {
   HWND h = w.GetSafeHwnd();
   ASSERT_TRUE(PumpUntil(*host, [&] { return host->DrawCount(h) > 0; }));
   int drawsBefore = host->DrawCount(h);
-  std::atomic<bool> clicked{false};
   std::thread input;
   auto start = std::chrono::steady_clock::now();
   w.onTick = [&](int tick) {

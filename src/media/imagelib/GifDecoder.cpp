@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr uint32_t kNoCode = 0xFFFF;
-
 enum DecodeEnd { kStepDone, kFinished, kOverflow };
 
 // Most bytes that the images of one animation may hold together: a small

@@ -34,7 +34,6 @@ class ArgbImage {
   // Every pixel opaque: known for JPEG files and opaque PNG files, else
   // false. Whoever writes pixels of a decoded image says so again.
   bool IsOpaque() const { return opaque_; }
-  void SetOpaque(bool opaque) { opaque_ = opaque; }
 
   // A copy of the rectangle (clipped to the image); null when nothing is left.
   std::shared_ptr<ArgbImage> Clone(const RECT& area) const;
@@ -78,7 +77,6 @@ class CachedBitmap {
   explicit CachedBitmap(std::shared_ptr<Bitmap> bitmap, bool opaque = false);
   int Width() const { return bitmap_ ? bitmap_->Width() : 0; }
   int Height() const { return bitmap_ ? bitmap_->Height() : 0; }
-  const std::shared_ptr<Bitmap>& GetBitmap() const { return bitmap_; }
   bool Draw(DC& dc, int x, int y) const;
 
  private:

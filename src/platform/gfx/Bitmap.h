@@ -60,7 +60,6 @@ class Bitmap {
   int Width() const { return width_; }
   int Height() const { return height_; }
   bool IsMono() const { return mono_; }
-  bool IsDibSection() const { return dibSection_; }
   int BitsPixel() const { return mono_ ? 1 : 32; }
   RECT Bounds() const { return RECT{0, 0, width_, height_}; }
 

@@ -15,7 +15,6 @@ class Brush {
   static std::shared_ptr<Brush> Stock(int id);
 
   int Style() const { return style_; }  // BS_SOLID, BS_HATCHED, BS_NULL
-  int Hatch() const { return hatch_; }
   COLORREF Color() const { return color_; }
   bool IsNull() const;
   // For a hatch: whether pixel (x, y) of the 8x8 pattern (brush origin at 0,0)

@@ -257,15 +257,6 @@ POINT DC::SetBrushOrg(int x, int y) {
   return old;
 }
 
-int DC::SetMapMode(int mode) { return mode == MM_TEXT ? MM_TEXT : 0; }
-
-int DC::SetPolyFillMode(int mode) {
-  if (mode != ALTERNATE && mode != WINDING) return 0;
-  int old = polyFillMode_;
-  polyFillMode_ = mode;
-  return old;
-}
-
 // ---- Origins ----
 
 POINT DC::SetWindowOrg(int x, int y) {
@@ -431,8 +422,6 @@ bool DC::PtVisible(int x, int y) const {
   POINT p = ToTarget(x, y);
   return visible_.Contains(p);
 }
-
-bool DC::RectVisible(const RECT& rect) const { return visible_.Intersects(ToTarget(rect)); }
 
 std::vector<RECT> DC::VisibleRects(const RECT& r) const {
   std::vector<RECT> out;

@@ -100,13 +100,9 @@ class DC {
   std::shared_ptr<Brush> SelectBrush(std::shared_ptr<Brush> brush);
   std::shared_ptr<Font> SelectFont(std::shared_ptr<Font> font);
   std::shared_ptr<Palette> SelectPalette(std::shared_ptr<Palette> palette, bool forceBackground = false);
-  UINT RealizePalette() { return 0; }
   // The screen has no system palette: nothing is copied, answers 0.
   UINT GetSystemPaletteEntries(UINT start, UINT count, PALETTEENTRY* entries) const { return 0; }
-  const std::shared_ptr<Pen>& GetPen() const { return pen_; }
-  const std::shared_ptr<Brush>& GetBrush() const { return brush_; }
   const std::shared_ptr<Font>& GetFont() const { return font_; }
-  const std::shared_ptr<Palette>& GetPalette() const { return palette_; }
 
   // CreateCompatibleBitmap: a colour bitmap, or a monochrome one when this is
   // a memory DC holding a monochrome bitmap (its stock one included).
@@ -130,25 +126,16 @@ class DC {
   COLORREF SetBkColor(COLORREF color);
   COLORREF GetBkColor() const { return bkColor_; }
   int SetBkMode(int mode);
-  int GetBkMode() const { return bkMode_; }
   int SetStretchBltMode(int mode);
-  int GetStretchBltMode() const { return stretchMode_; }
   int SetROP2(int rop2);
-  int GetROP2() const { return rop2_; }
   UINT SetTextAlign(UINT align);
-  UINT GetTextAlign() const { return textAlign_; }
   POINT SetBrushOrg(int x, int y);
-  POINT GetBrushOrg() const { return brushOrg_; }
-  // Only MM_TEXT is drawn; other modes are refused (answer 0).
-  int SetMapMode(int mode);
-  int GetMapMode() const { return MM_TEXT; }
 
   // ---- Origins ----
   POINT SetWindowOrg(int x, int y);
   POINT GetWindowOrg() const { return windowOrg_; }
   POINT OffsetWindowOrg(int dx, int dy);
   POINT SetViewportOrg(int x, int y);
-  POINT GetViewportOrg() const { return viewportOrg_; }
   POINT OffsetViewportOrg(int dx, int dy);
   void LPtoDP(POINT* points, int count) const;
   void DPtoLP(POINT* points, int count) const;
@@ -175,7 +162,6 @@ class DC {
   // The program's clip in device coordinates: 1 with a clip, 0 without.
   int GetClipRgn(Region* out) const;
   bool PtVisible(int x, int y) const;
-  bool RectVisible(const RECT& rect) const;
 
   // ---- Raster operations ----
   // Colour to monochrome: source pixels equal to the source DC's background
@@ -209,8 +195,6 @@ class DC {
   bool FillSolidRect(const RECT& rect, COLORREF color);
   bool FrameRect(const RECT& rect, const Brush* brush);
   bool InvertRect(const RECT& rect);
-  // Region in logical coordinates.
-  bool FillRgn(const Region& region, const Brush* brush);
   bool Rectangle(int left, int top, int right, int bottom);
   bool RoundRect(int left, int top, int right, int bottom, int width, int height);
   bool Ellipse(int left, int top, int right, int bottom);
@@ -219,12 +203,10 @@ class DC {
   bool LineTo(int x, int y);
   bool Polyline(std::span<const POINT> points);
   bool Polygon(std::span<const POINT> points);
-  int SetPolyFillMode(int mode);
 
   // ---- Text ----
   bool GetTextMetrics(TEXTMETRICW* metrics) const;
   SIZE GetTextExtent(std::u16string_view text) const;
-  bool GetTextExtentPoint32(std::u16string_view text, SIZE* size) const;
   bool TextOut(int x, int y, std::u16string_view text);
   // ETO_OPAQUE fills `rect` with the background colour; ETO_CLIPPED clips to
   // it.

@@ -79,16 +79,6 @@ bool DC::InvertRect(const RECT& rect) {
   return true;
 }
 
-bool DC::FillRgn(const Region& region, const Brush* brush) {
-  auto held = Hold();
-  if (!target_ || !brush) return false;
-  Region r = region;
-  POINT o = ToTarget(0, 0);
-  r.Offset(o.x, o.y);  // regions come from visible coordinates; no far offsets
-  FillRegionBrush(r, *brush, R2_COPYPEN);
-  return true;
-}
-
 namespace {
 
 void Order(int& a, int& b) {

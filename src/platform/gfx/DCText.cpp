@@ -23,12 +23,6 @@ SIZE DC::GetTextExtent(std::u16string_view text) const {
   return font_ ? font_->MeasureText(text) : SIZE{};
 }
 
-bool DC::GetTextExtentPoint32(std::u16string_view text, SIZE* size) const {
-  if (!size) return false;
-  *size = GetTextExtent(text);
-  return true;
-}
-
 // Draws one line with its cell's top-left at logical (x, y). `clip`, when
 // given, is a logical rectangle that limits the drawing.
 bool DC::DrawTextLine(int x, int y, std::u16string_view text, int underlineIndex, const RECT* clip) {

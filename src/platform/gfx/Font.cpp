@@ -238,7 +238,6 @@ std::shared_ptr<Font> Font::Stock(int id) {
 }
 
 const std::string& Font::FamilyName() const { return impl_->family; }
-double Font::EmPixels() const { return impl().em; }
 const TEXTMETRICW& Font::Metrics() const { return impl().metrics; }
 
 SIZE Font::MeasureText(std::u16string_view text) const {

@@ -31,7 +31,6 @@ class Font {
   // The family actually used (for example "Liberation Sans") and its em size
   // in pixels.
   const std::string& FamilyName() const;
-  double EmPixels() const;
 
   // Metrics: tmHeight = tmAscent + tmDescent (whole pixels),
   // tmInternalLeading = tmHeight - em, tmExternalLeading from the font's line

@@ -147,11 +147,11 @@ const WmfApi& Wmf() {
   static const WmfApi api = [] {
     static const sys::SharedLibrary lib(VENDULE_WMF_SONAME);
     WmfApi a;
-    a.ok = lib.Find("wmf_api_create", &a.api_create) & lib.Find("wmf_api_destroy", &a.api_destroy) &
-           lib.Find("wmf_mem_open", &a.mem_open) & lib.Find("wmf_scan", &a.scan) &
-           lib.Find("wmf_display_size", &a.display_size) & lib.Find("wmf_play", &a.play) &
-           lib.Find("wmf_stream_create", &a.stream_create) & lib.Find("wmf_stream_destroy", &a.stream_destroy) &
-           lib.Find("wmf_free", &a.free) & lib.Find("wmf_svg_function", &a.svg_function);
+    a.ok = lib.Find("wmf_api_create", &a.api_create) && lib.Find("wmf_api_destroy", &a.api_destroy) &&
+           lib.Find("wmf_mem_open", &a.mem_open) && lib.Find("wmf_scan", &a.scan) &&
+           lib.Find("wmf_display_size", &a.display_size) && lib.Find("wmf_play", &a.play) &&
+           lib.Find("wmf_stream_create", &a.stream_create) && lib.Find("wmf_stream_destroy", &a.stream_destroy) &&
+           lib.Find("wmf_free", &a.free) && lib.Find("wmf_svg_function", &a.svg_function);
     return a;
   }();
   return api;
@@ -182,8 +182,8 @@ const RsvgApi& Rsvg() {
   static const RsvgApi api = [] {
     static const sys::SharedLibrary lib(VENDULE_RSVG_SONAME);
     RsvgApi a;
-    a.ok = lib.Find("rsvg_handle_new_from_data", &a.new_from_data) &
-           lib.Find("rsvg_handle_get_intrinsic_size_in_pixels", &a.intrinsic_size) &
+    a.ok = lib.Find("rsvg_handle_new_from_data", &a.new_from_data) &&
+           lib.Find("rsvg_handle_get_intrinsic_size_in_pixels", &a.intrinsic_size) &&
            lib.Find("rsvg_handle_render_document", &a.render_document);
     return a;
   }();

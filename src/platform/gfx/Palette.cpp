@@ -27,25 +27,3 @@ int Palette::GetEntries(int start, int count, PALETTEENTRY* out) const {
   return n;
 }
 
-int Palette::SetEntries(int start, int count, const PALETTEENTRY* in) {
-  if (!in || start < 0 || count <= 0 || start >= int(entries_.size())) return 0;
-  int n = std::min(count, int(entries_.size()) - start);
-  std::copy(in, in + n, entries_.begin() + start);
-  return n;
-}
-
-int Palette::GetNearestIndex(COLORREF color) const {
-  int best = 0;
-  long bestD = -1;
-  for (size_t i = 0; i < entries_.size(); ++i) {
-    long dr = long(GetRValue(color)) - entries_[i].peRed;
-    long dg = long(GetGValue(color)) - entries_[i].peGreen;
-    long db = long(GetBValue(color)) - entries_[i].peBlue;
-    long d = dr * dr + dg * dg + db * db;
-    if (bestD < 0 || d < bestD) {
-      bestD = d;
-      best = int(i);
-    }
-  }
-  return best;
-}

@@ -14,13 +14,9 @@ class Palette {
   // The stock default palette: the 20 static system colours.
   static std::shared_ptr<Palette> Default();
 
-  int GetEntryCount() const { return int(entries_.size()); }
   // Copies up to `count` entries from `start`; answers how many were copied.
   int GetEntries(int start, int count, PALETTEENTRY* out) const;
-  int SetEntries(int start, int count, const PALETTEENTRY* in);
   const std::vector<PALETTEENTRY>& Entries() const { return entries_; }
-  // Index of the entry nearest to a colour (squared distance), 0 when empty.
-  int GetNearestIndex(COLORREF color) const;
 
  private:
   std::vector<PALETTEENTRY> entries_;

@@ -78,7 +78,6 @@ class PrintJob {
 
   // The printable area in device pixels (HORZRES x VERTRES).
   SIZE PageSize() const { return size_; }
-  int Dpi() const { return dpi_; }
   bool IsPortrait() const { return paper_.heightPt >= paper_.widthPt; }
 
   // Starts a document (false when the output cannot be written).
@@ -93,8 +92,6 @@ class PrintJob {
   // page's number that the layout's ranges choose by; 0: the one after the
   // page before (the first is 1).
   DC* StartPage(int number = 0);
-  bool IsPageOpen() const { return page_ != nullptr; }
-  const std::shared_ptr<Bitmap>& PageBitmap() const { return page_; }
   // Hands the page to the output: at once when the layout streams, else at
   // EndDoc, when every page is known; a page the layout leaves out goes.
   bool EndPage();

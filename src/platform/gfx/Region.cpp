@@ -76,7 +76,8 @@ void Region::SetEmpty() { bands_.clear(); }
 namespace {
 
 Region Limit(Region r, const RECT* within) {
-  return within ? Region::Intersect(r, Region(*within)) : r;
+  if (within) r = Region::Intersect(r, Region(*within));
+  return r;
 }
 
 }  // namespace
@@ -261,8 +262,6 @@ int Region::Combine(const Region& a, const Region& b, int mode) {
 Region Region::Intersect(const Region& a, const Region& b) { return Op(a, b, RGN_AND); }
 Region Region::Union(const Region& a, const Region& b) { return Op(a, b, RGN_OR); }
 Region Region::Subtract(const Region& a, const Region& b) { return Op(a, b, RGN_DIFF); }
-Region Region::Xor(const Region& a, const Region& b) { return Op(a, b, RGN_XOR); }
-
 void Region::Offset(int dx, int dy) {
   // Coordinates saturate at +-2^30; parts pushed together there vanish.
   std::vector<Band> out;

@@ -33,7 +33,6 @@ class Region {
   static Region Intersect(const Region& a, const Region& b);
   static Region Union(const Region& a, const Region& b);
   static Region Subtract(const Region& a, const Region& b);
-  static Region Xor(const Region& a, const Region& b);
 
   void SetRect(const RECT& r);
   void SetEmpty();

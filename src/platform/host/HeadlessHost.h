@@ -126,7 +126,6 @@ class HeadlessHost : public IHost {
   // one a menu is dismissed. Every menu shown is recorded.
   void QueueMenuChoice(UINT id);
   std::vector<std::vector<MenuItem>> MenusShown() const;
-  HCURSOR CurrentCursor() const { return cursor_.load(); }
   int CurrentCursorId() const;
   HWND CaptureWindow() const { return capture_; }
 

@@ -75,7 +75,6 @@ class ModalDialog {
     done_ = true;
   }
 
-  GtkWidget* Widget() const { return dialog_; }
   // Whether the widget is still usable (GTK has not destroyed it).
   bool Alive() const { return !destroyed_; }
   bool Done() const { return done_; }

@@ -60,17 +60,17 @@ const MpvApi& Mpv() {
   static const MpvApi api = [] {
     static const sys::SharedLibrary lib(VENDULE_MPV_SONAME);
     MpvApi a;
-    a.loaded = lib.Find("mpv_command_async", &a.command_async) & lib.Find("mpv_create", &a.create) &
-               lib.Find("mpv_initialize", &a.initialize) & lib.Find("mpv_observe_property", &a.observe_property) &
-               lib.Find("mpv_render_context_create", &a.render_context_create) &
-               lib.Find("mpv_render_context_free", &a.render_context_free) &
-               lib.Find("mpv_render_context_render", &a.render_context_render) &
-               lib.Find("mpv_render_context_set_update_callback", &a.render_context_set_update_callback) &
-               lib.Find("mpv_render_context_update", &a.render_context_update) &
-               lib.Find("mpv_set_option_string", &a.set_option_string) &
-               lib.Find("mpv_set_property_async", &a.set_property_async) &
-               lib.Find("mpv_set_wakeup_callback", &a.set_wakeup_callback) &
-               lib.Find("mpv_terminate_destroy", &a.terminate_destroy) & lib.Find("mpv_wait_event", &a.wait_event);
+    a.loaded = lib.Find("mpv_command_async", &a.command_async) && lib.Find("mpv_create", &a.create) &&
+               lib.Find("mpv_initialize", &a.initialize) && lib.Find("mpv_observe_property", &a.observe_property) &&
+               lib.Find("mpv_render_context_create", &a.render_context_create) &&
+               lib.Find("mpv_render_context_free", &a.render_context_free) &&
+               lib.Find("mpv_render_context_render", &a.render_context_render) &&
+               lib.Find("mpv_render_context_set_update_callback", &a.render_context_set_update_callback) &&
+               lib.Find("mpv_render_context_update", &a.render_context_update) &&
+               lib.Find("mpv_set_option_string", &a.set_option_string) &&
+               lib.Find("mpv_set_property_async", &a.set_property_async) &&
+               lib.Find("mpv_set_wakeup_callback", &a.set_wakeup_callback) &&
+               lib.Find("mpv_terminate_destroy", &a.terminate_destroy) && lib.Find("mpv_wait_event", &a.wait_event);
     return a;
   }();
   return api;

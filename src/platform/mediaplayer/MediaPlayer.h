@@ -102,7 +102,6 @@ class MediaPlayer {
   bool IsMuted() const { return muted_; }
   // 0 to 100.
   void SetVolume(int volume);
-  int GetVolume() const { return volume_; }
   uintptr_t Token() const { return token_; }
 
   // ---- Video surface ----
@@ -114,7 +113,6 @@ class MediaPlayer {
   // Renders the current frame into the surface again (after a size change).
   bool RedrawSurface();
   int SurfaceWidth() const { return surfaceW_; }
-  int SurfaceHeight() const { return surfaceH_; }
   // The surface as a 32-bit top-down bitmap (opaque pixels); null until the
   // first frame.
   const std::shared_ptr<Bitmap>& Surface() const { return surface_; }

@@ -40,11 +40,11 @@ const CurlApi& Curl() {
   static const CurlApi api = [] {
     static const sys::SharedLibrary lib(VENDULE_CURL_SONAME);
     CurlApi a;
-    a.ok = lib.Find("curl_global_init", &a.global_init) & lib.Find("curl_easy_init", &a.init) &
-           lib.Find("curl_easy_cleanup", &a.cleanup) & lib.Find("curl_easy_reset", &a.reset) &
-           lib.Find("curl_easy_setopt", &a.setopt) & lib.Find("curl_easy_perform", &a.perform) &
-           lib.Find("curl_easy_getinfo", &a.getinfo) & lib.Find("curl_easy_strerror", &a.strerror) &
-           lib.Find("curl_slist_append", &a.slist_append) & lib.Find("curl_slist_free_all", &a.slist_free_all) &
+    a.ok = lib.Find("curl_global_init", &a.global_init) && lib.Find("curl_easy_init", &a.init) &&
+           lib.Find("curl_easy_cleanup", &a.cleanup) && lib.Find("curl_easy_reset", &a.reset) &&
+           lib.Find("curl_easy_setopt", &a.setopt) && lib.Find("curl_easy_perform", &a.perform) &&
+           lib.Find("curl_easy_getinfo", &a.getinfo) && lib.Find("curl_easy_strerror", &a.strerror) &&
+           lib.Find("curl_slist_append", &a.slist_append) && lib.Find("curl_slist_free_all", &a.slist_free_all) &&
            lib.Find("curl_version_info", &a.version_info);
     a.ok = a.ok && a.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     return a;

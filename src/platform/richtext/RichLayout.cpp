@@ -393,8 +393,11 @@ struct Builder {
       lastSet = t.position;
     }
     const int step = std::max(TwipsToPx(720, opt.zoom), 4);
-    for (int at = (std::max(lastSet, origin) / step + 1) * step; n < 64 && last < width + step; at += step)
+    // add() moves n and last on.
+    for (int at = (std::max(lastSet, origin) / step + 1) * step;; at += step) {
+      if (n >= 64 || last >= width + step) break;
       if (at - origin > last) add(at - origin, PANGO_TAB_LEFT, TabStop::Leader::None);
+    }
     pango_layout_set_tabs(layout, tabs);
     pango_tab_array_free(tabs);
     piece->layout = layout;
@@ -537,6 +540,7 @@ struct Builder {
       int bestL = x0, bestR = x0 + w;
       if (!beside.empty()) {
         std::vector<std::pair<int, int>> spans;
+        spans.reserve(beside.size());
         for (const RECT* f : beside) spans.emplace_back(std::max<int>(f->left, x0), std::min<int>(f->right, x0 + w));
         std::sort(spans.begin(), spans.end());
         bestL = bestR = x0;

@@ -52,7 +52,6 @@ class RichLayout {
   RichLayout& operator=(const RichLayout&) = delete;
 
   void Build(const RichDocument& doc, const Options& options);
-  const Options& GetOptions() const { return options_; }
 
   // Laid-out height and the right edge of the widest line.
   int Height() const { return height_; }

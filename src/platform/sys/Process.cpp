@@ -35,6 +35,7 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   argvText.push_back(program);
   argvText.insert(argvText.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(argvText.size() + 1);
   for (std::string& a : argvText) argv.push_back(a.data());
   argv.push_back(nullptr);
 
@@ -48,6 +49,7 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   }
   envText.insert(envText.end(), options.environment.begin(), options.environment.end());
   std::vector<char*> envp;
+  envp.reserve(envText.size() + 1);
   for (std::string& e : envText) envp.push_back(e.data());
   envp.push_back(nullptr);
 

@@ -41,7 +41,6 @@ class ChildProcess {
   }
 
   bool IsRunning() const;
-  pid_t Pid() const { return pid_; }
   // Waits until the process has ended or `timeoutMs` passed (negative: no
   // limit); true when it has ended.
   bool Wait(int timeoutMs = -1);

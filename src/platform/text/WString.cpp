@@ -320,11 +320,6 @@ int WString::ReverseFind(char16_t c) const {
   return p == std::u16string::npos ? -1 : int(p);
 }
 
-int WString::FindOneOf(std::u16string_view chars) const {
-  size_t p = s_.find_first_of(chars);
-  return p == std::u16string::npos ? -1 : int(p);
-}
-
 WString WString::Mid(int first) const { return Mid(first, GetLength()); }
 
 WString WString::Mid(int first, int count) const {
@@ -341,16 +336,6 @@ WString WString::Right(int count) const {
   if (count < 0) count = 0;
   if (count >= GetLength()) return *this;
   return WString(s_.substr(s_.size() - size_t(count)));
-}
-
-WString WString::SpanIncluding(std::u16string_view chars) const {
-  size_t p = s_.find_first_not_of(chars);
-  return WString(s_.substr(0, p));
-}
-
-WString WString::SpanExcluding(std::u16string_view chars) const {
-  size_t p = s_.find_first_of(chars);
-  return WString(s_.substr(0, p));
 }
 
 int WString::Replace(std::u16string_view from, std::u16string_view to) {
@@ -434,16 +419,6 @@ WString& WString::Trim(std::u16string_view chars) { return TrimRight(chars).Trim
 
 WString& WString::MakeLower() {
   for (auto& c : s_) c = ToLowerChar(c);
-  return *this;
-}
-
-WString& WString::MakeUpper() {
-  for (auto& c : s_) c = ToUpperChar(c);
-  return *this;
-}
-
-WString& WString::MakeReverse() {
-  std::reverse(s_.begin(), s_.end());
   return *this;
 }
 

@@ -122,15 +122,12 @@ class WString {
   int Find(char16_t c, int start = 0) const;
   int Find(std::u16string_view sub, int start = 0) const;
   int ReverseFind(char16_t c) const;
-  int FindOneOf(std::u16string_view chars) const;
 
   // Substrings clamp their arguments to the text, as the framework string does.
   WString Mid(int first) const;
   WString Mid(int first, int count) const;
   WString Left(int count) const;
   WString Right(int count) const;
-  WString SpanIncluding(std::u16string_view chars) const;
-  WString SpanExcluding(std::u16string_view chars) const;
 
   // Replaces every non-overlapping occurrence; answers how many.
   int Replace(std::u16string_view from, std::u16string_view to);
@@ -146,8 +143,6 @@ class WString {
   WString& TrimLeft(std::u16string_view chars);
   WString& TrimRight(std::u16string_view chars);
   WString& MakeLower();
-  WString& MakeUpper();
-  WString& MakeReverse();
 
   // Next token separated by any of `delims`, starting at `pos`; pos becomes -1
   // at the end.

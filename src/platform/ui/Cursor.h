@@ -18,7 +18,6 @@ class Cursor {
   static void Destroy(HCURSOR cursor);
 
   int Id() const { return id_; }
-  bool IsStandard() const { return image_ == nullptr; }
   const std::shared_ptr<Bitmap>& Image() const { return image_; }
   POINT HotSpot() const { return hotSpot_; }
 

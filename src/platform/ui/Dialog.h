@@ -62,18 +62,14 @@ class Dialog : public Window {
   // Gives the focus to a control (selecting an edit's whole text).
   void GotoDlgCtrl(Window* control);
   void NextDlgCtrl(bool previous = false);
-  UINT GetDefID() const { return defId_; }
   void SetDefID(UINT id);
 
   void SetDlgItemText(UINT id, const WString& text);
   WString GetDlgItemText(UINT id) const;
   // Dialog units to pixels (with this dialog's font).
   void MapDialogRect(RECT* rect) const;
-  SIZE GetBaseUnits() const { return baseUnits_; }
-  const std::shared_ptr<Font>& GetDialogFontObject() const { return font_; }
   // The icon resource shown for the dialog (big or small); kept for hosts.
   void SetIcon(int resourceId, BOOL big);
-  int GetIcon(BOOL big) const { return big ? bigIcon_ : smallIcon_; }
 
   // Computes the base units of a font: fixed for "MS Sans Serif" 8, measured
   // for others.

@@ -29,12 +29,8 @@ class Edit : public Control {
   void GetSel(int* start, int* end) const;
   void ReplaceSel(const WString& text) { SendMessage(EM_REPLACESEL, 0, LPARAM(text.c_str())); }
   void SetLimitText(int limit) { SendMessage(EM_LIMITTEXT, WPARAM(limit)); }
-  int GetLimitText() const { return limit_; }
-  void SetPasswordChar(char16_t ch) { SendMessage(EM_SETPASSWORDCHAR, ch); }
   char16_t GetPasswordChar() const { return passwordChar_; }
-  void SetReadOnly(BOOL readOnly) { SendMessage(EM_SETREADONLY, readOnly); }
   BOOL GetModify() const { return modified_; }
-  void SetModify(BOOL modified) { modified_ = modified != 0; }
   int GetLineCount();
   void Copy() { SendMessage(WM_COPY); }
   void Cut() { SendMessage(WM_CUT); }

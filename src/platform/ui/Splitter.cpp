@@ -55,11 +55,6 @@ void Splitter::DeletePane(int row, int column) {
   if (Pane* p = At(row, column)) p->window = nullptr;
 }
 
-Window* Splitter::GetPane(int row, int column) const {
-  const Pane* p = At(row, column);
-  return p ? p->window : nullptr;
-}
-
 RECT Splitter::GetPaneRect(int row, int column) const {
   RECT client{};
   GetClientRect(&client);

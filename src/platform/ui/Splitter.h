@@ -27,14 +27,12 @@ class Splitter : public Window {
   // Width of the bars between panes and of the border around them; 0 makes
   // panes touch.
   void SetBarSizes(int bar, int border);
-  int GetBarSize() const { return bar_; }
   // Makes `window` (already a child of the splitter) the pane's window with
   // its ideal size; an empty placeholder there is destroyed. False when the
   // pane is outside the grid or already has a window.
   bool SetPane(int row, int column, Window* window, SIZE ideal);
   // Detaches the pane's window (the caller deletes it).
   void DeletePane(int row, int column);
-  Window* GetPane(int row, int column) const;
   int GetRowCount() const { return rows_; }
   int GetColumnCount() const { return columns_; }
   UINT PaneId(int row, int column) const { return kFirstPaneId + UINT(row) * 16 + UINT(column); }

@@ -30,11 +30,10 @@ void DottedLine(DC* dc, int x0, int y0, int x1, int y1, COLORREF colour) {
 TreeCtrl::TreeCtrl() : font_(GetDialogFont()) {}
 TreeCtrl::~TreeCtrl() { DestroyWindow(); }
 
-HTREEITEM TreeCtrl::InsertItem(const WString& text, HTREEITEM parent, int image, uintptr_t data, int stateImage) {
+HTREEITEM TreeCtrl::InsertItem(const WString& text, HTREEITEM parent, uintptr_t data, int stateImage) {
   TreeItem* item = &items_.emplace_back();
   item->text = text;
   item->parent = parent;
-  item->image = image;
   item->data = data;
   item->stateImage = stateImage;
   item->depth = parent ? parent->depth + 1 : 0;
@@ -69,7 +68,6 @@ void TreeCtrl::DeleteAllItems() {
 }
 
 HTREEITEM TreeCtrl::GetRootItem() const { return roots_.empty() ? nullptr : roots_.front(); }
-HTREEITEM TreeCtrl::GetParentItem(HTREEITEM item) const { return item ? item->parent : nullptr; }
 HTREEITEM TreeCtrl::GetChildItem(HTREEITEM item) const {
   const std::vector<TreeItem*>& children = item ? item->children : roots_;
   return children.empty() ? nullptr : children.front();
@@ -81,7 +79,6 @@ HTREEITEM TreeCtrl::GetNextSiblingItem(HTREEITEM item) const {
 }
 uintptr_t TreeCtrl::GetItemData(HTREEITEM item) const { return item ? item->data : 0; }
 WString TreeCtrl::GetItemText(HTREEITEM item) const { return item ? item->text : WString(); }
-int TreeCtrl::GetItemImage(HTREEITEM item) const { return item ? item->image : -1; }
 int TreeCtrl::GetItemDepth(HTREEITEM item) const { return item ? item->depth : 0; }
 bool TreeCtrl::IsExpanded(HTREEITEM item) const { return item && item->expanded; }
 
@@ -118,7 +115,6 @@ size_t TreeCtrl::GetVisibleRowCount() const {
 }
 
 int TreeCtrl::GetItemHeight() const {
-  if (itemHeight_ > 0) return itemHeight_;
   if (fontHeight_ == 0) {
     auto dc = DC::CreateMemory();
     dc->SelectFont(font_);
@@ -151,26 +147,10 @@ void TreeCtrl::SetBkColor(COLORREF colour) {
   background_ = colour;
   Invalidate(FALSE);
 }
-void TreeCtrl::SetImageList(std::vector<std::shared_ptr<Bitmap>> images, int side) {
-  images_ = std::move(images);
-  imageSide_ = images_.empty() ? 0 : side;
-  Invalidate(FALSE);
-}
-void TreeCtrl::SetIndent(int indent) {
-  indent_ = std::max(indent, 0);
-  Invalidate(FALSE);
-}
-void TreeCtrl::SetItemHeight(int height) {
-  itemHeight_ = std::max(height, 0);
-  UpdateScroll();
-  Invalidate(FALSE);
-}
-
 int TreeCtrl::TextLeft(HTREEITEM item) const {
   const bool rootLines = (GetStyle() & TVS_LINESATROOT) != 0;
   int x = (item ? item->depth : 0) * indent_ + (rootLines ? indent_ : 0);
   if (GetStyle() & TVS_CHECKBOXES) x += kStateColumn;
-  if (imageSide_ > 0) x += imageSide_ + 3;
   return x + 2;
 }
 
@@ -445,16 +425,6 @@ void TreeCtrl::DrawRow(DC* dc, HTREEITEM item, const RECT& row, bool selected) {
   }
   int x = level * indent_;
   if (style & TVS_CHECKBOXES) x += kStateColumn;
-  if (imageSide_ > 0) {
-    if (item->image >= 0 && size_t(item->image) < images_.size() && images_[size_t(item->image)]) {
-      const auto& picture = images_[size_t(item->image)];
-      auto source = DC::CreateMemory(dc);
-      source->SelectBitmap(picture);
-      dc->StretchBlt(x, mid - imageSide_ / 2, imageSide_, imageSide_, source.get(), 0, 0, picture->Width(),
-                     picture->Height(), SRCCOPY);
-    }
-    x += imageSide_ + 3;
-  }
   x += 2;
   const SIZE extent = dc->GetTextExtent(item->text.view());
   RECT text{x, row.top, x + extent.cx + 4, row.bottom};

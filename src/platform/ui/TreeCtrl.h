@@ -1,4 +1,4 @@
-// A tree control: items with text, an image index and a value, nested under
+// A tree control: items with text and a value, nested under
 // one another and shown as rows of one height, with expand buttons and
 // connecting lines. The learner selects with the mouse or the keyboard
 // (arrows, Home, End, Page Up and Down, + and - to expand and collapse);
@@ -47,7 +47,6 @@ struct TreeItem {
   TreeItem* parent = nullptr;
   std::vector<TreeItem*> children;
   size_t indexInParent = 0;
-  int image = -1;
   int stateImage = 0;
   uintptr_t data = 0;
   int depth = 0;
@@ -70,17 +69,14 @@ class TreeCtrl : public ScrollView {
 
   // ---- Items ----
   // Appends an item as the last child of `parent` (none: the top level).
-  HTREEITEM InsertItem(const WString& text, HTREEITEM parent, int image = -1, uintptr_t data = 0,
-                       int stateImage = 0);
+  HTREEITEM InsertItem(const WString& text, HTREEITEM parent, uintptr_t data = 0, int stateImage = 0);
   void DeleteAllItems();
   size_t GetCount() const { return count_; }
   HTREEITEM GetRootItem() const;
-  HTREEITEM GetParentItem(HTREEITEM item) const;
   HTREEITEM GetChildItem(HTREEITEM item) const;
   HTREEITEM GetNextSiblingItem(HTREEITEM item) const;
   uintptr_t GetItemData(HTREEITEM item) const;
   WString GetItemText(HTREEITEM item) const;
-  int GetItemImage(HTREEITEM item) const;
   // Number of ancestors.
   int GetItemDepth(HTREEITEM item) const;
   bool IsExpanded(HTREEITEM item) const;
@@ -101,12 +97,8 @@ class TreeCtrl : public ScrollView {
   void SetBkColor(COLORREF colour);
   COLORREF GetBkColor() const { return background_; }
   COLORREF GetTextColor() const { return text_; }
-  // Pictures drawn before the text by image index (none: no image column).
-  void SetImageList(std::vector<std::shared_ptr<Bitmap>> images, int side);
   int GetIndent() const { return indent_; }
-  void SetIndent(int indent);
-  // Row height; 0 follows the font.
-  void SetItemHeight(int height);
+  // Row height: that of the font.
   int GetItemHeight() const;
   const std::shared_ptr<Font>& font() const { return font_; }
 
@@ -137,11 +129,11 @@ class TreeCtrl : public ScrollView {
   void OnScrolled(POINT oldPos, POINT newPos) override { Invalidate(FALSE); }
 
   // Draws one row: `row` is the full row, `selected` its state. The default
-  // draws lines, the button, the image and the text.
+  // draws lines, the button and the text.
   virtual void DrawRow(DC* dc, HTREEITEM item, const RECT& row, bool selected);
   // After a row was drawn.
   virtual void OnItemPostPaint(DC* dc, HTREEITEM item, const RECT& row) {}
-  // Left edge of the item's text part (after indent, state column and image).
+  // Left edge of the item's text part (after indent and state column).
   int TextLeft(HTREEITEM item) const;
   void Draw(DC* dc);
 
@@ -164,10 +156,7 @@ class TreeCtrl : public ScrollView {
   HTREEITEM selected_ = nullptr;
   COLORREF background_ = RGB(255, 255, 255);
   COLORREF text_ = RGB(0, 0, 0);
-  std::vector<std::shared_ptr<Bitmap>> images_;
-  int imageSide_ = 0;
   int indent_ = 19;
-  int itemHeight_ = 0;
   mutable int fontHeight_ = 0;
   std::shared_ptr<Font> font_;
 };

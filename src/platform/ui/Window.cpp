@@ -708,27 +708,6 @@ Window* Window::SetParent(Window* newParent) {
   return old;
 }
 
-Window* Window::GetWindow(UINT relation) const {
-  WindowSystem& ws = Sys();
-  if (relation == GW_CHILD) return children_.empty() ? nullptr : children_.back();
-  if (relation == GW_OWNER) return owner_;
-  const std::vector<Window*>& siblings = parent_ ? parent_->children_ : ws.TopLevels();
-  if (siblings.empty()) return nullptr;
-  auto it = std::find(siblings.begin(), siblings.end(), this);
-  switch (relation) {
-    case GW_HWNDFIRST:
-      return siblings.back();
-    case GW_HWNDLAST:
-      return siblings.front();
-    case GW_HWNDNEXT:
-      return (it == siblings.end() || it == siblings.begin()) ? nullptr : *(it - 1);
-    case GW_HWNDPREV:
-      return (it == siblings.end() || it + 1 == siblings.end()) ? nullptr : *(it + 1);
-    default:
-      return nullptr;
-  }
-}
-
 Window* Window::GetDlgItem(UINT id) const {
   for (auto it = children_.rbegin(); it != children_.rend(); ++it)
     if ((*it)->id_ == id) return *it;
@@ -982,14 +961,6 @@ void AdjustWindowRectEx(RECT* r, DWORD style, DWORD exStyle) {
 
 void Window::CalcWindowRect(RECT* r) const { AdjustWindowRectEx(r, style_, exStyle_); }
 
-Window* Window::ChildWindowFromPoint(POINT point) const {
-  RECT client{0, 0, clientInWindow_.Width(), clientInWindow_.Height()};
-  if (!client.Contains(point)) return nullptr;
-  for (auto it = children_.rbegin(); it != children_.rend(); ++it)
-    if (((*it)->style_ & WS_VISIBLE) && (*it)->rect_.Contains(point)) return *it;
-  return const_cast<Window*>(this);
-}
-
 // ---- State ----
 
 BOOL Window::ShowWindow(int cmd) {
@@ -1080,7 +1051,7 @@ WString Window::GetWindowText() const {
   int n = int(self->SendMessage(WM_GETTEXTLENGTH));
   if (n <= 0) return WString();
   std::u16string buf(size_t(n) + 1, u'\0');
-  int got = int(self->SendMessage(WM_GETTEXT, WPARAM(n + 1), LPARAM(buf.data())));
+  int got = int(self->SendMessage(WM_GETTEXT, WPARAM(n) + 1, LPARAM(buf.data())));
   buf.resize(size_t(std::clamp(got, 0, n)));
   return WString(std::move(buf));
 }
@@ -1116,11 +1087,6 @@ Window* Window::SetActiveWindow() {
   return old;
 }
 
-void Window::BringWindowToTop() {
-  if (!hwnd_) return;
-  SetWindowPosImpl(HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-}
-
 // ---- Timers ----
 
 BOOL Window::SetTimer(UINT id, UINT elapseMs) { return Sys().SetTimer(this, id, elapseMs); }
@@ -1134,13 +1100,7 @@ void Window::InvalidateRect(const RECT* rect, BOOL erase) {
   RedrawArea(this, rect, RDW_INVALIDATE | (erase ? RDW_ERASE : 0));
 }
 
-void Window::InvalidateRgn(const Region* region, BOOL erase) {
-  Sys().Redraw(this, region, RDW_INVALIDATE | (erase ? RDW_ERASE : 0));
-}
-
 void Window::ValidateRect(const RECT* rect) { RedrawArea(this, rect, RDW_VALIDATE | RDW_NOCHILDREN); }
-
-void Window::ValidateRgn(const Region* region) { Sys().Redraw(this, region, RDW_VALIDATE | RDW_NOCHILDREN); }
 
 void Window::UpdateWindow() {
   if (hwnd_) Sys().UpdateTree(this, true);
@@ -1152,14 +1112,6 @@ BOOL Window::RedrawWindow(const RECT* rect, const Region* region, UINT flags) {
   else RedrawArea(this, rect, flags);
   return TRUE;
 }
-
-BOOL Window::GetUpdateRect(RECT* rect, BOOL) {
-  RECT box = update_.GetBox();
-  if (rect) *rect = box;
-  return !update_.IsEmpty();
-}
-
-Region Window::GetUpdateRegion() const { return update_; }
 
 DC* Window::BeginPaint(PAINTSTRUCT* ps) {
   WindowSystem& ws = Sys();

@@ -86,11 +86,9 @@ class Window {
   bool IsChild(const Window* descendant) const;
   // Children from the bottom of the z-order to the top.
   const std::vector<Window*>& GetChildren() const { return children_; }
-  Window* GetWindow(UINT relation) const;
   Window* GetDlgItem(UINT id) const;
   UINT GetDlgCtrlID() const { return id_; }
   UINT SetDlgCtrlID(UINT id);
-  const WindowClass* GetClass() const { return class_; }
   WString GetClassName() const;
 
   // ---- Styles ----
@@ -133,9 +131,6 @@ class Window {
   // window now (WM_GETMINMAXINFO over the defaults: track sizes of the screen
   // for top-level windows, none for child windows).
   MINMAXINFO GetMinMaxInfo();
-  // Deepest visible child of this window's client area at `point` (client
-  // coordinates); this window when no child is there.
-  Window* ChildWindowFromPoint(POINT point) const;
 
   // ---- State ----
   BOOL ShowWindow(int command);
@@ -159,15 +154,11 @@ class Window {
   // default WM_SETCURSOR handling (null: back to the class cursor).
   void SetWindowCursor(HCURSOR cursor) { cursor_ = cursor; }
   HCURSOR GetWindowCursor() const;
-  // Free pointer for the window's user.
-  void* GetUserData() const { return userData_; }
-  void SetUserData(void* data) { userData_ = data; }
 
   // ---- Focus, capture ----
   Window* SetFocus();
   Window* SetCapture();
   Window* SetActiveWindow();
-  void BringWindowToTop();
 
   // ---- Timers ----
   // Starts (or restarts) timer `id` of this window; periods under 10 ms count
@@ -179,18 +170,11 @@ class Window {
   // ---- Painting ----
   void Invalidate(BOOL erase = TRUE);
   void InvalidateRect(const RECT* rect, BOOL erase = TRUE);
-  // `region` in client coordinates.
-  void InvalidateRgn(const Region* region, BOOL erase = TRUE);
   void ValidateRect(const RECT* rect);
-  void ValidateRgn(const Region* region);
   // Paints now when anything is invalid (WM_PAINT sent directly).
   void UpdateWindow();
   BOOL RedrawWindow(const RECT* rect = nullptr, const Region* region = nullptr,
                     UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
-  // Bounding box of the update region; answers whether it is not empty.
-  BOOL GetUpdateRect(RECT* rect, BOOL erase = FALSE);
-  // Update region in client coordinates.
-  Region GetUpdateRegion() const;
   DC* BeginPaint(PAINTSTRUCT* ps);
   void EndPaint(PAINTSTRUCT* ps);
   // A DC over the client area (DCX_WINDOW: whole window), clipped by the
@@ -202,7 +186,6 @@ class Window {
   // the host what changed.
   std::unique_ptr<DC> GetDCEx(DWORD flags = 0) const;
   std::unique_ptr<DC> GetDC() const { return GetDCEx(0); }
-  std::unique_ptr<DC> GetWindowDC() const { return GetDCEx(DCX_WINDOW); }
   void ReleaseDC(std::unique_ptr<DC> dc) const;
   // Renders the window (frame, background, client, children) into any DC at
   // its current origin, also when hidden (WM_PRINT).
@@ -298,7 +281,6 @@ class Window {
   WString text_;
   const WindowClass* class_ = nullptr;
   HCURSOR cursor_ = nullptr;
-  void* userData_ = nullptr;
   // Painting state.
   Region update_;  // client coordinates
   bool erasePending_ = false;

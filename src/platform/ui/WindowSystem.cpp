@@ -636,17 +636,6 @@ void WindowSystem::ActivateApp(bool on, Window* top) {
   if (on && top && top->hwnd_) Activate(top, WA_ACTIVE);
 }
 
-void WindowSystem::ForgetSubtree(Window* w) {
-  if (capture && (capture == w || w->IsChild(capture))) ReleaseCapture();
-  if (focus && (focus == w || w->IsChild(focus))) {
-    if (w->parent_ && w->parent_->hwnd_ && !w->parent_->destroying_)
-      SetFocus(w->parent_);
-    else
-      SetFocus(nullptr);
-  }
-  if (active == w) ActivateAnother(w);
-}
-
 // ---- Queues ----
 
 void WindowSystem::Post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {

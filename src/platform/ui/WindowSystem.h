@@ -113,9 +113,6 @@ class WindowSystem {
   void ActivateApp(bool active, Window* top);
   bool appActive = true;
   void BringToTop(Window* top);
-  // A window is going: moves focus, capture and activation away from its
-  // subtree.
-  void ForgetSubtree(Window* w);
 
   // ---- Queues ----
   void Post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -140,7 +137,6 @@ class WindowSystem {
   bool SetTimer(Window* w, UINT id, UINT period);
   bool KillTimer(Window* w, UINT id);
   void KillTimers(HWND h);
-  bool HasTimers() const { return !timers_.empty(); }
   uint64_t NextTimerDue() const;
 
   // ---- Key state ----
