@@ -196,7 +196,7 @@ TEST_F(SenderFolderTest, CourseFilesOnlyWithDisconnAndKeptInDebug) {
   CCrypto crypto;
   std::vector<BYTE> sealed;
   ASSERT_TRUE(crypto.Encrypt(reinterpret_cast<const BYTE*>(xml.data()), xml.size(), sealed));
-  ASSERT_TRUE(WriteFileAtomically(Path("T.qzu"), std::string(sealed.begin(), sealed.end()), nullptr));
+  ASSERT_EQ(ReplaceFileAtomically(Path("T.qzu"), std::string(sealed.begin(), sealed.end()), 0600, true), 0);
 
   struct Case {
     bool disconn, debug;
