@@ -23,6 +23,7 @@
 #include "common/TextRoutines.h"
 #include "net/LoopbackServer.h"
 #include "platform/host/HeadlessHost.h"
+#include "platform/sys/FileSystem.h"
 #include "platform/sys/TempFolder.h"
 #include "platform/text/Codec.h"
 #include "platform/ui/MessageLoop.h"
