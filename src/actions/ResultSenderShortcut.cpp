@@ -13,7 +13,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "actions/SubmitFile.h"
 #include "platform/sys/FileSystem.h"
 #include "platform/sys/SpecialFolders.h"
 
@@ -157,7 +156,7 @@ BOOL CreateResultSenderShortcut(const WString& name, const std::vector<std::stri
   std::string bytes;
   if (!ReadRegularFile(source, &bytes)) return FALSE;
   if (!MakeFolders(target.substr(0, target.rfind('/')))) return FALSE;
-  if (!WriteFileAtomically(target, bytes, nullptr) || chmod(target.c_str(), 0700) != 0) return FALSE;
+  if (ReplaceFileAtomically(target, bytes, 0700, true) != 0) return FALSE;
 
   std::string exec;
   if (!FormatDesktopExec(target, args, &exec)) return FALSE;
@@ -168,7 +167,7 @@ BOOL CreateResultSenderShortcut(const WString& name, const std::vector<std::stri
 
   std::string entry = "[Desktop Entry]\nType=Application\nVersion=1.0\nName=" + EscapeDesktopValue(linkName) +
                       "\nExec=" + exec + "\nTerminal=false\n";
-  if (!WriteFileAtomically(link, entry, nullptr) || chmod(link.c_str(), 0700) != 0) return FALSE;
+  if (ReplaceFileAtomically(link, entry, 0700, true) != 0) return FALSE;
   if (isNew) *isNew = !existed;
   return TRUE;
 }

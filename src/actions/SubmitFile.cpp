@@ -21,6 +21,7 @@
 #include "platform/sys/SpecialFolders.h"
 #include "platform/text/Codec.h"
 #include "platform/sys/FileSystem.h"
+#include "platform/text/Utf16.h"
 
 namespace {
 
@@ -78,38 +79,6 @@ std::string PrivateResultsFolder() {
   return folder;
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
-  size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temp = folder + "/." + name + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) {
-    if (error) *error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  size_t done = 0;
-  int err = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      err = n < 0 ? errno : EIO;
-      break;
-    }
-    done += size_t(n);
-  }
-  if (!err && fsync(fd) != 0) err = errno;
-  if (close(fd) != 0 && !err) err = errno;
-  if (!err && rename(temp.c_str(), path.c_str()) != 0) err = errno;
-  if (err) {
-    unlink(temp.c_str());
-    if (error) *error = path + ": " + std::strerror(err);
-    return false;
-  }
-  return true;
-}
-
 WString SafeFileNamePart(const WString& name) {
   constexpr size_t kMaxBytes = 100;
   std::u16string_view v = name.view();
@@ -117,12 +86,10 @@ WString SafeFileNamePart(const WString& name) {
   size_t bytes = 0;
   for (size_t i = 0; i < v.size(); ++i) {
     char16_t c = v[i];
-    size_t units = 1, size = c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < v.size() && v[i + 1] >= 0xDC00 && v[i + 1] <= 0xDFFF) {
-      units = 2;
-      size = 4;
-    } else if ((c >= 0xD800 && c <= 0xDFFF) || c < 0x20 || c == 0x7F || c == u':' || c == u'/' || c == u'\\' ||
-               c == u'"') {
+    const size_t units = CodePointAt(v, i).units;
+    size_t size = units == 2 ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+    if (units == 1 && (IsSurrogate(c) || c < 0x20 || c == 0x7F || c == u':' || c == u'/' || c == u'\\' ||
+                       c == u'"')) {
       c = u'_';
       size = 1;
     }
@@ -182,10 +149,9 @@ BOOL WriteSubmitFile(const WString& path, const WString& body, const WString& ta
   BOOL ok = crypto.Encrypt(reinterpret_cast<const BYTE*>(plain.data()), plain.size(), sealed);
   explicit_bzero(plain.data(), plain.size());
   if (!ok) return fail(native.path + ": the results could not be enciphered");
-  std::string error;
-  if (!WriteFileAtomically(native.path, std::string_view(reinterpret_cast<const char*>(sealed.data()), sealed.size()),
-                           &error))
-    return fail(error);
+  const int err = ReplaceFileAtomically(
+      native.path, std::string_view(reinterpret_cast<const char*>(sealed.data()), sealed.size()), 0600, true);
+  if (err) return fail(native.path + ": " + std::strerror(err));
   return TRUE;
 }
 

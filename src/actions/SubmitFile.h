@@ -69,10 +69,6 @@ StoredFileRead ReadStoredFile(int fd, std::u16string_view opening, std::u16strin
 // The same for the file at `path` (a link is not followed).
 StoredFileRead ReadStoredFile(const std::string& path, std::u16string_view opening, std::u16string* text);
 
-// Writes `bytes` to `path` through a temporary file in the same folder
-// (mode 0600) renamed over it. False with `error` set on failure.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error);
-
 // One sender at a time per results folder: an advisory lock on the folder,
 // which the system releases when its holder ends, even by a crash. Held
 // until destroyed.

@@ -15,6 +15,7 @@
 
 #include "platform/sys/FilePath.h"
 #include "platform/sys/SpecialFolders.h"
+#include "platform/text/ByteOrder.h"
 #include "platform/text/Codec.h"
 #include "platform/text/Random15.h"
 #include "platform/sys/FileSystem.h"
@@ -89,26 +90,10 @@ CipherSettings LoadSettings() {
 
 // ---- files ------------------------------------------------------------------
 
-// Writes `data` to a new 0600 file beside `path` and renames it over `path`;
-// on any failure the temporary file is removed and `path` is left alone.
+// A private (0600) file written in one step over `path`.
 bool ReplaceFile(const std::string& path, const std::vector<BYTE>& data) {
-  if (path.empty()) return false;
-  std::string temp = path + ".XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
-  size_t done = 0;
-  while (ok && done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += size_t(n);
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  return ReplaceFileAtomically(path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), 0600,
+                               true) == 0;
 }
 
 // ---- the cipher's working buffers -------------------------------------------
@@ -260,8 +245,6 @@ void PutU16(BYTE* p, unsigned v) {
   p[1] = BYTE((v >> 8) & 0xFF);
 }
 
-unsigned GetU16(const BYTE* p) { return unsigned(p[0]) | (unsigned(p[1]) << 8); }
-
 std::atomic<UnicodeTitleQuery> g_unicodeQuery{nullptr};
 
 }  // namespace
@@ -395,8 +378,8 @@ CCrypto::Outcome CCrypto::Decipher(const BYTE* data, size_t length, std::vector<
 CCrypto::Outcome CCrypto::DecipherInto(const BYTE* data, size_t length, BYTE* out, size_t& produced) {
   produced = 0;
   if (!data || length < kHeaderSize || data[0] != 'A' || data[1] != 'D' || m_key.empty()) return Outcome::Refused;
-  const int cols = int(GetU16(data + 2));
-  const int rows = int(GetU16(data + 4));
+  const int cols = int(LoadLe16(data + 2));
+  const int rows = int(LoadLe16(data + 4));
   if (cols < 2 || rows < 1 || cols > kMaxSide || rows > kMaxSide) return Outcome::Refused;
   const size_t cells = size_t(cols) * size_t(rows);
 
@@ -407,7 +390,7 @@ CCrypto::Outcome CCrypto::DecipherInto(const BYTE* data, size_t length, BYTE* ou
   bool damaged = false;
   size_t pos = kHeaderSize;
   while (length - pos > 2) {
-    const size_t valid = GetU16(data + pos);
+    const size_t valid = LoadLe16(data + pos);
     pos += 2;
     if (length - pos < cells) break;  // block cut short: dropped
     std::memcpy(ws.grid, data + pos, cells);

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/text/Utf16.h"
+
 const char UrlEscapeSet[] = "\"<>%\\^[]`+$,@:;/!#?=&";
 
 namespace {
@@ -62,11 +64,10 @@ void XmlEscape(std::u16string_view text, WString& out) {
     }
     if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xFFFE || c == 0xFFFF) {
       s += u' ';
-    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-               text[i + 1] <= 0xDFFF) {
+    } else if (CodePointAt(text, i).units == 2) {
       s += c;
       s += text[++i];
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
+    } else if (IsSurrogate(c)) {
       s += u' ';
     } else {
       s += c;

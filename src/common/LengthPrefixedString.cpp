@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/text/ByteOrder.h"
+
 namespace {
 
 bool ReadExact(int fd, void* buffer, size_t count) {
@@ -35,8 +37,7 @@ int64_t ReadLengthPrefixedString(int fd, WString& out) {
   const uint64_t left = size > uint64_t(start) ? size - uint64_t(start) : 0;
   unsigned char count[4];
   if (left < 4 || !ReadExact(fd, count, 4)) return fail();
-  const uint32_t n = uint32_t(count[0]) | uint32_t(count[1]) << 8 | uint32_t(count[2]) << 16 |
-                     uint32_t(count[3]) << 24;
+  const uint32_t n = LoadLe32(count);
   if (uint64_t(n) > left - 4) return fail();
   if (n > 0) {
     std::vector<unsigned char> bytes(size_t(n) + 2, 0);
@@ -44,7 +45,7 @@ int64_t ReadLengthPrefixedString(int fd, WString& out) {
     std::u16string text;
     text.reserve(size_t(n + 1) / 2);
     for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-      char16_t c = char16_t(bytes[i] | bytes[i + 1] << 8);
+      char16_t c = char16_t(LoadLe16(&bytes[i]));
       if (c == 0) break;
       text += c;
     }

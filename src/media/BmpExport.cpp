@@ -8,6 +8,7 @@
 #include "media/PictureResources.h"
 #include "platform/sys/FilePath.h"
 #include "platform/sys/StringTable.h"
+#include "platform/text/ByteOrder.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ std::vector<uint8_t> GetDib(const Bitmap& bitmap, const Palette* palette) {
 namespace {
 
 std::vector<uint8_t> BmpFileHeader(const std::vector<uint8_t>& dib) {
-  const DWORD headerSize = dib.size() >= 4 ? DWORD(dib[0] | dib[1] << 8 | dib[2] << 16 | dib[3] << 24) : 0;
+  const DWORD headerSize = dib.size() >= 4 ? DWORD(LoadLe32(dib.data())) : 0;
   BITMAPFILEHEADER file{0x4D42, DWORD(dib.size() + sizeof(BITMAPFILEHEADER)), 0, 0,
                         DWORD(sizeof(BITMAPFILEHEADER) + headerSize + DWORD(DibColourTableSize(dib.data())))};
   std::vector<uint8_t> out(sizeof file);

@@ -12,13 +12,9 @@
 #include "platform/sys/FilePath.h"
 #include "platform/sys/StringTable.h"
 #include "platform/sys/FileSystem.h"
+#include "platform/text/ByteOrder.h"
 
 namespace {
-
-uint32_t U32(const void* p) {
-  const auto* b = static_cast<const uint8_t*>(p);
-  return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
 
 // Largest BMP file read: the rows of the largest picture at 32 bits, and
 // room for headers and a colour table.
@@ -74,9 +70,9 @@ int CBmp::Load(const char16_t* path, const void* buffer, int size, int showError
   const bool hasPath = path && *path;
   if (hasPath && IsMetafileExtension(path)) return LoadMetafile(path, buffer, size) ? 1 : 0;
   // Signatures are read only where the buffer holds them.
-  if (buffer && size >= 4 && U32(buffer) == PlaceableHeader::kKey)
+  if (buffer && size >= 4 && LoadLe32(buffer) == PlaceableHeader::kKey)
     return LoadMetafile(path, buffer, size) ? 1 : 0;
-  if (buffer && size >= 44 && U32(static_cast<const uint8_t*>(buffer) + 40) == Metafile::kEmfSignature)
+  if (buffer && size >= 44 && LoadLe32(static_cast<const uint8_t*>(buffer) + 40) == Metafile::kEmfSignature)
     return LoadMetafile(path, buffer, size) ? 1 : 0;
   if (hasPath && (IsPngExtension(path) || IsJpegExtension(path))) return LoadGdiPlus(path);
   return LoadWithImageLibrary(path, buffer, size, showError);
@@ -183,15 +179,15 @@ HENHMETAFILE CBmp::LoadMetafile(const char16_t* path, const void* buffer, int si
     if (!ReadWholeFile(path, &file)) return nullptr;
     if (IsMetafileExtension(path) == int(Metafile::kEmfSignature)) {
       metafile = Metafile::FromEnhanced(file.data(), file.size());
-    } else if (file.size() >= 4 && U32(file.data()) == PlaceableHeader::kKey) {
+    } else if (file.size() >= 4 && LoadLe32(file.data()) == PlaceableHeader::kKey) {
       metafile = placeable(file.data(), file.size(), false);
     } else {
       // A ".wmf" file without the placeable key is a plain Windows metafile.
       metafile = Metafile::FromWindows(file.data(), file.size(), nullptr);
     }
-  } else if (count >= 4 && U32(data) == PlaceableHeader::kKey) {
+  } else if (count >= 4 && LoadLe32(data) == PlaceableHeader::kKey) {
     metafile = placeable(data, count, true);
-  } else if (count >= 44 && U32(data + 40) == Metafile::kEmfSignature) {
+  } else if (count >= 44 && LoadLe32(data + 40) == Metafile::kEmfSignature) {
     metafile = Metafile::FromEnhanced(data, count);
   } else if (count > 0) {
     metafile = Metafile::FromWindows(data, count, nullptr);

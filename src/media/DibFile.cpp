@@ -5,13 +5,10 @@
 
 #include "media/imagelib/ImageLib.h"
 #include "platform/gfx/Bitmap.h"
+#include "platform/gfx/PictureLimits.h"
+#include "platform/text/ByteOrder.h"
 
 namespace {
-
-uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 constexpr uint32_t kAlphaBitfields = 6;  // masks of four channels; the alpha one is not used
 
@@ -73,9 +70,9 @@ bool ReadDibFile(const uint8_t* data, size_t size, DibFile* out) {
   // start of the file.
   if (data[0] == 'B' && data[1] == 'A') base = 14;
   if (size < base + 14 + 12 || data[base] != 'B' || data[base + 1] != 'M') return false;
-  const uint32_t offBits = U32(data + base + 10);
+  const uint32_t offBits = LoadLe32(data + base + 10);
   const size_t info = base + 14;
-  const uint32_t headerSize = U32(data + info);
+  const uint32_t headerSize = LoadLe32(data + info);
   if (headerSize < 12 || headerSize > size - info) return false;
   const uint8_t* h = data + info;
 
@@ -84,26 +81,26 @@ bool ReadDibFile(const uint8_t* data, size_t size, DibFile* out) {
   uint32_t compression = BI_RGB, clrUsed = 0;
   size_t entrySize = 4;
   if (headerSize == 12) {  // OS/2 1.x: 16-bit sizes, 3-byte colour entries
-    width = U16(h + 4);
-    height = U16(h + 6);
-    if (U16(h + 8) != 1) return false;
-    bitCount = U16(h + 10);
+    width = LoadLe16(h + 4);
+    height = LoadLe16(h + 6);
+    if (LoadLe16(h + 8) != 1) return false;
+    bitCount = LoadLe16(h + 10);
     entrySize = 3;
   } else {
     if (headerSize < 16) return false;
-    width = int32_t(U32(h + 4));
-    height = int32_t(U32(h + 8));
-    if (U16(h + 12) != 1) return false;
-    bitCount = U16(h + 14);
-    if (headerSize >= 20) compression = U32(h + 16);
-    if (headerSize >= 36) clrUsed = U32(h + 32);
+    width = int32_t(LoadLe32(h + 4));
+    height = int32_t(LoadLe32(h + 8));
+    if (LoadLe16(h + 12) != 1) return false;
+    bitCount = LoadLe16(h + 14);
+    if (headerSize >= 20) compression = LoadLe32(h + 16);
+    if (headerSize >= 36) clrUsed = LoadLe32(h + 32);
     // OS/2 2.x headers use 3 and 4 for Huffman and RLE24, which are not read.
     if (!WindowsHeaderSize(headerSize) && compression > BI_RLE4) return false;
   }
   const bool topDown = height < 0;
   if (topDown) height = -height;
   if (width <= 0 || height <= 0 || width > Bitmap::kMaxSide || height > Bitmap::kMaxSide ||
-      uint64_t(width) * uint64_t(height) > kImageMaxPixels)
+      uint64_t(width) * uint64_t(height) > kMaxPicturePixels)
     return false;
   if (compression == kAlphaBitfields) compression = BI_BITFIELDS;
   switch (compression) {

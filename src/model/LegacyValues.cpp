@@ -4,13 +4,10 @@
 #include <cstring>
 
 #include "model/TitleData.h"
+#include "platform/text/ByteOrder.h"
 #include "platform/text/Codec.h"
 
 namespace {
-
-uint32_t LoadU32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 // Checks a length from the file against what the file (or the record being
 // read) still holds.
@@ -27,22 +24,22 @@ void SetFaceName(LOGFONTW& font, std::u16string_view face) {
 uint32_t ReadUInt32(CBinaryFile& file) {
   uint8_t b[4];
   file.ReadExact(b, 4);
-  return LoadU32(b);
+  return LoadLe32(b);
 }
 
 int ReadPoint(CBinaryFile& file, POINT& point) {
   uint8_t b[8];
   file.ReadExact(b, 8);
-  point.x = LONG(LoadU32(b));
-  point.y = LONG(LoadU32(b + 4));
+  point.x = LONG(LoadLe32(b));
+  point.y = LONG(LoadLe32(b + 4));
   return 1;
 }
 
 int ReadSize(CBinaryFile& file, SIZE& size) {
   uint8_t b[8];
   file.ReadExact(b, 8);
-  size.cx = LONG(LoadU32(b));
-  size.cy = LONG(LoadU32(b + 4));
+  size.cx = LONG(LoadLe32(b));
+  size.cy = LONG(LoadLe32(b + 4));
   return 1;
 }
 
@@ -112,11 +109,11 @@ void ReadFontRecord(CBinaryFile& file, uint32_t& consumed, LOGFONTW& font) {
   const size_t size = unicode ? 92 : 60;
   uint8_t b[92];
   file.ReadExact(b, size);
-  font.lfHeight = LONG(LoadU32(b));
-  font.lfWidth = LONG(LoadU32(b + 4));
-  font.lfEscapement = LONG(LoadU32(b + 8));
-  font.lfOrientation = LONG(LoadU32(b + 12));
-  font.lfWeight = LONG(LoadU32(b + 16));
+  font.lfHeight = LONG(LoadLe32(b));
+  font.lfWidth = LONG(LoadLe32(b + 4));
+  font.lfEscapement = LONG(LoadLe32(b + 8));
+  font.lfOrientation = LONG(LoadLe32(b + 12));
+  font.lfWeight = LONG(LoadLe32(b + 16));
   font.lfItalic = b[20];
   font.lfUnderline = b[21];
   font.lfStrikeOut = b[22];
@@ -128,7 +125,7 @@ void ReadFontRecord(CBinaryFile& file, uint32_t& consumed, LOGFONTW& font) {
   if (unicode) {
     std::u16string face;
     for (int i = 0; i < LF_FACESIZE; ++i) {
-      const char16_t c = char16_t(b[28 + 2 * i] | (b[29 + 2 * i] << 8));
+      const char16_t c = char16_t(LoadLe16(b + 28 + 2 * i));
       if (c == 0) break;
       face += c;
     }

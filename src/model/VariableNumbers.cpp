@@ -4,6 +4,7 @@
 #include <locale.h>
 
 #include "model/Variable.h"
+#include "platform/text/Utf16.h"
 
 int GetNumberKind(const WString& text) {
   const int n = text.GetLength();
@@ -43,7 +44,7 @@ void MakeIdentifier(WString& text) {
     if (c < 0x80)
       alnum = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
     else
-      alnum = !(c >= 0xD800 && c <= 0xDFFF) && loc && iswalnum_l(wint_t(c), loc);
+      alnum = !IsSurrogate(c) && loc && iswalnum_l(wint_t(c), loc);
     if (!alnum) c = u'_';
   }
 }

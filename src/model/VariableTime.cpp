@@ -10,6 +10,7 @@
 
 #include "model/Variable.h"
 #include "platform/text/Clock.h"
+#include "platform/text/Utf16.h"
 
 namespace {
 
@@ -29,12 +30,8 @@ WString FromWide(const wchar_t* s) {
   std::u16string out;
   for (; *s; ++s) {
     const uint32_t c = uint32_t(*s);
-    if (c >= 0x10000 && c <= 0x10FFFF) {
-      out += char16_t(0xD800 + ((c - 0x10000) >> 10));
-      out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      out += char16_t(c);
-    }
+    if (c <= 0x10FFFF) AppendUtf16(out, c);
+    else out += char16_t(c);
   }
   return WString(std::move(out));
 }

@@ -4,6 +4,7 @@
 
 #include "common/BinaryFile.h"
 #include "model/RecordReader.h"
+#include "platform/text/ByteOrder.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ void ReadCreatorBlock(CRecordReader& record, std::vector<uint8_t>& block) {
 
 uint32_t BlockLengthWord(const std::vector<uint8_t>& block) {
   if (block.size() < 4) return 0;
-  return uint32_t(block[0]) | (uint32_t(block[1]) << 8) | (uint32_t(block[2]) << 16) | (uint32_t(block[3]) << 24);
+  return LoadLe32(block.data());
 }
 
 void SetBlockLengthWord(std::vector<uint8_t>& block, uint32_t value) {

@@ -13,6 +13,7 @@
 #include "objects/ObjReferenceList.h"
 #include "platform/richtext/TerKit.h"
 #include "platform/sys/FilePath.h"
+#include "platform/text/ByteOrder.h"
 #include "platform/text/Codec.h"
 #include "runtime/ResourcePicture.h"
 #include "runtime/WndPage.h"
@@ -95,7 +96,7 @@ WString DocumentText(const std::string& bytes) {
   if (bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) {
     std::u16string text;
     for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-      text.push_back(char16_t(uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8)));
+      text.push_back(char16_t(LoadLe16(&bytes[i])));
     return WString(text);
   }
   return WString::FromUtf8(bytes);

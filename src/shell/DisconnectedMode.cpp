@@ -3,6 +3,7 @@
 // the run's unit results go into an enciphered results file that the sender
 // posts.
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -420,11 +421,14 @@ bool CApp::WriteResultsFile(const WString& location, CAssignableUnit* currentUni
   CCrypto crypto;
   std::vector<BYTE> ciphered;
   std::string error;
-  if (!crypto.Encrypt(reinterpret_cast<const BYTE*>(plain.data()), plain.size(), ciphered) ||
-      !WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(ciphered.data()), ciphered.size()),
-                           &error)) {
-    host::MessageBox(nullptr, WString::FromUtf8(error.empty() ? "The results file cannot be written." : error).Left(80),
-                     m_strAppTitle, MB_OK);
+  if (!crypto.Encrypt(reinterpret_cast<const BYTE*>(plain.data()), plain.size(), ciphered)) {
+    error = "The results file cannot be written.";
+  } else if (const int err = ReplaceFileAtomically(
+                 path, std::string_view(reinterpret_cast<const char*>(ciphered.data()), ciphered.size()), 0600, true)) {
+    error = path + ": " + std::strerror(err);
+  }
+  if (!error.empty()) {
+    host::MessageBox(nullptr, WString::FromUtf8(error).Left(80), m_strAppTitle, MB_OK);
     return false;
   }
   if (pathOut) *pathOut = path;

@@ -8,6 +8,7 @@
 
 #include "model/ProgramFile.h"
 #include "platform/sys/FileSystem.h"
+#include "platform/text/ByteOrder.h"
 
 bool ParseEmbeddedMarker(std::u16string_view marker, uint32_t* offset) {
   if (marker.size() < 14 || marker.substr(0, 6) != u"EMBED=") return false;
@@ -60,7 +61,7 @@ class Reader {
   bool U32(uint32_t* v) {
     uint8_t b[4];
     if (!Bytes(b, 4)) return false;
-    *v = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    *v = LoadLe32(b);
     return true;
   }
   bool String(WString* out) {
@@ -69,7 +70,7 @@ class Reader {
     std::vector<uint8_t> raw(length);
     if (!Bytes(raw.data(), length)) return false;
     std::u16string text(length / 2, u'\0');
-    for (size_t i = 0; i < text.size(); ++i) text[i] = char16_t(raw[2 * i] | raw[2 * i + 1] << 8);
+    for (size_t i = 0; i < text.size(); ++i) text[i] = char16_t(LoadLe16(&raw[2 * i]));
     *out = WString(std::move(text));
     return true;
   }

@@ -149,6 +149,10 @@ TEST_F(SubmitFileTest, NewPathsNeverReplaceAnUnsentResult) {
   EXPECT_EQ(NewSubmitFilePath(folder, u"..", u"../../etc/x"), folder + "/_.__._.._etc_x.qzr");
   EXPECT_EQ(SafeFileNamePart(u".."), u"_.");
   EXPECT_EQ(SafeFileNamePart(WString(u'a', 300)).GetLength(), 100);
+  // A lone surrogate has no name in UTF-8; a pair is kept whole or not at all.
+  EXPECT_EQ(SafeFileNamePart(u"a\xD800" u"b\xDC00\U0001F600"), u"a_b_\U0001F600");
+  EXPECT_EQ(SafeFileNamePart(WString(u'a', 97) + u"\U0001F600"), WString(u'a', 97));
+  EXPECT_EQ(SafeFileNamePart(WString(u'a', 96) + u"\U0001F600"), WString(u'a', 96) + u"\U0001F600");
   EXPECT_EQ(NewSubmitFilePath("", u"T", u"Q"), "");
 }
 

@@ -218,6 +218,13 @@ TEST(BitmapStore, ReusedStoresStartAsPromised) {
   }
 }
 
+// A surface may hold twice the pixels of the largest picture read (2^27).
+TEST(BitmapLimits, SurfacesHoldTwiceTheLargestPicture) {
+  EXPECT_NE(Bitmap::CreateColor(16384, 8192, false), nullptr);  // its 512 MiB left untouched
+  EXPECT_EQ(Bitmap::CreateColor(16384, 8193, false), nullptr);
+  EXPECT_EQ(Bitmap::CreateMono(8193, 16384), nullptr);
+}
+
 TEST(MonoBitmap, BitsArePaddedToSixteenBits) {
   const uint8_t bits[4] = {0xA0, 0x00, 0x40, 0x00};  // rows: 1 0 1 / 0 1 0
   auto m = Bitmap::CreateMono(3, 2, bits, sizeof(bits));

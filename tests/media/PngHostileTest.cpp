@@ -170,6 +170,13 @@ TEST(PngStreams, HeaderRules) {
     p.ihdr = c.ihdr;
     EXPECT_EQ(LoadBytes(p.Build(), 0, nullptr), c.status) << c.name;
   }
+  // The edge of the pixel cap (2^26): 8192 x 8192 passes the size rule, one
+  // row more does not.
+  Png edge = GreyPng(5, 5);
+  edge.ihdr = Ihdr(8192, 8193, 1, 0);
+  EXPECT_EQ(LoadBytes(edge.Build(), 0, nullptr), ImageErrBitmapSize);
+  edge.ihdr = Ihdr(8192, 8192, 1, 0);
+  EXPECT_NE(LoadBytes(edge.Build(), 0, nullptr), ImageErrBitmapSize);
   // IHDR not first, or of another length.
   Bytes b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   Chunk(b, "gAMA", {0, 0, 0, 1});

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
+#include <endian.h>
+#include <iconv.h>
 
+#include <cstring>
+
+#include "platform/text/ByteOrder.h"
 #include "platform/text/Codec.h"
 #include "platform/text/Numbers.h"
+#include "platform/text/Utf16.h"
 #include "platform/text/WString.h"
 
 namespace {
@@ -112,6 +118,81 @@ TEST(Codec, MalformedInputBecomesReplacementCharacters) {
   for (const auto& c : cases) EXPECT_EQ(Utf8ToUtf16(c.in), c.want) << c.in;
   EXPECT_EQ(Utf16ToUtf8(u"\xD800x"), "\xEF\xBF\xBDx");  // lone surrogate
   EXPECT_EQ(Utf16LeToText(std::string("A\0B", 3)), u"A");  // odd byte dropped
+}
+
+// `in` converted by the system's iconv.
+std::string Iconv(const char* to, const char* from, const std::string& in) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == iconv_t(-1)) return "iconv_open failed";
+  std::string out(in.size() * 2, '\0');
+  char* src = const_cast<char*>(in.data());
+  char* dst = out.data();
+  size_t left = in.size(), room = out.size();
+  const size_t done = iconv(cd, &src, &left, &dst, &room);
+  iconv_close(cd);
+  if (done == size_t(-1)) return "iconv failed";
+  out.resize(out.size() - room);
+  return out;
+}
+
+TEST(CodePoints, EveryCodePointAgreesWithIconv) {
+  std::string utf32, utf8;
+  std::u16string utf16;
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    if (IsSurrogate(c)) continue;
+    const uint32_t le = htole32(c);
+    utf32.append(reinterpret_cast<const char*>(&le), 4);
+    AppendUtf8(utf8, c);
+    AppendUtf16(utf16, c);
+  }
+  EXPECT_TRUE(utf8 == Iconv("UTF-8", "UTF-32LE", utf32));
+  EXPECT_TRUE(TextToUtf16Le(utf16) == Iconv("UTF-16LE", "UTF-32LE", utf32));
+  // Read back, one code point at a time.
+  size_t at = 0, k = 0;
+  while (at < utf16.size() && k < utf32.size()) {
+    const CodePoint c = CodePointAt(utf16, at);
+    ASSERT_EQ(uint32_t(c.value), LoadLe32(&utf32[k])) << at;
+    ASSERT_EQ(c.units, c.value >= 0x10000 ? 2u : 1u) << at;
+    at += c.units;
+    k += 4;
+  }
+  EXPECT_EQ(at, utf16.size());
+  EXPECT_EQ(k, utf32.size());
+}
+
+TEST(CodePoints, UnpairedSurrogatesComeBackAlone) {
+  struct {
+    std::u16string text;
+    size_t at;
+    char32_t value;
+    size_t units;
+  } cases[] = {
+      {u"\xD800", 0, 0xD800, 1},              // high at the end
+      {u"\xDBFFx", 0, 0xDBFF, 1},             // high before another character
+      {u"\xD800\xD800\xDC00", 0, 0xD800, 1},  // high before a high
+      {u"\xD800\xD800\xDC00", 1, 0x10000, 2},
+      {u"\xDC00\xD800", 0, 0xDC00, 1},        // low first
+      {u"\xDFFF", 0, 0xDFFF, 1},
+  };
+  for (const auto& c : cases) {
+    const CodePoint got = CodePointAt(c.text, c.at);
+    EXPECT_EQ(uint32_t(got.value), uint32_t(c.value)) << c.at;
+    EXPECT_EQ(got.units, c.units) << c.at;
+  }
+}
+
+TEST(ByteOrder, AgreesWithTheSystem) {
+  const unsigned char b[] = {0x01, 0x82, 0x03, 0xF4};
+  uint16_t v16;
+  uint32_t v32;
+  std::memcpy(&v16, b, 2);
+  std::memcpy(&v32, b, 4);
+  EXPECT_EQ(LoadLe16(b), le16toh(v16));
+  EXPECT_EQ(LoadBe16(b), be16toh(v16));
+  EXPECT_EQ(LoadLe32(b), le32toh(v32));
+  EXPECT_EQ(LoadBe32(b), be32toh(v32));
+  EXPECT_EQ(LoadBe32(b), 0x018203F4u);
+  EXPECT_EQ(LoadLe16(b + 2), 0xF403u);
 }
 
 TEST(Codec, AnsiCodePage) {

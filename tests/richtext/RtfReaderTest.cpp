@@ -45,6 +45,7 @@ const PlainCase kPlainCases[] = {
      u"link"},
     {"UnicodeWithFallback", R"({\rtf1 \u8364?\u233\'e9 x})", u"\u20ac\u00e9 x"},
     {"UnicodeNegativeSurrogatePair", R"({\rtf1 \u-10179?\u-8704?!})", u"\U0001F600!"},
+    {"UnpairedSurrogatesMended", R"({\rtf1 \u-10179?x\u-8704?\u-10179?})", u"\uFFFDx\uFFFD\uFFFD"},
     {"UnicodeNegativeBmp", R"({\rtf1 \u-4064?})", u"\uF020"},
     {"Uc0SkipsNothing", R"({\rtf1\uc0 \u8364 x})", u"\u20acx"},
     {"Uc2SkipsTwoBytes", R"({\rtf1\uc2 \u20013\'d6\'d0!})", u"\u4e2d!"},

@@ -23,6 +23,7 @@
 #include "common/TextRoutines.h"
 #include "net/LoopbackServer.h"
 #include "platform/host/HeadlessHost.h"
+#include "platform/sys/FileSystem.h"
 #include "platform/sys/TempFolder.h"
 #include "platform/text/Codec.h"
 #include "platform/ui/MessageLoop.h"
@@ -205,7 +206,7 @@ TEST_F(SenderFolderTest, CourseFilesOnlyWithDisconnAndKeptInDebug) {
   CCrypto crypto;
   std::vector<BYTE> sealed;
   ASSERT_TRUE(crypto.Encrypt(reinterpret_cast<const BYTE*>(xml.data()), xml.size(), sealed));
-  ASSERT_TRUE(WriteFileAtomically(Path("T.qzu"), std::string(sealed.begin(), sealed.end()), nullptr));
+  ASSERT_EQ(ReplaceFileAtomically(Path("T.qzu"), std::string(sealed.begin(), sealed.end()), 0600, true), 0);
 
   struct Case {
     bool disconn, debug;

@@ -8,6 +8,7 @@
 
 #include "media/imagelib/ImageLib.h"
 #include "platform/sys/FilePath.h"
+#include "platform/text/ByteOrder.h"
 
 namespace {
 
@@ -164,7 +165,7 @@ bool EncodeImage(GifFileWriter& out, const PixelSource& pixels, int bits, int& s
     }
     if (found && len <= kLongestString) {
       const uint8_t* e = pool.get() + table[size_t(slot)];
-      code = uint32_t(e[0] | e[1] << 8);
+      code = LoadLe16(e);
       return true;
     }
     if (!emit(code)) return false;

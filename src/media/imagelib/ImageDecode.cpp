@@ -9,6 +9,8 @@
 #include "media/imagelib/ImageFormat.h"
 #include "media/imagelib/ImageReduce.h"
 #include "platform/gfx/DC.h"
+#include "platform/gfx/PictureLimits.h"
+#include "platform/text/ByteOrder.h"
 #include "platform/text/WString.h"
 
 namespace {
@@ -253,7 +255,7 @@ int ImageDetectFormat(const char16_t* path, int* format, ImageStream* stream) {
     bool match = false;
     if (stream) {
       if (stream->Size() < 2) continue;
-      const uint16_t first = uint16_t(stream->Base()[0] | (stream->Base()[1] << 8));
+      const uint16_t first = LoadLe16(stream->Base());
       match = first == info.signature1 || first == info.signature2;
       if (match && f == ImageFormatPng) {
         static const uint8_t rest[6] = {'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
@@ -388,8 +390,8 @@ void ImageShowMessage(const std::u16string& caption, const std::u16string& text)
 
 bool ImageSizeOk(int64_t width, int64_t height) {
   if (width < 0 || height < 0) return false;
-  if (width > int64_t(kImageMaxPixels) || height > int64_t(kImageMaxPixels)) return false;
-  return uint64_t(width) * uint64_t(height) <= kImageMaxPixels;
+  if (width > int64_t(kMaxPicturePixels) || height > int64_t(kMaxPicturePixels)) return false;
+  return uint64_t(width) * uint64_t(height) <= kMaxPicturePixels;
 }
 
 int SetImagePalette(int count, const int32_t* colors) {

@@ -154,5 +154,5 @@ int ImageWriteJpeg(const char16_t* path, int quality, const void* rows, const BI
                    int paddedWidth);
 
 // Checked size arithmetic for sizes that come from a file: false when the
-// picture is empty or exceeds kImageMaxPixels.
+// picture is empty or exceeds kMaxPicturePixels.
 bool ImageSizeOk(int64_t width, int64_t height);

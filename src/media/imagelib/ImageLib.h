@@ -124,10 +124,6 @@ constexpr size_t kDibColorSlots = 256;
 constexpr size_t kDibRowsOffset = 1064;  // 40-byte header + 256 RGBQUAD
 constexpr size_t kPaletteBlockSize = 1032;
 
-// Largest picture the library decodes, in pixels (also of a logical screen).
-// Sizes from a file are computed in 64 bits and refused above this.
-constexpr uint64_t kImageMaxPixels = uint64_t(1) << 26;
-
 // An owning, zero-filled block of memory (the library's global memory
 // blocks: DIB, palette, rows).
 class ImageBlock {

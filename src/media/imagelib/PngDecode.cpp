@@ -12,6 +12,7 @@
 #include "media/imagelib/ImageFormat.h"
 #include "media/imagelib/PngInflate.h"
 #include "platform/gfx/PngDataSize.h"
+#include "platform/text/ByteOrder.h"
 
 namespace {
 
@@ -37,8 +38,6 @@ struct PngState : ImageModuleState {
 
   PngState() { std::memset(alpha, 255, sizeof alpha); }
 };
-
-uint32_t BigEndian32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
 bool IsType(const uint8_t* type, const char* name) {
   for (int i = 0; i < 4; ++i)
@@ -74,7 +73,7 @@ uint32_t Crc32(const uint8_t* p, size_t n) {
 // cut short by the end of the data is decoded as far as it goes).
 bool CrcOk(const uint8_t* type, uint32_t length, size_t available) {
   if (available < size_t(length) + 8) return true;
-  return Crc32(type, size_t(length) + 4) == BigEndian32(type + 4 + length);
+  return Crc32(type, size_t(length) + 4) == LoadBe32(type + 4 + length);
 }
 
 int HeaderError() {
@@ -140,11 +139,11 @@ int PngReadHeader(const char16_t*, ImageStream* stream, ImageInfo* info, uint32_
   auto s = std::make_unique<PngState>();
   uint8_t sig[8], len[4], type[4], ihdr[13];
   if (!ReadExact(stream, sig, 8) || !ReadExact(stream, len, 4) || !ReadExact(stream, type, 4) ||
-      BigEndian32(len) != 13 || !IsType(type, "IHDR") || !ReadExact(stream, ihdr, 13))
+      LoadBe32(len) != 13 || !IsType(type, "IHDR") || !ReadExact(stream, ihdr, 13))
     return HeaderError();
   ImageStreamSeek(stream, 4, 1);
-  s->width = BigEndian32(ihdr);
-  s->height = BigEndian32(ihdr + 4);
+  s->width = LoadBe32(ihdr);
+  s->height = LoadBe32(ihdr + 4);
   s->depth = ihdr[8];
   s->colorType = ihdr[9];
   s->interlaced = ihdr[12] != 0;
@@ -175,7 +174,7 @@ int PngReadHeader(const char16_t*, ImageStream* stream, ImageInfo* info, uint32_
   // Chunks up to IEND (or the end of the data).
   uint8_t head[8];
   while (ReadExact(stream, head, 8)) {
-    const uint32_t length = BigEndian32(head);
+    const uint32_t length = LoadBe32(head);
     const uint8_t* t = head + 4;
     const int64_t end = int64_t(ImageStreamTell(stream)) + length;
     if (!CrcOk(stream->Current() - 4, length, stream->Left() + 4)) {

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/text/ByteOrder.h"
+
 namespace {
 
 constexpr int kFastBits = 10;
@@ -240,7 +242,7 @@ bool Inflate(const PngSegment* segments, size_t count, uint64_t limit, Window* o
       r.AlignToByte();
       uint8_t h[4];
       if (!r.ReadBytes(h, 4)) return false;
-      const uint32_t len = h[0] | (h[1] << 8), nlen = h[2] | (h[3] << 8);
+      const uint32_t len = LoadLe16(h), nlen = LoadLe16(h + 2);
       if ((len ^ 0xFFFF) != nlen) return false;
       uint64_t left = len;
       while (left) {

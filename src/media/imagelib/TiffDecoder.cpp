@@ -6,6 +6,7 @@
 #include <new>
 
 #include "media/imagelib/ImageLib.h"
+#include "platform/gfx/PictureLimits.h"
 
 namespace {
 
@@ -272,7 +273,7 @@ int TiffDecoder::ReadHeader(const ByteCursor& input) {
   samples_ = int(dir.Get(kSamplesPerPixel, 1));
   // The rows are buffered with every sample the file stores: a picture of
   // more than four a pixel must fit the budget of one of four.
-  if (uint64_t(width) * uint64_t(height) * uint64_t(samples_) > 4 * kImageMaxPixels)
+  if (uint64_t(width) * uint64_t(height) * uint64_t(samples_) > 4 * kMaxPicturePixels)
     return ImageErrBitmapSize;
   bitsPerSample_ = int(dir.Get(kBitsPerSample, 1));
   compression_ = int(dir.Get(kCompression, 1));

@@ -13,17 +13,17 @@
 
 #include "platform/gfx/DC.h"
 #include "platform/gfx/JpegScans.h"
+#include "platform/gfx/PictureLimits.h"
 #include "platform/gfx/PngDataSize.h"
 #include "platform/gfx/Raster.h"
 #include "platform/sys/FileSystem.h"
+#include "platform/text/ByteOrder.h"
 
 namespace {
 
-// Largest image decoded (pixels).
-constexpr int64_t kMaxPixels = int64_t(1) << 26;
-
 bool SizeAllowed(int64_t w, int64_t h) {
-  return w > 0 && h > 0 && w <= Bitmap::kMaxSide && h <= Bitmap::kMaxSide && w * h <= kMaxPixels;
+  return w > 0 && h > 0 && w <= Bitmap::kMaxSide && h <= Bitmap::kMaxSide &&
+         uint64_t(w * h) <= kMaxPicturePixels;
 }
 
 uint32_t Premultiply(uint32_t p) {
@@ -50,13 +50,11 @@ uint32_t OverWhite(uint32_t p) {
   return 0xFF000000u | ch((p >> 16) & 0xFF) << 16 | ch((p >> 8) & 0xFF) << 8 | ch(p & 0xFF);
 }
 
-uint32_t BigEndian32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-
 // Bytes of image data the chunks of a PNG file hold, as far as the file goes.
 uint64_t PngCompressedBytes(const uint8_t* p, size_t size) {
   uint64_t total = 0;
   for (size_t at = 8; size - at >= 8;) {
-    const uint64_t length = BigEndian32(p + at);
+    const uint64_t length = LoadBe32(p + at);
     const uint8_t* type = p + at + 4;
     if (std::memcmp(type, "IEND", 4) == 0) break;
     const uint64_t left = size - at - 8;
@@ -146,8 +144,7 @@ std::shared_ptr<ArgbImage> ArgbImage::Decode(const void* data, size_t size) {
   if (size >= 8 && std::memcmp(p, kPng, 8) == 0) {
     // The header's size is checked before the decoder allocates for it.
     if (size < 24) return nullptr;
-    const uint32_t w = uint32_t(p[16]) << 24 | uint32_t(p[17]) << 16 | uint32_t(p[18]) << 8 | p[19];
-    const uint32_t h = uint32_t(p[20]) << 24 | uint32_t(p[21]) << 16 | uint32_t(p[22]) << 8 | p[23];
+    const uint32_t w = LoadBe32(p + 16), h = LoadBe32(p + 20);
     if (!SizeAllowed(w, h)) return nullptr;
     // Data that cannot fill the picture refuse it before its pixels are made.
     if (size >= 29 && !PngDataCanFill(PngCompressedBytes(p, size), PngRawBytes(w, h, p[24], p[25], p[28] != 0)))

@@ -13,16 +13,21 @@
 #include <utility>
 
 #include "platform/gfx/Palette.h"
+#include "platform/gfx/PictureLimits.h"
+#include "platform/text/ByteOrder.h"
 
 namespace {
 
 constexpr uint32_t kBlack = 0xFF000000u;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr uint64_t kMaxPixels = uint64_t(1) << 27;  // 512 MiB of pixels
+// Surfaces the program makes itself (strips of an animation's frames, pages,
+// scaled copies) may outgrow any picture read; they get twice its room:
+// 512 MiB.
+constexpr uint64_t kMaxSurfacePixels = 2 * kMaxPicturePixels;
 
 bool SizeOk(int w, int h) {
   return w >= 0 && h >= 0 && w <= Bitmap::kMaxSide && h <= Bitmap::kMaxSide &&
-         uint64_t(w) * uint64_t(h) <= kMaxPixels;
+         uint64_t(w) * uint64_t(h) <= kMaxSurfacePixels;
 }
 
 // Whether a colour is nearer white than black (colour to 1 bit).
@@ -461,7 +466,7 @@ int Bitmap::SetDIBits(int start, int lines, const void* bits, size_t bitsSize,
         case 8: p = table[src[x]]; break;
         case 24: p = 0xFF000000u | (uint32_t(src[x * 3 + 2]) << 16) | (uint32_t(src[x * 3 + 1]) << 8) | src[x * 3]; break;
         case 16: {
-          uint32_t v = uint32_t(src[x * 2]) | (uint32_t(src[x * 2 + 1]) << 8);
+          uint32_t v = LoadLe16(src + x * 2);
           p = 0xFF000000u | (uint32_t(Expand(v, masks[0])) << 16) | (uint32_t(Expand(v, masks[1])) << 8) |
               Expand(v, masks[2]);
           break;

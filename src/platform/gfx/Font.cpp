@@ -9,6 +9,7 @@
 
 #include "platform/gfx/FontImpl.h"
 #include "platform/gfx/FontSet.h"
+#include "platform/text/ByteOrder.h"
 #include "platform/text/WString.h"
 
 namespace {
@@ -21,9 +22,6 @@ struct FaceTables {
   int xMin = -1361, xMax = 4096;
 };
 
-int16_t I16(const char* p) { return int16_t((uint8_t(p[0]) << 8) | uint8_t(p[1])); }
-uint16_t U16(const char* p) { return uint16_t((uint8_t(p[0]) << 8) | uint8_t(p[1])); }
-
 FaceTables ReadTables(PangoFont* font) {
   FaceTables t;
   hb_font_t* hbFont = font ? pango_font_get_hb_font(font) : nullptr;
@@ -34,24 +32,24 @@ FaceTables ReadTables(PangoFont* font) {
   hb_blob_t* blob = hb_face_reference_table(face, HB_TAG('O', 'S', '/', '2'));
   const char* d = hb_blob_get_data(blob, &len);
   if (d && len >= 78) {
-    t.avgWidth = I16(d + 2);
-    t.winAscent = U16(d + 74);
-    t.winDescent = U16(d + 76);
+    t.avgWidth = int16_t(LoadBe16(d + 2));
+    t.winAscent = LoadBe16(d + 74);
+    t.winDescent = LoadBe16(d + 76);
   }
   hb_blob_destroy(blob);
   blob = hb_face_reference_table(face, HB_TAG('h', 'h', 'e', 'a'));
   d = hb_blob_get_data(blob, &len);
   if (d && len >= 10) {
-    t.hheaAscent = I16(d + 4);
-    t.hheaDescent = I16(d + 6);
-    t.hheaLineGap = I16(d + 8);
+    t.hheaAscent = int16_t(LoadBe16(d + 4));
+    t.hheaDescent = int16_t(LoadBe16(d + 6));
+    t.hheaLineGap = int16_t(LoadBe16(d + 8));
   }
   hb_blob_destroy(blob);
   blob = hb_face_reference_table(face, HB_TAG('h', 'e', 'a', 'd'));
   d = hb_blob_get_data(blob, &len);
   if (d && len >= 44) {
-    t.xMin = I16(d + 36);
-    t.xMax = I16(d + 40);
+    t.xMin = int16_t(LoadBe16(d + 36));
+    t.xMax = int16_t(LoadBe16(d + 40));
   }
   hb_blob_destroy(blob);
   // Average width: the frequency-weighted lowercase letters and space, from

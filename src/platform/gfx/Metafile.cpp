@@ -12,19 +12,15 @@
 #include <cstring>
 
 #include "platform/gfx/DC.h"
+#include "platform/gfx/PictureLimits.h"
 #include "platform/sys/SharedLibrary.h"
+#include "platform/text/ByteOrder.h"
 
 namespace {
-
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-int32_t LeI32(const uint8_t* p) { return int32_t(Le32(p)); }
 
 constexpr size_t kEmfHeaderMin = 88;
 constexpr uint32_t kEmrHeader = 1;
 constexpr uint32_t kEmrEof = 14;
-// Largest picture rendered at once (pixels).
-constexpr int64_t kMaxRenderPixels = int64_t(1) << 26;
 
 // Walks the enhanced records after the header; answers the byte count up to
 // and including the end record (or the last whole record), 0 when a record
@@ -33,7 +29,7 @@ size_t CheckEnhancedRecords(const uint8_t* p, size_t size, size_t headerSize) {
   size_t at = headerSize;
   int drawing = 0;
   while (at + 8 <= size) {
-    const uint32_t type = Le32(p + at), len = Le32(p + at + 4);
+    const uint32_t type = LoadLe32(p + at), len = LoadLe32(p + at + 4);
     if (len < 8 || len % 4 != 0 || len > size - at) return 0;
     at += len;
     if (type == kEmrEof) break;
@@ -50,14 +46,14 @@ size_t CheckEnhancedRecords(const uint8_t* p, size_t size, size_t headerSize) {
 // reader never sizes its buffers from a header that lies.
 int CheckWindowsRecords(uint8_t* p, size_t size) {
   if (size < 18) return -1;
-  const uint16_t type = Le16(p), headerWords = Le16(p + 2);
+  const uint16_t type = LoadLe16(p), headerWords = LoadLe16(p + 2);
   if ((type != 1 && type != 2) || headerWords != 9) return -1;
   size_t at = 18;
   int drawing = 0;
   uint32_t largest = 3;
   while (at + 6 <= size) {
-    const uint64_t len = uint64_t(Le32(p + at)) * 2;
-    const uint16_t func = Le16(p + at + 4);
+    const uint64_t len = uint64_t(LoadLe32(p + at)) * 2;
+    const uint16_t func = LoadLe16(p + at + 4);
     if (len < 6 || len > size - at) return -1;
     largest = std::max(largest, uint32_t(len / 2));
     at += size_t(len);
@@ -79,12 +75,13 @@ bool PlainWindowFrame(const uint8_t* p, size_t size, PlaceableHeader* frame) {
   constexpr uint16_t kSetWindowExt = 0x020C;
   size_t at = 18;
   while (at + 6 <= size) {
-    const uint64_t len = uint64_t(Le32(p + at)) * 2;
-    const uint16_t func = Le16(p + at + 4);
+    const uint64_t len = uint64_t(LoadLe32(p + at)) * 2;
+    const uint16_t func = LoadLe16(p + at + 4);
     if (len < 6 || len > size - at || func == 0) break;
     if (func == kSetWindowExt && len >= 10) {
       // Parameters are stored y first; a negative extent flips, it does not shrink.
-      const int extY = std::abs(int(int16_t(Le16(p + at + 6)))), extX = std::abs(int(int16_t(Le16(p + at + 8))));
+      const int extY = std::abs(int(int16_t(LoadLe16(p + at + 6))));
+      const int extX = std::abs(int(int16_t(LoadLe16(p + at + 8))));
       if (extX == 0 || extY == 0 || extX > INT16_MAX || extY > INT16_MAX) return false;
       frame->key = PlaceableHeader::kKey;
       frame->left = frame->top = 0;
@@ -273,14 +270,14 @@ bool PlaceableHeader::Read(const void* data, size_t size, PlaceableHeader* out) 
   if (!data || size < kSize) return false;
   const auto* p = static_cast<const uint8_t*>(data);
   PlaceableHeader h;
-  h.key = Le32(p);
+  h.key = LoadLe32(p);
   if (h.key != kKey) return false;
-  h.left = int16_t(Le16(p + 6));
-  h.top = int16_t(Le16(p + 8));
-  h.right = int16_t(Le16(p + 10));
-  h.bottom = int16_t(Le16(p + 12));
-  h.unitsPerInch = Le16(p + 14);
-  h.reserved = Le32(p + 16);
+  h.left = int16_t(LoadLe16(p + 6));
+  h.top = int16_t(LoadLe16(p + 8));
+  h.right = int16_t(LoadLe16(p + 10));
+  h.bottom = int16_t(LoadLe16(p + 12));
+  h.unitsPerInch = LoadLe16(p + 14);
+  h.reserved = LoadLe32(p + 16);
   *out = h;
   return true;
 }
@@ -288,24 +285,25 @@ bool PlaceableHeader::Read(const void* data, size_t size, PlaceableHeader* out) 
 std::shared_ptr<Metafile> Metafile::FromEnhanced(const void* data, size_t size) {
   if (!data || size < kEmfHeaderMin) return nullptr;
   const auto* p = static_cast<const uint8_t*>(data);
-  const uint32_t headerSize = Le32(p + 4);
-  if (Le32(p) != kEmrHeader || Le32(p + 40) != kEmfSignature || headerSize < kEmfHeaderMin ||
+  const uint32_t headerSize = LoadLe32(p + 4);
+  if (LoadLe32(p) != kEmrHeader || LoadLe32(p + 40) != kEmfSignature || headerSize < kEmfHeaderMin ||
       headerSize % 4 != 0 || headerSize > size)
     return nullptr;
   // The header's byte count limits the records when it is smaller.
-  const uint32_t declared = Le32(p + 48);
+  const uint32_t declared = LoadLe32(p + 48);
   if (declared >= headerSize && declared < size) size = declared;
   const size_t used = CheckEnhancedRecords(p, size, headerSize);
   if (used == 0) return nullptr;
   // The converter reads the description (UTF-16) and the pixel format where
   // the header says, unchecked: both must lie inside the data it gets.
   auto inData = [&](uint64_t offset, uint64_t length) { return offset + length <= used; };
-  if (!inData(Le32(p + 64), uint64_t(Le32(p + 60)) * 2)) return nullptr;
-  if (headerSize >= 100 && !inData(Le32(p + 92), Le32(p + 88))) return nullptr;
+  if (!inData(LoadLe32(p + 64), uint64_t(LoadLe32(p + 60)) * 2)) return nullptr;
+  if (headerSize >= 100 && !inData(LoadLe32(p + 92), LoadLe32(p + 88))) return nullptr;
   std::shared_ptr<Metafile> m(new Metafile());
   m->kind_ = Kind::Enhanced;
   m->bytes_.assign(p, p + used);
-  m->bounds_ = RECT{LeI32(p + 8), LeI32(p + 12), LeI32(p + 16), LeI32(p + 20)};
+  m->bounds_ = RECT{int32_t(LoadLe32(p + 8)), int32_t(LoadLe32(p + 12)), int32_t(LoadLe32(p + 16)),
+                    int32_t(LoadLe32(p + 20))};
   if (!EnhancedToSvg(m->bytes_, &m->svg_)) return nullptr;
   return m;
 }
@@ -336,7 +334,7 @@ std::shared_ptr<Metafile> Metafile::FromWindows(const void* records, size_t size
     put16(16, 0);
     put16(18, 0);
     uint16_t check = 0;
-    for (int i = 0; i < 20; i += 2) check ^= Le16(h + i);
+    for (int i = 0; i < 20; i += 2) check ^= LoadLe16(h + i);
     put16(20, check);
     withHeader.insert(withHeader.end(), p, p + size);
     const double scale = 72.0 / placeable->unitsPerInch;
@@ -364,7 +362,7 @@ std::shared_ptr<Metafile> Metafile::FromWindows(const void* records, size_t size
 
 std::shared_ptr<Bitmap> Metafile::Render(int width, int height) const {
   if (width <= 0 || height <= 0 || width > Bitmap::kMaxSide || height > Bitmap::kMaxSide ||
-      int64_t(width) * height > kMaxRenderPixels || svg_.empty())
+      uint64_t(width) * uint64_t(height) > kMaxPicturePixels || svg_.empty())
     return nullptr;
   const RsvgApi& rsvg = Rsvg();
   if (!rsvg.ok) return nullptr;

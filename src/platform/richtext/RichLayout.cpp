@@ -13,6 +13,7 @@
 #include "platform/gfx/FontImpl.h"
 #include "platform/gfx/FontSet.h"
 #include "platform/richtext/RichPicture.h"
+#include "platform/text/Utf16.h"
 
 namespace {
 
@@ -44,24 +45,6 @@ std::string FamilyFor(const std::u16string& face) {
   std::lock_guard<std::mutex> lock(mutex);
   cache.emplace(face, family);
   return family;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
 }
 
 guint16 Channel(BYTE v) { return guint16(v) * 257; }
@@ -258,15 +241,11 @@ struct Builder {
           break;
         }
         if (c == u'\t') piece->tabs.emplace_back(int(text.size()), fg);
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < len && r.text[size_t(i) + 1] >= 0xDC00 &&
-            r.text[size_t(i) + 1] < 0xE000) {
-          c = 0x10000 + ((c - 0xD800) << 10) + (r.text[size_t(i) + 1] - 0xDC00);
-          ++i;
-        } else if (c >= 0xD800 && c < 0xE000) {
-          c = 0xFFFD;
-        } else if (c < 0x20 && c != u'\t') {
-          c = u' ';
-        }
+        const CodePoint point = CodePointAt(r.text, size_t(i));
+        c = point.value;
+        i += int(point.units) - 1;
+        if (IsSurrogate(c)) c = 0xFFFD;
+        else if (c < 0x20 && c != u'\t') c = u' ';
         size_t before = text.size();
         AppendUtf8(text, c);
         cols.insert(cols.end(), text.size() - before, start);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/text/Codec.h"
+#include "platform/text/Utf16.h"
 
 namespace {
 
@@ -190,13 +191,9 @@ bool IsUtf8Text(std::string_view s) {
 // Unpaired surrogates become U+FFFD.
 void MendSurrogates(std::u16string& s) {
   for (size_t i = 0; i < s.size(); ++i) {
-    char16_t c = s[i];
-    if (c >= 0xD800 && c <= 0xDBFF) {
-      if (i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) ++i;
-      else s[i] = u'\uFFFD';
-    } else if (c >= 0xDC00 && c <= 0xDFFF) {
-      s[i] = u'\uFFFD';
-    }
+    const CodePoint c = CodePointAt(s, i);
+    if (IsSurrogate(c.value)) s[i] = u'\uFFFD';
+    i += c.units - 1;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/text/Codec.h"
+#include "platform/text/Utf16.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ class Writer {
     auto it = fallback_.find(key);
     if (it != fallback_.end()) return it->second;
     std::string bytes;
-    if (c < 0xD800 || c > 0xDFFF) {
+    if (!IsSurrogate(c)) {
       bytes = Utf16ToCodePage(cp, std::u16string_view(&c, 1));
       // A single byte beyond ASCII is a faithful fallback; '?' and ASCII
       // look-alikes are not.

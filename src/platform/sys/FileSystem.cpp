@@ -5,18 +5,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <new>
 #include <string>
 
 #include "platform/sys/FilePath.h"
 
-namespace {
-
-bool WriteAll(int fd, const char* data, size_t length) {
+bool WriteAll(int fd, std::string_view bytes) {
+  const char* data = bytes.data();
+  size_t length = bytes.size();
   while (length > 0) {
     const ssize_t n = write(fd, data, length);
-    if (n < 0) {
-      if (errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;  // no progress would loop for ever
       return false;
     }
     data += n;
@@ -24,6 +26,24 @@ bool WriteAll(int fd, const char* data, size_t length) {
   }
   return true;
 }
+
+int ReplaceFileAtomically(const std::string& path, std::string_view bytes, unsigned mode, bool flush) {
+  if (path.empty()) return ENOENT;
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string temp = folder + "/." + name + ".XXXXXX";
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return errno;
+  int err = 0;
+  if (fchmod(fd, mode_t(mode)) != 0 || !WriteAll(fd, bytes) || (flush && fsync(fd) != 0)) err = errno;
+  if (close(fd) != 0 && !err) err = errno;
+  if (!err && rename(temp.c_str(), path.c_str()) != 0) err = errno;
+  if (err) unlink(temp.c_str());
+  return err;
+}
+
+namespace {
 
 // Reads `fd` to its end in chunks handed to `take` (false from it stops the
 // reading); false when a read fails or `take` stopped it.
@@ -139,7 +159,7 @@ bool CopyFileNew(std::u16string_view source, std::u16string_view target) {
     close(in);
     return false;
   }
-  bool ok = ReadChunks(in, [&](const char* data, size_t n) { return WriteAll(out, data, n); });
+  bool ok = ReadChunks(in, [&](const char* data, size_t n) { return WriteAll(out, std::string_view(data, n)); });
   close(in);
   if (close(out) != 0) ok = false;
   if (!ok) unlink(to.path.c_str());

@@ -37,5 +37,17 @@ bool ReadRegularFile(const std::string& path, std::string* out, uint64_t limit =
 bool ReadRegularFile(const std::string& path, std::vector<uint8_t>* out, uint64_t limit = UINT64_MAX,
                      int extraFlags = 0);
 
+// Writes all of `bytes` to `fd`, again after interruptions; false with errno
+// set when a write fails.
+bool WriteAll(int fd, std::string_view bytes);
+
+// Replaces the file at `path` by one holding `bytes`: they go to a new file
+// beside it (a hidden name in the same folder) made with `mode`, flushed to
+// the disk first when `flush` is set, which is then renamed over `path`.
+// Readers and a crash meet the old file or the new one whole. On any failure
+// the new file is removed and `path` is left as it was. Answers 0, or the
+// errno of the step that failed.
+int ReplaceFileAtomically(const std::string& path, std::string_view bytes, unsigned mode, bool flush);
+
 // The full path of the running program file; empty when it cannot be read.
 WString RunningProgramPath();

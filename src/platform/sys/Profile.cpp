@@ -8,9 +8,11 @@
 #include <cerrno>
 #include <memory>
 
+#include "platform/sys/FileSystem.h"
 #include "platform/sys/SpecialFolders.h"
 #include "platform/text/Codec.h"
 #include "platform/text/Numbers.h"
+#include "platform/text/Utf16.h"
 
 namespace {
 
@@ -45,10 +47,10 @@ std::u16string Escape(std::u16string_view s) {
       AppendHexEscape(out, u'x', c, 2);
     } else if (c < 0x20 || c == 0x7F) {
       AppendHexEscape(out, u'x', c, 2);
-    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+    } else if (CodePointAt(s, i).units == 2) {
       out += c;
       out += s[++i];
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
+    } else if (IsSurrogate(c)) {
       AppendHexEscape(out, u'u', c, 4);  // a lone surrogate has no UTF-8 form
     } else {
       out += c;
@@ -143,17 +145,6 @@ bool MakeFolders(const std::string& folder) {
   size_t slash = folder.find_last_of('/');
   if (slash != std::string::npos && slash > 0 && !MakeFolders(folder.substr(0, slash))) return false;
   return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
-bool WriteAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += size_t(n);
-  }
-  return true;
 }
 
 // The form under which a name is indexed: each unit lowered, as
@@ -282,19 +273,9 @@ bool Profile::Save() {
   }
   size_t slash = path_.find_last_of('/');
   std::string folder = slash == std::string::npos ? std::string() : path_.substr(0, slash);
-  bool ok = MakeFolders(folder);
-  std::string temp = path_ + ".XXXXXX";
-  int fd = ok ? mkostemp(temp.data(), O_CLOEXEC) : -1;
-  if (fd >= 0) {
-    // No fsync: the rename keeps readers and crashes from seeing a partial
-    // file, and saving state on every page change must stay quick.
-    ok = fchmod(fd, 0600) == 0 && WriteAll(fd, Serialize());
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(temp.c_str(), path_.c_str()) == 0;
-    if (!ok) unlink(temp.c_str());
-  } else {
-    ok = false;
-  }
+  // Not flushed: the rename keeps readers and crashes from seeing a partial
+  // file, and saving state on every page change must stay quick.
+  const bool ok = MakeFolders(folder) && ReplaceFileAtomically(path_, Serialize(), 0600, false) == 0;
   if (ok) {
     stamp_ = CurrentStamp();
     appended_ = 0;

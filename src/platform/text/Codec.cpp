@@ -7,19 +7,8 @@
 #include <utility>
 #include <vector>
 
-namespace {
-
-void AppendCodePoint(std::u16string& out, uint32_t cp) {
-  if (cp >= 0x10000) {
-    cp -= 0x10000;
-    out += char16_t(0xD800 + (cp >> 10));
-    out += char16_t(0xDC00 + (cp & 0x3FF));
-  } else {
-    out += char16_t(cp);
-  }
-}
-
-}  // namespace
+#include "platform/text/ByteOrder.h"
+#include "platform/text/Utf16.h"
 
 std::u16string Utf8ToUtf16(std::string_view in) {
   std::u16string out;
@@ -78,7 +67,7 @@ std::u16string Utf8ToUtf16(std::string_view in) {
       i = j;  // resume at the byte that broke the sequence
       continue;
     }
-    AppendCodePoint(out, cp);
+    AppendUtf16(out, cp);
     i = j;
   }
   return out;
@@ -99,27 +88,9 @@ std::string Utf16ToUtf8(std::u16string_view in) {
       i = end - 1;
       continue;
     }
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (in[i + 1] - 0xDC00);
-      ++i;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = 0xFFFD;
-    }
-    if (cp < 0x80) {
-      out += char(cp);
-    } else if (cp < 0x800) {
-      out += char(0xC0 | (cp >> 6));
-      out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += char(0xE0 | (cp >> 12));
-      out += char(0x80 | ((cp >> 6) & 0x3F));
-      out += char(0x80 | (cp & 0x3F));
-    } else {
-      out += char(0xF0 | (cp >> 18));
-      out += char(0x80 | ((cp >> 12) & 0x3F));
-      out += char(0x80 | ((cp >> 6) & 0x3F));
-      out += char(0x80 | (cp & 0x3F));
-    }
+    const CodePoint c = CodePointAt(in, i);
+    i += c.units - 1;
+    AppendUtf8(out, IsSurrogate(c.value) ? U'\uFFFD' : c.value);
   }
   return out;
 }
@@ -128,7 +99,7 @@ std::u16string Utf16LeToText(std::string_view bytes) {
   std::u16string out;
   out.reserve(bytes.size() / 2);
   for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-    out += char16_t(uint8_t(bytes[i]) | (uint16_t(uint8_t(bytes[i + 1])) << 8));
+    out += char16_t(LoadLe16(&bytes[i]));
   return out;
 }
 
@@ -217,10 +188,7 @@ std::string EncodeNamed(const std::string& name, std::u16string_view text) {
   return Convert(name.c_str(), "UTF-16LE", le, [](std::string_view rest, std::string& out) {
     out += '?';
     // Skip one UTF-16 unit, or a whole surrogate pair.
-    if (rest.size() >= 4) {
-      uint16_t u = uint16_t(uint8_t(rest[0]) | (uint8_t(rest[1]) << 8));
-      if (u >= 0xD800 && u <= 0xDBFF) return size_t(4);
-    }
+    if (rest.size() >= 4 && IsHighSurrogate(LoadLe16(rest.data()))) return size_t(4);
     return size_t(2);
   });
 }

@@ -7,6 +7,7 @@
 #include <locale.h>
 
 #include "platform/text/Codec.h"
+#include "platform/text/Utf16.h"
 
 int64_t FormatArg::AsInt() const {
   switch (kind_) {
@@ -266,7 +267,7 @@ locale_t Utf8Locale() {
 
 char16_t ToLowerChar(char16_t c) {
   if (c < 0x80) return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
-  if (c >= 0xD800 && c <= 0xDFFF) return c;
+  if (IsSurrogate(c)) return c;
   locale_t l = Utf8Locale();
   wint_t r = l ? towlower_l(wint_t(c), l) : wint_t(c);
   return r <= 0xFFFF ? char16_t(r) : c;
@@ -274,7 +275,7 @@ char16_t ToLowerChar(char16_t c) {
 
 char16_t ToUpperChar(char16_t c) {
   if (c < 0x80) return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
-  if (c >= 0xD800 && c <= 0xDFFF) return c;
+  if (IsSurrogate(c)) return c;
   locale_t l = Utf8Locale();
   wint_t r = l ? towupper_l(wint_t(c), l) : wint_t(c);
   return r <= 0xFFFF ? char16_t(r) : c;

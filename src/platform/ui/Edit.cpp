@@ -4,6 +4,7 @@
 
 #include "platform/ui/Host.h"
 #include "platform/text/Codec.h"
+#include "platform/text/Utf16.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/SystemMetrics.h"
 
@@ -14,8 +15,6 @@ namespace {
 constexpr int kMargin = 1;
 
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
-bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // Line breaks in inserted text: a single-line edit keeps the first line;
 // a multi-line edit writes every break as "\r\n".
@@ -326,7 +325,7 @@ int Edit::PrevPos(int pos) const {
   if (pos <= 0) return 0;
   --pos;
   if (pos > 0 && ((text_[size_t(pos)] == u'\n' && text_[size_t(pos) - 1] == u'\r') ||
-                  (IsLow(text_[size_t(pos)]) && IsHigh(text_[size_t(pos) - 1]))))
+                  (IsLowSurrogate(text_[size_t(pos)]) && IsHighSurrogate(text_[size_t(pos) - 1]))))
     --pos;
   return pos;
 }
@@ -336,7 +335,7 @@ int Edit::NextPos(int pos) const {
   if (pos >= len) return len;
   ++pos;
   if (pos < len && ((text_[size_t(pos) - 1] == u'\r' && text_[size_t(pos)] == u'\n') ||
-                    (IsHigh(text_[size_t(pos) - 1]) && IsLow(text_[size_t(pos)]))))
+                    (IsHighSurrogate(text_[size_t(pos) - 1]) && IsLowSurrogate(text_[size_t(pos)]))))
     ++pos;
   return pos;
 }
@@ -388,7 +387,7 @@ bool Edit::Insert(std::u16string s, bool user) {
   if ((long long)s.size() > room) {
     size_t keep = size_t(std::max(0LL, room));
     if (keep > 0 && keep < s.size() &&
-        ((s[keep - 1] == u'\r' && s[keep] == u'\n') || (IsHigh(s[keep - 1]) && IsLow(s[keep]))))
+        ((s[keep - 1] == u'\r' && s[keep] == u'\n') || (IsHighSurrogate(s[keep - 1]) && IsLowSurrogate(s[keep]))))
       --keep;
     s.resize(keep);
     cut = true;
