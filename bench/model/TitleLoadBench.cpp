@@ -85,7 +85,7 @@ namespace {
 
 const char kPassword[] = "Open Sesame";
 
-class Quiet : public IUserMessages, public ITitlePasswordPrompt {
+class QuietLoad : public IUserMessages, public ITitlePasswordPrompt {
  public:
   int ShowMessage(const WString& text, UINT) override {
     std::fprintf(stderr, "loader message: %s\n", text.ToUtf8().c_str());
@@ -177,7 +177,7 @@ struct Run {
 int LoadOnce(const char* mode, const char* path, const char* folder) {
   RegisterContentObjectMakers();
   RegisterQuestionObjectMakers();
-  Quiet quiet;
+  QuietLoad quiet;
   SetUserMessages(&quiet);
   SetTitlePasswordPrompt(&quiet);
   const bool ours = std::strcmp(mode, "title") == 0;

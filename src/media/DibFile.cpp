@@ -9,7 +9,7 @@
 namespace {
 
 uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) {
+uint32_t DibU32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
@@ -73,9 +73,9 @@ bool ReadDibFile(const uint8_t* data, size_t size, DibFile* out) {
   // start of the file.
   if (data[0] == 'B' && data[1] == 'A') base = 14;
   if (size < base + 14 + 12 || data[base] != 'B' || data[base + 1] != 'M') return false;
-  const uint32_t offBits = U32(data + base + 10);
+  const uint32_t offBits = DibU32(data + base + 10);
   const size_t info = base + 14;
-  const uint32_t headerSize = U32(data + info);
+  const uint32_t headerSize = DibU32(data + info);
   if (headerSize < 12 || headerSize > size - info) return false;
   const uint8_t* h = data + info;
 
@@ -91,12 +91,12 @@ bool ReadDibFile(const uint8_t* data, size_t size, DibFile* out) {
     entrySize = 3;
   } else {
     if (headerSize < 16) return false;
-    width = int32_t(U32(h + 4));
-    height = int32_t(U32(h + 8));
+    width = int32_t(DibU32(h + 4));
+    height = int32_t(DibU32(h + 8));
     if (U16(h + 12) != 1) return false;
     bitCount = U16(h + 14);
-    if (headerSize >= 20) compression = U32(h + 16);
-    if (headerSize >= 36) clrUsed = U32(h + 32);
+    if (headerSize >= 20) compression = DibU32(h + 16);
+    if (headerSize >= 36) clrUsed = DibU32(h + 32);
     // OS/2 2.x headers use 3 and 4 for Huffman and RLE24, which are not read.
     if (!WindowsHeaderSize(headerSize) && compression > BI_RLE4) return false;
   }

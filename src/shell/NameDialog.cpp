@@ -7,7 +7,7 @@
 
 namespace {
 
-const ui::DialogTemplate& NameTemplate() {
+const ui::DialogTemplate& NameDialogTemplate() {
   static const ui::DialogTemplate t = [] {
     ui::DialogTemplate d;
     d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
@@ -32,7 +32,7 @@ constexpr UINT kPromptMessage = 32173;
 
 }  // namespace
 
-CNameDialog::CNameDialog(ui::Window* parent) : ui::Dialog(NameTemplate(), parent), m_pParentWnd(parent) {}
+CNameDialog::CNameDialog(ui::Window* parent) : ui::Dialog(NameDialogTemplate(), parent), m_pParentWnd(parent) {}
 
 WString CNameDialog::ProposedName() {
   WString name = AccountFullName();

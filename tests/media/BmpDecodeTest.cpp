@@ -15,7 +15,7 @@ struct Decoded {
   uint8_t palette[768] = {};
   std::vector<uint8_t> rows;
   std::vector<int> percents;
-  Picture Rgb() const {
+  RgbPicture Rgb() const {
     return DibToRgb(rows.data(), (size_t(width) * bits + 31) / 32 * 4, width, height, bits, palette);
   }
 };

@@ -359,9 +359,9 @@ TEST_F(GifAnimator, FramesComposeAsAnotherToolComposesThem) {
   for (const Case& c : cases) {
     for (const auto& [colour, letter] : pages) {
       SCOPED_TRACE(std::string(c.name) + "." + letter);
-      std::vector<Picture> wants;
+      std::vector<RgbPicture> wants;
       for (int n = 1;; ++n) {
-        Picture want = ReadPnm(FixturePath(std::string("gifanim/") + c.name + "." + letter + std::to_string(n) + ".ppm"));
+        RgbPicture want = ReadPnm(FixturePath(std::string("gifanim/") + c.name + "." + letter + std::to_string(n) + ".ppm"));
         if (want.width == 0) break;
         wants.push_back(std::move(want));
       }
@@ -375,7 +375,7 @@ TEST_F(GifAnimator, FramesComposeAsAnotherToolComposesThem) {
       auto page = Bitmap::CreateColor(40, 40);
       page->Fill(PixelFromColor(colour));
       anim.SetBackground(page, POINT{3, 3});
-      auto same = [&](const Picture& want) {
+      auto same = [&](const RgbPicture& want) {
         auto bitmap = Bitmap::CreateColor(anim.GetWidth(), anim.GetHeight());
         auto dc = DC::CreateMemory();
         dc->SelectBitmap(bitmap);

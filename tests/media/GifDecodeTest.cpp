@@ -23,7 +23,7 @@ struct Decoded {
   GifBlockList records;
   size_t Stride() const { return (size_t(width) * 8 + 31) / 32 * 4; }
   uint8_t Index(int x, int y) const { return rows[size_t(height - 1 - y) * Stride() + size_t(x)]; }
-  Picture Rgb(int w) const { return DibToRgb(rows.data(), Stride(), w, height, 8, palette); }
+  RgbPicture Rgb(int w) const { return DibToRgb(rows.data(), Stride(), w, height, 8, palette); }
 };
 
 Decoded Decode(const Bytes& file, uint32_t flags = 0, int rowsPerStep = 8192) {
@@ -468,7 +468,7 @@ TEST(GifDecode, AnimationRecordsAndFrames) {
   for (const GifBlockRecord& r : d.records) {
     if (r.type != GifBlockImage) continue;
     ASSERT_FALSE(r.dib.Empty());
-    const Picture want = ReadPnm(FixturePath("gif/anim.f" + std::to_string(frame) + ".ppm"));
+    const RgbPicture want = ReadPnm(FixturePath("gif/anim.f" + std::to_string(frame) + ".ppm"));
     uint8_t pal[768];
     for (int i = 0; i < 256; ++i) {
       pal[3 * i] = r.dib.Data()[40 + 4 * i + 2];
@@ -494,8 +494,8 @@ TEST(GifDecode, AnimationMaskHalves) {
   int frame = 0;
   for (const GifBlockRecord& r : d.records) {
     if (r.type != GifBlockImage) continue;
-    const Picture want = ReadPnm(FixturePath("gif/anim.f" + std::to_string(frame) + ".ppm"));
-    const Picture clear = ReadPnm(FixturePath("gif/anim.f" + std::to_string(frame) + ".pgm"));
+    const RgbPicture want = ReadPnm(FixturePath("gif/anim.f" + std::to_string(frame) + ".ppm"));
+    const RgbPicture clear = ReadPnm(FixturePath("gif/anim.f" + std::to_string(frame) + ".pgm"));
     const int w = want.width;
     const size_t stride = (size_t(r.width) + 3) / 4 * 4;
     if (clear.data.empty()) {

@@ -217,7 +217,7 @@ TEST_F(GifWriter, PillowReadsWhatIsWritten) {
   if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "Pillow not available";
   int frame = 0;
   for (const Bytes* rows : {&a, &b}) {
-    const Picture got = ReadPnm(Path("frame" + std::to_string(frame) + ".ppm"));
+    const RgbPicture got = ReadPnm(Path("frame" + std::to_string(frame) + ".ppm"));
     uint8_t palette[768];
     for (int i = 0; i < 256; ++i) {
       palette[3 * i] = colors[size_t(i)].rgbRed;

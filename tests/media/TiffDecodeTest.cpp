@@ -15,7 +15,7 @@ struct Decoded {
   uint8_t palette[768] = {};
   std::vector<uint8_t> rows;
   std::vector<int> percents;
-  Picture Rgb() const {
+  RgbPicture Rgb() const {
     return DibToRgb(rows.data(), (size_t(width) * bits + 31) / 32 * 4, width, height, bits, palette);
   }
 };
@@ -116,7 +116,7 @@ TEST(TiffDecode, ByteOrderAndOrientation) {
   for (bool be : {false, true}) {
     const Decoded d = Decode(MakeTiff(3, 2, px, {}, be));
     ASSERT_EQ(d.status, ImageDone) << be;
-    const Picture p = d.Rgb();
+    const RgbPicture p = d.Rgb();
     EXPECT_EQ(p.At(0, 0)[0], 10 * 255 / 255) << be;  // grey ramp: index i is i
     EXPECT_EQ(p.At(2, 1)[0], 60) << be;
   }

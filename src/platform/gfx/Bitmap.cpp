@@ -18,11 +18,11 @@ namespace {
 
 constexpr uint32_t kBlack = 0xFF000000u;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr uint64_t kMaxPixels = uint64_t(1) << 27;  // 512 MiB of pixels
+constexpr uint64_t kMaxBitmapPixels = uint64_t(1) << 27;  // 512 MiB of pixels
 
 bool SizeOk(int w, int h) {
   return w >= 0 && h >= 0 && w <= Bitmap::kMaxSide && h <= Bitmap::kMaxSide &&
-         uint64_t(w) * uint64_t(h) <= kMaxPixels;
+         uint64_t(w) * uint64_t(h) <= kMaxBitmapPixels;
 }
 
 // Whether a colour is nearer white than black (colour to 1 bit).

@@ -57,7 +57,7 @@ std::u16string Escape(std::u16string_view s) {
   return out;
 }
 
-int HexValue(char16_t c) {
+int ProfileHexValue(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
   if (c >= u'A' && c <= u'F') return c - u'A' + 10;
   if (c >= u'a' && c <= u'f') return c - u'a' + 10;
@@ -69,7 +69,7 @@ int ReadHex(std::u16string_view s, size_t pos, int digits) {
   if (pos + size_t(digits) > s.size()) return -1;
   int v = 0;
   for (int k = 0; k < digits; ++k) {
-    int d = HexValue(s[pos + size_t(k)]);
+    int d = ProfileHexValue(s[pos + size_t(k)]);
     if (d < 0) return -1;
     v = v * 16 + d;
   }
@@ -145,7 +145,7 @@ bool MakeFolders(const std::string& folder) {
   return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-bool WriteAll(int fd, const std::string& data) {
+bool ProfileWriteAll(int fd, const std::string& data) {
   size_t done = 0;
   while (done < data.size()) {
     ssize_t n = write(fd, data.data() + done, data.size() - done);
@@ -288,7 +288,7 @@ bool Profile::Save() {
   if (fd >= 0) {
     // No fsync: the rename keeps readers and crashes from seeing a partial
     // file, and saving state on every page change must stay quick.
-    ok = fchmod(fd, 0600) == 0 && WriteAll(fd, Serialize());
+    ok = fchmod(fd, 0600) == 0 && ProfileWriteAll(fd, Serialize());
     ok = close(fd) == 0 && ok;
     ok = ok && rename(temp.c_str(), path_.c_str()) == 0;
     if (!ok) unlink(temp.c_str());
@@ -331,7 +331,7 @@ bool Profile::Append(std::u16string_view section, const Entry& entry) {
     close(fd);
     return Save();
   }
-  bool ok = WriteAll(fd, bytes);
+  bool ok = ProfileWriteAll(fd, bytes);
   ok = close(fd) == 0 && ok;
   if (!ok) {
     loaded_ = false;  // read the file again next time
