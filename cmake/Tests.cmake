@@ -46,9 +46,3 @@ if(TARGET test_shell)
   add_test(NAME shell_managers COMMAND test_shell --gtest_brief=1 --gtest_filter=Managers/*)
   set_tests_properties(shell_managers PROPERTIES RUN_SERIAL TRUE ENVIRONMENT "VENDULE_TEST=1;VENDULE_AUDIO_OUTPUT=null")
 endif()
-
-# The image tests' files each keep helpers of the same names (Decode, Append,
-# Header); they compile one by one.
-if(TARGET test_media)
-  set_target_properties(test_media PROPERTIES UNITY_BUILD OFF)
-endif()

@@ -40,10 +40,10 @@ class AnimWindow : public ui::Window {
 // Colours of the test animations: index i.
 constexpr COLORREF kColors[] = {RGB(0, 0, 0), RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 255, 255)};
 
-struct Info {
+struct FrameInfo {
   BITMAPINFOHEADER header{};
   RGBQUAD colors[256]{};
-  Info() {
+  FrameInfo() {
     header.biSize = 40;
     header.biBitCount = 8;
     for (int i = 0; i < 5; ++i)
@@ -85,7 +85,7 @@ class GifAnimator : public ::testing::Test {
     }
     for (size_t i = 0; i < frames.size(); ++i) records[i].rows = rows[i].data();
     const std::string path = dir_ + "/a.gif";
-    Info info;
+    FrameInfo info;
     EXPECT_EQ(ImageWriteAnimGif(WString::FromUtf8(path).c_str(), int(frames.size()), loop, records.data(),
                                 reinterpret_cast<const BITMAPINFO*>(&info)),
               ImageOk);
