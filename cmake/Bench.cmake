@@ -95,6 +95,9 @@ target_include_directories(bench_gtk_page_peer PRIVATE ${CMAKE_SOURCE_DIR}/bench
 target_link_libraries(bench_gtk_page_peer PRIVATE PkgConfig::PC_gtk_bench JPEG::JPEG)
 vendule_bench(click DEPS shell)
 add_dependencies(bench_click VenduleViewer bench_gtk_page_peer)
+# The X11 headers' global names (Font, Region) are the project's own types
+# in the benchmarks' other files.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/bench/XScreen.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 foreach(on_screen bench_click bench_shell)
   target_sources(${on_screen} PRIVATE ${CMAKE_SOURCE_DIR}/bench/XScreen.cpp)
   target_link_libraries(${on_screen} PRIVATE PkgConfig::PC_x11_bench JPEG::JPEG)

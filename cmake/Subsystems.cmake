@@ -3,6 +3,10 @@ vendule_module(platform_gfx         src/platform/gfx         DEPS platform_sys P
 vendule_module(platform_ui          src/platform/ui          DEPS platform_gfx)
 vendule_module(platform_host        src/platform/host        DEPS platform_ui)
 vendule_module(platform_hostgtk     src/platform/hostgtk     DEPS platform_host PKGS gtk+-3.0 gtk+-unix-print-3.0 x11)
+# The X11 headers declare global names (Font, Region, Window) that the other
+# files of the GTK host use for the project's own types.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/platform/hostgtk/GtkWindowManager.cpp
+                            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 vendule_module(platform_richtext    src/platform/richtext    DEPS platform_host)
 vendule_module(platform_net         src/platform/net         DEPS platform_sys platform_host)
 vendule_module(platform_mediaplayer src/platform/mediaplayer DEPS platform_ui platform_net)

@@ -115,7 +115,7 @@ namespace {
 
 const char kPassword[] = "Open Sesame";
 
-class Quiet : public IUserMessages, public ITitlePasswordPrompt {
+class QuietLoad : public IUserMessages, public ITitlePasswordPrompt {
  public:
   int ShowMessage(const WString& text, UINT) override {
     std::fprintf(stderr, "loader message: %s\n", text.ToUtf8().c_str());
@@ -205,7 +205,7 @@ struct Run {
 // the marker line with the numbers. Non-zero when the file did not load.
 int LoadOnce(const char* mode, const char* path, const char* folder) {
   RegisterTitleObjectMakers();
-  Quiet quiet;
+  QuietLoad quiet;
   SetUserMessages(&quiet);
   SetTitlePasswordPrompt(&quiet);
   const bool ours = std::strcmp(mode, "title") == 0;

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kQuestionTypeNames[] = {"invalid",  "truefalse", "multchoice", "shortanswer", "essay",
+constexpr const char* kOldQuestionTypeNames[] = {"invalid",  "truefalse", "multchoice", "shortanswer", "essay",
                                               "fillblank", "matching", "dragdrop",   "instructions"};
 constexpr const char* kImageAlignNames[] = {"above", "below", "left", "right"};
 
@@ -83,7 +83,7 @@ void COldQuestion::ReadXml(CTitleData* title, const TiXmlElement* element) {
 
   for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
     if (XmlNameIs(a, "questiontype")) {
-      m_nQuestionType = RequireNameIndex(a, kQuestionTypeNames);
+      m_nQuestionType = RequireNameIndex(a, kOldQuestionTypeNames);
     } else if (XmlNameIs(a, "image")) {
       m_bHasImage = 1;
       CRes* res = nullptr;

@@ -30,7 +30,7 @@ ui::DialogTemplate ResultsTemplate() {
   return d;
 }
 
-WString TitleMessage(UINT id, const char16_t* fallback) {
+WString ResultsTitleMessage(UINT id, const char16_t* fallback) {
   WString text;
   if (CAppCommon* app = CAppCommon::Instance()) app->GetTitleMessage(id, text, FALSE);
   return text.IsEmpty() ? WString(fallback) : text;
@@ -58,8 +58,8 @@ BOOL CResultsDialog::OnInitDialog() {
   if (m_bHasCaption) SetWindowText(m_strCaption);
   SetDlgItemText(IDC_RESULTS_TEXT, m_strResults);
   ScrollToEnd();
-  SetDlgItemText(IDOK, TitleMessage(IDS_BUTTON_OK, u"OK"));
-  SetDlgItemText(IDC_RESULTS_PRINT, TitleMessage(IDS_BUTTON_PRINT, u"Print"));
+  SetDlgItemText(IDOK, ResultsTitleMessage(IDS_BUTTON_OK, u"OK"));
+  SetDlgItemText(IDC_RESULTS_PRINT, ResultsTitleMessage(IDS_BUTTON_PRINT, u"Print"));
   ui::PostMessage(GetSafeHwnd(), WM_RESULTS_SCROLL_END, 0, 0);
   return TRUE;
 }

@@ -14,7 +14,7 @@ int HexDigit(char16_t c) {
   return -1;
 }
 
-bool Has(std::u16string_view line, std::u16string_view text) { return line.find(text) != std::u16string_view::npos; }
+bool LineHas(std::u16string_view line, std::u16string_view text) { return line.find(text) != std::u16string_view::npos; }
 
 int ToInt(const WString& text) {
   long long v = 0;
@@ -145,34 +145,34 @@ int ResultsToFormFields(std::u16string_view body, WString& formData, int type) {
     WString value;
     switch (state) {
       case State::Outside:
-        if (Has(line, u"<venduletest>") || Has(line, u"<vendulesurvey>")) {
+        if (LineHas(line, u"<venduletest>") || LineHas(line, u"<vendulesurvey>")) {
           results = true;
           state = State::Results;
-        } else if (Has(line, u"<vendulevariables>")) {
+        } else if (LineHas(line, u"<vendulevariables>")) {
           state = State::Variables;
         }
         break;
       case State::Results:
-        if (Has(line, u"<question>")) {
+        if (LineHas(line, u"<question>")) {
           ++question;
           correct.Empty();
           answers.Empty();
           state = State::Question;
-        } else if (Has(line, u"<section>")) {
+        } else if (LineHas(line, u"<section>")) {
           section = 0;
           state = State::Section;
-        } else if (Has(line, u"</venduletest>") || Has(line, u"</vendulesurvey>")) {
+        } else if (LineHas(line, u"</venduletest>") || LineHas(line, u"</vendulesurvey>")) {
           state = State::Outside;
         } else {
           for (const Simple& s : kResultTags) {
-            if ((online && !s.online) || !Has(line, s.tag)) continue;
+            if ((online && !s.online) || !LineHas(line, s.tag)) continue;
             if (GetTagValue(line, s.tag, value)) fields.Add(s.name, value);
             break;
           }
         }
         break;
       case State::Question:
-        if (Has(line, u"</question>")) {
+        if (LineHas(line, u"</question>")) {
           if (!correct.IsEmpty() && !online) fields.Add(WString::Format(u"CorrectAnswer%d", question), correct);
           fields.Add(WString::Format(u"Answer%d", question), answers);
           state = State::Results;
@@ -181,7 +181,7 @@ int ResultsToFormFields(std::u16string_view body, WString& formData, int type) {
         {
           bool matched = false;
           for (const Simple& s : kQuestionTags) {
-            if (online || !Has(line, s.tag)) continue;
+            if (online || !LineHas(line, s.tag)) continue;
             if (GetTagValue(line, s.tag, value)) fields.Add(WString::Format(s.name, question), value);
             matched = true;
             break;
@@ -189,10 +189,10 @@ int ResultsToFormFields(std::u16string_view body, WString& formData, int type) {
           if (matched) break;
           WString* target = nullptr;
           const char16_t* tag = nullptr;
-          if (!online && Has(line, u"<correctanswer>")) {
+          if (!online && LineHas(line, u"<correctanswer>")) {
             target = &correct;
             tag = u"<correctanswer>";
-          } else if (Has(line, u"<answer>")) {
+          } else if (LineHas(line, u"<answer>")) {
             target = &answers;
             tag = u"<answer>";
           }
@@ -203,29 +203,29 @@ int ResultsToFormFields(std::u16string_view body, WString& formData, int type) {
         }
         break;
       case State::Section:
-        if (Has(line, u"</section>")) {
+        if (LineHas(line, u"</section>")) {
           state = State::Results;
-        } else if (Has(line, u"<id>")) {
+        } else if (LineHas(line, u"<id>")) {
           section = GetTagValue(line, u"<id>", value) ? ToInt(value) : 0;
-        } else if (!online && Has(line, u"<truefalsescore>")) {
+        } else if (!online && LineHas(line, u"<truefalsescore>")) {
           if (GetTagValue(line, u"<truefalsescore>", value))
             fields.Add(WString::Format(u"TrueFalseSection%d", section), value);
-        } else if (!online && Has(line, u"<multiplechoicescore>")) {
+        } else if (!online && LineHas(line, u"<multiplechoicescore>")) {
           if (GetTagValue(line, u"<multiplechoicescore>", value))
             fields.Add(WString::Format(u"MultipleChoiceSection%d", section), value);
         }
         break;
       case State::Variables:
-        if (Has(line, u"</variable>")) {
+        if (LineHas(line, u"</variable>")) {
           fields.Add(varName, varValue);
-        } else if (Has(line, u"<variable>")) {
+        } else if (LineHas(line, u"<variable>")) {
           varName.Empty();
           varValue.Empty();
-        } else if (Has(line, u"<variablename>")) {
+        } else if (LineHas(line, u"<variablename>")) {
           GetTagValue(line, u"<variablename>", varName);
-        } else if (Has(line, u"<variablevalue>")) {
+        } else if (LineHas(line, u"<variablevalue>")) {
           GetTagValue(line, u"<variablevalue>", varValue);
-        } else if (Has(line, u"</vendulevariables>")) {
+        } else if (LineHas(line, u"</vendulevariables>")) {
           state = State::Outside;
         }
         break;

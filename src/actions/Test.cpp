@@ -28,7 +28,7 @@ bool IsNestedContainer(ObjectTypeTag tag) {
          tag == TAG_ASSU;
 }
 
-void RaiseTime(uint32_t& field, uint32_t time) {
+void TestRaiseTime(uint32_t& field, uint32_t time) {
   if (int32_t(field) < int32_t(time)) field = time;
 }
 
@@ -153,7 +153,7 @@ uint32_t CTest::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length
 void CTest::PropagateLastUpdated(uint32_t time, CBaseObject* object) {
   if (object) {
     for (const CActionItem* item : {&m_completionItem, &m_cancelItem})
-      if (item->m_pTargetObject == object || item->m_pSubTarget == object) RaiseTime(m_nLastUpdated, time);
+      if (item->m_pTargetObject == object || item->m_pSubTarget == object) TestRaiseTime(m_nLastUpdated, time);
   }
   CPlate::PropagateLastUpdated(time, object);
 }

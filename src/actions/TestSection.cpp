@@ -9,7 +9,7 @@
 
 namespace {
 
-bool IsNestedContainer(ObjectTypeTag tag) {
+bool IsNestedSectionContainer(ObjectTypeTag tag) {
   return tag == TAG_CHAP || tag == TAG_SECT || tag == TAG_TITL || tag == TAG_TEST || tag == TAG_TSEC ||
          tag == TAG_ASSU;
 }
@@ -19,7 +19,7 @@ CPlate* SearchEntries(const List& entries) {
   for (CBaseObject* entry : entries) {
     if (!entry) continue;
     if (entry->m_nType == TAG_PAGE) return static_cast<CPlate*>(entry);
-    if (IsNestedContainer(entry->m_nType)) {
+    if (IsNestedSectionContainer(entry->m_nType)) {
       CPlate* page = static_cast<CPlate*>(entry)->FindFirstPage();
       if (page && page->m_nType == TAG_PAGE) return page;
     }

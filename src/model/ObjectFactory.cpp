@@ -72,7 +72,7 @@ bool WalkObjectElements(CTitleData& title, TiXmlElement* element, int recurse, M
 }
 
 // Takes a failed object out of the tree again and deletes it.
-void Discard(std::unique_ptr<CBaseObject>& object) {
+void DiscardMade(std::unique_ptr<CBaseObject>& object) {
   if (CBaseObject* parent = object->GetParent()) parent->RemoveChild(object.get());
   object.reset();
 }
@@ -101,10 +101,10 @@ bool CTitleData::ReadXmlObject(const XmlObjectMaker& maker, const TiXmlElement* 
   try {
     maker.read(object.get(), this, element);
   } catch (const CXMLParsingError&) {
-    Discard(object);
+    DiscardMade(object);
     return false;
   } catch (...) {
-    Discard(object);
+    DiscardMade(object);
     throw;
   }
   // Without a parent nothing would own the object.

@@ -14,7 +14,7 @@ namespace {
 
 constexpr uint32_t kContentKindReferenceList = 7;
 
-bool Is(const CBaseObject* o, ObjectTypeTag a) { return o && o->GetType() == a; }
+bool IsOfType(const CBaseObject* o, ObjectTypeTag a) { return o && o->GetType() == a; }
 bool IsAny(const CBaseObject* o, std::initializer_list<ObjectTypeTag> tags) {
   return o && std::find(tags.begin(), tags.end(), o->GetType()) != tags.end();
 }
@@ -27,7 +27,7 @@ bool IsListedContainer(const CBaseObject* o) {
 CPlate* AsPlate(CBaseObject* o) { return static_cast<CPlate*>(o); }
 
 // The object itself or its nearest ancestor with one of the tags.
-CBaseObject* SelfOrAncestor(CBaseObject* o, std::initializer_list<ObjectTypeTag> tags) {
+CBaseObject* SelfOrAncestorOf(CBaseObject* o, std::initializer_list<ObjectTypeTag> tags) {
   for (; o; o = o->GetParent())
     if (IsAny(o, tags)) return o;
   return nullptr;
@@ -82,7 +82,7 @@ class PageListBuilder {
       if (IsListedContainer(e)) {
         const int32_t before = k.title ? *k.title : 0;
         Build(AsPlate(e), k, true);
-        if (Is(e, TAG_FRAM) || Is(e, TAG_ASSU)) continue;
+        if (IsOfType(e, TAG_FRAM) || IsOfType(e, TAG_ASSU)) continue;
         CPlate* p = AsPlate(e);
         if (k.title && *k.title == before) {
           // A container without numbered pages takes a number itself.
@@ -131,7 +131,7 @@ bool HoldsReferenceList(CPlate* page) {
   CPlate::CollectPageObjects(page, shown, 0);
   CPlate::RemoveExcludedObjects(page, shown);
   for (CBaseObject* o : shown)
-    if (Is(o, TAG_CWOB) && o->GetKind() == kContentKindReferenceList) return true;
+    if (IsOfType(o, TAG_CWOB) && o->GetKind() == kContentKindReferenceList) return true;
   return false;
 }
 
@@ -168,7 +168,7 @@ size_t CTitleData::PageListPosition(const CBaseObject* object) const {
 }
 
 bool IsTrackedPage(CBaseObject* page, const std::vector<CBaseObject*>& list) {
-  if (!page || Is(page, TAG_TRST)) return false;
+  if (!page || IsOfType(page, TAG_TRST)) return false;
   if (page->GetParent() && CPlate::GetRandomQuestionContainer(page->GetParent())) return false;
   return std::find(list.begin(), list.end(), page) == list.end();
 }
@@ -190,8 +190,8 @@ CPlate* CTitleData::FindNavigationTarget(const NavigationRequest& item, CPlate* 
       if (!listed) return nullptr;
       for (size_t i = at + 1; i < list.size() && !result; ++i) {
         CBaseObject* e = list[i];
-        if (Is(e, TAG_FRAM)) return nullptr;
-        if (Is(e, TAG_PAGE)) {
+        if (IsOfType(e, TAG_FRAM)) return nullptr;
+        if (IsOfType(e, TAG_PAGE)) {
           if (runtimeItem && IsAny(e->GetParent(), {TAG_TEST, TAG_TSEC})) continue;
           result = AsPlate(e);
         } else if (IsAny(e, {TAG_CHAP, TAG_SECT, TAG_TEST})) {
@@ -204,9 +204,9 @@ CPlate* CTitleData::FindNavigationTarget(const NavigationRequest& item, CPlate* 
       // The nearest page before this one, none past a frame.
       for (size_t i = at; i-- > 0;) {
         CBaseObject* e = list[i];
-        if (Is(e, TAG_FRAM)) break;
-        if (Is(e, TAG_PAGE) || (IsAny(e, {TAG_CHAP, TAG_SECT}) && firstPage(e) == e) ||
-            (Is(e, TAG_TEST) && !runtimeItem && firstPage(e) == e)) {
+        if (IsOfType(e, TAG_FRAM)) break;
+        if (IsOfType(e, TAG_PAGE) || (IsAny(e, {TAG_CHAP, TAG_SECT}) && firstPage(e) == e) ||
+            (IsOfType(e, TAG_TEST) && !runtimeItem && firstPage(e) == e)) {
           result = AsPlate(e);
           break;
         }
@@ -218,8 +218,8 @@ CPlate* CTitleData::FindNavigationTarget(const NavigationRequest& item, CPlate* 
       const bool chapter = code == TARGET_NEXTCHAPTER;
       for (size_t i = at + 1; i < list.size() && !result; ++i) {
         CBaseObject* e = list[i];
-        if (Is(e, TAG_FRAM)) return nullptr;
-        if (chapter ? IsAny(e, {TAG_CHAP, TAG_TEST}) : Is(e, TAG_SECT)) result = firstPage(e);
+        if (IsOfType(e, TAG_FRAM)) return nullptr;
+        if (chapter ? IsAny(e, {TAG_CHAP, TAG_TEST}) : IsOfType(e, TAG_SECT)) result = firstPage(e);
       }
       break;
     }
@@ -227,15 +227,15 @@ CPlate* CTitleData::FindNavigationTarget(const NavigationRequest& item, CPlate* 
     case TARGET_PREVSECTION: {
       if (!listed) return nullptr;
       const bool chapter = code == TARGET_PREVCHAPTER;
-      auto matches = [&](CBaseObject* o) { return chapter ? IsAny(o, {TAG_CHAP, TAG_TEST}) : Is(o, TAG_SECT); };
-      CBaseObject* enclosing = chapter ? SelfOrAncestor(page, {TAG_CHAP, TAG_TEST}) : SelfOrAncestor(page, {TAG_SECT});
+      auto matches = [&](CBaseObject* o) { return chapter ? IsAny(o, {TAG_CHAP, TAG_TEST}) : IsOfType(o, TAG_SECT); };
+      CBaseObject* enclosing = chapter ? SelfOrAncestorOf(page, {TAG_CHAP, TAG_TEST}) : SelfOrAncestorOf(page, {TAG_SECT});
       if (!enclosing) return nullptr;
       // The nearest match before the enclosing one, none past a frame.
       const size_t end = owner->PageListPosition(enclosing);
       if (end == kNotListed) return nullptr;
       for (size_t i = end; i-- > 0;) {
         CBaseObject* e = list[i];
-        if (Is(e, TAG_FRAM)) break;
+        if (IsOfType(e, TAG_FRAM)) break;
         if (matches(e)) {
           result = firstPage(e);
           break;
@@ -251,8 +251,8 @@ CPlate* CTitleData::FindNavigationTarget(const NavigationRequest& item, CPlate* 
     }
     case TARGET_FIRSTPAGE: {
       CBaseObject* scope = nullptr;
-      if (m_pRoot && m_pRoot->m_nFrameStyle != FRAMESTYLE_NONE) scope = SelfOrAncestor(page, {TAG_FRAM});
-      if (!scope) scope = SelfOrAncestor(page, {TAG_ASSU});
+      if (m_pRoot && m_pRoot->m_nFrameStyle != FRAMESTYLE_NONE) scope = SelfOrAncestorOf(page, {TAG_FRAM});
+      if (!scope) scope = SelfOrAncestorOf(page, {TAG_ASSU});
       if (!scope) scope = m_pRoot;
       if (scope) result = firstPage(scope);
       break;
@@ -265,7 +265,7 @@ CPlate* CTitleData::FindNavigationTarget(const NavigationRequest& item, CPlate* 
       for (size_t i = at; i < list.size() && !result; ++i) {
         CBaseObject* e = list[i];
         if (IsAny(e, {TAG_FRAM, TAG_ASSU})) return nullptr;
-        if (Is(e, TAG_PAGE) && HoldsReferenceList(AsPlate(e))) result = AsPlate(e);
+        if (IsOfType(e, TAG_PAGE) && HoldsReferenceList(AsPlate(e))) result = AsPlate(e);
       }
       break;
     default:
@@ -274,9 +274,9 @@ CPlate* CTitleData::FindNavigationTarget(const NavigationRequest& item, CPlate* 
 
   // Navigation never leaves the frame it starts in, except to a chosen page.
   if (result && code != TARGET_CHAPSECTPAGE) {
-    CBaseObject* from = SelfOrAncestor(page, {TAG_TITL, TAG_ASSU, TAG_FRAM});
-    CBaseObject* to = SelfOrAncestor(result, {TAG_TITL, TAG_ASSU, TAG_FRAM});
-    if (from != to && Is(from, TAG_FRAM)) return nullptr;
+    CBaseObject* from = SelfOrAncestorOf(page, {TAG_TITL, TAG_ASSU, TAG_FRAM});
+    CBaseObject* to = SelfOrAncestorOf(result, {TAG_TITL, TAG_ASSU, TAG_FRAM});
+    if (from != to && IsOfType(from, TAG_FRAM)) return nullptr;
   }
   return result;
 }
@@ -291,7 +291,7 @@ void CTitleData::ResolveContainerLinks(CBaseObject* object) {
   if (!object) return;
   if (IsAny(object, {TAG_TSEC, TAG_PAGE, TAG_CHAP, TAG_SECT, TAG_TEST, TAG_TRST, TAG_ASSU}))
     AsPlate(object)->ResolveExcludedObjects(m_pRoot);
-  if (Is(object, TAG_ASSU)) {
+  if (IsOfType(object, TAG_ASSU)) {
     auto* unit = static_cast<CAssignableUnit*>(object);
     if (unit->m_nPrereqType == PREREQ_DEFAULT) {
       // The unit before it is its only prerequisite; ids listed with the
@@ -303,7 +303,7 @@ void CTitleData::ResolveContainerLinks(CBaseObject* object) {
         CAssignableUnit* previous = nullptr;
         for (CBaseObject* sibling : parent->GetChildren()) {
           if (sibling == unit) break;
-          if (Is(sibling, TAG_ASSU)) previous = static_cast<CAssignableUnit*>(sibling);
+          if (IsOfType(sibling, TAG_ASSU)) previous = static_cast<CAssignableUnit*>(sibling);
         }
         if (previous) unit->m_prerequisites.push_back(previous);
       }

@@ -24,12 +24,12 @@ constexpr const char16_t* kStandardNames[] = {u"align", u"allowfullscreen", u"ba
                                               u"flashvars", u"loop",        u"menu",  u"quality",
                                               u"salign", u"scale",          u"wmode", u"SeamlessTabbing"};
 
-bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f'; }
+bool IsParamSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f'; }
 
 std::u16string Trim(std::u16string_view s) {
   size_t b = 0, e = s.size();
-  while (b < e && IsSpace(s[b])) ++b;
-  while (e > b && IsSpace(s[e - 1])) --e;
+  while (b < e && IsParamSpace(s[b])) ++b;
+  while (e > b && IsParamSpace(s[e - 1])) --e;
   return std::u16string(s.substr(b, e - b));
 }
 

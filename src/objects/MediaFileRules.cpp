@@ -25,7 +25,7 @@ bool HasFlashVideoFlag(const CRes* resource) {
   return IsRealPointer(resource) && (resource->m_nFlags & RESFLAG_FLASHVIDEO);
 }
 
-bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f'; }
+bool IsRuleSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f'; }
 
 }  // namespace
 
@@ -95,8 +95,8 @@ void EncodeSkinIntoUrl(const CRes* skin, WString& url) {
 void NormalizeVideoSiteUrl(WString& link) {
   std::u16string& text = link.str();
   size_t b = 0, e = text.size();
-  while (b < e && IsSpace(text[b])) ++b;
-  while (e > b && IsSpace(text[e - 1])) --e;
+  while (b < e && IsRuleSpace(text[b])) ++b;
+  while (e > b && IsRuleSpace(text[e - 1])) --e;
   text = text.substr(b, e - b);
   for (size_t at = text.find(u"/watch?v="); at != std::u16string::npos; at = text.find(u"/watch?v=", at + 3))
     text.replace(at, 9, u"/v/");

@@ -16,12 +16,12 @@
 
 namespace {
 
-struct FlagName {
+struct BaseFlagName {
   const char* name;
   uint32_t bit;
 };
 
-constexpr FlagName kFieldFlagNames[] = {
+constexpr BaseFlagName kFieldFlagNames[] = {
     {"textleft", FIELDFLAG_TEXTLEFT},   {"checked", FIELDFLAG_CHECKED},   {"multiline", FIELDFLAG_MULTILINE},
     {"password", FIELDFLAG_PASSWORD},   {"readonly", FIELDFLAG_READONLY}, {"numonly", FIELDFLAG_NUMONLY},
     {"multiselect", FIELDFLAG_MULTISELECT}, {"persist", FIELDFLAG_PERSIST},
@@ -75,7 +75,7 @@ void CObjFormBase::ReadXml(CTitleData* title, const TiXmlElement* element) {
       SetFormVariableFromId(title, XmlGetInt(a), m_pVariable, m_strVariableName);
       continue;
     }
-    for (const FlagName& f : kFieldFlagNames) {
+    for (const BaseFlagName& f : kFieldFlagNames) {
       if (!XmlNameIs(a, f.name)) continue;
       if (XmlGetBool(a)) m_nFieldFlags |= f.bit;
       break;

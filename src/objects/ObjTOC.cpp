@@ -13,7 +13,7 @@
 namespace {
 
 // A resource id: 0, -1 and unknown ids give none.
-CRes* ResourceOrNone(CTitleData* title, int32_t id) {
+CRes* TocResourceOrNone(CTitleData* title, int32_t id) {
   return IsNoneId(id) || !title ? nullptr : title->FindResourceById(id);
 }
 
@@ -57,8 +57,8 @@ void CObjTOC::ReadXml(CTitleData* title, const TiXmlElement* element) {
     else if (XmlNameIs(a, "useicons")) m_bUseIcons = XmlGetBool(a);
     else if (XmlNameIs(a, "transframe")) m_bTransparentFrame = XmlGetBool(a);
     else if (XmlNameIs(a, "objframe")) m_nFrameObjectId = XmlGetInt(a);
-    else if (XmlNameIs(a, "inprogimg")) m_pInProgressImage = ResourceOrNone(title, XmlGetInt(a));
-    else if (XmlNameIs(a, "notstartedimg")) m_pNotStartedImage = ResourceOrNone(title, XmlGetInt(a));
+    else if (XmlNameIs(a, "inprogimg")) m_pInProgressImage = TocResourceOrNone(title, XmlGetInt(a));
+    else if (XmlNameIs(a, "notstartedimg")) m_pNotStartedImage = TocResourceOrNone(title, XmlGetInt(a));
     else if (XmlNameIs(a, "scope")) m_nScope = ReadPlateScope(a);
     else if (XmlNameIs(a, "appearance"))
       m_nAppearance = RequireNameIndex(a, {"indentedlist", "treeview", "dropdownlist"});

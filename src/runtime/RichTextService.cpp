@@ -37,7 +37,7 @@ COLORREF Shift(int red, int green, int blue, int k) {
   return RGB(clamp(red + k), clamp(green + k), clamp(blue + k));
 }
 
-void Line(DC& dc, COLORREF color, int x0, int y0, int x1, int y1) {
+void TextLine(DC& dc, COLORREF color, int x0, int y0, int x1, int y1) {
   auto previous = dc.SelectPen(Pen::Create(PS_SOLID, 1, color));
   dc.MoveTo(x0, y0);
   dc.LineTo(x1, y1);
@@ -81,14 +81,14 @@ void DrawFrameBevel(DC& dc, const RECT& rc, int w, int red, int green, int blue,
   int k = s;
   for (int n = w - 1; n >= 0; --n, k += s) {
     const COLORREF c = Shift(red, green, blue, sunken ? -k : k);
-    Line(dc, c, rc.left + n, rc.top + n, rc.left + n, rc.bottom - n);
-    Line(dc, c, rc.left + n, rc.top + n, rc.right - n, rc.top + n);
+    TextLine(dc, c, rc.left + n, rc.top + n, rc.left + n, rc.bottom - n);
+    TextLine(dc, c, rc.left + n, rc.top + n, rc.right - n, rc.top + n);
   }
   k = s;
   for (int n = w; n >= 1; --n, k += s) {
     const COLORREF c = Shift(red, green, blue, sunken ? k : -k);
-    Line(dc, c, rc.left + n, rc.bottom - n, rc.right - n, rc.bottom - n);
-    Line(dc, c, rc.right - n, rc.bottom - n, rc.right - n, rc.top + n - 1);
+    TextLine(dc, c, rc.left + n, rc.bottom - n, rc.right - n, rc.bottom - n);
+    TextLine(dc, c, rc.right - n, rc.bottom - n, rc.right - n, rc.top + n - 1);
   }
 }
 

@@ -18,8 +18,8 @@ int CWndEquation::CreateForObject(CWndPage* page, CCWObject* object) {
 
 namespace {
 
-constexpr int kDefaultWidth = 300;
-constexpr int kDefaultHeight = 200;
+constexpr int kEquationWidth = 300;
+constexpr int kEquationHeight = 200;
 
 }  // namespace
 
@@ -34,7 +34,7 @@ int CWndOther::CreateForObject(CWndPage* page, CCWObject* object) {
   if (!area || object->m_nX == -1 || object->m_nWidth == -1) {
     const bool centred = !area || object->m_nX == -1;
     RECT r;
-    PlaceDefaultRect(kDefaultWidth, kDefaultHeight, &r, centred, centred ? 0 : object->GetLeft(plate),
+    PlaceDefaultRect(kEquationWidth, kEquationHeight, &r, centred, centred ? 0 : object->GetLeft(plate),
                      centred ? 0 : object->GetTop(plate));
     object->SetRect(r, plate);
   }

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr UINT kPrintAll = PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN | PRF_OWNED;
+constexpr UINT kPrintListAll = PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN | PRF_OWNED;
 constexpr int kDropExtra = 200;
 
 WString ItemText(ui::Window* control, bool drop, int index) {
@@ -311,7 +311,7 @@ void CWndFormList::Draw(DC* dc, int x, int y, int flag) {
   if (!field) return;
   OriginShift shift(dc, x, y);
   dc->FillSolidRect(RECT{0, 0, field->GetWidth(), field->GetHeight()}, back_);
-  if (ui::Window* control = Control()) control->Print(dc, kPrintAll);
+  if (ui::Window* control = Control()) control->Print(dc, kPrintListAll);
 }
 
 void CWndFormList::DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* plate, int x, int y) {
@@ -326,7 +326,7 @@ void CWndFormList::DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate*
     temp.font_ = MakeFormFieldFont(field, 100, false, field->m_crBackground);
     if (temp.CreateEx(0, u"", u"", WS_POPUP, RECT{0, 0, w, h}, nullptr, 0) &&
         temp.MakeControl(&temp, RECT{0, 0, w, h}, false)) {
-      temp.Control()->Print(pdc, kPrintAll);
+      temp.Control()->Print(pdc, kPrintListAll);
       if (temp.drop_) {
         const int edge = ui::GetSystemMetrics(SM_CYEDGE);
         ui::DrawFrameControl(pdc, RECT{std::max(0, w - ui::GetSystemMetrics(SM_CXVSCROLL)), edge, w, h - edge}, ui::DFC_SCROLL,

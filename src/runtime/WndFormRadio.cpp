@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr UINT kPrintAll = PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN | PRF_OWNED;
+constexpr UINT kPrintRadioAll = PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN | PRF_OWNED;
 
 WString DoubledAmpersands(const WString& label) {
   std::u16string out;
@@ -296,7 +296,7 @@ void CWndFormRadio::Draw(DC* dc, int x, int y, int flag) {
     Outline(dc, question->m_crLine, 0, 0, c.Width(), c.Height());
     return;
   }
-  if (button_) button_->Print(dc, kPrintAll);
+  if (button_) button_->Print(dc, kPrintRadioAll);
 }
 
 void CWndFormRadio::DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* plate, int x, int y) {

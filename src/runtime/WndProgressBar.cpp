@@ -26,7 +26,7 @@ uint64_t NowMs() {
   return h ? h->Now() : 0;
 }
 
-CTitleData* TitleOf(CBaseObject* object) {
+CTitleData* ProgressTitleOf(CBaseObject* object) {
   if (object && object->m_pIndexTitle) return object->m_pIndexTitle;
   CAppCommon* app = CAppCommon::Instance();
   return app ? &app->g_TitleData : nullptr;
@@ -46,7 +46,7 @@ RECT InnerRect(CObjProgressBar* bar) {
 
 bool Paints(COLORREF c) { return c != 0 && c != COLORREF(-1); }
 
-void Line(DC* dc, int x0, int y0, int x1, int y1) {
+void BarLine(DC* dc, int x0, int y0, int x1, int y1) {
   dc->MoveTo(x0, y0);
   dc->LineTo(x1, y1);
 }
@@ -242,7 +242,7 @@ void CWndProgressBar::PaintBar(DC* dc, CObjProgressBar* bar, int dx, int dy, int
                                const Brush* border, CBmp& fill, int zoom, CPlate* page) {
   if (!dc || !bar) return;
   int32_t step = 1, range = 1, pos = position;
-  GetProgressBarState(TitleOf(bar), bar, &step, &range, &pos, page);
+  GetProgressBarState(ProgressTitleOf(bar), bar, &step, &range, &pos, page);
   if (range == 0) {
     range = 1;
     pos = 0;
@@ -266,22 +266,22 @@ void CWndProgressBar::PaintBar(DC* dc, CObjProgressBar* bar, int dx, int dy, int
     m = m * float(zoom) / 100.0f;
     const int d = zoom * 5 / 100, shortLength = zoom * 2 / 100, gap = zoom / 100;
     if (vertical) {
-      Line(dc, r.right - d, r.bottom - 1, r.right, r.bottom - 1);
+      BarLine(dc, r.right - d, r.bottom - 1, r.right, r.bottom - 1);
       for (int i = 1;; ++i) {
         const int y = int(float(r.bottom) - float(i) * m);
         if (y <= r.top + 4) break;
-        Line(dc, r.right - d, y, i == middle ? r.right : r.right - d + shortLength, y);
+        BarLine(dc, r.right - d, y, i == middle ? r.right : r.right - d + shortLength, y);
       }
-      Line(dc, r.right - d, r.top + 1, r.right, r.top + 1);
+      BarLine(dc, r.right - d, r.top + 1, r.right, r.top + 1);
       r.right -= d + gap;
     } else {
-      Line(dc, r.left, r.bottom - d, r.left, r.bottom);
+      BarLine(dc, r.left, r.bottom - d, r.left, r.bottom);
       for (int i = 1;; ++i) {
         const int x = int(float(r.left) + float(i) * m) - 1;
         if (x >= r.right - 4) break;
-        Line(dc, x, r.bottom - d, x, i == middle ? r.bottom : r.bottom - d + shortLength);
+        BarLine(dc, x, r.bottom - d, x, i == middle ? r.bottom : r.bottom - d + shortLength);
       }
-      Line(dc, r.right - 1, r.bottom - d, r.right - 1, r.bottom);
+      BarLine(dc, r.right - 1, r.bottom - d, r.right - 1, r.bottom);
       r.bottom -= d + gap;
     }
   }

@@ -22,7 +22,7 @@ constexpr UINT kListId = 99;
 constexpr UINT kDropDownId = 101;
 constexpr int kStateBox = 18;
 
-CTitleData* TitleOf(CBaseObject* object) {
+CTitleData* TocTitleOf(CBaseObject* object) {
   if (object && object->m_pIndexTitle) return object->m_pIndexTitle;
   CAppCommon* app = CAppCommon::Instance();
   return app ? &app->g_TitleData : nullptr;
@@ -152,7 +152,7 @@ ui::HTREEITEM CWndTOC::EntryOf(const CBaseObject* object) const {
 }
 
 int CWndTOC::FillContents(CObjTOC* toc) {
-  CTitleData* title = TitleOf(toc);
+  CTitleData* title = TocTitleOf(toc);
   const int zoom = page_ ? page_->GetZoomPercent() : 100;
   CPlate* root = toc->GetScopePlate(title);
   std::vector<CBaseObject*> list;
@@ -420,7 +420,7 @@ LRESULT CWndTOC::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CWndTOC::UpdateVisitedStates() {
-  CTitleData* title = TitleOf(object_);
+  CTitleData* title = TocTitleOf(object_);
   CObjTOC* toc = Toc();
   if (!title || !title->m_pRoot || !toc || !IsSet(toc->m_pRes)) return;
   states_.clear();

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::shared_ptr<Font> ZoomedFont(const LOGFONTW& font, int zoom) {
+std::shared_ptr<Font> ZoomedTimerFont(const LOGFONTW& font, int zoom) {
   LOGFONTW f = font;
   f.lfHeight = int32_t(int64_t(f.lfHeight) * zoom / 100);
   return Font::Create(f);
@@ -32,7 +32,7 @@ CObjTestTimer* CWndTestTimer::Timer() const { return dynamic_cast<CObjTestTimer*
 int CWndTestTimer::CreateForObject(CWndPage* page, CCWObject* object) {
   auto* timer = dynamic_cast<CObjTestTimer*>(object);
   if (!page || !timer) return 0;
-  font_ = ZoomedFont(timer->m_font, page->GetZoomPercent());
+  font_ = ZoomedTimerFont(timer->m_font, page->GetZoomPercent());
   if (!CreateObjectWnd(page, object)) return 0;
   SetTimer(kTimerTestTimerTick, 1000);
   UpdateBackground();

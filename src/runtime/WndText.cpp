@@ -25,8 +25,8 @@ namespace {
 // One embedded window is moved at a time.
 bool g_movingEmbedded = false;
 
-constexpr int kDefaultWidth = 200;
-constexpr int kDefaultHeight = 80;
+constexpr int kTextWidth = 200;
+constexpr int kTextHeight = 80;
 
 CObjQuestion* QuestionParent(CCWObject* object) {
   CBaseObject* p = object ? object->GetParent() : nullptr;
@@ -78,7 +78,7 @@ int CWndText::CreateTextWindow(CWndPage* page, CObjText* object) {
   if (object->m_nX == -1 || object->m_nWidth == -1) {
     RECT r;
     const bool centred = object->m_nX == -1;
-    PlaceDefaultRect(int(Scaled(kDefaultWidth, zoom)), int(Scaled(kDefaultHeight, zoom)), &r, centred,
+    PlaceDefaultRect(int(Scaled(kTextWidth, zoom)), int(Scaled(kTextHeight, zoom)), &r, centred,
                      centred ? 0 : object->GetLeft(plate), centred ? 0 : object->GetTop(plate));
     object->SetRect(r, plate);
   }

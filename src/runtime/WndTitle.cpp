@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr int kDefaultWidth = 1009;
-constexpr int kDefaultHeight = 662;
+constexpr int kTitleWidth = 1009;
+constexpr int kTitleHeight = 662;
 constexpr int kThickBar = 6;
 
 bool Has(const CPlate* frame, uint32_t sides) { return (frame->m_nFrameSides & sides) == sides; }
@@ -127,8 +127,8 @@ bool CWndTitle::CreateFrames(ui::Window* view, CPlate* title) {
   title_ = title;
   auto* host = dynamic_cast<IPageHost*>(view);
   const int zoom = host ? host->GetZoomPercent() : 100;
-  width_ = Zoomed(title->m_nWidth == -1 ? kDefaultWidth : title->m_nWidth, zoom);
-  height_ = Zoomed(title->m_nHeight == -1 ? kDefaultHeight : title->m_nHeight, zoom);
+  width_ = Zoomed(title->m_nWidth == -1 ? kTitleWidth : title->m_nWidth, zoom);
+  height_ = Zoomed(title->m_nHeight == -1 ? kTitleHeight : title->m_nHeight, zoom);
 
   // Check every frame first: each cell goes to the first frame that claims
   // it; the others get no pane.

@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr int kDefaultWidth = 320;
-constexpr int kDefaultHeight = 240;
+constexpr int kVideoWidth = 320;
+constexpr int kVideoHeight = 240;
 // Resource flag of an .mp4 file meant for the Flash-based player.
 constexpr uint32_t kFlashMp4Flag = 0x8;
 
@@ -79,7 +79,7 @@ int CWndVideo::CreateVideoWindow(CWndPage* page, CCWObject* object) {
   if (video->m_nX == -1 || video->m_nWidth == -1) {
     RECT r;
     const bool centred = video->m_nX == -1;
-    PlaceDefaultRect(kDefaultWidth, kDefaultHeight, &r, centred, centred ? 0 : video->GetLeft(plate),
+    PlaceDefaultRect(kVideoWidth, kVideoHeight, &r, centred, centred ? 0 : video->GetLeft(plate),
                      centred ? 0 : video->GetTop(plate));
     video->SetRect(r, plate);
     defaulted = true;

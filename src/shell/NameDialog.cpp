@@ -8,7 +8,7 @@
 
 namespace {
 
-const ui::DialogTemplate& NameTemplate() {
+const ui::DialogTemplate& NameDialogTemplate() {
   static const ui::DialogTemplate t = [] {
     ui::DialogTemplate d;
     d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
@@ -31,7 +31,7 @@ constexpr int kMaxProposedLength = 39;
 
 }  // namespace
 
-CNameDialog::CNameDialog(ui::Window* parent) : ui::Dialog(NameTemplate(), parent), m_pParentWnd(parent) {}
+CNameDialog::CNameDialog(ui::Window* parent) : ui::Dialog(NameDialogTemplate(), parent), m_pParentWnd(parent) {}
 
 WString CNameDialog::ProposedName() {
   WString name = AccountFullName();

@@ -4,10 +4,10 @@
 
 namespace {
 
-constexpr COLORREF kW = RGB(255, 255, 255);
+constexpr COLORREF kTextWhite = RGB(255, 255, 255);
 
 // Bounding box of the pixels that differ from the background.
-RECT Ink(const Canvas& c, COLORREF background = kW) {
+RECT Ink(const Canvas& c, COLORREF background = kTextWhite) {
   RECT r{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
   for (int y = 0; y < c.bitmap->Height(); ++y)
     for (int x = 0; x < c.bitmap->Width(); ++x)
@@ -21,7 +21,7 @@ RECT Ink(const Canvas& c, COLORREF background = kW) {
 }
 
 Canvas TextCanvas(int w, int h, std::shared_ptr<Font> font) {
-  Canvas c = MakeCanvas(w, h, kW);
+  Canvas c = MakeCanvas(w, h, kTextWhite);
   c.dc->SelectFont(std::move(font));
   c.dc->SetBkMode(TRANSPARENT);
   return c;
@@ -194,7 +194,7 @@ TEST(DrawText, ClipsToTheRectangleUnlessNoClip) {
 }
 
 TEST(TextOut, OpaqueBackgroundAndTextColour) {
-  Canvas c = MakeCanvas(100, 30, kW);
+  Canvas c = MakeCanvas(100, 30, kTextWhite);
   c.dc->SelectFont(Font::Create(u"Arial", -14));
   c.dc->SetBkColor(RGB(0, 0, 255));
   c.dc->SetTextColor(RGB(255, 0, 0));
@@ -205,8 +205,8 @@ TEST(TextOut, OpaqueBackgroundAndTextColour) {
   // The cell is filled with the background colour, text pixels are red-ish.
   EXPECT_EQ(c.At(10, 5), RGB(0, 0, 255));
   EXPECT_EQ(c.At(10 + ext.cx - 1, 5 + tm.tmHeight - 1), RGB(0, 0, 255));
-  EXPECT_EQ(c.At(10 + ext.cx, 5), kW);
-  EXPECT_EQ(c.At(9, 5), kW);
+  EXPECT_EQ(c.At(10 + ext.cx, 5), kTextWhite);
+  EXPECT_EQ(c.At(9, 5), kTextWhite);
   EXPECT_GT(CountColor(c, RECT{10, 5, 10 + ext.cx, 5 + tm.tmHeight}, RGB(255, 0, 0)), 5);
   // Baseline alignment puts the cell top at y - ascent.
   Canvas b = TextCanvas(100, 40, Font::Create(u"Arial", -14));

@@ -9,7 +9,7 @@
 
 namespace {
 
-struct Decoded {
+struct BmpDecoded {
   int status = 0;
   int width = 0, height = 0, bits = 0, steps = 0;
   uint8_t palette[768] = {};
@@ -17,8 +17,8 @@ struct Decoded {
   std::vector<int> percents;
 };
 
-Decoded Decode(const Bytes& file, int rowsPerStep = 8192, uint32_t flags = 0) {
-  Decoded d;
+BmpDecoded DecodeBmp(const Bytes& file, int rowsPerStep = 8192, uint32_t flags = 0) {
+  BmpDecoded d;
   BmpDecoder bmp;
   d.status = bmp.ReadHeader(ByteCursor(file.data(), file.size()));
   if (d.status != ImageOk) return d;
@@ -108,31 +108,31 @@ TEST(BmpDecode, HeaderSizesAndErrors) {
     EXPECT_EQ(bmp.ReadHeader(ByteCursor(c.file.data(), c.file.size())), c.status) << c.what;
   }
   // Headers past 64 bytes (version 4 and 5) are refused.
-  EXPECT_EQ(Decode(ReadBytes(FixturePath("bmp/bgr24_v5.bmp"))).status, ImageErrBmpHeaderSize);
+  EXPECT_EQ(DecodeBmp(ReadBytes(FixturePath("bmp/bgr24_v5.bmp"))).status, ImageErrBmpHeaderSize);
   // Bitfields pass the header and fail in the first data step.
-  EXPECT_EQ(Decode(MakeBmp(2, 2, 8, 3, px)).status, ImageErrBmpCompression);
+  EXPECT_EQ(DecodeBmp(MakeBmp(2, 2, 8, 3, px)).status, ImageErrBmpCompression);
 }
 
 TEST(BmpDecode, PaletteCounts) {
   // Colours used 0 means the full table; above 256 reads 256.
-  EXPECT_EQ(Decode(MakeBmp(1, 1, 8, 0, Bytes(4, 255), 0)).palette[3 * 255 + 1], uint8_t(2 * 255));
-  const Decoded many = Decode(MakeBmp(1, 1, 8, 0, Bytes(4, 255), 300, 40, 256));
+  EXPECT_EQ(DecodeBmp(MakeBmp(1, 1, 8, 0, Bytes(4, 255), 0)).palette[3 * 255 + 1], uint8_t(2 * 255));
+  const BmpDecoded many = DecodeBmp(MakeBmp(1, 1, 8, 0, Bytes(4, 255), 300, 40, 256));
   EXPECT_EQ(many.palette[3 * 255 + 2], 255);
   // A table larger than the file holds reads what is there.
-  const Decoded cut = Decode(MakeBmp(1, 1, 8, 0, {}, 256, 40, 3));
+  const BmpDecoded cut = DecodeBmp(MakeBmp(1, 1, 8, 0, {}, 256, 40, 3));
   EXPECT_EQ(cut.status, ImageDone);
 }
 
 TEST(BmpDecode, TopDownRows) {
   // Negative height: rows stored top row first.
-  const Decoded d = Decode(MakeBmp(1, 2, 8, 0, {7, 0, 0, 0, 9, 0, 0, 0}, 0, 40, 256) /* bottom-up */);
+  const BmpDecoded d = DecodeBmp(MakeBmp(1, 2, 8, 0, {7, 0, 0, 0, 9, 0, 0, 0}, 0, 40, 256) /* bottom-up */);
   ASSERT_EQ(d.status, ImageDone);
   Bytes topDown = MakeBmp(1, -2, 8, 0, {9, 0, 0, 0, 7, 0, 0, 0}, 0, 40, 256);
-  const Decoded t = Decode(topDown);
+  const BmpDecoded t = DecodeBmp(topDown);
   ASSERT_EQ(t.status, ImageDone);
   EXPECT_EQ(t.rows, d.rows);
   // Compressed rows cannot be stored top-down.
-  EXPECT_EQ(Decode(MakeBmp(1, -2, 8, 1, {0, 1})).status, ImageErrBitmapSize);
+  EXPECT_EQ(DecodeBmp(MakeBmp(1, -2, 8, 1, {0, 1})).status, ImageErrBitmapSize);
 }
 
 TEST(BmpDecode, RleStaysInsideThePicture) {
@@ -154,7 +154,7 @@ TEST(BmpDecode, RleStaysInsideThePicture) {
       {"rle4 past the row", 4, 2, {255, 0x77, 0, 1}, {0x77, 0x77, 0x77, 0x77, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
-    const Decoded d = Decode(MakeBmp(c.bits == 8 ? 4 : 8, 2, c.bits, c.compression, c.data));
+    const BmpDecoded d = DecodeBmp(MakeBmp(c.bits == 8 ? 4 : 8, 2, c.bits, c.compression, c.data));
     EXPECT_EQ(d.status, ImageDone) << c.what;
     EXPECT_EQ(Bytes(d.rows.begin(), d.rows.begin() + 8), c.rows) << c.what;
   }
@@ -162,20 +162,20 @@ TEST(BmpDecode, RleStaysInsideThePicture) {
 
 TEST(BmpDecode, StepsAndProgress) {
   const Bytes rle = ReadBytes(FixturePath("bmp/pal8_rle.bmp"));
-  const Decoded slices = Decode(rle, 10);
+  const BmpDecoded slices = DecodeBmp(rle, 10);
   EXPECT_EQ(slices.status, ImageDone);
   EXPECT_EQ(slices.steps, 2);  // 17 rows, 10 a step
   EXPECT_EQ(slices.percents.front(), 100 * 10 / 17);
-  EXPECT_LE(Decode(rle, 10, ImageFlagReduce).percents.back(), 50);
+  EXPECT_LE(DecodeBmp(rle, 10, ImageFlagReduce).percents.back(), 50);
   // Uncompressed rows are read in one step whatever the step size.
-  EXPECT_EQ(Decode(ReadBytes(FixturePath("bmp/pal8.bmp")), 1).steps, 1);
+  EXPECT_EQ(DecodeBmp(ReadBytes(FixturePath("bmp/pal8.bmp")), 1).steps, 1);
 }
 
 TEST(BmpDecode, TruncatedFilesNeverReadOutside) {
   for (const char* name : {"pal8_rle", "pal4_rle", "bgr24", "os2_pal8", "array"}) {
     const Bytes file = ReadBytes(FixturePath(std::string("bmp/") + name + ".bmp"));
     for (size_t n = 0; n < file.size(); n += 3) {
-      const Decoded d = Decode(Bytes(file.begin(), file.begin() + long(n)));
+      const BmpDecoded d = DecodeBmp(Bytes(file.begin(), file.begin() + long(n)));
       EXPECT_TRUE(d.status == ImageDone || d.status == ImageErrSignature || d.status == ImageErrBitmapSize ||
                   (d.status >= ImageErrBmpPlanes && d.status <= ImageErrBmpCompression))
           << name << " " << n << " " << d.status;

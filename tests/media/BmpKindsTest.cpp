@@ -29,7 +29,7 @@ std::vector<Kind> Kinds() {
 }
 
 // Draws the picture on a canvas of its size and compares every pixel.
-::testing::AssertionResult ShowsAs(CBmp& picture, const Picture& want, int tolerance) {
+::testing::AssertionResult ShowsAs(CBmp& picture, const RgbPicture& want, int tolerance) {
   if (picture.m_cx != want.width || picture.m_cy != want.height)
     return ::testing::AssertionFailure() << "size " << picture.m_cx << " x " << picture.m_cy << ", want "
                                          << want.width << " x " << want.height;
@@ -62,7 +62,7 @@ TEST_F(BmpKinds, EveryKindShowsAsOtherDecodersSeeIt) {
   for (const Kind& k : kinds) {
     SCOPED_TRACE(k.name);
     const std::string path = FixturePath("bmpkinds/" + k.name + ".bmp");
-    const Picture want = ReadPnm(FixturePath("bmpkinds/" + k.name + ".ppm"));
+    const RgbPicture want = ReadPnm(FixturePath("bmpkinds/" + k.name + ".ppm"));
     ASSERT_EQ(want.channels, 3);
     const WString wide = WString::FromUtf8(path);
     CBmp byPath, byBuffer, intro;

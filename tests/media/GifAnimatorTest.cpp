@@ -40,10 +40,10 @@ class AnimWindow : public ui::Window {
 // Colours of the test animations: index i.
 constexpr COLORREF kColors[] = {RGB(0, 0, 0), RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 255, 255)};
 
-struct Info {
+struct FrameInfo {
   BITMAPINFOHEADER header{};
   RGBQUAD colors[256]{};
-  Info() {
+  FrameInfo() {
     header.biSize = 40;
     header.biBitCount = 8;
     for (int i = 0; i < 5; ++i)
@@ -85,7 +85,7 @@ class GifAnimator : public ::testing::Test {
     }
     for (size_t i = 0; i < frames.size(); ++i) records[i].rows = rows[i].data();
     const std::string path = dir_ + "/a.gif";
-    Info info;
+    FrameInfo info;
     EXPECT_EQ(ImageWriteAnimGif(WString::FromUtf8(path).c_str(), int(frames.size()), loop, records.data(),
                                 reinterpret_cast<const BITMAPINFO*>(&info)),
               ImageOk);
@@ -359,9 +359,9 @@ TEST_F(GifAnimator, FramesComposeAsAnotherToolComposesThem) {
   for (const Case& c : cases) {
     for (const auto& [colour, letter] : pages) {
       SCOPED_TRACE(std::string(c.name) + "." + letter);
-      std::vector<Picture> wants;
+      std::vector<RgbPicture> wants;
       for (int n = 1;; ++n) {
-        Picture want = ReadPnm(FixturePath(std::string("gifanim/") + c.name + "." + letter + std::to_string(n) + ".ppm"));
+        RgbPicture want = ReadPnm(FixturePath(std::string("gifanim/") + c.name + "." + letter + std::to_string(n) + ".ppm"));
         if (want.width == 0) break;
         wants.push_back(std::move(want));
       }
@@ -375,7 +375,7 @@ TEST_F(GifAnimator, FramesComposeAsAnotherToolComposesThem) {
       auto page = Bitmap::CreateColor(40, 40);
       page->Fill(PixelFromColor(colour));
       anim.SetBackground(page, POINT{3, 3});
-      auto same = [&](const Picture& want) {
+      auto same = [&](const RgbPicture& want) {
         auto bitmap = Bitmap::CreateColor(anim.GetWidth(), anim.GetHeight());
         auto dc = DC::CreateMemory();
         dc->SelectBitmap(bitmap);

@@ -13,7 +13,7 @@
 
 namespace {
 
-struct Decoded {
+struct GifDecoded {
   int status = 0;
   uint32_t flags = 0;
   int width = 0, height = 0, transparentIndex = -1, percent = -1;
@@ -23,11 +23,11 @@ struct Decoded {
   GifBlockList records;
   size_t Stride() const { return (size_t(width) * 8 + 31) / 32 * 4; }
   uint8_t Index(int x, int y) const { return rows[size_t(height - 1 - y) * Stride() + size_t(x)]; }
-  Picture Rgb(int w) const { return DibToRgb(rows.data(), Stride(), w, height, 8, palette); }
+  RgbPicture Rgb(int w) const { return DibToRgb(rows.data(), Stride(), w, height, 8, palette); }
 };
 
-Decoded Decode(const Bytes& file, uint32_t flags = 0, int rowsPerStep = 8192) {
-  Decoded d;
+GifDecoded DecodeGif(const Bytes& file, uint32_t flags = 0, int rowsPerStep = 8192) {
+  GifDecoded d;
   d.flags = flags;
   GifDecoder gif;
   d.status = gif.ReadHeader(ByteCursor(file.data(), file.size()), flags);
@@ -53,22 +53,22 @@ Decoded Decode(const Bytes& file, uint32_t flags = 0, int rowsPerStep = 8192) {
   return d;
 }
 
-void Append(Bytes& b, std::initializer_list<int> v) {
+void AppendBytes(Bytes& b, std::initializer_list<int> v) {
   for (int x : v) b.push_back(uint8_t(x));
 }
 
-// Header of a screen of w x h with a global table of 2^bits entries
+// GifHeader of a screen of w x h with a global table of 2^bits entries
 // (entry i = i, 2i, 3i), or none when bits is 0.
-Bytes Header(int w, int h, int bits, int background = 0) {
+Bytes GifHeader(int w, int h, int bits, int background = 0) {
   Bytes b = {'G', 'I', 'F', '8', '9', 'a'};
-  Append(b, {w & 255, w >> 8, h & 255, h >> 8, bits ? 0x80 | (bits - 1) : 0, background, 0});
-  for (int i = 0; bits && i < (1 << bits); ++i) Append(b, {i, 2 * i & 255, 3 * i & 255});
+  AppendBytes(b, {w & 255, w >> 8, h & 255, h >> 8, bits ? 0x80 | (bits - 1) : 0, background, 0});
+  for (int i = 0; bits && i < (1 << bits); ++i) AppendBytes(b, {i, 2 * i & 255, 3 * i & 255});
   return b;
 }
 
-// Image data coded with 9-bit... simple coder: codes of `codeSize` + 1 bits,
+// GifImage data coded with 9-bit... simple coder: codes of `codeSize` + 1 bits,
 // a clear first, every pixel a literal, clears before the table would grow.
-void ImageData(Bytes& b, int codeSize, const std::vector<int>& pixels, bool endCode = true) {
+void GifImageData(Bytes& b, int codeSize, const std::vector<int>& pixels, bool endCode = true) {
   const int clear = 1 << codeSize, width = codeSize + 1;
   std::vector<int> codes = {clear};
   int entries = 0;
@@ -95,12 +95,12 @@ void ImageData(Bytes& b, int codeSize, const std::vector<int>& pixels, bool endC
   b.push_back(0);
 }
 
-void Image(Bytes& b, int left, int top, int w, int h, int flags = 0) {
-  Append(b, {0x2C, left & 255, left >> 8, top & 255, top >> 8, w & 255, w >> 8, h & 255, h >> 8, flags});
+void GifImage(Bytes& b, int left, int top, int w, int h, int flags = 0) {
+  AppendBytes(b, {0x2C, left & 255, left >> 8, top & 255, top >> 8, w & 255, w >> 8, h & 255, h >> 8, flags});
 }
 
 void Control(Bytes& b, int packed, int delay, int index) {
-  Append(b, {0x21, 0xF9, 4, packed, delay & 255, delay >> 8, index, 0});
+  AppendBytes(b, {0x21, 0xF9, 4, packed, delay & 255, delay >> 8, index, 0});
 }
 
 std::vector<int> Ramp(int n, int colors) {
@@ -111,7 +111,7 @@ std::vector<int> Ramp(int n, int colors) {
 
 TEST(GifDecode, StillPicturesMatchTheirSource) {
   for (const char* name : {"still_interlaced", "still_plain"}) {
-    const Decoded d = Decode(ReadBytes(FixturePath(std::string("gif/") + name + ".gif")));
+    const GifDecoded d = DecodeGif(ReadBytes(FixturePath(std::string("gif/") + name + ".gif")));
     ASSERT_EQ(d.status, ImageDone) << name;
     EXPECT_EQ(d.hasScreen, 0);
     EXPECT_TRUE(SamePicture(d.Rgb(d.width), ReadPnm(FixturePath(std::string("gif/") + name + ".ppm")))) << name;
@@ -121,10 +121,10 @@ TEST(GifDecode, StillPicturesMatchTheirSource) {
   // rows come out and the progress ends at 100.
   for (const auto& [name, flags] : {std::pair{"gif/still_interlaced.gif", 0u}, std::pair{"gif/anim.gif", ImageFlagMask}}) {
     const Bytes file = ReadBytes(FixturePath(name));
-    const Decoded whole = Decode(file, flags);
+    const GifDecoded whole = DecodeGif(file, flags);
     ASSERT_EQ(whole.status, ImageDone) << name;
     for (int step : {1, 10}) {
-      const Decoded sliced = Decode(file, flags, step);
+      const GifDecoded sliced = DecodeGif(file, flags, step);
       EXPECT_EQ(sliced.status, ImageDone) << name << " " << step;
       EXPECT_EQ(sliced.percent, 100) << name << " " << step;
       EXPECT_EQ(sliced.rows, whole.rows) << name << " " << step;
@@ -134,13 +134,13 @@ TEST(GifDecode, StillPicturesMatchTheirSource) {
 
 TEST(GifDecode, InterlacedRowOrder) {
   for (int h : {1, 2, 3, 5, 9}) {
-    Bytes b = Header(1, h, 4);
-    Image(b, 0, 0, 1, h, 0x40);
+    Bytes b = GifHeader(1, h, 4);
+    GifImage(b, 0, 0, 1, h, 0x40);
     std::vector<int> order;  // the data's rows hold 0, 1, 2 ... in data order
     for (int i = 0; i < h; ++i) order.push_back(i);
-    ImageData(b, 4, order);
+    GifImageData(b, 4, order);
     b.push_back(';');
-    const Decoded d = Decode(b);
+    const GifDecoded d = DecodeGif(b);
     ASSERT_EQ(d.status, ImageDone);
     std::vector<int> rows;
     for (int y = 0; y < h; ++y) rows.push_back(d.Index(0, y));
@@ -158,11 +158,11 @@ TEST(GifDecode, ScreenPlacement) {
     int left, top, hasScreen;
   } cases[] = {{10, 5, 1}, {70, 5, 0}, {0, 0, 1}};
   for (const Case& c : cases) {
-    Bytes b = Header(100, 50, 2, 3);
-    Image(b, c.left, c.top, 40, 20);
-    ImageData(b, 2, Ramp(800, 4));
+    Bytes b = GifHeader(100, 50, 2, 3);
+    GifImage(b, c.left, c.top, 40, 20);
+    GifImageData(b, 2, Ramp(800, 4));
     b.push_back(';');
-    const Decoded d = Decode(b);
+    const GifDecoded d = DecodeGif(b);
     ASSERT_EQ(d.status, ImageDone);
     EXPECT_EQ(d.hasScreen, c.hasScreen) << c.left;
     EXPECT_EQ(d.width, 40);
@@ -172,27 +172,27 @@ TEST(GifDecode, ScreenPlacement) {
 }
 
 TEST(GifDecode, PaletteWithoutTables) {
-  Bytes b = Header(2, 1, 0);
+  Bytes b = GifHeader(2, 1, 0);
   b[10] = 0x02;  // no global table, size field 3 bits
-  Image(b, 0, 0, 2, 1);
-  ImageData(b, 3, {0, 1});
+  GifImage(b, 0, 0, 2, 1);
+  GifImageData(b, 3, {0, 1});
   b.push_back(';');
-  const Decoded d = Decode(b);
+  const GifDecoded d = DecodeGif(b);
   ASSERT_EQ(d.status, ImageDone);
   EXPECT_EQ(std::vector<int>(d.palette, d.palette + 9), (std::vector<int>{0, 0, 0, 255, 255, 255, 0, 0, 0}));
   EXPECT_EQ(d.palette[3 * 8], 128);  // past the size field: grey
 }
 
 TEST(GifDecode, HeaderErrors) {
-  Bytes trailerFirst = Header(1, 1, 1);
+  Bytes trailerFirst = GifHeader(1, 1, 1);
   trailerFirst.push_back(';');
-  Bytes codeSize1 = Header(1, 1, 1);
-  Image(codeSize1, 0, 0, 1, 1);
-  Append(codeSize1, {1, 1, 0, 0, ';'});
-  Bytes codeSize10 = Header(1, 1, 1);
-  Image(codeSize10, 0, 0, 1, 1);
-  Append(codeSize10, {10, 1, 0, 0, ';'});
-  Bytes sig = Header(1, 1, 1);
+  Bytes codeSize1 = GifHeader(1, 1, 1);
+  GifImage(codeSize1, 0, 0, 1, 1);
+  AppendBytes(codeSize1, {1, 1, 0, 0, ';'});
+  Bytes codeSize10 = GifHeader(1, 1, 1);
+  GifImage(codeSize10, 0, 0, 1, 1);
+  AppendBytes(codeSize10, {10, 1, 0, 0, ';'});
+  Bytes sig = GifHeader(1, 1, 1);
   sig[4] = '8';
   struct Case {
     const char* what;
@@ -205,37 +205,37 @@ TEST(GifDecode, HeaderErrors) {
       {"GIF88a", sig, ImageErrSignature},
       {"no screen", Bytes{'G', 'I', 'F', '8', '9', 'a', 1}, ImageErrRead},
   };
-  for (const Case& c : cases) EXPECT_EQ(Decode(c.file).status, c.status) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(DecodeGif(c.file).status, c.status) << c.what;
 }
 
 TEST(GifDecode, HostileCodes) {
   // Codes past the table, a chain that loops, data without an end code and
   // a zero-length sub-block in the middle: rows stay inside the picture.
-  Bytes past = Header(4, 4, 1);
-  Image(past, 0, 0, 4, 4);
-  Append(past, {2, 4, 0x0C, 0xFF, 0xFF, 0xFF, 0, ';'});  // clear, then codes 7 and up
-  Bytes noEnd = Header(4, 4, 1);
-  Image(noEnd, 0, 0, 4, 4);
-  ImageData(noEnd, 2, {1, 0, 1, 0, 1}, false);
+  Bytes past = GifHeader(4, 4, 1);
+  GifImage(past, 0, 0, 4, 4);
+  AppendBytes(past, {2, 4, 0x0C, 0xFF, 0xFF, 0xFF, 0, ';'});  // clear, then codes 7 and up
+  Bytes noEnd = GifHeader(4, 4, 1);
+  GifImage(noEnd, 0, 0, 4, 4);
+  GifImageData(noEnd, 2, {1, 0, 1, 0, 1}, false);
   noEnd.push_back(';');
-  Bytes early = Header(4, 4, 1);
-  Image(early, 0, 0, 4, 4);
-  Append(early, {2, 1, 0x0C, 0, 2, 0xFF, 0xFF, 0, ';'});
+  Bytes early = GifHeader(4, 4, 1);
+  GifImage(early, 0, 0, 4, 4);
+  AppendBytes(early, {2, 1, 0x0C, 0, 2, 0xFF, 0xFF, 0, ';'});
   for (const Bytes& file : {past, noEnd, early}) {
-    const Decoded d = Decode(file);
+    const GifDecoded d = DecodeGif(file);
     EXPECT_EQ(d.status, ImageDone);
   }
-  const Decoded d = Decode(noEnd);
+  const GifDecoded d = DecodeGif(noEnd);
   EXPECT_EQ(d.Index(0, 0), 1);
   EXPECT_EQ(d.Index(1, 0), 0);
   EXPECT_EQ(d.Index(0, 1), 1);  // the fifth pixel
   EXPECT_EQ(d.Index(1, 1), 0);  // not decoded: still 0
   // A 12-bit table that fills up keeps reading 12-bit codes.
-  Bytes full = Header(64, 80, 8);
-  Image(full, 0, 0, 64, 80);
-  ImageData(full, 8, Ramp(64 * 80, 256));
+  Bytes full = GifHeader(64, 80, 8);
+  GifImage(full, 0, 0, 64, 80);
+  GifImageData(full, 8, Ramp(64 * 80, 256));
   full.push_back(';');
-  const Decoded big = Decode(full);
+  const GifDecoded big = DecodeGif(full);
   ASSERT_EQ(big.status, ImageDone);
   EXPECT_EQ(big.Index(63, 79), (64 * 80 - 1) % 256);
 }
@@ -291,19 +291,19 @@ TEST(GifDecode, DataWithoutALeadingClear) {
   for (const auto& [codeSize, colours] : {std::pair{2, 4}, std::pair{8, 256}}) {
     SCOPED_TRACE(codeSize);
     const std::vector<int> pixels = Ramp(70 * 80, colours);
-    Bytes with = Header(70, 80, codeSize), without = Header(70, 80, codeSize);
-    Image(with, 0, 0, 70, 80);
-    Image(without, 0, 0, 70, 80);
+    Bytes with = GifHeader(70, 80, codeSize), without = GifHeader(70, 80, codeSize);
+    GifImage(with, 0, 0, 70, 80);
+    GifImage(without, 0, 0, 70, 80);
     GrowingImageData(with, codeSize, pixels, true);
     GrowingImageData(without, codeSize, pixels, false);
     with.push_back(';');
     without.push_back(';');
-    const Decoded a = Decode(with), b = Decode(without);
+    const GifDecoded a = DecodeGif(with), b = DecodeGif(without);
     ASSERT_EQ(a.status, ImageDone);
     ASSERT_EQ(b.status, ImageDone);
     for (int i : {0, 1, 7, 300, 70 * 80 - 1}) EXPECT_EQ(a.Index(i % 70, i / 70), i % colours) << i;
     EXPECT_EQ(a.rows, b.rows);
-    const Decoded all = Decode(without, ImageFlagKeepBlocks);
+    const GifDecoded all = DecodeGif(without, ImageFlagKeepBlocks);
     ASSERT_EQ(all.status, ImageDone);
   }
 }
@@ -314,13 +314,13 @@ TEST(GifDecode, DataWithoutALeadingClear) {
 TEST(GifDecode, TruncatedAtEveryOffset) {
   const Bytes file = ReadBytes(FixturePath("gif/anim.gif"));
   ASSERT_FALSE(file.empty());
-  const Decoded whole = Decode(file, ImageFlagMask);
+  const GifDecoded whole = DecodeGif(file, ImageFlagMask);
   ASSERT_EQ(whole.status, ImageDone);
   size_t firstDone = file.size();
   for (size_t n = 0; n < file.size(); ++n) {
     SCOPED_TRACE(n);
     const Bytes cut(file.begin(), file.begin() + long(n));
-    const Decoded d = Decode(cut, ImageFlagMask);
+    const GifDecoded d = DecodeGif(cut, ImageFlagMask);
     if (d.status == ImageDone) {
       firstDone = std::min(firstDone, n);
       ASSERT_EQ(d.width, whole.width);
@@ -335,7 +335,7 @@ TEST(GifDecode, TruncatedAtEveryOffset) {
       ASSERT_TRUE(d.status == ImageErrRead || d.status == ImageErrSignature) << d.status;
       ASSERT_EQ(firstDone, file.size()) << "a longer cut failed after a shorter one decoded";
     }
-    const Decoded all = Decode(cut, ImageFlagMask | ImageFlagKeepBlocks);
+    const GifDecoded all = DecodeGif(cut, ImageFlagMask | ImageFlagKeepBlocks);
     ASSERT_NE(all.status, ImageDone);
     ASSERT_TRUE(all.records.empty());
   }
@@ -346,43 +346,43 @@ TEST(GifDecode, TruncatedAtEveryOffset) {
 // than a player shows is refused before it is built, one at the limit loads.
 TEST(GifDecode, AnimationFrameCountIsCapped) {
   auto frames = [](int count) {
-    Bytes b = Header(1, 1, 1);
+    Bytes b = GifHeader(1, 1, 1);
     Bytes frame;
-    Image(frame, 0, 0, 1, 1);
-    ImageData(frame, 2, {1});
+    GifImage(frame, 0, 0, 1, 1);
+    GifImageData(frame, 2, {1});
     b.reserve(b.size() + frame.size() * size_t(count) + 1);
     for (int i = 0; i < count; ++i) b.insert(b.end(), frame.begin(), frame.end());
     b.push_back(';');
     return b;
   };
-  const Decoded ok = Decode(frames(16384), ImageFlagKeepBlocks);
+  const GifDecoded ok = DecodeGif(frames(16384), ImageFlagKeepBlocks);
   ASSERT_EQ(ok.status, ImageDone);
   EXPECT_EQ(ok.records.size(), size_t(16384 + 2));  // the screen, the frames and the end record
-  EXPECT_EQ(Decode(frames(16385), ImageFlagKeepBlocks).status, ImageErrBitmapSize);
+  EXPECT_EQ(DecodeGif(frames(16385), ImageFlagKeepBlocks).status, ImageErrBitmapSize);
   const Bytes many = frames(400000);
-  EXPECT_EQ(Decode(many, ImageFlagKeepBlocks).status, ImageErrBitmapSize);
+  EXPECT_EQ(DecodeGif(many, ImageFlagKeepBlocks).status, ImageErrBitmapSize);
   // A still picture of the same file is its first frame.
-  EXPECT_EQ(Decode(many).status, ImageDone);
+  EXPECT_EQ(DecodeGif(many).status, ImageDone);
   // Extension blocks cost memory too: a file of nothing but empty comments.
-  Bytes comments = Header(1, 1, 1);
-  for (int i = 0; i < 200000; ++i) Append(comments, {0x21, 0xFE, 1, 'x', 0});
-  Image(comments, 0, 0, 1, 1);
-  ImageData(comments, 2, {1});
+  Bytes comments = GifHeader(1, 1, 1);
+  for (int i = 0; i < 200000; ++i) AppendBytes(comments, {0x21, 0xFE, 1, 'x', 0});
+  GifImage(comments, 0, 0, 1, 1);
+  GifImageData(comments, 2, {1});
   comments.push_back(';');
-  EXPECT_EQ(Decode(comments, ImageFlagKeepBlocks).status, ImageErrBitmapSize);
+  EXPECT_EQ(DecodeGif(comments, ImageFlagKeepBlocks).status, ImageErrBitmapSize);
 }
 
 TEST(GifDecode, TransparencyAsIndexOrMask) {
-  Bytes b = Header(3, 1, 2);  // entries (0,0,0) (1,2,3) (2,4,6) (3,6,9)
+  Bytes b = GifHeader(3, 1, 2);  // entries (0,0,0) (1,2,3) (2,4,6) (3,6,9)
   Control(b, 1, 0, 2);
-  Image(b, 0, 0, 3, 1);
-  ImageData(b, 2, {1, 2, 3});
+  GifImage(b, 0, 0, 3, 1);
+  GifImageData(b, 2, {1, 2, 3});
   b.push_back(';');
-  const Decoded index = Decode(b, ImageFlagTransIndex);
+  const GifDecoded index = DecodeGif(b, ImageFlagTransIndex);
   EXPECT_TRUE(index.flags & ImageFlagTransIndex);
   EXPECT_EQ(index.transparentIndex, 2);
-  EXPECT_FALSE(Decode(b, 0).flags & ImageFlagTransIndex);
-  const Decoded masked = Decode(b, ImageFlagMask);
+  EXPECT_FALSE(DecodeGif(b, 0).flags & ImageFlagTransIndex);
+  const GifDecoded masked = DecodeGif(b, ImageFlagMask);
   ASSERT_EQ(masked.status, ImageDone);
   EXPECT_TRUE(masked.flags & ImageFlagMask);
   EXPECT_EQ(masked.width, 6);
@@ -393,11 +393,11 @@ TEST(GifDecode, TransparencyAsIndexOrMask) {
   EXPECT_EQ((std::vector<int>{masked.Index(3, 0), masked.Index(4, 0), masked.Index(5, 0)}),
             (std::vector<int>{0, 4, 0}));
   // Without transparency the mask is not made.
-  Bytes opaque = Header(3, 1, 2);
-  Image(opaque, 0, 0, 3, 1);
-  ImageData(opaque, 2, {1, 2, 3});
+  Bytes opaque = GifHeader(3, 1, 2);
+  GifImage(opaque, 0, 0, 3, 1);
+  GifImageData(opaque, 2, {1, 2, 3});
   opaque.push_back(';');
-  const Decoded plain = Decode(opaque, ImageFlagMask);
+  const GifDecoded plain = DecodeGif(opaque, ImageFlagMask);
   EXPECT_FALSE(plain.flags & ImageFlagMask);
   EXPECT_EQ(plain.width, 3);
 }
@@ -456,7 +456,7 @@ std::string Describe(const GifBlockRecord& r) {
 
 TEST(GifDecode, AnimationRecordsAndFrames) {
   const Bytes file = ReadBytes(FixturePath("gif/anim.gif"));
-  const Decoded d = Decode(file, ImageFlagKeepBlocks | ImageFlagOneStep);
+  const GifDecoded d = DecodeGif(file, ImageFlagKeepBlocks | ImageFlagOneStep);
   ASSERT_EQ(d.status, ImageDone);
   ASSERT_FALSE(d.records.empty());
   EXPECT_EQ(d.records.back().type, 0u);
@@ -468,7 +468,7 @@ TEST(GifDecode, AnimationRecordsAndFrames) {
   for (const GifBlockRecord& r : d.records) {
     if (r.type != GifBlockImage) continue;
     ASSERT_FALSE(r.dib.Empty());
-    const Picture want = ReadPnm(FixturePath("gif/anim.f" + std::to_string(frame) + ".ppm"));
+    const RgbPicture want = ReadPnm(FixturePath("gif/anim.f" + std::to_string(frame) + ".ppm"));
     uint8_t pal[768];
     for (int i = 0; i < 256; ++i) {
       pal[3 * i] = r.dib.Data()[40 + 4 * i + 2];
@@ -486,7 +486,7 @@ TEST(GifDecode, AnimationRecordsAndFrames) {
 
 TEST(GifDecode, AnimationMaskHalves) {
   const Bytes file = ReadBytes(FixturePath("gif/anim.gif"));
-  const Decoded d = Decode(file, ImageFlagKeepBlocks | ImageFlagMask);
+  const GifDecoded d = DecodeGif(file, ImageFlagKeepBlocks | ImageFlagMask);
   ASSERT_EQ(d.status, ImageDone);
   // The canvas: the screen size, twice as wide with transparency.
   EXPECT_EQ(d.width, 80);
@@ -494,8 +494,8 @@ TEST(GifDecode, AnimationMaskHalves) {
   int frame = 0;
   for (const GifBlockRecord& r : d.records) {
     if (r.type != GifBlockImage) continue;
-    const Picture want = ReadPnm(FixturePath("gif/anim.f" + std::to_string(frame) + ".ppm"));
-    const Picture clear = ReadPnm(FixturePath("gif/anim.f" + std::to_string(frame) + ".pgm"));
+    const RgbPicture want = ReadPnm(FixturePath("gif/anim.f" + std::to_string(frame) + ".ppm"));
+    const RgbPicture clear = ReadPnm(FixturePath("gif/anim.f" + std::to_string(frame) + ".pgm"));
     const int w = want.width;
     const size_t stride = (size_t(r.width) + 3) / 4 * 4;
     if (clear.data.empty()) {
@@ -525,22 +525,22 @@ TEST(GifDecode, AnimationMaskHalves) {
 
 TEST(GifDecode, AnimationListShapes) {
   // One image, no extensions: screen, image, end.
-  Bytes still = Header(2, 2, 1);
-  Image(still, 0, 0, 2, 2);
-  ImageData(still, 2, {0, 1, 1, 0});
+  Bytes still = GifHeader(2, 2, 1);
+  GifImage(still, 0, 0, 2, 2);
+  GifImageData(still, 2, {0, 1, 1, 0});
   still.push_back(';');
-  const Decoded one = Decode(still, ImageFlagKeepBlocks);
+  const GifDecoded one = DecodeGif(still, ImageFlagKeepBlocks);
   ASSERT_EQ(one.records.size(), 3u);
   EXPECT_EQ(one.records[1].type, uint32_t(GifBlockImage));
   // Disposal 3 with transparency; an XMP-like application block gives no
   // record; the background colour comes from the grey filler.
-  Bytes b = Header(2, 2, 2, 5);
-  Append(b, {0x21, 0xFF, 11, 'X', 'M', 'P', ' ', 'D', 'a', 't', 'a', 'X', 'M', 'P', 2, '<', 'x', 0});
+  Bytes b = GifHeader(2, 2, 2, 5);
+  AppendBytes(b, {0x21, 0xFF, 11, 'X', 'M', 'P', ' ', 'D', 'a', 't', 'a', 'X', 'M', 'P', 2, '<', 'x', 0});
   Control(b, 0x0D, 300, 1);
-  Image(b, 0, 0, 2, 2);
-  ImageData(b, 2, {0, 1, 1, 0});
+  GifImage(b, 0, 0, 2, 2);
+  GifImageData(b, 2, {0, 1, 1, 0});
   b.push_back(';');
-  const Decoded d = Decode(b, ImageFlagKeepBlocks);
+  const GifDecoded d = DecodeGif(b, ImageFlagKeepBlocks);
   ASSERT_EQ(d.status, ImageDone);
   ASSERT_EQ(d.records.size(), 4u);
   EXPECT_EQ(d.records[0].backgroundColor, 0x808080u);
@@ -549,40 +549,40 @@ TEST(GifDecode, AnimationListShapes) {
   EXPECT_EQ((std::vector<uint32_t>{c.transparent, c.disposeToBackground, c.disposeKeep, c.userInput, c.delay}),
             (std::vector<uint32_t>{1, 8, 4, 0, 300}));
   // A GIF of no images: the screen and the end.
-  Bytes none = Header(2, 2, 1);
+  Bytes none = GifHeader(2, 2, 1);
   none.push_back(';');
-  EXPECT_EQ(Decode(none, ImageFlagKeepBlocks).records.size(), 2u);
+  EXPECT_EQ(DecodeGif(none, ImageFlagKeepBlocks).records.size(), 2u);
   // The first image only.
-  const Decoded first = Decode(ReadBytes(FixturePath("gif/anim.gif")), ImageFlagKeepBlocks | ImageFlagFirstImage);
+  const GifDecoded first = DecodeGif(ReadBytes(FixturePath("gif/anim.gif")), ImageFlagKeepBlocks | ImageFlagFirstImage);
   EXPECT_EQ(Describe(first.records[first.records.size() - 2]), "image 40 30 0 0");
 }
 
 TEST(GifDecode, FramesOutsideTheScreen) {
-  Bytes b = Header(4, 4, 1);
-  Image(b, 60000, 60000, 3, 2);
-  ImageData(b, 2, {1, 1, 1, 1, 1, 1});
+  Bytes b = GifHeader(4, 4, 1);
+  GifImage(b, 60000, 60000, 3, 2);
+  GifImageData(b, 2, {1, 1, 1, 1, 1, 1});
   b.push_back(';');
-  const Decoded ordinary = Decode(b);
+  const GifDecoded ordinary = DecodeGif(b);
   ASSERT_EQ(ordinary.status, ImageDone);
   EXPECT_EQ(ordinary.hasScreen, 0);
-  const Decoded anim = Decode(b, ImageFlagKeepBlocks);
+  const GifDecoded anim = DecodeGif(b, ImageFlagKeepBlocks);
   ASSERT_EQ(anim.status, ImageDone);
   EXPECT_EQ(anim.records[1].left, 60000);
   // A frame too large to hold is refused.
-  Bytes huge = Header(4, 4, 1);
-  Image(huge, 0, 0, 65535, 65535);
-  ImageData(huge, 2, {1});
+  Bytes huge = GifHeader(4, 4, 1);
+  GifImage(huge, 0, 0, 65535, 65535);
+  GifImageData(huge, 2, {1});
   huge.push_back(';');
-  EXPECT_EQ(Decode(huge, ImageFlagKeepBlocks).status, ImageErrBitmapSize);
+  EXPECT_EQ(DecodeGif(huge, ImageFlagKeepBlocks).status, ImageErrBitmapSize);
   // Many large images named by a small file: refused once they hold too much.
-  Bytes many = Header(4, 4, 1);
+  Bytes many = GifHeader(4, 4, 1);
   for (int i = 0; i < 200; ++i) {
-    Image(many, 0, 0, 2048, 2048);
-    Append(many, {2, 1, 0x0C, 0});
+    GifImage(many, 0, 0, 2048, 2048);
+    AppendBytes(many, {2, 1, 0x0C, 0});
   }
   many.push_back(';');
   EXPECT_LT(many.size(), 4000u);
-  EXPECT_EQ(Decode(many, ImageFlagKeepBlocks).status, ImageErrBitmapSize);
+  EXPECT_EQ(DecodeGif(many, ImageFlagKeepBlocks).status, ImageErrBitmapSize);
 }
 
 }  // namespace
@@ -596,9 +596,9 @@ TEST(GifLoad, ThroughTheLibrary) {
   EXPECT_EQ(still.bits, 8);
   EXPECT_TRUE(SamePicture(still.rgb, ReadPnm(FixturePath("gif/still_interlaced.ppm"))));
   // A 10 x 10 image at (5, 0) on a 20 x 20 screen: placed, the rest background.
-  Bytes b = Header(20, 20, 2, 2);
-  Image(b, 5, 0, 10, 10);
-  ImageData(b, 2, std::vector<int>(100, 1));
+  Bytes b = GifHeader(20, 20, 2, 2);
+  GifImage(b, 5, 0, 10, 10);
+  GifImageData(b, 2, std::vector<int>(100, 1));
   b.push_back(';');
   const Loaded placed = LoadRgb(b);
   ASSERT_EQ(placed.status, ImageDone);
@@ -608,19 +608,19 @@ TEST(GifLoad, ThroughTheLibrary) {
   EXPECT_EQ(placed.rgb.At(4, 0)[1], 4);    // background entry 2
   EXPECT_EQ(placed.rgb.At(5, 10)[1], 4);
   // A transparent image with a mask half.
-  Bytes t = Header(3, 1, 2);
+  Bytes t = GifHeader(3, 1, 2);
   Control(t, 1, 0, 2);
-  Image(t, 0, 0, 3, 1);
-  ImageData(t, 2, {1, 2, 3});
+  GifImage(t, 0, 0, 3, 1);
+  GifImageData(t, 2, {1, 2, 3});
   t.push_back(';');
   const Loaded masked = LoadRgb(t, ImageFlagMask);
   ASSERT_EQ(masked.status, ImageDone);
   EXPECT_TRUE(masked.flags & ImageFlagMask);
   EXPECT_EQ(masked.width, 6);
   // Huge sizes fail through the size cap.
-  Bytes huge = Header(4, 4, 1);
-  Image(huge, 0, 0, 65535, 65535);
-  ImageData(huge, 2, {1});
+  Bytes huge = GifHeader(4, 4, 1);
+  GifImage(huge, 0, 0, 65535, 65535);
+  GifImageData(huge, 2, {1});
   huge.push_back(';');
   EXPECT_EQ(LoadRgb(huge).status, ImageErrBitmapSize);
 }

@@ -40,7 +40,7 @@ class GifSplit : public ::testing::Test {
 };
 
 // The image blocks of `gifsicle --info`, numbered from 0 in each file.
-std::vector<std::string> ImageInfo(const std::string& path) {
+std::vector<std::string> IdentifiedFrames(const std::string& path) {
   std::vector<std::string> images;
   FILE* p = ::popen(("gifsicle --info '" + path + "' 2>/dev/null").c_str(), "r");
   if (!p) return images;
@@ -61,16 +61,16 @@ std::vector<std::string> ImageInfo(const std::string& path) {
   return images;
 }
 
-void Append(Bytes& b, std::initializer_list<int> v) {
+void AppendSplit(Bytes& b, std::initializer_list<int> v) {
   for (int x : v) b.push_back(uint8_t(x));
 }
 
-Bytes Header() {
+Bytes SplitHeader() {
   Bytes b = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
   return b;
 }
 
-void Image(Bytes& b) { Append(b, {0x21, 0xF9, 4, 0, 5, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0}); }
+void SplitImage(Bytes& b) { AppendSplit(b, {0x21, 0xF9, 4, 0, 5, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0}); }
 
 TEST_F(GifSplit, FilesMatchTheSourceFrameByFrame) {
   const std::string source = FixturePath("gif/anim.gif");
@@ -82,16 +82,16 @@ TEST_F(GifSplit, FilesMatchTheSourceFrameByFrame) {
   // The exported form answers 1 for the same split.
   EXPECT_EQ(ImageSplitWebImage(WString::FromUtf8(Path("src.gif")).c_str(), WString::FromUtf8(Path("w")).c_str(), &count, -1), 1);
   EXPECT_EQ(count, 4);
-  const std::vector<std::string> frames = ImageInfo(source);
+  const std::vector<std::string> frames = IdentifiedFrames(source);
   if (frames.empty()) GTEST_SKIP() << "gifsicle not available";
   ASSERT_EQ(frames.size(), 4u);
   const char* names[] = {"boff.gif", "bclk.gif", "brol.gif", "b3.gif"};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(ImageInfo(Path(names[i])), std::vector<std::string>{frames[size_t(i)]}) << i;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(IdentifiedFrames(Path(names[i])), std::vector<std::string>{frames[size_t(i)]}) << i;
 }
 
 TEST_F(GifSplit, NamesAndLimits) {
-  Bytes five = Header();
-  for (int i = 0; i < 5; ++i) Image(five);
+  Bytes five = SplitHeader();
+  for (int i = 0; i < 5; ++i) SplitImage(five);
   five.push_back(0x3B);
   int count = -1;
   ASSERT_EQ(Split(five, -1, &count), ImageOk);
@@ -111,17 +111,17 @@ TEST_F(GifSplit, NamesAndLimits) {
 }
 
 TEST_F(GifSplit, BadSources) {
-  Bytes noTrailer = Header();
-  Image(noTrailer);
-  Image(noTrailer);
+  Bytes noTrailer = SplitHeader();
+  SplitImage(noTrailer);
+  SplitImage(noTrailer);
   int count = -1;
   EXPECT_EQ(Split(noTrailer, -1, &count), 8);
   EXPECT_EQ(count, 0);
   EXPECT_TRUE(std::filesystem::exists(Path("bclk.gif")));  // the complete files stay
-  Bytes sig = Header();
+  Bytes sig = SplitHeader();
   sig[4] = '8';
   EXPECT_EQ(Split(sig, -1, &count), ImageErrSignature);
-  const Bytes head = Header();
+  const Bytes head = SplitHeader();
   EXPECT_EQ(Split(Bytes(head.begin(), head.begin() + 15), -1, &count), ImageErrRead);
   EXPECT_EQ(Split(Bytes(sig.begin(), sig.begin() + 6), -1, &count), ImageErrSignature);
   EXPECT_EQ(ImageSplitGifFile(u"/no/such/file.gif", u"/tmp/x", &count, -1), ImageErrNotFound);

@@ -29,7 +29,7 @@ class GifWriter : public ::testing::Test {
 };
 
 // A header followed by 256 colour entries.
-struct Info {
+struct WriterInfo {
   BITMAPINFOHEADER header;
   RGBQUAD colors[256];
   const BITMAPINFO* Get() const { return reinterpret_cast<const BITMAPINFO*>(this); }
@@ -41,8 +41,8 @@ std::vector<RGBQUAD> Colors() {
   return c;
 }
 
-Info Description(int w, int h, int bits) {
-  Info info{};
+WriterInfo Description(int w, int h, int bits) {
+  WriterInfo info{};
   info.header.biSize = 40;
   info.header.biWidth = w;
   info.header.biHeight = h;
@@ -72,7 +72,7 @@ Bytes Rows(int w, int h, int bits, F index) {
 }
 
 // Image data bytes of a one-image file written without transparency.
-Bytes ImageData(const Bytes& file, int bits) {
+Bytes WrittenImageData(const Bytes& file, int bits) {
   const size_t at = 13 + 3 * (size_t(1) << bits) + 10;
   return Bytes(file.begin() + long(at), file.end() - 1);
 }
@@ -83,11 +83,11 @@ TEST_F(GifWriter, CodesOfSmallPictures) {
   const uint8_t* rows[] = {zeros.data()};
   ASSERT_EQ(ImageWriteGif(WPath("z.gif").c_str(), 1, rows, Description(8, 1, 1).Get(), -1), ImageOk);
   // Clear 4, 0, 6, 7 in 3 bits; 6 and the end code 5 in 4 bits.
-  EXPECT_EQ(ImageData(ReadBytes(Path("z.gif")), 1), (Bytes{2, 3, 0x84, 0x6F, 0x05, 0}));
+  EXPECT_EQ(WrittenImageData(ReadBytes(Path("z.gif")), 1), (Bytes{2, 3, 0x84, 0x6F, 0x05, 0}));
   const Bytes px = Rows(3, 1, 1, [](int x, int) { return x == 0; });
   rows[0] = px.data();
   ASSERT_EQ(ImageWriteGif(WPath("p.gif").c_str(), 1, rows, Description(3, 1, 1).Get(), -1), ImageOk);
-  EXPECT_EQ(ImageData(ReadBytes(Path("p.gif")), 1), (Bytes{2, 2, 0x0C, 0x50, 0}));
+  EXPECT_EQ(WrittenImageData(ReadBytes(Path("p.gif")), 1), (Bytes{2, 2, 0x0C, 0x50, 0}));
   const Bytes file = ReadBytes(Path("p.gif"));
   EXPECT_EQ(Bytes(file.begin(), file.begin() + 13), (Bytes{'G', 'I', 'F', '8', '9', 'a', 3, 0, 1, 0, 0x80, 0, 0}));
   EXPECT_EQ(file.back(), 0x3B);
@@ -217,7 +217,7 @@ TEST_F(GifWriter, PillowReadsWhatIsWritten) {
   if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "Pillow not available";
   int frame = 0;
   for (const Bytes* rows : {&a, &b}) {
-    const Picture got = ReadPnm(Path("frame" + std::to_string(frame) + ".ppm"));
+    const RgbPicture got = ReadPnm(Path("frame" + std::to_string(frame) + ".ppm"));
     uint8_t palette[768];
     for (int i = 0; i < 256; ++i) {
       palette[3 * i] = colors[size_t(i)].rgbRed;

@@ -58,7 +58,7 @@ TEST_P(JpegFixture, MatchesDjpeg) {
   EXPECT_TRUE(messages.empty());
 }
 
-const JpegCase kCases[] = {
+const JpegCase kJpegCases[] = {
     {"colour.jpg", 0, 16, "colour.bmp", 24},
     {"colour.jpg", ImageFlagJpegHalf, 16, "colour_s2.bmp", 24},
     {"colour.jpg", ImageFlagJpegQuarter, 16, "colour_s4.bmp", 24},
@@ -71,7 +71,7 @@ const JpegCase kCases[] = {
     {"grey.jpg", ImageFlagReduce, 16, "grey.bmp", 8},  // already 8 bits: its levels are kept
 };
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, JpegFixture, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Fixtures, JpegFixture, ::testing::ValuesIn(kJpegCases));
 
 // JPEG files opened by path decode straight into the image's rows: the same
 // pixels as djpeg, every one opaque.

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr COLORREF R = RGB(255, 0, 0), B = RGB(0, 0, 255), Y = RGB(255, 255, 0);
-
 using Bytes = std::vector<uint8_t>;
 
 Bytes ReadFixture(const char* name) {
@@ -74,7 +72,7 @@ void Put(Bytes& b, const T& v) {
 
 // A BMP file: `width` x `height` at `bits` per pixel, with the colour table
 // and rows given; biSizeImage and biClrUsed as asked.
-Bytes MakeBmp(int width, int height, int bits, const std::vector<RGBQUAD>& colours, const Bytes& rows,
+Bytes MakeBmpFile(int width, int height, int bits, const std::vector<RGBQUAD>& colours, const Bytes& rows,
               DWORD sizeImage, DWORD clrUsed) {
   Bytes b;
   const DWORD offset = DWORD(14 + 40 + colours.size() * 4);
@@ -463,7 +461,7 @@ TEST_F(PictureLoadTest, BmpFilesThroughTheOwnReader) {
   for (const Case& k : {Case{"a.bmp", 0}, Case{"b.bmp", 24}, Case{"c.bmp", 5}}) {
     SCOPED_TRACE(k.name);
     CBmp picture;
-    ASSERT_TRUE(picture.LoadBitmapFile(Write(k.name, MakeBmp(3, 2, 24, {}, rows, k.sizeImage, 0)).c_str()));
+    ASSERT_TRUE(picture.LoadBitmapFile(Write(k.name, MakeBmpFile(3, 2, 24, {}, rows, k.sizeImage, 0)).c_str()));
     EXPECT_EQ(picture.m_cx, 3);
     EXPECT_EQ(picture.m_pDC->GetPixel(2, 0), R);
     EXPECT_EQ(picture.m_pDC->GetPixel(0, 1), B);
@@ -476,7 +474,7 @@ TEST_F(PictureLoadTest, BmpFilesThroughTheOwnReader) {
   EXPECT_EQ(pillow.m_pDC->GetPixel(5, 3), B);
   std::vector<RGBQUAD> sixteen(16, RGBQUAD{0, 255, 0, 0});
   CBmp eight;
-  ASSERT_TRUE(eight.LoadBitmapFile(Write("e.bmp", MakeBmp(4, 1, 8, sixteen, Bytes{0, 1, 15, 200}, 0, 16)).c_str()));
+  ASSERT_TRUE(eight.LoadBitmapFile(Write("e.bmp", MakeBmpFile(4, 1, 8, sixteen, Bytes{0, 1, 15, 200}, 0, 16)).c_str()));
   EXPECT_EQ(eight.m_pDC->GetPixel(2, 0), RGB(0, 255, 0));
   EXPECT_EQ(eight.m_pDC->GetPixel(3, 0), RGB(0, 0, 0));
   EXPECT_TRUE(Messages().empty());
@@ -484,7 +482,7 @@ TEST_F(PictureLoadTest, BmpFilesThroughTheOwnReader) {
 
 TEST_F(PictureLoadTest, BadBmpFilesFail) {
   Bytes rows(8, 0);
-  const Bytes good = MakeBmp(2, 2, 24, {}, rows, 0, 0);
+  const Bytes good = MakeBmpFile(2, 2, 24, {}, rows, 0, 0);
   const Bytes truncated(good.begin(), good.end() - 3);
   const Bytes header(good.begin(), good.begin() + 30);
   CBmp missing;
@@ -501,8 +499,8 @@ TEST_F(PictureLoadTest, BadBmpFilesFail) {
   // anything is allocated for them (62 bytes declaring 30000 x 30000 at 24
   // bits), and so is one past the pixel limit; RLE data declare their size
   // only within that limit.
-  Bytes huge = MakeBmp(30000, 30000, 24, {}, Bytes(8, 0), 0, 0);
-  Bytes tooMany = MakeBmp(32767, 32767, 8, std::vector<RGBQUAD>(2), Bytes{0, 1}, 2, 2);
+  Bytes huge = MakeBmpFile(30000, 30000, 24, {}, Bytes(8, 0), 0, 0);
+  Bytes tooMany = MakeBmpFile(32767, 32767, 8, std::vector<RGBQUAD>(2), Bytes{0, 1}, 2, 2);
   const DWORD rle8 = BI_RLE8;
   std::memcpy(tooMany.data() + 14 + offsetof(BITMAPINFOHEADER, biCompression), &rle8, 4);
   for (const auto& [name, bytes] : {std::pair{"huge.bmp", huge}, std::pair{"many.bmp", tooMany}}) {
@@ -522,7 +520,7 @@ TEST_F(PictureLoadTest, RleBmpFilesThroughTheOwnReader) {
   table[2] = RGBQUAD{255, 0, 0, 0};  // blue
   table[3] = RGBQUAD{0, 255, 255, 0};  // yellow
   auto rle = [&](DWORD compression, int bits, int w, int h, const Bytes& data) {
-    Bytes b = MakeBmp(w, h, bits, std::vector<RGBQUAD>(table.begin(), table.begin() + (1 << bits)), data,
+    Bytes b = MakeBmpFile(w, h, bits, std::vector<RGBQUAD>(table.begin(), table.begin() + (1 << bits)), data,
                       DWORD(data.size()), 0);
     std::memcpy(b.data() + 14 + offsetof(BITMAPINFOHEADER, biCompression), &compression, 4);
     return b;

@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr COLORREF R = RGB(255, 0, 0), G = RGB(0, 255, 0), B = RGB(0, 0, 255), K = RGB(0, 0, 0),
-                   W = RGB(255, 255, 255), Y = RGB(255, 255, 0), M = RGB(255, 0, 255);
-
 std::vector<COLORREF> Row(CBmp& p, int y, int width) {
   std::vector<COLORREF> out;
   for (int x = 0; x < width; ++x) out.push_back(p.m_pDC->GetPixel(x, y));

@@ -4,9 +4,6 @@
 
 namespace {
 
-constexpr COLORREF R = RGB(255, 0, 0), G = RGB(0, 255, 0), B = RGB(0, 0, 255), K = RGB(0, 0, 0),
-                   W = RGB(255, 255, 255), Y = RGB(255, 255, 0);
-
 // A masked picture 2 x 1: picture half {R, black}, mask half {black, white}
 // (the second pixel transparent).
 void MakeMasked(CBmp& picture) {

@@ -16,7 +16,7 @@ using namespace mediatest;
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& path) {
+std::vector<uint8_t> BytesOf(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
 }
@@ -32,7 +32,7 @@ TEST(SwfHeader, StageSizesOfPlainAndCompressedMoviesAndHostileHeaders) {
   EXPECT_EQ(GetSwfFrameSize(WString::FromUtf8(Fixture("missing.swf")), w, h), 0);
   EXPECT_EQ(w, 0);
 
-  const std::vector<uint8_t> plain = Bytes(Fixture("stage.swf"));
+  const std::vector<uint8_t> plain = BytesOf(Fixture("stage.swf"));
   std::vector<uint8_t> zero = plain;  // a rectangle of 0 x 0
   zero[8] = 0;
   for (size_t i = 9; i < zero.size(); ++i) zero[i] = 0;
@@ -44,7 +44,7 @@ TEST(SwfHeader, StageSizesOfPlainAndCompressedMoviesAndHostileHeaders) {
   huge.push_back(0xF8);  // n = 31
   for (int i = 0; i < 16; ++i) huge.push_back(i % 4 == 0 ? 0x00 : 0x7F);
   // A compressed movie whose header claims 4 GiB and whose stream is cut.
-  std::vector<uint8_t> claims = Bytes(Fixture("stage_cws.swf"));
+  std::vector<uint8_t> claims = BytesOf(Fixture("stage_cws.swf"));
   claims[4] = claims[5] = claims[6] = claims[7] = 0xFF;
   std::vector<uint8_t> garbage(claims.begin(), claims.begin() + 8);
   garbage.insert(garbage.end(), 20, 0xAB);

@@ -33,15 +33,15 @@ inline void WriteBytes(const std::string& path, const Bytes& b) {
 }
 
 // A picture as 8-bit samples, top row first: 3 channels (RGB) or 1 (grey).
-struct Picture {
+struct RgbPicture {
   int width = 0, height = 0, channels = 0;
   std::vector<uint8_t> data;
   const uint8_t* At(int x, int y) const { return data.data() + (size_t(y) * width + x) * channels; }
 };
 
 // Reads a binary PPM (P6) or PGM (P5) with maximum 255.
-inline Picture ReadPnm(const std::string& path) {
-  Picture p;
+inline RgbPicture ReadPnm(const std::string& path) {
+  RgbPicture p;
   const Bytes b = ReadBytes(path);
   if (b.size() < 2 || b[0] != 'P' || (b[1] != '6' && b[1] != '5')) return p;
   p.channels = b[1] == '6' ? 3 : 1;
@@ -67,9 +67,9 @@ inline Picture ReadPnm(const std::string& path) {
 // Bottom-up DIB rows of 1, 4, 8 or 24 bits (24: blue, green, red) with a
 // palette of red, green, blue triples, as an RGB picture top row first.
 // `width` pixels are taken from the left of each row of `stride` bytes.
-inline Picture DibToRgb(const uint8_t* rows, size_t stride, int width, int height, int bits,
+inline RgbPicture DibToRgb(const uint8_t* rows, size_t stride, int width, int height, int bits,
                         const uint8_t* palette) {
-  Picture p;
+  RgbPicture p;
   p.width = width;
   p.height = height;
   p.channels = 3;
@@ -95,7 +95,7 @@ inline Picture DibToRgb(const uint8_t* rows, size_t stride, int width, int heigh
 }
 
 // Compares two RGB pictures; reports the first differing pixel.
-inline ::testing::AssertionResult SamePicture(const Picture& got, const Picture& want) {
+inline ::testing::AssertionResult SamePicture(const RgbPicture& got, const RgbPicture& want) {
   if (want.data.empty()) return ::testing::AssertionFailure() << "no expected picture";
   if (got.width != want.width || got.height != want.height)
     return ::testing::AssertionFailure() << "size " << got.width << "x" << got.height << ", want " << want.width
@@ -118,7 +118,7 @@ struct Loaded {
   int status = 0;
   uint32_t flags = 0;
   int width = 0, height = 0, bits = 0;
-  Picture rgb;
+  RgbPicture rgb;
 };
 
 inline Loaded LoadRgb(const Bytes& file, uint32_t flags = 0) {

@@ -9,19 +9,19 @@
 
 namespace {
 
-struct Decoded {
+struct TiffDecoded {
   int status = 0;
   int width = 0, height = 0, bits = 0;
   uint8_t palette[768] = {};
   std::vector<uint8_t> rows;
   std::vector<int> percents;
-  Picture Rgb() const {
+  RgbPicture Rgb() const {
     return DibToRgb(rows.data(), (size_t(width) * bits + 31) / 32 * 4, width, height, bits, palette);
   }
 };
 
-Decoded Decode(const Bytes& file, uint32_t flags = 0) {
-  Decoded d;
+TiffDecoded DecodeTiff(const Bytes& file, uint32_t flags = 0) {
+  TiffDecoded d;
   TiffDecoder tiff;
   d.status = tiff.ReadHeader(ByteCursor(file.data(), file.size()));
   if (d.status != ImageOk) return d;
@@ -54,17 +54,17 @@ TEST(TiffDecode, MatchesPillowOnImageMagickFiles) {
 }
 
 TEST(TiffDecode, DepthsPalettesAndProgress) {
-  const Decoded white = Decode(ReadBytes(FixturePath("tiff/bilevel_white.tif")));
+  const TiffDecoded white = DecodeTiff(ReadBytes(FixturePath("tiff/bilevel_white.tif")));
   EXPECT_EQ(white.bits, 1);
   EXPECT_EQ(white.palette[0], 255);
   EXPECT_EQ(white.palette[3], 0);
-  EXPECT_EQ(Decode(ReadBytes(FixturePath("tiff/grey4.tif"))).bits, 4);
-  EXPECT_EQ(Decode(ReadBytes(FixturePath("tiff/cmyk.tif"))).bits, 24);
+  EXPECT_EQ(DecodeTiff(ReadBytes(FixturePath("tiff/grey4.tif"))).bits, 4);
+  EXPECT_EQ(DecodeTiff(ReadBytes(FixturePath("tiff/cmyk.tif"))).bits, 24);
   // Three steps and a fourth that completes; halved for an 8-bit picture
   // that is to be reduced.
-  EXPECT_EQ(Decode(ReadBytes(FixturePath("tiff/grey4.tif")), ImageFlagReduce).percents,
+  EXPECT_EQ(DecodeTiff(ReadBytes(FixturePath("tiff/grey4.tif")), ImageFlagReduce).percents,
             (std::vector<int>{33, 66, 100}));
-  EXPECT_EQ(Decode(ReadBytes(FixturePath("tiff/grey8_lzw.tif")), ImageFlagReduce).percents,
+  EXPECT_EQ(DecodeTiff(ReadBytes(FixturePath("tiff/grey8_lzw.tif")), ImageFlagReduce).percents,
             (std::vector<int>{16, 33, 50}));
 }
 
@@ -114,14 +114,14 @@ Bytes MakeTiff(int w, int h, const Bytes& pixels, std::vector<Entry> extra = {},
 TEST(TiffDecode, ByteOrderAndOrientation) {
   const Bytes px = {10, 20, 30, 40, 50, 60};  // 3 x 2, top row first
   for (bool be : {false, true}) {
-    const Decoded d = Decode(MakeTiff(3, 2, px, {}, be));
+    const TiffDecoded d = DecodeTiff(MakeTiff(3, 2, px, {}, be));
     ASSERT_EQ(d.status, ImageDone) << be;
-    const Picture p = d.Rgb();
+    const RgbPicture p = d.Rgb();
     EXPECT_EQ(p.At(0, 0)[0], 10 * 255 / 255) << be;  // grey ramp: index i is i
     EXPECT_EQ(p.At(2, 1)[0], 60) << be;
   }
   // Orientation 4: the first stored row is the bottom row.
-  const Decoded flipped = Decode(MakeTiff(3, 2, px, {{274, 3, 1, 4}}));
+  const TiffDecoded flipped = DecodeTiff(MakeTiff(3, 2, px, {{274, 3, 1, 4}}));
   ASSERT_EQ(flipped.status, ImageDone);
   EXPECT_EQ(flipped.Rgb().At(0, 1)[0], 10);
 }
@@ -161,7 +161,7 @@ TEST(TiffDecode, RefusedHeaders) {
       {"65535 samples", MakeTiff(4096, 4096, px, {{262, 3, 1, 2}, {277, 3, 1, 65535}}), ImageErrBitmapSize},
       {"32 samples", MakeTiff(4096, 4096, px, {{262, 3, 1, 2}, {277, 3, 1, 32}}), ImageErrBitmapSize},
   };
-  for (const Case& c : cases) EXPECT_EQ(Decode(c.file).status, c.status) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(DecodeTiff(c.file).status, c.status) << c.what;
 }
 
 TEST(TiffDecode, DirectoryLimitsAndTagCounts) {
@@ -169,7 +169,7 @@ TEST(TiffDecode, DirectoryLimitsAndTagCounts) {
   for (int n : {200, 201}) {
     std::vector<Entry> filler;
     for (int i = 0; i < n - 6; ++i) filler.push_back({uint16_t(400 + i), 3, 1, 0});
-    EXPECT_EQ(Decode(MakeTiff(3, 2, Bytes(6, 7), filler)).status, n == 200 ? ImageDone : ImageErrTiffTooManyTags) << n;
+    EXPECT_EQ(DecodeTiff(MakeTiff(3, 2, Bytes(6, 7), filler)).status, n == 200 ? ImageDone : ImageErrTiffTooManyTags) << n;
   }
   // A palette map stored with 2^bits values is read as three times that; a
   // map of 8-bit values takes the low bytes. Values past the map read 0.
@@ -179,11 +179,11 @@ TEST(TiffDecode, DirectoryLimitsAndTagCounts) {
   // Point the ColorMap entry (the last, 7th entry) at the values.
   const size_t entry = 8 + 2 + 12 * 6;
   std::memcpy(&file[entry + 8], &mapAt, 4);
-  const Decoded d = Decode(file);
+  const TiffDecoded d = DecodeTiff(file);
   ASSERT_EQ(d.status, ImageDone);
   EXPECT_EQ(std::vector<int>(d.palette, d.palette + 6), (std::vector<int>{200, 100, 50, 10, 20, 30}));
   // Strip offsets beyond the tag's own count are missing: a read error.
-  EXPECT_EQ(Decode(MakeTiff(3, 2, Bytes(6, 1), {{278, 3, 1, 1}})).status, ImageErrRead);
+  EXPECT_EQ(DecodeTiff(MakeTiff(3, 2, Bytes(6, 1), {{278, 3, 1, 1}})).status, ImageErrRead);
 }
 
 TEST(TiffDecode, CorruptAndTruncatedData) {
@@ -193,14 +193,14 @@ TEST(TiffDecode, CorruptAndTruncatedData) {
   const size_t directory = file[4] | file[5] << 8 | file[6] << 16 | size_t(file[7]) << 24;
   for (size_t n = 0; n < file.size(); n += 7) {
     const Bytes cut(file.begin(), file.begin() + long(n));
-    const Decoded d = Decode(cut);
+    const TiffDecoded d = DecodeTiff(cut);
     if (n < directory) {
       EXPECT_NE(d.status, ImageDone) << n;
     }
   }
   // LZW codes past the table.
   Bytes bad = MakeTiff(4, 4, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, {{259, 3, 1, 5}});
-  EXPECT_EQ(Decode(bad).status, ImageErrTiffData);
+  EXPECT_EQ(DecodeTiff(bad).status, ImageErrTiffData);
 }
 
 }  // namespace
@@ -234,9 +234,9 @@ TEST(TiffDecode, DataThatCannotFillThePictureAreRefused) {
   }
   // Strips that can hold the picture are read; an end code before the strip
   // is full ends the decode with an error.
-  EXPECT_EQ(Decode(MakeTiff(3, 2, Bytes(6, 1))).status, ImageDone);
-  EXPECT_EQ(Decode(MakeTiff(4, 4, endCode, {{259, 3, 1, 5}})).status, ImageErrRead);
-  EXPECT_EQ(Decode(MakeTiff(4, 4, {0xF8}, {{259, 3, 1, 32773}})).status, ImageErrRead);
+  EXPECT_EQ(DecodeTiff(MakeTiff(3, 2, Bytes(6, 1))).status, ImageDone);
+  EXPECT_EQ(DecodeTiff(MakeTiff(4, 4, endCode, {{259, 3, 1, 5}})).status, ImageErrRead);
+  EXPECT_EQ(DecodeTiff(MakeTiff(4, 4, {0xF8}, {{259, 3, 1, 32773}})).status, ImageErrRead);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ const std::string kTagError = "Error in XML Format! Invalid Data in tag: ";
 const std::string kObjectsLost = "Some of the objects in the file could not be loaded. Some data may be lost.";
 const std::string kPassword = "Open Sesame";
 
-WString W(const std::string& s) { return WString::FromUtf8(s); }
+WString HostileW(const std::string& s) { return WString::FromUtf8(s); }
 
 std::string Repeat(const std::string& s, int n) {
   std::string out;
@@ -62,9 +62,9 @@ Loaded Load(const std::string& text) {
   LoaderHarness harness;
   harness.typed = {kPassword};
   CTitleData title;
-  title.m_strTitleFolder = W(folder.GetPath());
+  title.m_strTitleFolder = HostileW(folder.GetPath());
   Loaded loaded;
-  loaded.ok = title.Load(W(path));
+  loaded.ok = title.Load(HostileW(path));
   loaded.messages = harness.messages;
   if (title.m_pRoot) {
     std::vector<std::pair<CBaseObject*, int>> todo{{title.m_pRoot, 1}};
@@ -164,7 +164,7 @@ TEST(HostileTitle, SizeAndAttributeCountHaveLimits) {
   std::filesystem::resize_file(path, (128u << 20) + 1);
   LoaderHarness harness;
   CTitleData title;
-  EXPECT_FALSE(title.Load(W(path)));
+  EXPECT_FALSE(title.Load(HostileW(path)));
   EXPECT_EQ(harness.messages, std::vector<std::string>{kParseError + "The file is larger than a title can be."});
 }
 
@@ -321,7 +321,7 @@ TEST(HostileTitle, SelectionChangeActionsAreFoundById) {
                             "200"));
   LoaderHarness harness;
   CTitleData title;
-  ASSERT_TRUE(title.Load(W(path)));
+  ASSERT_TRUE(title.Load(HostileW(path)));
   CBaseObject* action = title.FindObjectById(200);
   ASSERT_TRUE(action);
   EXPECT_EQ(action->GetType(), TAG_ACTN);

@@ -36,7 +36,7 @@ const std::string kCorrupted =
 const std::string kNewer = "Data file was saved from more recent version of this product, unable to use!";
 
 std::string LegacyFixture(const std::string& name) { return std::string(VENDULE_FIXTURES) + "/legacy/" + name; }
-WString W(const std::string& s) { return WString::FromUtf8(s); }
+WString LegacyW(const std::string& s) { return WString::FromUtf8(s); }
 
 std::vector<uint8_t> ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -193,15 +193,15 @@ void ExpectSameTitle(CTitleData& xml, CTitleData& binary) {
 TEST(LegacyTitle, TwinFixturesLoadToTheSameTree) {
   LoaderHarness harness;
   CTitleData xml;
-  xml.m_strTitleFolder = W(LegacyFixture(""));
-  ASSERT_TRUE(xml.Load(W(LegacyFixture("twin.xml"))));
+  xml.m_strTitleFolder = LegacyW(LegacyFixture(""));
+  ASSERT_TRUE(xml.Load(LegacyW(LegacyFixture("twin.xml"))));
 
   for (const char* name : {"twin.qzt", "twin-unicode.qzu"}) {
     SCOPED_TRACE(name);
     CTitleData binary;
     binary.m_strTitleFolder = xml.m_strTitleFolder;
-    EXPECT_TRUE(binary.IsBinaryTitleFile(W(LegacyFixture(name)), nullptr));
-    ASSERT_TRUE(binary.Load(W(LegacyFixture(name))));
+    EXPECT_TRUE(binary.IsBinaryTitleFile(LegacyW(LegacyFixture(name)), nullptr));
+    ASSERT_TRUE(binary.Load(LegacyW(LegacyFixture(name))));
     EXPECT_EQ(binary.m_bLoading, 0);
     EXPECT_EQ(binary.m_strFilePath.ToUtf8(), LegacyFixture(name));
     EXPECT_EQ(binary.m_nNextId, 200);
@@ -238,7 +238,7 @@ TEST(LegacyTitle, MagicDecidesTheFormat) {
     std::ofstream(path, std::ios::binary) << c.bytes;
     CTitleData title;
     SetUnicodeTitle(false);
-    EXPECT_EQ(title.IsBinaryTitleFile(W(path), nullptr), c.binary) << c.bytes;
+    EXPECT_EQ(title.IsBinaryTitleFile(LegacyW(path), nullptr), c.binary) << c.bytes;
     // Anything else is taken for title XML, whose texts are Unicode.
     EXPECT_EQ(IsUnicodeTitle(), !c.binary) << c.bytes;
 
@@ -252,7 +252,7 @@ TEST(LegacyTitle, MagicDecidesTheFormat) {
   // A path that cannot be opened: no, and the flag stays.
   SetUnicodeTitle(false);
   CTitleData title;
-  EXPECT_FALSE(title.IsBinaryTitleFile(W(folder.GetPath() + "/none"), nullptr));
+  EXPECT_FALSE(title.IsBinaryTitleFile(LegacyW(folder.GetPath() + "/none"), nullptr));
   EXPECT_FALSE(IsUnicodeTitle());
   EXPECT_TRUE(harness.messages.empty());
 }
@@ -286,7 +286,7 @@ TEST(LegacyTitle, RefusedFiles) {
   const std::string path = folder.GetPath() + "/old.qzb";
   WriteAll(path, TitleFile({objects}, "QZB"));
   CTitleData t;
-  EXPECT_FALSE(t.Load(W(path)));
+  EXPECT_FALSE(t.Load(LegacyW(path)));
   EXPECT_EQ(harness.messages, std::vector<std::string>{kCorrupted});
 }
 
@@ -298,7 +298,7 @@ TEST(LegacyTitle, OlderVersionsLeaveABackup) {
     const std::string path = folder.GetPath() + "/v" + std::to_string(version) + ".qzt";
     WriteAll(path, TitleFile({objects}, "QZT", version));
     CTitleData title;
-    ASSERT_TRUE(title.Load(W(path)));
+    ASSERT_TRUE(title.Load(LegacyW(path)));
     EXPECT_EQ(title.m_nVersion, int32_t(version));
     EXPECT_EQ(std::ifstream(path + std::to_string(version)).good(), version != 12) << version;
   }
@@ -442,7 +442,7 @@ TEST(LegacyTitle, VariablesAndResourcesAsTheLoaderKeepsThem) {
       Chunk("OBJD", Record("TITL", PlateRecord(1, 0, "T"))),
   });
   CTitleData title;
-  title.m_strTitleFolder = W(LegacyFixture(""));
+  title.m_strTitleFolder = LegacyW(LegacyFixture(""));
   ASSERT_TRUE(LoadBytes(title, bytes));
   // Question and panorama resources are not kept.
   ASSERT_EQ(title.m_resources.size(), 1u);
@@ -594,7 +594,7 @@ TEST(LegacyTitle, QuestionResourcesLeaveNoPointerBehind) {
                         .Append(ContentRecord(1, ContentPart(14, 11, "Kept", 0, 0, 10, 10, 3)))),
   });
   CTitleData title;
-  title.m_strTitleFolder = W(LegacyFixture(""));
+  title.m_strTitleFolder = LegacyW(LegacyFixture(""));
   ASSERT_TRUE(LoadBytes(title, bytes));
   ASSERT_EQ(title.m_resources.size(), 1u);
   EXPECT_EQ(dynamic_cast<CCWObject*>(title.FindObjectById(12))->m_pRes, nullptr);
@@ -688,8 +688,8 @@ TEST(LegacyTitle, EveryContentKindAndTheFormRecords) {
   // inside a form and a radio group, and an object group with a transition.
   LoaderHarness harness;
   CTitleData title;
-  title.m_strTitleFolder = W(LegacyFixture(""));
-  ASSERT_TRUE(title.Load(W(LegacyFixture("every-kind.qzt"))));
+  title.m_strTitleFolder = LegacyW(LegacyFixture(""));
+  ASSERT_TRUE(title.Load(LegacyW(LegacyFixture("every-kind.qzt"))));
   EXPECT_TRUE(harness.messages.empty());
   ASSERT_TRUE(title.FindObjectById(200)) << "form";
   ASSERT_TRUE(title.FindObjectById(205)) << "radio group";

@@ -26,7 +26,7 @@ const std::string kTagError = "Error in XML Format! Invalid Data in tag: ";
 const std::string kLoadError = "Error parsing XML! Unable to load file.";
 const std::string kObjectsLost = "Some of the objects in the file could not be loaded. Some data may be lost.";
 
-WString W(const std::string& s) { return WString::FromUtf8(s); }
+WString LoaderW(const std::string& s) { return WString::FromUtf8(s); }
 
 std::vector<std::string> ChildNames(const CBaseObject* object) {
   std::vector<std::string> names;
@@ -46,9 +46,9 @@ TEST(TitleLoader, CompleteTitleLoadsWithEverythingInPlace) {
   LoaderHarness harness;
   CTitleData title;
   const std::string path = TitleFixture("complete.xml");
-  title.m_strTitleFolder = W(TitleFixture(""));
+  title.m_strTitleFolder = LoaderW(TitleFixture(""));
 
-  ASSERT_TRUE(title.Load(W(path)));
+  ASSERT_TRUE(title.Load(LoaderW(path)));
   EXPECT_TRUE(harness.messages.empty());
   EXPECT_EQ(title.m_strFilePath.ToUtf8(), path);
   EXPECT_EQ(title.m_nVersion, 12);
@@ -92,11 +92,11 @@ TEST(TitleLoader, CompleteTitleLoadsWithEverythingInPlace) {
   // Built-in variables first, then the title's own; the test has its score
   // variable.
   ASSERT_NE(title.FindVariableById(RVID_CURRENT_PAGE_NAME), nullptr);
-  ASSERT_NE(title.FindVariableByName(W("Learner")), nullptr);
-  EXPECT_EQ(title.FindVariableByName(W("Learner"))->m_strValue.ToUtf8(), "friend");
-  EXPECT_EQ(title.FindVariableByName(W("Lucky"))->m_strInitialValue.ToUtf8(), "RAND(1,6)");
-  EXPECT_NE(title.FindVariableByName(W("Larger_Number_Answer")), nullptr);
-  EXPECT_NE(title.FindVariableByName(W("Final Test"), nullptr, W("_Score")), nullptr);
+  ASSERT_NE(title.FindVariableByName(LoaderW("Learner")), nullptr);
+  EXPECT_EQ(title.FindVariableByName(LoaderW("Learner"))->m_strValue.ToUtf8(), "friend");
+  EXPECT_EQ(title.FindVariableByName(LoaderW("Lucky"))->m_strInitialValue.ToUtf8(), "RAND(1,6)");
+  EXPECT_NE(title.FindVariableByName(LoaderW("Larger_Number_Answer")), nullptr);
+  EXPECT_NE(title.FindVariableByName(LoaderW("Final Test"), nullptr, LoaderW("_Score")), nullptr);
 
   EXPECT_FALSE(std::filesystem::exists(path + "12"));
 }
@@ -106,8 +106,8 @@ TEST(TitleLoader, SampleTitleLoadsCleanly) {
   const std::string folder = std::string(VENDULE_FIXTURES) + "/../../samples";
   LoaderHarness harness;
   CTitleData title;
-  title.m_strTitleFolder = W(folder);
-  ASSERT_TRUE(title.Load(W(folder + "/sample.qzt")));
+  title.m_strTitleFolder = LoaderW(folder);
+  ASSERT_TRUE(title.Load(LoaderW(folder + "/sample.qzt")));
   EXPECT_TRUE(harness.messages.empty());
   EXPECT_EQ(title.m_resources.size(), 15u);
   EXPECT_EQ(title.m_pRoot->m_strName.ToUtf8(), "Colours of Light");
@@ -122,7 +122,7 @@ TEST(TitleLoader, SampleTitleLoadsCleanly) {
   EXPECT_EQ(ChildNames(Object(title, 11)),
             (std::vector<std::string>{"Welcome", "A Beam Split in Seven", "Why the Sky Is Blue"}));
   EXPECT_EQ(Object(title, 42)->GetType(), TAG_OQST);
-  EXPECT_NE(title.FindVariableByName(W("Quick_Check_Answer")), nullptr);
+  EXPECT_NE(title.FindVariableByName(LoaderW("Quick_Check_Answer")), nullptr);
   // One question of each kind that the viewer answers, each with its
   // answer variable (the instructions need none).
   std::vector<int32_t> kinds;
@@ -149,7 +149,7 @@ TEST_P(TitleLoaderFailure, FailsWithItsMessage) {
   LoaderHarness harness;
   harness.typed = {"Open Sesame"};
   CTitleData title;
-  EXPECT_FALSE(title.Load(W(TitleFixture(GetParam().file))));
+  EXPECT_FALSE(title.Load(LoaderW(TitleFixture(GetParam().file))));
   EXPECT_EQ(harness.messages, GetParam().messages);
   EXPECT_EQ(title.m_bLoading, 0);
 }
@@ -174,7 +174,7 @@ TEST(TitleLoader, UnparsableTextReportsTheParserError) {
     LoaderHarness harness;
     harness.typed = {"Open Sesame"};
     CTitleData title;
-    EXPECT_FALSE(title.Load(W(TitleFixture(file))));
+    EXPECT_FALSE(title.Load(LoaderW(TitleFixture(file))));
     ASSERT_EQ(harness.messages.size(), 1u);
     EXPECT_EQ(harness.messages[0].rfind(kParseError, 0), 0u);
     EXPECT_GT(harness.messages[0].size(), kParseError.size());
@@ -197,7 +197,7 @@ TEST(TitleLoader, ProtectedTitleNeedsItsPassword) {
     LoaderHarness harness;
     harness.typed = c.typed;
     CTitleData title;
-    EXPECT_EQ(title.Load(W(TitleFixture("protected.xml"))), c.loads);
+    EXPECT_EQ(title.Load(LoaderW(TitleFixture("protected.xml"))), c.loads);
     EXPECT_TRUE(harness.messages.empty());
     EXPECT_EQ(harness.prompts, 1);
     EXPECT_NE(title.m_nTitleFlags & TITLEFLAG_ENCIPHERED, 0u);
@@ -209,7 +209,7 @@ TEST(TitleLoader, ProtectedTitleNeedsItsPassword) {
     ASSERT_NE(title.m_pRoot, nullptr);
     EXPECT_EQ(title.m_pRoot->m_strName.ToUtf8(), "Protected Course");
     EXPECT_EQ(ChildNames(title.m_pRoot), std::vector<std::string>{"Inside"});
-    ASSERT_NE(title.FindVariableByName(W("Secret")), nullptr);
+    ASSERT_NE(title.FindVariableByName(LoaderW("Secret")), nullptr);
   }
 }
 
@@ -220,7 +220,7 @@ TEST(TitleLoader, BadObjectsAreDroppedAndTheRestLoads) {
     // title element are dropped with one message.
     LoaderHarness harness;
     CTitleData title;
-    ASSERT_TRUE(title.Load(W(TitleFixture("bad-objects.xml"))));
+    ASSERT_TRUE(title.Load(LoaderW(TitleFixture("bad-objects.xml"))));
     EXPECT_EQ(harness.messages, std::vector<std::string>{kObjectsLost});
     EXPECT_EQ(title.m_pRoot->m_strName.ToUtf8(), "Some objects are bad");
     EXPECT_EQ(ChildNames(title.m_pRoot), (std::vector<std::string>{"Good One", "Good Two"}));
@@ -229,7 +229,7 @@ TEST(TitleLoader, BadObjectsAreDroppedAndTheRestLoads) {
     // Deeper in the nesting a bad object is dropped without a message.
     LoaderHarness harness;
     CTitleData title;
-    ASSERT_TRUE(title.Load(W(TitleFixture("bad-nested-object.xml"))));
+    ASSERT_TRUE(title.Load(LoaderW(TitleFixture("bad-nested-object.xml"))));
     EXPECT_TRUE(harness.messages.empty());
     EXPECT_EQ(ChildNames(title.m_pRoot), (std::vector<std::string>{"Good Page", "Next Page"}));
     EXPECT_TRUE(Object(title, 11)->GetChildren().empty());
@@ -240,7 +240,7 @@ TEST(TitleLoader, CancelRequestEndsTheLoadWithoutMessage) {
   LoaderHarness harness;
   CTitleData title;
   title.m_bCancelRequest = 1;
-  EXPECT_FALSE(title.Load(W(TitleFixture("complete.xml"))));
+  EXPECT_FALSE(title.Load(LoaderW(TitleFixture("complete.xml"))));
   EXPECT_TRUE(harness.messages.empty());
   EXPECT_EQ(title.m_pRoot, nullptr);
 }
@@ -253,7 +253,7 @@ TEST(TitleLoader, DeepNestingIsRefusedBeforeParsing) {
   WriteTestFile(path, text);
   LoaderHarness harness;
   CTitleData title;
-  EXPECT_FALSE(title.Load(W(path)));
+  EXPECT_FALSE(title.Load(LoaderW(path)));
   ASSERT_EQ(harness.messages.size(), 1u);
   EXPECT_EQ(harness.messages[0].rfind(kParseError, 0), 0u);
 }
@@ -280,7 +280,7 @@ TEST(TitleLoader, OlderTitlesGetABackupCopy) {
     LoaderHarness harness;
     {
       CTitleData title;
-      ASSERT_TRUE(title.Load(W(path)));
+      ASSERT_TRUE(title.Load(LoaderW(path)));
     }
     if (!c.backupSuffix) {
       EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.GetPath()), {}), 1);
@@ -291,7 +291,7 @@ TEST(TitleLoader, OlderTitlesGetABackupCopy) {
     // An existing backup is left as it is.
     WriteTestFile(backup, "older backup");
     CTitleData title;
-    ASSERT_TRUE(title.Load(W(path)));
+    ASSERT_TRUE(title.Load(LoaderW(path)));
     EXPECT_EQ(ReadTestFile(backup), "older backup");
   }
 }
@@ -365,7 +365,7 @@ TEST(TitleLoader, PageVariablesStayBoundAfterTheFinishingStep) {
                 "</actionitem></action></objectdata></venduletitle>");
   LoaderHarness harness;
   CTitleData title;
-  ASSERT_TRUE(title.Load(W(path)));
+  ASSERT_TRUE(title.Load(LoaderW(path)));
   EXPECT_TRUE(harness.messages.empty());
   CVariable* pageInTitle = title.FindVariableById(RVID_PAGE_IN_TITLE);
   ASSERT_NE(pageInTitle, nullptr);

@@ -19,7 +19,7 @@
 namespace {
 
 // Date and time texts in these tests are those of the C locale.
-const bool kCLocale = [] { return setenv("LC_ALL", "C", 1) == 0; }();
+const bool kVariableCLocale = [] { return setenv("LC_ALL", "C", 1) == 0; }();
 
 struct ClockScope {
   ManualClock clock{0};
@@ -40,8 +40,8 @@ struct FakeServices : IVariableServices {
 };
 
 // A content object of a given kind.
-struct KindObject : CBaseObject {
-  KindObject(CTitleData* t, CBaseObject* parent, uint32_t kind) : CBaseObject(t, parent, TAG_CWOB, WString()), kind(kind) {}
+struct VariableKindObject : CBaseObject {
+  VariableKindObject(CTitleData* t, CBaseObject* parent, uint32_t kind) : CBaseObject(t, parent, TAG_CWOB, WString()), kind(kind) {}
   uint32_t GetKind() const override { return kind; }
   uint32_t kind;
 };
@@ -456,8 +456,8 @@ TEST(Variable, IsSavedFollowsThePersistSettingsOfItsObject) {
   CBaseObject* root = title.m_pRoot;
   auto* form = Add(root, new CBaseObject(&title, nullptr, TAG_FORM, u"form"));
   auto* group = Add(form, new CBaseObject(&title, nullptr, TAG_RGRP, u"group"));
-  auto* button = Add(group, new KindObject(&title, nullptr, 11));
-  auto* looseField = Add(root, new KindObject(&title, nullptr, 11));
+  auto* button = Add(group, new VariableKindObject(&title, nullptr, 11));
+  auto* looseField = Add(root, new VariableKindObject(&title, nullptr, 11));
   auto* test = Add(root, new CTest(&title));
   auto* question = Add(test, new CBaseObject(&title, nullptr, TAG_OQST, u"q"));
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string ReadFixture(const char* name) {
+std::string ReadWriterFixture(const char* name) {
   std::ifstream in(std::string(VENDULE_FIXTURES) + "/rtf/" + name, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
@@ -36,7 +36,7 @@ TEST_P(WriterRoundTrip, KeepsTheModel) {
 }
 
 const RoundTripCase kRoundTrips[] = {
-    {"AuthoredText", ReadFixture("model.rtf")},
+    {"AuthoredText", ReadWriterFixture("model.rtf")},
     {"Unicode", R"({\rtf1\ansi\ansicpg1252 \u8364?\u233\'e9 \u20013?\u-10179?\u-8704? \u1055?})"},
     {"CodePages",
      R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0\fcharset204 \'c0\'f0;}{\f1\fcharset238 X\'3bY;}{\f2\cpg1253 G;}})"
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriterRoundTrip, testing::ValuesIn(kRoundTrips),
 
 // The forms that other code edits as bytes and that other readers expect.
 TEST(RtfWriter, WritesFieldsObjectsAndUnicodeInTheirByteForms) {
-  RichDocument doc = RtfReader::Read(ReadFixture("model.rtf"));
+  RichDocument doc = RtfReader::Read(ReadWriterFixture("model.rtf"));
   doc.paragraphs[0].runs[0].text = u"\u00e9\u4e2d\U0001F600\u041f";
   std::string rtf = RtfWriter::Write(doc);
   for (const char* part : {

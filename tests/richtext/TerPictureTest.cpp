@@ -9,7 +9,7 @@
 namespace tertest {
 namespace {
 
-RECT CharAt(HWND control, int para, int col) {
+RECT PictureCharAt(HWND control, int para, int col) {
   RECT r{};
   EXPECT_TRUE(TerControl::Find(control)->Layout().CharRect(TextPos{para, col}, &r)) << para << ":" << col;
   return r;
@@ -89,7 +89,7 @@ TEST_F(TerTest, PicturesAreDecodedAndScaledIntoTheirPlace) {
     EXPECT_EQ(CountColor(*shot, r, k.inside), k.width * k.height) << k.what;
   }
   // The text flows on after the picture.
-  EXPECT_GE(CharAt(c, 0, 2).left, ObjectAt(c, 0).right);
+  EXPECT_GE(PictureCharAt(c, 0, 2).left, ObjectAt(c, 0).right);
   // Bytes that do not decode: the picture's frame on the background.
   const RECT bad = ObjectAt(c, 3);
   EXPECT_EQ(At(*shot, bad.left, bad.top + 5), RGB(128, 128, 128));
@@ -127,7 +127,7 @@ TEST_F(TerTest, LineSpacingAtLeastAndExactly) {
   // distance between their tops is the line's height.
   auto pitch = [&](const std::string& spacing) {
     HWND c = Make("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0\\fs24\\pard" + spacing + " first\\par second\\par}");
-    const int d = CharAt(c, 1, 0).top - CharAt(c, 0, 0).top;
+    const int d = PictureCharAt(c, 1, 0).top - PictureCharAt(c, 0, 0).top;
     CloseTer(c);
     return d;
   };

@@ -25,8 +25,8 @@
 
 namespace {
 
-constexpr COLORREF kPageBlue = RGB(0x33, 0x66, 0x99), kWhite = RGB(255, 255, 255), kGreen = RGB(0, 128, 0),
-                   kRed = RGB(255, 0, 0);
+constexpr COLORREF kTextPageBlue = RGB(0x33, 0x66, 0x99), kTextWhite = RGB(255, 255, 255), kTextGreen = RGB(0, 128, 0),
+                   kTextRed = RGB(255, 0, 0);
 
 class TextWindow : public PageTitleTest {
  protected:
@@ -76,27 +76,27 @@ TEST_F(TextWindow, BlocksShowTheirFrameBackgroundAndWords) {
   EXPECT_EQ(control.Width(), 176);
   EXPECT_EQ(control.Height(), 166);
 
-  EXPECT_EQ(At(5, 5), kPageBlue) << "page outside the block";
-  EXPECT_EQ(At(10, 100), kGreen) << "border, left edge";
-  EXPECT_EQ(At(100, 11), kGreen) << "border, top edge";
-  EXPECT_EQ(At(186, 100), kWhite) << "background right of the words";
-  EXPECT_EQ(At(189, 100), kGreen) << "border, right edge";
+  EXPECT_EQ(At(5, 5), kTextPageBlue) << "page outside the block";
+  EXPECT_EQ(At(10, 100), kTextGreen) << "border, left edge";
+  EXPECT_EQ(At(100, 11), kTextGreen) << "border, top edge";
+  EXPECT_EQ(At(186, 100), kTextWhite) << "background right of the words";
+  EXPECT_EQ(At(189, 100), kTextGreen) << "border, right edge";
   // The red words are red; the link words are ink of another colour.
-  EXPECT_GT(Count(RECT{12, 12, 188, 178}, kRed), 20);
-  EXPECT_GT(Count(RECT{12, 12, 60, 40}, kWhite), 100);
-  EXPECT_LT(Count(RECT{12, 12, 60, 40}, kWhite), 48 * 28) << "the first link's words";
+  EXPECT_GT(Count(RECT{12, 12, 188, 178}, kTextRed), 20);
+  EXPECT_GT(Count(RECT{12, 12, 60, 40}, kTextWhite), 100);
+  EXPECT_LT(Count(RECT{12, 12, 60, 40}, kTextWhite), 48 * 28) << "the first link's words";
 
   // A block without a background colour shows the page through it.
-  EXPECT_EQ(At(285, 45), kPageBlue);
-  const int ink = 90 * 40 - Count(RECT{200, 10, 290, 50}, kPageBlue);
+  EXPECT_EQ(At(285, 45), kTextPageBlue);
+  const int ink = 90 * 40 - Count(RECT{200, 10, 290, 50}, kTextPageBlue);
   EXPECT_GT(ink, 20) << "words over the page";
 
   // The page picture holds the same look as the screen (the renderer and
   // transitions draw from it).
   CBmp* picture = page.GetPageBitmap();
   ASSERT_TRUE(picture->m_pDC);
-  EXPECT_EQ(picture->m_pDC->GetPixel(10, 100), kGreen);
-  EXPECT_EQ(picture->m_pDC->GetPixel(186, 100), kWhite);
+  EXPECT_EQ(picture->m_pDC->GetPixel(10, 100), kTextGreen);
+  EXPECT_EQ(picture->m_pDC->GetPixel(186, 100), kTextWhite);
   if (const char* out = std::getenv("VENDULE_SHOTS")) host.SaveScreenshot(view.GetSafeHwnd(), std::string(out) + "/textwindow.png");
 }
 
@@ -125,10 +125,10 @@ TEST_F(TextWindow, AResizedBlockRedrawsItsFrameAndTextAtTheNewSize) {
   const RECT control = ui::Window::FromHandle(w->GetControl())->GetRectInParent();
   EXPECT_EQ(control.Width(), 116);
   EXPECT_EQ(control.Height(), 96);
-  EXPECT_EQ(At(129, 50), kGreen) << "border at the new right edge";
-  EXPECT_EQ(At(60, 109), kGreen) << "border at the new bottom edge";
-  EXPECT_EQ(At(150, 50), kPageBlue) << "the page where the block was";
-  EXPECT_EQ(At(126, 50), kWhite);
+  EXPECT_EQ(At(129, 50), kTextGreen) << "border at the new right edge";
+  EXPECT_EQ(At(60, 109), kTextGreen) << "border at the new bottom edge";
+  EXPECT_EQ(At(150, 50), kTextPageBlue) << "the page where the block was";
+  EXPECT_EQ(At(126, 50), kTextWhite);
 }
 
 TEST_F(TextWindow, TheRendererDrawsBlocksAsTheirWindowsShowThem) {
@@ -141,14 +141,14 @@ TEST_F(TextWindow, TheRendererDrawsBlocksAsTheirWindowsShowThem) {
   dc->SelectBitmap(picture);
   RenderPageToDC(dc.get(), &page, Page(12), -1, -1, 0, 0, false, false);
   auto at = [&](int x, int y) { return ColorFromPixel(picture->PixelAt(x, y)); };
-  EXPECT_EQ(at(10, 100), kGreen);
-  EXPECT_EQ(at(186, 100), kWhite);
-  EXPECT_EQ(at(5, 5), kPageBlue);
+  EXPECT_EQ(at(10, 100), kTextGreen);
+  EXPECT_EQ(at(186, 100), kTextWhite);
+  EXPECT_EQ(at(5, 5), kTextPageBlue);
   // The window's current words (one line now), nothing below them.
   int inkTop = 0, inkBelow = 0;
   for (int y = 12; y < 178; ++y)
     for (int x = 12; x < 188; ++x)
-      if (at(x, y) != kWhite) ++(y < 45 ? inkTop : inkBelow);
+      if (at(x, y) != kTextWhite) ++(y < 45 ? inkTop : inkBelow);
   EXPECT_GT(inkTop, 50);
   EXPECT_EQ(inkBelow, 0);
 }
@@ -212,7 +212,7 @@ TEST_F(TextWindow, ARepeatedDrawCopiesTheSamePixelsAndChangesShowAtOnce) {
   int inkBelow = 0;
   for (int y = 45; y < client.bottom - 12; ++y)
     for (int x = 2; x < client.right - 2; ++x)
-      if (changed[size_t(y * client.right + x)] != kWhite) ++inkBelow;
+      if (changed[size_t(y * client.right + x)] != kTextWhite) ++inkBelow;
   EXPECT_EQ(inkBelow, 0) << "the old words are gone";
   // So does text put into the control behind the window's back.
   ASSERT_TRUE(TerInsertTextU(w->GetControl(), u"\nWWWW", -1, -1, 0));
@@ -363,7 +363,7 @@ TEST_F(TextWindow, NestedImageSitsWhereTheTextPlacesIt) {
   EXPECT_EQ(r.top, at.y);
   EXPECT_GT(at.x, 5) << "after the words AB";
   // On the screen: the red image at its place in the block.
-  EXPECT_EQ(At(200 + at.x + 10, 100 + at.y + 10), kRed);
+  EXPECT_EQ(At(200 + at.x + 10, 100 + at.y + 10), kTextRed);
 
   // A block nested in the block: placed by the text too, and without a
   // background colour of its own it shows the holder's white, not the page.
@@ -373,7 +373,7 @@ TEST_F(TextWindow, NestedImageSitsWhereTheTextPlacesIt) {
   ASSERT_TRUE(TerGetWindowPos(holder->GetControl(), 106, &at));
   EXPECT_EQ(nested->GetRectInParent().top, at.y);
   EXPECT_GT(at.y, 10) << "on the second line";
-  EXPECT_EQ(At(200 + at.x + 35, 100 + at.y + 8), kWhite);
+  EXPECT_EQ(At(200 + at.x + 35, 100 + at.y + 8), kTextWhite);
 }
 
 TEST_F(TextWindow, TextFlowsAroundAnImageAboveTheBlock) {
@@ -390,7 +390,7 @@ TEST_F(TextWindow, TextFlowsAroundAnImageAboveTheBlock) {
   for (int col = 5; col < 70 && !back; col += 5)
     if (c->Layout().CharRect(TextPos{0, col}, &later) && later.top >= 40) back = later.left < 10;
   EXPECT_TRUE(back);
-  EXPECT_EQ(At(30, 30), kRed) << "the image over the block";
+  EXPECT_EQ(At(30, 30), kTextRed) << "the image over the block";
 }
 
 TEST_F(TextWindow, LiveCountReturnsToZeroWhenThePageIsLeft) {

@@ -40,7 +40,7 @@ std::string MakeDir(const std::string& path) {
   return path;
 }
 
-bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+bool FileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 // A stored submission of a test named `name` for `target`.
 void StoreSubmission(const std::string& path, const std::string& name, const std::string& target, int type = 3) {
@@ -144,10 +144,10 @@ TEST_F(SenderFolderTest, DamagedFilesAreReportedAndKept) {
   EXPECT_EQ(worker.Failed(), 2);
   ASSERT_EQ(sent.size(), 2u);
   for (const auto& t : sent) EXPECT_NE(t.find(u"<submitto>http://h/x</submitto>"), std::u16string::npos);
-  EXPECT_TRUE(Exists(Path("T_bad.qzr")));
-  EXPECT_TRUE(Exists(Path("T_huge.qzr")));
-  EXPECT_FALSE(Exists(Path("T_good.qzr")));
-  EXPECT_FALSE(Exists(Path("T_stale.qzr.tmp")));
+  EXPECT_TRUE(FileExists(Path("T_bad.qzr")));
+  EXPECT_TRUE(FileExists(Path("T_huge.qzr")));
+  EXPECT_FALSE(FileExists(Path("T_good.qzr")));
+  EXPECT_FALSE(FileExists(Path("T_stale.qzr.tmp")));
   // Kept for the run's summary, not shown on the way.
   EXPECT_TRUE(host_.MessageBoxes().empty());
   EXPECT_EQ(worker.Errors(), std::vector<WString>{LoadResString(IDS_TEST_RESULTS_FILE_ERROR)});
@@ -168,9 +168,9 @@ TEST_F(SenderFolderTest, ACancelStopsBeforeTheNextFileAndSendsNothingTwice) {
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(worker.Submitted(), 2);
   // The second file went through: it is gone, so the next run does not send it again.
-  EXPECT_FALSE(Exists(Path("T_1.qzr")));
-  EXPECT_FALSE(Exists(Path("T_2.qzr")));
-  EXPECT_TRUE(Exists(Path("T_3.qzr")));
+  EXPECT_FALSE(FileExists(Path("T_1.qzr")));
+  EXPECT_FALSE(FileExists(Path("T_2.qzr")));
+  EXPECT_TRUE(FileExists(Path("T_3.qzr")));
 }
 
 // While a file is sent, every file sent before it is gone and every file
@@ -229,8 +229,8 @@ TEST_F(SenderFolderTest, CourseFilesOnlyWithDisconnAndKeptInDebug) {
     job.debug = c.debug;
     EXPECT_EQ(worker.Run(job), 0);
     EXPECT_EQ(courseCalls, c.courseCalls);
-    EXPECT_EQ(Exists(Path("T.qzu")), c.courseFileLeft);
-    EXPECT_TRUE(Exists(Path("T_1.qzr")));  // its submission failed
+    EXPECT_EQ(FileExists(Path("T.qzu")), c.courseFileLeft);
+    EXPECT_TRUE(FileExists(Path("T_1.qzr")));  // its submission failed
   }
 }
 
@@ -269,14 +269,14 @@ TEST_F(SenderDialogTest, ExitCodesAndSummaries) {
   EXPECT_EQ(host_.MessageBoxes().back().text,
             WString::Format(LoadSenderString(IDS_SENDER_TESTS_PARTLY_SUBMITTED).view(), 1, 1) + u"\n\n" +
                 LoadResString(IDS_TEST_SEND_FAILED));
-  EXPECT_FALSE(Exists(dir + "/Quiz_a.qzr"));
-  EXPECT_TRUE(Exists(dir + "/Quiz_b.qzr"));
+  EXPECT_FALSE(FileExists(dir + "/Quiz_a.qzr"));
+  EXPECT_TRUE(FileExists(dir + "/Quiz_b.qzr"));
 
   StoreSubmission(dir + "/Quiz_b.qzr", "B", server.Base() + "/in");
   host_.ClearMessageBoxes();
   EXPECT_EQ(RunSender({"/TITLE=Quiz", "/DIR=" + dir, "/Q"}), SENDER_ALL_SUBMITTED);
   EXPECT_TRUE(host_.MessageBoxes().empty());
-  EXPECT_FALSE(Exists(dir + "/Quiz_b.qzr"));
+  EXPECT_FALSE(FileExists(dir + "/Quiz_b.qzr"));
 }
 
 // Offline (nothing listens on the results' port), eight stored results and a
@@ -369,8 +369,8 @@ TEST_F(SenderDialogTest, RemoveIconDeletesEveryLauncherOfTheTitle) {
     host_.QueueStep([&] { dlg.OnRemoveIcon(); });
     EXPECT_EQ(dlg.DoModal(), IDOK);
   }
-  for (const char* n : ours) EXPECT_FALSE(Exists(desktop + "/" + n)) << n;
-  for (const char* n : others) EXPECT_TRUE(Exists(desktop + "/" + n)) << n;
+  for (const char* n : ours) EXPECT_FALSE(FileExists(desktop + "/" + n)) << n;
+  for (const char* n : others) EXPECT_TRUE(FileExists(desktop + "/" + n)) << n;
 
   std::ofstream(desktop + "/Submit Quiz Results.desktop") << "[Desktop Entry]\n";
   MakeDir(desktop + "/Submit Quiz Tests.desktop");
@@ -389,7 +389,7 @@ TEST_F(SenderDialogTest, RemoveIconDeletesEveryLauncherOfTheTitle) {
   }
   ASSERT_EQ(host_.MessageBoxes().size(), 1u);
   EXPECT_NE(host_.MessageBoxes().back().text.ToUtf8().find("Submit Quiz Tests.desktop"), std::string::npos);
-  EXPECT_FALSE(Exists(desktop + "/Submit Quiz Results.desktop"));
+  EXPECT_FALSE(FileExists(desktop + "/Submit Quiz Results.desktop"));
   setenv("HOME", oldHome.c_str(), 1);
   unsetenv("XDG_CONFIG_HOME");
 }
@@ -409,7 +409,7 @@ TEST_F(SenderDialogTest, CancelEndsTheDialogAfterTheWorker) {
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
   EXPECT_FALSE(dlg.Worker().IsRunning());
   EXPECT_EQ(dlg.Worker().Submitted(), 1);
-  EXPECT_TRUE(Exists(Path("T_2.qzr")));
+  EXPECT_TRUE(FileExists(Path("T_2.qzr")));
 }
 
 // ---- The program itself ----
@@ -480,7 +480,7 @@ TEST_F(SenderFolderTest, EveryResultArrivesExactlyOnce) {
   }
   EXPECT_TRUE(restarted);
   EXPECT_TRUE(FindSubmitFiles(dir, u"Course").empty());
-  EXPECT_TRUE(Exists(dir + "/Course2_Test001.qzr"));
+  EXPECT_TRUE(FileExists(dir + "/Course2_Test001.qzr"));
   std::map<std::string, int> accepted;
   int refused = 0;
   for (const loopback::Record& r : server.Log()) {

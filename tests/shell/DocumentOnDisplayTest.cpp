@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kTitle[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+const char kDocumentTitle[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <venduletitle vendulefileversion="12">
   <titledata titletype="standard"><currentid>100</currentid></titledata>
   <resourcedata>
@@ -73,7 +73,7 @@ TEST_P(DocumentOnDisplay, FramedWithABarAndScrolledByWheelAndBar) {
   TempFolder folder("VenduleDocumentOnDisplay-");
   setenv("XDG_CONFIG_HOME", (folder.GetPath() + "/config").c_str(), 1);
   fs::copy_file(std::string(VENDULE_FIXTURES) + "/runtime/docs/long.txt", folder.GetPath() + "/long.txt");
-  std::ofstream(folder.GetPath() + "/long.qzt") << kTitle;
+  std::ofstream(folder.GetPath() + "/long.qzt") << kDocumentTitle;
   {
     CApp app;
     app.m_programPath = folder.GetPath() + "/VenduleViewer";

@@ -28,7 +28,7 @@
 
 namespace {
 
-bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+bool LinkFileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 TEST(LinksOnDisplay, AClickWhileTheBrowserStartsIsHandledAtOnce) {
   std::unique_ptr<hostgtk::GtkHost> host = gtktest::OpenGtkHost(true);
@@ -99,12 +99,12 @@ TEST(LinksOnDisplay, AClickWhileTheBrowserStartsIsHandledAtOnce) {
     // The page changed while the browser was still up, with the address it
     // was given.
     EXPECT_EQ(g_pMainView->GetCurrentPage()->GetId(), 20);
-    EXPECT_FALSE(Exists(d + "/ended"));
+    EXPECT_FALSE(LinkFileExists(d + "/ended"));
     std::ifstream url(d + "/url");
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(url)), std::istreambuf_iterator<char>()),
               "https://example.org/slow");
     unlink((d + "/hold").c_str());
-    EXPECT_TRUE(gtktest::PumpUntil(*host, [&] { return Exists(d + "/ended"); }, 10));
+    EXPECT_TRUE(gtktest::PumpUntil(*host, [&] { return LinkFileExists(d + "/ended"); }, 10));
     gtktest::PumpUntil(*host, [] { return false; }, 1);
     app.GetMainFrame()->SendMessage(WM_CLOSE);
     app.ExitInstance();

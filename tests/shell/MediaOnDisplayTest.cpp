@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr const char* kTitle = R"(<?xml version="1.0" encoding="UTF-8"?>
+constexpr const char* kMediaTitle = R"(<?xml version="1.0" encoding="UTF-8"?>
 <venduletitle vendulefileversion="12">
   <titledata titletype="standard"><currentid>1000</currentid></titledata>
   <variabledata>
@@ -189,7 +189,7 @@ TEST_P(MediaOnDisplay, SoundsRunTheirActionsOnlyWhenPlayedAndTheirPicturesShow) 
   TempFolder serverDir("VenduleMediaOnDisplayServer-");
   loopback::Server server(serverDir.GetPath(), {});
   ASSERT_TRUE(server.Start());
-  std::string title = kTitle;
+  std::string title = kMediaTitle;
   title.replace(title.find("STREAM"), 6, server.Base() + "/slow");
   std::ofstream(d + "/title.qzt") << title;
   std::filesystem::copy_file(std::string(VENDULE_FIXTURES) + "/media/tone.wav", d + "/tone.wav");

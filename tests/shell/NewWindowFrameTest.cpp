@@ -29,12 +29,12 @@
 
 namespace {
 
-constexpr COLORREF kBlue = RGB(0, 0, 255);
-constexpr COLORREF kYellow = RGB(255, 255, 0);
+constexpr COLORREF kFrameBlue = RGB(0, 0, 255);
+constexpr COLORREF kFrameYellow = RGB(255, 255, 0);
 
 std::string ShellFixture(const std::string& name) { return std::string(VENDULE_FIXTURES) + "/shell/" + name; }
 
-std::string ReadFile(const std::string& path) {
+std::string ReadFrameFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -57,7 +57,7 @@ class NewWindows : public RunningTitle {
   // Starts on windows.qzt, with `edit` applied to the copy (the first
   // occurrence of its first text becomes its second).
   void StartWindows(std::pair<std::string, std::string> edit = {}) {
-    std::string xml = ReadFile(ShellFixture("windows.qzt"));
+    std::string xml = ReadFrameFile(ShellFixture("windows.qzt"));
     if (!edit.first.empty()) xml.replace(xml.find(edit.first), edit.first.size(), edit.second);
     std::ofstream(source_.GetPath() + "/windows.qzt") << xml;
     Start(source_.GetPath(), "windows.qzt");
@@ -195,7 +195,7 @@ TEST_F(NewWindows, ResizingAndReusingANamedWindow) {
   ASSERT_EQ(Frames().size(), 2u);
   EXPECT_EQ(Frames()[0], sized);
   EXPECT_EQ(PageIn(sized), u"More");
-  EXPECT_EQ(ScreenAt(InFrame(sized, 150, 100)), kYellow);
+  EXPECT_EQ(ScreenAt(InFrame(sized, 150, 100)), kFrameYellow);
 }
 
 // A wrong answer opens the Wrong page in a window of its own that runs
@@ -211,7 +211,7 @@ TEST_F(NewWindows, FeedbackRunsModallyUntilItsWindowCloses) {
     CNewWndFrame* frame = Frames()[0];
     EXPECT_TRUE(frame->IsInModalLoop());
     EXPECT_EQ(PageIn(frame), u"Wrong");
-    EXPECT_EQ(ScreenAt(InFrame(frame, 150, 100)), kBlue);
+    EXPECT_EQ(ScreenAt(InFrame(frame, 150, 100)), kFrameBlue);
     EXPECT_FALSE(main->IsWindowEnabled());
     // The main page's button does nothing now; a record for the main view
     // waits for the loop.
@@ -280,12 +280,12 @@ TEST_F(NewWindows, InFullScreenModeNewWindowsStayAboveTheFullScreenWindow) {
   EXPECT_NE(extra->GetExStyle() & WS_EX_TOPMOST, 0u);
   host_.Click(Screen(10, 10));  // the full-screen window is activated...
   host_.RunUntilIdle();
-  EXPECT_EQ(ScreenAt(InFrame(extra, 150, 100)), kYellow);  // ...and stays below
+  EXPECT_EQ(ScreenAt(InFrame(extra, 150, 100)), kFrameYellow);  // ...and stays below
 
   host_.QueueStep([&] {
     EXPECT_FALSE(full->IsWindowEnabled());
     ASSERT_EQ(Frames().size(), 2u);
-    EXPECT_EQ(ScreenAt(InFrame(Frames()[1], 150, 100)), kBlue);
+    EXPECT_EQ(ScreenAt(InFrame(Frames()[1], 150, 100)), kFrameBlue);
     Frames()[1]->PostMessage(WM_CLOSE);
   });
   Click(60, 105);
@@ -306,8 +306,8 @@ TEST_F(NewWindows, NothingReentersTheClosingSave) {
   std::ofstream(source_.GetPath() + "/ims_disconn.xml")
       << "<?xml version=\"1.0\"?>\n<disconnectinfo>\n<metadata>\n<cmi>\n<evaluation>\n"
          "<prompt_restore>false</prompt_restore>\n</evaluation>\n</cmi>\n</metadata>\n</disconnectinfo>\n";
-  std::ofstream(source_.GetPath() + "/unit.qzt") << ReadFile(ShellFixture("unit.qzt"));
-  std::ofstream(source_.GetPath() + "/windows.qzt") << ReadFile(ShellFixture("windows.qzt"));
+  std::ofstream(source_.GetPath() + "/unit.qzt") << ReadFrameFile(ShellFixture("unit.qzt"));
+  std::ofstream(source_.GetPath() + "/windows.qzt") << ReadFrameFile(ShellFixture("windows.qzt"));
   Start(source_.GetPath(), "unit.qzt", {"ims_disconn.xml", "windows.qzt"});
   ASSERT_TRUE(app_.m_bDisconnected);
   CMainFrame* frame = app_.GetMainFrame();

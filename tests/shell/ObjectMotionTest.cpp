@@ -20,9 +20,9 @@
 
 namespace {
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kBlue = RGB(0, 0, 255);
+constexpr COLORREF kMotionWhite = RGB(255, 255, 255);
+constexpr COLORREF kMotionRed = RGB(255, 0, 0);
+constexpr COLORREF kMotionBlue = RGB(0, 0, 255);
 
 class ObjectMotion : public RunningTitle {
  protected:
@@ -34,31 +34,31 @@ using Texts = std::vector<WString>;
 // The red box (100, 100, 100 x 50) flies in from the left in 20 steps,
 // moves to x 200 in 10 and flies out to the right in 20.
 TEST_F(ObjectMotion, BoxFliesInMovesAndFliesOutStepByStep) {
-  EXPECT_EQ(At(150, 125), kWhite);
+  EXPECT_EQ(At(150, 125), kMotionWhite);
   host_.Advance(100);  // 10 of 20 steps: its left edge at -10
-  EXPECT_EQ(At(50, 125), kRed);
-  EXPECT_EQ(At(150, 125), kWhite);
+  EXPECT_EQ(At(50, 125), kMotionRed);
+  EXPECT_EQ(At(150, 125), kMotionWhite);
   EXPECT_TRUE(BoxTexts().empty()) << "the show actions wait for the last step";
   host_.Advance(100);
-  EXPECT_EQ(At(110, 125), kRed);
-  EXPECT_EQ(At(195, 125), kRed);
-  EXPECT_EQ(At(50, 125), kWhite);
+  EXPECT_EQ(At(110, 125), kMotionRed);
+  EXPECT_EQ(At(195, 125), kMotionRed);
+  EXPECT_EQ(At(50, 125), kMotionWhite);
   EXPECT_EQ(BoxTexts(), Texts{u"Arrived"});
 
   Click(340, 265);  // Move to x 200
   host_.Advance(50);
-  EXPECT_EQ(At(120, 125), kWhite);
-  EXPECT_EQ(At(240, 125), kRed);
+  EXPECT_EQ(At(120, 125), kMotionWhite);
+  EXPECT_EQ(At(240, 125), kMotionRed);
   host_.Advance(60);
-  EXPECT_EQ(At(190, 125), kWhite);
-  EXPECT_EQ(At(290, 125), kRed);
+  EXPECT_EQ(At(190, 125), kMotionWhite);
+  EXPECT_EQ(At(290, 125), kMotionRed);
 
   Click(240, 265);  // Hide: out to the right
   host_.Advance(100);
-  EXPECT_EQ(At(250, 125), kWhite);
-  EXPECT_EQ(At(350, 125), kRed);
+  EXPECT_EQ(At(250, 125), kMotionWhite);
+  EXPECT_EQ(At(350, 125), kMotionRed);
   host_.Advance(110);
-  EXPECT_EQ(At(350, 125), kWhite);
+  EXPECT_EQ(At(350, 125), kMotionWhite);
   CWndObject* box = g_pMainView->GetActivePageWindow()->FindWindowByObjectId(110);
   ASSERT_NE(box, nullptr);
   EXPECT_FALSE(box->IsWindowVisible());
@@ -68,13 +68,13 @@ TEST_F(ObjectMotion, BoxFliesInMovesAndFliesOutStepByStep) {
 // the right); the next page follows when it has ended.
 TEST_F(ObjectMotion, OutTransitionsRunBeforeThePageChanges) {
   host_.Advance(210);
-  ASSERT_EQ(At(150, 125), kRed);
+  ASSERT_EQ(At(150, 125), kMotionRed);
   Click(60, 265);  // Next
   EXPECT_EQ(g_pMainView->GetCurrentPage()->m_strName, u"Fly");
   host_.Advance(100);  // half way: x 260
   EXPECT_EQ(g_pMainView->GetCurrentPage()->m_strName, u"Fly");
-  EXPECT_EQ(At(150, 125), kWhite);
-  EXPECT_EQ(At(300, 125), kRed);
+  EXPECT_EQ(At(150, 125), kMotionWhite);
+  EXPECT_EQ(At(300, 125), kMotionRed);
   // Another page asked for meanwhile only changes where the change goes.
   g_pMainView->GoToPage(dynamic_cast<CPlate*>(app_.g_TitleData.m_pRoot->FindById(100)), 0, 0, 0);
   host_.RunUntilIdle();
@@ -90,11 +90,11 @@ TEST_F(ObjectMotion, RevealUncoversTheBoxStepByStep) {
   host_.Advance(210);  // the red box leaves first
   ASSERT_EQ(g_pMainView->GetCurrentPage()->m_strName, u"Reveal");
   host_.Advance(250);  // 25 of 50 steps: the left half
-  EXPECT_EQ(At(110, 125), kBlue);
-  EXPECT_EQ(At(190, 125), kWhite);
+  EXPECT_EQ(At(110, 125), kMotionBlue);
+  EXPECT_EQ(At(190, 125), kMotionWhite);
   host_.Advance(300);
-  EXPECT_EQ(At(110, 125), kBlue);
-  EXPECT_EQ(At(190, 125), kBlue);
+  EXPECT_EQ(At(110, 125), kMotionBlue);
+  EXPECT_EQ(At(190, 125), kMotionBlue);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kPageWhite = RGB(255, 255, 255);
 
 class QuestionPages : public RunningTitle {
  protected:
@@ -58,15 +58,15 @@ TEST_F(QuestionPages, TrueFalseIsAnsweredByClickingAChoice) {
   ASSERT_EQ(PageName(), u"TrueFalse");
   Click(60, 105);  // False
   EXPECT_EQ(Value(u"TF_Answer"), u"False");
-  EXPECT_NE(At(17, 105), kWhite);
-  EXPECT_EQ(At(17, 55), kWhite);
+  EXPECT_NE(At(17, 105), kPageWhite);
+  EXPECT_EQ(At(17, 55), kPageWhite);
   Next();
   EXPECT_EQ(BoxTexts(), Texts{u"No, it is true."});
   EXPECT_EQ(PageName(), u"Matching");
   Back();
   ASSERT_EQ(PageName(), u"TrueFalse");
   EXPECT_EQ(Value(u"TF_Answer"), u"False");
-  EXPECT_NE(At(17, 105), kWhite);
+  EXPECT_NE(At(17, 105), kPageWhite);
   Click(60, 55);  // True
   EXPECT_EQ(Value(u"TF_Answer"), u"True");
   Next();

@@ -27,7 +27,7 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
+std::string ReadProgramFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
@@ -50,7 +50,7 @@ class PackagedViewer : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(folder_.IsValid());
     program_ = folder_.GetPath() + "/sample-course";
-    std::ofstream(program_, std::ios::binary) << ReadFile(VENDULE_VIEWER_PROGRAM);
+    std::ofstream(program_, std::ios::binary) << ReadProgramFile(VENDULE_VIEWER_PROGRAM);
     ASSERT_EQ(::chmod(program_.c_str(), 0700), 0);
     // The packaged title's pictures lie beside the program.
     ASSERT_EQ(std::system(("cp -r '" + std::string(VENDULE_SAMPLES) + "/pictures' '" + folder_.GetPath() + "/'").c_str()),
@@ -70,13 +70,13 @@ TEST_F(PackagedViewer, StartsOnThePackagedTitlesFirstPage) {
   ContainerWriter w;
   w.Pad(100);
   w.Header(2, u"Colours of Light");
-  w.Entry({u"sample.qzt", u"", kEntryTitle, ReadFile(std::string(VENDULE_SAMPLES) + "/sample.qzt")});
+  w.Entry({u"sample.qzt", u"", kEntryTitle, ReadProgramFile(std::string(VENDULE_SAMPLES) + "/sample.qzt")});
   w.Entry({u"readme.txt", u"", 0, "extracted and removed at exit", true});
   ASSERT_TRUE(PackageIntoProgram(program_, w.bytes));
   std::string out;
   EXPECT_EQ(Start(&out), 0) << out;
   EXPECT_NE(out.find("first page: Welcome"), std::string::npos) << out;
-  const std::string packaged = ReadFile(folder_.GetPath() + "/shot.png");
+  const std::string packaged = ReadProgramFile(folder_.GetPath() + "/shot.png");
   // The same title opened as a file by an unpackaged copy draws the same
   // first page, pixel for pixel: its pictures and Next button included.
   std::string plain;
@@ -85,7 +85,7 @@ TEST_F(PackagedViewer, StartsOnThePackagedTitlesFirstPage) {
   EXPECT_EQ(RunCommand(env + "'" + VENDULE_VIEWER_PROGRAM + "' '" + VENDULE_SAMPLES + "/sample.qzt' 2>&1", &plain), 0)
       << plain;
   EXPECT_GT(packaged.size(), 1000u);
-  EXPECT_TRUE(packaged == ReadFile(folder_.GetPath() + "/plain.png")) << "the packaged first page differs";
+  EXPECT_TRUE(packaged == ReadProgramFile(folder_.GetPath() + "/plain.png")) << "the packaged first page differs";
   // Nothing unpacked is left behind.
   EXPECT_EQ(out.find("Cannot delete"), std::string::npos) << out;
 }
@@ -93,7 +93,7 @@ TEST_F(PackagedViewer, StartsOnThePackagedTitlesFirstPage) {
 TEST_F(PackagedViewer, ALegacyBinaryTitleStartsToo) {
   ContainerWriter w;
   w.Header(1, u"Twin Course");
-  w.Entry({u"twin.qzt", u"", kEntryTitle, ReadFile(std::string(VENDULE_FIXTURES) + "/legacy/twin.qzt")});
+  w.Entry({u"twin.qzt", u"", kEntryTitle, ReadProgramFile(std::string(VENDULE_FIXTURES) + "/legacy/twin.qzt")});
   ASSERT_TRUE(PackageIntoProgram(program_, w.bytes));
   std::string out;
   EXPECT_EQ(Start(&out), 0) << out;
@@ -117,7 +117,7 @@ TEST_F(PackagedViewer, APackagedTitleMeetsTheLoadersLimits) {
 TEST_F(PackagedViewer, TheProgramHoldsOneMarker) {
   // The publishing step patches the first marker it finds: there is one,
   // and the form-element pictures read the same one as start-up.
-  const std::string image = ReadFile(program_);
+  const std::string image = ReadProgramFile(program_);
   std::string marker;
   for (char c : std::string("EMBED=00000000")) marker += {c, '\0'};
   size_t count = 0;
@@ -127,7 +127,7 @@ TEST_F(PackagedViewer, TheProgramHoldsOneMarker) {
 
 TEST_F(PackagedViewer, ATitleFileInCapitalsBesideTheProgramIsFound) {
   std::ofstream(folder_.GetPath() + "/COURSE.QZT", std::ios::binary)
-      << ReadFile(std::string(VENDULE_FIXTURES) + "/shell/course.qzt");
+      << ReadProgramFile(std::string(VENDULE_FIXTURES) + "/shell/course.qzt");
   std::string out;
   EXPECT_EQ(Start(&out), 0) << out;
   EXPECT_NE(out.find("first page: First"), std::string::npos) << out;
@@ -136,7 +136,7 @@ TEST_F(PackagedViewer, ATitleFileInCapitalsBesideTheProgramIsFound) {
 TEST_F(PackagedViewer, TheUnpackedFilesGoWhenTheProgramIsKilled) {
   ContainerWriter w;
   w.Header(2, u"Colours of Light");
-  w.Entry({u"sample.qzt", u"", kEntryTitle, ReadFile(std::string(VENDULE_SAMPLES) + "/sample.qzt")});
+  w.Entry({u"sample.qzt", u"", kEntryTitle, ReadProgramFile(std::string(VENDULE_SAMPLES) + "/sample.qzt")});
   w.Entry({u"readme.txt", u"docs", 0, "extracted", true});
   ASSERT_TRUE(PackageIntoProgram(program_, w.bytes));
   const std::string temp = folder_.GetPath() + "/temp";

@@ -13,7 +13,7 @@
 namespace uitest {
 namespace {
 
-class Parent : public LogWindow {
+class ListParent : public LogWindow {
  public:
   using LogWindow::LogWindow;
   std::vector<std::string> notes;
@@ -60,7 +60,7 @@ class ListControls : public UiTest {
   }
   int Selected() { return int(list->SendMessage(LB_GETCURSEL)); }
 
-  Parent parent{&log, "P"};
+  ListParent parent{&log, "P"};
   std::unique_ptr<ui::ListBox> list;
 };
 

@@ -192,7 +192,7 @@ class BitReader {
   size_t overrun_ = 0;
 };
 
-constexpr size_t kSlack = 320;  // room for a whole match plus word-wise copies
+constexpr size_t kInflateSlack = 320;  // room for a whole match plus word-wise copies
 
 
 // The output window: the last 32 KB (for distances) and the bytes the sink
@@ -200,7 +200,7 @@ constexpr size_t kSlack = 320;  // room for a whole match plus word-wise copies
 struct Window {
   Window(size_t maxRow, uint64_t limit, PngInflateSink* out) : sink(out) {
     const uint64_t most = 2 * 32768 + 2 * (uint64_t(maxRow) + 1);
-    capacity = size_t(limit < most ? limit : most) + kSlack;
+    capacity = size_t(limit < most ? limit : most) + kInflateSlack;
     data = static_cast<uint8_t*>(std::malloc(capacity));
   }
   ~Window() { std::free(data); }
@@ -246,8 +246,8 @@ bool Inflate(const PngSegment* segments, size_t count, uint64_t limit, Window* o
       if ((len ^ 0xFFFF) != nlen) return false;
       uint64_t left = len;
       while (left) {
-        if (out->capacity - out->size < kSlack + 1) out->Flush();
-        size_t n = out->capacity - out->size - kSlack;
+        if (out->capacity - out->size < kInflateSlack + 1) out->Flush();
+        size_t n = out->capacity - out->size - kInflateSlack;
         if (n > left) n = size_t(left);
         if (!r.ReadBytes(out->data + out->size, n)) return false;
         const uint64_t room = limit - out->total;
@@ -304,7 +304,7 @@ bool Inflate(const PngSegment* segments, size_t count, uint64_t limit, Window* o
     // counts the output (the total is base + size) and the loop looks up only
     // at `stop`, the window's safe end or the last byte wanted.
     uint8_t* const data = out->data;
-    const size_t safe = out->capacity - kSlack;
+    const size_t safe = out->capacity - kInflateSlack;
     size_t size = out->size;
     uint64_t base = out->total - size;
     const auto stopAt = [&] { return limit - base < safe ? size_t(limit - base) : safe; };

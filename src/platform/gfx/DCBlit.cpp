@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kOpaqueBlack = 0xFF000000u;
+constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
 constexpr uint64_t kMaxTemp = uint64_t(1) << 25;
 
 // A rectangle given by position and signed extent: the covered cells and
@@ -149,7 +149,7 @@ bool DC::Blit(int x, int y, int w, int h, const DC* source, int sx, int sy, int 
   auto convert = [&](uint32_t* row, int n) {
     if (srcMono == dstMono) return;
     if (dstMono) {
-      for (int i = 0; i < n; ++i) row[i] = (row[i] & 0xFFFFFF) == srcBk ? kWhite : kBlack;
+      for (int i = 0; i < n; ++i) row[i] = (row[i] & 0xFFFFFF) == srcBk ? kOpaqueWhite : kOpaqueBlack;
     } else {
       for (int i = 0; i < n; ++i) row[i] = (row[i] & 0xFFFFFF) ? monoWhite : monoBlack;
     }

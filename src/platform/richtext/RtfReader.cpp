@@ -145,8 +145,8 @@ struct PendingObject {
   size_t objectRunsAtStart = 0;
 };
 
-int Clamp(int v, int lo, int hi) { return std::min(std::max(v, lo), hi); }
-int Twips(int v) { return Clamp(v, -kMaxTwips, kMaxTwips); }
+int RtfClamp(int v, int lo, int hi) { return std::min(std::max(v, lo), hi); }
+int Twips(int v) { return RtfClamp(v, -kMaxTwips, kMaxTwips); }
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -650,7 +650,7 @@ class Parser {
           if (stack_.size() <= 1) st_.chr.font = param;
         }
         break;
-      case Kw::Uc: if (hasParam) st_.uc = Clamp(param, 0, 16); break;
+      case Kw::Uc: if (hasParam) st_.uc = RtfClamp(param, 0, 16); break;
       case Kw::U: Unicode(hasParam, param); break;
 
       // destinations
@@ -720,7 +720,7 @@ class Parser {
           st_.chr.font = param;
         }
         break;
-      case Kw::FCharset: if (fontOpen_ && hasParam) font_.charset = Clamp(param, 0, 255); break;
+      case Kw::FCharset: if (fontOpen_ && hasParam) font_.charset = RtfClamp(param, 0, 255); break;
       case Kw::FNil: if (fontOpen_) font_.family = 0; break;
       case Kw::FRoman: if (fontOpen_) font_.family = 1; break;
       case Kw::FSwiss: if (fontOpen_) font_.family = 2; break;
@@ -729,13 +729,13 @@ class Parser {
       case Kw::FDecor: if (fontOpen_) font_.family = 5; break;
       case Kw::FTech: if (fontOpen_) font_.family = 6; break;
       case Kw::FBidi: if (fontOpen_) font_.family = 7; break;
-      case Kw::FPrq: if (fontOpen_ && hasParam) font_.pitch = Clamp(param, 0, 2); break;
-      case Kw::Cpg: if (fontOpen_ && hasParam) font_.codePage = Clamp(param, 0, 65535); break;
+      case Kw::FPrq: if (fontOpen_ && hasParam) font_.pitch = RtfClamp(param, 0, 2); break;
+      case Kw::Cpg: if (fontOpen_ && hasParam) font_.codePage = RtfClamp(param, 0, 65535); break;
 
       // colour table
       case Kw::Red: case Kw::Green: case Kw::Blue:
         if (st_.dest == Dest::ColorTable) {
-          int v = hasParam ? Clamp(param, 0, 255) : 0;
+          int v = hasParam ? RtfClamp(param, 0, 255) : 0;
           (kw == Kw::Red ? red_ : kw == Kw::Green ? green_ : blue_) = v;
           colorSet_ = true;
         }
@@ -758,7 +758,7 @@ class Parser {
       case Kw::NoSuperSub: st_.chr.script = 0; break;
       case Kw::Up: st_.chr.script = (!hasParam || param > 0) ? 1 : 0; break;
       case Kw::Dn: st_.chr.script = (!hasParam || param > 0) ? -1 : 0; break;
-      case Kw::Fs: st_.chr.halfPoints = hasParam ? Clamp(param, 2, 3276) : 24; break;
+      case Kw::Fs: st_.chr.halfPoints = hasParam ? RtfClamp(param, 2, 3276) : 24; break;
       case Kw::Cf: st_.chr.color = Color(hasParam ? param : 0); break;
       case Kw::Cb: case Kw::Highlight: st_.chr.background = Color(hasParam ? param : 0); break;
 
@@ -849,18 +849,18 @@ class Parser {
       case Kw::BrdrNone: cell_.borders &= ~borderSide_; break;
       case Kw::BrdrW:
         for (int side = 0; side < 4; ++side)
-          if (borderSide_ & (1 << side)) cell_.borderWidth[side] = Clamp(param, 0, kMaxBorderWidth);
+          if (borderSide_ & (1 << side)) cell_.borderWidth[side] = RtfClamp(param, 0, kMaxBorderWidth);
         break;
-      case Kw::TrPaddL: rowDef_.padding[kCellLeft] = Clamp(param, 0, kMaxPadding); break;
-      case Kw::TrPaddT: rowDef_.padding[kCellTop] = Clamp(param, 0, kMaxPadding); break;
-      case Kw::TrPaddR: rowDef_.padding[kCellRight] = Clamp(param, 0, kMaxPadding); break;
-      case Kw::TrPaddB: rowDef_.padding[kCellBottom] = Clamp(param, 0, kMaxPadding); break;
+      case Kw::TrPaddL: rowDef_.padding[kCellLeft] = RtfClamp(param, 0, kMaxPadding); break;
+      case Kw::TrPaddT: rowDef_.padding[kCellTop] = RtfClamp(param, 0, kMaxPadding); break;
+      case Kw::TrPaddR: rowDef_.padding[kCellRight] = RtfClamp(param, 0, kMaxPadding); break;
+      case Kw::TrPaddB: rowDef_.padding[kCellBottom] = RtfClamp(param, 0, kMaxPadding); break;
       // Word processors write a cell's top padding as "left" and its left
       // padding as "top"; they are read as they mean it.
-      case Kw::ClPadL: cell_.padding[kCellTop] = Clamp(param, 0, kMaxPadding); break;
-      case Kw::ClPadT: cell_.padding[kCellLeft] = Clamp(param, 0, kMaxPadding); break;
-      case Kw::ClPadR: cell_.padding[kCellRight] = Clamp(param, 0, kMaxPadding); break;
-      case Kw::ClPadB: cell_.padding[kCellBottom] = Clamp(param, 0, kMaxPadding); break;
+      case Kw::ClPadL: cell_.padding[kCellTop] = RtfClamp(param, 0, kMaxPadding); break;
+      case Kw::ClPadT: cell_.padding[kCellLeft] = RtfClamp(param, 0, kMaxPadding); break;
+      case Kw::ClPadR: cell_.padding[kCellRight] = RtfClamp(param, 0, kMaxPadding); break;
+      case Kw::ClPadB: cell_.padding[kCellBottom] = RtfClamp(param, 0, kMaxPadding); break;
       case Kw::ClCbPat: cell_.shading = Color(param); break;
       case Kw::TrGaph: rowDef_.gap = Twips(param); break;
       case Kw::TrLeft: rowDef_.left = Twips(param); break;
@@ -869,7 +869,7 @@ class Parser {
       case Kw::ObjW: case Kw::ObjH:
         if (st_.dest == Dest::Object && !objects_.empty()) {
           EmbeddedObject& o = objects_.back().object;
-          (kw == Kw::ObjW ? o.goalWidth : o.goalHeight) = Clamp(param, 0, kMaxTwips);
+          (kw == Kw::ObjW ? o.goalWidth : o.goalHeight) = RtfClamp(param, 0, kMaxTwips);
         }
         break;
       default:
@@ -880,20 +880,20 @@ class Parser {
 
   void PictureWord(Kw kw, bool hasParam, int param) {
     EmbeddedObject& o = doc_.objects[size_t(st_.picture)];
-    int size = Clamp(param, 0, kMaxTwips);
+    int size = RtfClamp(param, 0, kMaxTwips);
     switch (kw) {
       case Kw::PicW: o.width = size; break;
       case Kw::PicH: o.height = size; break;
       case Kw::PicWGoal: o.goalWidth = size; break;
       case Kw::PicHGoal: o.goalHeight = size; break;
-      case Kw::PicScaleX: o.scaleX = hasParam ? Clamp(param, 1, 10000) : 100; break;
-      case Kw::PicScaleY: o.scaleY = hasParam ? Clamp(param, 1, 10000) : 100; break;
+      case Kw::PicScaleX: o.scaleX = hasParam ? RtfClamp(param, 1, 10000) : 100; break;
+      case Kw::PicScaleY: o.scaleY = hasParam ? RtfClamp(param, 1, 10000) : 100; break;
       case Kw::PngBlip: o.format = PictureFormat::Png; break;
       case Kw::JpegBlip: o.format = PictureFormat::Jpeg; break;
       case Kw::EmfBlip: o.format = PictureFormat::Emf; break;
       case Kw::WMetafile:
         o.format = PictureFormat::Wmf;
-        o.mapMode = hasParam ? Clamp(param, 0, 8) : 0;
+        o.mapMode = hasParam ? RtfClamp(param, 0, 8) : 0;
         break;
       case Kw::DiBitmap: o.format = PictureFormat::Dib; break;
       case Kw::WBitmap: o.format = PictureFormat::Bitmap; break;

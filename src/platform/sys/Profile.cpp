@@ -59,7 +59,7 @@ std::u16string Escape(std::u16string_view s) {
   return out;
 }
 
-int HexValue(char16_t c) {
+int ProfileHexValue(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
   if (c >= u'A' && c <= u'F') return c - u'A' + 10;
   if (c >= u'a' && c <= u'f') return c - u'a' + 10;
@@ -71,7 +71,7 @@ int ReadHex(std::u16string_view s, size_t pos, int digits) {
   if (pos + size_t(digits) > s.size()) return -1;
   int v = 0;
   for (int k = 0; k < digits; ++k) {
-    int d = HexValue(s[pos + size_t(k)]);
+    int d = ProfileHexValue(s[pos + size_t(k)]);
     if (d < 0) return -1;
     v = v * 16 + d;
   }
@@ -312,7 +312,7 @@ bool Profile::Append(std::u16string_view section, const Entry& entry) {
     close(fd);
     return Save();
   }
-  bool ok = WriteAll(fd, bytes);
+  bool ok = ProfileWriteAll(fd, bytes);
   ok = close(fd) == 0 && ok;
   if (!ok) {
     loaded_ = false;  // read the file again next time

@@ -7,11 +7,11 @@ namespace ui {
 
 namespace {
 
-WindowSystem& Sys() { return WindowSystem::Get(); }
+WindowSystem& InputSys() { return WindowSystem::Get(); }
 
 void Push(InputEvent e) {
-  e.time = Sys().Now();
-  Sys().PushInput(e);
+  e.time = InputSys().Now();
+  InputSys().PushInput(e);
 }
 
 }  // namespace
@@ -68,34 +68,34 @@ void Text(std::u16string_view text) {
   for (char16_t c : text) Char(c);
 }
 
-void AppActivation(bool active, Window* top) { Sys().ActivateApp(active, top); }
+void AppActivation(bool active, Window* top) { InputSys().ActivateApp(active, top); }
 
 }  // namespace input
 
 short GetKeyState(int vk) {
-  BYTE s = Sys().keyState[vk & 0xFF];
+  BYTE s = InputSys().keyState[vk & 0xFF];
   return short(((s & 0x80) ? 0xFF80 : 0) | (s & 1));
 }
 
 short GetAsyncKeyState(int vk) {
-  BYTE s = Sys().asyncState[vk & 0xFF];
+  BYTE s = InputSys().asyncState[vk & 0xFF];
   return short((s & 0x80) ? 0x8000 : 0);
 }
 
-Window* GetFocus() { return Sys().focus; }
-Window* GetCapture() { return Sys().capture; }
+Window* GetFocus() { return InputSys().focus; }
+Window* GetCapture() { return InputSys().capture; }
 
 BOOL ReleaseCapture() {
-  Sys().ReleaseCapture();
+  InputSys().ReleaseCapture();
   return TRUE;
 }
 
-Window* GetActiveWindow() { return Sys().active; }
+Window* GetActiveWindow() { return InputSys().active; }
 
-Window* WindowFromPoint(POINT screen) { return Sys().HitTest(screen, true, nullptr); }
+Window* WindowFromPoint(POINT screen) { return InputSys().HitTest(screen, true, nullptr); }
 
 Window* FindWindow(const WString* className, const WString* windowName) {
-  auto& tops = Sys().TopLevels();
+  auto& tops = InputSys().TopLevels();
   for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
     Window* w = *it;
     if (className && !w->GetClassName().EqualsNoCase(className->view())) continue;
@@ -105,10 +105,10 @@ Window* FindWindow(const WString* className, const WString* windowName) {
   return nullptr;
 }
 
-BOOL IsWindow(HWND hwnd) { return Sys().Lookup(hwnd) != nullptr; }
+BOOL IsWindow(HWND hwnd) { return InputSys().Lookup(hwnd) != nullptr; }
 
 std::vector<Window*> GetTopLevelWindows() {
-  auto& tops = Sys().TopLevels();
+  auto& tops = InputSys().TopLevels();
   return std::vector<Window*>(tops.rbegin(), tops.rend());
 }
 

@@ -20,7 +20,7 @@ bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
-std::u16string_view TextOf(LPARAM lp) {
+std::u16string_view ItemTextOf(LPARAM lp) {
   const auto* p = reinterpret_cast<const char16_t*>(lp);
   return p ? std::u16string_view(p) : std::u16string_view();
 }
@@ -163,7 +163,7 @@ LRESULT ListBox::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
   auto valid = [&](WPARAM i) { return int(i) >= 0 && int(i) < n; };
   switch (msg) {
     case LB_ADDSTRING:
-      items_.push_back(ListItem{std::u16string(TextOf(lp))});
+      items_.push_back(ListItem{std::u16string(ItemTextOf(lp))});
       // Rows below the view change nothing on the screen but the bar.
       if (int(items_.size()) - 1 < top_ + VisibleRows() + 1) Invalidate();
       FitBar();
@@ -171,7 +171,7 @@ LRESULT ListBox::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
       return LRESULT(items_.size() - 1);
     case LB_INSERTSTRING: {
       const int at = (int(wp) < 0 || int(wp) > n) ? n : int(wp);
-      items_.insert(items_.begin() + at, ListItem{std::u16string(TextOf(lp))});
+      items_.insert(items_.begin() + at, ListItem{std::u16string(ItemTextOf(lp))});
       if (cur_ >= at) ++cur_;
       Invalidate();
       DrawBar();
@@ -246,7 +246,7 @@ LRESULT ListBox::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
       return count;
     }
     case LB_FINDSTRINGEXACT:
-      return FindStringExact(items_, int(wp), TextOf(lp));
+      return FindStringExact(items_, int(wp), ItemTextOf(lp));
     case LB_GETTOPINDEX:
       return top_;
     case LB_SETTOPINDEX:

@@ -6,29 +6,29 @@
 namespace ui {
 
 namespace {
-WindowSystem& Sys() { return WindowSystem::Get(); }
+WindowSystem& LoopSys() { return WindowSystem::Get(); }
 }  // namespace
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  Window* w = Sys().Lookup(hwnd);
-  if (!Sys().IsUiThread()) return w ? Sys().SendFromOtherThread(hwnd, message, wParam, lParam) : 0;
+  Window* w = LoopSys().Lookup(hwnd);
+  if (!LoopSys().IsUiThread()) return w ? LoopSys().SendFromOtherThread(hwnd, message, wParam, lParam) : 0;
   return w ? WindowSystem::Call(w, message, wParam, lParam) : 0;
 }
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (hwnd && !Sys().Lookup(hwnd)) return FALSE;
-  Sys().Post(hwnd, message, wParam, lParam);
+  if (hwnd && !LoopSys().Lookup(hwnd)) return FALSE;
+  LoopSys().Post(hwnd, message, wParam, lParam);
   return TRUE;
 }
 
-void PostQuitMessage(int exitCode) { Sys().PostQuit(exitCode); }
+void PostQuitMessage(int exitCode) { LoopSys().PostQuit(exitCode); }
 
 BOOL PeekMessage(MSG* msg, UINT removeFlags) {
-  return Sys().NextMessage(msg, false, (removeFlags & PM_REMOVE) != 0);
+  return LoopSys().NextMessage(msg, false, (removeFlags & PM_REMOVE) != 0);
 }
 
 BOOL GetMessage(MSG* msg) {
-  Sys().NextMessage(msg, true, true);
+  LoopSys().NextMessage(msg, true, true);
   return msg->message != WM_QUIT;
 }
 
@@ -78,7 +78,7 @@ char16_t CharOfKey(UINT vk, bool ctrl, bool alt, bool shift) {
 
 BOOL TranslateMessage(const MSG* msg) {
   if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
-  WindowSystem& ws = Sys();
+  WindowSystem& ws = LoopSys();
   bool sys = msg->message == WM_SYSKEYDOWN;
   UINT charMsg = sys ? WM_SYSCHAR : WM_CHAR;
   // Posted like any message: after those already waiting, before the
@@ -98,7 +98,7 @@ BOOL TranslateMessage(const MSG* msg) {
 }
 
 LRESULT DispatchMessage(const MSG* msg) {
-  WindowSystem& ws = Sys();
+  WindowSystem& ws = LoopSys();
   if (!msg || !msg->hwnd) return 0;
   Window* w = ws.Lookup(msg->hwnd);
   if (!w) return 0;
@@ -112,7 +112,7 @@ LRESULT DispatchMessage(const MSG* msg) {
 }
 
 BOOL PreTranslate(MSG* msg) {
-  WindowSystem& ws = Sys();
+  WindowSystem& ws = LoopSys();
   if (!msg->hwnd) return FALSE;
   std::vector<HWND> chain;
   for (Window* w = ws.Lookup(msg->hwnd); w; w = w->GetParent()) chain.push_back(w->GetSafeHwnd());
@@ -134,10 +134,10 @@ BOOL PumpMessage() {
   return TRUE;
 }
 
-BOOL RunModalUntil(const std::function<bool()>& done) { return Sys().RunModalUntil(done) ? TRUE : FALSE; }
+BOOL RunModalUntil(const std::function<bool()>& done) { return LoopSys().RunModalUntil(done) ? TRUE : FALSE; }
 
 BOOL RunHostModal(HWND owner, const std::function<bool()>& done) {
-  WindowSystem& ws = Sys();
+  WindowSystem& ws = LoopSys();
   Window* o = ws.Lookup(owner);
   Window* top = o ? o->GetTopLevel() : nullptr;
   HWND topHandle = HandleOf(top);
@@ -157,16 +157,16 @@ BOOL RunHostModal(HWND owner, const std::function<bool()>& done) {
   return ok;
 }
 
-void SetIdleHandler(std::function<bool(long)> handler) { Sys().idleHandler = std::move(handler); }
+void SetIdleHandler(std::function<bool(long)> handler) { LoopSys().idleHandler = std::move(handler); }
 
-void SetRestHandler(std::function<void()> handler) { Sys().restHandler = std::move(handler); }
+void SetRestHandler(std::function<void()> handler) { LoopSys().restHandler = std::move(handler); }
 
 void RunRestHandler() {
-  if (Sys().restHandler && IsUiThread()) Sys().restHandler();
+  if (LoopSys().restHandler && IsUiThread()) LoopSys().restHandler();
 }
 
 bool RunIdle(long count) {
-  auto handler = Sys().idleHandler;
+  auto handler = LoopSys().idleHandler;
   return handler ? handler(count) : false;
 }
 
@@ -198,9 +198,9 @@ int RunMessageLoop() {
 int RunPending() {
   int count = 0;
   MSG msg;
-  while (Sys().NextMessage(&msg, false, true)) {
+  while (LoopSys().NextMessage(&msg, false, true)) {
     if (msg.message == WM_QUIT) {
-      Sys().PostQuit(int(msg.wParam));
+      LoopSys().PostQuit(int(msg.wParam));
       break;
     }
     ++count;
@@ -212,14 +212,14 @@ int RunPending() {
   return count;
 }
 
-uint64_t QuietTurns() { return Sys().QuietTurns(); }
+uint64_t QuietTurns() { return LoopSys().QuietTurns(); }
 
-DWORD GetTickCount() { return DWORD(Sys().Now()); }
-uint64_t GetTickCount64() { return Sys().Now(); }
-DWORD GetMessageTime() { return Sys().lastMessageTime; }
-POINT GetMessagePos() { return Sys().lastMessagePos; }
-bool IsUiThread() { return Sys().IsUiThread(); }
-void BindToCurrentThread() { Sys().SetUiThread(); }
-void ResetQueues() { Sys().ResetQueues(); }
+DWORD GetTickCount() { return DWORD(LoopSys().Now()); }
+uint64_t GetTickCount64() { return LoopSys().Now(); }
+DWORD GetMessageTime() { return LoopSys().lastMessageTime; }
+POINT GetMessagePos() { return LoopSys().lastMessagePos; }
+bool IsUiThread() { return LoopSys().IsUiThread(); }
+void BindToCurrentThread() { LoopSys().SetUiThread(); }
+void ResetQueues() { LoopSys().ResetQueues(); }
 
 }  // namespace ui

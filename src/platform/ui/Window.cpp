@@ -14,14 +14,14 @@ namespace ui {
 
 namespace {
 
-WindowSystem& Sys() { return WindowSystem::Get(); }
+WindowSystem& WindowSys() { return WindowSystem::Get(); }
 
 // Holds the tree lock while the tree or geometry changes, and tells the
 // window DCs afterwards.
 class TreeEdit {
  public:
-  TreeEdit() : lock_(Sys().TreeMutex()) {}
-  ~TreeEdit() { Sys().TreeChanged(); }
+  TreeEdit() : lock_(WindowSys().TreeMutex()) {}
+  ~TreeEdit() { WindowSys().TreeChanged(); }
 
  private:
   std::lock_guard<std::recursive_mutex> lock_;
@@ -65,9 +65,9 @@ BOOL ChangeStyleWord(Window& w, DWORD& word, DWORD remove, DWORD add, UINT swpFl
 void RedrawArea(Window* w, const RECT* rect, UINT flags) {
   if (rect) {
     Region r(*rect);
-    Sys().Redraw(w, &r, flags);
+    WindowSys().Redraw(w, &r, flags);
   } else {
-    Sys().Redraw(w, nullptr, flags);
+    WindowSys().Redraw(w, nullptr, flags);
   }
 }
 
@@ -89,18 +89,18 @@ Window::~Window() {
     std::vector<Window*> kids = children_;
     for (Window* c : kids)
       if (c->hwnd_) c->DestroyWindow();
-    Sys().KillTimers(hwnd_);
+    WindowSys().KillTimers(hwnd_);
     Unlink();
   }
 }
 
-Window* Window::FromHandle(HWND hwnd) { return Sys().Lookup(hwnd); }
+Window* Window::FromHandle(HWND hwnd) { return WindowSys().Lookup(hwnd); }
 
 // ---- Life ----
 
 BOOL Window::CreateEx(DWORD exStyle, const WString& className, const WString& text, DWORD style,
                       const RECT& rect, Window* parent, UINT id, void* createParam) {
-  WindowSystem& ws = Sys();
+  WindowSystem& ws = WindowSys();
   if (hwnd_) return FALSE;
   const WindowClass* cls = FindWindowClass(className);
   if (!cls) return FALSE;
@@ -173,7 +173,7 @@ BOOL Window::CreateEx(DWORD exStyle, const WString& className, const WString& te
 }
 
 void Window::SendDestroy(HWND h) {
-  WindowSystem& ws = Sys();
+  WindowSystem& ws = WindowSys();
   Window* w = ws.Lookup(h);
   if (!w) return;
   w->destroying_ = true;
@@ -184,7 +184,7 @@ void Window::SendDestroy(HWND h) {
 }
 
 void Window::FinishDestroy(HWND h) {
-  WindowSystem& ws = Sys();
+  WindowSystem& ws = WindowSys();
   for (;;) {
     Window* w = ws.Lookup(h);
     if (!w) return;
@@ -207,7 +207,7 @@ void Window::FinishDestroy(HWND h) {
 }
 
 void Window::Unlink() {
-  WindowSystem& ws = Sys();
+  WindowSystem& ws = WindowSys();
   HWND h = hwnd_;
   bool topLevel = false;
   {
@@ -239,7 +239,7 @@ void Window::Unlink() {
 }
 
 BOOL Window::DestroyWindow() {
-  WindowSystem& ws = Sys();
+  WindowSystem& ws = WindowSys();
   if (!hwnd_ || destroying_) return FALSE;
   HWND h = hwnd_;
   // Owned windows go first.
@@ -282,7 +282,7 @@ BOOL Window::DestroyWindow() {
 // ---- Messages ----
 
 LRESULT Window::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  WindowSystem& ws = Sys();
+  WindowSystem& ws = WindowSys();
   if (!hwnd_) return 0;
   if (!ws.IsUiThread()) return ws.SendFromOtherThread(hwnd_, message, wParam, lParam);
   return WindowSystem::Call(this, message, wParam, lParam);
@@ -476,7 +476,7 @@ Brush* Window::OnCtlColor(DC* dc, Window* control, UINT ctlColorMessage) {
 }
 
 LRESULT Window::DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) {
-  WindowSystem& ws = Sys();
+  WindowSystem& ws = WindowSys();
   switch (msg) {
     case WM_NCCREATE:
       return TRUE;
@@ -666,7 +666,7 @@ bool Window::IsChild(const Window* d) const {
 }
 
 Window* Window::SetParent(Window* newParent) {
-  WindowSystem& ws = Sys();
+  WindowSystem& ws = WindowSys();
   if (!hwnd_) return nullptr;
   if (newParent && (!newParent->hwnd_ || newParent == this || IsChild(newParent))) return nullptr;
   Window* old = parent_;
@@ -735,37 +735,37 @@ BOOL Window::ModifyStyleEx(DWORD remove, DWORD add, UINT swpFlags) {
 // ---- Geometry ----
 
 void Window::GetWindowRect(RECT* rect) const {
-  POINT o = Sys().ScreenOrigin(this);
+  POINT o = WindowSys().ScreenOrigin(this);
   *rect = RECT{o.x, o.y, o.x + rect_.Width(), o.y + rect_.Height()};
 }
 
 void Window::GetClientRect(RECT* rect) const { *rect = RECT{0, 0, clientInWindow_.Width(), clientInWindow_.Height()}; }
 
 void Window::ClientToScreen(POINT* p) const {
-  POINT o = Sys().ClientScreenOrigin(this);
+  POINT o = WindowSys().ClientScreenOrigin(this);
   p->x += o.x;
   p->y += o.y;
 }
 
 void Window::ClientToScreen(RECT* r) const {
-  POINT o = Sys().ClientScreenOrigin(this);
+  POINT o = WindowSys().ClientScreenOrigin(this);
   r->Offset(o.x, o.y);
 }
 
 void Window::ScreenToClient(POINT* p) const {
-  POINT o = Sys().ClientScreenOrigin(this);
+  POINT o = WindowSys().ClientScreenOrigin(this);
   p->x -= o.x;
   p->y -= o.y;
 }
 
 void Window::ScreenToClient(RECT* r) const {
-  POINT o = Sys().ClientScreenOrigin(this);
+  POINT o = WindowSys().ClientScreenOrigin(this);
   r->Offset(-o.x, -o.y);
 }
 
 void Window::MapWindowPoints(const Window* to, POINT* points, int count) const {
-  POINT from = Sys().ClientScreenOrigin(this);
-  POINT dest = to ? Sys().ClientScreenOrigin(to) : POINT{0, 0};
+  POINT from = WindowSys().ClientScreenOrigin(this);
+  POINT dest = to ? WindowSys().ClientScreenOrigin(to) : POINT{0, 0};
   for (int i = 0; i < count; ++i) {
     points[i].x += from.x - dest.x;
     points[i].y += from.y - dest.y;
@@ -790,7 +790,7 @@ BOOL Window::MoveWindow(int x, int y, int width, int height, BOOL repaint) {
 }
 
 void Window::ChangeZOrder(HWND after) {
-  WindowSystem& ws = Sys();
+  WindowSystem& ws = WindowSys();
   if (parent_) {
     TreeEdit lock;
     std::vector<Window*>& v = parent_->children_;
@@ -837,7 +837,7 @@ void Window::ChangeZOrder(HWND after) {
 }
 
 BOOL Window::SetWindowPosImpl(HWND after, int x, int y, int cx, int cy, UINT flags) {
-  WindowSystem& ws = Sys();
+  WindowSystem& ws = WindowSys();
   if (!hwnd_) return FALSE;
   HWND h = hwnd_;
   WINDOWPOS wp{h, after, x, y, cx, cy, flags};
@@ -964,7 +964,7 @@ void Window::CalcWindowRect(RECT* r) const { AdjustWindowRectEx(r, style_, exSty
 // ---- State ----
 
 BOOL Window::ShowWindow(int cmd) {
-  WindowSystem& ws = Sys();
+  WindowSystem& ws = WindowSys();
   if (!hwnd_) return FALSE;
   HWND h = hwnd_;
   bool was = (style_ & WS_VISIBLE) != 0;
@@ -1012,7 +1012,7 @@ BOOL Window::ShowWindow(int cmd) {
 BOOL Window::IsWindowVisible() const { return hwnd_ && WindowSystem::IsVisibleChain(this); }
 
 BOOL Window::EnableWindow(BOOL enable) {
-  WindowSystem& ws = Sys();
+  WindowSystem& ws = WindowSys();
   bool wasDisabled = (style_ & WS_DISABLED) != 0;
   if (!hwnd_ || bool(enable) == !wasDisabled) return wasDisabled;
   HWND h = hwnd_;
@@ -1031,7 +1031,7 @@ BOOL Window::EnableWindow(BOOL enable) {
 }
 
 BOOL Window::SetFullScreen(bool on) {
-  WindowSystem& ws = Sys();
+  WindowSystem& ws = WindowSys();
   if (!hwnd_ || parent_) return FALSE;
   fullScreen_ = on;
   const HWND h = hwnd_;
@@ -1074,23 +1074,23 @@ HCURSOR Window::GetWindowCursor() const {
 
 // ---- Focus, capture ----
 
-Window* Window::SetFocus() { return Sys().SetFocus(this); }
+Window* Window::SetFocus() { return WindowSys().SetFocus(this); }
 
 Window* Window::SetCapture() {
   if (!hwnd_) return nullptr;
-  return Sys().SetCapture(this);
+  return WindowSys().SetCapture(this);
 }
 
 Window* Window::SetActiveWindow() {
-  Window* old = Sys().active;
-  if (hwnd_) Sys().Activate(GetTopLevel(), WA_ACTIVE);
+  Window* old = WindowSys().active;
+  if (hwnd_) WindowSys().Activate(GetTopLevel(), WA_ACTIVE);
   return old;
 }
 
 // ---- Timers ----
 
-BOOL Window::SetTimer(UINT id, UINT elapseMs) { return Sys().SetTimer(this, id, elapseMs); }
-BOOL Window::KillTimer(UINT id) { return Sys().KillTimer(this, id); }
+BOOL Window::SetTimer(UINT id, UINT elapseMs) { return WindowSys().SetTimer(this, id, elapseMs); }
+BOOL Window::KillTimer(UINT id) { return WindowSys().KillTimer(this, id); }
 
 // ---- Painting ----
 
@@ -1103,18 +1103,18 @@ void Window::InvalidateRect(const RECT* rect, BOOL erase) {
 void Window::ValidateRect(const RECT* rect) { RedrawArea(this, rect, RDW_VALIDATE | RDW_NOCHILDREN); }
 
 void Window::UpdateWindow() {
-  if (hwnd_) Sys().UpdateTree(this, true);
+  if (hwnd_) WindowSys().UpdateTree(this, true);
 }
 
 BOOL Window::RedrawWindow(const RECT* rect, const Region* region, UINT flags) {
   if (!hwnd_) return FALSE;
-  if (region) Sys().Redraw(this, region, flags);
+  if (region) WindowSys().Redraw(this, region, flags);
   else RedrawArea(this, rect, flags);
   return TRUE;
 }
 
 DC* Window::BeginPaint(PAINTSTRUCT* ps) {
-  WindowSystem& ws = Sys();
+  WindowSystem& ws = WindowSys();
   *ps = PAINTSTRUCT{};
   if (!hwnd_) return nullptr;
   HWND h = hwnd_;
@@ -1161,7 +1161,7 @@ void Window::EndPaint(PAINTSTRUCT* ps) {
   area.Offset(clientInWindow_.left, clientInWindow_.top);
   paintDCs_.erase(it);
   ps->hdc = nullptr;
-  if (hwnd_ && !area.IsEmpty()) Sys().NotifyDrawn(this, &area);
+  if (hwnd_ && !area.IsEmpty()) WindowSys().NotifyDrawn(this, &area);
 }
 
 // A window DC knows its window by handle only: before each drawing it looks
@@ -1176,7 +1176,7 @@ class WindowDCBinding : public DC::Binding {
 
   // Under the tree lock.
   void Aim(DC& dc) {
-    WindowSystem& ws = Sys();
+    WindowSystem& ws = WindowSys();
     generation_ = ws.TreeGeneration();
     Window* w = ws.Lookup(hwnd_);
     if (!w) {
@@ -1203,7 +1203,7 @@ class WindowDCBinding : public DC::Binding {
   // The tree stays locked while the operation draws, so that it never
   // lands where the window was a moment ago.
   std::unique_lock<std::recursive_mutex> Refresh(DC& dc) override {
-    WindowSystem& ws = Sys();
+    WindowSystem& ws = WindowSys();
     std::unique_lock lock(ws.TreeMutex());
     if (ws.TreeGeneration() != generation_) Aim(dc);
     return lock;
@@ -1222,7 +1222,7 @@ std::unique_ptr<DC> Window::GetDCEx(DWORD flags) const { return ui::GetDCEx(hwnd
 void Window::ReleaseDC(std::unique_ptr<DC> dc) const { ui::ReleaseDC(std::move(dc)); }
 
 std::unique_ptr<DC> GetDCEx(HWND hwnd, DWORD flags) {
-  WindowSystem& ws = Sys();
+  WindowSystem& ws = WindowSys();
   // A surface given back at rest is painted whole before anything draws
   // over it.
   if (Window* w = ws.Lookup(hwnd)) ws.WakeSurface(w->GetTopLevel(), true);
@@ -1240,7 +1240,7 @@ void ReleaseDC(std::unique_ptr<DC> dc) {
   auto* binding = dynamic_cast<WindowDCBinding*>(dc->GetBinding());
   HWND h = binding ? binding->Handle() : nullptr;
   dc.reset();
-  if (h) Sys().NotifyDrawn(h, nullptr);
+  if (h) WindowSys().NotifyDrawn(h, nullptr);
 }
 
 void Window::Print(DC* dc, UINT flags) { SendMessage(WM_PRINT, WPARAM(dc), LPARAM(flags)); }
@@ -1259,12 +1259,12 @@ void Window::DefPrint(DC* dc, UINT flags) {
   dc->IntersectClipRect(0, 0, clientInWindow_.Width(), clientInWindow_.Height());
   HWND h = hwnd_;
   if (flags & PRF_ERASEBKGND) SendMessage(WM_ERASEBKGND, WPARAM(dc));
-  if ((flags & PRF_CLIENT) && Sys().Lookup(h)) SendMessage(WM_PRINTCLIENT, WPARAM(dc), LPARAM(flags));
-  if ((flags & PRF_CHILDREN) && Sys().Lookup(h)) {
+  if ((flags & PRF_CLIENT) && WindowSys().Lookup(h)) SendMessage(WM_PRINTCLIENT, WPARAM(dc), LPARAM(flags));
+  if ((flags & PRF_CHILDREN) && WindowSys().Lookup(h)) {
     std::vector<HWND> kids;
     for (Window* c : children_) kids.push_back(c->hwnd_);
     for (HWND k : kids) {
-      Window* c = Sys().Lookup(k);
+      Window* c = WindowSys().Lookup(k);
       if (!c || !(c->style_ & WS_VISIBLE)) continue;
       int s = dc->SaveDC();
       dc->OffsetViewportOrg(c->rect_.left, c->rect_.top);
@@ -1297,7 +1297,7 @@ void Window::DrawFrame(DC* dc) const {
   if ((style_ & WS_CAPTION) == WS_CAPTION) {
     int ch = GetSystemMetrics(SM_CYCAPTION);
     RECT cap{r.left, r.top, r.right, r.top + ch};
-    bool activeNow = Sys().active == GetTopLevel();
+    bool activeNow = WindowSys().active == GetTopLevel();
     dc->FillSolidRect(cap, GetSysColor(activeNow ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
     auto oldFont = dc->SelectFont(CaptionFont());
     dc->SetTextColor(GetSysColor(activeNow ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
@@ -1332,7 +1332,7 @@ void Window::DrawFrame(DC* dc) const {
 // ---- Modal loops ----
 
 int Window::RunModalLoop() {
-  WindowSystem& ws = Sys();
+  WindowSystem& ws = WindowSys();
   HWND h = hwnd_;
   if (!h) return -1;
   WindowSystem::ModalFrame frame{h, false, -1};
@@ -1344,7 +1344,7 @@ int Window::RunModalLoop() {
 }
 
 void Window::EndModalLoop(int result) {
-  WindowSystem& ws = Sys();
+  WindowSystem& ws = WindowSys();
   for (auto it = ws.modalFrames.rbegin(); it != ws.modalFrames.rend(); ++it) {
     if ((*it)->hwnd == hwnd_ && !(*it)->ended) {
       (*it)->ended = true;
@@ -1356,7 +1356,7 @@ void Window::EndModalLoop(int result) {
 }
 
 bool Window::IsInModalLoop() const {
-  for (auto* f : Sys().modalFrames)
+  for (auto* f : WindowSys().modalFrames)
     if (f->hwnd == hwnd_ && !f->ended) return true;
   return false;
 }
