@@ -312,7 +312,7 @@ bool Profile::Append(std::u16string_view section, const Entry& entry) {
     close(fd);
     return Save();
   }
-  bool ok = ProfileWriteAll(fd, bytes);
+  bool ok = WriteAll(fd, bytes);
   ok = close(fd) == 0 && ok;
   if (!ok) {
     loaded_ = false;  // read the file again next time
