@@ -1,5 +1,5 @@
-// The page window's background sound: played in a loop while the page (or
-// the next page with the same sound) is shown, stopped when the page is left.
+#include "runtime/PageBackgroundSound.h"
+
 #include "media/MciPlayers.h"
 #include "media/ShockwaveFlash.h"
 #include "model/Plate.h"
@@ -9,29 +9,33 @@
 #include "runtime/ResourcePicture.h"
 #include "runtime/WndPage.h"
 
-void CWndPage::PlayBackgroundSound(CPlate* page) {
+PageBackgroundSound::PageBackgroundSound(CWndPage& page) : page_(page) {}
+
+PageBackgroundSound::~PageBackgroundSound() = default;
+
+void PageBackgroundSound::Play(CPlate* page) {
   CRes* res = page ? page->GetBackgroundSound() : nullptr;
   if (!IsValidResource(res)) {
-    StopBackgroundSound();
+    Stop();
     return;
   }
-  if (res == soundRes_ && (soundPlayer_ || soundMovie_)) return;  // the same sound keeps playing
-  StopBackgroundSound();
-  soundRes_ = res;
-  WriteOutPackagedMedia(this, res);
+  if (res == res_ && (player_ || movie_)) return;  // the same sound keeps playing
+  Stop();
+  res_ = res;
+  WriteOutPackagedMedia(&page_, res);
   const WString path = res->m_strFullPath;
   if (IsFlashPlayableFile(path.str(), res)) {
-    CreateBackgroundSoundPlayer(path);
+    CreateMoviePlayer(path);
     return;
   }
-  soundPlayer_ = std::make_unique<CAudioForWindows>();
-  soundPlayer_->SetOwner(GetSafeHwnd(), 0);
-  soundPlayer_->Open(path);
-  soundPlayer_->Play(1);
+  player_ = std::make_unique<CAudioForWindows>();
+  player_->SetOwner(page_.GetSafeHwnd(), 0);
+  player_->Open(path);
+  player_->Play(1);
 }
 
-void CWndPage::CreateBackgroundSoundPlayer(const WString& path) {
-  soundMovie_ = std::make_unique<CFlashMediaPlayer>(GetSafeHwnd(), false, nullptr);
+void PageBackgroundSound::CreateMoviePlayer(const WString& path) {
+  movie_ = std::make_unique<CFlashMediaPlayer>(page_.GetSafeHwnd(), false, nullptr);
   MediaPlayerParams params;
   WString file = path;
   file.Replace(u"&", u"%26");
@@ -43,17 +47,17 @@ void CWndPage::CreateBackgroundSoundPlayer(const WString& path) {
   params.repeat = 1;
   params.controlBar = 0;
   WString vars;
-  BuildVideoPlayerFlashVars(soundMovie_.get(), vars, params);
-  soundMovie_->SetMovie(MediaPlayerMovieFolder(this) + u"player.swf");
+  BuildVideoPlayerFlashVars(movie_.get(), vars, params);
+  movie_->SetMovie(MediaPlayerMovieFolder(&page_) + u"player.swf");
 }
 
-void CWndPage::StopBackgroundSound() {
-  soundPlayer_.reset();
-  soundMovie_.reset();
-  soundRes_ = nullptr;
+void PageBackgroundSound::Stop() {
+  player_.reset();
+  movie_.reset();
+  res_ = nullptr;
 }
 
-void CWndPage::OnSoundNotify(WPARAM token) {
-  if (soundPlayer_) soundPlayer_->OnNotifyMode(token, 0);
-  if (soundMovie_) soundMovie_->OnNotifyMode(token);
+void PageBackgroundSound::OnNotify(WPARAM token) {
+  if (player_) player_->OnNotifyMode(token, 0);
+  if (movie_) movie_->OnNotifyMode(token);
 }

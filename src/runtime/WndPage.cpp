@@ -34,8 +34,7 @@
 #include "runtime/WndImage.h"
 #include "runtime/WndObject.h"
 #include "runtime/WndTOC.h"
-#include "media/MciPlayers.h"
-#include "media/ShockwaveFlash.h"
+#include "media/MediaFace.h"
 #include "runtime/WndAnimImage.h"
 #include "runtime/WndAudio.h"
 #include "runtime/WndText.h"
@@ -150,70 +149,103 @@ void CWndPage::DeleteObjectWindows() {
 }
 
 void CWndPage::SetPage(CPlate* page, bool force, bool skipChecks) {
-  // A change waiting for the old page's exit work: its end (or a forced
-  // load) goes on, any other request only changes the target.
-  if (changePending_) {
-    if (page != pendingTarget_ && !force) {
-      pendingTarget_ = page;
-      return;
-    }
-    changePending_ = 0;
-  }
-  // Same page: nothing is rebuilt; the view goes back to the top left.
-  if (page && page == page_ && (picture_.m_cx > 0 || pictureAtRest_) && !force) {
-    if (IPageHost* host = GetHost(); host && !frame_ && !host->IsFrameSet()) {
-      const POINT at = host->GetScrollPosition();
-      if (at.x != 0 || at.y != 0) host->ScrollToPosition(POINT{0, 0});
-    }
-    return;
-  }
+  if (loadState_ == PageLoadState::Leaving && KeepsWaiting(page, force)) return;
+  if (StaysOnPage(page, force)) return;
   if (!skipChecks && (StopsAtLeavingTest(page) || StopsAtMissingAnswers(page))) return;
+  drag_.Cancel();
+  if (StartsLeaving(page, skipChecks)) return;
+  if (WaitsForTransition(page)) return;
+  LoadPage(page);
+}
 
-  ReleaseItemCapture();
-  // Leaving: the answers of the page's questions are stored; their feedback
-  // runs before the page changes.
+// A change waiting for the old page's exit work: its end (or a forced load)
+// goes on, any other request only changes the target.
+bool CWndPage::KeepsWaiting(CPlate* page, bool force) {
+  if (page != pendingTarget_ && !force) {
+    pendingTarget_ = page;
+    return true;
+  }
+  EnterLoadState(PageLoadState::Shown);
+  return false;
+}
+
+// Same page: nothing is rebuilt; the view goes back to the top left.
+bool CWndPage::StaysOnPage(CPlate* page, bool force) {
+  if (!page || page != page_ || !(picture_.m_cx > 0 || pictureAtRest_) || force) return false;
+  if (IPageHost* host = GetHost(); host && !frame_ && !host->IsFrameSet()) {
+    const POINT at = host->GetScrollPosition();
+    if (at.x != 0 || at.y != 0) host->ScrollToPosition(POINT{0, 0});
+  }
+  return true;
+}
+
+// Leaving: the answers of the page's questions are stored (their feedback
+// runs before the page changes), then the hide actions of the page and the
+// out transitions of its objects run; the change waits for the work that
+// takes time. A page in its successor's entry transition was left already.
+bool CWndPage::StartsLeaving(CPlate* page, bool skipChecks) {
+  if (loadState_ == PageLoadState::Transition) return false;
   if (page_ && page != page_ && !skipChecks && !questions_.empty()) {
     const int before = feedbackPosted_;
     for (CObjQuestion* q : std::vector<CObjQuestion*>(questions_)) StoreQuestionAnswer(q);
-    if (page_ && feedbackPosted_ != before) {
-      changePending_ = 1;
-      pendingTarget_ = page;
-    }
+    if (page_ && feedbackPosted_ != before) WaitToLeave(page);
   }
-  // The hide actions of the page shown and the out transitions of its
-  // objects; the change waits for those that take time.
   if (page_ && (triggerMask_ & 0x100)) {
     triggerMask_ = 0;
     RunPageActions(TRIGGER_HIDE, -1, 0);
-    if (pendingExitTimers_ > 0 || !hiding_.empty()) {
-      changePending_ = 1;
-      pendingTarget_ = page;
-    }
+    if (pendingExitTimers_ > 0 || !hiding_.empty()) WaitToLeave(page);
   }
-  if (changePending_) {
-    // Show transitions still running end at once.
-    for (CWndObject* w : std::vector<CWndObject*>(showing_)) w->StepTransition(true, true);
-    showing_.clear();
-    for (CWndObject* w : windows_) w->EnableWindow(FALSE);
-    if (pendingExitTimers_ == 0 && hiding_.empty()) PostPageChange();
+  if (loadState_ != PageLoadState::Leaving) return false;
+  // Show transitions still running end at once.
+  for (CWndObject* w : std::vector<CWndObject*>(showing_)) w->StepTransition(true, true);
+  showing_.clear();
+  for (CWndObject* w : windows_) w->EnableWindow(FALSE);
+  if (pendingExitTimers_ == 0 && hiding_.empty()) PostPageChange();
+  return true;
+}
+
+void CWndPage::WaitToLeave(CPlate* page) {
+  pendingTarget_ = page;
+  EnterLoadState(PageLoadState::Leaving);
+}
+
+// A page transition under way: another page ends it at once. Else the new
+// page may come in by its entry transition.
+bool CWndPage::WaitsForTransition(CPlate* page) {
+  if (loadState_ == PageLoadState::Transition) {
+    if (page == pendingTarget_ && transStep_ <= transSteps_) return true;
+    EndPageTransition();
+    return false;
+  }
+  return page && page != page_ && StartPageTransition(page);
+}
+
+void CWndPage::LoadPage(CPlate* page) {
+  ResetForPage(page);
+  if (!page) {
+    ShowNoPage();
     return;
   }
+  if (StopsAtNamePrompt(page)) return;
+  CTitleData* title = page->m_pIndexTitle;
+  if (!title && CAppCommon::Instance()) title = &CAppCommon::Instance()->g_TitleData;
+  if (title) title->UpdatePageVariables(page);
+  ComputePageSize();
+  if (!MakePageBackground(page)) return;
+  BuildObjectWindows(page);
+  StartPage(page);
+}
 
-  // A page transition under way: another page ends it at once.
-  if (transType_ != 0) {
-    if (page == pendingTarget_ && transStep_ <= transSteps_) return;
-    transType_ = 0;
-    KillTimer(kTimerPageStep);
-    snapshot_.Free(0);
-  } else if (!finishingTransition_ && page && page != page_ && StartPageTransition(page)) {
-    return;
-  }
-
-  // Reset.
+// The page shown goes with its windows, actions and timers.
+void CWndPage::ResetForPage(CPlate* page) {
+  EnterLoadState(PageLoadState::Idle);
   ++loads_;
   pendingExitTimers_ = 0;
   actions_.clear();
   questions_.clear();
+  // A matching pair waiting for its timer waits no more: the timer goes.
+  drag_.Cancel();
+  drag_.MatchDone();
   triggerMask_ = 0;
   previous_ = page_;
   page_ = page;
@@ -225,62 +257,59 @@ void CWndPage::SetPage(CPlate* page, bool force, bool skipChecks) {
   // The picture may serve the next page (made again it would only be
   // cleared and painted over); not while a name prompt shows.
   if (!page || AsksForName(page)) picture_.Free(0);
+}
 
-  if (page && StopsAtNamePrompt(page)) return;
-
-  if (page) {
-    CTitleData* title = page->m_pIndexTitle;
-    if (!title && CAppCommon::Instance()) title = &CAppCommon::Instance()->g_TitleData;
-    if (title) title->UpdatePageVariables(page);
-  }
+void CWndPage::ShowNoPage() {
   ComputePageSize();
-
-  if (!page) {
-    offsetX_ = offsetY_ = 0;
-    if (view_) {
-      RECT client;
-      view_->GetClientRect(&client);
-      SetHostScroll(client.Width(), client.Height(), true);
-    }
-    SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | (frame_ ? SWP_NOMOVE : 0));
-    ShowWindow(SW_HIDE);
-    PlayBackgroundSound(nullptr);
-    // No page: the title may be closing, and its pictures go with it.
-    ClearPictureCache();
-    return;
+  offsetX_ = offsetY_ = 0;
+  if (view_) {
+    RECT client;
+    view_->GetClientRect(&client);
+    SetHostScroll(client.Width(), client.Height(), true);
   }
+  SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | (frame_ ? SWP_NOMOVE : 0));
+  ShowWindow(SW_HIDE);
+  sound_.Play(nullptr);
+  // No page: the title may be closing, and its pictures go with it.
+  ClearPictureCache();
+}
+
+// The page picture over the page's background colour and picture (scaled to
+// the zoom when it can be), the window placed and shown; false when the page
+// shows nothing.
+bool CWndPage::MakePageBackground(CPlate* page) {
   if (height_ < 0 || width_ < 0) {
     picture_.Free(0);
-    return;
+    return false;
   }
-
   if (!MakePagePicture()) {
     // A page of no size has no picture and shows nothing.
     if (width_ > 0 && height_ > 0)
       host::MessageBox(nullptr, LoadResString(IDS_PICTURE_ERROR), LoadResString(IDS_APP_TITLE), MB_OK);
     picture_.Free(0);
-    if (width_ > 0 && height_ > 0) return;
+    if (width_ > 0 && height_ > 0) return false;
   }
-
   PlaceInView();
   ShowWindow(SW_SHOW);
-
-  // Background colour and picture (scaled to the zoom when it can be).
   auto bg = std::make_unique<CBmp>();
   if (LoadResourcePicture(page->GetBackgroundImage(), *bg, 1)) {
     backgroundPrescaled_ = ScaleBitmap(bg.get(), 0, 0) ? 1 : 0;
     background_ = std::move(bg);
   }
   if (picture_.m_pDC) ComposeBackground(picture_.m_pDC.get());
+  return true;
+}
 
-  // Objects and their windows; the questions of the page are registered
-  // with their answers reset (stored placements put back).
+// Objects and their windows, drawn into the page picture as they are made;
+// the questions of the page are registered with their answers reset (stored
+// placements put back).
+void CWndPage::BuildObjectWindows(CPlate* page) {
   firstPaintDone_ = 0;
   testSubmitted_ = 0;
   std::vector<CBaseObject*> objects;
   CPlate::CollectPageObjects(page, objects, CPlate::GetEnclosingTest(page) ? COLLECT_NOINHERITEDQUESTIONS : 0);
   CPlate::RemoveExcludedObjects(page, objects);
-  redrawEnabled_ = 0;
+  EnterLoadState(PageLoadState::Building);
   composed_.clear();
   composedInOrder_ = picture_.m_pDC ? 1 : 0;
   for (int pass = 0; pass < 2; ++pass)
@@ -291,15 +320,18 @@ void CWndPage::SetPage(CPlate* page, bool force, bool skipChecks) {
   for (CWndObject* w : windows_)
     if (w->GetObjectKind() == CONTENT_TEXT && w->SendMessage(WM_REFRESH_FIELDS, 0, 0)) PictureDrawnOutOfOrder();
   if (questions_.size() == 1) questions_[0]->StartTimer();
-  redrawEnabled_ = 1;
+  EnterLoadState(PageLoadState::Shown);
   // The windows were drawn over the background as they were made: composed
   // again, the picture would come out the same.
   if (PictureComposed()) Invalidate(FALSE);
   else RedrawPage(nullptr);
   PictureDrawnOutOfOrder();
+}
 
-  // Page actions. A page shown in one frame leaves the focus where it is in
-  // another (a table of contents the learner is using).
+// Page actions, the page's notices and its background sound. A page shown
+// in one frame leaves the focus where it is in another (a table of contents
+// the learner is using).
+void CWndPage::StartPage(CPlate* page) {
   ui::Window* focus = ui::GetFocus();
   if (!(frame_ && focus && view_ && view_->IsChild(focus) && !dynamic_cast<CWndPage*>(focus) && !IsChild(focus)))
     SetFocus();
@@ -315,7 +347,7 @@ void CWndPage::SetPage(CPlate* page, bool force, bool skipChecks) {
   PostMessage(WM_PAGE_VISITED, WPARAM(reinterpret_cast<uintptr_t>(page)), 2);
   if (triggerMask_ & (1u << TRIGGER_TIMER)) ArmTimerActions();
 
-  PlayBackgroundSound(page);
+  sound_.Play(page);
 
   if (view_) {
     if (ui::Window* frame = view_->GetParent()) frame->SendMessage(WM_PAGE_LOADED, 0, 0);
@@ -477,8 +509,6 @@ void CWndPage::RegisterQuestions(CBaseObject* object, int depth) {
       if (child->GetType() == TAG_OQST) RegisterQuestions(child, depth + 1);
   }
 }
-
-// ---- Background sound ----
 
 void CWndPage::ComposeBackground(DC* dc) {
   if (!page_ || !dc) return;
@@ -741,7 +771,7 @@ void CWndPage::RestPictures() {
 }
 
 void CWndPage::RestPicture() {
-  if (pictureAtRest_ || !page_ || !redrawEnabled_ || !firstPaintDone_ || g_recomposing || !picture_.m_pDC ||
+  if (pictureAtRest_ || !page_ || RedrawHeld() || !firstPaintDone_ || g_recomposing || !picture_.m_pDC ||
       picture_.m_cx <= 0)
     return;
   for (CWndObject* w : windows_)
@@ -757,8 +787,8 @@ void CWndPage::WakePicture() {
 
 void CWndPage::RedrawPage(const RECT* clip) {
   // A picture given back at rest is composed whole again.
-  if (pictureAtRest_ && (!redrawEnabled_ || g_recomposing || !MakePagePicture())) return;
-  if (!page_ || !redrawEnabled_ || !picture_.m_pDC || picture_.m_cx <= 0 || g_recomposing) return;
+  if (pictureAtRest_ && (RedrawHeld() || g_recomposing || !MakePagePicture())) return;
+  if (!page_ || RedrawHeld() || !picture_.m_pDC || picture_.m_cx <= 0 || g_recomposing) return;
   g_recomposing = true;
   DC* dc = picture_.m_pDC.get();
   ComposeBackground(dc);
@@ -1090,7 +1120,7 @@ LRESULT CWndPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (auto* splitter = dynamic_cast<ui::Splitter*>(GetParent())) splitter->SetActivePane(0, 0, this);
       return 0;
     case MCIWNDM_NOTIFYMODE:
-      OnSoundNotify(wParam);
+      sound_.OnNotify(wParam);
       return 0;
     case WM_PAGE_VISITED: {
       auto* page = reinterpret_cast<CPlate*>(uintptr_t(wParam));
@@ -1128,7 +1158,7 @@ void CWndPage::OnPaint() {
   DC* dc = BeginPaint(&ps);
   if (dc && picture_.m_pDC && picture_.m_cx > 0) dc->BitBlt(0, 0, width_, height_, picture_.m_pDC.get(), 0, 0, SRCCOPY);
   EndPaint(&ps);
-  if (!firstPaintDone_ && redrawEnabled_) {
+  if (!firstPaintDone_ && !RedrawHeld()) {
     // The page picture already holds every window to be shown, so showing
     // them recomposes nothing.
     for (CWndObject* w : std::vector<CWndObject*>(windows_))
@@ -1175,7 +1205,7 @@ Brush* CWndPage::OnCtlColor(DC*, ui::Window*, UINT) {
 
 void CWndPage::OnDestroy() {
   DeleteObjectWindows();
-  StopBackgroundSound();
+  sound_.Stop();
   background_.reset();
   // The view drops its page window when the title closes.
   ClearPictureCache();

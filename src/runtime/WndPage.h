@@ -14,12 +14,12 @@
 #include "model/Transition.h"
 #include "platform/text/Random15.h"
 #include "platform/ui/Window.h"
+#include "runtime/PageBackgroundSound.h"
+#include "runtime/QuestionDrag.h"
 
 class CAction;
 class CActionItem;
-class CAudioForWindows;
 class CBaseObject;
-class CFlashMediaPlayer;
 class CCWObject;
 class CObjQuestion;
 class CPlate;
@@ -31,6 +31,13 @@ class IPageHost;
 // The tag PAGE answered to WM_QUERY_KIND.
 constexpr LRESULT kPageKindTag = 0x45474150;
 constexpr size_t kHistoryLimit = 20;
+
+// Where a page window is in loading a page: no page shown (none asked for,
+// or the load stopped); the old page's exit work (stored answers' feedback,
+// hide actions, out transitions) runs before the change; the new page's
+// entry transition runs over the old page; the new page's windows are made
+// (the page picture is not composed meanwhile); the page is shown.
+enum class PageLoadState { Idle, Leaving, Transition, Building, Shown };
 
 class CWndPage : public ui::Window {
  public:
@@ -75,7 +82,7 @@ class CWndPage : public ui::Window {
   int GetLoadCount() const { return loads_; }
   const std::vector<CObjQuestion*>& GetRegisteredQuestions() const { return questions_; }
   // The background sound of the page shown, or none.
-  CRes* GetSoundResource() const { return soundRes_; }
+  CRes* GetSoundResource() const { return sound_.Resource(); }
   // The page picture; one given back at rest is composed again first.
   CBmp* GetPageBitmap();
   // At rest, every page window gives back its picture: the screen shows it,
@@ -101,12 +108,13 @@ class CWndPage : public ui::Window {
   int HasExitActions() const { return (triggerMask_ & 0x100) ? 1 : 0; }
   // A page change waits for the old page's exit work (stored answers'
   // feedback, hide actions) to run first.
-  int IsChangingPage() const { return changePending_ ? 1 : 0; }
+  int IsChangingPage() const { return loadState_ == PageLoadState::Leaving ? 1 : 0; }
+  PageLoadState GetLoadState() const { return loadState_; }
   // Posts the end of a waiting page change to the main view.
   void PostPageChange();
   // The entry transition of the page being shown: type (0 none), step and
   // step count.
-  int GetTransitionType() const { return transType_; }
+  int GetTransitionType() const { return loadState_ == PageLoadState::Transition ? transType_ : 0; }
   int GetTransitionStep() const { return transStep_; }
   int GetTransitionSteps() const { return transSteps_; }
   // One step of a running page transition (the step timer's tick).
@@ -164,7 +172,7 @@ class CWndPage : public ui::Window {
   // Moves the window of a drag item that lies on a zone onto the zone's
   // centre (zones lie on the question's image).
   void PlaceOnDropZone(CWndObject* item);
-  bool IsDraggingItem() const { return dragged_ != nullptr; }
+  bool IsDraggingItem() const { return drag_.IsDragging(); }
   // The generator of choice shuffling (tests seed it).
   static Random15& ShuffleRandom();
 
@@ -204,8 +212,30 @@ class CWndPage : public ui::Window {
   // Sets the view's scroll sizes and centres the window for a page of
   // width_ x height_ (in a frame the splitter places it).
   void PlaceInView();
+  // The phases of a page change (SetPage): the change that waits for the
+  // old page's exit work; the page shown already; the old page's exit work;
+  // the entry transition; the reset; no page; the picture and the windows;
+  // starting the page. True where the change stops or waits there.
+  bool KeepsWaiting(CPlate* page, bool force);
+  bool StaysOnPage(CPlate* page, bool force);
+  bool StartsLeaving(CPlate* page, bool skipChecks);
+  bool WaitsForTransition(CPlate* page);
+  void LoadPage(CPlate* page);
+  void ResetForPage(CPlate* page);
+  void ShowNoPage();
+  bool MakePageBackground(CPlate* page);
+  void BuildObjectWindows(CPlate* page);
+  void StartPage(CPlate* page);
+  // The one place the load state changes.
+  void EnterLoadState(PageLoadState state) { loadState_ = state; }
+  // The change waits for the old page's exit work, then goes to `page`.
+  void WaitToLeave(CPlate* page);
+  // Nothing is composed into the page picture now.
+  bool RedrawHeld() const { return !redrawEnabled_ || loadState_ == PageLoadState::Building; }
   // Starts the entry transition of `page`; false when the page loads at once.
   bool StartPageTransition(CPlate* page);
+  // The transition's timer and snapshot go.
+  void EndPageTransition();
   // Checks before a page change; true when the change stops here.
   bool StopsAtLeavingTest(CPlate* page);
   bool StopsAtMissingAnswers(CPlate* page);
@@ -247,11 +277,6 @@ class CWndPage : public ui::Window {
   // The rectangle of a choice's column on the page (its windows, else its
   // objects).
   RECT ChoiceRect(CQuestionChoice* choice, int side) const;
-  void ReleaseItemCapture();
-  void PlayBackgroundSound(CPlate* page);
-  void CreateBackgroundSoundPlayer(const WString& path);
-  void StopBackgroundSound();
-  void OnSoundNotify(WPARAM token);
   void SetHostScroll(int cx, int cy, bool toOrigin);
 
   ui::Window* view_ = nullptr;
@@ -263,6 +288,7 @@ class CWndPage : public ui::Window {
   int height_ = 0;
   int offsetX_ = 0;
   int offsetY_ = 0;
+  PageLoadState loadState_ = PageLoadState::Idle;
   int firstPaintDone_ = 0;
   CBmp picture_;
   std::unique_ptr<CBmp> background_;
@@ -278,32 +304,23 @@ class CWndPage : public ui::Window {
   std::vector<CPlate*> history_;
   // Hidden rich-text control that draws text blocks into the page picture.
   HWND textControl_ = nullptr;
-  // Page entry transition.
+  // The page a change goes to while leaving or in its entry transition.
   CPlate* pendingTarget_ = nullptr;
+  // The entry transition's kind, step and step count.
   int transType_ = 0;
   int transStep_ = 0;
   int transSteps_ = 0;
   CBmp snapshot_;
   CTransition transState_;
   Random15 random_{1};
-  bool finishingTransition_ = false;
   std::vector<CObjQuestion*> questions_;
-  // Questions: the item being dragged, its window, the grab point in it;
-  // a matching pair waiting for its timer.
-  CQuestionChoice* dragged_ = nullptr;
-  CWndObject* draggedWindow_ = nullptr;
-  POINT grab_{0, 0};
-  int matchPending_ = 0;
-  int matchCancel_ = 0;
+  QuestionDrag drag_;
   std::vector<CWndObject*> showing_, hiding_, moving_, sizing_;
-  int changePending_ = 0;
   int feedbackPosted_ = 0;  // feedback records posted so far
   int loads_ = 0;
   int pendingExitTimers_ = 0;  // delayed hide actions and out transitions still to fire
   int testSubmitted_ = 0;
-  CRes* soundRes_ = nullptr;
-  std::unique_ptr<CAudioForWindows> soundPlayer_;
-  std::unique_ptr<CFlashMediaPlayer> soundMovie_;
+  PageBackgroundSound sound_{*this};
   int backgroundPrescaled_ = 0;
   int pictureState_ = 0;  // saved state of a fresh page picture's DC
   bool pictureAtRest_ = false;  // the picture was given back at rest
@@ -313,6 +330,6 @@ class CWndPage : public ui::Window {
  public:
   HWND GetTextControl();
   // The background sound's players (none while the page has no sound).
-  CAudioForWindows* GetSoundPlayer() const { return soundPlayer_.get(); }
-  CFlashMediaPlayer* GetSoundMovie() const { return soundMovie_.get(); }
+  CAudioForWindows* GetSoundPlayer() const { return sound_.Player(); }
+  CFlashMediaPlayer* GetSoundMovie() const { return sound_.Movie(); }
 };

@@ -410,16 +410,9 @@ void CWndPage::ResetQuestion(CObjQuestion* q) {
     }
   }
   for (const auto& zone : q->m_dropZones) zone->m_pOccupant = nullptr;
-  ReleaseItemCapture();
+  drag_.Cancel();
   RedrawPage(nullptr);
   UpdateWindow();
-}
-
-void CWndPage::ReleaseItemCapture() {
-  if (draggedWindow_ && ui::GetCapture() == draggedWindow_) ui::ReleaseCapture();
-  if (draggedWindow_) draggedWindow_->SetExcludedFromPagePicture(false);
-  dragged_ = nullptr;
-  draggedWindow_ = nullptr;
 }
 
 // ---- Shuffling ----
@@ -508,20 +501,16 @@ int CWndPage::ClickQuestionItem(CWndObject* item, POINT point) {
     return 1;
   }
   if (q->m_nQuestionType == QTYPE_MATCHING) {
-    if (!matchPending_) ClickMatchingItem(q, c, side);
+    if (!drag_.IsMatchPending()) ClickMatchingItem(q, c, side);
     return 1;
   }
   // Drag and drop: the item leaves the page picture and follows the mouse.
-  if (dragged_ || side != 0) return 1;
+  if (drag_.IsDragging() || side != 0) return 1;
   CWndObject* w = DragItemWindow(c);
   if (w != item) return 1;
-  dragged_ = c;
-  draggedWindow_ = item;
-  grab_ = point;
-  item->SetCapture();
+  drag_.Begin(c, item, point);
   if (CAppCommon* app = CAppCommon::Instance(); app && app->m_cursors[kCursorDragging])
     ui::SetCursor(app->m_cursors[kCursorDragging]);
-  item->SetExcludedFromPagePicture(true);
   const RECT r = item->GetRectInParent();
   RedrawPage(&r);
   return 1;
@@ -536,13 +525,12 @@ void CWndPage::ClickMatchingItem(CObjQuestion* q, CQuestionChoice* c, int side) 
     q->m_bProcessed = 0;
   } else if (side != q->m_nDragDirection) {
     selected->m_pPendingPartner = c;
-    matchPending_ = 1;
+    drag_.AwaitMatch(false);
     if (IsTitleTimerId(q->GetId())) ArmTimer(UINT(q->GetId()), kMatchDelayMs);
     q->m_bProcessed = 0;
   } else if (c == selected) {
     selected->m_pPendingPartner = c;
-    matchPending_ = 1;
-    matchCancel_ = 1;
+    drag_.AwaitMatch(true);
     if (IsTitleTimerId(q->GetId())) ArmTimer(UINT(q->GetId()), kMatchDelayMs);
   } else {
     const RECT old = Grown(ChoiceRect(selected, q->m_nDragDirection), 4);
@@ -562,7 +550,7 @@ bool CWndPage::OnQuestionTimer(UINT id) {
   CObjQuestion* q = *it;
   CQuestionChoice* selected = q->m_pCurrentDragItem;
   if (!selected || !selected->m_pPendingPartner || AttemptsUsedUp(q) || q->m_nQuestionType != QTYPE_MATCHING) {
-    matchPending_ = matchCancel_ = 0;
+    drag_.MatchDone();
     return true;
   }
   CQuestionChoice* candidate = selected->m_pPendingPartner;
@@ -572,7 +560,7 @@ bool CWndPage::OnQuestionTimer(UINT id) {
     if (from->m_pMatchedPartner) from->m_pMatchedPartner->m_pMatchedBy = nullptr;
     from->m_pMatchedPartner = nullptr;
   };
-  if (matchCancel_ && candidate == selected) {
+  if (drag_.MatchUndoes() && candidate == selected) {
     // Clicked twice: the choice's pairing on that side goes.
     if (q->m_nDragDirection == 0) unpair(selected);
     for (const auto& c : q->m_choices)
@@ -586,7 +574,7 @@ bool CWndPage::OnQuestionTimer(UINT id) {
   }
   selected->m_pPendingPartner = nullptr;
   q->m_pCurrentDragItem = nullptr;
-  matchPending_ = matchCancel_ = 0;
+  drag_.MatchDone();
   q->ComposeAnswer();
   q->AccumulateTime();
   RedrawPage(nullptr);
@@ -615,16 +603,17 @@ CQuestionDropZone* ZoneUnder(CObjQuestion* q, CPlate* page, const RECT& r) {
 }  // namespace
 
 int CWndPage::DragQuestionItem(CWndObject* item, POINT point) {
-  if (!dragged_ || item != draggedWindow_) {
+  if (!drag_.Drags(item)) {
     CObjQuestion* q = nullptr;
     CQuestionChoice* c = nullptr;
     return FindQuestionItem(item, &q, &c, nullptr) ? 1 : 0;
   }
   const RECT old = item->GetRectInParent();
-  const int64_t x = int64_t(old.left) + point.x - grab_.x, y = int64_t(old.top) + point.y - grab_.y;
+  const POINT grab = drag_.Grab();
+  const int64_t x = int64_t(old.left) + point.x - grab.x, y = int64_t(old.top) + point.y - grab.y;
   // The item stays within reach: its grab point never leaves the page.
-  const int nx = int(std::clamp<int64_t>(x, -grab_.x, int64_t(width_) - grab_.x));
-  const int ny = int(std::clamp<int64_t>(y, -grab_.y, int64_t(height_) - grab_.y));
+  const int nx = int(std::clamp<int64_t>(x, -grab.x, int64_t(width_) - grab.x));
+  const int ny = int(std::clamp<int64_t>(y, -grab.y, int64_t(height_) - grab.y));
   if (nx != old.left || ny != old.top) {
     item->SetWindowPos(static_cast<const ui::Window*>(nullptr), nx, ny, 0, 0,
                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -639,23 +628,20 @@ int CWndPage::DragQuestionItem(CWndObject* item, POINT point) {
 }
 
 int CWndPage::DropQuestionItem(CWndObject* item, POINT point) {
-  if (!dragged_ || item != draggedWindow_) {
+  if (!drag_.Drags(item)) {
     CObjQuestion* q = nullptr;
     CQuestionChoice* c = nullptr;
     int side = 0;
     if (!FindQuestionItem(item, &q, &c, &side)) return 0;
     // A matching pair drawn by dragging: released over the other column.
-    if (q->m_nQuestionType == QTYPE_MATCHING && !matchPending_ && q->m_pCurrentDragItem &&
+    if (q->m_nQuestionType == QTYPE_MATCHING && !drag_.IsMatchPending() && q->m_pCurrentDragItem &&
         side != q->m_nDragDirection && !AttemptsUsedUp(q))
       ClickMatchingItem(q, c, side);
     return 1;
   }
   DragQuestionItem(item, point);
-  CQuestionChoice* choice = dragged_;
   CObjQuestion* q = QuestionOfObject(item->GetObject());
-  if (ui::GetCapture() == item) ui::ReleaseCapture();
-  dragged_ = nullptr;
-  draggedWindow_ = nullptr;
+  CQuestionChoice* choice = drag_.Drop();
   if (!q) return 1;
   RECT area = item->GetRectInParent();
   const RECT r = item->GetRectInParent();
@@ -725,7 +711,7 @@ int CWndPage::SetQuestionItemCursor(CWndObject* item) {
   if (!FindQuestionItem(item, &q, &c, nullptr)) return 0;
   CAppCommon* app = CAppCommon::Instance();
   int slot = kCursorClick;
-  if (q->m_nQuestionType == QTYPE_DRAGDROP) slot = dragged_ ? kCursorDragging : kCursorItem;
+  if (q->m_nQuestionType == QTYPE_DRAGDROP) slot = drag_.IsDragging() ? kCursorDragging : kCursorItem;
   HCURSOR cursor = app ? app->m_cursors[slot] : nullptr;
   if (!cursor && app) cursor = app->m_cursors[kCursorClick];
   if (!cursor) return 0;

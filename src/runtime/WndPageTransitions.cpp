@@ -45,6 +45,7 @@ bool CWndPage::StartPageTransition(CPlate* page) {
     return false;
   }
   transType_ = type == kTransitionRandom ? random_.Next() % 23 + 1 : type;
+  EnterLoadState(PageLoadState::Transition);
   const int speed = std::clamp(page->GetTransitionInSpeed(), 1, 10);
   transStep_ = 0;
   transSteps_ = (11 - speed) * 50;
@@ -79,7 +80,7 @@ bool CWndPage::StartPageTransition(CPlate* page) {
 }
 
 void CWndPage::StepPageTransition() {
-  if (transType_ == 0 || snapshot_.m_cx <= 0) return;
+  if (loadState_ != PageLoadState::Transition || snapshot_.m_cx <= 0) return;
   if (transStep_ <= transSteps_) ++transStep_;
   if (transStep_ <= transSteps_) {
     // Each step goes into the page picture, which the window shows, so that
@@ -95,16 +96,15 @@ void CWndPage::StepPageTransition() {
     }
     return;
   }
-  KillTimer(kTimerPageStep);
   CPlate* target = pendingTarget_;
-  transType_ = 0;
-  pendingTarget_ = nullptr;
-  snapshot_.Free(0);
-  finishingTransition_ = true;
-  SetPage(target, true, true);
-  finishingTransition_ = false;
+  EndPageTransition();
+  LoadPage(target);
 }
 
+void CWndPage::EndPageTransition() {
+  KillTimer(kTimerPageStep);
+  snapshot_.Free(0);
+}
 
 // ---- Object show and hide transitions ----
 
@@ -136,7 +136,7 @@ void CWndPage::StartShowHideTransition(bool show, CWndObject* window) {
     mine.push_back(window);
   }
   // A running page transition has the step timer going already.
-  if (wasIdle && transType_ == 0) SetTimer(kTimerPageStep, kStepMs);
+  if (wasIdle && loadState_ != PageLoadState::Transition) SetTimer(kTimerPageStep, kStepMs);
 }
 
 void CWndPage::StepShowHide(bool show) {
@@ -161,8 +161,8 @@ void CWndPage::OnStepTimer() {
   if (!showing_.empty()) StepShowHide(true);
   if (!hiding_.empty()) StepShowHide(false);
   if (wasHiding && hiding_.empty()) ExitWorkDone();
-  if (transType_ != 0) StepPageTransition();
-  if (showing_.empty() && hiding_.empty() && transType_ == 0) KillTimer(kTimerPageStep);
+  if (loadState_ == PageLoadState::Transition) StepPageTransition();
+  if (showing_.empty() && hiding_.empty() && loadState_ != PageLoadState::Transition) KillTimer(kTimerPageStep);
 }
 
 // ---- Move and size animations ----
@@ -208,7 +208,7 @@ void CWndPage::StepSizes() {
 // ---- Exit work before a page change ----
 
 void CWndPage::ExitWorkDone() {
-  if (changePending_ && pendingExitTimers_ == 0 && hiding_.empty() && showing_.empty()) PostPageChange();
+  if (loadState_ == PageLoadState::Leaving && pendingExitTimers_ == 0 && hiding_.empty() && showing_.empty()) PostPageChange();
 }
 
 int CWndPage::StartPageExitTransitions(CBaseObject* container, int depth) {

@@ -163,6 +163,26 @@ TEST_F(PageLoad, ZoomScrollSizesAndGoingToObjects) {
   EXPECT_EQ(page.GetPage(), Page(2));
 }
 
+// The page left for a page with an entry transition stored its answers when
+// the transition began: another page asked for meanwhile ends the transition
+// and counts no second attempt.
+TEST_F(PageLoad, AnotherPageDuringAnEntryTransitionStoresNoAnswerAgain) {
+  Show(6);
+  auto* question = dynamic_cast<CObjQuestion*>(Object(601));
+  ASSERT_NE(question, nullptr);
+  question->SetAnswer(u"no");
+  const int before = question->m_nAttemptsMade;
+  Go(7);
+  ASSERT_NE(page.GetTransitionType(), 0);
+  EXPECT_EQ(page.GetLoadState(), PageLoadState::Transition);
+  EXPECT_EQ(question->m_nAttemptsMade, before + 1);
+  Go(2);
+  EXPECT_EQ(page.GetTransitionType(), 0);
+  EXPECT_EQ(page.GetPage(), Page(2));
+  EXPECT_EQ(page.GetLoadState(), PageLoadState::Shown);
+  EXPECT_EQ(question->m_nAttemptsMade, before + 1);
+}
+
 TEST_F(PageLoad, ADroppedDragItemShowsOnItsZoneAndZonesAreOutlined) {
   auto* question = dynamic_cast<CObjQuestion*>(Object(501));
   ASSERT_NE(question, nullptr);

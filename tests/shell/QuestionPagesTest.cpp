@@ -113,6 +113,25 @@ TEST_F(QuestionPages, MatchingPairsAreJoinedByDraggingOrClickingAndKept) {
   EXPECT_FALSE(Bluish(138, 75));
 }
 
+// A pair clicked just before the page is left waits for nothing once the
+// page is gone: on the page shown again the next pair is joined.
+TEST_F(QuestionPages, APairClickedAsThePageIsLeftLeavesNothingWaiting) {
+  GoTo(200);
+  ASSERT_EQ(PageName(), u"Matching");
+  Click(50, 55);
+  Click(280, 135);  // Cat to Meow: joined 500 ms later
+  Back();
+  ASSERT_EQ(PageName(), u"TrueFalse");
+  GoTo(200);
+  ASSERT_EQ(PageName(), u"Matching");
+  EXPECT_EQ(Value(u"Match_Answer"), u"");
+  Click(50, 55);
+  Click(280, 135);
+  host_.Advance(500);
+  EXPECT_EQ(Value(u"Match_Answer"), u"1-1");
+  EXPECT_TRUE(Bluish(138, 75));
+}
+
 // Zones Hot (150..250, 20..90) and Cold (250..350, 20..90); the items Sun
 // (20, 200) and Ice (100, 200) are 60 by 30.
 TEST_F(QuestionPages, DragItemsLandOnZonesOneItemAZone) {
