@@ -1,3 +1,4 @@
+#include "support/ScopedSubmitSettings.h"
 #include "actions/LmsData.h"
 
 #include <gtest/gtest.h>
@@ -94,7 +95,7 @@ TEST_F(LmsPostTest, StopsAtARefusalAndGoesOnAfterANetworkError) {
   ASSERT_TRUE(server.Start());
   SubmitSettings s = GetSubmitSettings();
   s.timeoutMs = 5000;
-  SetSubmitSettings(s);
+  ScopedSubmitSettings scoped(s);
   auto unit = [](const std::string& callback) {
     return WString::FromUtf8("<assignableunit>\r\n<callback>" + callback + "</callback>\r\n</assignableunit>\r\n");
   };

@@ -7,10 +7,12 @@
 
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <utility>
 #include <vector>
 
+#include "support/ScopedSubmitSettings.h"
 #include "actions/ResultsFormFields.h"
 #include "actions/SubmitFile.h"
 #include "actions/SubmitResults.h"
@@ -192,11 +194,12 @@ class SubmitTest : public ::testing::Test {
     s.formServiceHost = "127.0.0.1:" + std::to_string(secure_->Port());
     s.timeoutMs = 5000;
     s.documentsFolder = Dir("docs");
-    SetSubmitSettings(s);
+    scoped_.emplace(s);
   }
   static WString Url(const loopback::Server& s, const std::string& path) { return WString::FromUtf8(s.Base() + path); }
 
   host::HeadlessHost host_;
+  std::optional<ScopedSubmitSettings> scoped_;
   static TempFolder* folder_;
   static std::string cert_, key_;
   static loopback::Server* plain_;

@@ -17,6 +17,7 @@
 #include <set>
 #include <thread>
 
+#include "support/ScopedSubmitSettings.h"
 #include "actions/SubmitFile.h"
 #include "actions/SubmitResults.h"
 #include "common/Crypto.h"
@@ -248,7 +249,7 @@ TEST_F(SenderDialogTest, ExitCodesAndSummaries) {
   ASSERT_TRUE(server.Start());
   SubmitSettings s = GetSubmitSettings();
   s.timeoutMs = 5000;
-  SetSubmitSettings(s);
+  ScopedSubmitSettings scoped(s);
   const std::string dir = MakeDir(Path("results"));
 
   EXPECT_EQ(RunSender({}), SENDER_CANCELLED);

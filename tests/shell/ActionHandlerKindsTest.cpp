@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ScopedSubmitSettings.h"
 #include "actions/ScopedUserFolders.h"
 #include "../net/LoopbackServer.h"
 #include "objects/Action.h"
@@ -648,7 +649,7 @@ TEST_F(ActionKinds, AMultiLineValueReachesTheServerWholeByEverySubmissionKind) {
   setenv("VENDULE_CA_FILE", cert.c_str(), 1);
   SubmitSettings settings = GetSubmitSettings();
   settings.formServiceHost = "127.0.0.1:" + std::to_string(forms.Port());
-  SetSubmitSettings(settings);
+  ScopedSubmitSettings scoped(settings);
 
   // The form data of the last request: name -> value, decoded.
   auto fields = [](const std::string& data) {
