@@ -136,9 +136,8 @@ inline std::string WriteTitle(const std::string& folder) {
       !WriteJpeg(Picture(folder, 2), 400, 300, 33) || !WriteButtonBmp(Picture(folder, 3), kButton.w, kButton.h))
     return {};
   auto possize = [](const Box& b) {
-    return "<possize><point><x>" + std::to_string(b.x) + "</x><y>" + std::to_string(b.y) +
-           "</y></point><size><cx>" + std::to_string(b.w) + "</cx><cy>" + std::to_string(b.h) +
-           "</cy></size></possize>";
+    return "<possize><point><x>" + std::to_string(b.x) + "</x><y>" + std::to_string(b.y) + "</y></point><size><cx>" +
+           std::to_string(b.w) + "</cx><cy>" + std::to_string(b.h) + "</cy></size></possize>";
   };
   auto rtf = [](const char* text, int pt) {
     return std::string("<rtf>{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss ") + kFont + ";}}\\f0\\fs" +
@@ -169,9 +168,10 @@ inline std::string WriteTitle(const std::string& folder) {
       xml += "<text id=\"" + std::to_string(id++) + "\" parent=\"" + std::to_string(pageId) + "\"><name>Text</name>" +
              rtf(Text(page, t), t == 0 ? kHeadingPt : kTextPt) + possize(t == 0 ? kHeading : kParagraphs[t - 1]) +
              "</text>\n";
-    xml += "<button id=\"" + std::to_string(id++) + "\" parent=\"" + std::to_string(pageId) + "\" resource=\"4\"><name>" +
-           ButtonLabel(page) + "</name>" + possize(kButton) + "<actionitem actiontaken=\"goto\" target=\"" +
-           (page == 0 ? "nextpage" : "prevpage") + "\"/></button>\n</page>\n";
+    xml += "<button id=\"" + std::to_string(id++) + "\" parent=\"" + std::to_string(pageId) +
+           "\" resource=\"4\"><name>" + ButtonLabel(page) + "</name>" + possize(kButton) +
+           "<actionitem actiontaken=\"goto\" target=\"" + (page == 0 ? "nextpage" : "prevpage") +
+           "\"/></button>\n</page>\n";
   }
   xml += "</chapter>\n</title>\n</objectdata>\n</venduletitle>\n";
   const std::string path = folder + "/rivers.xml";

@@ -111,7 +111,8 @@ inline bool Report(const std::string& name, const Pair& p, double goal) {
 inline void PrintLoad() {
   double load[3] = {};
   if (getloadavg(load, 3) == 3)
-    std::printf("load average %.2f %.2f %.2f on %ld processors\n", load[0], load[1], load[2], sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf("load average %.2f %.2f %.2f on %ld processors\n", load[0], load[1], load[2],
+                sysconf(_SC_NPROCESSORS_ONLN));
 }
 
 // The value of "--only NAME" (decode only the files whose names hold it, for

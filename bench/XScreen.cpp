@@ -37,7 +37,8 @@ struct Screen::Impl {
   // for up to `seconds`; 0 when none came. Watches it from then on.
   Window FindWindow(pid_t pid, double seconds) {
     DropWindow();
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const auto deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     for (;;) {
       if (Window w = WindowOf(pid)) {
         Watch(w);
@@ -82,7 +83,8 @@ struct Screen::Impl {
   // it back when another frame came meanwhile), or a zero time point on
   // timeout. `frames` counts the reports seen.
   Clock::time_point WaitFor(const Image& want, const Rect& skip, double seconds, int* frames = nullptr) {
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const auto deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     Image seen;
     if (frames) *frames = 0;
     // Drawn already before the wait began.
@@ -166,7 +168,8 @@ struct Screen::Impl {
       unsigned long count, after;
       unsigned char* data = nullptr;
       if (XGetWindowProperty(dpy_, children[i], pidAtom_, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                             &data) != Success || !data)
+                             &data) != Success ||
+          !data)
         continue;
       const long owner = count == 1 ? *reinterpret_cast<long*>(data) : 0;
       XFree(data);
@@ -221,7 +224,6 @@ struct Screen::Impl {
   XImage* shm_ = nullptr;
   XShmSegmentInfo shmInfo_{};
 };
-
 
 Screen::Screen() : impl_(std::make_unique<Impl>()) {}
 Screen::~Screen() = default;

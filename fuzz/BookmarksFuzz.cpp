@@ -45,8 +45,8 @@ struct Viewer {
   std::string profile;
   Viewer() {
     const std::string folder = fuzz::ScratchFolder();
-    const std::string title = fuzz::WriteScratchFile("bookmarks.qzt", reinterpret_cast<const uint8_t*>(kTitle),
-                                                     sizeof kTitle - 1);
+    const std::string title =
+        fuzz::WriteScratchFile("bookmarks.qzt", reinterpret_cast<const uint8_t*>(kTitle), sizeof kTitle - 1);
     profile = folder + "/config/Ostrabyte/Vendule/profile.ini";
     std::filesystem::create_directories(folder + "/config/Ostrabyte/Vendule");
     app.m_programPath = folder + "/VenduleViewer";
@@ -55,7 +55,8 @@ struct Viewer {
   }
 };
 
-bool SameList(const std::vector<std::unique_ptr<CBookmark>>& a, const std::vector<std::pair<WString, std::vector<CPlate*>>>& b) {
+bool SameList(const std::vector<std::unique_ptr<CBookmark>>& a,
+              const std::vector<std::pair<WString, std::vector<CPlate*>>>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (a[i]->m_strName != b[i].first || a[i]->m_arrPages != b[i].second) return false;

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "common/BinaryFile.h"
-#include "model/RecordReader.h"
 #include "model/PageRuntimeServices.h"
 #include "model/Plate.h"
+#include "model/RecordReader.h"
 #include "model/TitleData.h"
 #include "objects/ObjButton.h"
 #include "objects/ObjDocument.h"
@@ -39,12 +39,18 @@ class PlainTextServices : public IPageRuntimeServices {
 
 CBaseObject* Make(uint8_t kind, CTitleData* title) {
   switch (kind % 6) {
-    case 0: return new CObjText(title);
-    case 1: return new CObjImage(title);
-    case 2: return new CObjButton(title);
-    case 3: return new CObjDocument(title);
-    case 4: return new CObjEquation(title);
-    default: return new CObjGroup(title);
+    case 0:
+      return new CObjText(title);
+    case 1:
+      return new CObjImage(title);
+    case 2:
+      return new CObjButton(title);
+    case 3:
+      return new CObjDocument(title);
+    case 4:
+      return new CObjEquation(title);
+    default:
+      return new CObjGroup(title);
   }
 }
 

@@ -11,8 +11,7 @@
 #include "shell/DisconnectedInfo.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::u16string text =
-      DecodeStoredText(std::string_view(reinterpret_cast<const char*>(data), size), u"<?xml");
+  const std::u16string text = DecodeStoredText(std::string_view(reinterpret_cast<const char*>(data), size), u"<?xml");
   const DisconnectedInfo info = ParseDisconnectedInfo(text);
   for (const auto& [id, value] : info.values) {
     if (id > RVID_AICC_STUDENT_ID || id < RVID_AICC_COURSE_ID) __builtin_trap();

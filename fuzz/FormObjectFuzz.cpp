@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "common/BinaryFile.h"
-#include "model/RecordReader.h"
 #include "common/FileError.h"
 #include "fuzz/FuzzHost.h"
 #include "model/Plate.h"
+#include "model/RecordReader.h"
 #include "model/TitleData.h"
 #include "model/Variable.h"
 #include "objects/ObjForm.h"
@@ -32,22 +32,32 @@ constexpr int kKinds = 10;
 
 CBaseObject* Make(int kind, CTitleData* title) {
   switch (kind) {
-    case 0: return new CObjForm(title);
-    case 1: return new CObjFormRadioGroup(title);
-    case 2: return new CObjFormEntry(title);
-    case 3: return new CObjFormList(title);
-    case 4: return new CObjFormRadio(title);
-    case 5: return new CObjMenu(title);
-    case 6: return new CObjTOC(title);
-    case 7: return new CObjReferenceList(title);
-    case 8: return new CObjTestTimer(title);
-    default: return new CObjProgressBar(title);
+    case 0:
+      return new CObjForm(title);
+    case 1:
+      return new CObjFormRadioGroup(title);
+    case 2:
+      return new CObjFormEntry(title);
+    case 3:
+      return new CObjFormList(title);
+    case 4:
+      return new CObjFormRadio(title);
+    case 5:
+      return new CObjMenu(title);
+    case 6:
+      return new CObjTOC(title);
+    case 7:
+      return new CObjReferenceList(title);
+    case 8:
+      return new CObjTestTimer(title);
+    default:
+      return new CObjProgressBar(title);
   }
 }
 
 // Where the record keeps its parent id.
 size_t ParentOffset(int kind, int32_t version) {
-  if (kind == 2 || kind == 3 || kind == 4) return 16;  // field length word first
+  if (kind == 2 || kind == 3 || kind == 4) return 16;     // field length word first
   if ((kind == 0 || kind == 1) && version < 8) return 8;  // old forms: the base part alone
   return 12;
 }

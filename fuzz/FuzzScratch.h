@@ -22,7 +22,10 @@ inline const std::string& ScratchFolder() {
     std::string path = made;
     setenv("XDG_CONFIG_HOME", (path + "/config").c_str(), 1);
     static const std::string removeAtExit = path;
-    atexit([] { std::error_code ec; std::filesystem::remove_all(removeAtExit, ec); });
+    atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(removeAtExit, ec);
+    });
     return path;
   }();
   return folder;

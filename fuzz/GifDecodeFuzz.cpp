@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "media/imagelib/GifRecords.h"
 #include "ImageDecodeFuzz.h"
+#include "media/imagelib/GifRecords.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GifBlockList list;
     uint32_t animFlags = ImageFlagMask;
     const int status = ImageLoadGIFAnimation(nullptr, data, size, &pair, &list, &animFlags);
-    if (status == ImageDone && (pair.dib.Empty() || (!list.empty() && list.back().type != GifBlockEnd))) __builtin_trap();
+    if (status == ImageDone && (pair.dib.Empty() || (!list.empty() && list.back().type != GifBlockEnd)))
+      __builtin_trap();
   }
   return 0;
 }

@@ -11,8 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "objects/ActionItem.h"
-#include "objects/QuestionChoice.h"
+#include "actions/TitleObjectMakers.h"
 #include "common/BinaryFile.h"
 #include "fuzz/FuzzHost.h"
 #include "model/LegacyValues.h"
@@ -24,22 +23,33 @@
 #include "model/TitleData.h"
 #include "model/Transition.h"
 #include "model/Variable.h"
+#include "objects/ActionItem.h"
 #include "objects/ConditionItem.h"
 #include "objects/ConditionList.h"
-#include "actions/TitleObjectMakers.h"
+#include "objects/QuestionChoice.h"
 #include "objects/QuestionObject.h"
 
 namespace {
 
 const char* const kElements[] = {
-    "title",  "chapter",  "section",    "page",  "frame",           "assignableunit", "action",
-    "test",   "survey",   "question",   "testsection", "testresults", "trquestiongroup", "text",
-    "image",  "button",   "statusindicator", "document", "equation", "objgroup",      "objquestion",
+    "title", "chapter", "section",         "page",        "frame",       "assignableunit",  "action",
+    "test",  "survey",  "question",        "testsection", "testresults", "trquestiongroup", "text",
+    "image", "button",  "statusindicator", "document",    "equation",    "objgroup",        "objquestion",
 };
 constexpr int kElementCount = int(sizeof(kElements) / sizeof(kElements[0]));
 
-enum Reader { kValues, kResource, kVariable, kTransition, kReference, kActionItem, kChoice, kConditions,
-              kCondition, kFirstObject };
+enum Reader {
+  kValues,
+  kResource,
+  kVariable,
+  kTransition,
+  kReference,
+  kActionItem,
+  kChoice,
+  kConditions,
+  kCondition,
+  kFirstObject
+};
 
 // A small title to read records into: the title (1) with a page (2) holding
 // a text object (3); resources 50 and 51, variable 60.
@@ -78,16 +88,36 @@ void ReadValues(const std::vector<uint8_t>& ops, CBinaryFile& file, uint32_t len
     CUString bytes;
     LOGFONTW font{};
     switch (op % 10) {
-      case 0: r.U32(u); break;
-      case 1: r.I32(i); break;
-      case 2: r.Point(pt); break;
-      case 3: r.Size(sz); break;
-      case 4: r.String(text); break;
-      case 5: r.StringList(op & 0x10 ? &list : nullptr); break;
-      case 6: r.Blob(blob); break;
-      case 7: r.ByteString(bytes); break;
-      case 8: r.Font(font); break;
-      case 9: r.Add(op >> 4); break;
+      case 0:
+        r.U32(u);
+        break;
+      case 1:
+        r.I32(i);
+        break;
+      case 2:
+        r.Point(pt);
+        break;
+      case 3:
+        r.Size(sz);
+        break;
+      case 4:
+        r.String(text);
+        break;
+      case 5:
+        r.StringList(op & 0x10 ? &list : nullptr);
+        break;
+      case 6:
+        r.Blob(blob);
+        break;
+      case 7:
+        r.ByteString(bytes);
+        break;
+      case 8:
+        r.Font(font);
+        break;
+      case 9:
+        r.Add(op >> 4);
+        break;
     }
   }
 }
@@ -133,20 +163,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t length = uint32_t(file.GetLength() > cut ? file.GetLength() - cut : 0);
     try {
       switch (reader) {
-        case kValues: ReadValues(ops, file, length); break;
-        case kResource: CRes(&title).ReadBinary(&title, file, length); break;
-        case kVariable: CVariable(&title).ReadBinary(&title, file, length); break;
-        case kTransition: CTransition().ReadBinary(&title, file, length); break;
-        case kReference: CReference(&title).ReadBinary(file); break;
-        case kActionItem: CActionItem().ReadBinary(&title, file); break;
+        case kValues:
+          ReadValues(ops, file, length);
+          break;
+        case kResource:
+          CRes(&title).ReadBinary(&title, file, length);
+          break;
+        case kVariable:
+          CVariable(&title).ReadBinary(&title, file, length);
+          break;
+        case kTransition:
+          CTransition().ReadBinary(&title, file, length);
+          break;
+        case kReference:
+          CReference(&title).ReadBinary(file);
+          break;
+        case kActionItem:
+          CActionItem().ReadBinary(&title, file);
+          break;
         case kChoice: {
           std::unique_ptr<CBaseObject> question(FindObjectMaker("objquestion")->create(&title));
           CQuestionChoice().ReadBinary(&title, dynamic_cast<CObjQuestion*>(question.get()), file);
           break;
         }
-        case kConditions: CConditionList().ReadBinary(&title, file); break;
-        case kCondition: CConditionItem().ReadBinary(&title, file, length); break;
-        default: ReadObject(title, file, length, kElements[reader - kFirstObject]); break;
+        case kConditions:
+          CConditionList().ReadBinary(&title, file);
+          break;
+        case kCondition:
+          CConditionItem().ReadBinary(&title, file, length);
+          break;
+        default:
+          ReadObject(title, file, length, kElements[reader - kFirstObject]);
+          break;
       }
     } catch (const CFileError& e) {
       if (e.GetCause() == CFileError::kRecordEnd) __builtin_trap();

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "actions/TitleObjectMakers.h"
 #include "common/BinaryFile.h"
 #include "common/Crypto.h"
 #include "fuzz/FuzzHost.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
 #include "objects/CWObject.h"
-#include "actions/TitleObjectMakers.h"
 #include "objects/QuestionObject.h"
 
 namespace {
@@ -48,7 +48,7 @@ std::vector<uint8_t> ProtectedTitle(const uint8_t* chunks, size_t size) {
   U32(glbl, 100);
   U32(glbl, 0x4);  // an enciphered verifier follows
   U32(glbl, 0);
-  U32(glbl, 0);    // empty text
+  U32(glbl, 0);  // empty text
   U32(glbl, uint32_t(verifier.size()));
   glbl.insert(glbl.end(), verifier.begin(), verifier.end());
   U32(glbl, 0);
@@ -67,10 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)registered;
   PasswordHost host;
   std::vector<uint8_t> bytes;
-  if (size > 0 && data[0] == '!')
-    bytes = ProtectedTitle(data + 1, size - 1);
-  else
-    bytes.assign(data, data + size);
+  if (size > 0 && data[0] == '!') bytes = ProtectedTitle(data + 1, size - 1);
+  else bytes.assign(data, data + size);
   CTitleData title;
   CBinaryFile file(std::span<const uint8_t>(bytes.data(), bytes.size()));
   if (title.IsBinaryTitleFile(WString(), &file)) title.LoadBinary(WString(), &file);

@@ -11,9 +11,9 @@
 
 #include "FuzzHost.h"
 #include "FuzzScratch.h"
+#include "actions/TitleObjectMakers.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
-#include "actions/TitleObjectMakers.h"
 #include "objects/QuestionObject.h"
 #include "shell/TitleContainer.h"
 

@@ -11,8 +11,7 @@
 #include "actions/SubmitFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::u16string text =
-      DecodeStoredText(std::string_view(reinterpret_cast<const char*>(data), size), u"<?xml");
+  const std::u16string text = DecodeStoredText(std::string_view(reinterpret_cast<const char*>(data), size), u"<?xml");
   WStringArray addresses, bodies;
   FormatLmsData(text, addresses, bodies);
   if (addresses.size() != bodies.size()) __builtin_trap();

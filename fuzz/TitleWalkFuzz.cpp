@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "FuzzScratch.h"
-#include "model/Plate.h"
 #include "model/BaseObject.h"
+#include "model/Plate.h"
 #include "platform/host/HeadlessHost.h"
 #include "shell/App.h"
 #include "shell/KestraView.h"

@@ -16,13 +16,13 @@
 #include <utility>
 #include <vector>
 
+#include "actions/TitleObjectMakers.h"
 #include "common/Crypto.h"
 #include "common/XmlReaders.h"
 #include "common/XmlShape.h"
 #include "fuzz/FuzzHost.h"
 #include "fuzz/FuzzScratch.h"
 #include "model/TitleData.h"
-#include "actions/TitleObjectMakers.h"
 #include "objects/QuestionObject.h"
 
 namespace {
@@ -93,13 +93,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The title's verifier is the default key enciphered with the password.
     const std::string key = CurrentCipherSettings().defaultKey;
     SetUnicodeTitle(true);
-    file = "<venduletitle vendulefileversion=\"12\"><titledata><currentid>100</currentid><vexoenc>" +
-           Encipher(key) + "</vexoenc></titledata><vexoenc>" + Encipher(input) + "</vexoenc></venduletitle>";
+    file = "<venduletitle vendulefileversion=\"12\"><titledata><currentid>100</currentid><vexoenc>" + Encipher(key) +
+           "</vexoenc></titledata><vexoenc>" + Encipher(input) + "</vexoenc></venduletitle>";
   } else {
     CheckShape(input);
     file.assign(input);
   }
-  const std::string path = fuzz::WriteScratchFile("title.xml", reinterpret_cast<const uint8_t*>(file.data()), file.size());
+  const std::string path =
+      fuzz::WriteScratchFile("title.xml", reinterpret_cast<const uint8_t*>(file.data()), file.size());
   {
     CTitleData title;
     title.m_strTitleFolder = WString::FromUtf8(fuzz::ScratchFolder());

@@ -51,11 +51,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (IsWellFormed(kept) && CUString(s.GetBytes(), s.GetLength()).GetWide().view() != kept) __builtin_trap();
         break;
       }
-      case 1: s.SetWideAnsi(WideFrom(in)); break;
-      case 2: (void)s.GetWide(); break;
-      case 3: (void)s.GetWideAnsi(); break;
-      case 4: s += in.ConsumeRandomLengthString(32).c_str(); break;
-      case 5: s += char(in.ConsumeIntegral<uint8_t>()); break;
+      case 1:
+        s.SetWideAnsi(WideFrom(in));
+        break;
+      case 2:
+        (void)s.GetWide();
+        break;
+      case 3:
+        (void)s.GetWideAnsi();
+        break;
+      case 4:
+        s += in.ConsumeRandomLengthString(32).c_str();
+        break;
+      case 5:
+        s += char(in.ConsumeIntegral<uint8_t>());
+        break;
       case 6: {
         // Doubling sixteen times would make a string of megabytes that every
         // later step converts whole: the harness would time itself, not the
@@ -71,12 +81,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)s.Replace(from.c_str(), to.c_str());
         break;
       }
-      case 8: (void)s.Find(in.ConsumeRandomLengthString(8).c_str(), in.ConsumeIntegral<int>()); break;
-      case 9: (void)s.Compare(in.ConsumeRandomLengthString(8).c_str()); break;
-      case 10: s = s.Left(in.ConsumeIntegral<int>()); break;
-      case 11: s = s.Right(in.ConsumeIntegral<int>()); break;
-      case 12: s = s.Mid(in.ConsumeIntegral<int>(), in.ConsumeIntegral<int>()); break;
-      case 13: s = s.MidToEnd(in.ConsumeIntegral<int>()); break;
+      case 8:
+        (void)s.Find(in.ConsumeRandomLengthString(8).c_str(), in.ConsumeIntegral<int>());
+        break;
+      case 9:
+        (void)s.Compare(in.ConsumeRandomLengthString(8).c_str());
+        break;
+      case 10:
+        s = s.Left(in.ConsumeIntegral<int>());
+        break;
+      case 11:
+        s = s.Right(in.ConsumeIntegral<int>());
+        break;
+      case 12:
+        s = s.Mid(in.ConsumeIntegral<int>(), in.ConsumeIntegral<int>());
+        break;
+      case 13:
+        s = s.MidToEnd(in.ConsumeIntegral<int>());
+        break;
       case 14: {
         char* buffer = s.LockBuffer(in.ConsumeIntegralInRange(-4, 300));
         const std::string bytes = in.ConsumeRandomLengthString(16);
@@ -84,7 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         s.UnlockBuffer(in.ConsumeIntegralInRange(-2, 400));
         break;
       }
-      case 15: s.Empty(); break;
+      case 15:
+        s.Empty();
+        break;
     }
     // The wide text is the bytes read as UTF-8 (a lone surrogate that SetWide
     // was given stays in the wide text; the bytes hold U+FFFD for it).

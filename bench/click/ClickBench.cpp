@@ -81,8 +81,8 @@ bool RunProgram(int side, int clicks, bool learn) {
   if (!screen.Open()) return false;
   bench_x::Process program;
   const std::vector<std::string> env = {"GDK_GL=disable"};
-  const bool started = side == 0 ? program.Start({VENDULE_VIEWER, g_title}, env)
-                                 : program.Start({VENDULE_PAGE_PEER, g_folder}, env);
+  const bool started =
+      side == 0 ? program.Start({VENDULE_VIEWER, g_title}, env) : program.Start({VENDULE_PAGE_PEER, g_folder}, env);
   if (!started || !screen.FindWindow(program.pid, 20)) {
     program.Wait(0);
     return false;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "RatioReporter.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
 #include "objects/ObjFormFields.h"
@@ -20,7 +21,6 @@
 #include "runtime/TabNotifyControls.h"
 #include "runtime/WndFormEntry.h"
 #include "runtime/WndPage.h"
-#include "RatioReporter.h"
 
 namespace {
 
@@ -103,7 +103,8 @@ void OpenDropDown(benchmark::State& state) {
   ui::ComboBox combo;
   combo.Create(ui::kComboBoxClass, u"", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | CBS_DROPDOWNLIST,
                RECT{10, 10, 210, 230}, &parent, 1);
-  for (int i = 0; i < int(state.range(0)); ++i) combo.SendMessage(CB_ADDSTRING, 0, LPARAM(WString::Format(u"Entry %d", i).c_str()));
+  for (int i = 0; i < int(state.range(0)); ++i)
+    combo.SendMessage(CB_ADDSTRING, 0, LPARAM(WString::Format(u"Entry %d", i).c_str()));
   combo.SendMessage(CB_SETCURSEL, WPARAM(state.range(0) / 2));
   combo.SetFocus();
   host.RunUntilIdle();

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/gfx/DC.h"
 #include "RatioReporter.h"
+#include "platform/gfx/DC.h"
 
 namespace {
 
@@ -188,8 +188,7 @@ int main(int argc, char** argv) {
     std::printf("%-52s %.2fx pixman's time (%zu runs, %.2f..%.2f)\n", label, Median(a->second) / mb, n, lo, hi);
   };
   ratio("StretchBlt HALFTONE 1009x662 -> 640x420, area average", "StretchOurs/640/420", "StretchPixmanArea/640/420");
-  ratio("StretchBlt HALFTONE 1009x662 -> 1400x918, area average", "StretchOurs/1400/918",
-        "StretchPixmanArea/1400/918");
+  ratio("StretchBlt HALFTONE 1009x662 -> 1400x918, area average", "StretchOurs/1400/918", "StretchPixmanArea/1400/918");
   ratio("StretchBlt HALFTONE 1009x662 -> 1400x918, vs bilinear", "StretchOurs/1400/918",
         "StretchPixmanBilinear/1400/918");
   ratio("AlphaBlend AC_SRC_ALPHA 1009x662", "BlendPremulOurs", "BlendPremulPixman");

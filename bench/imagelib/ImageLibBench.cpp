@@ -48,7 +48,8 @@ Rgb MapRows(int width, int height, const uint8_t* rows, size_t stride,
   out.height = height;
   out.pixels.resize(size_t(width) * size_t(height) * 3);
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) pixel(rows + size_t(y) * stride, x, &out.pixels[(size_t(y) * size_t(width) + size_t(x)) * 3]);
+    for (int x = 0; x < width; ++x)
+      pixel(rows + size_t(y) * stride, x, &out.pixels[(size_t(y) * size_t(width) + size_t(x)) * 3]);
   return out;
 }
 
@@ -70,8 +71,8 @@ Rgb FromDib(const ImagePair& pair) {
         o[0] = p[2], o[1] = p[1], o[2] = p[0];
         continue;
       }
-      const int index = (row[size_t(x) * size_t(bits) / 8] >> (8 - bits - int(size_t(x) * size_t(bits) % 8))) &
-                        ((1 << bits) - 1);
+      const int index =
+          (row[size_t(x) * size_t(bits) / 8] >> (8 - bits - int(size_t(x) * size_t(bits) % 8))) & ((1 << bits) - 1);
       o[0] = colours[index].rgbRed, o[1] = colours[index].rgbGreen, o[2] = colours[index].rgbBlue;
     }
   }

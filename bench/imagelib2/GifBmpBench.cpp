@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "PictureBenchKit.h"
+#include "RatioReporter.h"
 #include "media/GifAnimator.h"
 #include "media/imagelib/GifRecords.h"
 #include "media/imagelib/GifWriter.h"
@@ -30,8 +32,6 @@
 #include "media/imagelib/ImageLib.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/text/WString.h"
-#include "PictureBenchKit.h"
-#include "RatioReporter.h"
 
 namespace {
 
@@ -179,8 +179,9 @@ std::string FirstDifference(const GifBlockList& list, const std::vector<PeerFram
         const bool white = a.rgbRed == 255 && a.rgbGreen == 255 && a.rgbBlue == 255;
         if (white && theirs[x] == f.whitened) continue;
         if (a.rgbRed != b.rgbRed || a.rgbGreen != b.rgbGreen || a.rgbBlue != b.rgbBlue) {
-          std::snprintf(text, sizeof text, "frame %zu at (%d, %d) from the top: ours #%02x%02x%02x, the peer's #%02x%02x%02x",
-                        k, x, f.height - 1 - y, a.rgbRed, a.rgbGreen, a.rgbBlue, b.rgbRed, b.rgbGreen, b.rgbBlue);
+          std::snprintf(text, sizeof text,
+                        "frame %zu at (%d, %d) from the top: ours #%02x%02x%02x, the peer's #%02x%02x%02x", k, x,
+                        f.height - 1 - y, a.rgbRed, a.rgbGreen, a.rgbBlue, b.rgbRed, b.rgbGreen, b.rgbBlue);
           return text;
         }
       }

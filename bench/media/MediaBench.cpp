@@ -16,11 +16,11 @@
 #include <thread>
 
 #include "RatioReporter.h"
+#include "actions/TitleObjectMakers.h"
 #include "model/AppCommon.h"
 #include "model/HostUserMessages.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
-#include "actions/TitleObjectMakers.h"
 #include "objects/QuestionObject.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/DC.h"

@@ -17,17 +17,17 @@ namespace generated {
 enum class Shape { kChapters, kFlat, kDeep, kUnits };
 
 struct TitleSpec {
-  int objects = 10000;            // about this many objects in the tree
+  int objects = 10000;  // about this many objects in the tree
   Shape shape = Shape::kChapters;
   std::string picture = "picture.png";  // the file every resource names
-  std::string password;           // not empty: a protected title
+  std::string password;                 // not empty: a protected title
 };
 
 inline std::string Possize(int x, int y, int cx, int cy) {
   char buffer[160];
   std::snprintf(buffer, sizeof buffer,
-                "<possize><point><x>%d</x><y>%d</y></point><size><cx>%d</cx><cy>%d</cy></size></possize>", x, y,
-                cx, cy);
+                "<possize><point><x>%d</x><y>%d</y></point><size><cx>%d</cx><cy>%d</cy></size></possize>", x, y, cx,
+                cy);
   return buffer;
 }
 
@@ -114,14 +114,15 @@ inline std::string TitleBody(const TitleSpec& spec) {
       // load) and to a text of this page.
       for (int b = 0; b < 3; ++b)
         xml += "<button id=\"" + s(id++) + inPage + "><name>Button " + s(b) + "</name>" +
-               Possize(20 + 120 * b, 620, 100, 24) + "<actionitem actiontaken=\"goto\" target=\"chapsectpage\" targetobject=\"" +
+               Possize(20 + 120 * b, 620, 100, 24) +
+               "<actionitem actiontaken=\"goto\" target=\"chapsectpage\" targetobject=\"" +
                s(previousPage ? previousPage : page) + "\"/></button>\n";
       xml += "<action id=\"" + s(id++) + inPage +
              " on=\"show\"><actionitem actiontaken=\"modifyvariable\" targetvariable=\"501\" modvariable=\"add\">"
              "<targetstring>1</targetstring><conditionlist><condition varcondition=\"502\""
              " comparecondition=\"greaterthan\"><stringcomparison>3</stringcomparison></condition>"
-             "<condition conditiontype=\"object\" objcomparison=\"" + s(firstText) +
-             "\" comparecondition=\"iscompleted\"/></conditionlist></actionitem></action>\n";
+             "<condition conditiontype=\"object\" objcomparison=\"" +
+             s(firstText) + "\" comparecondition=\"iscompleted\"/></conditionlist></actionitem></action>\n";
       xml += "<action id=\"" + s(id++) + inPage + " on=\"show\"><actionitem actiontaken=\"show\" target=\"object\"" +
              " targetobject=\"" + s(firstText) + "\"/></action>\n";
       xml += std::string("</") + kind + ">\n";
@@ -133,12 +134,13 @@ inline std::string TitleBody(const TitleSpec& spec) {
              "<page id=\"" + s(page) + "\" parent=\"" + s(test) + "\"><name>Question</name>" + "<text id=\"" + s(text) +
              "\" parent=\"" + s(page) + "\"><name>Question Text</name><rtf>{\\rtf1\\ansi Which?}</rtf>" +
              Possize(20, 20, 400, 30) + "</text><objquestion id=\"" + s(question) + "\" parent=\"" + s(page) +
-             "\" questiontype=\"multchoice\" idtext=\"" + s(text) + "\" idvar=\"" + s(variable) +
-             "\"><name>Question " + s(c + 1) + "</name><objchoice idtext=\"" + s(text) +
+             "\" questiontype=\"multchoice\" idtext=\"" + s(text) + "\" idvar=\"" + s(variable) + "\"><name>Question " +
+             s(c + 1) + "</name><objchoice idtext=\"" + s(text) +
              "\"><choicetext>One</choicetext></objchoice><objchoice correctanswer=\"true\"><choicetext>Two"
              "</choicetext></objchoice></objquestion></page></test>\n";
       variables += "<variable id=\"" + s(variable) + "\" referenceobjectid=\"" + s(question) + "\"><name>Question_" +
-                   s(c + 1) + "_Answer</name><initialvalue></initialvalue><automatic_variable/><question_variable/>"
+                   s(c + 1) +
+                   "_Answer</name><initialvalue></initialvalue><automatic_variable/><question_variable/>"
                    "<reserved_variable/></variable>\n";
       xml += std::string("</") + group + ">\n";
     }

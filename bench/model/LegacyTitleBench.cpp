@@ -14,10 +14,10 @@
 #include <string>
 
 #include "../../tests/model/LegacyTitleBytes.h"
+#include "actions/TitleObjectMakers.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
 #include "model/UserMessages.h"
-#include "actions/TitleObjectMakers.h"
 #include "objects/QuestionObject.h"
 #include "platform/sys/TempFolder.h"
 
@@ -51,7 +51,9 @@ Twin MakeTwin(int objects) {
   int id = 1000;
   // Pages are numbered in reading order; each button goes to the next one.
   const int firstPage = id + 1;
-  auto pageId = [&](int chapter, int page) { return firstPage + chapter * (1 + kPagesPerChapter * kObjectsPerPage) + page * kObjectsPerPage; };
+  auto pageId = [&](int chapter, int page) {
+    return firstPage + chapter * (1 + kPagesPerChapter * kObjectsPerPage) + page * kObjectsPerPage;
+  };
   for (int c = 0; c < chapters; ++c) {
     const int chapter = id++;
     x += "<chapter id=\"" + Num(chapter) + "\" parent=\"10\"><name>Chapter " + Num(c) +
@@ -64,14 +66,22 @@ Twin MakeTwin(int objects) {
       const std::string name = "Page " + Num(p);
       x += "<page id=\"" + Num(page) + "\" parent=\"" + Num(chapter) + "\"><name>" + name +
            "</name><lastupdated>1000</lastupdated>\n"
-           "<image id=\"" + Num(image) + "\" parent=\"" + Num(page) + "\" resource=\"1\" proportional=\"false\">"
+           "<image id=\"" +
+           Num(image) + "\" parent=\"" + Num(page) +
+           "\" resource=\"1\" proportional=\"false\">"
            "<name>Picture</name><lastupdated>1000</lastupdated>"
            "<possize><point><x>20</x><y>20</y></point><size><cx>64</cx><cy>48</cy></size></possize></image>\n"
-           "<button id=\"" + Num(button) + "\" parent=\"" + Num(page) + "\" proportional=\"false\" ontop=\"false\">"
+           "<button id=\"" +
+           Num(button) + "\" parent=\"" + Num(page) +
+           "\" proportional=\"false\" ontop=\"false\">"
            "<name>Next</name><lastupdated>1000</lastupdated>"
            "<possize><point><x>20</x><y>500</y></point><size><cx>80</cx><cy>24</cy></size></possize>"
-           "<actionitem actiontaken=\"goto\" target=\"object\" targetobject=\"" + Num(next) + "\"/></button>\n"
-           "<action id=\"" + Num(action) + "\" parent=\"" + Num(page) + "\" on=\"show\"><lastupdated>1000</lastupdated>"
+           "<actionitem actiontaken=\"goto\" target=\"object\" targetobject=\"" +
+           Num(next) +
+           "\"/></button>\n"
+           "<action id=\"" +
+           Num(action) + "\" parent=\"" + Num(page) +
+           "\" on=\"show\"><lastupdated>1000</lastupdated>"
            "<actionitem actiontaken=\"modifyvariable\" target=\"variable\" targetvariable=\"50\"/></action>\n"
            "</page>\n";
       records.Append(Record("PAGE", PlateRecord(page, chapter, name)));
@@ -87,8 +97,7 @@ Twin MakeTwin(int objects) {
   }
   x += "</title></objectdata></venduletitle>\n";
   t.binary = TitleFile({ListChunk("RSRC", {ResourceRecord(1, 2, "Picture", "picture.png")}),
-                        ListChunk("VARD", {VariableRecord(50, "Visits", "0")}), Globals(100),
-                        Chunk("OBJD", records)});
+                        ListChunk("VARD", {VariableRecord(50, "Visits", "0")}), Globals(100), Chunk("OBJD", records)});
   return t;
 }
 
@@ -107,7 +116,8 @@ struct TwinFiles {
     xml = folder.GetPath() + "/title.xml";
     binary = folder.GetPath() + "/title.qzt";
     std::ofstream(xml, std::ios::binary) << twin.xml;
-    std::ofstream(binary, std::ios::binary).write(reinterpret_cast<const char*>(twin.binary.data()), twin.binary.size());
+    std::ofstream(binary, std::ios::binary)
+        .write(reinterpret_cast<const char*>(twin.binary.data()), twin.binary.size());
   }
   Twin twin;
   TempFolder folder;

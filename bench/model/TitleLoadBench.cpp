@@ -21,9 +21,9 @@
 #include <benchmark/benchmark.h>
 #include <errno.h>
 #include <malloc.h>
-#include <unistd.h>
-#include <tinyxml.h>
 #include <time.h>
+#include <tinyxml.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -40,12 +40,12 @@
 
 #include "ChildProcess.h"
 #include "RatioReporter.h"
+#include "actions/TitleObjectMakers.h"
 #include "model/GeneratedTitle.h"
 #include "model/PageRuntimeServices.h"
 #include "model/TitleData.h"
 #include "model/TitlePasswordPrompt.h"
 #include "model/UserMessages.h"
-#include "actions/TitleObjectMakers.h"
 #include "objects/QuestionObject.h"
 #include "platform/sys/TempFolder.h"
 
@@ -231,7 +231,8 @@ int LoadOnce(const char* mode, const char* path, const char* folder) {
     const double cpuResumed = ThreadCpuSeconds();
     const auto resumed = std::chrono::steady_clock::now();
     title.reset();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start - (resumed - paused)).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start - (resumed - paused)).count();
     const double cpu = ThreadCpuSeconds() - cpuStart - (cpuResumed - cpuPaused);
     std::printf("%s%.9f %.9f %zu %zu %zu %zu\n", kLoadMarker, seconds, cpu, g_peak.load() - inUseBefore, resident, code,
                 inUse);
@@ -277,8 +278,9 @@ std::vector<Verdict> g_verdicts;
 // Memory a 1k-object load leaves resident against what the title holds.
 constexpr double kInUseGoal = 1.3;
 
-void Paired(benchmark::State& state, const std::string& name, int objects, const std::function<Run()>& ours, const std::function<Run()>& peer,
-            const char* ratioName, const char* memName, double cpuGoal, double memGoal) {
+void Paired(benchmark::State& state, const std::string& name, int objects, const std::function<Run()>& ours,
+            const std::function<Run()>& peer, const char* ratioName, const char* memName, double cpuGoal,
+            double memGoal) {
   std::vector<double> ourTimes, peerTimes, ourCpu, peerCpu, inUseRatios, resident, inUse, code;
   size_t ourPeak = 0, peerPeak = 0;
   for (auto _ : state) {
@@ -330,11 +332,13 @@ void LoadAgainstTinyXml(benchmark::State& state, const char* name, generated::Sh
   const std::string& path = files.Path(objects, shape, false);
   const std::string& folder = files.folder.GetPath();
   Paired(
-      state, name, objects, [&] { return Spawn("title", path, folder); }, [&] { return Spawn("tinyxml", path, folder); },
-      "x_tinyxml", "x_tinyxml_mem", 1.3, 1.0);
+      state, name, objects, [&] { return Spawn("title", path, folder); },
+      [&] { return Spawn("tinyxml", path, folder); }, "x_tinyxml", "x_tinyxml_mem", 1.3, 1.0);
 }
 
-void BM_LoadChapters(benchmark::State& state) { LoadAgainstTinyXml(state, "chapters / TinyXML", generated::Shape::kChapters); }
+void BM_LoadChapters(benchmark::State& state) {
+  LoadAgainstTinyXml(state, "chapters / TinyXML", generated::Shape::kChapters);
+}
 void BM_LoadFlat(benchmark::State& state) { LoadAgainstTinyXml(state, "flat / TinyXML", generated::Shape::kFlat); }
 void BM_LoadDeep(benchmark::State& state) { LoadAgainstTinyXml(state, "deep / TinyXML", generated::Shape::kDeep); }
 void BM_LoadUnits(benchmark::State& state) { LoadAgainstTinyXml(state, "units / TinyXML", generated::Shape::kUnits); }
@@ -354,7 +358,7 @@ void BM_LoadProtected(benchmark::State& state) {
 
 // Every size gets enough runs for a median; the 100k load takes long enough
 // that a time limit would give it a single one.
-#define SCALED(fn)                                                                                     \
+#define SCALED(fn)                                                                                      \
   BENCHMARK(fn)->Arg(1000)->Arg(10000)->Iterations(11)->UseManualTime()->Unit(benchmark::kMillisecond); \
   BENCHMARK(fn)->Arg(100000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond)
 SCALED(BM_LoadChapters);

@@ -61,7 +61,8 @@ std::string TitleXml(int pages) {
     x += "<progressbar id=\"" + std::to_string(id + 4) + "\" parent=\"" + sid + "\" type=\"toc\" scope=\"title\">" +
          Possize(10, 230, 300, 16) + "</progressbar>\n";
     x += "<toc id=\"" + std::to_string(id + 5) + "\" parent=\"" + sid +
-         "\" scope=\"chapter\" appearance=\"indentedlist\" showpages=\"true\">" + Possize(220, 0, 180, 220) + "</toc>\n";
+         "\" scope=\"chapter\" appearance=\"indentedlist\" showpages=\"true\">" + Possize(220, 0, 180, 220) +
+         "</toc>\n";
     x += "</page>\n";
   }
   x += "</chapter>\n</title>\n</objectdata>\n</venduletitle>\n";
@@ -96,23 +97,31 @@ int RunChild(int pages, int rounds) {
     }
   };
   for (int r = 0; r < rounds; ++r) {
-    timed("next", [&] { click(110, 275); }, pages - 1);
-    timed("back", [&] { click(40, 275); }, pages - 2);
-    timed("next", [&] { click(110, 275); }, pages - 1);
-    timed("goto", [&] { click(180, 275); }, pages - 3);
-    timed("next", [&] { click(110, 275); }, pages - 2);
+    timed(
+        "next", [&] { click(110, 275); }, pages - 1);
+    timed(
+        "back", [&] { click(40, 275); }, pages - 2);
+    timed(
+        "next", [&] { click(110, 275); }, pages - 1);
+    timed(
+        "goto", [&] { click(180, 275); }, pages - 3);
+    timed(
+        "next", [&] { click(110, 275); }, pages - 2);
     // The contents list of the chapter: its entry for the last page.
     ui::ListBox* list = contentsControl();
     if (!list) {
       std::fprintf(stderr, "no contents list\n");
       return 3;
     }
-    timed("contents", [&] {
-      list->SendMessage(LB_SETCURSEL, WPARAM(list->SendMessage(LB_GETCOUNT) - 1));
-      list->GetParent()->SendMessage(WM_COMMAND, MAKEWPARAM(list->GetDlgCtrlID(), LBN_SELCHANGE),
-                                     reinterpret_cast<LPARAM>(list));
-      viewer.Host().RunUntilIdle();
-    }, pages - 1);
+    timed(
+        "contents",
+        [&] {
+          list->SendMessage(LB_SETCURSEL, WPARAM(list->SendMessage(LB_GETCOUNT) - 1));
+          list->GetParent()->SendMessage(WM_COMMAND, MAKEWPARAM(list->GetDlgCtrlID(), LBN_SELCHANGE),
+                                         reinterpret_cast<LPARAM>(list));
+          viewer.Host().RunUntilIdle();
+        },
+        pages - 1);
     viewer.Show(page(pages - 2));
   }
   std::printf("clicks");
@@ -125,7 +134,8 @@ int RunChild(int pages, int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 3 && std::string(argv[1]) == "--child") return RunChild(std::atoi(argv[2]), argc > 3 ? std::atoi(argv[3]) : 20);
+  if (argc >= 3 && std::string(argv[1]) == "--child")
+    return RunChild(std::atoi(argv[2]), argc > 3 ? std::atoi(argv[3]) : 20);
   const int reps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const std::vector<int> sizes = {10, 1000, 100000};
   std::map<int, std::map<std::string, std::vector<double>>> all;
@@ -150,8 +160,9 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
   }
-  std::printf("\nPage change, thread CPU time per click (median of %d processes), goal: 100,000 pages <= %.1fx 10 pages\n",
-              reps, kGoal);
+  std::printf(
+      "\nPage change, thread CPU time per click (median of %d processes), goal: 100,000 pages <= %.1fx 10 pages\n",
+      reps, kGoal);
   bool missed = failed;
   for (const char* name : kClicks) {
     const double small = Median(all[10][name]), mid = Median(all[1000][name]), big = Median(all[100000][name]);

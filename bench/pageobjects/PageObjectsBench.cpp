@@ -75,7 +75,8 @@ int RunChild(int objects, int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 3 && std::string(argv[1]) == "--child") return RunChild(std::atoi(argv[2]), argc > 3 ? std::atoi(argv[3]) : 5);
+  if (argc >= 3 && std::string(argv[1]) == "--child")
+    return RunChild(std::atoi(argv[2]), argc > 3 ? std::atoi(argv[3]) : 5);
   const int reps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const std::vector<int> sizes = {10, 100, 1000, 3000};
   std::map<int, std::vector<double>> all;
@@ -96,8 +97,10 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
   }
-  std::printf("\nPage visit, thread CPU time per object (median of %d processes), goal: 3,000 objects <= %.1fx 100 "
-              "objects per object\n", reps, kGoal);
+  std::printf(
+      "\nPage visit, thread CPU time per object (median of %d processes), goal: 3,000 objects <= %.1fx 100 "
+      "objects per object\n",
+      reps, kGoal);
   for (int n : sizes) std::printf("  %5d objects: %.2f us per object\n", n, Median(all[n]));
   const double ratio = Median(all[100]) > 0 ? Median(all[3000]) / Median(all[100]) : 0;
   std::printf("  ratio 3,000/100 per object: %.2fx\n", ratio);

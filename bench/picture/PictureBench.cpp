@@ -142,8 +142,8 @@ int main(int argc, char** argv) {
     for (const auto& [side, goal] : {std::pair{"ThroughPicture", "1.2x"}, std::pair{"ThroughArgbPicture", "1.5x"}}) {
       const auto it = reporter.times.find(side + ("/" + size));
       if (it == reporter.times.end()) continue;
-      std::printf("%-18s 1009x662 -> %-18s %.2fx raw StretchBlt's time, median of %zu (goal <= %s)\n", side, size.c_str(),
-                  Median(it->second) / Median(raw->second), it->second.size(), goal);
+      std::printf("%-18s 1009x662 -> %-18s %.2fx raw StretchBlt's time, median of %zu (goal <= %s)\n", side,
+                  size.c_str(), Median(it->second) / Median(raw->second), it->second.size(), goal);
     }
   }
   benchmark::Shutdown();

@@ -35,21 +35,25 @@ std::string MixedRtf() {
   for (int p = 0; p < 36; ++p) {
     if (p == 18) {
       for (int row = 0; row < 6; ++row) {
-        rtf += "\\trowd\\trgaph60\\clcbpat3\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx3000"
-               "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx6000 ";
-        rtf += "\\intbl Row " + std::to_string(row) + " {\\b first} cell\\cell \\intbl second cell with more words\\cell\\row ";
+        rtf +=
+            "\\trowd\\trgaph60\\clcbpat3\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx3000"
+            "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx6000 ";
+        rtf += "\\intbl Row " + std::to_string(row) +
+               " {\\b first} cell\\cell \\intbl second cell with more words\\cell\\row ";
       }
     }
     if (p % 6 == 2) {
       // A numbered list, a bulleted one and tab-aligned columns.
       for (int item = 1; item <= 4; ++item)
-        rtf += "\\pard\\li720\\fi-360 " + std::to_string(item) + ".\\tab A numbered step long enough to wrap "
+        rtf += "\\pard\\li720\\fi-360 " + std::to_string(item) +
+               ".\\tab A numbered step long enough to wrap "
                "onto a second line under its own text, not under the number.\\par ";
-      for (int item = 0; item < 3; ++item)
-        rtf += "\\pard\\li720\\fi-360 \\'95\\tab A bullet item.\\par ";
+      for (int item = 0; item < 3; ++item) rtf += "\\pard\\li720\\fi-360 \\'95\\tab A bullet item.\\par ";
       for (int row = 0; row < 4; ++row)
-        rtf += "\\pard\\tx1440\\tqr\\tldot\\tx4320\\tqc\\tx5760\\tqdec\\tx7920 Item\\tab Apples\\tab Kilo"
-               "\\tab Box\\tab 1" + std::to_string(row) + ".50\\par ";
+        rtf +=
+            "\\pard\\tx1440\\tqr\\tldot\\tx4320\\tqc\\tx5760\\tqdec\\tx7920 Item\\tab Apples\\tab Kilo"
+            "\\tab Box\\tab 1" +
+            std::to_string(row) + ".50\\par ";
     }
     rtf += (p % 3 == 0 ? "\\pard\\qj " : "\\pard ");
     rtf += "{\\b Paragraph " + std::to_string(p) + ".} ";
@@ -104,8 +108,8 @@ void PangoLayoutAndDraw(benchmark::State& state) {
     pango_attr_list_unref(attrs);
     pango_layout_set_width(layout, kWidth * PANGO_SCALE);
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    cairo_surface_t* s = cairo_image_surface_create_for_data(f.picture->Data(), CAIRO_FORMAT_ARGB32, kWidth,
-                                                             kHeight, int(f.picture->Stride()));
+    cairo_surface_t* s = cairo_image_surface_create_for_data(f.picture->Data(), CAIRO_FORMAT_ARGB32, kWidth, kHeight,
+                                                             int(f.picture->Stride()));
     cairo_t* cr = cairo_create(s);
     pango_cairo_show_layout(cr, layout);
     cairo_destroy(cr);

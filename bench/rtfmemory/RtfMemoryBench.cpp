@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -33,7 +33,8 @@ std::string Block(int p) {
   std::string rtf;
   if (p % 6 == 2)
     for (int item = 1; item <= 4; ++item)
-      rtf += "\\pard\\li720\\fi-360 " + std::to_string(item) + ".\\tab A numbered step long enough to wrap "
+      rtf += "\\pard\\li720\\fi-360 " + std::to_string(item) +
+             ".\\tab A numbered step long enough to wrap "
              "onto a second line under its own text.\\par ";
   rtf += (p % 3 == 0 ? "\\pard\\qj " : "\\pard ");
   rtf += "{\\b Paragraph " + std::to_string(p) + ".} ";
@@ -108,7 +109,8 @@ Result Measure(host::HeadlessHost& host, ui::Window& parent, size_t bytes, bool 
            double(std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count()) / double(rtf.size())};
   if (print)
     std::printf("%6.1f MB RTF: %6.1f bytes/byte peak, %6.1f kept, %6.1f ns/byte, text height %ld px\n",
-                double(rtf.size()) / 1e6, r.peakPerByte, r.keptPerByte, r.nsPerByte, long(optimal.bottom - optimal.top));
+                double(rtf.size()) / 1e6, r.peakPerByte, r.keptPerByte, r.nsPerByte,
+                long(optimal.bottom - optimal.top));
   if (!first || !last) std::abort();
   return r;
 }
@@ -126,8 +128,9 @@ int main() {
   for (const Result& r : results) missed = missed || r.peakPerByte > 20;
   const double memGrowth = results.back().peakPerByte / results.front().peakPerByte;
   const double timeGrowth = results.back().nsPerByte / results.front().nsPerByte;
-  std::printf("peak memory per byte: at most %.1f (goal <= 20); 4 MB vs 1 MB: memory %.2fx, time %.2fx (goal <= 1.5x)\n",
-              std::max({results[0].peakPerByte, results[1].peakPerByte, results[2].peakPerByte}), memGrowth, timeGrowth);
+  std::printf(
+      "peak memory per byte: at most %.1f (goal <= 20); 4 MB vs 1 MB: memory %.2fx, time %.2fx (goal <= 1.5x)\n",
+      std::max({results[0].peakPerByte, results[1].peakPerByte, results[2].peakPerByte}), memGrowth, timeGrowth);
   missed = missed || memGrowth > 1.5 || timeGrowth > 1.5;
   if (missed) std::printf("GOAL MISSED\n");
   return missed ? 1 : 0;

@@ -16,8 +16,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -28,27 +28,27 @@
 #include <cairo.h>
 #include <fcntl.h>
 #include <jpeglib.h>
-#include <unistd.h>
 #include <pango/pangocairo.h>
+#include <unistd.h>
 
+#include "RatioReporter.h"
+#include "actions/TitleObjectMakers.h"
 #include "media/Bmp.h"
-#include "platform/gfx/Bitmap.h"
 #include "model/AppCommon.h"
 #include "model/HostUserMessages.h"
 #include "model/Plate.h"
 #include "model/Res.h"
 #include "model/TitleData.h"
-#include "actions/TitleObjectMakers.h"
 #include "objects/ObjButton.h"
 #include "objects/ObjImage.h"
 #include "objects/ObjText.h"
 #include "objects/QuestionObject.h"
+#include "platform/gfx/Bitmap.h"
 #include "platform/host/HeadlessHost.h"
 #include "runtime/PageRuntimeServicesImpl.h"
 #include "runtime/ResourcePicture.h"
 #include "runtime/WndObject.h"
 #include "runtime/WndPage.h"
-#include "RatioReporter.h"
 
 namespace {
 
@@ -72,8 +72,13 @@ std::string MakePicture(const char* name, int w, int h) {
       bits[at + 1] = char(y * 255 / h);
       bits[at + 2] = char((x + y) & 0xFF);
     }
-  auto u32 = [](std::string& out, uint32_t v) { for (int i = 0; i < 4; ++i) out += char(v >> (8 * i)); };
-  auto u16 = [](std::string& out, uint16_t v) { out += char(v & 0xFF); out += char(v >> 8); };
+  auto u32 = [](std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out += char(v >> (8 * i));
+  };
+  auto u16 = [](std::string& out, uint16_t v) {
+    out += char(v & 0xFF);
+    out += char(v >> 8);
+  };
   std::string file = "BM";
   u32(file, uint32_t(54 + bits.size()));
   u32(file, 0);
@@ -220,7 +225,8 @@ std::string VisitTitleXml() {
     return "<possize><point><x>" + std::to_string(x) + "</x><y>" + std::to_string(y) + "</y></point><size><cx>" +
            std::to_string(w) + "</cx><cy>" + std::to_string(h) + "</cy></size></possize>";
   };
-  const std::string size = "<width>" + std::to_string(kPageW) + "</width><height>" + std::to_string(kPageH) + "</height>";
+  const std::string size =
+      "<width>" + std::to_string(kPageW) + "</width><height>" + std::to_string(kPageH) + "</height>";
   xml += "<page id=\"12\" parent=\"11\"><name>Before</name>" + size + "</page>\n";
   xml += "<page id=\"13\" parent=\"11\" bgimage=\"1\"><name>Valley</name>" + size + "\n";
   xml += "<image id=\"101\" parent=\"13\" resource=\"2\"><name>Spring</name>" +
@@ -230,9 +236,8 @@ std::string VisitTitleXml() {
   for (int i = 0; i < kParagraphs; ++i) {
     const RECT r = TextRect(i);
     xml += "<text id=\"" + std::to_string(103 + i) + "\" parent=\"13\"><name>Paragraph</name>" +
-           possize(r.left, r.top, kTextW, kTextH) + "<rtf>{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss " +
-           kFontFamily + ";}}\\f0\\fs" + std::to_string(kFontPoints * 2) + " " + kParagraph[i] +
-           "\\par}</rtf></text>\n";
+           possize(r.left, r.top, kTextW, kTextH) + "<rtf>{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss " + kFontFamily +
+           ";}}\\f0\\fs" + std::to_string(kFontPoints * 2) + " " + kParagraph[i] + "\\par}</rtf></text>\n";
   }
   xml += "</page>\n</chapter>\n</title>\n</objectdata>\n</venduletitle>\n";
   return xml;
@@ -315,8 +320,8 @@ bool PeerVisit(cairo_surface_t* target) {
     cairo_restore(cr);
     PangoLayout* layout = pango_cairo_create_layout(cr);
     pango_cairo_context_set_resolution(pango_layout_get_context(layout), 96);
-    PangoFontDescription* font = pango_font_description_from_string(
-        (std::string(kFontFamily) + " " + std::to_string(kFontPoints)).c_str());
+    PangoFontDescription* font =
+        pango_font_description_from_string((std::string(kFontFamily) + " " + std::to_string(kFontPoints)).c_str());
     pango_layout_set_font_description(layout, font);
     pango_layout_set_width(layout, kTextW * PANGO_SCALE);
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
@@ -374,12 +379,13 @@ bool SamePage(const Bitmap& ours, cairo_surface_t* peer, cairo_surface_t* backgr
     }
   if (plainDiffs > 0) return *why = std::to_string(plainDiffs) + " pixels of background or photo differ", false;
   const double stretchedMean = stretchedSum / (double(kPhotoW) * kPhotoH);
-  if (stretchedMean > 4) return *why = "the scaled photo differs by " + std::to_string(stretchedMean) + " on average", false;
+  if (stretchedMean > 4)
+    return *why = "the scaled photo differs by " + std::to_string(stretchedMean) + " on average", false;
   for (int i = 0; i < kParagraphs; ++i) {
     const double ours = double(ink[i][0]), theirs = double(ink[i][1]);
     if (theirs < 500 || ours < 0.75 * theirs || ours > 1.33 * theirs)
-      return *why = "paragraph " + std::to_string(i + 1) + " has " + std::to_string(ink[i][0]) + " dark pixels, the peer " +
-                    std::to_string(ink[i][1]),
+      return *why = "paragraph " + std::to_string(i + 1) + " has " + std::to_string(ink[i][0]) +
+                    " dark pixels, the peer " + std::to_string(ink[i][1]),
              false;
   }
   return true;
@@ -475,11 +481,12 @@ bool RunFirstVisits() {
   }
   const double ratio = Median(ourTimes) / Median(peerTimes);
   const bool missed = ratio > kFirstVisitGoal || Median(ourTimes) > kFrameMs;
-  std::printf("First visit of a page (1009 x 662 JPEG background, two photos, four paragraphs; files read cold), "
-              "%d pairs: viewer %.2f ms, libjpeg-turbo + Cairo + Pango %.2f ms, ratio %.2fx (median of pair ratios "
-              "%.2fx; goal <= %.1fx and within one %.0f ms frame)%s\n",
-              kPairs, Median(ourTimes), Median(peerTimes), ratio, Median(ratios), kFirstVisitGoal, kFrameMs,
-              missed ? "  (missed)" : "");
+  std::printf(
+      "First visit of a page (1009 x 662 JPEG background, two photos, four paragraphs; files read cold), "
+      "%d pairs: viewer %.2f ms, libjpeg-turbo + Cairo + Pango %.2f ms, ratio %.2fx (median of pair ratios "
+      "%.2fx; goal <= %.1fx and within one %.0f ms frame)%s\n",
+      kPairs, Median(ourTimes), Median(peerTimes), ratio, Median(ratios), kFirstVisitGoal, kFrameMs,
+      missed ? "  (missed)" : "");
   return !missed;
 }
 
@@ -565,11 +572,11 @@ void CopyPageToWindow(benchmark::State& state) {
   picture.Create(kPageW, kPageH);
   for (auto _ : state) {
     auto dc = view.GetDC();
-    if (!dc || !dc->BitBlt(0, 0, kPageW, kPageH, picture.m_pDC.get(), 0, 0, SRCCOPY)) state.SkipWithError("copy failed");
+    if (!dc || !dc->BitBlt(0, 0, kPageW, kPageH, picture.m_pDC.get(), 0, 0, SRCCOPY))
+      state.SkipWithError("copy failed");
     view.ReleaseDC(std::move(dc));
   }
 }
-
 
 }  // namespace
 
@@ -589,8 +596,8 @@ int main(int argc, char** argv) {
     const double ratio = Median(step) / Median(copy);
     const bool above = Median(step) > 2.0 || ratio > 2.0;
     stepsMissed = stepsMissed || above;
-    std::printf("%s: one step %.3f ms (tick 10 ms), %.1fx one copy of the page%s\n", name.c_str(), Median(step),
-                ratio, above ? "  ABOVE GOAL" : "");
+    std::printf("%s: one step %.3f ms (tick 10 ms), %.1fx one copy of the page%s\n", name.c_str(), Median(step), ratio,
+                above ? "  ABOVE GOAL" : "");
   }
   if (auto move = reporter.times["MoveStep"]; !move.empty()) {
     stepsMissed = stepsMissed || Median(move) > 1.0;

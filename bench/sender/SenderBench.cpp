@@ -26,11 +26,11 @@
 #include <tuple>
 #include <vector>
 
+#include "RatioReporter.h"
 #include "actions/ResultsFormFields.h"
 #include "actions/SubmitFile.h"
 #include "common/Crypto.h"
 #include "net/LoopbackServer.h"
-#include "RatioReporter.h"
 #include "platform/sys/TempFolder.h"
 #include "sender/SubmissionWorker.h"
 
@@ -56,8 +56,8 @@ class Poster {
  public:
   Poster() {
     curl_ = curl_easy_init();
-    for (const char* h : {"Pragma: no-cache", "Cache-Control: no-cache", "Expect:",
-                          "Content-Type: application/x-www-form-urlencoded; charset=utf-8"})
+    for (const char* h : {"Pragma: no-cache", "Cache-Control: no-cache",
+                          "Expect:", "Content-Type: application/x-www-form-urlencoded; charset=utf-8"})
       headers_ = curl_slist_append(headers_, h);
   }
   ~Poster() {
@@ -231,10 +231,11 @@ int main() {
     }
     for (int s = 0; s < kSides; ++s) times[s].push_back(t[s] * 1000);
     files.push_back(f * 1000);
-    std::printf("repetition %d (first: %s): worker %.1f ms, same-work loop %.1f ms (%.2fx), POST-only loop %.1f ms "
-                "(%.2fx); worker sending nothing %.1f ms\n",
-                rep, names[rep % kSides], t[kWorker] * 1000, t[kSameWork] * 1000, t[kWorker] / t[kSameWork],
-                t[kPostOnly] * 1000, t[kWorker] / t[kPostOnly], f * 1000);
+    std::printf(
+        "repetition %d (first: %s): worker %.1f ms, same-work loop %.1f ms (%.2fx), POST-only loop %.1f ms "
+        "(%.2fx); worker sending nothing %.1f ms\n",
+        rep, names[rep % kSides], t[kWorker] * 1000, t[kSameWork] * 1000, t[kWorker] / t[kSameWork],
+        t[kPostOnly] * 1000, t[kWorker] / t[kPostOnly], f * 1000);
   }
   if (failure) {
     std::printf("failed: %s\nGOAL MISSED\n", failure);
@@ -245,14 +246,16 @@ int main() {
   const double reference = Median(ours) / Median(times[kPostOnly]);
   const double low = *std::min_element(ours.begin(), ours.end()), high = *std::max_element(ours.begin(), ours.end());
   const double spread = std::max(Median(ours) - low, high - Median(ours)) / Median(ours);
-  std::printf("\n%d stored results to a loopback server, %zu repetitions; the server took the same %d requests, "
-              "each answered 200, from every side:\n",
-              kFiles, ours.size(), kFiles);
+  std::printf(
+      "\n%d stored results to a loopback server, %zu repetitions; the server took the same %d requests, "
+      "each answered 200, from every side:\n",
+      kFiles, ours.size(), kFiles);
   for (int s = 0; s < kSides; ++s) PrintMedians(names[s], times[s]);
   PrintMedians("worker sending nothing", files);
-  std::printf("worker / same-work loop: %.2fx (goal at most %.1fx); the worker's times within %.0f%% of their "
-              "median (goal %.0f%%)\n",
-              ratio, kGoal, spread * 100, kSpread * 100);
+  std::printf(
+      "worker / same-work loop: %.2fx (goal at most %.1fx); the worker's times within %.0f%% of their "
+      "median (goal %.0f%%)\n",
+      ratio, kGoal, spread * 100, kSpread * 100);
   std::printf("worker / POST-only loop: %.2fx (reference: that loop reads, deciphers and deletes no file)\n",
               reference);
   const bool missed = ratio > kGoal || spread > kSpread;

@@ -104,8 +104,8 @@ bool StartOnce(bench_x::Screen& screen, int side, bench_x::Image* look, double* 
   bench_x::Process program;
   TempFolder config("VenduleBench-");
   const std::vector<std::string> env = {"GDK_GL=disable", "XDG_CONFIG_HOME=" + config.GetPath()};
-  const bool started = side == 0 ? program.Start({VENDULE_VIEWER, g_title}, env)
-                                 : program.Start({VENDULE_PAGE_PEER, g_folder}, env);
+  const bool started =
+      side == 0 ? program.Start({VENDULE_VIEWER, g_title}, env) : program.Start({VENDULE_PAGE_PEER, g_folder}, env);
   if (!started) return false;
   bool ok = screen.FindWindow(program.pid, 20);
   if (ok && look->px.empty()) {

@@ -59,7 +59,8 @@ void PeerRead(benchmark::State& state) {
     std::string line, section;
     while (std::getline(in, line)) {
       if (!line.empty() && line[0] == '[') section = line;
-      else if (size_t eq = line.find('='); eq != std::string::npos) values.emplace(section + line.substr(0, eq), line.substr(eq + 1));
+      else if (size_t eq = line.find('='); eq != std::string::npos)
+        values.emplace(section + line.substr(0, eq), line.substr(eq + 1));
     }
     if (values.size() != size_t(kReadKeys)) state.SkipWithError("lines not read");
   }
@@ -98,8 +99,7 @@ void ProfileSingleWrite(benchmark::State& state) {
                              WString::Format(u"0-value %d", ++i).view()))
       state.SkipWithError("not written");
   }
-  if (Profile(path).GetString(u"SaveState-title7.qzt(Course 7)", u"Var500-Value") !=
-      WString::Format(u"0-value %d", i))
+  if (Profile(path).GetString(u"SaveState-title7.qzt(Course 7)", u"Var500-Value") != WString::Format(u"0-value %d", i))
     state.SkipWithError("not saved");
 }
 

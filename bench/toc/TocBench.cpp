@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "RatioReporter.h"
 #include "model/AppCommon.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
@@ -18,7 +19,6 @@
 #include "platform/host/HeadlessHost.h"
 #include "runtime/WndPage.h"
 #include "runtime/WndTOC.h"
-#include "RatioReporter.h"
 
 namespace {
 
@@ -141,8 +141,8 @@ int main(int argc, char** argv) {
       continue;
     }
     const double perEntry = Median(build) * 1000 / size.entries;
-    std::printf("  %6d entries: build %8.2f ms (%.2f us per entry), select after a navigation %.1f us\n",
-                size.entries, Median(build), perEntry, Median(select));
+    std::printf("  %6d entries: build %8.2f ms (%.2f us per entry), select after a navigation %.1f us\n", size.entries,
+                Median(build), perEntry, Median(select));
     if (size.entries == 1000) buildPerEntry1k = perEntry;
     if (size.entries == 10) select10 = Median(select);
     if (size.entries >= 10000 && buildPerEntry1k > 0 && perEntry > 1.5 * buildPerEntry1k) {

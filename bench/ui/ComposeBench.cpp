@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "RatioReporter.h"
 #include "platform/gfx/DC.h"
 #include "platform/gfx/Font.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/WindowDC.h"
-#include "RatioReporter.h"
 
 namespace {
 
@@ -149,7 +149,6 @@ void ComposeDirect(benchmark::State& state) {
     for (size_t i = 0; i < layout.size(); ++i) DrawObject(dc.get(), layout[i].rect, pictures[i].get());
   }
 }
-
 
 }  // namespace
 

@@ -5,20 +5,19 @@
 #include <set>
 #include <utility>
 
-#include "objects/Action.h"
-#include "objects/ActionItem.h"
-#include "model/AppCommon.h"
 #include "actions/RunState.h"
+#include "model/AppCommon.h"
 #include "model/BaseObject.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
 #include "model/Variable.h"
-#include "platform/ui/Host.h"
+#include "objects/Action.h"
+#include "objects/ActionItem.h"
 #include "platform/sys/StringTable.h"
 #include "platform/types/Types.h"
+#include "platform/ui/Host.h"
 
 namespace {
-
 
 // Every live executor, for the operations on all queues.
 std::set<CActionExecutor*>& Executors() {
@@ -278,4 +277,3 @@ WString ResolveVariableText(CTitleData* title, const WString& text) {
   if (CVariable* variable = FindVariableRef(title, text)) return variable->GetValue();
   return text;
 }
-

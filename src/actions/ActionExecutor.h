@@ -7,11 +7,9 @@
 // through the small interfaces below; the shell and the page runtime adapt
 // their windows to them.
 #pragma once
-#include <deque>
-#include <memory>
-#include <vector>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 

@@ -4,21 +4,21 @@
 #include <cstring>
 
 #include "actions/ActionExecutor.h"
-#include "objects/ActionItem.h"
+#include "actions/RunState.h"
 #include "actions/Test.h"
 #include "actions/TestResults.h"
-#include "model/AppCommon.h"
-#include "actions/RunState.h"
 #include "common/Browser.h"
+#include "model/AppCommon.h"
 #include "model/BaseObject.h"
 #include "model/Plate.h"
 #include "model/Res.h"
 #include "model/TitleData.h"
 #include "model/Variable.h"
+#include "objects/ActionItem.h"
 #include "objects/CWObject.h"
-#include "platform/ui/Host.h"
 #include "platform/sys/FilePath.h"
 #include "platform/sys/StringTable.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Window.h"
 
@@ -207,10 +207,8 @@ void CActionExecutor::RunGotoReferencePage(Run& run) {
 void CActionExecutor::RunDisplayMessage(Run& run) {
   const WString& text = run.item->m_strTargetString;
   WString shown;
-  if (CVariable* variable = FindVariableRef(m_title, text))
-    shown = variable->GetValue();
-  else
-    shown = m_title ? m_title->ExpandVarAndRand(text) : text;
+  if (CVariable* variable = FindVariableRef(m_title, text)) shown = variable->GetValue();
+  else shown = m_title ? m_title->ExpandVarAndRand(text) : text;
   ShowActionInfo(m_view->GetOwnerWindow(), shown);
 }
 

@@ -6,11 +6,11 @@
 #include <cstdlib>
 
 #include "actions/ActionExecutor.h"
-#include "objects/ActionItem.h"
 #include "model/BaseObject.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
 #include "model/Variable.h"
+#include "objects/ActionItem.h"
 #include "objects/CWObject.h"
 
 namespace {
@@ -43,8 +43,8 @@ bool IsGroupForMembers(const CBaseObject* object, bool forShow) {
 
 // The windows a play or show item acts on: the target's own, or those of the
 // members of a group.
-void CollectWindows(IActionPageWindow* page, CBaseObject* object, bool forShow,
-                    std::vector<IActionObjectWindow*>& out, int depth = 0) {
+void CollectWindows(IActionPageWindow* page, CBaseObject* object, bool forShow, std::vector<IActionObjectWindow*>& out,
+                    int depth = 0) {
   if (depth > 64) return;
   if (IActionObjectWindow* window = page->FindObjectWindow(object)) {
     out.push_back(window);
@@ -84,24 +84,31 @@ void CActionExecutor::RunWindowOp(Run& run) {
   CollectWindows(run.page, run.target, show, windows);
   for (IActionObjectWindow* window : windows) {
     switch (kind) {
-      case ACTION_PLAY: window->Play(); break;
-      case ACTION_STOP: window->Stop(); break;
-      case ACTION_PAUSE: window->Pause(); break;
+      case ACTION_PLAY:
+        window->Play();
+        break;
+      case ACTION_STOP:
+        window->Stop();
+        break;
+      case ACTION_PAUSE:
+        window->Pause();
+        break;
       case ACTION_TOGGLEPLAY:
-        if (window->IsPlaying())
-          window->Pause();
-        else
-          window->Play();
+        if (window->IsPlaying()) window->Pause();
+        else window->Play();
         break;
-      case ACTION_SHOW: window->Show(); break;
-      case ACTION_HIDE: window->Hide(); break;
+      case ACTION_SHOW:
+        window->Show();
+        break;
+      case ACTION_HIDE:
+        window->Hide();
+        break;
       case ACTION_TOGGLESHOW:
-        if (window->IsVisible())
-          window->Hide();
-        else
-          window->Show();
+        if (window->IsVisible()) window->Hide();
+        else window->Show();
         break;
-      default: break;
+      default:
+        break;
     }
   }
 }
@@ -156,27 +163,18 @@ void CActionExecutor::RunMoveSize(Run& run) {
   if (item.m_nItemFlags & ITEMFLAG_USEPERCENTAGE) {
     int percent;
     CVariable* variable = FindVariable(m_title, item.m_pTargetVariable, item.m_strTargetString);
-    if (variable)
-      percent = LeadingNumber(variable->GetValue());
-    else if (IsRandText(item.m_strTargetString))
-      percent = LeadingNumber(EvalRandExpression(item.m_strTargetString));
-    else
-      percent = LeadingNumber(item.m_strTargetString);
+    if (variable) percent = LeadingNumber(variable->GetValue());
+    else if (IsRandText(item.m_strTargetString)) percent = LeadingNumber(EvalRandExpression(item.m_strTargetString));
+    else percent = LeadingNumber(item.m_strTargetString);
     width = int(std::clamp<double>(percent / 100.0 * double(w), INT_MIN, INT_MAX));
     height = int(std::clamp<double>(percent / 100.0 * double(h), INT_MIN, INT_MAX));
   } else {
-    if (KnownVariableValue(m_title, item.m_pTargetVariable, &value))
-      width = LeadingNumber(value);
-    else if (!item.m_strRandom1.IsEmpty())
-      width = LeadingNumber(EvalRandExpression(item.m_strRandom1));
-    else
-      width = item.m_nParam1;
-    if (KnownVariableValue(m_title, item.m_pSubTargetVariable, &value))
-      height = LeadingNumber(value);
-    else if (!item.m_strRandom2.IsEmpty())
-      height = LeadingNumber(EvalRandExpression(item.m_strRandom2));
-    else
-      height = item.m_nParam2;
+    if (KnownVariableValue(m_title, item.m_pTargetVariable, &value)) width = LeadingNumber(value);
+    else if (!item.m_strRandom1.IsEmpty()) width = LeadingNumber(EvalRandExpression(item.m_strRandom1));
+    else width = item.m_nParam1;
+    if (KnownVariableValue(m_title, item.m_pSubTargetVariable, &value)) height = LeadingNumber(value);
+    else if (!item.m_strRandom2.IsEmpty()) height = LeadingNumber(EvalRandExpression(item.m_strRandom2));
+    else height = item.m_nParam2;
   }
   item.m_nParam1 = width;
   item.m_nParam2 = height;
@@ -191,10 +189,8 @@ void CActionExecutor::RunChangeContents(Run& run) {
   CRes* resource = item.m_pTargetResource;
   if (CActionItem::CanChangeContents(run.target) && resource && resource != reinterpret_cast<CRes*>(-1)) {
     if (IActionObjectWindow* window = run.page->FindObjectWindow(run.target)) {
-      if (item.m_nKind == ACTION_SETCHARACTERPOSE)
-        window->SetCharacterPose(resource, 1);
-      else
-        window->ChangeContents(resource);
+      if (item.m_nKind == ACTION_SETCHARACTERPOSE) window->SetCharacterPose(resource, 1);
+      else window->ChangeContents(resource);
     }
     return;
   }
@@ -211,10 +207,17 @@ void CActionExecutor::RunFlashCommand(Run& run) {
   IActionObjectWindow* window = run.page->FindObjectWindow(run.target);
   if (!window) return;
   switch (run.item->m_nCommand) {
-    case FLASHCMD_PLAY: window->Play(); break;
-    case FLASHCMD_STOP: window->Stop(); break;
-    case FLASHCMD_PAUSE: window->Pause(); break;
-    default: break;
+    case FLASHCMD_PLAY:
+      window->Play();
+      break;
+    case FLASHCMD_STOP:
+      window->Stop();
+      break;
+    case FLASHCMD_PAUSE:
+      window->Pause();
+      break;
+    default:
+      break;
   }
 }
 
@@ -246,9 +249,7 @@ void CActionExecutor::RunProgress(Run& run) {
     return;
   }
   WString value;
-  if (KnownVariableValue(m_title, item.m_pTargetVariable, &value))
-    item.m_nParam1 = LeadingNumber(value);
-  else if (!item.m_strRandom1.IsEmpty())
-    item.m_nParam1 = LeadingNumber(EvalRandExpression(item.m_strRandom1));
+  if (KnownVariableValue(m_title, item.m_pTargetVariable, &value)) item.m_nParam1 = LeadingNumber(value);
+  else if (!item.m_strRandom1.IsEmpty()) item.m_nParam1 = LeadingNumber(EvalRandExpression(item.m_strRandom1));
   window->SetProgress(item.m_nParam1);
 }

@@ -7,26 +7,26 @@
 #include <optional>
 
 #include "actions/ActionExecutor.h"
-#include "objects/ActionItem.h"
+#include "actions/ResultSenderShortcut.h"
+#include "actions/RunState.h"
 #include "actions/SubmitFile.h"
 #include "actions/SubmitResults.h"
 #include "actions/Test.h"
 #include "actions/TestResults.h"
 #include "model/AppCommon.h"
-#include "actions/ResultSenderShortcut.h"
-#include "actions/RunState.h"
 #include "model/BaseObject.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
 #include "model/Variable.h"
+#include "objects/ActionItem.h"
 #include "objects/CWObject.h"
 #include "objects/ObjForm.h"
 #include "objects/ObjFormBase.h"
 #include "objects/ObjFormRadioGroup.h"
 #include "objects/ObjTestTimer.h"
 #include "objects/QuestionObject.h"
-#include "platform/ui/Host.h"
 #include "platform/sys/StringTable.h"
+#include "platform/ui/Host.h"
 
 namespace {
 
@@ -135,8 +135,8 @@ void CActionExecutor::RunSubmit(Run& run) {
   if (body.IsEmpty()) return;
   WString subject = LoadResString(IDS_VARIABLES_SUFFIX);
   bool kept = false;
-  if (SubmitStored({body, recipient, subject, type, WString(u"Variables"), subject, subject}, nullptr, nullptr, &kept) ==
-      SUBMIT_SENT)
+  if (SubmitStored({body, recipient, subject, type, WString(u"Variables"), subject, subject}, nullptr, nullptr,
+                   &kept) == SUBMIT_SENT)
     ShowActionInfo(m_view->GetOwnerWindow(), TitleMessage(IDS_INFO_SUBMITTED));
 }
 
@@ -145,10 +145,8 @@ void CActionExecutor::RunSubmitForm(Run& run) {
   auto* form = static_cast<CObjForm*>(run.target);
   if (CBaseObject* invalid = form->FindInvalidField(run.page->GetPage())) {
     WString text;
-    if (invalid->GetType() == TAG_RGRP)
-      text = static_cast<CObjFormRadioGroup*>(invalid)->GetConditionMessage();
-    else if (invalid->GetType() == TAG_CWOB)
-      text = static_cast<CObjFormBase*>(invalid)->GetConditionMessage();
+    if (invalid->GetType() == TAG_RGRP) text = static_cast<CObjFormRadioGroup*>(invalid)->GetConditionMessage();
+    else if (invalid->GetType() == TAG_CWOB) text = static_cast<CObjFormBase*>(invalid)->GetConditionMessage();
     if (text.IsEmpty()) text = LoadResString(IDS_FORM_INCOMPLETE);
     ShowActionInfo(m_view->GetOwnerWindow(), text);
     if (IActionObjectWindow* window = run.page->FindObjectWindow(invalid)) window->SetFocus();
@@ -278,9 +276,10 @@ void CActionExecutor::RunSubmitTest(Run& run) {
 
   if (!refused) {
     const int action = test->m_nResultAction;
-    int type = action == RESULT_EMAIL ? (test->m_bSubmitXml ? 2 : 1)
-               : action == RESULT_GDOCS ? 5
-               : (test->m_nTestFlags & TESTFLAG_METHODGET) ? 4 : 3;
+    int type = action == RESULT_EMAIL                      ? (test->m_bSubmitXml ? 2 : 1)
+               : action == RESULT_GDOCS                    ? 5
+               : (test->m_nTestFlags & TESTFLAG_METHODGET) ? 4
+                                                           : 3;
     int32_t elapsed = -1;
     if (timeLimit > 0) elapsed = timerType != 0 ? timerCount : timeLimit - timerCount;
     WString body;
@@ -377,8 +376,8 @@ void CActionExecutor::RunResetTest(Run& run) {
 
 void CActionExecutor::RunSetCompletionStatus(Run& run) {
   CActionItem& item = *run.item;
-  CBaseObject* container = item.m_nTarget == TARGET_CHAPSECTPAGE ? run.target
-                                                                 : item.ResolveRelativeTarget(run.page->GetPage());
+  CBaseObject* container =
+      item.m_nTarget == TARGET_CHAPSECTPAGE ? run.target : item.ResolveRelativeTarget(run.page->GetPage());
   if (!IsRealObject(container)) return;
   const ObjectTypeTag tag = container->GetType();
   if (tag != TAG_TEST && tag != TAG_TSEC && tag != TAG_FRAM && tag != TAG_ASSU && tag != TAG_TITL && tag != TAG_CHAP &&

@@ -2,11 +2,11 @@
 // changecontents on text, form elements, radio groups and questions,
 // resetform, processquestion and resetquestion.
 #include "actions/ActionExecutor.h"
-#include "objects/ActionItem.h"
 #include "model/BaseObject.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
 #include "model/Variable.h"
+#include "objects/ActionItem.h"
 #include "objects/CWObject.h"
 #include "objects/ObjFormBase.h"
 #include "objects/ObjFormRadioGroup.h"
@@ -50,8 +50,7 @@ void CActionExecutor::RunModifyVariable(Run& run) {
 void CActionExecutor::RunResetVariables(Run&) {
   if (!m_title) return;
   for (CVariable* variable : m_title->m_variables) {
-    if (variable->HasFlag(VARF_AICC) || variable->HasFlag(VARF_QUILLMARK) || variable->HasFlag(VARF_READONLY))
-      continue;
+    if (variable->HasFlag(VARF_AICC) || variable->HasFlag(VARF_QUILLMARK) || variable->HasFlag(VARF_READONLY)) continue;
     variable->ApplyRandomInit();
   }
 }
@@ -63,10 +62,8 @@ void CActionExecutor::RunChangeValue(Run& run) {
   CVariable* variable = item.m_pTargetVariable;
   const bool known = IsKnown(m_title, variable);
   WString value;
-  if (known)
-    value = variable->GetValue();
-  else if (m_title)
-    value = m_title->ExpandVarAndRand(item.m_strTargetString);
+  if (known) value = variable->GetValue();
+  else if (m_title) value = m_title->ExpandVarAndRand(item.m_strTargetString);
 
   if (target->GetType() == TAG_CWOB) {
     if (IActionObjectWindow* window = run.page->FindObjectWindow(target)) window->SetValueText(value);

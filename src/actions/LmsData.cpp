@@ -7,9 +7,9 @@
 #include "actions/SubmitResults.h"
 #include "common/Escaping.h"
 #include "common/TextRoutines.h"
-#include "platform/ui/Host.h"
 #include "platform/net/Http.h"
 #include "platform/text/Codec.h"
+#include "platform/ui/Host.h"
 
 namespace {
 
@@ -255,8 +255,7 @@ int PostLmsData(std::u16string_view text, bool debug) {
     request.timeoutMs = settings.timeoutMs;
     request.owner = settings.messageOwner ? settings.messageOwner() : nullptr;
     if (debug)
-      host::MessageBox(request.owner,
-                       WString::Format(u"%s\n[%s]", WString::FromUtf8(address.host), bodies[i]),
+      host::MessageBox(request.owner, WString::Format(u"%s\n[%s]", WString::FromUtf8(address.host), bodies[i]),
                        settings.appTitle, MB_OK);
     net::HttpResult r = net::SendWithAuthRetry(request);
     if (r.networkError) {

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "common/NameTable.h"
 #include "common/BinaryFile.h"
+#include "common/NameTable.h"
 #include "common/XmlReaders.h"
 #include "model/RecordReader.h"
 #include "model/TitleData.h"
@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr const char* kOldQuestionTypeNames[] = {"invalid",  "truefalse", "multchoice", "shortanswer", "essay",
-                                              "fillblank", "matching", "dragdrop",   "instructions"};
+constexpr const char* kOldQuestionTypeNames[] = {"invalid",   "truefalse", "multchoice", "shortanswer", "essay",
+                                                 "fillblank", "matching",  "dragdrop",   "instructions"};
 constexpr const char* kImageAlignNames[] = {"above", "below", "left", "right"};
 
 // A resource id as a list entry: 0 and -1 as they are, a known id as its
@@ -128,10 +128,8 @@ void COldQuestion::ReadXml(CTitleData* title, const TiXmlElement* element) {
     } else if (XmlNameIs(c, "feedbackcorrect")) {
       if (m_feedbackMarks.empty()) m_feedbackMarks.push_back(1);
       const WString text = XmlGetText(c);
-      if (m_feedbackTexts.empty())
-        m_feedbackTexts.push_back(text);
-      else
-        m_feedbackTexts[0] = text;
+      if (m_feedbackTexts.empty()) m_feedbackTexts.push_back(text);
+      else m_feedbackTexts[0] = text;
     } else if (XmlNameIs(c, "feedbackincorrect")) {
       if (m_feedbackMarks.empty()) m_feedbackMarks.push_back(1);
       const WString text = XmlGetText(c);

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "objects/ActionItem.h"
 #include "model/Plate.h"
+#include "objects/ActionItem.h"
 
 class CRes;
 

@@ -60,10 +60,8 @@ std::string QuoteExecArgument(const std::string& arg) {
 std::string EscapeDesktopValue(const std::string& value) {
   std::string out;
   for (char c : value) {
-    if (c == '\\')
-      out += "\\\\";
-    else
-      out += c;
+    if (c == '\\') out += "\\\\";
+    else out += c;
   }
   return out;
 }
@@ -91,8 +89,9 @@ BOOL IsInternetConnected() {
     int family = it->ifa_addr->sa_family;
     if (family != AF_INET && family != AF_INET6) continue;
     char text[INET6_ADDRSTRLEN] = {};
-    const void* raw = family == AF_INET ? static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(it->ifa_addr)->sin_addr)
-                                        : static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(it->ifa_addr)->sin6_addr);
+    const void* raw = family == AF_INET
+                          ? static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(it->ifa_addr)->sin_addr)
+                          : static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(it->ifa_addr)->sin6_addr);
     if (!inet_ntop(family, raw, text, sizeof text)) continue;
     InterfaceAddress a;
     a.up = (it->ifa_flags & IFF_UP) && (it->ifa_flags & IFF_RUNNING);

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "model/AppCommon.h"
 #include "common/TextRoutines.h"
+#include "model/AppCommon.h"
 #include "platform/gfx/Brush.h"
 #include "platform/gfx/DC.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/PrintJob.h"
-#include "platform/ui/Host.h"
 #include "platform/ui/Edit.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/WindowClass.h"
 

@@ -14,7 +14,9 @@ int HexDigit(char16_t c) {
   return -1;
 }
 
-bool LineHas(std::u16string_view line, std::u16string_view text) { return line.find(text) != std::u16string_view::npos; }
+bool LineHas(std::u16string_view line, std::u16string_view text) {
+  return line.find(text) != std::u16string_view::npos;
+}
 
 int ToInt(const WString& text) {
   long long v = 0;
@@ -127,11 +129,16 @@ int ResultsToFormFields(std::u16string_view body, WString& formData, int type) {
     bool online;
   };
   static const Simple kResultTags[] = {
-      {u"<studentname>", u"name", true},         {u"<email>", u"email", false},
-      {u"<testname>", u"TestName", false},       {u"<surveyname>", u"SurveyName", false},
-      {u"<score>", u"Score", true},              {u"<passinggrade>", u"PassingGrade", false},
-      {u"<truefalsescore>", u"TrueFalse", false}, {u"<multiplechoicescore>", u"MultipleChoice", false},
-      {u"<allowedtime>", u"AllowedTime", false}, {u"<elapsedtesttime>", u"ElapsedTestTime", false},
+      {u"<studentname>", u"name", true},
+      {u"<email>", u"email", false},
+      {u"<testname>", u"TestName", false},
+      {u"<surveyname>", u"SurveyName", false},
+      {u"<score>", u"Score", true},
+      {u"<passinggrade>", u"PassingGrade", false},
+      {u"<truefalsescore>", u"TrueFalse", false},
+      {u"<multiplechoicescore>", u"MultipleChoice", false},
+      {u"<allowedtime>", u"AllowedTime", false},
+      {u"<elapsedtesttime>", u"ElapsedTestTime", false},
   };
   static const Simple kQuestionTags[] = {
       {u"<questiontext>", u"Question%d", false},
@@ -236,10 +243,8 @@ int ResultsToFormFields(std::u16string_view body, WString& formData, int type) {
   WString out;
   for (size_t i = 0; i < fields.names.size(); ++i) {
     if (i) out += u'&';
-    if (online)
-      out += WString::Format(u"entry.%d.single", int(i));
-    else
-      out += UrlEncodeUtf8(Utf16ToUtf8(fields.names[i].view()), false);
+    if (online) out += WString::Format(u"entry.%d.single", int(i));
+    else out += UrlEncodeUtf8(Utf16ToUtf8(fields.names[i].view()), false);
     out += u'=';
     WString decoded;
     XmlEntityDecode(fields.values[i].view(), decoded);

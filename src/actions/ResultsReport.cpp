@@ -1,10 +1,9 @@
 #include "actions/ResultsReport.h"
 
-
 #include "actions/Test.h"
-#include "model/AppCommon.h"
 #include "common/Escaping.h"
 #include "common/TextRoutines.h"
+#include "model/AppCommon.h"
 #include "model/Plate.h"
 #include "model/Variable.h"
 #include "objects/ObjTestTimer.h"
@@ -14,10 +13,8 @@ namespace {
 
 WString Msg(UINT id) {
   WString text;
-  if (CAppCommon* app = CAppCommon::Instance())
-    app->GetTitleMessage(id, text, FALSE);
-  else
-    text = LoadResString(id);
+  if (CAppCommon* app = CAppCommon::Instance()) app->GetTitleMessage(id, text, FALSE);
+  else text = LoadResString(id);
   return text;
 }
 
@@ -163,8 +160,8 @@ int CTest::BuildResultsXml(WString& out, int32_t elapsedSeconds, const WString* 
     Line(out, WString::Format(u"\t\t<id>%d</id>", s->GetId()));
     if (m_bAutoGrade) {
       Line(out, WString::Format(u"\t\t<truefalsescore>%d/%d</truefalsescore>", section.tfCorrect, section.tfTotal));
-      Line(out,
-           WString::Format(u"\t\t<multiplechoicescore>%d/%d</multiplechoicescore>", section.mcCorrect, section.mcTotal));
+      Line(out, WString::Format(u"\t\t<multiplechoicescore>%d/%d</multiplechoicescore>", section.mcCorrect,
+                                section.mcTotal));
     }
     Line(out, u"\t</section>");
     section = Counters();
@@ -231,20 +228,15 @@ int CTest::BuildResultsXml(WString& out, int32_t elapsedSeconds, const WString* 
           if (type == QTYPE_MULTCHOICE || type == QTYPE_MULTRESPONSE) emit(u"\t\t<questiontype>2</questiontype>");
           if (graded) emit(u"\t\t<correctanswer>" + Esc(expression) + u"</correctanswer>");
           const WString text = CObjQuestion::GetChoiceText(&c);
-          if (answer.IsEmpty())
-            emit(u"\t\t<answer>" + na + u"</answer>");
-          else if (IsPartOfAnswer(answer, text))
-            emit(u"\t\t<answer>" + Esc(text) + u"</answer>");
-          else
-            emit(u"\t\t<answer>" + na + u", " + Esc(text) + u"</answer>");
+          if (answer.IsEmpty()) emit(u"\t\t<answer>" + na + u"</answer>");
+          else if (IsPartOfAnswer(answer, text)) emit(u"\t\t<answer>" + Esc(text) + u"</answer>");
+          else emit(u"\t\t<answer>" + na + u", " + Esc(text) + u"</answer>");
         } else {
           emit(WString::Format(u"\t\t<questiontype>%d</questiontype>", type));
           if (graded) {
             WString correct;
-            if (type == QTYPE_DRAGDROP)
-              q->GetChoiceAnswerText(i, &correct);
-            else
-              correct = WString::Format(u"%s-%s", c.m_strChoiceText, c.m_strChoiceTextRight);
+            if (type == QTYPE_DRAGDROP) q->GetChoiceAnswerText(i, &correct);
+            else correct = WString::Format(u"%s-%s", c.m_strChoiceText, c.m_strChoiceTextRight);
             emit(u"\t\t<correctanswer>" + Esc(correct) + u"</correctanswer>");
           }
           const WString p = Placement(*q, c);
@@ -260,7 +252,8 @@ int CTest::BuildResultsXml(WString& out, int32_t elapsedSeconds, const WString* 
       add(&Counters::mcTotal, maxPoints);
       if (q->IsAnswerCorrect(-1)) add(&Counters::mcCorrect, maxPoints);
       emit(WString::Format(u"\t\t<questiontype>%d</questiontype>", type));
-      if (graded && !q->m_answers.empty()) emit(u"\t\t<correctanswer>" + Esc(q->m_answers.front()) + u"</correctanswer>");
+      if (graded && !q->m_answers.empty())
+        emit(u"\t\t<correctanswer>" + Esc(q->m_answers.front()) + u"</correctanswer>");
       emit(u"\t\t<answer>" + answerOrNa + u"</answer>");
     } else if (type == QTYPE_MATCHING || type == QTYPE_DRAGDROP) {
       add(&Counters::mcTotal, maxPoints);
@@ -365,19 +358,32 @@ int CTest::BuildResultsText(WString& out, int32_t elapsedSeconds, const WString*
           const WString h = ValueText(*q, c->m_strChoiceTextRight);
           WString e;
           switch (c->m_nRelationship) {
-            case RELATION_EQUALTO: e = WString::Format(u"= %s", v); break;
+            case RELATION_EQUALTO:
+              e = WString::Format(u"= %s", v);
+              break;
             case RELATION_BETWEENINCLUDING:
               e = WString::Format(any ? u"( >= %s %s <= %s )" : u">= %s %s <= %s", v, andWord, h);
               break;
             case RELATION_BETWEENEXCLUDING:
               e = WString::Format(any ? u"( > %s %s < %s )" : u"> %s %s < %s", v, andWord, h);
               break;
-            case RELATION_GREATERTHAN: e = WString::Format(u"> %s", v); break;
-            case RELATION_GREATERTHANEQUAL: e = WString::Format(u">= %s", v); break;
-            case RELATION_LESSTHAN: e = WString::Format(u"< %s", v); break;
-            case RELATION_LESSTHANEQUAL: e = WString::Format(u"<= %s", v); break;
-            case RELATION_NOTEQUALTO: e = WString::Format(u"!= %s", v); break;
-            default: continue;
+            case RELATION_GREATERTHAN:
+              e = WString::Format(u"> %s", v);
+              break;
+            case RELATION_GREATERTHANEQUAL:
+              e = WString::Format(u">= %s", v);
+              break;
+            case RELATION_LESSTHAN:
+              e = WString::Format(u"< %s", v);
+              break;
+            case RELATION_LESSTHANEQUAL:
+              e = WString::Format(u"<= %s", v);
+              break;
+            case RELATION_NOTEQUALTO:
+              e = WString::Format(u"!= %s", v);
+              break;
+            default:
+              continue;
           }
           list += (first ? WString() : joinWord) + e;
           first = false;

@@ -5,6 +5,5 @@
 
 class CRichTextControlMeasurer : public IRichTextMeasurer {
  public:
-  std::string MeasureRtfText(const std::string& rtf, const WString* text, RECT& rect,
-                             const LOGFONTW& font) override;
+  std::string MeasureRtfText(const std::string& rtf, const WString* text, RECT& rect, const LOGFONTW& font) override;
 };

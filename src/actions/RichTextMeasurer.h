@@ -15,8 +15,7 @@ class IRichTextMeasurer {
   // Lays out `rtf` with `text` in place of its words (none: the words as
   // they are; an empty RTF takes `font`) at the width of `rect`, grows
   // `rect` to the size the text needs and answers the new RTF.
-  virtual std::string MeasureRtfText(const std::string& rtf, const WString* text, RECT& rect,
-                                     const LOGFONTW& font) = 0;
+  virtual std::string MeasureRtfText(const std::string& rtf, const WString* text, RECT& rect, const LOGFONTW& font) = 0;
 };
 
 // Not owned; none goes back to the rich-text control.

@@ -4,8 +4,8 @@
 #include <map>
 
 #include "actions/Test.h"
-#include "model/AppCommon.h"
 #include "common/InstalledLanguage.h"
+#include "model/AppCommon.h"
 #include "model/AssignableUnit.h"
 #include "model/BaseObject.h"
 #include "model/Plate.h"
@@ -133,7 +133,8 @@ WString StudentLanguageName(const WString& code) {
   static const struct {
     const char16_t* code;
     const char16_t* name;
-  } kNames[] = {{u"FRA", u"French"}, {u"GER", u"German"}, {u"SPA", u"Spanish"}, {u"SVE", u"Swedish"}, {u"CHS", u"Chinese"}};
+  } kNames[] = {
+      {u"FRA", u"French"}, {u"GER", u"German"}, {u"SPA", u"Spanish"}, {u"SVE", u"Swedish"}, {u"CHS", u"Chinese"}};
   for (const auto& entry : kNames)
     if (code.EqualsNoCase(entry.code)) return WString(entry.name);
   return WString(u"English");

@@ -6,22 +6,22 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "actions/SubmitResults.h"
 #include "common/Crypto.h"
 #include "common/TextRoutines.h"
-#include "platform/ui/Host.h"
 #include "platform/sys/FilePath.h"
+#include "platform/sys/FileSystem.h"
 #include "platform/sys/SpecialFolders.h"
 #include "platform/text/Codec.h"
-#include "platform/sys/FileSystem.h"
 #include "platform/text/Utf16.h"
+#include "platform/ui/Host.h"
 
 namespace {
 
@@ -88,8 +88,7 @@ WString SafeFileNamePart(const WString& name) {
     char16_t c = v[i];
     const size_t units = CodePointAt(v, i).units;
     size_t size = units == 2 ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
-    if (units == 1 && (IsSurrogate(c) || c < 0x20 || c == 0x7F || c == u':' || c == u'/' || c == u'\\' ||
-                       c == u'"')) {
+    if (units == 1 && (IsSurrogate(c) || c < 0x20 || c == 0x7F || c == u':' || c == u'/' || c == u'\\' || c == u'"')) {
       c = u'_';
       size = 1;
     }
@@ -198,9 +197,12 @@ StoredFileRead ReadStoredFile(int fd, std::u16string_view opening, std::u16strin
   std::string bytes;
   if (fd < 0) return StoredFileRead::Unreadable;
   switch (ReadAtMost(fd, kMaxStoredFileBytes, &bytes)) {
-    case ReadResult::Ok: break;
-    case ReadResult::Failed: return StoredFileRead::Unreadable;
-    case ReadResult::TooLarge: return StoredFileRead::TooLarge;
+    case ReadResult::Ok:
+      break;
+    case ReadResult::Failed:
+      return StoredFileRead::Unreadable;
+    case ReadResult::TooLarge:
+      return StoredFileRead::TooLarge;
   }
   CCrypto crypto;
   std::vector<BYTE> plain;

@@ -6,21 +6,21 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <random>
+#include <thread>
 
 #include "actions/MapiMailer.h"
 #include "common/Escaping.h"
 #include "common/TextRoutines.h"
-#include "platform/ui/Host.h"
 #include "platform/net/Http.h"
 #include "platform/sys/Profile.h"
 #include "platform/sys/SpecialFolders.h"
 #include "platform/text/Codec.h"
 #include "platform/ui/Cursor.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Styles.h"
@@ -34,8 +34,7 @@ SubmitSettings g_settings;
 constexpr size_t kErrorTextLimit = 1024;
 
 bool IsHostChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-         c == '_';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
 }
 
 // Bytes that cannot stand in a request line are percent-encoded.

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "common/NameTable.h"
 #include "actions/TestResults.h"
 #include "actions/TestSection.h"
 #include "common/BinaryFile.h"
+#include "common/NameTable.h"
 #include "common/XmlReaders.h"
 #include "model/RecordReader.h"
 #include "model/TitleData.h"
@@ -24,8 +24,7 @@ namespace {
 constexpr const char* kResultActionNames[] = {"none", "email", "submit", "gdocs"};
 
 bool IsNestedContainer(ObjectTypeTag tag) {
-  return tag == TAG_CHAP || tag == TAG_SECT || tag == TAG_TITL || tag == TAG_TEST || tag == TAG_TSEC ||
-         tag == TAG_ASSU;
+  return tag == TAG_CHAP || tag == TAG_SECT || tag == TAG_TITL || tag == TAG_TEST || tag == TAG_TSEC || tag == TAG_ASSU;
 }
 
 void TestRaiseTime(uint32_t& field, uint32_t time) {
@@ -88,10 +87,8 @@ void CTest::ReadXml(CTitleData* title, const TiXmlElement* element) {
     } else if (XmlNameIs(a, "persist")) {
       setFlag(a, TESTFLAG_PERSIST);
     } else if (XmlNameIs(a, "promptsuccess")) {
-      if (XmlGetBool(a))
-        m_nTestFlags |= TESTFLAG_PROMPTSUCCESS;
-      else
-        m_nTestFlags &= ~TESTFLAG_PROMPTSUCCESS;
+      if (XmlGetBool(a)) m_nTestFlags |= TESTFLAG_PROMPTSUCCESS;
+      else m_nTestFlags &= ~TESTFLAG_PROMPTSUCCESS;
     } else if (XmlNameIs(a, "notinoverallscore")) {
       if (test) setFlag(a, TESTFLAG_NOTINOVERALLSCORE);
     } else if (XmlNameIs(a, "responsevar")) {
@@ -171,7 +168,8 @@ void CTest::ResolveReferences(CTitleData* title) {
     item->ResolveSubTarget(root);
     item->m_conditions.ResolveObjects(title);
   }
-  if (m_nShowResultsType == SHOWRESULTS_YES) m_nShowResultsType = HasResultsPage() ? SHOWRESULTS_PAGE : SHOWRESULTS_TEXT;
+  if (m_nShowResultsType == SHOWRESULTS_YES)
+    m_nShowResultsType = HasResultsPage() ? SHOWRESULTS_PAGE : SHOWRESULTS_TEXT;
   DefaultToNextPage(m_completionItem);
   DefaultToNextPage(m_cancelItem);
 
@@ -311,8 +309,8 @@ void CTest::Restart(CTitleData* title) {
   CBaseObject* root = title ? title->m_pRoot : nullptr;
   if (title && root) {
     for (CVariable* v : title->m_variables) {
-      const bool owned = v->HasFlag(VARF_QUESTION) || v->HasFlag(VARF_AUTOSCORE) ||
-                         (v->m_nReferenceId != 0 && !v->HasFlag(VARF_FORM));
+      const bool owned =
+          v->HasFlag(VARF_QUESTION) || v->HasFlag(VARF_AUTOSCORE) || (v->m_nReferenceId != 0 && !v->HasFlag(VARF_FORM));
       if (!owned) continue;
       CBaseObject* object = root->FindById(v->m_nReferenceId);
       if (object && CPlate::GetEnclosingTest(object) == this) v->ApplyRandomInit();
@@ -334,10 +332,8 @@ void CTest::Restart(CTitleData* title) {
         page->m_nNumInTitle = inTitle + int32_t(j);
         page->m_nNumInChapter = inChapter + int32_t(j);
         page->m_nNumInSection = inSection + int32_t(j);
-        if (i + j < list.size())
-          list[i + j] = page;
-        else
-          list.push_back(page);
+        if (i + j < list.size()) list[i + j] = page;
+        else list.push_back(page);
       }
       TouchTree();
     }

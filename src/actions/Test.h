@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "objects/ActionItem.h"
 #include "model/Plate.h"
 #include "model/TitleNodes.h"
+#include "objects/ActionItem.h"
 
 class CObjQuestion;
 class CTestResults;

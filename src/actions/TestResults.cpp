@@ -9,9 +9,9 @@
 #include "actions/RichTextMeasurer.h"
 #include "actions/Test.h"
 #include "actions/TestResultsQuestionGroup.h"
-#include "model/AppCommon.h"
 #include "common/BinaryFile.h"
 #include "common/XmlReaders.h"
+#include "model/AppCommon.h"
 #include "model/RecordReader.h"
 #include "model/TitleData.h"
 #include "objects/CWObject.h"
@@ -84,10 +84,8 @@ void CTestResults::ReadXml(CTitleData* title, const TiXmlElement* element) {
   for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
     for (const FlagAttribute& f : kFlagAttributes) {
       if (!XmlNameIs(a, f.name)) continue;
-      if (XmlGetBool(a))
-        m_nResultsFlags |= f.flag;
-      else
-        m_nResultsFlags &= ~f.flag;
+      if (XmlGetBool(a)) m_nResultsFlags |= f.flag;
+      else m_nResultsFlags &= ~f.flag;
     }
     for (const IdAttribute& i : ids) {
       if (!XmlNameIs(a, i.name)) continue;
@@ -102,8 +100,7 @@ uint32_t CTestResults::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t
   r.Part([&](uint32_t part) { return CPlate::ReadBinary(title, file, part); });
   r.U32(m_nResultsFlags);
   for (int32_t* id : {&m_nScoreLabelId, &m_nTitleTextId, &m_nStatusPassId, &m_nStatusFailId, &m_nOkButtonId,
-                      &m_nPrintButtonId, &m_nScoreId, &m_nStudentNameLabelId, &m_nStudentNameId,
-                      &m_nStatusNotGradedId})
+                      &m_nPrintButtonId, &m_nScoreId, &m_nStudentNameLabelId, &m_nStudentNameId, &m_nStatusNotGradedId})
     r.I32(*id);
   return r.Consumed();
 }
@@ -156,9 +153,7 @@ void CTestResults::UpdateResults(CTest* test) {
   if (!test) return;
   const int32_t score = test->GetScore(nullptr);
   if (m_pStatusPass || m_pStatusFail || m_pStatusNotGraded) {
-    CBaseObject* shown = score < 0 ? m_pStatusNotGraded
-                         : score < test->m_nPassingGrade ? m_pStatusFail
-                                                         : m_pStatusPass;
+    CBaseObject* shown = score < 0 ? m_pStatusNotGraded : score < test->m_nPassingGrade ? m_pStatusFail : m_pStatusPass;
     for (CBaseObject* status : {m_pStatusPass, m_pStatusFail, m_pStatusNotGraded})
       if (status) SetVisible(status, status == shown);
   }
@@ -292,16 +287,13 @@ void CTestResults::LayoutQuestionGroups(int32_t* width, int32_t* height) {
       bool keep = include == kIncludeFlags;
       if (include != 0 && include != kIncludeFlags) {
         auto* q = dynamic_cast<CObjQuestion*>(group->m_pQuestion);
-        const bool correct =
-            q && q->IsAnswerCorrect(group->m_nChoiceIndex > 0 ? group->m_nChoiceIndex - 1 : -1);
+        const bool correct = q && q->IsAnswerCorrect(group->m_nChoiceIndex > 0 ? group->m_nChoiceIndex - 1 : -1);
         keep = (correct && (include & RESULTSFLAG_INCLUDECORRECT)) ||
                (!correct && (include & RESULTSFLAG_INCLUDEINCORRECT)) ||
                (!correct && (include & RESULTSFLAG_INCLUDEUNANSWERED) && q && q->GetAnswer().IsEmpty());
       }
-      if (keep)
-        kept.emplace_back(group, number);
-      else
-        group->SetGroupTop(-1);
+      if (keep) kept.emplace_back(group, number);
+      else group->SetGroupTop(-1);
     }
   } else {
     // A results page outside a test stacks its groups in page order.

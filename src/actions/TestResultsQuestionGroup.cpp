@@ -2,14 +2,14 @@
 
 #include <tinyxml.h>
 
-#include "objects/Action.h"
 #include "actions/RichTextMeasurer.h"
 #include "actions/TestResults.h"
-#include "model/AppCommon.h"
 #include "common/BinaryFile.h"
 #include "common/XmlReaders.h"
+#include "model/AppCommon.h"
 #include "model/RecordReader.h"
 #include "model/TitleData.h"
+#include "objects/Action.h"
 #include "objects/CWObject.h"
 #include "objects/ObjText.h"
 #include "objects/QuestionObject.h"
@@ -94,8 +94,7 @@ uint32_t CTestResultsQuestionGroup::ReadBinary(CTitleData* title, CBinaryFile& f
   uint32_t ignored = 0;
   r.U32(ignored);
   for (int32_t* id : {&m_nQuestionId, &m_nChoiceIndex, &m_nNumberObjectId, &m_nQuestionTextObjectId,
-                      &m_nStudentAnswerObjectId, &m_nCorrectAnswerObjectId, &m_nLinkObjectId,
-                      &m_nNumberTextObjectId})
+                      &m_nStudentAnswerObjectId, &m_nCorrectAnswerObjectId, &m_nLinkObjectId, &m_nNumberTextObjectId})
     r.I32(*id);
   return r.Consumed();
 }
@@ -183,8 +182,8 @@ void CTestResultsQuestionGroup::UpdateTexts(CTestResults* page, int32_t number) 
   const int32_t change = measured.bottom - bounds.bottom;
   answerObject->SetRect(RECT{bounds.left, bounds.top, bounds.right, measured.bottom}, page);
   if (change == 0) return;
-  for (CBaseObject* other : {m_pNumberObject, m_pNumberTextObject, m_pQuestionTextObject, m_pCorrectAnswerObject,
-                             m_pLinkObject}) {
+  for (CBaseObject* other :
+       {m_pNumberObject, m_pNumberTextObject, m_pQuestionTextObject, m_pCorrectAnswerObject, m_pLinkObject}) {
     auto* c = dynamic_cast<CCWObject*>(other);
     if (!c || c == answerObject) continue;
     const int32_t top = c->GetTop(page);

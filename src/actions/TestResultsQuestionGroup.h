@@ -17,8 +17,7 @@ bool HasChoiceGroups(const CObjQuestion* q);
 
 class CTestResultsQuestionGroup : public CGroupObject, public ITestNode {
  public:
-  explicit CTestResultsQuestionGroup(CTitleData* title, CBaseObject* parent = nullptr,
-                                     const WString& name = WString());
+  explicit CTestResultsQuestionGroup(CTitleData* title, CBaseObject* parent = nullptr, const WString& name = WString());
 
   void ReadXml(CTitleData* title, const TiXmlElement* element) override;
   uint32_t ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length) override;

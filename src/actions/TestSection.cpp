@@ -10,8 +10,7 @@
 namespace {
 
 bool IsNestedSectionContainer(ObjectTypeTag tag) {
-  return tag == TAG_CHAP || tag == TAG_SECT || tag == TAG_TITL || tag == TAG_TEST || tag == TAG_TSEC ||
-         tag == TAG_ASSU;
+  return tag == TAG_CHAP || tag == TAG_SECT || tag == TAG_TITL || tag == TAG_TEST || tag == TAG_TSEC || tag == TAG_ASSU;
 }
 
 template <class List>

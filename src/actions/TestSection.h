@@ -24,7 +24,7 @@ class CTestSection : public CPlate, public ITestNode {
   void CollectPages(std::vector<CPlate*>& list, bool all);
 
   int32_t m_nRandomCount = 0;
-  uint32_t m_nLegacyWord = 0;   // carried by the legacy record only
+  uint32_t m_nLegacyWord = 0;    // carried by the legacy record only
   std::vector<CPlate*> m_pages;  // drawn by the section itself; not owned
 
   int32_t RandomQuestionCount() const override { return m_nRandomCount; }

@@ -41,7 +41,7 @@ void RegisterTestObjectMakers() {
 }  // namespace
 
 void RegisterTitleObjectMakers() {
-  static const bool registered = (RegisterContentObjectMakers(), RegisterQuestionObjectMakers(),
-                                  RegisterTestObjectMakers(), true);
+  static const bool registered =
+      (RegisterContentObjectMakers(), RegisterQuestionObjectMakers(), RegisterTestObjectMakers(), true);
   (void)registered;
 }

@@ -12,12 +12,12 @@
 #include <system_error>
 
 #include "common/ActionBoxes.h"
-#include "platform/ui/Host.h"
 #include "platform/sys/FilePath.h"
 #include "platform/sys/FileSystem.h"
 #include "platform/sys/MailAddress.h"
 #include "platform/sys/Process.h"
 #include "platform/sys/StringTable.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/MessageLoop.h"
 
 namespace {
@@ -46,10 +46,8 @@ std::string WebAddress(const WString& address) {
     if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) return {};
   }
   for (char b : text.ToUtf8()) {
-    if (b == ' ')
-      out += "%20";
-    else
-      out += b;
+    if (b == ' ') out += "%20";
+    else out += b;
   }
   // The scheme in lower case, as handlers are registered under it.
   const size_t colon = out.find(':');
@@ -73,7 +71,10 @@ int RefusalOf(const std::filesystem::path& real) {
   const std::string_view content(head, size_t(n));
   // Programs by their first bytes: ELF programs and libraries, scripts,
   // Windows programs.
-  if (content.rfind("\x7f" "ELF", 0) == 0 || content.rfind("#!", 0) == 0 || content.rfind("MZ", 0) == 0)
+  if (content.rfind("\x7f"
+                    "ELF",
+                    0) == 0 ||
+      content.rfind("#!", 0) == 0 || content.rfind("MZ", 0) == 0)
     return IDS_NO_PROGRAMS;
   // A desktop entry runs its Exec line whatever the file is called.
   for (size_t at = 0; at < content.size();) {
@@ -122,10 +123,8 @@ BOOL CBrowser::Create() {
 void CBrowser::Report(const WString& text) { ShowActionError(m_hOwner, text); }
 
 void CBrowser::Finish() {
-  if (IsWindow())
-    DestroyWindow();
-  else
-    delete this;
+  if (IsWindow()) DestroyWindow();
+  else delete this;
 }
 
 void CBrowser::PostNcDestroy() { delete this; }

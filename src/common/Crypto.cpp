@@ -14,11 +14,11 @@
 #include <random>
 
 #include "platform/sys/FilePath.h"
+#include "platform/sys/FileSystem.h"
 #include "platform/sys/SpecialFolders.h"
 #include "platform/text/ByteOrder.h"
 #include "platform/text/Codec.h"
 #include "platform/text/Random15.h"
-#include "platform/sys/FileSystem.h"
 
 // The build passes the cipher settings to this file only (cmake/Cipher.cmake).
 #if !defined(VENDULE_CIPHER_KEY) || !defined(VENDULE_CIPHER_FILLER) || !defined(VENDULE_CIPHER_XOR_STEP)
@@ -72,9 +72,8 @@ bool ParseByte(std::string_view text, BYTE& out) {
 }
 
 bool IsValidDefaultKey(std::string_view key) {
-  return key.size() == 8 && std::all_of(key.begin(), key.end(), [](char c) {
-           return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-         });
+  return key.size() == 8 &&
+         std::all_of(key.begin(), key.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
 }
 
 CipherSettings LoadSettings() {
@@ -127,8 +126,7 @@ Workspace& Shared() {
 // XORed with the filler.
 void BuildWorkingKey(const std::vector<BYTE>& key, BYTE filler, BYTE* out) {
   const size_t n = key.size();
-  for (size_t i = 0; i < size_t(kWorkingKeySize); ++i)
-    out[i] = i < n ? key[i] : BYTE(key[i % n] ^ filler);
+  for (size_t i = 0; i < size_t(kWorkingKeySize); ++i) out[i] = i < n ? key[i] : BYTE(key[i % n] ^ filler);
 }
 
 void RunningXor(BYTE* grid, int cols, int rows, BYTE step) {
@@ -252,8 +250,7 @@ std::atomic<UnicodeTitleQuery> g_unicodeQuery{nullptr};
 // ---- settings ---------------------------------------------------------------
 
 const CipherSettings& BuiltInCipherSettings() {
-  static const CipherSettings settings{VENDULE_CIPHER_KEY, BYTE(VENDULE_CIPHER_FILLER),
-                                       BYTE(VENDULE_CIPHER_XOR_STEP)};
+  static const CipherSettings settings{VENDULE_CIPHER_KEY, BYTE(VENDULE_CIPHER_FILLER), BYTE(VENDULE_CIPHER_XOR_STEP)};
   return settings;
 }
 

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "common/Crypto.h"
-#include "platform/ui/Host.h"
 #include "platform/sys/StringTable.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/WindowClass.h"
 
 namespace {

@@ -57,10 +57,17 @@ void XmlEscape(std::u16string_view text, WString& out) {
         s += u"<br />";
         if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
         continue;
-      case u'&': s += u"&amp;"; continue;
-      case u'<': s += u"&lt;"; continue;
-      case u'>': s += u"&gt;"; continue;
-      default: break;
+      case u'&':
+        s += u"&amp;";
+        continue;
+      case u'<':
+        s += u"&lt;";
+        continue;
+      case u'>':
+        s += u"&gt;";
+        continue;
+      default:
+        break;
     }
     if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xFFFE || c == 0xFFFF) {
       s += u' ';

@@ -30,5 +30,4 @@ void XmlEscape(std::u16string_view text, WString& out);
 // The text between '<property id="ID"><TYPE>' and the next '</TYPE>' in
 // `xml`; empty when the XML or the id is empty or either tag is missing. An
 // empty type means "string".
-WString ExtractXmlProperty(std::u16string_view xml, std::u16string_view id,
-                           std::u16string_view type = u"string");
+WString ExtractXmlProperty(std::u16string_view xml, std::u16string_view id, std::u16string_view type = u"string");

@@ -1,10 +1,10 @@
 #include "common/InstalledLanguage.h"
 
+#include <algorithm>
+#include <cstdio>
 #include "platform/sys/FilePath.h"
 #include "platform/sys/FileSystem.h"
 #include "platform/sys/Profile.h"
-#include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -126,10 +126,8 @@ bool ParseLanguagePack(std::string_view bytes, LanguagePack* pack) {
         text += c;
       }
     }
-    if (dot == std::string_view::npos)
-      pack->strings[id] = WString::FromUtf8(text);
-    else
-      pack->dialogTexts[{id, control}] = WString::FromUtf8(text);
+    if (dot == std::string_view::npos) pack->strings[id] = WString::FromUtf8(text);
+    else pack->dialogTexts[{id, control}] = WString::FromUtf8(text);
   }
   return true;
 }

@@ -199,9 +199,7 @@ CUString CUString::Mid(int start, int count) const {
   return CUString(m_pszData.get() + start, std::min(count, m_nLength - start));
 }
 
-CUString CUString::MidToEnd(int start) const {
-  return Mid(start, ClampCount(int64_t(m_nLength) - start, INT32_MAX));
-}
+CUString CUString::MidToEnd(int start) const { return Mid(start, ClampCount(int64_t(m_nLength) - start, INT32_MAX)); }
 
 void CUString::SetWideAnsi(std::u16string_view text) {
   Empty();

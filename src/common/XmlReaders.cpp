@@ -43,26 +43,28 @@ int LookUp(const TiXmlAttribute* attribute, const EnumEntry* table, size_t count
 }
 
 constexpr EnumEntry kWeights[] = {
-    {"fw_dontcare", 0},   {"fw_thin", 100},   {"fw_extralight", 200}, {"fw_light", 300},
-    {"fw_normal", 400},   {"fw_medium", 500}, {"fw_semibold", 600},   {"fw_bold", 700},
-    {"fw_extrabold", 800}, {"fw_black", 900},
+    {"fw_dontcare", 0}, {"fw_thin", 100},     {"fw_extralight", 200}, {"fw_light", 300},     {"fw_normal", 400},
+    {"fw_medium", 500}, {"fw_semibold", 600}, {"fw_bold", 700},       {"fw_extrabold", 800}, {"fw_black", 900},
 };
 constexpr EnumEntry kCharsets[] = {
-    {"ansi_charset", 0},       {"default_charset", 1},   {"symbol_charset", 2},   {"mac_charset", 77},
-    {"shiftjis_charset", 128}, {"hangul_charset", 129},  {"johab_charset", 130},  {"gb2312_charset", 134},
-    {"chinesebig5_charset", 136}, {"greek_charset", 161}, {"turkish_charset", 162}, {"hebrew_charset", 177},
-    {"arabic_charset", 178},   {"baltic_charset", 186},  {"russian_charset", 204}, {"thai_charset", 222},
-    {"easteurope_charset", 238}, {"oem_charset", 255},
+    {"ansi_charset", 0},          {"default_charset", 1},  {"symbol_charset", 2},    {"mac_charset", 77},
+    {"shiftjis_charset", 128},    {"hangul_charset", 129}, {"johab_charset", 130},   {"gb2312_charset", 134},
+    {"chinesebig5_charset", 136}, {"greek_charset", 161},  {"turkish_charset", 162}, {"hebrew_charset", 177},
+    {"arabic_charset", 178},      {"baltic_charset", 186}, {"russian_charset", 204}, {"thai_charset", 222},
+    {"easteurope_charset", 238},  {"oem_charset", 255},
 };
 constexpr EnumEntry kOutPrecision[] = {
     {"out_default_precis", 0}, {"out_string_precis", 1}, {"out_stroke_precis", 3},  {"out_tt_precis", 4},
     {"out_device_precis", 5},  {"out_raster_precis", 6}, {"out_tt_only_precis", 7}, {"out_outline_precis", 8},
 };
 constexpr EnumEntry kClipPrecision[] = {
-    {"clip_default_precis", 0}, {"clip_stroke_precis", 2}, {"clip_lh_angles", 16}, {"clip_embedded", 128},
+    {"clip_default_precis", 0},
+    {"clip_stroke_precis", 2},
+    {"clip_lh_angles", 16},
+    {"clip_embedded", 128},
 };
 constexpr EnumEntry kQuality[] = {
-    {"default_quality", 0},        {"draft_quality", 1},      {"proof_quality", 2},
+    {"default_quality", 0},        {"draft_quality", 1},       {"proof_quality", 2},
     {"nonantialiased_quality", 3}, {"antialiased_quality", 4},
 };
 constexpr EnumEntry kPitch[] = {{"default_pitch", 0}, {"fixed_pitch", 1}, {"variable_pitch", 2}};
@@ -308,8 +310,7 @@ void XmlGetLogFont(const TiXmlBase* node, LOGFONTW* font) {
     else if (!std::strcmp(name, "underline")) font->lfUnderline = XmlGetBool(a);
     else if (!std::strcmp(name, "strikeout")) font->lfStrikeOut = XmlGetBool(a);
     else if (!std::strcmp(name, "charset")) font->lfCharSet = BYTE(LookUp(a, kCharsets, u"charset"));
-    else if (!std::strcmp(name, "outprecision"))
-      font->lfOutPrecision = BYTE(LookUp(a, kOutPrecision, u"outprecision"));
+    else if (!std::strcmp(name, "outprecision")) font->lfOutPrecision = BYTE(LookUp(a, kOutPrecision, u"outprecision"));
     else if (!std::strcmp(name, "clipprecision"))
       font->lfClipPrecision = BYTE(LookUp(a, kClipPrecision, u"clipprecision"));
     else if (!std::strcmp(name, "quality")) font->lfQuality = BYTE(LookUp(a, kQuality, u"quality"));

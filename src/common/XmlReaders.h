@@ -27,12 +27,10 @@ class CXMLParsingError {
 // Parses XML text into the document (check document.Error() after). The text
 // may end anywhere, even inside a UTF-8 sequence: the parser steps over a
 // whole sequence at once, so it gets a copy with NULs after the text.
-void XmlParseText(TiXmlDocument& document, std::string_view text,
-                  TiXmlEncoding encoding = TIXML_ENCODING_UNKNOWN);
+void XmlParseText(TiXmlDocument& document, std::string_view text, TiXmlEncoding encoding = TIXML_ENCODING_UNKNOWN);
 // The same, padding `text` itself for the while instead of copying it; the
 // text is as it was afterwards.
-void XmlParseBuffer(TiXmlDocument& document, std::string& text,
-                    TiXmlEncoding encoding = TIXML_ENCODING_UNKNOWN);
+void XmlParseBuffer(TiXmlDocument& document, std::string& text, TiXmlEncoding encoding = TIXML_ENCODING_UNKNOWN);
 
 // Element or attribute name, empty for any other node.
 WString XmlGetNodeName(const TiXmlBase* node);

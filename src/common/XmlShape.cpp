@@ -31,8 +31,13 @@ class ShapeWalker {
  public:
   ShapeWalker(std::string_view text, TiXmlEncoding encoding, int depthLimit, int attributeLimit,
               DeclaredEncoding declared, XmlTextProbe* probe = nullptr)
-      : t_(text), kinds_(), encoding_(encoding), depthLimit_(depthLimit), attributeLimit_(attributeLimit),
-        declared_(declared), probe_(probe) {}
+      : t_(text),
+        kinds_(),
+        encoding_(encoding),
+        depthLimit_(depthLimit),
+        attributeLimit_(attributeLimit),
+        declared_(declared),
+        probe_(probe) {}
 
   XmlShape Walk() {
     size_t p = 0;
@@ -409,8 +414,7 @@ class ShapeWalker {
   // as the parser takes them.
   // kName: a character a name goes on with; kText: one a text run stops at
   // (NUL, '&', not ASCII); kLt, kQuote, kApos: the ends of text runs.
-  static constexpr uint8_t kWhite = 1, kAlpha = 2, kName = 8, kText = 16, kLt = 32, kQuote = 64,
-                           kApos = 128;
+  static constexpr uint8_t kWhite = 1, kAlpha = 2, kName = 8, kText = 16, kLt = 32, kQuote = 64, kApos = 128;
   struct Kinds {
     Kinds() {
       for (int c = 0; c < 256; ++c) {
@@ -418,15 +422,13 @@ class ShapeWalker {
         of[c] = uint8_t((std::isspace(c) || c == '\n' || c == '\r' ? kWhite : 0) |
                         (c < 127 ? (std::isalpha(c) ? kAlpha : 0) : kAlpha) |
                         (c != 0 && (alnum || c == '_' || c == '-' || c == '.' || c == ':') ? kName : 0) |
-                        (c == 0 || c == '&' || c >= 0x80 ? kText : 0) | (c == '<' ? kLt : 0) |
-                        (c == '"' ? kQuote : 0) | (c == '\'' ? kApos : 0));
+                        (c == 0 || c == '&' || c >= 0x80 ? kText : 0) | (c == '<' ? kLt : 0) | (c == '"' ? kQuote : 0) |
+                        (c == '\'' ? kApos : 0));
       }
     }
     uint8_t of[256];
   };
-  static uint8_t EndKind(unsigned char end) {
-    return end == '<' ? kLt : end == '"' ? kQuote : end == '\'' ? kApos : 0;
-  }
+  static uint8_t EndKind(unsigned char end) { return end == '<' ? kLt : end == '"' ? kQuote : end == '\'' ? kApos : 0; }
 
   std::string_view t_;
   const Kinds kinds_;
@@ -452,8 +454,7 @@ XmlShape MeasureXmlShape(std::string_view text, int depthLimit, int attributeLim
   ShapeWalker first(text, encoding, depthLimit, attributeLimit, DeclaredEncoding::kDecide);
   XmlShape shape = first.Walk();
   if (first.ambiguous()) {
-    const XmlShape other =
-        ShapeWalker(text, encoding, depthLimit, attributeLimit, DeclaredEncoding::kLegacy).Walk();
+    const XmlShape other = ShapeWalker(text, encoding, depthLimit, attributeLimit, DeclaredEncoding::kLegacy).Walk();
     shape.depth = std::max(shape.depth, other.depth);
     shape.attributes = std::max(shape.attributes, other.attributes);
   }

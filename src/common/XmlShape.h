@@ -10,8 +10,8 @@
 #include <string_view>
 
 struct XmlShape {
-  int depth = 0;       // deepest element nesting seen
-  int attributes = 0;  // most attributes on one element
+  int depth = 0;        // deepest element nesting seen
+  int attributes = 0;   // most attributes on one element
   size_t elements = 0;  // start tags walked
 };
 

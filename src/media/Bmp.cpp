@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "platform/ui/Host.h"
 #include "platform/sys/StringTable.h"
+#include "platform/ui/Host.h"
 
 namespace {
 
@@ -155,8 +155,7 @@ int CBmp::CreateCompatible(DC* dc, int cx, int cy) {
   Free(1);
   cx = std::max(cx, 0);
   cy = std::max(cy, 0);
-  std::shared_ptr<Bitmap> bitmap =
-      dc ? dc->CreateCompatibleBitmap(cx, cy) : ScreenCompatibleBitmap(cx, cy);
+  std::shared_ptr<Bitmap> bitmap = dc ? dc->CreateCompatibleBitmap(cx, cy) : ScreenCompatibleBitmap(cx, cy);
   if (!bitmap) return 0;
   if (!MakeMemoryDC(dc)) return 0;
   SelectIntoDC(bitmap);

@@ -81,10 +81,14 @@ int DibColourCount(const void* header) {
   std::memcpy(&info, header, sizeof info);
   if (info.biClrUsed) return int(info.biClrUsed);
   switch (info.biBitCount) {
-    case 1: return 2;
-    case 4: return 16;
-    case 8: return 256;
-    default: return 0;
+    case 1:
+      return 2;
+    case 4:
+      return 16;
+    case 8:
+      return 256;
+    default:
+      return 0;
   }
 }
 
@@ -109,8 +113,7 @@ std::vector<uint8_t> GetDib(const Bitmap& bitmap, const Palette* palette) {
   std::vector<uint8_t> dib(sizeof header + size_t(entries) * 4 + header.biSizeImage);
   uint8_t* rows = dib.data() + sizeof header + size_t(entries) * 4;
   BITMAPINFOHEADER filled = header;
-  if (bitmap.GetDIBits(0, info.bmHeight, rows, header.biSizeImage, &filled, colours, use) != info.bmHeight)
-    return {};
+  if (bitmap.GetDIBits(0, info.bmHeight, rows, header.biSizeImage, &filled, colours, use) != info.bmHeight) return {};
   filled.biSizeImage = header.biSizeImage;
   std::memcpy(dib.data(), &filled, sizeof filled);
   std::memcpy(dib.data() + sizeof filled, colours, size_t(entries) * 4);
@@ -231,10 +234,8 @@ int CBmp::PrepareTransparentExport(RGBQUAD* out, int maxWidth, int maxHeight) {
   const bool scaled = maxWidth != 0;
   if (!temp.Create(scaled ? maxWidth : m_cx, scaled ? maxHeight : m_cy)) return 0;
   temp.m_pDC->FillSolidRect(RECT{0, 0, temp.m_cx, temp.m_cy}, key);
-  if (scaled)
-    StretchDrawOnHdc(temp.m_pDC.get(), 0, 0, maxWidth, maxHeight, 0, 0, m_cx, m_cy);
-  else
-    DrawOnHdc(temp.m_pDC.get(), 0, 0);
+  if (scaled) StretchDrawOnHdc(temp.m_pDC.get(), 0, 0, maxWidth, maxHeight, 0, 0, m_cx, m_cy);
+  else DrawOnHdc(temp.m_pDC.get(), 0, 0);
   Copy(temp);
   m_crKey = key;
   if (out) std::memcpy(out, table, sizeof table);
@@ -298,10 +299,10 @@ int ConvertImageFile(const char16_t* source, const char16_t* destination, int wi
         image.RenderPremultiplied(RECT{0, 0, image.Width(), image.Height()}, width, height);
     std::shared_ptr<ArgbImage> out = scaled ? ArgbImage::FromBitmap(*scaled, true) : nullptr;
     if (!out) return 0;
-    const char* mime = ext == u"png" ? "image/png"
+    const char* mime = ext == u"png"                       ? "image/png"
                        : (ext == u"jpg" || ext == u"jpeg") ? "image/jpeg"
-                       : ext == u"bmp" ? "image/bmp"
-                                       : nullptr;
+                       : ext == u"bmp"                     ? "image/bmp"
+                                                           : nullptr;
     // No GIF encoder for these images: such a destination is refused.
     if (!mime) return 0;
     const NativePath native = ResolvePath(destination);

@@ -6,12 +6,12 @@
 
 #include "media/Bmp.h"
 #include "media/DibFile.h"
-#include "media/imagelib/ImageLib.h"
 #include "media/PictureDecoder.h"
 #include "media/PictureResources.h"
+#include "media/imagelib/ImageLib.h"
 #include "platform/sys/FilePath.h"
-#include "platform/sys/StringTable.h"
 #include "platform/sys/FileSystem.h"
+#include "platform/sys/StringTable.h"
 #include "platform/text/ByteOrder.h"
 
 namespace {
@@ -45,10 +45,14 @@ bool ReadWholeFile(const char16_t* path, std::vector<uint8_t>* out, uint64_t lim
 int DibEntries(const BITMAPINFOHEADER& h) {
   if (h.biClrUsed) return int(std::min<DWORD>(h.biClrUsed, 256));
   switch (h.biBitCount) {
-    case 1: return 2;
-    case 4: return 16;
-    case 8: return 256;
-    default: return 0;
+    case 1:
+      return 2;
+    case 4:
+      return 16;
+    case 8:
+      return 256;
+    default:
+      return 0;
   }
 }
 
@@ -70,8 +74,7 @@ int CBmp::Load(const char16_t* path, const void* buffer, int size, int showError
   const bool hasPath = path && *path;
   if (hasPath && IsMetafileExtension(path)) return LoadMetafile(path, buffer, size) ? 1 : 0;
   // Signatures are read only where the buffer holds them.
-  if (buffer && size >= 4 && LoadLe32(buffer) == PlaceableHeader::kKey)
-    return LoadMetafile(path, buffer, size) ? 1 : 0;
+  if (buffer && size >= 4 && LoadLe32(buffer) == PlaceableHeader::kKey) return LoadMetafile(path, buffer, size) ? 1 : 0;
   if (buffer && size >= 44 && LoadLe32(static_cast<const uint8_t*>(buffer) + 40) == Metafile::kEmfSignature)
     return LoadMetafile(path, buffer, size) ? 1 : 0;
   if (hasPath && (IsPngExtension(path) || IsJpegExtension(path))) return LoadGdiPlus(path);
@@ -162,8 +165,7 @@ HENHMETAFILE CBmp::LoadMetafile(const char16_t* path, const void* buffer, int si
     const int cx = MulDiv(std::abs(header.right - header.left), dpiX, header.unitsPerInch);
     const int cy = MulDiv(std::abs(header.bottom - header.top), dpiY, header.unitsPerInch);
     if (sizeFirst) m_cx = cx, m_cy = cy;
-    HENHMETAFILE made =
-        Metafile::FromWindows(bytes + PlaceableHeader::kSize, count - PlaceableHeader::kSize, &header);
+    HENHMETAFILE made = Metafile::FromWindows(bytes + PlaceableHeader::kSize, count - PlaceableHeader::kSize, &header);
     if (made) {
       m_cx = cx;
       m_cy = cy;
@@ -229,10 +231,8 @@ int CBmp::LoadBitmapResource(UINT id) {
 int CBmp::ReadBitmapResource(UINT id, const char16_t* name) {
   PictureResource resource;
   if (!FindPictureResource(PictureResourceType::Bitmap, id, name, &resource)) {
-    if (name)
-      ShowPictureMessage(IDS_RESOURCE_NOT_FOUND, WString(name));
-    else
-      ShowPictureMessage(IDS_RESOURCE_ID_NOT_FOUND, int(id));
+    if (name) ShowPictureMessage(IDS_RESOURCE_NOT_FOUND, WString(name));
+    else ShowPictureMessage(IDS_RESOURCE_ID_NOT_FOUND, int(id));
     return 0;
   }
   if (!resource.data || resource.size < sizeof(BITMAPINFOHEADER)) return 0;

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "media/Bmp.h"
-#include "platform/ui/Host.h"
 #include "platform/sys/StringTable.h"
+#include "platform/ui/Host.h"
 
 namespace {
 

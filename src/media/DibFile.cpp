@@ -18,8 +18,7 @@ bool WindowsHeaderSize(uint32_t size) { return size == 40 || size == 52 || size 
 // Expands RLE8 (`four` false) or RLE4 data into bottom-up rows of `stride`
 // bytes at 8 or 4 bits. Pixels outside the picture are dropped; the data
 // may end anywhere.
-void ExpandRle(const uint8_t* in, size_t size, bool four, int width, int height, size_t stride,
-               uint8_t* rows) {
+void ExpandRle(const uint8_t* in, size_t size, bool four, int width, int height, size_t stride, uint8_t* rows) {
   int x = 0, y = 0;  // y counts rows from the bottom, as the data do
   auto put = [&](int value) {
     if (x < width && y < height) {

@@ -16,9 +16,7 @@
 
 namespace {
 
-bool IsTitleEmbedded() {
-  return !(EmbeddedTitleMarker().Right(8) == u"00000000");
-}
+bool IsTitleEmbedded() { return !(EmbeddedTitleMarker().Right(8) == u"00000000"); }
 
 bool LoadFromResource(CBmp& picture, CRes* res) {
   if (res->IsPackaged()) {
@@ -40,8 +38,7 @@ WString FindPictureFile(const WString& folder, const WString& stem) {
   std::vector<std::string> names;
   while (const dirent* entry = readdir(dir)) {
     const WString name = WString::FromUtf8(entry->d_name);
-    if (name.GetLength() < prefix.GetLength() || !name.Left(prefix.GetLength()).EqualsNoCase(prefix.view()))
-      continue;
+    if (name.GetLength() < prefix.GetLength() || !name.Left(prefix.GetLength()).EqualsNoCase(prefix.view())) continue;
     // A name holding "\" cannot be named in the title's path form.
     if (name.Find(u'\\') >= 0) continue;
     struct stat st {};

@@ -6,8 +6,8 @@
 
 #include "media/imagelib/ImageLib.h"
 #include "platform/gfx/Palette.h"
-#include "platform/ui/Host.h"
 #include "platform/sys/StringTable.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Window.h"
@@ -101,7 +101,8 @@ void CGifAnim::SetSize(int cx, int cy) {
   }
   m_bmpFrame = m_cx > 0 && m_cy > 0 ? Bitmap::CreateColor(m_cx, m_cy) : nullptr;
   m_bmpBackground = m_cx > 0 && m_cy > 0 ? Bitmap::CreateColor(m_cx, m_cy) : nullptr;
-  if (m_bmpBackground && m_bmpWork) DcFor(m_bmpBackground)->BitBlt(0, 0, m_cx, m_cy, DcFor(m_bmpWork).get(), 0, 0, SRCCOPY);
+  if (m_bmpBackground && m_bmpWork)
+    DcFor(m_bmpBackground)->BitBlt(0, 0, m_cx, m_cy, DcFor(m_bmpWork).get(), 0, 0, SRCCOPY);
   m_bmpSaved.reset();
   m_bPageBackground = false;
   m_nPendingDisposal = 0;
@@ -320,12 +321,9 @@ bool CGifAnim::ComposeRecord(size_t index, bool transparent, bool fromBackground
   }
   m_nPendingDisposal = disposal;
   m_rcPending = area;
-  if (dirty.right <= dirty.left)
-    *changed = area;
-  else if (area.right <= area.left)
-    *changed = dirty;
-  else
-    UnionRect(changed, dirty, area);
+  if (dirty.right <= dirty.left) *changed = area;
+  else if (area.right <= area.left) *changed = dirty;
+  else UnionRect(changed, dirty, area);
   if (redrawAll) *changed = RECT{0, 0, m_cx, m_cy};
   auto frame = DcFor(m_bmpFrame);
   frame->BitBlt(0, 0, m_cx, m_cy, work.get(), 0, 0, SRCCOPY);

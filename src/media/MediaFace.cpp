@@ -6,11 +6,15 @@
 
 int MciModeFromEngine(mediaplayer::Mode mode) {
   switch (mode) {
-    case mediaplayer::Mode::kOpening: return MCI_MODE_NOT_READY;
-    case mediaplayer::Mode::kPlaying: return MCI_MODE_PLAY;
-    case mediaplayer::Mode::kPaused: return MCI_MODE_PAUSE;
+    case mediaplayer::Mode::kOpening:
+      return MCI_MODE_NOT_READY;
+    case mediaplayer::Mode::kPlaying:
+      return MCI_MODE_PLAY;
+    case mediaplayer::Mode::kPaused:
+      return MCI_MODE_PAUSE;
     case mediaplayer::Mode::kStopped:
-    case mediaplayer::Mode::kNone: break;
+    case mediaplayer::Mode::kNone:
+      break;
   }
   return MCI_MODE_STOP;
 }

@@ -22,8 +22,7 @@ std::vector<Entry>& Entries() {
 
 }  // namespace
 
-void RegisterPictureResource(PictureResourceType type, UINT id, const char16_t* name, const void* data,
-                             size_t size) {
+void RegisterPictureResource(PictureResourceType type, UINT id, const char16_t* name, const void* data, size_t size) {
   std::lock_guard<std::mutex> lock(g_mutex);
   Entries().push_back(Entry{type, id, name != nullptr, name ? std::u16string(name) : std::u16string(),
                             PictureResource{static_cast<const uint8_t*>(data), size}});

@@ -15,8 +15,7 @@ struct PictureResource {
 };
 
 // Registers bytes that stay valid for the run; `name` null for an id.
-void RegisterPictureResource(PictureResourceType type, UINT id, const char16_t* name, const void* data,
-                             size_t size);
+void RegisterPictureResource(PictureResourceType type, UINT id, const char16_t* name, const void* data, size_t size);
 // Finds a resource by name, or by id when `name` is null.
 bool FindPictureResource(PictureResourceType type, UINT id, const char16_t* name, PictureResource* out);
 void ClearPictureResources();

@@ -1,9 +1,9 @@
 #include "media/QuickTime.h"
 
 #include "media/MediaControllerBar.h"
-#include "platform/ui/Host.h"
 #include "platform/sys/FilePath.h"
 #include "platform/sys/StringTable.h"
+#include "platform/ui/Host.h"
 
 namespace mac {
 

@@ -16,8 +16,7 @@ WString BuildExternalInterfaceRequest(const WString& function, const WString& fi
     return WString::Format(u"<invoke name=\"%s\" returntype=\"xml\"><arguments></arguments></invoke>", function);
   if (second.IsEmpty())
     return WString::Format(
-        u"<invoke name=\"%s\" returntype=\"xml\"><arguments><string>%s</string></arguments></invoke>", function,
-        first);
+        u"<invoke name=\"%s\" returntype=\"xml\"><arguments><string>%s</string></arguments></invoke>", function, first);
   return WString::Format(
       u"<invoke name=\"%s\" returntype=\"xml\"><arguments><string>%s</string><string>%s</string></arguments></invoke>",
       function, first, second);
@@ -140,12 +139,13 @@ WString BuildVideoPlayerFlashVars(CFlashMediaPlayer* player, WString& result, co
   const WString fullScreen(params.fullScreen ? u"&usefullscreen=true" : u"");
   WString controlBar;
   if (!params.controlBar) controlBar = WString(u"&controlbar=none");
-  else if (params.controlBarOver) controlBar = WString(u"&controlbar=over&controlbar.margin=0&controlbar.idlehide=true");
+  else if (params.controlBarOver)
+    controlBar = WString(u"&controlbar=over&controlbar.margin=0&controlbar.idlehide=true");
   const WString volume = WString::Format(u"&volume=%s", WString(params.mute ? u"0" : u"100"));
-  const WString captions = !params.plugins.IsEmpty() && !params.captionsFile.IsEmpty()
-                               ? WString::Format(u"&plugins=%s&captions.file=%s&captions.back=true&", params.plugins,
-                                                 params.captionsFile)
-                               : WString();
+  const WString captions =
+      !params.plugins.IsEmpty() && !params.captionsFile.IsEmpty()
+          ? WString::Format(u"&plugins=%s&captions.file=%s&captions.back=true&", params.plugins, params.captionsFile)
+          : WString();
   result = WString::Format(u"file=%s%s&width=%d&height=%d%s%s%s%s%s%s%s%s%s%s%s", file, streamer,
                            int(params.right - params.left), int(params.bottom - params.top), volume,
                            WString(u"&stretching=exactfit"), type, autostart, events, repeat, skin, fullScreen,
@@ -165,8 +165,8 @@ WString DecodeVarValue(const WString& value) {
 }
 
 WString Property(const char16_t* id, const WString& value, const char16_t* type) {
-  return WString::Format(u"<property id=\"%s\"><%s>%s</%s></property>", WString(id), WString(type), XmlEscape(value.str()),
-                         WString(type));
+  return WString::Format(u"<property id=\"%s\"><%s>%s</%s></property>", WString(id), WString(type),
+                         XmlEscape(value.str()), WString(type));
 }
 
 WString Request(const WString& name, const WString& properties) {
@@ -236,11 +236,16 @@ void CFlashMediaPlayer::Send(const WString& request) {
 WString CFlashMediaPlayer::StateName() const {
   if (!engine_) return WString(u"IDLE");
   switch (engine_->Current()) {
-    case mediaplayer::Mode::kOpening: return WString(u"BUFFERING");
-    case mediaplayer::Mode::kPlaying: return WString(u"PLAYING");
-    case mediaplayer::Mode::kPaused: return WString(u"PAUSED");
-    case mediaplayer::Mode::kStopped: return WString(engine_->IsAtEnd() ? u"COMPLETED" : u"IDLE");
-    case mediaplayer::Mode::kNone: break;
+    case mediaplayer::Mode::kOpening:
+      return WString(u"BUFFERING");
+    case mediaplayer::Mode::kPlaying:
+      return WString(u"PLAYING");
+    case mediaplayer::Mode::kPaused:
+      return WString(u"PAUSED");
+    case mediaplayer::Mode::kStopped:
+      return WString(engine_->IsAtEnd() ? u"COMPLETED" : u"IDLE");
+    case mediaplayer::Mode::kNone:
+      break;
   }
   return WString(u"IDLE");
 }
@@ -286,7 +291,8 @@ int CFlashMediaPlayer::OnNotifyMode(WPARAM token) {
     const WString old = lastState_.IsEmpty() ? WString(u"IDLE") : lastState_;
     lastState_ = state;
     if (!stateCallback_.IsEmpty())
-      Send(Request(stateCallback_, Property(u"newstate", state, u"string") + Property(u"oldstate", old, u"string").str()));
+      Send(Request(stateCallback_,
+                   Property(u"newstate", state, u"string") + Property(u"oldstate", old, u"string").str()));
   }
   return 1;
 }

@@ -39,11 +39,11 @@ int IsMediaPlayerState(const WString& text);
 
 // The settings of the Flash-based media player.
 struct MediaPlayerParams {
-  WString fileName;      // the media file name
-  WString mediaPath;     // the media path or URL ("rtmp..." is a stream)
+  WString fileName;   // the media file name
+  WString mediaPath;  // the media path or URL ("rtmp..." is a stream)
   WString unused;
   WString captionsFile;
-  WString plugins;       // the captions plug-in movie
+  WString plugins;  // the captions plug-in movie
   WString skin;
   int32_t left = 0, top = 0, right = 0, bottom = 0;
   int32_t autostart = 0;

@@ -66,8 +66,8 @@ BOOL CAppCommon::Init() {
   GetDefaultTitlesFolder(folder);
   g_TitleData.m_strBaseFolder = folder;
   g_TitleData.m_strTitleFolder = folder;
-  const ui::WindowClass* objectClass = ui::RegisterWindowClass(
-      WString(), CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, ui::Cursor::Standard(IDC_ARROW), nullptr);
+  const ui::WindowClass* objectClass = ui::RegisterWindowClass(WString(), CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW,
+                                                               ui::Cursor::Standard(IDC_ARROW), nullptr);
   m_strObjectWndClass = objectClass->name;
   const ui::WindowClass* popupClass =
       ui::RegisterWindowClass(WString(), CS_HREDRAW | CS_VREDRAW, nullptr, nullptr, kProgramIcon);
@@ -104,7 +104,9 @@ WString CAppCommon::GetParentFolder(const WString& path) {
 
 BOOL CAppCommon::LoadDefaultMessages() { return LoadDefaultTitleMessages(m_titleMessages); }
 
-BOOL CAppCommon::SetTitleMessage(UINT id, const WString& text) { return SetTitleMessageText(m_titleMessages, id, text); }
+BOOL CAppCommon::SetTitleMessage(UINT id, const WString& text) {
+  return SetTitleMessageText(m_titleMessages, id, text);
+}
 
 BOOL CAppCommon::GetTitleMessage(UINT id, WString& out, BOOL escape) const {
   return GetTitleMessageText(m_titleMessages, id, out, escape);

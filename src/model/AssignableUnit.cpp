@@ -6,12 +6,12 @@
 #include <cstring>
 #include <limits>
 
-#include "model/TitleNodes.h"
 #include "common/BinaryFile.h"
 #include "common/NameTable.h"
 #include "common/XmlReaders.h"
 #include "model/RecordReader.h"
 #include "model/TitleData.h"
+#include "model/TitleNodes.h"
 #include "platform/sys/StringTable.h"
 #include "platform/text/Numbers.h"
 
@@ -94,10 +94,9 @@ void CAssignableUnit::ReadXml(CTitleData* title, const TiXmlElement* element) {
   CPlate::ReadXml(title, element);
   for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
     if (XmlNameIs(a, "timelimitaction"))
-      m_nTimeLimitAction = RequireNameIndex(
-          a, {"continuenomessage", "continuemessage", "exitnomessage", "exitmessage"});
-    else if (XmlNameIs(a, "prereqtype"))
-      m_nPrereqType = RequireNameIndex(a, {"default", "all", "any"});
+      m_nTimeLimitAction =
+          RequireNameIndex(a, {"continuenomessage", "continuemessage", "exitnomessage", "exitmessage"});
+    else if (XmlNameIs(a, "prereqtype")) m_nPrereqType = RequireNameIndex(a, {"default", "all", "any"});
   }
   for (const TiXmlElement* c = element->FirstChildElement(); c; c = c->NextSiblingElement()) {
     if (XmlNameIs(c, "autype")) m_strUnitType = XmlGetText(c);

@@ -57,9 +57,9 @@ class CAssignableUnit : public CPlate {
   WString m_strSubmitTarget;
   WString m_strSystemId;
   int32_t m_nPrereqType = PREREQ_ALL;
-  std::vector<int32_t> m_prereqIds;            // as read
+  std::vector<int32_t> m_prereqIds;  // as read
   std::vector<CAssignableUnit*> m_prerequisites;
-  std::vector<int32_t> m_uncheckedPrereqIds;   // as read
+  std::vector<int32_t> m_uncheckedPrereqIds;  // as read
   std::vector<CAssignableUnit*> m_uncheckedPrerequisites;
   int32_t m_nCachedMaxScore = 0;
 };

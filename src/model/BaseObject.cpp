@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
-#include "model/ActionCodes.h"
-#include "model/TitleNodes.h"
 #include "common/BinaryFile.h"
 #include "common/XmlReaders.h"
+#include "model/ActionCodes.h"
 #include "model/LegacyValues.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
+#include "model/TitleNodes.h"
 #include "model/UserMessages.h"
 #include "platform/sys/StringTable.h"
 #include "platform/text/Clock.h"
@@ -41,8 +41,16 @@ bool CanTakeChild(const CBaseObject* parent, const CBaseObject* child) {
 
 bool IsContainerTag(ObjectTypeTag tag) {
   switch (tag) {
-    case TAG_TITL: case TAG_CHAP: case TAG_SECT: case TAG_PAGE: case TAG_FRAM:
-    case TAG_ASSU: case TAG_TEST: case TAG_TSEC: case TAG_TRST: case TAG_QUST:
+    case TAG_TITL:
+    case TAG_CHAP:
+    case TAG_SECT:
+    case TAG_PAGE:
+    case TAG_FRAM:
+    case TAG_ASSU:
+    case TAG_TEST:
+    case TAG_TSEC:
+    case TAG_TRST:
+    case TAG_QUST:
       return true;
     default:
       return false;

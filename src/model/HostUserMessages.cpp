@@ -1,8 +1,8 @@
 #include "model/HostUserMessages.h"
 
 #include "model/AppCommon.h"
-#include "platform/ui/Host.h"
 #include "platform/sys/StringTable.h"
+#include "platform/ui/Host.h"
 
 int CHostUserMessages::ShowMessage(const WString& text, UINT type) {
   const CAppCommon* app = CAppCommon::Instance();

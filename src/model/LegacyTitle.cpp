@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "model/AppCommon.h"
 #include "common/BinaryFile.h"
 #include "common/Crypto.h"
+#include "model/AppCommon.h"
 #include "model/AssignableUnit.h"
 #include "model/LegacyValues.h"
 #include "model/ObjectMakers.h"
@@ -44,7 +44,7 @@ constexpr int32_t kDefaultTitleHeight = 662;
 enum class MagicKind { kOther, kRefused, kAnsi, kUnicode };
 
 MagicKind ClassifyMagic(const char magic[3]) {
-  auto is = [&](const char (&m)[3]) { return std::memcmp(magic, m, 3) == 0; };
+  auto is = [&](const char(&m)[3]) { return std::memcmp(magic, m, 3) == 0; };
   if (is(kMagicUnicode)) return MagicKind::kUnicode;
   if (is(kMagicAnsi) || is(kMagicCompressed)) return MagicKind::kAnsi;
   for (const auto& m : kMagicRefused)
@@ -65,11 +65,24 @@ std::vector<uint8_t> ReadBlockBytes(CBinaryFile& file, uint32_t count) {
 // nothing.
 CBaseObject* MakeTaggedObject(CTitleData* title, uint32_t tag) {
   switch (tag) {
-    case TAG_TITL: case TAG_CHAP: case TAG_SECT: case TAG_PAGE: case TAG_FRAM:
+    case TAG_TITL:
+    case TAG_CHAP:
+    case TAG_SECT:
+    case TAG_PAGE:
+    case TAG_FRAM:
       return new CPlate(title, nullptr, tag, WString());
-    case TAG_ASSU: return new CAssignableUnit(title, nullptr);
-    case TAG_TSEC: case TAG_TEST: case TAG_TRST: case TAG_QUST: case TAG_TRQG: case TAG_ACTN:
-    case TAG_FORM: case TAG_OGRP: case TAG_RGRP: case TAG_OQST:
+    case TAG_ASSU:
+      return new CAssignableUnit(title, nullptr);
+    case TAG_TSEC:
+    case TAG_TEST:
+    case TAG_TRST:
+    case TAG_QUST:
+    case TAG_TRQG:
+    case TAG_ACTN:
+    case TAG_FORM:
+    case TAG_OGRP:
+    case TAG_RGRP:
+    case TAG_OQST:
       if (ObjectCreateFn make = FindLegacyTagMaker(tag)) return make(title);
       return nullptr;
     default:

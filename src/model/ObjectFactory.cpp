@@ -31,12 +31,9 @@ struct BuiltIn {
 };
 
 const BuiltIn kBuiltIns[] = {
-    {"title", {MakePlate<TAG_TITL>, Read}},
-    {"chapter", {MakePlate<TAG_CHAP>, Read}},
-    {"section", {MakePlate<TAG_SECT>, Read}},
-    {"page", {MakePlate<TAG_PAGE>, Read}},
-    {"frame", {MakePlate<TAG_FRAM>, Read}},
-    {"assignableunit", {MakeUnit, Read}},
+    {"title", {MakePlate<TAG_TITL>, Read}},   {"chapter", {MakePlate<TAG_CHAP>, Read}},
+    {"section", {MakePlate<TAG_SECT>, Read}}, {"page", {MakePlate<TAG_PAGE>, Read}},
+    {"frame", {MakePlate<TAG_FRAM>, Read}},   {"assignableunit", {MakeUnit, Read}},
 };
 
 // Makers by element name for one walk; most names (those of the values

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "model/TitleNodes.h"
 #include "common/BinaryFile.h"
 #include "common/NameTable.h"
 #include "common/XmlReaders.h"
 #include "model/RecordReader.h"
 #include "model/Res.h"
 #include "model/TitleData.h"
+#include "model/TitleNodes.h"
 
 namespace {
 
@@ -124,9 +124,9 @@ void CPlate::ReadXml(CTitleData* title, const TiXmlElement* element) {
     } else if (XmlNameIs(a, "center")) {
       m_nAlign = RequireNameIndex(a, {"default", "left", "center"});
     } else if (XmlNameIs(a, "framestyle")) {
-      m_nFrameStyle = RequireNameIndex(a, {"none", "contentmain", "bannercontentmain", "headermain",
-                                    "bannerlogocontentmain", "footermain", "topbottom", "leftright",
-                                    "bannercontentmain2", "rightcontentmain"});
+      m_nFrameStyle =
+          RequireNameIndex(a, {"none", "contentmain", "bannercontentmain", "headermain", "bannerlogocontentmain",
+                               "footermain", "topbottom", "leftright", "bannercontentmain2", "rightcontentmain"});
     } else if (XmlNameIs(a, "thickframe")) {
       m_bThickFrame = XmlGetBool(a);
     } else if (XmlNameIs(a, "percentage")) {
@@ -173,10 +173,10 @@ void CPlate::ReadXml(CTitleData* title, const TiXmlElement* element) {
       for (const TiXmlElement* s = c->FirstChildElement(); s; s = s->NextSiblingElement()) {
         const bool on = XmlNameIs(s, "onimage");
         if (!on && !XmlNameIs(s, "offimage")) continue;
-        int32_t& predef = radio ? (on ? m_nRadioOnPredef : m_nRadioOffPredef)
-                                : (on ? m_nCheckOnPredef : m_nCheckOffPredef);
-        CRes*& picture = radio ? (on ? m_pRadioOnCustom : m_pRadioOffCustom)
-                               : (on ? m_pCheckOnCustom : m_pCheckOffCustom);
+        int32_t& predef =
+            radio ? (on ? m_nRadioOnPredef : m_nRadioOffPredef) : (on ? m_nCheckOnPredef : m_nCheckOffPredef);
+        CRes*& picture =
+            radio ? (on ? m_pRadioOnCustom : m_pRadioOffCustom) : (on ? m_pCheckOnCustom : m_pCheckOffCustom);
         if (const TiXmlAttribute* p = XmlFindAttribute(s, "predefid")) {
           predef = XmlGetInt(p);
         } else if (const TiXmlAttribute* p = XmlFindAttribute(s, "customid")) {
@@ -407,8 +407,7 @@ void CPlate::RemoveExcludedObjects(CPlate* page, std::vector<CBaseObject*>& list
   for (CBaseObject* entry : page->m_excluded) {
     if (IsRealPointer(entry) && entry->m_pParent && IsContainerTag(entry->m_pParent->m_nType))
       AddSubtree(entry, working);
-    else
-      drop.push_back(entry);
+    else drop.push_back(entry);
   }
   for (CBaseObject* w : working) {
     for (size_t i = list.size(); i-- > 0;) {
@@ -423,9 +422,8 @@ void CPlate::RemoveExcludedObjects(CPlate* page, std::vector<CBaseObject*>& list
       list.erase(list.begin() + std::ptrdiff_t(i));
     }
   }
-  std::erase_if(page->m_excluded, [&](const CBaseObject* e) {
-    return std::find(drop.begin(), drop.end(), e) != drop.end();
-  });
+  std::erase_if(page->m_excluded,
+                [&](const CBaseObject* e) { return std::find(drop.begin(), drop.end(), e) != drop.end(); });
 }
 
 void CPlate::CollectQuestionObjects(CPlate* container, std::vector<CBaseObject*>& list) {

@@ -41,9 +41,9 @@ constexpr uint32_t PLATEFLAG_INCLUDEINTOC = 0x1;
 constexpr uint32_t PLATEFLAG_USE508 = 0x20;
 
 // Flags of CollectPageObjects.
-constexpr uint32_t COLLECT_MEMBERS = 0x1;         // members of groups and forms
-constexpr uint32_t COLLECT_QUESTIONPARTS = 0x2;   // contents of question objects
-constexpr uint32_t COLLECT_NOQUESTIONS = 0x4;     // leave question objects out
+constexpr uint32_t COLLECT_MEMBERS = 0x1;        // members of groups and forms
+constexpr uint32_t COLLECT_QUESTIONPARTS = 0x2;  // contents of question objects
+constexpr uint32_t COLLECT_NOQUESTIONS = 0x4;    // leave question objects out
 constexpr uint32_t COLLECT_NOINHERITEDQUESTIONS = 0x8;
 
 // Defaults the title holds and every container inherits in the end.
@@ -127,8 +127,8 @@ class CPlate : public CBaseObject {
   CRes* m_pBgImage = MinusOnePtr<CRes>();  // 0 none, -1 inherit
   CRes* m_pBgSound = MinusOnePtr<CRes>();
   int32_t m_nInherit = INHERIT_ALL;
-  std::vector<int32_t> m_excludedIds;       // as read
-  std::vector<CBaseObject*> m_excluded;     // after the load
+  std::vector<int32_t> m_excludedIds;    // as read
+  std::vector<CBaseObject*> m_excluded;  // after the load
   std::vector<CRes*> m_supportFiles;
   LOGFONTW m_font{};
   CTransition m_transition;

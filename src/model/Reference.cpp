@@ -20,14 +20,10 @@ void CReference::ReadXml(CTitleData* title, const TiXmlElement* element) {
     if (XmlNameIs(a, "id")) m_nId = XmlGetInt(a);
   }
   for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
-    if (XmlNameIs(child, "refauthor"))
-      m_strAuthor = XmlGetText(child);
-    else if (XmlNameIs(child, "reftitle"))
-      m_strTitle = XmlGetText(child);
-    else if (XmlNameIs(child, "refpub"))
-      m_strPublisher = XmlGetText(child);
-    else if (XmlNameIs(child, "refdate"))
-      m_strDate = XmlGetText(child);
+    if (XmlNameIs(child, "refauthor")) m_strAuthor = XmlGetText(child);
+    else if (XmlNameIs(child, "reftitle")) m_strTitle = XmlGetText(child);
+    else if (XmlNameIs(child, "refpub")) m_strPublisher = XmlGetText(child);
+    else if (XmlNameIs(child, "refdate")) m_strDate = XmlGetText(child);
   }
 }
 

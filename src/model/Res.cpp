@@ -10,8 +10,19 @@
 namespace {
 
 const char* const kResourceTypeNames[] = {
-    "document", "animation", "image", "video", "audio", "question", "ipix", "ipixsupportfile",
-    "other", "othersupportfile", "othersupportlinkedfile", "othersupportlinkedfolder", "othersupportfilefolder",
+    "document",
+    "animation",
+    "image",
+    "video",
+    "audio",
+    "question",
+    "ipix",
+    "ipixsupportfile",
+    "other",
+    "othersupportfile",
+    "othersupportlinkedfile",
+    "othersupportlinkedfolder",
+    "othersupportfilefolder",
 };
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
@@ -60,10 +71,10 @@ struct SkinHeight {
 };
 
 const SkinHeight kSkinHeights[] = {
-    {u" None", 20},    {u"Black", 20},         {u"Etv", 20},    {u"Dark Sunset", 23}, {u"Polished Metal", 24},
-    {u"Whotube", 25},  {u"Nemesis", 28},       {u"Solid Gold", 28}, {u"Carbon", 30},  {u"Copper", 30},
-    {u"iSkin", 30},    {u"Blue", 31},          {u"Unlimblue", 33},  {u"Red", 40},     {u"Anoto", 46},
-    {u"Silver", 56},   {u"Mare", 60},
+    {u" None", 20},   {u"Black", 20},   {u"Etv", 20},        {u"Dark Sunset", 23}, {u"Polished Metal", 24},
+    {u"Whotube", 25}, {u"Nemesis", 28}, {u"Solid Gold", 28}, {u"Carbon", 30},      {u"Copper", 30},
+    {u"iSkin", 30},   {u"Blue", 31},    {u"Unlimblue", 33},  {u"Red", 40},         {u"Anoto", 46},
+    {u"Silver", 56},  {u"Mare", 60},
 };
 
 }  // namespace

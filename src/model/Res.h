@@ -31,11 +31,11 @@ enum ResourceType : int32_t {
 };
 
 // Bits of CRes::m_nFlags.
-constexpr uint32_t RESFLAG_COMPRESSED = 0x1;     // packaged bytes are a zlib stream
-constexpr uint32_t RESFLAG_EQUATION = 0x2;       // set by the equation object's legacy reader
-constexpr uint32_t RESFLAG_BACKGROUND = 0x4;     // a container's background picture (legacy)
-constexpr uint32_t RESFLAG_FLASHVIDEO = 0x8;     // ".mp4" played by the Flash-based player
-constexpr uint32_t RESFLAG_INTERNALRES = 0x40;   // the element carried "internalres"
+constexpr uint32_t RESFLAG_COMPRESSED = 0x1;    // packaged bytes are a zlib stream
+constexpr uint32_t RESFLAG_EQUATION = 0x2;      // set by the equation object's legacy reader
+constexpr uint32_t RESFLAG_BACKGROUND = 0x4;    // a container's background picture (legacy)
+constexpr uint32_t RESFLAG_FLASHVIDEO = 0x8;    // ".mp4" played by the Flash-based player
+constexpr uint32_t RESFLAG_INTERNALRES = 0x40;  // the element carried "internalres"
 
 // Thrown when a resource of a type other than linked file or linked folder
 // has an empty link; the loaders report it as a file that cannot be loaded.

@@ -6,8 +6,8 @@
 namespace {
 
 constexpr uint32_t R = VARF_RESERVED, A = VARF_AUTOMATIC, N = VARF_AUTONUMBER, T = VARF_AUTOTITLE,
-                   D = VARF_CURRDATETIME, P = VARF_PLATFORM, B = VARF_PUBLISHDATE, L = VARF_AICC,
-                   Q = VARF_QUILLMARK, O = VARF_READONLY;
+                   D = VARF_CURRDATETIME, P = VARF_PLATFORM, B = VARF_PUBLISHDATE, L = VARF_AICC, Q = VARF_QUILLMARK,
+                   O = VARF_READONLY;
 
 constexpr ReservedVariableInfo kReserved[] = {
     {RVID_AICC_STUDENT_ID, IDS_VAR_AICC_STUDENT_ID, u"AICC_Student_ID", R | L | O},

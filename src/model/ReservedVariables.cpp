@@ -8,11 +8,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "model/TitleNodes.h"
 #include "model/AssignableUnit.h"
 #include "model/BaseObject.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
+#include "model/TitleNodes.h"
 #include "model/Variable.h"
 #include "platform/sys/StringTable.h"
 
@@ -169,8 +169,8 @@ void CTitleData::CreateReservedVariables(int keep) {
     CreateScoreVariables(m_pRoot);
   }
   for (const ReservedVariableInfo& info : ReservedVariableTable())
-    AddVariable(LoadResString(info.nameStringId), WString(), info.flags,
-                IsPageVariableId(info.id) ? pageReference : 0, info.id);
+    AddVariable(LoadResString(info.nameStringId), WString(), info.flags, IsPageVariableId(info.id) ? pageReference : 0,
+                info.id);
 }
 
 CVariable* CTitleData::AddVariable(const WString& name, const WString& value, uint32_t flags, int32_t referenceId,
@@ -263,17 +263,38 @@ void CTitleData::UpdatePageVariables(CPlate* page) {
   for (CVariable* v : m_variables) {
     if (v->HasFlag(VARF_AUTONUMBER | VARF_AUTOTITLE)) {
       switch (v->m_nId) {
-        case RVID_PAGE_IN_SECTION: v->m_strValue = pageInSection; break;
-        case RVID_PAGES_IN_SECTION: v->m_strValue = pagesInSection; break;
-        case RVID_PAGE_IN_CHAPTER: v->m_strValue = pageInChapter; break;
-        case RVID_PAGES_IN_CHAPTER: v->m_strValue = pagesInChapter; break;
-        case RVID_PAGE_IN_TITLE: v->m_strValue = pageInTitle; break;
-        case RVID_PAGES_IN_TITLE: v->m_strValue = pagesInTitle; break;
-        case RVID_CURRENT_TITLE_NAME: v->m_strValue = title ? title->m_strName : WString(); break;
-        case RVID_CURRENT_CHAPTER_NAME: v->m_strValue = chapter ? chapter->m_strName : WString(); break;
-        case RVID_CURRENT_SECTION_NAME: v->m_strValue = section ? section->m_strName : WString(); break;
-        case RVID_CURRENT_PAGE_NAME: v->m_strValue = page->m_strName; break;
-        default: break;
+        case RVID_PAGE_IN_SECTION:
+          v->m_strValue = pageInSection;
+          break;
+        case RVID_PAGES_IN_SECTION:
+          v->m_strValue = pagesInSection;
+          break;
+        case RVID_PAGE_IN_CHAPTER:
+          v->m_strValue = pageInChapter;
+          break;
+        case RVID_PAGES_IN_CHAPTER:
+          v->m_strValue = pagesInChapter;
+          break;
+        case RVID_PAGE_IN_TITLE:
+          v->m_strValue = pageInTitle;
+          break;
+        case RVID_PAGES_IN_TITLE:
+          v->m_strValue = pagesInTitle;
+          break;
+        case RVID_CURRENT_TITLE_NAME:
+          v->m_strValue = title ? title->m_strName : WString();
+          break;
+        case RVID_CURRENT_CHAPTER_NAME:
+          v->m_strValue = chapter ? chapter->m_strName : WString();
+          break;
+        case RVID_CURRENT_SECTION_NAME:
+          v->m_strValue = section ? section->m_strName : WString();
+          break;
+        case RVID_CURRENT_PAGE_NAME:
+          v->m_strValue = page->m_strName;
+          break;
+        default:
+          break;
       }
       if (scope && framed) {
         auto at = std::find(v->m_aFrames.begin(), v->m_aFrames.end(), static_cast<CBaseObject*>(scope));

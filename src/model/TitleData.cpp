@@ -192,8 +192,7 @@ CVariable* CTitleData::FindVariableById(int32_t id) const {
   return nullptr;
 }
 
-CVariable* CTitleData::FindVariableByName(const WString& name, const CBaseObject* object,
-                                          const WString& suffix) const {
+CVariable* CTitleData::FindVariableByName(const WString& name, const CBaseObject* object, const WString& suffix) const {
   WString wanted = name;
   if (!suffix.IsEmpty()) {
     wanted += suffix;

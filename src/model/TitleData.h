@@ -107,8 +107,7 @@ class CTitleData {
   void CreateReservedVariables(int keep);
   // The existing variable of that name (or score of that object, or id), or
   // a new one; none when a user variable already has the name.
-  CVariable* AddVariable(const WString& name, const WString& value, uint32_t flags, int32_t referenceId,
-                         int32_t id);
+  CVariable* AddVariable(const WString& name, const WString& value, uint32_t flags, int32_t referenceId, int32_t id);
   void CreateScoreVariables(CBaseObject* object);
   // Page numbers and names of the page being shown.
   void UpdatePageVariables(CPlate* page);
@@ -210,9 +209,9 @@ class CTitleData {
   // Called by the constructors of results pages and results question groups.
   void NotifyObjectCreated(CBaseObject* object) {}
 
-  CPlate* m_pRoot = nullptr;               // owned
-  std::vector<CRes*> m_resources;          // owned, file order
-  std::vector<CVariable*> m_variables;     // owned
+  CPlate* m_pRoot = nullptr;            // owned
+  std::vector<CRes*> m_resources;       // owned, file order
+  std::vector<CVariable*> m_variables;  // owned
   int32_t m_nNextId = 1;
   bool m_bIdsUsedUp = false;  // INT32_MAX was handed out
   WString m_strBaseFolder;
@@ -222,12 +221,12 @@ class CTitleData {
   uint32_t m_nTitleFlags = 0;
   int32_t m_nTitleType = 0;
   WString m_strTitlePassword;
-  std::vector<uint8_t> m_encipheredBody;   // empty: none
-  std::vector<uint8_t> m_authorPassword;   // empty: none
+  std::vector<uint8_t> m_encipheredBody;  // empty: none
+  std::vector<uint8_t> m_authorPassword;  // empty: none
   WString m_strFilePath;
   int32_t m_bCancelRequest = 0;
   uint32_t m_nMediaFlags = 0;
-  std::vector<CBaseObject*> m_pageList;    // not owned
+  std::vector<CBaseObject*> m_pageList;  // not owned
   // The objects of the tree by id: the one found for the id (none: search
   // the tree for it again) and how many objects hold the id.
   ObjectIdIndex m_idIndex;

@@ -41,10 +41,9 @@ void Tell(uint32_t id) { Tell(LoadResString(id)); }
 void TellParseError(const char16_t* detail) { Tell(LoadResString(IDS_XML_PARSE_ERROR) + u"\r\n" + detail); }
 
 // Parses XML text; false (after telling the user) when it does not parse.
-// `elements` receives how many elements the text holds. With `body`: when the text holds a protected title's enciphered body (the
-// first "vexoenc" element in the root element) as a block of hexadecimal
-// digits, the block is taken out before parsing and `body` receives its
-// bytes, decoded in the text's own buffer; the rest of the text is parsed.
+// `elements` receives how many elements the text holds. With `body`: when the text holds a protected title's enciphered
+// body (the first "vexoenc" element in the root element) as a block of hexadecimal digits, the block is taken out
+// before parsing and `body` receives its bytes, decoded in the text's own buffer; the rest of the text is parsed.
 bool ParseTitleText(TiXmlDocument& document, std::string& text, size_t& elements, std::string* body = nullptr) {
   TiXmlBase::SetCondenseWhiteSpace(false);
   if (text.size() > kMaxTitleBytes) {
@@ -229,9 +228,7 @@ bool CTitleData::ReadTitleRoot(TiXmlElement* root, int recurse, std::string* bod
   // Whatever way the reading ends, the title no longer loads.
   struct Loading {
     CTitleData& title;
-    ~Loading() {
-      title.m_bLoading = 0;
-    }
+    ~Loading() { title.m_bLoading = 0; }
   } loading{*this};
   try {
     if (const char* version = root->Attribute("vendulefileversion"); version && *version)

@@ -4,11 +4,11 @@
 #include <algorithm>
 
 #include "model/ActionCodes.h"
-#include "model/TitleNodes.h"
 #include "model/AssignableUnit.h"
 #include "model/BaseObject.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
+#include "model/TitleNodes.h"
 
 namespace {
 
@@ -100,21 +100,16 @@ class PageListBuilder {
         // Numbering runs only with a title count, so a list of a caller's
         // own changes no section's count either.
         CPlate* testSection = k.title ? CPlate::GetTestSection(p) : nullptr;
-        if (testSection)
-          p->m_nNumInSection = ++testSection->m_nNumInSection;
-        else if (k.section)
-          p->m_nNumInSection = ++*k.section;
+        if (testSection) p->m_nNumInSection = ++testSection->m_nNumInSection;
+        else if (k.section) p->m_nNumInSection = ++*k.section;
       }
     }
 
     if (mode_ == 1 && c->m_nFirstNumber != -1) {
       int32_t count;
-      if (tag == TAG_TITL)
-        count = c->m_nNumInTitle;
-      else if (tag == TAG_SECT || tag == TAG_TSEC)
-        count = c->m_nNumInSection;
-      else
-        count = c->m_nNumInChapter;
+      if (tag == TAG_TITL) count = c->m_nNumInTitle;
+      else if (tag == TAG_SECT || tag == TAG_TSEC) count = c->m_nNumInSection;
+      else count = c->m_nNumInChapter;
       if (count == 0) count = 1;
       c->m_nLastNumber = c->m_nFirstNumber + count - 1;
     }
@@ -228,7 +223,8 @@ CPlate* CTitleData::FindNavigationTarget(const NavigationRequest& item, CPlate* 
       if (!listed) return nullptr;
       const bool chapter = code == TARGET_PREVCHAPTER;
       auto matches = [&](CBaseObject* o) { return chapter ? IsAny(o, {TAG_CHAP, TAG_TEST}) : IsOfType(o, TAG_SECT); };
-      CBaseObject* enclosing = chapter ? SelfOrAncestorOf(page, {TAG_CHAP, TAG_TEST}) : SelfOrAncestorOf(page, {TAG_SECT});
+      CBaseObject* enclosing =
+          chapter ? SelfOrAncestorOf(page, {TAG_CHAP, TAG_TEST}) : SelfOrAncestorOf(page, {TAG_SECT});
       if (!enclosing) return nullptr;
       // The nearest match before the enclosing one, none past a frame.
       const size_t end = owner->PageListPosition(enclosing);
@@ -320,8 +316,9 @@ const CAssignableUnit* CTitleData::HighestRootUnit(const CBaseObject* except) {
   UnitScan& scan = m_unitScan;
   const bool sameChildren = scan.root == m_pRoot && scan.scanned <= children.size() &&
                             (scan.scanned == 0 || children[scan.scanned - 1] == scan.lastSeen);
-  const bool sameFound = !scan.found || (scan.foundAt < children.size() && children[scan.foundAt] == scan.found &&
-                                         static_cast<const CAssignableUnit*>(scan.found)->m_nUnitNumber == scan.highest);
+  const bool sameFound =
+      !scan.found || (scan.foundAt < children.size() && children[scan.foundAt] == scan.found &&
+                      static_cast<const CAssignableUnit*>(scan.found)->m_nUnitNumber == scan.highest);
   if (!sameChildren || !sameFound) scan = UnitScan{m_pRoot};
   for (; scan.scanned < children.size(); ++scan.scanned) {
     const CBaseObject* child = children[scan.scanned];

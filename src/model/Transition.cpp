@@ -43,9 +43,8 @@ bool CTransition::operator==(const CTransition& other) const {
   return m_nInType == other.m_nInType && m_nInDelay == other.m_nInDelay && m_nInSpeed == other.m_nInSpeed &&
          m_nInEffect == other.m_nInEffect && m_nOutType == other.m_nOutType && m_nOutDelay == other.m_nOutDelay &&
          m_nOutSpeed == other.m_nOutSpeed && m_nOutEffect == other.m_nOutEffect && m_nColumns == other.m_nColumns &&
-         m_nRows == other.m_nRows && m_nColumnCursor == other.m_nColumnCursor &&
-         m_nRowCursor == other.m_nRowCursor && m_columnOrder == other.m_columnOrder &&
-         m_rowOrder == other.m_rowOrder && m_startMarks == other.m_startMarks;
+         m_nRows == other.m_nRows && m_nColumnCursor == other.m_nColumnCursor && m_nRowCursor == other.m_nRowCursor &&
+         m_columnOrder == other.m_columnOrder && m_rowOrder == other.m_rowOrder && m_startMarks == other.m_startMarks;
 }
 
 void CTransition::Set(int32_t inType, int32_t inDelay, int32_t inSpeed, int32_t inEffect, int32_t outType,
@@ -60,8 +59,8 @@ void CTransition::Set(int32_t inType, int32_t inDelay, int32_t inSpeed, int32_t 
   m_nOutEffect = outEffect;
 }
 
-uint32_t CTransition::SetFromFlags(uint32_t flags, int32_t inDelay, int32_t inSpeed, int32_t inEffect,
-                                   int32_t outDelay, int32_t outSpeed, int32_t outEffect) {
+uint32_t CTransition::SetFromFlags(uint32_t flags, int32_t inDelay, int32_t inSpeed, int32_t inEffect, int32_t outDelay,
+                                   int32_t outSpeed, int32_t outEffect) {
   if (flags & FLY_IN_MASK) {
     m_nInDelay = inDelay;
     m_nInSpeed = inSpeed;
@@ -86,28 +85,22 @@ void CTransition::ReadXml(CTitleData* title, const TiXmlElement* element) {
     uint32_t left, right, top, bottom;
     int32_t *type, *delay, *speed, *effect;
   };
-  const Side inSide{"flyfrom", FLY_IN_LEFT, FLY_IN_RIGHT, FLY_IN_TOP, FLY_IN_BOTTOM,
-                    &m_nInType, &m_nInDelay, &m_nInSpeed, &m_nInEffect};
-  const Side outSide{"flyto", FLY_OUT_LEFT, FLY_OUT_RIGHT, FLY_OUT_TOP, FLY_OUT_BOTTOM,
-                     &m_nOutType, &m_nOutDelay, &m_nOutSpeed, &m_nOutEffect};
+  const Side inSide{"flyfrom",  FLY_IN_LEFT, FLY_IN_RIGHT, FLY_IN_TOP,  FLY_IN_BOTTOM,
+                    &m_nInType, &m_nInDelay, &m_nInSpeed,  &m_nInEffect};
+  const Side outSide{"flyto",     FLY_OUT_LEFT, FLY_OUT_RIGHT, FLY_OUT_TOP,  FLY_OUT_BOTTOM,
+                     &m_nOutType, &m_nOutDelay, &m_nOutSpeed,  &m_nOutEffect};
   for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
     const Side* side = nullptr;
-    if (XmlNameIs(child, "flyin") || XmlNameIs(child, "transitionin"))
-      side = &inSide;
-    else if (XmlNameIs(child, "flyout") || XmlNameIs(child, "transitionout"))
-      side = &outSide;
+    if (XmlNameIs(child, "flyin") || XmlNameIs(child, "transitionin")) side = &inSide;
+    else if (XmlNameIs(child, "flyout") || XmlNameIs(child, "transitionout")) side = &outSide;
     if (!side) continue;
     for (const TiXmlElement* item = child->FirstChildElement(); item; item = item->NextSiblingElement()) {
       if (XmlNameIs(item, side->direction)) {
         const WString where = XmlGetText(item);
-        if (where.CompareNoCase(u"left") == 0)
-          fly |= side->left;
-        else if (where.CompareNoCase(u"right") == 0)
-          fly |= side->right;
-        else if (where.CompareNoCase(u"top") == 0)
-          fly |= side->top;
-        else if (where.CompareNoCase(u"bottom") == 0)
-          fly |= side->bottom;
+        if (where.CompareNoCase(u"left") == 0) fly |= side->left;
+        else if (where.CompareNoCase(u"right") == 0) fly |= side->right;
+        else if (where.CompareNoCase(u"top") == 0) fly |= side->top;
+        else if (where.CompareNoCase(u"bottom") == 0) fly |= side->bottom;
       } else if (XmlNameIs(item, "transtype")) {
         *side->type = XmlGetInt(item);
       } else if (XmlNameIs(item, "delay")) {

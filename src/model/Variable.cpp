@@ -5,13 +5,13 @@
 #include <cstring>
 #include <utility>
 
-#include "model/TitleNodes.h"
 #include "common/XmlReaders.h"
 #include "model/BaseObject.h"
 #include "model/Plate.h"
 #include "model/RecordReader.h"
 #include "model/ReservedVariables.h"
 #include "model/TitleData.h"
+#include "model/TitleNodes.h"
 #include "model/VariableServices.h"
 #include "platform/sys/StringTable.h"
 #include "platform/text/Clock.h"
@@ -52,11 +52,9 @@ int32_t NewId(CTitleData* title) { return title ? title->NewObjectId() : 0; }
 void SetVariableServices(IVariableServices* services) { g_services = services; }
 IVariableServices* GetVariableServices() { return g_services; }
 
-CVariable::CVariable(CTitleData* title)
-    : m_nId(NewId(title)), m_strName(LoadResString(IDS_UNKNOWN)), m_pTitle(title) {}
+CVariable::CVariable(CTitleData* title) : m_nId(NewId(title)), m_strName(LoadResString(IDS_UNKNOWN)), m_pTitle(title) {}
 
-CVariable::CVariable(CTitleData* title, const WString& name, const WString& value, uint32_t flags,
-                     int32_t referenceId)
+CVariable::CVariable(CTitleData* title, const WString& name, const WString& value, uint32_t flags, int32_t referenceId)
     : m_nId(NewId(title)),
       m_strName(name),
       m_strInitialValue(value),
@@ -69,10 +67,8 @@ void CVariable::ReadXml(CTitleData* title, const TiXmlElement* element) {
   m_pTitle = title;
   m_dwFlags = 0;
   for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
-    if (XmlNameIs(a, "id"))
-      m_nId = XmlGetInt(a);
-    else if (XmlNameIs(a, "referenceobjectid"))
-      m_nReferenceId = XmlGetInt(a);
+    if (XmlNameIs(a, "id")) m_nId = XmlGetInt(a);
+    else if (XmlNameIs(a, "referenceobjectid")) m_nReferenceId = XmlGetInt(a);
   }
   WString randMin, randMax;
   for (const TiXmlElement* e = element->FirstChildElement(); e; e = e->NextSiblingElement()) {
@@ -163,10 +159,17 @@ void CVariable::UpdateCurrentDateTime() {
 
 void CVariable::FormatFromTime() {
   switch (m_nTimeKind) {
-    case TIMEKIND_DATE: m_strValue = FormatDateText(m_tTime); break;
-    case TIMEKIND_TIMEOFDAY: m_strValue = FormatTimeText(m_tTime); break;
-    case TIMEKIND_ELAPSED: m_strValue = FormatElapsedTime(m_tTime); break;
-    default: break;
+    case TIMEKIND_DATE:
+      m_strValue = FormatDateText(m_tTime);
+      break;
+    case TIMEKIND_TIMEOFDAY:
+      m_strValue = FormatTimeText(m_tTime);
+      break;
+    case TIMEKIND_ELAPSED:
+      m_strValue = FormatElapsedTime(m_tTime);
+      break;
+    default:
+      break;
   }
 }
 
@@ -241,8 +244,7 @@ bool CVariable::IsSaved(CTitleData* title, bool countScores) {
           return true;
       }
     }
-    if (HasFlag(VARF_QUESTION) && tag == TAG_OQST &&
-        (Persists(owner) || Persists(NearestAncestor(owner, TAG_TEST))))
+    if (HasFlag(VARF_QUESTION) && tag == TAG_OQST && (Persists(owner) || Persists(NearestAncestor(owner, TAG_TEST))))
       return true;
     if (HasFlag(VARF_AUTOSCORE) && tag == TAG_TEST) return Persists(owner);
   }

@@ -173,10 +173,8 @@ void CVariable::Modify(int32_t op, CVariable* source, CBaseObject* context, cons
         } else if (o.kind == 1) {
           m_tTime += sign * MakeTimeSpan(m_nTimeKind, o.integer);
         } else {
-          if (add)
-            m_strValue += operand;
-          else
-            m_strValue.Replace(operand.view(), u"");
+          if (add) m_strValue += operand;
+          else m_strValue.Replace(operand.view(), u"");
           clearTime();
         }
       } else if (opTimeKind != TIMEKIND_NONE && v.kind == 1) {
@@ -200,12 +198,9 @@ void CVariable::Modify(int32_t op, CVariable* source, CBaseObject* context, cons
         m_strValue = LoadResString(IDS_INVALID);
         break;
       }
-      if (op == MODVAR_MULTIPLY)
-        m_strValue = FormatResult(v.decimal * o.decimal, u"%f");
-      else if (o.decimal == 0)
-        m_strValue = LoadResString(IDS_INVALID);
-      else
-        m_strValue = FormatResult(v.decimal / o.decimal, u"%.2f");
+      if (op == MODVAR_MULTIPLY) m_strValue = FormatResult(v.decimal * o.decimal, u"%f");
+      else if (o.decimal == 0) m_strValue = LoadResString(IDS_INVALID);
+      else m_strValue = FormatResult(v.decimal / o.decimal, u"%.2f");
       break;
     }
     default:

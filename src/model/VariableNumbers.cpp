@@ -1,7 +1,7 @@
 // Number kinds of variable texts and identifier names. Numbers are read in the
 // C locale only, whatever locale dates are shown in.
-#include <cwctype>
 #include <locale.h>
+#include <cwctype>
 
 #include "model/Variable.h"
 #include "platform/text/Utf16.h"
@@ -41,10 +41,8 @@ void MakeIdentifier(WString& text) {
   // "_".
   for (char16_t& c : text.str()) {
     bool alnum;
-    if (c < 0x80)
-      alnum = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-    else
-      alnum = !IsSurrogate(c) && loc && iswalnum_l(wint_t(c), loc);
+    if (c < 0x80) alnum = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    else alnum = !IsSurrogate(c) && loc && iswalnum_l(wint_t(c), loc);
     if (!alnum) c = u'_';
   }
 }

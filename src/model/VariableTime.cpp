@@ -83,9 +83,12 @@ const wchar_t* LongDateFormat() {
 
 int64_t MakeTimeSpan(int32_t kind, int64_t n) {
   switch (kind) {
-    case TIMEKIND_DATE: return n * 86400;
-    case TIMEKIND_ELAPSED: return n;
-    default: return n * 60;
+    case TIMEKIND_DATE:
+      return n * 86400;
+    case TIMEKIND_ELAPSED:
+      return n;
+    default:
+      return n * 60;
   }
 }
 
@@ -100,10 +103,8 @@ WString FormatDateText(int64_t time) {
   while (i < n) {
     if (w > 0 && n - i >= w && longDate.view().substr(size_t(i), size_t(w)) == weekday.view()) {
       const int j = i + w;
-      if (isSep(j))
-        i = isSep(j + 2) ? j + 3 : j + 1;
-      else
-        i = j;
+      if (isSep(j)) i = isSep(j + 2) ? j + 3 : j + 1;
+      else i = j;
       continue;
     }
     if (!(out.IsEmpty() && longDate[i] == u' ')) out += longDate[i];

@@ -38,16 +38,27 @@ WString MarkupText(const WString& text) {
   for (size_t i = 0; i < s.size(); ++i) {
     const char16_t c = s[i];
     switch (c) {
-      case u'&': out += u"&amp;"; break;
-      case u'<': out += u"&lt;"; break;
-      case u'>': out += u"&gt;"; break;
+      case u'&':
+        out += u"&amp;";
+        break;
+      case u'<':
+        out += u"&lt;";
+        break;
+      case u'>':
+        out += u"&gt;";
+        break;
       case u'\r':
         if (i + 1 < s.size() && s[i + 1] == u'\n') ++i;
         out += u"&#x000A;";
         break;
-      case u'\n': out += u"&#x000A;"; break;
-      case u'\t': out += c; break;
-      default: out += (c < 0x20 || c == 0xFFFE || c == 0xFFFF) ? u' ' : c;
+      case u'\n':
+        out += u"&#x000A;";
+        break;
+      case u'\t':
+        out += c;
+        break;
+      default:
+        out += (c < 0x20 || c == 0xFFFE || c == 0xFFFF) ? u' ' : c;
     }
   }
   return WString(out);

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/NameTable.h"
 #include "common/BinaryFile.h"
+#include "common/NameTable.h"
 #include "common/XmlReaders.h"
 #include "model/Plate.h"
 #include "model/RecordReader.h"
@@ -17,9 +17,9 @@
 namespace {
 
 constexpr const char* kTriggerNames[] = {
-    "mouseenter", "mouseexit",       "mouseclick", "mousedoubleclick", "keystroke",
-    "show",       "doneplaying",     "anykey",     "hide",             "rightmouseclick",
-    "timer",      "page show",       "selectchange", "swiperight",     "swipeleft",
+    "mouseenter",   "mouseexit",  "mouseclick", "mousedoubleclick", "keystroke", "show",
+    "doneplaying",  "anykey",     "hide",       "rightmouseclick",  "timer",     "page show",
+    "selectchange", "swiperight", "swipeleft",
 };
 
 // Named keys: the name of the title file, its code and the virtual key that
@@ -30,24 +30,20 @@ struct NamedKey {
   uint32_t virtualKey;
 };
 constexpr NamedKey kNamedKeys[] = {
-    {u"f1", 160, 0x70},          {u"f2", 161, 0x71},          {u"f3", 162, 0x72},
-    {u"f4", 163, 0x73},          {u"f5", 164, 0x74},          {u"f6", 165, 0x75},
-    {u"f7", 166, 0x76},          {u"f8", 167, 0x77},          {u"f9", 168, 0x78},
-    {u"f10", 169, 0x79},         {u"f11", 170, 0x7A},         {u"f12", 171, 0x7B},
-    {u"pageup", 172, 0x21},      {u"pagedown", 173, 0x22},    {u"end", 174, 0x23},
-    {u"home", 175, 0x24},        {u"left", 176, 0x25},        {u"up", 177, 0x26},
-    {u"right", 178, 0x27},       {u"down", 179, 0x28},        {u"insert", 181, 0x2D},
-    {u"delete", 182, 0x2E},      {u"back", 183, 0x08},        {u"return", 184, 0x0D},
-    {u"escape", 185, 0x1B},      {u"tab", 224, 0x09},         {u"numpad0", 225, 0x60},
-    {u"numpad1", 226, 0x61},     {u"numpad2", 227, 0x62},     {u"numpad3", 228, 0x63},
-    {u"numpad4", 229, 0x64},     {u"numpad5", 230, 0x65},     {u"numpad6", 231, 0x66},
-    {u"numpad7", 232, 0x67},     {u"numpad8", 233, 0x68},     {u"numpad9", 234, 0x69},
-    {u"numpad_mult", 235, 0x6A}, {u"numpad_add", 236, 0x6B},  {u"numpad_sub", 237, 0x6D},
-    {u"numpad_dec", 238, 0x6E},  {u"numpad_div", 239, 0x6F},  {u"space", 32, 0x20},
-    {u"semicolon", 186, 0xBA},   {u"equals", 187, 0xBB},      {u"comma", 188, 0xBC},
-    {u"hyphen", 189, 0xBD},      {u"period", 190, 0xBE},      {u"slash", 191, 0xBF},
-    {u"accent", 192, 0xC0},      {u"leftbrace", 219, 0xDB},   {u"backslash", 220, 0xDC},
-    {u"rightbrace", 221, 0xDD},  {u"apostrophe", 222, 0xDE},
+    {u"f1", 160, 0x70},          {u"f2", 161, 0x71},         {u"f3", 162, 0x72},         {u"f4", 163, 0x73},
+    {u"f5", 164, 0x74},          {u"f6", 165, 0x75},         {u"f7", 166, 0x76},         {u"f8", 167, 0x77},
+    {u"f9", 168, 0x78},          {u"f10", 169, 0x79},        {u"f11", 170, 0x7A},        {u"f12", 171, 0x7B},
+    {u"pageup", 172, 0x21},      {u"pagedown", 173, 0x22},   {u"end", 174, 0x23},        {u"home", 175, 0x24},
+    {u"left", 176, 0x25},        {u"up", 177, 0x26},         {u"right", 178, 0x27},      {u"down", 179, 0x28},
+    {u"insert", 181, 0x2D},      {u"delete", 182, 0x2E},     {u"back", 183, 0x08},       {u"return", 184, 0x0D},
+    {u"escape", 185, 0x1B},      {u"tab", 224, 0x09},        {u"numpad0", 225, 0x60},    {u"numpad1", 226, 0x61},
+    {u"numpad2", 227, 0x62},     {u"numpad3", 228, 0x63},    {u"numpad4", 229, 0x64},    {u"numpad5", 230, 0x65},
+    {u"numpad6", 231, 0x66},     {u"numpad7", 232, 0x67},    {u"numpad8", 233, 0x68},    {u"numpad9", 234, 0x69},
+    {u"numpad_mult", 235, 0x6A}, {u"numpad_add", 236, 0x6B}, {u"numpad_sub", 237, 0x6D}, {u"numpad_dec", 238, 0x6E},
+    {u"numpad_div", 239, 0x6F},  {u"space", 32, 0x20},       {u"semicolon", 186, 0xBA},  {u"equals", 187, 0xBB},
+    {u"comma", 188, 0xBC},       {u"hyphen", 189, 0xBD},     {u"period", 190, 0xBE},     {u"slash", 191, 0xBF},
+    {u"accent", 192, 0xC0},      {u"leftbrace", 219, 0xDB},  {u"backslash", 220, 0xDC},  {u"rightbrace", 221, 0xDD},
+    {u"apostrophe", 222, 0xDE},
 };
 
 bool IsDown(int virtualKey) { return ui::GetKeyState(virtualKey) < 0; }
@@ -102,10 +98,8 @@ void CAction::ReadXml(CTitleData* title, const TiXmlElement* element) {
 
   for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
     if (XmlNameIs(a, "on")) {
-      if (std::strcmp(a->Value(), "grouprun") == 0)
-        m_nTrigger = TRIGGER_GROUPRUN;
-      else
-        m_nTrigger = RequireNameIndex(a, kTriggerNames);
+      if (std::strcmp(a->Value(), "grouprun") == 0) m_nTrigger = TRIGGER_GROUPRUN;
+      else m_nTrigger = RequireNameIndex(a, kTriggerNames);
     } else if (XmlNameIs(a, "key")) {
       const WString text = XmlGetText(a);
       if (text.IsEmpty()) throw CXMLParsingError(1, u"key");
@@ -166,12 +160,9 @@ uint32_t CAction::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t leng
     r.U32(m_nModifiers);
     int32_t id = 0;
     if (r.I32(id)) {
-      if (id == 0)
-        m_thenItem.m_pTargetResource = nullptr;
-      else if (id == -1)
-        m_thenItem.m_pTargetResource = MinusOnePtr<CRes>();
-      else if (CRes* res = title ? title->FindResourceById(id) : nullptr)
-        m_thenItem.m_pTargetResource = res;
+      if (id == 0) m_thenItem.m_pTargetResource = nullptr;
+      else if (id == -1) m_thenItem.m_pTargetResource = MinusOnePtr<CRes>();
+      else if (CRes* res = title ? title->FindResourceById(id) : nullptr) m_thenItem.m_pTargetResource = res;
     }
     r.I32(m_thenItem.m_bNewWindow);
     return r.Consumed();

@@ -4,10 +4,10 @@
 #pragma once
 #include <cstdint>
 
-#include "objects/ActionItem.h"
 #include "model/ActionCodes.h"
 #include "model/BaseObject.h"
 #include "model/TitleNodes.h"
+#include "objects/ActionItem.h"
 
 // KeyModifiers
 constexpr uint32_t KEYMOD_ALT = 0x1;

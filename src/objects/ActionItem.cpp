@@ -5,8 +5,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "common/NameTable.h"
 #include "common/BinaryFile.h"
+#include "common/NameTable.h"
 #include "common/XmlReaders.h"
 #include "model/Plate.h"
 #include "model/RecordReader.h"
@@ -19,29 +19,40 @@ namespace {
 
 // "actiontaken": the index minus 1 is the kind.
 constexpr const char* kKindNames[] = {
-    "none",          "goto",           "play",          "stop",          "show",          "hide",
-    "mailto",        "launch",         "exit",          "changecontents", "toggleplay",   "toggleshow",
-    "modifyvariable", "submit",        "submitform",    "resetform",     "submittest",    "canceltest",
-    "print",         "displaymsg",     "resettest",     "resetvars",     "rungroup",      "moveto",
-    "sizeto",        "processquestion", "resetquestion", "flashcommand", "stepprogress",  "setprogress",
-    "pause",         "muteFLVmedia",   "unmuteFLVmedia", "setcharacterpose", "runjavascript", "launchattach",
-    "tincan",        "setcomplstatus",
+    "none",           "goto",
+    "play",           "stop",
+    "show",           "hide",
+    "mailto",         "launch",
+    "exit",           "changecontents",
+    "toggleplay",     "toggleshow",
+    "modifyvariable", "submit",
+    "submitform",     "resetform",
+    "submittest",     "canceltest",
+    "print",          "displaymsg",
+    "resettest",      "resetvars",
+    "rungroup",       "moveto",
+    "sizeto",         "processquestion",
+    "resetquestion",  "flashcommand",
+    "stepprogress",   "setprogress",
+    "pause",          "muteFLVmedia",
+    "unmuteFLVmedia", "setcharacterpose",
+    "runjavascript",  "launchattach",
+    "tincan",         "setcomplstatus",
 };
 static_assert(std::size(kKindNames) == 38);
 
 // "target": only the first 22 names are compared; the last one is never
 // recognised.
 constexpr const char* kTargetNames[] = {
-    "nextpage",  "prevpage", "nextchapter", "prevchapter", "nextsection", "prevsection", "chapsectpage",
-    "url",       "title",    "object",      "firstpage",   "variable",    "back",        "custommsg",
-    "standardmsg", "currpage", "thisobj",   "thispage",    "thissect",    "thischap",    "thistsect",
-    "thistest",  "nextreference",
+    "nextpage", "prevpage", "nextchapter", "prevchapter", "nextsection", "prevsection", "chapsectpage",  "url",
+    "title",    "object",   "firstpage",   "variable",    "back",        "custommsg",   "standardmsg",   "currpage",
+    "thisobj",  "thispage", "thissect",    "thischap",    "thistsect",   "thistest",    "nextreference",
 };
 constexpr size_t kComparedTargetNames = 22;
 
 constexpr const char* kFlashCommandNames[] = {
-    "gotoframe", "gotonextframe", "gotoprevframe", "gotolabel", "setvariable",
-    "getvariable", "play",        "stop",          "pause",     "callfunction",
+    "gotoframe",   "gotonextframe", "gotoprevframe", "gotolabel", "setvariable",
+    "getvariable", "play",          "stop",          "pause",     "callfunction",
 };
 
 constexpr const char* kCompletionStatusNames[] = {"notstarted", "inprogress", "completed"};
@@ -50,9 +61,21 @@ constexpr const char* kModifyOpNames[] = {"set",    "add",   "subtract",  "multi
                                           "divide", "round", "rounddown", "setempty"};
 
 constexpr const char* kCharacterPoseNames[] = {
-    "armscrossed",        "happy",          "oksign",     "pointingdownleft", "pointingdownright",
-    "pointingmiddleleft", "pointingmiddleright", "pointingupleft", "pointingupright", "sad",
-    "thinking",           "thumbsdown",     "thumbsup",   "waving",           "writing",
+    "armscrossed",
+    "happy",
+    "oksign",
+    "pointingdownleft",
+    "pointingdownright",
+    "pointingmiddleleft",
+    "pointingmiddleright",
+    "pointingupleft",
+    "pointingupright",
+    "sad",
+    "thinking",
+    "thumbsdown",
+    "thumbsup",
+    "waving",
+    "writing",
 };
 
 // Children whose presence sets a bit of the item flags.
@@ -83,16 +106,15 @@ bool CActionItem::operator==(const CActionItem& o) const {
   return m_nKind == o.m_nKind && m_nTarget == o.m_nTarget && m_nCommand == o.m_nCommand &&
          m_nTargetObjectId == o.m_nTargetObjectId && m_pTargetObject == o.m_pTargetObject &&
          m_strTargetString == o.m_strTargetString && m_pTargetResource == o.m_pTargetResource &&
-         m_pTargetVariable == o.m_pTargetVariable && m_conditions == o.m_conditions &&
-         m_nModifyOp == o.m_nModifyOp && m_nSubTargetId == o.m_nSubTargetId && m_pSubTarget == o.m_pSubTarget &&
-         m_pSubTargetVariable == o.m_pSubTargetVariable && m_nParam1 == o.m_nParam1 &&
-         m_nParam2 == o.m_nParam2 && m_nSpeed == o.m_nSpeed && m_nEffect == o.m_nEffect &&
-         m_strName == o.m_strName && m_strValue == o.m_strValue && m_strRandom1 == o.m_strRandom1 &&
-         m_strRandom2 == o.m_strRandom2 && m_nRunFlags == o.m_nRunFlags && m_pRunData == o.m_pRunData &&
-         m_bNewWindow == o.m_bNewWindow && m_strWindowName == o.m_strWindowName &&
-         m_nWindowWidth == o.m_nWindowWidth && m_nWindowHeight == o.m_nWindowHeight &&
-         m_nWindowX == o.m_nWindowX && m_nWindowY == o.m_nWindowY && m_nItemId == o.m_nItemId &&
-         m_nItemFlags == o.m_nItemFlags && m_nCharacterPose == o.m_nCharacterPose;
+         m_pTargetVariable == o.m_pTargetVariable && m_conditions == o.m_conditions && m_nModifyOp == o.m_nModifyOp &&
+         m_nSubTargetId == o.m_nSubTargetId && m_pSubTarget == o.m_pSubTarget &&
+         m_pSubTargetVariable == o.m_pSubTargetVariable && m_nParam1 == o.m_nParam1 && m_nParam2 == o.m_nParam2 &&
+         m_nSpeed == o.m_nSpeed && m_nEffect == o.m_nEffect && m_strName == o.m_strName && m_strValue == o.m_strValue &&
+         m_strRandom1 == o.m_strRandom1 && m_strRandom2 == o.m_strRandom2 && m_nRunFlags == o.m_nRunFlags &&
+         m_pRunData == o.m_pRunData && m_bNewWindow == o.m_bNewWindow && m_strWindowName == o.m_strWindowName &&
+         m_nWindowWidth == o.m_nWindowWidth && m_nWindowHeight == o.m_nWindowHeight && m_nWindowX == o.m_nWindowX &&
+         m_nWindowY == o.m_nWindowY && m_nItemId == o.m_nItemId && m_nItemFlags == o.m_nItemFlags &&
+         m_nCharacterPose == o.m_nCharacterPose;
 }
 
 bool CActionItem::HasVariableSubTarget() const {
@@ -260,10 +282,8 @@ uint32_t CActionItem::ReadBinary(CTitleData* title, CBinaryFile& file) {
   r.I32(m_nParam2);
   int32_t word = 0;
   if (r.I32(word)) {
-    if (m_nKind == ACTION_MOVETO || m_nKind == ACTION_SIZETO)
-      m_nSpeed = ClampSpeed(word);
-    else
-      m_nCommand = word;
+    if (m_nKind == ACTION_MOVETO || m_nKind == ACTION_SIZETO) m_nSpeed = ClampSpeed(word);
+    else m_nCommand = word;
   }
   r.String(m_strName);
   r.String(m_strValue);

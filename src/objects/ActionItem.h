@@ -115,8 +115,8 @@ constexpr uint32_t ITEMFLAG_FLSHRESPONSE = 0x400;
 constexpr uint32_t ITEMFLAG_USEPUBLISHPOPUP = 0x800;
 
 // Bits of m_nRunFlags set by the code that makes or posts an item.
-constexpr int32_t RUNFLAG_RUNTIME = 0x1;            // made by the runtime for a test
-constexpr int32_t RUNFLAG_TOMAINVIEW = 0x1000000;   // results-page link back to its question
+constexpr int32_t RUNFLAG_RUNTIME = 0x1;           // made by the runtime for a test
+constexpr int32_t RUNFLAG_TOMAINVIEW = 0x1000000;  // results-page link back to its question
 
 class CActionItem {
  public:

@@ -12,17 +12,15 @@
 #include "objects/GroupObject.h"
 
 const char16_t* const kContentKindNames[17] = {
-    u"text",  u"image",        u"animimage", u"video",    u"audio",     u"button",
-    u"toc",   u"referencelist", u"document", u"ipix",     u"other",     u"formbase",
-    u"testtimer", u"menu",     u"equation",  u"progressbar", u"",
+    u"text",      u"image",         u"animimage", u"video",       u"audio", u"button",
+    u"toc",       u"referencelist", u"document",  u"ipix",        u"other", u"formbase",
+    u"testtimer", u"menu",          u"equation",  u"progressbar", u"",
 };
 
 CCWObject::CCWObject(CTitleData* title, CBaseObject* parent, int32_t kind, CRes* resource, const WString& name)
     : CBaseObject(title, parent, TAG_CWOB, name), m_nContentKind(kind), m_pRes(resource) {}
 
-uint32_t CCWObject::GetRecordSize() const {
-  return CBaseObject::GetRecordSize() + m_transition.GetRecordSize() + 48;
-}
+uint32_t CCWObject::GetRecordSize() const { return CBaseObject::GetRecordSize() + m_transition.GetRecordSize() + 48; }
 
 // ---- Geometry ----
 

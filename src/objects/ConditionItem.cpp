@@ -2,25 +2,38 @@
 
 #include <tinyxml.h>
 
-#include "model/TitleNodes.h"
-#include "model/AppCommon.h"
 #include "common/BinaryFile.h"
 #include "common/XmlReaders.h"
+#include "model/AppCommon.h"
+#include "model/LegacyValues.h"
 #include "model/PageRuntimeServices.h"
 #include "model/Plate.h"
-#include "model/LegacyValues.h"
-#include "model/Plate.h"
 #include "model/TitleData.h"
+#include "model/TitleNodes.h"
 #include "model/Variable.h"
 #include "objects/QuestionObject.h"
-#include "platform/ui/Host.h"
 #include "platform/text/Numbers.h"
+#include "platform/ui/Host.h"
 
-const char16_t* const kConditionOperatorNames[19] = {
-    u" ",         u"equal",        u"notequal",     u"lessthan",    u"lessthanorequal", u"greaterthan",
-    u"greaterthanorequal", u"contains", u"doesnotcontain", u"iscorrect", u"isnotcorrect", u"isempty",
-    u"isnotempty", u"ispassed",    u"isnotpassed",  u"isnotstarted", u"isinprogress",   u"iscompleted",
-    u""};
+const char16_t* const kConditionOperatorNames[19] = {u" ",
+                                                     u"equal",
+                                                     u"notequal",
+                                                     u"lessthan",
+                                                     u"lessthanorequal",
+                                                     u"greaterthan",
+                                                     u"greaterthanorequal",
+                                                     u"contains",
+                                                     u"doesnotcontain",
+                                                     u"iscorrect",
+                                                     u"isnotcorrect",
+                                                     u"isempty",
+                                                     u"isnotempty",
+                                                     u"ispassed",
+                                                     u"isnotpassed",
+                                                     u"isnotstarted",
+                                                     u"isinprogress",
+                                                     u"iscompleted",
+                                                     u""};
 
 namespace {
 
@@ -59,8 +72,8 @@ void CConditionItem::ReadXml(CTitleData* title, const TiXmlElement* element) {
       if (op < 0) throw CXMLParsingError(1, u"comparecondition");
       m_nOperator = op;
     } else if (XmlNameIs(a, "conditiontype")) {
-      static const char16_t* const kTypes[] = {u"object", u"thispage", u"thissect", u"thischap", u"thistsect",
-                                               u"thistest"};
+      static const char16_t* const kTypes[] = {u"object",   u"thispage",  u"thissect",
+                                               u"thischap", u"thistsect", u"thistest"};
       const WString text = XmlGetText(a);
       for (int32_t i = 0; i < 6; ++i)
         if (text == kTypes[i]) m_nType = i + 1;
@@ -163,7 +176,7 @@ bool CConditionItem::EvaluateVariable(CTitleData* title) {
   }
 
   const WString comparand = title->IsKnownVariable(m_pCompareVariable, true) ? m_pCompareVariable->m_strValue
-                                                                              : title->ExpandVarAndRand(m_strLiteral);
+                                                                             : title->ExpandVarAndRand(m_strLiteral);
   switch (m_nOperator) {
     case CONDOP_EQUAL:
     case CONDOP_ISEMPTY:
@@ -208,10 +221,14 @@ bool CConditionItem::EvaluateStatus(CPlate* page) {
   int32_t state = 0;
   if (IPageRuntimeServices* runtime = GetPageRuntimeServices()) runtime->GetVisitedState(plate, state, 0);
   switch (m_nOperator) {
-    case CONDOP_ISNOTSTARTED: return state == 0;
-    case CONDOP_ISINPROGRESS: return state == 1;
-    case CONDOP_ISCOMPLETED: return state == 2;
-    default: return false;
+    case CONDOP_ISNOTSTARTED:
+      return state == 0;
+    case CONDOP_ISINPROGRESS:
+      return state == 1;
+    case CONDOP_ISCOMPLETED:
+      return state == 2;
+    default:
+      return false;
   }
 }
 

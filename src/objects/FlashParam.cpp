@@ -16,15 +16,16 @@ constexpr std::u16string_view kClipEnd = u"~~~ENDCLIPFLASHPARAM~~~";
 constexpr std::u16string_view kResId = u"~~~RESID~~~";
 constexpr std::u16string_view kTag = u"~~~";
 
-constexpr const char16_t* kTypeNames[] = {u"text",         u"rgb",          u"number",      u"bool",
-                                          u"img_resource", u"ani_resource", u"img_ani_resource",
-                                          u"snd_resource", u"optlist",      u"imgfilelist", u"stdparam",
-                                          u"multiversion"};
-constexpr const char16_t* kStandardNames[] = {u"align", u"allowfullscreen", u"base",  u"bgcolor",
-                                              u"flashvars", u"loop",        u"menu",  u"quality",
-                                              u"salign", u"scale",          u"wmode", u"SeamlessTabbing"};
+constexpr const char16_t* kTypeNames[] = {u"text",         u"rgb",          u"number",           u"bool",
+                                          u"img_resource", u"ani_resource", u"img_ani_resource", u"snd_resource",
+                                          u"optlist",      u"imgfilelist",  u"stdparam",         u"multiversion"};
+constexpr const char16_t* kStandardNames[] = {
+    u"align", u"allowfullscreen", u"base",   u"bgcolor", u"flashvars", u"loop",
+    u"menu",  u"quality",         u"salign", u"scale",   u"wmode",     u"SeamlessTabbing"};
 
-bool IsParamSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f'; }
+bool IsParamSpace(char16_t c) {
+  return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f';
+}
 
 std::u16string Trim(std::u16string_view s) {
   size_t b = 0, e = s.size();
@@ -122,9 +123,7 @@ WString CFlashParam::EncodeValue(const WString& text) const {
   return UrlEncodeUtf8(Utf16ToUtf8(text.str()), true);
 }
 
-WString CFlashParam::GetValueText() const {
-  return EncodeValue(m_pRes ? m_pRes->m_strFullPath : m_strValue);
-}
+WString CFlashParam::GetValueText() const { return EncodeValue(m_pRes ? m_pRes->m_strFullPath : m_strValue); }
 
 // ---- Clip parameter ----
 
@@ -226,7 +225,8 @@ void CClipFlashParam::ParseValue(const WString& text, CTitleData* title) {
 
 std::unique_ptr<CFlashParam> CreateFlashParam(const WString& name, const WString& text, CTitleData* title) {
   std::unique_ptr<CFlashParam> param;
-  if (std::u16string_view(text.str()).substr(0, kClipOpen.size()) == kClipOpen) param = std::make_unique<CClipFlashParam>();
+  if (std::u16string_view(text.str()).substr(0, kClipOpen.size()) == kClipOpen)
+    param = std::make_unique<CClipFlashParam>();
   else param = std::make_unique<CFlashParam>();
   param->SetName(name);
   param->ParseValue(text, title);
@@ -270,7 +270,8 @@ std::unique_ptr<CFlashParam> ReadParamXml(CTitleData* title, const TiXmlElement*
       for (const TiXmlElement* e = c->FirstChildElement(); e; e = e->NextSiblingElement()) {
         const std::string_view part = e->Value();
         if (part == (options ? "name" : "imglistimg")) (options ? optionNames : images).push_back(XmlGetText(e));
-        else if (part == (options ? "value" : "imglistcaption")) (options ? optionValues : captions).push_back(XmlGetText(e));
+        else if (part == (options ? "value" : "imglistcaption"))
+          (options ? optionValues : captions).push_back(XmlGetText(e));
       }
     } else if (n == "paramgroup") {
       if (const TiXmlAttribute* a = XmlFindAttribute(c, "grouppos")) groupPos = XmlGetInt(a);

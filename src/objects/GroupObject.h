@@ -26,8 +26,8 @@ class CGroupObject : public CBaseObject {
   int32_t GetTransitionEffect(bool in) const { return m_transition.GetEffect(in); }
   // Fly bits of a legacy flags word into fly transitions; answers the flags
   // without them.
-  uint32_t SetTransitionFromFlags(uint32_t flags, int32_t inDelay, int32_t inSpeed, int32_t inEffect,
-                                  int32_t outDelay, int32_t outSpeed, int32_t outEffect) {
+  uint32_t SetTransitionFromFlags(uint32_t flags, int32_t inDelay, int32_t inSpeed, int32_t inEffect, int32_t outDelay,
+                                  int32_t outSpeed, int32_t outEffect) {
     return m_transition.SetFromFlags(flags, inDelay, inSpeed, inEffect, outDelay, outSpeed, outEffect);
   }
 

@@ -105,8 +105,8 @@ void NormalizeVideoSiteUrl(WString& link) {
   const std::u16string_view shortPrefix(kVideoSiteShortPrefix);
   if (text.size() >= 27 && EqualsNoCaseAscii(std::u16string_view(text).substr(0, 16), shortPrefix)) {
     const size_t slash = text.rfind(u'/');
-    const std::u16string id = (slash != std::u16string::npos && slash > 0) ? text.substr(slash + 1)
-                                                                           : text.substr(text.size() - 11);
+    const std::u16string id =
+        (slash != std::u16string::npos && slash > 0) ? text.substr(slash + 1) : text.substr(text.size() - 11);
     text = std::u16string(kVideoSiteEmbedPrefix) + id;
   }
 }

@@ -74,8 +74,7 @@ bool CObjAnimImage::HasClipParams() const {
 }
 
 int32_t CObjAnimImage::GetAnimKindOfResource() const {
-  if (!IsRealPointer(m_pRes) || m_pRes == reinterpret_cast<CRes*>(intptr_t(-2)) ||
-      m_pRes->m_nType != RESTYPE_ANIMATION)
+  if (!IsRealPointer(m_pRes) || m_pRes == reinterpret_cast<CRes*>(intptr_t(-2)) || m_pRes->m_nType != RESTYPE_ANIMATION)
     return ANIMKIND_OTHER;
   return GetAnimKindFromPath(m_pRes->m_strFullPath.str());
 }

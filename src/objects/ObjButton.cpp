@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <memory>
 
-#include "objects/Action.h"
 #include "common/XmlReaders.h"
 #include "model/Plate.h"
 #include "model/RecordReader.h"
 #include "model/TitleData.h"
+#include "objects/Action.h"
 #include "objects/ActionItemReading.h"
 #include "objects/CreatorData.h"
 
@@ -31,9 +31,7 @@ CObjButton::CObjButton(CTitleData* title, CBaseObject* parent, CRes* resource, c
   m_bOnTop = Uses508Options(title) ? 0 : 1;
 }
 
-uint32_t CObjButton::GetRecordSize() const {
-  return CCWObject::GetRecordSize() + 28 + uint32_t(m_creatorData.size());
-}
+uint32_t CObjButton::GetRecordSize() const { return CCWObject::GetRecordSize() + 28 + uint32_t(m_creatorData.size()); }
 
 bool CObjButton::HasClickAction() const { return IsStatusIndicator() ? CCWObject::HasClickAction() : true; }
 

@@ -10,9 +10,7 @@
 CObjDocument::CObjDocument(CTitleData* title, CBaseObject* parent, CRes* resource, const WString& name)
     : CCWObject(title, parent, CONTENT_DOCUMENT, resource, name), m_reference(title) {}
 
-uint32_t CObjDocument::GetRecordSize() const {
-  return CCWObject::GetRecordSize() + m_reference.GetRecordSize() + 4;
-}
+uint32_t CObjDocument::GetRecordSize() const { return CCWObject::GetRecordSize() + m_reference.GetRecordSize() + 4; }
 
 void CObjDocument::ReadXml(CTitleData* title, const TiXmlElement* element) {
   CCWObject::ReadXml(title, element);

@@ -9,8 +9,7 @@
 #include "model/Res.h"
 #include "model/TitleData.h"
 
-CObjEquation::CObjEquation(CTitleData* title, CBaseObject* parent, CRes* resource, CRes* equation,
-                           const WString& name)
+CObjEquation::CObjEquation(CTitleData* title, CBaseObject* parent, CRes* resource, CRes* equation, const WString& name)
     : CCWObject(title, parent, CONTENT_EQUATION, resource, name), m_pEquationRes(equation) {
   m_bProportional = 1;
 }

@@ -159,8 +159,7 @@ std::vector<CObjForm::Entry> CObjForm::CollectEntries(CTitleData* title) {
 }
 
 int CObjForm::FormatNameValuePairs(WString& out, CTitleData* title) {
-  for (const Entry& e : CollectEntries(title))
-    CTitleData::AppendVariableLine(out, e.name, e.value);
+  for (const Entry& e : CollectEntries(title)) CTitleData::AppendVariableLine(out, e.name, e.value);
   if ((m_nFormFlags & FORMFLAG_INCLUDEVARIABLES) && title) title->GetVariablesText(out);
   return 1;
 }

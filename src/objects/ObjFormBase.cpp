@@ -22,8 +22,8 @@ struct BaseFlagName {
 };
 
 constexpr BaseFlagName kFieldFlagNames[] = {
-    {"textleft", FIELDFLAG_TEXTLEFT},   {"checked", FIELDFLAG_CHECKED},   {"multiline", FIELDFLAG_MULTILINE},
-    {"password", FIELDFLAG_PASSWORD},   {"readonly", FIELDFLAG_READONLY}, {"numonly", FIELDFLAG_NUMONLY},
+    {"textleft", FIELDFLAG_TEXTLEFT},       {"checked", FIELDFLAG_CHECKED},   {"multiline", FIELDFLAG_MULTILINE},
+    {"password", FIELDFLAG_PASSWORD},       {"readonly", FIELDFLAG_READONLY}, {"numonly", FIELDFLAG_NUMONLY},
     {"multiselect", FIELDFLAG_MULTISELECT}, {"persist", FIELDFLAG_PERSIST},
 };
 

@@ -21,12 +21,11 @@ struct QrField {
 };
 
 constexpr QrField kQrFields[] = {
-    {u"text", 16, 257},       {u"address", 16, 257},     {u"company", 530, 51},
-    {u"phone", 632, 26},      {u"email", 684, 129},      {u"addr1", 942, 51},
-    {u"location", 942, 51},   {u"latitude", 942, 51},    {u"addr2", 1044, 51},
-    {u"description", 1044, 51}, {u"longitude", 1044, 51}, {u"url", 1146, 129},
-    {u"startdate", 1404, 21}, {u"starttime", 1446, 21},  {u"enddate", 1488, 21},
-    {u"endtime", 1530, 21},   {u"msg", 1572, 130},
+    {u"text", 16, 257},       {u"address", 16, 257},      {u"company", 530, 51},    {u"phone", 632, 26},
+    {u"email", 684, 129},     {u"addr1", 942, 51},        {u"location", 942, 51},   {u"latitude", 942, 51},
+    {u"addr2", 1044, 51},     {u"description", 1044, 51}, {u"longitude", 1044, 51}, {u"url", 1146, 129},
+    {u"startdate", 1404, 21}, {u"starttime", 1446, 21},   {u"enddate", 1488, 21},   {u"endtime", 1530, 21},
+    {u"msg", 1572, 130},
 };
 
 void PutU32(std::vector<uint8_t>& block, size_t offset, uint32_t value) {
@@ -43,9 +42,7 @@ void PutText(std::vector<uint8_t>& block, const QrField& field, std::u16string_v
   }
 }
 
-bool IsHexDigit(char16_t c) {
-  return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
+bool IsHexDigit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 
 }  // namespace
 

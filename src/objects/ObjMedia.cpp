@@ -71,8 +71,7 @@ uint32_t CMediaEvent::ReadBinary(CTitleData* title, CBinaryFile& file) {
 
 // ---- What audio and video share ----
 
-CMediaObject::CMediaObject(CTitleData* title, CBaseObject* parent, int32_t kind, CRes* resource,
-                           const WString& name)
+CMediaObject::CMediaObject(CTitleData* title, CBaseObject* parent, int32_t kind, CRes* resource, const WString& name)
     : CCWObject(title, parent, kind, resource, name), m_reference(title) {}
 
 WString CMediaObject::ResourcePath() const { return HasResource() ? m_pRes->m_strFullPath : WString(); }
@@ -107,8 +106,7 @@ bool CMediaObject::EqualMedia(const CMediaObject& o) const {
   for (size_t i = 0; i < m_events.size(); ++i)
     if (*m_events[i] != *o.m_events[i]) return false;
   return m_bLoop == o.m_bLoop && m_reference == o.m_reference && m_nStreamType == o.m_nStreamType &&
-         m_strUrl == o.m_strUrl && m_bAutoStart == o.m_bAutoStart && m_pSkin == o.m_pSkin &&
-         m_pCaption == o.m_pCaption;
+         m_strUrl == o.m_strUrl && m_bAutoStart == o.m_bAutoStart && m_pSkin == o.m_pSkin && m_pCaption == o.m_pCaption;
 }
 
 bool CMediaObject::ReadMediaAttribute(CTitleData* title, const TiXmlAttribute* a) {
@@ -139,8 +137,7 @@ bool CMediaObject::ReadMediaChild(CTitleData* title, const TiXmlElement* c) {
 
 bool CMediaObject::ReadMediaRecord(CTitleData* title, CRecordReader& r, int32_t& first) {
   CBinaryFile& file = r.File();
-  if (!r.Part([&](uint32_t part) { return CCWObject::ReadBinary(title, file, part); }) || !r.HasMore())
-    return false;
+  if (!r.Part([&](uint32_t part) { return CCWObject::ReadBinary(title, file, part); }) || !r.HasMore()) return false;
   r.I32(first);
   r.I32(m_bLoop);
   if (r.HasMore()) r.Add(m_reference.ReadBinary(file));
@@ -220,9 +217,7 @@ bool CObjAudio::UsesFlashStream() const {
   return m_nStreamType == AUDIOTYPE_STREAMINGFLV || IsMp3File(m_strUrl.str()) || IsM4aFile(m_strUrl.str());
 }
 
-bool CObjAudio::IsFlashPlayable() const {
-  return HasResource() && IsFlashPlayableFile(ResourcePath().str(), m_pRes);
-}
+bool CObjAudio::IsFlashPlayable() const { return HasResource() && IsFlashPlayableFile(ResourcePath().str(), m_pRes); }
 
 // ---- Video ----
 
@@ -291,9 +286,21 @@ int SetMediaOwnerWindow(CBaseObject* object, HWND window) {
       continue;
     }
     switch (tag) {
-      case TAG_TITL: case TAG_CHAP: case TAG_SECT: case TAG_PAGE: case TAG_FRAM: case TAG_TEST:
-      case TAG_TSEC: case TAG_TRST: case TAG_QUST: case TAG_ASSU: case TAG_FORM: case TAG_OGRP:
-      case TAG_RGRP: case TAG_OQST: case TAG_TRQG:
+      case TAG_TITL:
+      case TAG_CHAP:
+      case TAG_SECT:
+      case TAG_PAGE:
+      case TAG_FRAM:
+      case TAG_TEST:
+      case TAG_TSEC:
+      case TAG_TRST:
+      case TAG_QUST:
+      case TAG_ASSU:
+      case TAG_FORM:
+      case TAG_OGRP:
+      case TAG_RGRP:
+      case TAG_OQST:
+      case TAG_TRQG:
         SetMediaOwnerWindow(child, window);
         break;
       default:

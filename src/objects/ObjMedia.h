@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "objects/ActionItem.h"
 #include "model/Reference.h"
+#include "objects/ActionItem.h"
 #include "objects/CWObject.h"
 #include "platform/ui/Handles.h"
 
@@ -31,7 +31,7 @@ class CMediaEvent {
 
   WString m_strName;
   CActionItem m_action;
-  WString m_strTime;  // as the author typed it; never interpreted
+  WString m_strTime;    // as the author typed it; never interpreted
   int32_t m_nTime = 0;  // milliseconds
   int32_t m_bFired = 0;
 };
@@ -59,8 +59,8 @@ class CMediaObject : public CCWObject {
   WString m_strUrl;
   int32_t m_bAutoStart = 0;
   std::vector<std::unique_ptr<CMediaEvent>> m_events;
-  CRes* m_pSkin = nullptr;     // may hold -1 as read
-  CRes* m_pCaption = nullptr;  // may hold -1 as read
+  CRes* m_pSkin = nullptr;       // may hold -1 as read
+  CRes* m_pCaption = nullptr;    // may hold -1 as read
   HWND m_hMediaOwner = nullptr;  // receives the media notifications
 
  protected:
@@ -74,7 +74,12 @@ class CMediaObject : public CCWObject {
   void ReadResourceId(CTitleData* title, CRecordReader& r, CRes*& field);
 };
 
-enum AudioDisplay : int32_t { AUDIODISPLAY_NONE = 0, AUDIODISPLAY_CONTROLLER, AUDIODISPLAY_SPEAKER, AUDIODISPLAY_NEWIMAGE };
+enum AudioDisplay : int32_t {
+  AUDIODISPLAY_NONE = 0,
+  AUDIODISPLAY_CONTROLLER,
+  AUDIODISPLAY_SPEAKER,
+  AUDIODISPLAY_NEWIMAGE
+};
 enum AudioType : int32_t { AUDIOTYPE_STANDARD = 0, AUDIOTYPE_REAL, AUDIOTYPE_WMS, AUDIOTYPE_STREAMINGFLV };
 enum VideoType : int32_t {
   VIDEOTYPE_STANDARD = 0,
@@ -135,4 +140,3 @@ class CObjVideo : public CMediaObject {
 // inside its containers and groups) the window that receives its media
 // notifications.
 int SetMediaOwnerWindow(CBaseObject* object, HWND window);
-

@@ -185,8 +185,8 @@ void CObjMenu::ReadXml(CTitleData* title, const TiXmlElement* element) {
 
   for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
     if (XmlNameIs(a, "orientation")) {
-      m_top.nFlags |= NameIndex(a, {"vertical", "horizontal"}, u"orientation") == 0 ? MENUSTYLE_VERTICAL
-                                                                                    : MENUSTYLE_HORIZONTAL;
+      m_top.nFlags |=
+          NameIndex(a, {"vertical", "horizontal"}, u"orientation") == 0 ? MENUSTYLE_VERTICAL : MENUSTYLE_HORIZONTAL;
     } else if (XmlNameIs(a, "alignment")) {
       SetAlignment(m_top, a);
     } else if (XmlNameIs(a, "subalignment")) {
@@ -229,12 +229,18 @@ void CObjMenu::ReadXml(CTitleData* title, const TiXmlElement* element) {
     bool* given;
   };
   const IntChild ints[] = {
-      {"height", &m_top.nItemHeight, nullptr},   {"width", &m_top.nItemWidth, nullptr},
-      {"subheight", &m_sub.nItemHeight, nullptr}, {"subwidth", &m_sub.nItemWidth, nullptr},
-      {"xmargin", &xMargin, nullptr},             {"ymargin", &yMargin, nullptr},
-      {"horizxmargin", &horizX, nullptr},         {"horizymargin", &horizY, nullptr},
-      {"vertxmargin", &vertX, nullptr},           {"vertymargin", &vertY, nullptr},
-      {"subxmargin", &subX, nullptr},             {"subymargin", &subY, nullptr},
+      {"height", &m_top.nItemHeight, nullptr},
+      {"width", &m_top.nItemWidth, nullptr},
+      {"subheight", &m_sub.nItemHeight, nullptr},
+      {"subwidth", &m_sub.nItemWidth, nullptr},
+      {"xmargin", &xMargin, nullptr},
+      {"ymargin", &yMargin, nullptr},
+      {"horizxmargin", &horizX, nullptr},
+      {"horizymargin", &horizY, nullptr},
+      {"vertxmargin", &vertX, nullptr},
+      {"vertymargin", &vertY, nullptr},
+      {"subxmargin", &subX, nullptr},
+      {"subymargin", &subY, nullptr},
   };
   struct ColourChild {
     const char* name;
@@ -381,9 +387,7 @@ bool CObjMenu::IsTocMenu(const CTitleData* title) const {
   return !(onTitle && title && title->m_nTitleType == TITLETYPE_AICC);
 }
 
-bool CObjMenu::IsTocWithPages(const CTitleData* title) const {
-  return IsTocMenu(title) && (m_nMenuType & 0x2) != 0;
-}
+bool CObjMenu::IsTocWithPages(const CTitleData* title) const { return IsTocMenu(title) && (m_nMenuType & 0x2) != 0; }
 
 CPlate* CObjMenu::GetTocRoot(CTitleData* title) const {
   CPlate* root = title ? title->m_pRoot : nullptr;

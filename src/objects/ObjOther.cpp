@@ -12,12 +12,11 @@
 
 namespace {
 
-constexpr const char* kExternalTypes[] = {"java",    "javascript", "shockwave",  "flash",       "other",
-                                          "asp",     "jsp",        "metatags",   "topfilescript", "php",
-                                          "css",     "coldfusion", "aspx",       "bottomfilescript"};
-constexpr const char* kExternalSubtypes[] = {"allinoneshare", "tweet",  "twitfeed", "twitsearch",
-                                             "fblike",        "fbsend", "fbcomments", "fbpile",
-                                             "gplusone",      "rssfeed", "webwnd"};
+constexpr const char* kExternalTypes[] = {"java", "javascript", "shockwave", "flash",           "other",
+                                          "asp",  "jsp",        "metatags",  "topfilescript",   "php",
+                                          "css",  "coldfusion", "aspx",      "bottomfilescript"};
+constexpr const char* kExternalSubtypes[] = {"allinoneshare", "tweet",  "twitfeed", "twitsearch", "fblike", "fbsend",
+                                             "fbcomments",    "fbpile", "gplusone", "rssfeed",    "webwnd"};
 
 // CR LF to LF, then every LF to CR LF.
 WString NormalizeLineBreaks(const WString& text) {

@@ -47,10 +47,10 @@ class CObjOther : public CCWObject {
   int32_t m_nExternalType = EXTERNAL_OTHER;
   std::vector<WString> m_paramNames;
   std::vector<WString> m_paramValues;
-  std::vector<CRes*> m_supportFiles;        // the title's
+  std::vector<CRes*> m_supportFiles;  // the title's
   int32_t m_bUseJar = 0;
   int32_t m_nSubtype = -1;
-  std::vector<CVariable*> m_requiredVars;   // the title's
+  std::vector<CVariable*> m_requiredVars;  // the title's
 };
 
 // Name of an external type in the title XML; null for codes outside the table.

@@ -66,8 +66,11 @@ void CObjProgressBar::ReadXml(CTitleData* title, const TiXmlElement* element) {
     const char* name;
     int32_t* field;
   };
-  const IntChild ints[] = {{"step", &m_nStep},           {"range", &m_nRange},         {"ticktime", &m_nTickTime},
-                           {"totaltime", &m_nTotalTime}, {"bordersize", &m_nBorderSize}};
+  const IntChild ints[] = {{"step", &m_nStep},
+                           {"range", &m_nRange},
+                           {"ticktime", &m_nTickTime},
+                           {"totaltime", &m_nTotalTime},
+                           {"bordersize", &m_nBorderSize}};
   for (const TiXmlElement* c = element->FirstChildElement(); c; c = c->NextSiblingElement()) {
     if (XmlNameIs(c, "bgcolor")) {
       m_crBackground = XmlGetColor(c);

@@ -131,8 +131,7 @@ void CObjReferenceList::ReadXml(CTitleData* title, const TiXmlElement* element) 
 
 uint32_t CObjReferenceList::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t length) {
   CRecordReader r(file, length);
-  if (!r.Part([&](uint32_t part) { return CCWObject::ReadBinary(title, file, part); }) || !r.HasMore())
-    return 4;
+  if (!r.Part([&](uint32_t part) { return CCWObject::ReadBinary(title, file, part); }) || !r.HasMore()) return 4;
   r.U32(m_nScope);
   return r.Consumed();
 }

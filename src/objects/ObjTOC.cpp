@@ -86,4 +86,6 @@ uint32_t CObjTOC::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t leng
   return r.Consumed();
 }
 
-CPlate* CObjTOC::GetScopePlate(CTitleData* title) { return ::GetScopePlate(title, m_pParent, m_nScope, m_pFrameObject); }
+CPlate* CObjTOC::GetScopePlate(CTitleData* title) {
+  return ::GetScopePlate(title, m_pParent, m_nScope, m_pFrameObject);
+}

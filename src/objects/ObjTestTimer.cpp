@@ -20,16 +20,22 @@ void CObjTestTimer::DropReferences(const RemovedObjectSet& removed) {
 
 void CObjTestTimer::ReadXml(CTitleData* title, const TiXmlElement* element) {
   CCWObject::ReadXml(title, element);
-  if (const TiXmlAttribute* a = XmlFindAttribute(element, "timervar")) m_pTimerVariable = FindVariableOrNone(title, XmlGetInt(a));
+  if (const TiXmlAttribute* a = XmlFindAttribute(element, "timervar"))
+    m_pTimerVariable = FindVariableOrNone(title, XmlGetInt(a));
 
   struct IntChild {
     const char* name;
     int32_t* field;
   };
   const IntChild ints[] = {
-      {"displaytimerformat", &m_nDisplayFormat}, {"marginsize", &m_nMarginSize}, {"bordersize", &m_nBorderSize},
-      {"borderstyle", &m_nBorderStyle},          {"timertype", &m_nTimerType},   {"createbytest", &m_bCreatedByTest},
-      {"timertime", &m_nTimerTime},              {"autostart", &m_bAutoStart},
+      {"displaytimerformat", &m_nDisplayFormat},
+      {"marginsize", &m_nMarginSize},
+      {"bordersize", &m_nBorderSize},
+      {"borderstyle", &m_nBorderStyle},
+      {"timertype", &m_nTimerType},
+      {"createbytest", &m_bCreatedByTest},
+      {"timertime", &m_nTimerTime},
+      {"autostart", &m_bAutoStart},
   };
   for (const TiXmlElement* c = element->FirstChildElement(); c; c = c->NextSiblingElement()) {
     if (ReadStyleElement(c)) continue;

@@ -15,8 +15,8 @@
 #include "objects/ActionItemReading.h"
 #include "objects/GroupObject.h"
 #include "platform/gfx/DC.h"
-#include "platform/sys/StringTable.h"
 #include "platform/richtext/RtfReader.h"
+#include "platform/sys/StringTable.h"
 #include "platform/text/Codec.h"
 
 namespace {
@@ -111,9 +111,11 @@ void CObjText::ReadXmlText(CTitleData* title, const TiXmlElement* element) {
       if (XmlGetBool(a)) m_nTextFlags |= bit;
       else m_nTextFlags &= ~bit;
     } else if (XmlNameIs(a, "defaulttext")) {
-      static constexpr std::pair<const char16_t*, uint32_t> kStyles[] = {
-          {u"normal", TEXTFLAG_NORMAL}, {u"bullet", TEXTFLAG_BULLET}, {u"number", TEXTFLAG_NUMBER},
-          {u"title", TEXTFLAG_TITLE},   {u"subtitle", TEXTFLAG_SUBTITLE}};
+      static constexpr std::pair<const char16_t*, uint32_t> kStyles[] = {{u"normal", TEXTFLAG_NORMAL},
+                                                                         {u"bullet", TEXTFLAG_BULLET},
+                                                                         {u"number", TEXTFLAG_NUMBER},
+                                                                         {u"title", TEXTFLAG_TITLE},
+                                                                         {u"subtitle", TEXTFLAG_SUBTITLE}};
       const WString value = XmlGetText(a);
       m_nTextFlags &= ~TEXTFLAG_DEFAULTTEXTMASK;
       for (const auto& [name, bit] : kStyles)
@@ -244,16 +246,14 @@ void CObjText::RemoveAction(int32_t id) {
 }
 
 void CObjText::RemoveReference(int32_t number) {
-  auto it = std::find_if(m_references.begin(), m_references.end(),
-                         [number](const auto& r) { return r->m_nId == number; });
+  auto it =
+      std::find_if(m_references.begin(), m_references.end(), [number](const auto& r) { return r->m_nId == number; });
   if (it != m_references.end()) m_references.erase(it);
 }
 
 // ---- Geometry ----
 
-int32_t CObjText::GetFrameInset() const {
-  return WrapAdd(WrapAdd(m_nBorderSize, m_nMarginSize), m_bOutline ? 1 : 0);
-}
+int32_t CObjText::GetFrameInset() const { return WrapAdd(WrapAdd(m_nBorderSize, m_nMarginSize), m_bOutline ? 1 : 0); }
 
 void CObjText::GetInnerRect(RECT* rc) const {
   const int32_t inset = GetFrameInset();
@@ -321,8 +321,7 @@ void CObjText::GetPlainText(WString& out) const {
   const char* bytes = m_strText.GetBytes();
   const std::string_view stored = bytes ? std::string_view(bytes) : std::string_view();
   std::u16string plain = RtfReader::IsRtf(stored) ? RtfReader::Read(stored).GetPlainText() : Utf8ToUtf16(stored);
-  for (int i = 0; i < 2 && plain.size() >= 2 && (plain.back() == u'\r' || plain.back() == u'\n'); ++i)
-    plain.pop_back();
+  for (int i = 0; i < 2 && plain.size() >= 2 && (plain.back() == u'\r' || plain.back() == u'\n'); ++i) plain.pop_back();
   out = WString(std::move(plain));
 
   // Groups that hold an action link. An occurrence without a '{' before it

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "objects/ActionItem.h"
 #include "common/UString.h"
 #include "model/Reference.h"
+#include "objects/ActionItem.h"
 #include "objects/CWObject.h"
 #include "platform/ui/Handles.h"
 

@@ -282,8 +282,7 @@ void CObjText::ConvertOldLinks(CTitleData* title) {
     size_t after = open + 1 + replacement.size();
     if (after + 1 < s.size() && s[after] == '}' && s[after + 1] == '{') {
       const size_t blank = s.find(' ', after + 2);
-      if (blank != std::string::npos &&
-          s.substr(after + 1, blank - after - 1).find("\\sshlink") == std::string::npos) {
+      if (blank != std::string::npos && s.substr(after + 1, blank - after - 1).find("\\sshlink") == std::string::npos) {
         s.insert(blank, "\\sshlink");
       }
     }

@@ -5,6 +5,8 @@ void CObjText::CollectWrapRects(CBaseObject* object, HWND control, const std::ve
                                 std::vector<CBaseObject*>* placed) {
   CollectWrapRects(
       object,
-      [control](int32_t id, int x, int y, int width, int height) { TerPlaceObjFrame(control, id, x, y, width, height); },
+      [control](int32_t id, int x, int y, int width, int height) {
+        TerPlaceObjFrame(control, id, x, y, width, height);
+      },
       pageObjects, placed);
 }

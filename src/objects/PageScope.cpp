@@ -34,7 +34,8 @@ CPlate* GetScopePlate(CTitleData* title, CBaseObject* parent, ObjectTypeTag scop
 }
 
 void CExcludedPages::Resolve(CTitleData* title, bool fromTitle, bool dropNone) {
-  if (fromTitle && title && title->m_nVersion < 12 && !title->m_excludedPageIds.empty()) m_ids = title->m_excludedPageIds;
+  if (fromTitle && title && title->m_nVersion < 12 && !title->m_excludedPageIds.empty())
+    m_ids = title->m_excludedPageIds;
   m_pages.clear();
   for (int32_t id : m_ids) {
     CBaseObject* page = FindObjectOrNone(title, id);

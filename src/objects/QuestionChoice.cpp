@@ -18,9 +18,9 @@
 #include "platform/gfx/GfxDefs.h"
 
 const char16_t* const kChoiceTypeNames[4] = {u"invalid", u"choicepair", u"leftdistractor", u"rightdistractor"};
-const char16_t* const kNumberRelationNames[9] = {
-    u"invalid",     u"equalto",  u"betweenincluding", u"betweenexcluding", u"greaterthan",
-    u"greaterthanequal", u"lessthan", u"lessthanequal",    u"notequalto"};
+const char16_t* const kNumberRelationNames[9] = {u"invalid",          u"equalto",       u"betweenincluding",
+                                                 u"betweenexcluding", u"greaterthan",   u"greaterthanequal",
+                                                 u"lessthan",         u"lessthanequal", u"notequalto"};
 
 namespace {
 
@@ -292,7 +292,8 @@ void CQuestionChoice::ResolveReferences(CTitleData* title, CObjQuestion* questio
 
   m_pRightTextObject = FindObjectOrNone(title, m_nRightTextObjectId);
   m_pRightImageObject = FindObjectOrNone(title, m_nRightImageObjectId);
-  if (m_choiceItem.m_nKind != ACTION_NONE) m_choiceItem.m_pTargetObject = FindObjectOrNone(title, m_choiceItem.m_nTargetObjectId);
+  if (m_choiceItem.m_nKind != ACTION_NONE)
+    m_choiceItem.m_pTargetObject = FindObjectOrNone(title, m_choiceItem.m_nTargetObjectId);
 }
 
 void CQuestionChoice::ResetState() {

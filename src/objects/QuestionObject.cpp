@@ -8,8 +8,8 @@
 #include "common/BinaryFile.h"
 #include "common/XmlReaders.h"
 #include "model/ObjectMakers.h"
-#include "model/RecordReader.h"
 #include "model/Plate.h"
+#include "model/RecordReader.h"
 #include "model/TitleData.h"
 #include "model/Variable.h"
 #include "objects/ActionItemReading.h"
@@ -19,9 +19,10 @@
 #include "platform/text/Numbers.h"
 #include "platform/text/Random15.h"
 
-const char16_t* const kQuestionTypeNames[16] = {
-    u"invalid", u"truefalse", u"multchoice", u"shortanswer", u"essay",  u"fillblank",   u"matching",    u"dragdrop",
-    u"instructions", u"hotspot", u"likert", u"ordinal", u"likerttable", u"numberentry", u"multresponse", u"ranksequence"};
+const char16_t* const kQuestionTypeNames[16] = {u"invalid",      u"truefalse",   u"multchoice",   u"shortanswer",
+                                                u"essay",        u"fillblank",   u"matching",     u"dragdrop",
+                                                u"instructions", u"hotspot",     u"likert",       u"ordinal",
+                                                u"likerttable",  u"numberentry", u"multresponse", u"ranksequence"};
 
 namespace {
 

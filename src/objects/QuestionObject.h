@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "objects/ActionItem.h"
-#include "objects/QuestionChoice.h"
 #include "objects/GroupObject.h"
+#include "objects/QuestionChoice.h"
 #include "objects/QuestionDropZone.h"
 #include "objects/SortDWordArray.h"
 #include "platform/text/WString.h"

@@ -3,8 +3,8 @@
 // answer state with its timing.
 #include <algorithm>
 
-#include "model/Res.h"
 #include "model/Plate.h"
+#include "model/Res.h"
 #include "model/TitleData.h"
 #include "model/Variable.h"
 #include "objects/CWObject.h"
@@ -70,8 +70,7 @@ WString ZoneList(const CObjQuestion& question, const CQuestionChoice& choice) {
   WStringArray names;
   for (uint32_t index : choice.m_possibleZones)
     if (const CQuestionDropZone* zone = question.GetDropZone(index)) names.push_back(zone->m_strName);
-  return WString::Format(u"%s-%s", choice.m_strChoiceText,
-                         names.empty() ? WString(u"(na)") : Join(names, u"|"));
+  return WString::Format(u"%s-%s", choice.m_strChoiceText, names.empty() ? WString(u"(na)") : Join(names, u"|"));
 }
 
 }  // namespace
@@ -143,7 +142,8 @@ bool CObjQuestion::IsAnswerCorrect(int32_t index) {
       return true;
 
     case QTYPE_DRAGDROP:
-      if (one) return inRange && IsChoiceInDropZone(m_choices[size_t(index)].get(), m_choices[size_t(index)]->m_pDroppedZone);
+      if (one)
+        return inRange && IsChoiceInDropZone(m_choices[size_t(index)].get(), m_choices[size_t(index)]->m_pDroppedZone);
       for (const auto& c : m_choices)
         if (!IsChoiceInDropZone(c.get(), c->m_pDroppedZone)) return false;
       return true;
@@ -156,7 +156,8 @@ bool CObjQuestion::IsAnswerCorrect(int32_t index) {
       }
       if (!inRange) return false;
       const WStringArray items = SplitKeepEmpty(answer);
-      return size_t(index) < items.size() && items[size_t(index)].EqualsNoCase(GetChoiceText(m_choices[size_t(index)].get()));
+      return size_t(index) < items.size() &&
+             items[size_t(index)].EqualsNoCase(GetChoiceText(m_choices[size_t(index)].get()));
     }
 
     case QTYPE_NUMBERENTRY: {
@@ -176,14 +177,30 @@ bool CObjQuestion::IsAnswerCorrect(int32_t index) {
         const double high = LeadingNumber(resolve(c->m_strChoiceTextRight));
         bool holds = false;
         switch (relation) {
-          case RELATION_EQUALTO: holds = answer == value; break;
-          case RELATION_BETWEENINCLUDING: holds = low <= x && x <= high; break;
-          case RELATION_BETWEENEXCLUDING: holds = low < x && x < high; break;
-          case RELATION_GREATERTHAN: holds = x > low; break;
-          case RELATION_GREATERTHANEQUAL: holds = x >= low; break;
-          case RELATION_LESSTHAN: holds = x < low; break;
-          case RELATION_LESSTHANEQUAL: holds = x <= low; break;
-          case RELATION_NOTEQUALTO: holds = x != low; break;
+          case RELATION_EQUALTO:
+            holds = answer == value;
+            break;
+          case RELATION_BETWEENINCLUDING:
+            holds = low <= x && x <= high;
+            break;
+          case RELATION_BETWEENEXCLUDING:
+            holds = low < x && x < high;
+            break;
+          case RELATION_GREATERTHAN:
+            holds = x > low;
+            break;
+          case RELATION_GREATERTHANEQUAL:
+            holds = x >= low;
+            break;
+          case RELATION_LESSTHAN:
+            holds = x < low;
+            break;
+          case RELATION_LESSTHANEQUAL:
+            holds = x <= low;
+            break;
+          case RELATION_NOTEQUALTO:
+            holds = x != low;
+            break;
         }
         if (any && holds) return true;
         if (!any && !holds) return false;
@@ -200,11 +217,11 @@ bool CObjQuestion::IsAnswerCorrect(int32_t index) {
 int32_t CObjQuestion::GetMaxPoints() const {
   if (IsSurveyQuestion()) return 0;
   const int32_t type = m_nQuestionType;
-  if (HasFlag(QFLAG_GRADEINDIVIDUALLY) && (type == QTYPE_MULTCHOICE || type == QTYPE_MATCHING ||
-                                           type == QTYPE_DRAGDROP || type == QTYPE_HOTSPOT ||
-                                           type == QTYPE_MULTRESPONSE))
-    return int32_t(std::clamp<int64_t>(int64_t(m_nWeight) * int64_t(m_choices.size()) - m_nDistractorCount,
-                                       INT32_MIN, INT32_MAX));
+  if (HasFlag(QFLAG_GRADEINDIVIDUALLY) &&
+      (type == QTYPE_MULTCHOICE || type == QTYPE_MATCHING || type == QTYPE_DRAGDROP || type == QTYPE_HOTSPOT ||
+       type == QTYPE_MULTRESPONSE))
+    return int32_t(
+        std::clamp<int64_t>(int64_t(m_nWeight) * int64_t(m_choices.size()) - m_nDistractorCount, INT32_MIN, INT32_MAX));
   return m_nWeight;
 }
 
@@ -286,8 +303,8 @@ void CObjQuestion::ComposeAnswer() {
         items.push_back(WString::Format(u"%s-%s", c->m_strChoiceText, c->m_pMatchedPartner->m_strChoiceTextRight));
   } else if (m_nQuestionType == QTYPE_DRAGDROP) {
     for (const auto& c : m_choices)
-      items.push_back(WString::Format(u"%s-%s", c->m_strChoiceText,
-                                      c->m_pDroppedZone ? c->m_pDroppedZone->m_strName : WString()));
+      items.push_back(
+          WString::Format(u"%s-%s", c->m_strChoiceText, c->m_pDroppedZone ? c->m_pDroppedZone->m_strName : WString()));
   } else {
     return;
   }
@@ -483,15 +500,32 @@ void CObjQuestion::GetAnswerExpression(WString& out) {
         const WString& v = c->m_strChoiceText;
         const WString& h = c->m_strChoiceTextRight;
         switch (c->m_nRelationship) {
-          case RELATION_EQUALTO: conditions.push_back(WString::Format(u"%s", v)); break;
-          case RELATION_BETWEENINCLUDING: conditions.push_back(WString::Format(u">= %s %s <= %s", v, andWord, h)); break;
-          case RELATION_BETWEENEXCLUDING: conditions.push_back(WString::Format(u"> %s %s < %s", v, andWord, h)); break;
-          case RELATION_GREATERTHAN: conditions.push_back(WString::Format(u"> %s", v)); break;
-          case RELATION_GREATERTHANEQUAL: conditions.push_back(WString::Format(u">= %s", v)); break;
-          case RELATION_LESSTHAN: conditions.push_back(WString::Format(u"< %s", v)); break;
-          case RELATION_LESSTHANEQUAL: conditions.push_back(WString::Format(u"<= %s", v)); break;
-          case RELATION_NOTEQUALTO: conditions.push_back(WString::Format(u"!= %s", v)); break;
-          default: break;
+          case RELATION_EQUALTO:
+            conditions.push_back(WString::Format(u"%s", v));
+            break;
+          case RELATION_BETWEENINCLUDING:
+            conditions.push_back(WString::Format(u">= %s %s <= %s", v, andWord, h));
+            break;
+          case RELATION_BETWEENEXCLUDING:
+            conditions.push_back(WString::Format(u"> %s %s < %s", v, andWord, h));
+            break;
+          case RELATION_GREATERTHAN:
+            conditions.push_back(WString::Format(u"> %s", v));
+            break;
+          case RELATION_GREATERTHANEQUAL:
+            conditions.push_back(WString::Format(u">= %s", v));
+            break;
+          case RELATION_LESSTHAN:
+            conditions.push_back(WString::Format(u"< %s", v));
+            break;
+          case RELATION_LESSTHANEQUAL:
+            conditions.push_back(WString::Format(u"<= %s", v));
+            break;
+          case RELATION_NOTEQUALTO:
+            conditions.push_back(WString::Format(u"!= %s", v));
+            break;
+          default:
+            break;
         }
       }
       out = Join(conditions, (u" " + joinWord + u" ").view());

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "objects/Action.h"
 #include "model/TitleData.h"
+#include "objects/Action.h"
 #include "objects/ActionItemReading.h"
 
 namespace {
@@ -16,9 +16,7 @@ std::unique_ptr<CAction> NewAction(CBaseObject* owner, CTitleData* title) {
 
 // First among the owner's children, and in the title's id index when the
 // owner is already in the tree.
-void InsertFirst(CBaseObject* owner, std::unique_ptr<CAction> action) {
-  owner->InsertChild(0, action.release());
-}
+void InsertFirst(CBaseObject* owner, std::unique_ptr<CAction> action) { owner->InsertChild(0, action.release()); }
 
 }  // namespace
 

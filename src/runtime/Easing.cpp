@@ -28,13 +28,20 @@ double Bounce(double t, double b, double c, double d) {
 double Curve(int effect, bool easeIn, double t, double b, double c, double d) {
   const double f = t / d;
   switch (effect) {
-    case EFFECT_LINEAR: return b + t * c / d;
-    case EFFECT_QUAD: return easeIn ? b + c * f * f : b - c * f * (f - 2);
-    case EFFECT_SINE_IN: return b + c - c * std::cos(f * kHalfPi);
-    case EFFECT_SINE_OUT: return b + c * std::sin(f * kHalfPi);
-    case EFFECT_SINE_IN_OUT: return b - (std::cos(kPi * t / d) - 1) * c / 2;
-    case EFFECT_QUINT_IN: return b + c * std::pow(f, 5);
-    case EFFECT_QUINT_OUT: return b + c * (std::pow(f - 1, 5) + 1);
+    case EFFECT_LINEAR:
+      return b + t * c / d;
+    case EFFECT_QUAD:
+      return easeIn ? b + c * f * f : b - c * f * (f - 2);
+    case EFFECT_SINE_IN:
+      return b + c - c * std::cos(f * kHalfPi);
+    case EFFECT_SINE_OUT:
+      return b + c * std::sin(f * kHalfPi);
+    case EFFECT_SINE_IN_OUT:
+      return b - (std::cos(kPi * t / d) - 1) * c / 2;
+    case EFFECT_QUINT_IN:
+      return b + c * std::pow(f, 5);
+    case EFFECT_QUINT_OUT:
+      return b + c * (std::pow(f - 1, 5) + 1);
     case EFFECT_QUINT_IN_OUT: {
       double g = t / (d / 2);
       if (g < 1) return b + c / 2 * std::pow(g, 5);
@@ -52,7 +59,8 @@ double Curve(int effect, bool easeIn, double t, double b, double c, double d) {
       if (easeIn) return b - c * std::pow(2, 10 * (f - 1)) * std::sin(((f - 1) * d - q) * kTwoPi / p);
       return b + c + c * std::pow(2, -10 * f) * std::sin((f * d - q) * kTwoPi / p);
     }
-    case EFFECT_BOUNCE: return easeIn ? b + c - Bounce(d - t, 0, c, d) : Bounce(t, b, c, d);
+    case EFFECT_BOUNCE:
+      return easeIn ? b + c - Bounce(d - t, 0, c, d) : Bounce(t, b, c, d);
   }
   return 0;
 }

@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "platform/ui/Host.h"
 #include "platform/sys/StringTable.h"
+#include "platform/ui/Host.h"
 
 namespace {
 std::atomic<bool> g_reported{false};

@@ -12,7 +12,8 @@ FormFieldFont MakeFormFieldFont(const CObjFormBase* field, int zoom, bool correc
   LOGFONTW lf{};
   COLORREF colour = 0;
   field->GetDefaultFont(&lf, &colour);
-  if (correctWhite && (colour & 0xFFFFFF) == 0xFFFFFF && (background == COLORREF(-1) || (background & 0xFFFFFF) == 0xFFFFFF))
+  if (correctWhite && (colour & 0xFFFFFF) == 0xFFFFFF &&
+      (background == COLORREF(-1) || (background & 0xFFFFFF) == 0xFFFFFF))
     colour = 0;
   lf.lfHeight = int32_t(int64_t(zoom) * lf.lfHeight / 100);
   return FormFieldFont{Font::Create(lf), colour};

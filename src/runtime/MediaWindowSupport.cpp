@@ -4,15 +4,15 @@
 #include <memory>
 #include <vector>
 
-#include "objects/Action.h"
 #include "actions/RunActionRecord.h"
-#include "model/AppCommon.h"
 #include "common/Escaping.h"
+#include "media/ShockwaveFlash.h"
+#include "model/AppCommon.h"
 #include "model/Res.h"
 #include "model/ResourceData.h"
 #include "model/TitleData.h"
+#include "objects/Action.h"
 #include "objects/ObjMedia.h"
-#include "media/ShockwaveFlash.h"
 #include "runtime/RuntimeTimers.h"
 #include "runtime/WndObject.h"
 #include "runtime/WndPage.h"
@@ -68,8 +68,7 @@ void ClearMediaEventsFired(CMediaObject* object) {
 WString MediaPlayerMovieFolder(CWndPage* page) {
   WString folder;
   ui::Window* frame = page ? TopLevelOf(page->GetMainView()) : nullptr;
-  if (frame && frame->SendMessage(WM_GET_MEDIA_FOLDER, WPARAM(reinterpret_cast<uintptr_t>(&folder)), 0))
-    return folder;
+  if (frame && frame->SendMessage(WM_GET_MEDIA_FOLDER, WPARAM(reinterpret_cast<uintptr_t>(&folder)), 0)) return folder;
   CAppCommon* app = CAppCommon::Instance();
   if (!app) return WString();
   return app->g_TitleData.m_strTitleFolder + u"media/";
@@ -163,10 +162,8 @@ int FlashPlayerPause(CFlashMediaPlayer* flash) {
 int FlashPlayerIsPlaying(const CFlashMediaPlayer* flash) { return flash->m_strState == u"PLAYING" ? 1 : 0; }
 
 void FlashPlayerSetMute(CWndObject* window, CFlashMediaPlayer* flash, bool mute) {
-  if (flash->m_bReady)
-    flash->CallFunction(WString(u"sendEvent"), WString(u"MUTE"), WString(mute ? u"true" : u"false"));
-  else
-    window->SetTimer(kTimerFlashMuteRetry, 500);
+  if (flash->m_bReady) flash->CallFunction(WString(u"sendEvent"), WString(u"MUTE"), WString(mute ? u"true" : u"false"));
+  else window->SetTimer(kTimerFlashMuteRetry, 500);
 }
 
 bool OnFlashRetryTimer(CWndObject* window, CFlashMediaPlayer* flash, UINT id, bool muted) {

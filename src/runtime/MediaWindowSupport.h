@@ -3,8 +3,8 @@
 // it, the firing of media events, the folder of the media player movie, and
 // the making of and the commands to the Flash-based media player.
 #pragma once
-#include "platform/types/Types.h"
 #include "platform/text/WString.h"
+#include "platform/types/Types.h"
 
 class CFlashMediaPlayer;
 class CMediaObject;

@@ -239,13 +239,12 @@ void ScaledPicture::Draw(CBmp& picture, DC* dc, int x, int y, int cx, int cy, in
   // vector and ARGB pictures blend with what is under them.
   const bool plain = picture.m_pDC && picture.m_hBitmap && !picture.m_bMasked && !picture.m_bAlpha &&
                      !picture.m_pGdiPlus && !picture.m_hMetafile;
-  if (!plain || (cx == picture.m_cx && cy == sh) || cx <= 0 || cy <= 0 ||
-      int64_t(cx) * cy * 4 > kMaxScaledBytes) {
+  if (!plain || (cx == picture.m_cx && cy == sh) || cx <= 0 || cy <= 0 || int64_t(cx) * cy * 4 > kMaxScaledBytes) {
     DrawPictureInto(picture, dc, x, y, cx, cy, sy, sh);
     return;
   }
-  const bool current = scaled_ && !source_.expired() && source_.lock() == picture.m_hBitmap && cx == cx_ &&
-                       cy == cy_ && sy == sy_ && sh == sh_;
+  const bool current = scaled_ && !source_.expired() && source_.lock() == picture.m_hBitmap && cx == cx_ && cy == cy_ &&
+                       sy == sy_ && sh == sh_;
   if (!current) {
     Reset();
     scaled_ = ScaledCopy(picture, cx, cy, sy, sh);

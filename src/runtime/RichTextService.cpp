@@ -92,8 +92,8 @@ void DrawFrameBevel(DC& dc, const RECT& rc, int w, int red, int green, int blue,
   }
 }
 
-void DrawTextBlockFrame(DC& dc, const RECT& all, int outline, COLORREF outlineColour, int border,
-                        COLORREF borderColour, uint32_t borderKind) {
+void DrawTextBlockFrame(DC& dc, const RECT& all, int outline, COLORREF outlineColour, int border, COLORREF borderColour,
+                        uint32_t borderKind) {
   if (outline && outlineColour != kNoColor) {
     auto brush = Brush::CreateSolid(dc.GetNearestColor(outlineColour));
     dc.FrameRect(all, brush.get());
@@ -131,7 +131,8 @@ std::u16string TextForControl(std::u16string_view s) {
 }
 
 void DrawTextBlockBackground(DC& dc, const RECT& all, const TextBlockLook& look, DC* under, POINT underAt) {
-  if (look.showUnder && under) dc.BitBlt(all.left, all.top, all.Width(), all.Height(), under, underAt.x, underAt.y, SRCCOPY);
+  if (look.showUnder && under)
+    dc.BitBlt(all.left, all.top, all.Width(), all.Height(), under, underAt.x, underAt.y, SRCCOPY);
   if (look.background != kNoColor) dc.FillSolidRect(all, dc.GetNearestColor(look.background));
   DrawTextBlockFrame(dc, all, look.outline, look.outlineColour, look.border, look.borderColour, look.borderKind);
 }

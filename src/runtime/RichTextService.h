@@ -31,8 +31,8 @@ void DrawFrameBevel(DC& dc, const RECT& rect, int width, int red, int green, int
 // `outline`), then inside it a border `border` pixels wide, bevelled for the
 // cutout and ridge kinds (text flags), else four bands. A part whose colour
 // is kNoColor is not drawn.
-void DrawTextBlockFrame(DC& dc, const RECT& all, int outline, COLORREF outlineColour, int border,
-                        COLORREF borderColour, uint32_t borderKind);
+void DrawTextBlockFrame(DC& dc, const RECT& all, int outline, COLORREF outlineColour, int border, COLORREF borderColour,
+                        uint32_t borderKind);
 
 // Plain text as a text block's control takes it: each CR LF becomes a line
 // break, and one space per break at the end keeps the length.

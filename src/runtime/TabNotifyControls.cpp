@@ -51,7 +51,8 @@ BOOL CTabNotifyEdit::PreTranslateMessage(MSG* msg) {
 }
 
 void CTabNotifyEdit::OnChar(UINT ch, UINT repeat, UINT flags) {
-  const bool allowed = allowed_.IsEmpty() || std::iswcntrl(wint_t(ch)) || allowed_.view().find(char16_t(ch)) != std::u16string_view::npos;
+  const bool allowed = allowed_.IsEmpty() || std::iswcntrl(wint_t(ch)) ||
+                       allowed_.view().find(char16_t(ch)) != std::u16string_view::npos;
   if (!allowed) {
     host::MessageBeep(kBeepAsterisk);
     return;

@@ -56,10 +56,18 @@ class RevealStep {
   void Wipe(int type) const {
     const int64_t w = W * s / N, h = H * s / N;
     switch (type) {
-      case TRANS_WIPEUP: Copy(0, H - h, W, h); break;
-      case TRANS_WIPEDOWN: Copy(0, 0, W, h); break;
-      case TRANS_WIPERIGHT: Copy(0, 0, w, H); break;
-      default: Copy(W - w, 0, w, H); break;
+      case TRANS_WIPEUP:
+        Copy(0, H - h, W, h);
+        break;
+      case TRANS_WIPEDOWN:
+        Copy(0, 0, W, h);
+        break;
+      case TRANS_WIPERIGHT:
+        Copy(0, 0, w, H);
+        break;
+      default:
+        Copy(W - w, 0, w, H);
+        break;
     }
   }
 
@@ -73,10 +81,8 @@ class RevealStep {
     for (int64_t k = 0; k < 6; ++k) {
       const int64_t width = k < 5 ? band : last;
       if (width <= 0) continue;
-      if (vertical)
-        Copy(k * pitch, 0, width, H);
-      else
-        Copy(0, k * pitch, W, width);
+      if (vertical) Copy(k * pitch, 0, width, H);
+      else Copy(0, k * pitch, W, width);
     }
   }
 
@@ -94,16 +100,12 @@ class RevealStep {
         const int64_t offset = r * band + (c % 2 ? band / 2 : 0);
         int64_t extent = f;
         if (start + f >= along) {
-          if (across)
-            Copy(0, offset, start + f - along, ch);
-          else
-            Copy(offset, 0, cw, start + f - along);
+          if (across) Copy(0, offset, start + f - along, ch);
+          else Copy(offset, 0, cw, start + f - along);
           extent = along - start;
         }
-        if (across)
-          Copy(start, offset, extent, ch);
-        else
-          Copy(offset, start, cw, extent);
+        if (across) Copy(start, offset, extent, ch);
+        else Copy(offset, start, cw, extent);
       }
     }
   }
@@ -203,10 +205,8 @@ void RandomLines(CTransition& t, const RevealStep& step, bool rows) {
     t.PrepareRandomOrder(rows ? 0 : int32_t(count), rows ? int32_t(count) : 0);
   for (int64_t i = (step.s - 1) * count / step.N; i < count * step.s / step.N; ++i) {
     const int32_t line = order[size_t(i)];
-    if (rows)
-      step.Copy(0, line, step.W, 1);
-    else
-      step.Copy(line, 0, 1, step.H);
+    if (rows) step.Copy(0, line, step.W, 1);
+    else step.Copy(line, 0, 1, step.H);
   }
 }
 
@@ -242,42 +242,69 @@ void DrawTransitionFrame(CTransition& state, DC& dc, int x, int y, const ITransi
   const int64_t s = std::min<int64_t>(step, N);
   const RevealStep draw(dc, x, y, picture, s, N);
   switch (type) {
-    case TRANS_BOXIN: draw.BoxIn(); break;
-    case TRANS_BOXOUT: draw.BoxOut(); break;
+    case TRANS_BOXIN:
+      draw.BoxIn();
+      break;
+    case TRANS_BOXOUT:
+      draw.BoxOut();
+      break;
     case TRANS_CIRCLEIN:
     case TRANS_CIRCLEOUT: {
       // The diagonal, kept for the later steps in the column cursor.
       if (s == 1 || state.m_nColumnCursor <= 0)
         state.m_nColumnCursor = int32_t(std::sqrt(double(draw.W * draw.W + draw.H * draw.H)));
       const int64_t D = state.m_nColumnCursor;
-      if (type == TRANS_CIRCLEIN)
-        draw.Circle((D - D * s / N) / 2, false);
-      else
-        draw.Circle((D * s / N) / 2, true);
+      if (type == TRANS_CIRCLEIN) draw.Circle((D - D * s / N) / 2, false);
+      else draw.Circle((D * s / N) / 2, true);
       break;
     }
     case TRANS_WIPEUP:
     case TRANS_WIPEDOWN:
     case TRANS_WIPERIGHT:
-    case TRANS_WIPELEFT: draw.Wipe(type); break;
-    case TRANS_VERTBLINDS: draw.Blinds(true); break;
-    case TRANS_HORZBLINDS: draw.Blinds(false); break;
-    case TRANS_CHECKERACROSS: draw.Checkerboard(true); break;
-    case TRANS_CHECKERDOWN: draw.Checkerboard(false); break;
-    case TRANS_DISSOLVE: Dissolve(state, draw); break;
+    case TRANS_WIPELEFT:
+      draw.Wipe(type);
+      break;
+    case TRANS_VERTBLINDS:
+      draw.Blinds(true);
+      break;
+    case TRANS_HORZBLINDS:
+      draw.Blinds(false);
+      break;
+    case TRANS_CHECKERACROSS:
+      draw.Checkerboard(true);
+      break;
+    case TRANS_CHECKERDOWN:
+      draw.Checkerboard(false);
+      break;
+    case TRANS_DISSOLVE:
+      Dissolve(state, draw);
+      break;
     case TRANS_SPLITVERTIN:
     case TRANS_SPLITVERTOUT:
     case TRANS_SPLITHORZIN:
-    case TRANS_SPLITHORZOUT: draw.Split(type); break;
+    case TRANS_SPLITHORZOUT:
+      draw.Split(type);
+      break;
     case TRANS_STRIPSTOPRIGHT:
     case TRANS_STRIPSBOTTOMRIGHT:
     case TRANS_STRIPSTOPLEFT:
-    case TRANS_STRIPSBOTTOMLEFT: draw.Strips(type); break;
-    case TRANS_RANDOMHORZLINES: RandomLines(state, draw, true); break;
-    case TRANS_RANDOMVERTLINES: RandomLines(state, draw, false); break;
-    case TRANS_PLAIN: draw.Whole(); return;
-    case TRANS_FADE: Fade(dc, x, y, picture, old, s, N); return;
-    default: return;
+    case TRANS_STRIPSBOTTOMLEFT:
+      draw.Strips(type);
+      break;
+    case TRANS_RANDOMHORZLINES:
+      RandomLines(state, draw, true);
+      break;
+    case TRANS_RANDOMVERTLINES:
+      RandomLines(state, draw, false);
+      break;
+    case TRANS_PLAIN:
+      draw.Whole();
+      return;
+    case TRANS_FADE:
+      Fade(dc, x, y, picture, old, s, N);
+      return;
+    default:
+      return;
   }
   // The steps of some reveals leave pixels uncovered (the centre of a circle
   // once its radius is below a pixel, the middle line of an odd size split in

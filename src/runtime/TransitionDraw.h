@@ -3,8 +3,8 @@
 // context already shows.
 #pragma once
 #include "model/Transition.h"
-#include "runtime/TransitionPicture.h"
 #include "platform/gfx/DC.h"
+#include "runtime/TransitionPicture.h"
 
 // Draws step `step` (1 is the first, `steps` the last) of the reveal `type`
 // of `picture` placed with its top-left corner at (x, y) of `dc`. Types 1 to

@@ -2,14 +2,14 @@
 
 #include <vector>
 
-#include "objects/Action.h"
-#include "model/AppCommon.h"
 #include "media/GifAnimator.h"
 #include "media/ShockwaveFlash.h"
+#include "model/AppCommon.h"
 #include "model/Plate.h"
 #include "model/Res.h"
 #include "model/ResourceData.h"
 #include "model/TitleData.h"
+#include "objects/Action.h"
 #include "objects/ObjAnimImage.h"
 #include "runtime/FlashSupport.h"
 #include "runtime/MediaWindowSupport.h"
@@ -146,7 +146,8 @@ void CWndAnimImage::ChangeContents(CRes* resource) {
   if (GetAnimKindFromPath(resource->m_strFullPath.str()) == ANIMKIND_GIF) {
     if (!LoadAnimation(resource, 0, 0)) return;
     const RECT old = GetRectInParent();
-    SetWindowPos(HWND(nullptr), old.left, old.top, anim_->GetWidth(), anim_->GetHeight(), SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(HWND(nullptr), old.left, old.top, anim_->GetWidth(), anim_->GetHeight(),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
     UpdateBackground();
   } else {
     WriteOutPackagedMedia(page_, resource);

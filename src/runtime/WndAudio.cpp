@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <charconv>
 
-#include "objects/Action.h"
 #include "common/Escaping.h"
 #include "media/MciPlayers.h"
 #include "media/MediaControllerBar.h"
 #include "media/ShockwaveFlash.h"
 #include "model/Plate.h"
 #include "model/Res.h"
+#include "objects/Action.h"
 #include "objects/MediaFileRules.h"
 #include "objects/ObjMedia.h"
 #include "runtime/MediaWindowSupport.h"

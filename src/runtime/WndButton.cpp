@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <climits>
 
-#include "objects/Action.h"
 #include "media/GifAnimator.h"
 #include "model/Plate.h"
 #include "model/Res.h"
 #include "model/ResourceData.h"
+#include "objects/Action.h"
 #include "objects/ObjButton.h"
 #include "platform/ui/Input.h"
 #include "runtime/ResourcePicture.h"
@@ -449,8 +449,7 @@ int CWndButton::CopyToClipboard() {
     }
   } else if (normal_.picture.m_cx > 0) {
     normal_.picture.CopyToClipboard(0, 0, 0, 0);
-  }
-  else if (normal_.picture.m_cx > 0) normal_.picture.CopyToClipboard(0, 0, 0, 0);
+  } else if (normal_.picture.m_cx > 0) normal_.picture.CopyToClipboard(0, 0, 0, 0);
   return 1;
 }
 

@@ -13,11 +13,11 @@
 #include "objects/ObjReferenceList.h"
 #include "platform/richtext/TerKit.h"
 #include "platform/sys/FilePath.h"
+#include "platform/sys/FileSystem.h"
 #include "platform/text/ByteOrder.h"
 #include "platform/text/Codec.h"
 #include "runtime/ResourcePicture.h"
 #include "runtime/WndPage.h"
-#include "platform/sys/FileSystem.h"
 
 namespace {
 
@@ -66,7 +66,8 @@ std::string ScaleRtfFontSizes(const std::string& rtf, int zoom) {
     if (rtf.compare(i, 3, "\\fs") == 0 && i + 3 < rtf.size() && std::isdigit(static_cast<unsigned char>(rtf[i + 3]))) {
       size_t j = i + 3;
       int64_t n = 0;
-      while (j < rtf.size() && std::isdigit(static_cast<unsigned char>(rtf[j])) && n < 100000000) n = n * 10 + (rtf[j++] - '0');
+      while (j < rtf.size() && std::isdigit(static_cast<unsigned char>(rtf[j])) && n < 100000000)
+        n = n * 10 + (rtf[j++] - '0');
       while (j < rtf.size() && std::isdigit(static_cast<unsigned char>(rtf[j]))) ++j;
       out += "\\fs" + std::to_string(n * zoom / 100);
       i = j;
@@ -95,8 +96,7 @@ bool ReadDocumentBytes(CRes* resource, std::string& bytes) {
 WString DocumentText(const std::string& bytes) {
   if (bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) {
     std::u16string text;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-      text.push_back(char16_t(LoadLe16(&bytes[i])));
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) text.push_back(char16_t(LoadLe16(&bytes[i])));
     return WString(text);
   }
   return WString::FromUtf8(bytes);

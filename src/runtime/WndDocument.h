@@ -30,8 +30,8 @@ class CWndTextView : public CWndObject {
   void PrintControl(DC* dc, int x, int y, int w, int h);
   // Makes the control (none before) and fills it: RTF bytes, or plain text
   // in the given font and colours.
-  bool MakeControl(const std::string* rtf, const WString* plain, const std::string& face, int points,
-                   COLORREF text, COLORREF background);
+  bool MakeControl(const std::string* rtf, const WString* plain, const std::string& face, int points, COLORREF text,
+                   COLORREF background);
   void DestroyControl();
 
   HWND control_ = nullptr;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "objects/QuestionChoice.h"
 #include "media/Bmp.h"
 #include "model/Plate.h"
 #include "model/Variable.h"
 #include "objects/ObjFormFields.h"
+#include "objects/QuestionChoice.h"
 #include "objects/QuestionObject.h"
 #include "platform/ui/FrameControls.h"
 #include "platform/ui/SystemMetrics.h"
@@ -165,7 +165,8 @@ void CWndFormList::SelectFromText(const WString& text, bool store) {
   else control->SendMessage(LB_SETCURSEL, WPARAM(-1));
   std::vector<WString> found;
   for (const WString& entry : Entries(text, multiple)) {
-    const LRESULT at = control->SendMessage(drop_ ? CB_FINDSTRINGEXACT : LB_FINDSTRINGEXACT, WPARAM(0), LPARAM(entry.c_str()));
+    const LRESULT at =
+        control->SendMessage(drop_ ? CB_FINDSTRINGEXACT : LB_FINDSTRINGEXACT, WPARAM(0), LPARAM(entry.c_str()));
     if (at < 0) continue;
     found.push_back(entry);
     if (drop_) control->SendMessage(CB_SETCURSEL, WPARAM(at));
@@ -243,7 +244,8 @@ void CWndFormList::DropChanged() {
           auto* choice = reinterpret_cast<CQuestionChoice*>(w->drop_->SendMessage(CB_GETITEMDATA, WPARAM(sel)));
           const bool ours = std::any_of(question->m_choices.begin(), question->m_choices.end(),
                                         [&](const auto& c) { return c.get() == choice; });
-          if (choice && ours && position < n) table[size_t(position)] = QuestionListPick{true, ItemText(w->drop_.get(), true, sel), choice, list};
+          if (choice && ours && position < n)
+            table[size_t(position)] = QuestionListPick{true, ItemText(w->drop_.get(), true, sel), choice, list};
         } else {
           table[size_t(e - 1)] = QuestionListPick{true, ItemText(w->drop_.get(), true, sel), nullptr, list};
         }
@@ -329,8 +331,8 @@ void CWndFormList::DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate*
       temp.Control()->Print(pdc, kPrintListAll);
       if (temp.drop_) {
         const int edge = ui::GetSystemMetrics(SM_CYEDGE);
-        ui::DrawFrameControl(pdc, RECT{std::max(0, w - ui::GetSystemMetrics(SM_CXVSCROLL)), edge, w, h - edge}, ui::DFC_SCROLL,
-                             ui::DFCS_SCROLLCOMBOBOX);
+        ui::DrawFrameControl(pdc, RECT{std::max(0, w - ui::GetSystemMetrics(SM_CXVSCROLL)), edge, w, h - edge},
+                             ui::DFC_SCROLL, ui::DFCS_SCROLLCOMBOBOX);
       }
     }
     temp.object_ = nullptr;

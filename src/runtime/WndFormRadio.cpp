@@ -80,7 +80,8 @@ int CWndFormRadio::CreateForObject(CWndPage* page, CObjFormRadio* field) {
 
   bool checked = false;
   if (CObjFormRadioGroup* group = Group(field)) {
-    checked = group->m_pVariable ? group->m_pVariable->GetValue() == field->m_strName : field->HasFlag(FIELDFLAG_CHECKED);
+    checked =
+        group->m_pVariable ? group->m_pVariable->GetValue() == field->m_strName : field->HasFlag(FIELDFLAG_CHECKED);
   } else if (CObjQuestion* question = FieldQuestion(field)) {
     checked = question->m_pAnswerVar && question->IsChoiceInAnswer(field);
   } else {
@@ -120,7 +121,8 @@ void CWndFormRadio::ResetForm() {
   if (field->HasFlag(FIELDFLAG_CHECKED)) {
     SetButtonCheck(1);
     if (field->m_pVariable) WriteVariable(true);
-    else if (CObjFormRadioGroup* group = Group(field); group && group->m_pVariable) group->m_pVariable->SetValue(field->m_strName);
+    else if (CObjFormRadioGroup* group = Group(field); group && group->m_pVariable)
+      group->m_pVariable->SetValue(field->m_strName);
   } else {
     SetButtonCheck(0);
     WriteVariable(false);
@@ -138,7 +140,8 @@ void CWndFormRadio::Clicked() {
   auto uncheckOthers = [&](CBaseObject* holder) {
     for (CBaseObject* child : holder->GetChildren()) {
       if (child == field || child->GetKind() != FIELD_RADO) continue;
-      if (auto* w = dynamic_cast<CWndFormRadio*>(FindFieldWindow(page_, dynamic_cast<CCWObject*>(child)))) w->SetCheck(0);
+      if (auto* w = dynamic_cast<CWndFormRadio*>(FindFieldWindow(page_, dynamic_cast<CCWObject*>(child))))
+        w->SetCheck(0);
     }
   };
   if (IsRadio()) {
@@ -317,11 +320,13 @@ void CWndFormRadio::DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate
     } else {
       const int top4 = 4;
       box = RECT{textLeft ? w - 12 : 0, top4, textLeft ? w : 12, top4 + 12};
-      ui::DrawFrameControl(pdc, box, ui::DFC_BUTTON, (radio ? ui::DFCS_BUTTONRADIO : ui::DFCS_BUTTONCHECK) |
-                                                         (field->HasFlag(FIELDFLAG_CHECKED) ? ui::DFCS_CHECKED : 0));
+      ui::DrawFrameControl(pdc, box, ui::DFC_BUTTON,
+                           (radio ? ui::DFCS_BUTTONRADIO : ui::DFCS_BUTTONCHECK) |
+                               (field->HasFlag(FIELDFLAG_CHECKED) ? ui::DFCS_CHECKED : 0));
     }
     RECT text = textLeft ? RECT{0, 0, box.left - 7, h} : RECT{box.right + 7, 0, w, h};
-    pdc->DrawText(field->m_strLabel.view(), &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | (textLeft ? DT_RIGHT : 0));
+    pdc->DrawText(field->m_strLabel.view(), &text,
+                  DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | (textLeft ? DT_RIGHT : 0));
     if (oldFont) pdc->SelectFont(oldFont);
   });
 }

@@ -5,8 +5,8 @@
 
 #include "media/Bmp.h"
 #include "objects/CWObject.h"
-#include "platform/ui/Host.h"
 #include "platform/sys/StringTable.h"
+#include "platform/ui/Host.h"
 
 namespace {
 

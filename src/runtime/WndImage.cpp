@@ -5,8 +5,8 @@
 
 #include "model/Plate.h"
 #include "model/Res.h"
-#include "objects/QuestionChoice.h"
 #include "objects/CWObject.h"
+#include "objects/QuestionChoice.h"
 #include "objects/QuestionObject.h"
 #include "platform/gfx/Pen.h"
 #include "runtime/ResourcePicture.h"
@@ -67,8 +67,10 @@ void CWndImage::DrawDropZones(DC* dc, int x, int y) {
   auto old = dc->SelectPen(pen);
   for (const auto& zone : q->m_dropZones) {
     const RECT& z = zone->m_rect;
-    const POINT corners[] = {{WrapAdd(x, z.left), WrapAdd(y, z.top)},     {WrapAdd(x, z.right), WrapAdd(y, z.top)},
-                             {WrapAdd(x, z.right), WrapAdd(y, z.bottom)}, {WrapAdd(x, z.left), WrapAdd(y, z.bottom)},
+    const POINT corners[] = {{WrapAdd(x, z.left), WrapAdd(y, z.top)},
+                             {WrapAdd(x, z.right), WrapAdd(y, z.top)},
+                             {WrapAdd(x, z.right), WrapAdd(y, z.bottom)},
+                             {WrapAdd(x, z.left), WrapAdd(y, z.bottom)},
                              {WrapAdd(x, z.left), WrapAdd(y, z.top)}};
     dc->Polyline(corners);
   }
@@ -140,7 +142,8 @@ int CWndImage::ChangeImage(CRes* resource, int flag, int keepRect) {
   if (!keepRect && picture_.m_cx > 0) {
     if (object_->m_nX == -1) {
       r = RECT{0, 0, pw, ph};
-      if (page_ && (page_->GetPageWidth() < pw || page_->GetPageHeight() < ph)) PlaceDefaultRect(pw, ph, &r, true, 0, 0);
+      if (page_ && (page_->GetPageWidth() < pw || page_->GetPageHeight() < ph))
+        PlaceDefaultRect(pw, ph, &r, true, 0, 0);
     } else {
       const int dx = (pw - (r.right - r.left)) / 2, dy = (ph - (r.bottom - r.top)) / 2;
       r = RECT{r.left - dx, r.top - dy, r.left - dx + pw, r.top - dy + ph};

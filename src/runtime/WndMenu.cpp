@@ -7,8 +7,8 @@
 #include "model/Plate.h"
 #include "model/TitleData.h"
 #include "platform/gfx/Pen.h"
-#include "platform/ui/Host.h"
 #include "platform/sys/StringTable.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/Input.h"
 #include "runtime/ResourcePicture.h"
 #include "runtime/RuntimeTimers.h"
@@ -277,7 +277,9 @@ void CWndMenu::DrawItems(DC* dc, const RECT& client, const MenuItemList& items, 
   if (!dc || !menu) return;
   const bool fixedWidth = style.nItemWidth != -1;
   const int margin = fixedWidth ? 15 : style.nXMargin;
-  const UINT align = (style.nFlags & MENUSTYLE_LEFT) ? DT_LEFT : (style.nFlags & MENUSTYLE_RIGHT) ? DT_RIGHT : DT_CENTER;
+  const UINT align = (style.nFlags & MENUSTYLE_LEFT)    ? DT_LEFT
+                     : (style.nFlags & MENUSTYLE_RIGHT) ? DT_RIGHT
+                                                        : DT_CENTER;
   CTitleData* title = TitleOf(menu);
   const int visitedWidth = (title && menu->IsTocMenu(title) && menu->m_pCompletedImage) ? 16 : 0;
   const bool transparent = style.crBackground == COLORREF(-1);
@@ -302,7 +304,8 @@ void CWndMenu::DrawItems(DC* dc, const RECT& client, const MenuItemList& items, 
     int left = r.left;
     if (visitedWidth) {
       if (CBmp* p = VisitedPicture(item); p && p->m_cx > 0 && p->m_cy > 0) {
-        const int w = p->m_cx >= p->m_cy ? 16 : 16 * p->m_cx / p->m_cy, h = p->m_cy >= p->m_cx ? 16 : 16 * p->m_cy / p->m_cx;
+        const int w = p->m_cx >= p->m_cy ? 16 : 16 * p->m_cx / p->m_cy,
+                  h = p->m_cy >= p->m_cx ? 16 : 16 * p->m_cy / p->m_cx;
         p->StretchDraw(dc, r.left + margin / 2, r.top + (r.Height() - 16) / 2, w, h, 0, 0, p->m_cx, p->m_cy);
       }
       left += 20;
@@ -329,9 +332,11 @@ void CWndMenu::DrawItems(DC* dc, const RECT& client, const MenuItemList& items, 
         dc->SelectPen(oldPen);
         dc->SelectBrush(oldBrush);
       } else if (vertical) {
-        Line(dc, style.crOutline, {{r.right - 1, r.top}, {r.right - 1, r.bottom - 1}, {r.left, r.bottom - 1}, {r.left, r.top - 1}});
+        Line(dc, style.crOutline,
+             {{r.right - 1, r.top}, {r.right - 1, r.bottom - 1}, {r.left, r.bottom - 1}, {r.left, r.top - 1}});
       } else {
-        Line(dc, style.crOutline, {{r.left, r.top}, {r.right - 1, r.top}, {r.right - 1, r.bottom - 1}, {r.left - 1, r.bottom - 1}});
+        Line(dc, style.crOutline,
+             {{r.left, r.top}, {r.right - 1, r.top}, {r.right - 1, r.bottom - 1}, {r.left - 1, r.bottom - 1}});
       }
     }
     if (item.IsSeparator()) {
@@ -512,11 +517,13 @@ BOOL CPopMenu::Create(CWndMenu* owner, ui::Window* parent, POINT screen, const C
   const int w = std::clamp(int(size.cx), 1, kMaxWindowSide), h = std::clamp(int(size.cy), 1, kMaxWindowSide);
   if (background_.Create(w, h) && background_.m_pDC) {
     auto screenDC = DC::CreateScreen();
-    if (style.crBackground == COLORREF(-1)) background_.m_pDC->BitBlt(0, 0, w, h, screenDC.get(), screen.x, screen.y, SRCCOPY);
+    if (style.crBackground == COLORREF(-1))
+      background_.m_pDC->BitBlt(0, 0, w, h, screenDC.get(), screen.x, screen.y, SRCCOPY);
     else background_.m_pDC->FillSolidRect(RECT{0, 0, w, h}, style.crBackground);
     if (style.crHighlightBackground == COLORREF(-1)) {
       hover_ = std::make_unique<CBmp>();
-      if (hover_->Create(w, h) && hover_->m_pDC) hover_->m_pDC->BitBlt(0, 0, w, h, screenDC.get(), screen.x, screen.y, SRCCOPY);
+      if (hover_->Create(w, h) && hover_->m_pDC)
+        hover_->m_pDC->BitBlt(0, 0, w, h, screenDC.get(), screen.x, screen.y, SRCCOPY);
     }
     Tile(owner->SubPicture(), background_.m_pDC.get(), RECT{0, 0, w, h});
   }

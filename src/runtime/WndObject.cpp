@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
-#include "objects/Action.h"
 #include "actions/RunActionRecord.h"
 #include "model/AppCommon.h"
 #include "model/Plate.h"
+#include "objects/Action.h"
 #include "objects/CWObject.h"
 #include "platform/gfx/Brush.h"
 #include "platform/gfx/Pen.h"
-#include "platform/ui/Host.h"
 #include "platform/sys/StringTable.h"
 #include "platform/ui/Cursor.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/Input.h"
 #include "runtime/RuntimeTimers.h"
 #include "runtime/WndPage.h"
@@ -197,8 +197,7 @@ void CWndObject::FireEvent(int trigger, UINT status, CBaseObject* source) {
     if (!action || child->GetType() != TAG_ACTN || action->m_nTrigger != trigger) continue;
     if (action->m_nDelay != 0 && IsTitleTimerId(action->GetId()))
       SetTimer(UINT(action->GetId()), UINT(std::max(action->m_nDelay, 0)));
-    else
-      PostAction(action);
+    else PostAction(action);
   }
 }
 

@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <climits>
 
-#include "runtime/Easing.h"
 #include "model/Plate.h"
-#include "runtime/TransitionDraw.h"
-#include "platform/gfx/GfxDefs.h"
 #include "objects/CWObject.h"
 #include "objects/GroupObject.h"
+#include "platform/gfx/GfxDefs.h"
 #include "platform/text/Clock.h"
 #include "platform/text/Random15.h"
+#include "runtime/Easing.h"
+#include "runtime/TransitionDraw.h"
 #include "runtime/WndObject.h"
 #include "runtime/WndPage.h"
 
@@ -206,8 +206,8 @@ int CWndObject::StepTransition(bool show, bool finish) {
     std::unique_ptr<BmpPicture> old = fadePicture_ ? std::make_unique<BmpPicture>(*fadePicture_) : nullptr;
     if (show) {
       if (auto dc = page_->GetDC()) {
-        DrawTransitionFrame(transState_, *dc, transCurrent_.left, transCurrent_.top, fresh, old.get(), type,
-                            transStep_, transSteps_);
+        DrawTransitionFrame(transState_, *dc, transCurrent_.left, transCurrent_.top, fresh, old.get(), type, transStep_,
+                            transSteps_);
         page_->ReleaseDC(std::move(dc));
       }
     } else if (auto dc = GetDC()) {
@@ -240,8 +240,7 @@ int CWndObject::StepTransition(bool show, bool finish) {
         if (effect >= 5 && effect <= 7)
           alpha = show ? EaseValue(effect, false, transStep_, 0, 255, steps)
                        : EaseValue(effect, false, transStep_, 255, -255, steps);
-        else
-          alpha = show ? transStep_ * 255 / steps : 255 - transStep_ * 255 / steps;
+        else alpha = show ? transStep_ * 255 / steps : 255 - transStep_ * 255 / steps;
         under.m_pDC->AlphaBlend(0, 0, w, h, transPicture_.m_pDC.get(), 0, 0, w, h,
                                 BLENDFUNCTION{AC_SRC_OVER, 0, BYTE(std::clamp(alpha, 0, 255)), 0});
         if (auto dc = GetDC()) {

@@ -2,53 +2,53 @@
 
 #include <algorithm>
 
-#include "objects/Action.h"
 #include "actions/RunActionRecord.h"
+#include "actions/Test.h"
+#include "actions/TestSection.h"
+#include "media/BmpScale.h"
+#include "media/MediaFace.h"
 #include "model/AppCommon.h"
 #include "model/Plate.h"
 #include "model/Res.h"
 #include "model/ResourceData.h"
 #include "model/TitleData.h"
+#include "model/Variable.h"
+#include "objects/Action.h"
 #include "objects/CWObject.h"
 #include "objects/GroupObject.h"
+#include "objects/MediaFileRules.h"
 #include "objects/ObjButton.h"
 #include "objects/ObjFormBase.h"
 #include "objects/ObjText.h"
+#include "objects/QuestionObject.h"
 #include "platform/gfx/Brush.h"
-#include "platform/ui/Host.h"
 #include "platform/richtext/TerKit.h"
 #include "platform/sys/StringTable.h"
+#include "platform/text/Clock.h"
 #include "platform/ui/Cursor.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Splitter.h"
-#include "runtime/TransitionDraw.h"
+#include "runtime/FlashSupport.h"
+#include "runtime/FormWindows.h"
+#include "runtime/NavigationWindows.h"
+#include "runtime/PageHost.h"
 #include "runtime/PageRenderer.h"
 #include "runtime/ResourcePicture.h"
 #include "runtime/RuntimeTimers.h"
-#include "runtime/FormWindows.h"
+#include "runtime/TransitionDraw.h"
+#include "runtime/WndAnimImage.h"
+#include "runtime/WndAudio.h"
 #include "runtime/WndButton.h"
 #include "runtime/WndDocument.h"
 #include "runtime/WndEquation.h"
-#include "runtime/WndMenu.h"
 #include "runtime/WndImage.h"
+#include "runtime/WndMenu.h"
 #include "runtime/WndObject.h"
 #include "runtime/WndTOC.h"
-#include "media/MediaFace.h"
-#include "runtime/WndAnimImage.h"
-#include "runtime/WndAudio.h"
 #include "runtime/WndText.h"
 #include "runtime/WndVideo.h"
-#include "actions/Test.h"
-#include "actions/TestSection.h"
-#include "media/BmpScale.h"
-#include "model/Variable.h"
-#include "objects/MediaFileRules.h"
-#include "objects/QuestionObject.h"
-#include "runtime/FlashSupport.h"
-#include "runtime/NavigationWindows.h"
-#include "runtime/PageHost.h"
-#include "platform/text/Clock.h"
 
 namespace {
 
@@ -99,8 +99,8 @@ int CWndPage::CreatePageWindow(ui::Window* view, CPlate* page, ui::Window* pane)
   DWORD style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
   if (width_ > 0 && height_ > 0) style |= WS_VISIBLE;
   const WString className = CAppCommon::Instance() ? CAppCommon::Instance()->m_strObjectWndClass : WString();
-  if (!view || !CreateEx(0, className, WString(), style, RECT{offsetX_, offsetY_, offsetX_ + width_, offsetY_ + height_},
-                         pane ? pane : view, 0)) {
+  if (!view || !CreateEx(0, className, WString(), style,
+                         RECT{offsetX_, offsetY_, offsetX_ + width_, offsetY_ + height_}, pane ? pane : view, 0)) {
     host::MessageBox(nullptr, LoadResString(IDS_WINDOW_ERROR), LoadResString(IDS_APP_TITLE), MB_OK);
     return 0;
   }
@@ -414,8 +414,7 @@ void CWndPage::CenterInView(int clientWidth, int clientHeight) {
   offsetY_ = clientHeight > height_ ? (clientHeight - height_) / 2 : 0;
   const POINT scroll = GetHost() ? GetHost()->GetScrollPosition() : POINT{0, 0};
   if (IsWindow())
-    SetWindowPos(HWND_TOP, offsetX_ - scroll.x, offsetY_ - scroll.y, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(HWND_TOP, offsetX_ - scroll.x, offsetY_ - scroll.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // ---- Checks before a page change ----
@@ -489,8 +488,7 @@ bool CWndPage::StopsAtNamePrompt(CPlate* page) {
     record->thenItem = std::make_unique<CActionItem>(test->m_cancelItem);
     record->thenItem->m_nRunFlags = RUNFLAG_RUNTIME;
     record->source = test;
-    if (view_->PostMessage(WM_RUNACTION, RunActionRecordParam(record.get()),
-                           LPARAM(reinterpret_cast<intptr_t>(this))))
+    if (view_->PostMessage(WM_RUNACTION, RunActionRecordParam(record.get()), LPARAM(reinterpret_cast<intptr_t>(this))))
       record.release();
   }
   return true;
@@ -631,7 +629,8 @@ CWndObject* CWndPage::CreateObjectWindow(CCWObject* object) {
   if (parent && parent->GetType() == TAG_CWOB) draw = false;
   if (object->GetTransitionType(true) != 0) draw = false;
   if (object->m_nContentKind == CONTENT_AUDIO && !object->HasDisplayArea()) draw = false;
-  if (object->m_nContentKind == CONTENT_OTHER) draw = object->HasDisplayArea() && !(parent && parent->GetType() == TAG_CWOB);
+  if (object->m_nContentKind == CONTENT_OTHER)
+    draw = object->HasDisplayArea() && !(parent && parent->GetType() == TAG_CWOB);
   if (draw && picture_.m_pDC && RectMeets(w->GetRectInParent(), picture_.m_cx, picture_.m_cy)) {
     const POINT at{object->GetLeft(page_), object->GetTop(page_)};
     w->Draw(picture_.m_pDC.get(), at.x, at.y, 0);

@@ -322,7 +322,7 @@ class CWndPage : public ui::Window {
   int testSubmitted_ = 0;
   PageBackgroundSound sound_{*this};
   int backgroundPrescaled_ = 0;
-  int pictureState_ = 0;  // saved state of a fresh page picture's DC
+  int pictureState_ = 0;        // saved state of a fresh page picture's DC
   bool pictureAtRest_ = false;  // the picture was given back at rest
   void RestPicture();
   void WakePicture();

@@ -7,15 +7,15 @@
 #include <climits>
 #include <cstdlib>
 
-#include "objects/ActionItem.h"
-#include "objects/QuestionChoice.h"
 #include "actions/RunActionRecord.h"
 #include "actions/Test.h"
 #include "model/AppCommon.h"
 #include "model/Plate.h"
 #include "model/Variable.h"
+#include "objects/ActionItem.h"
 #include "objects/CWObject.h"
 #include "objects/ObjFormBase.h"
+#include "objects/QuestionChoice.h"
 #include "objects/QuestionDropZone.h"
 #include "objects/QuestionObject.h"
 #include "platform/gfx/Brush.h"
@@ -137,8 +137,7 @@ CObjQuestion* CWndPage::QuestionOfObject(const CBaseObject* object) const {
   return nullptr;
 }
 
-bool CWndPage::FindQuestionItem(CWndObject* item, CObjQuestion** question, CQuestionChoice** choice,
-                                int* side) const {
+bool CWndPage::FindQuestionItem(CWndObject* item, CObjQuestion** question, CQuestionChoice** choice, int* side) const {
   CCWObject* object = item ? item->GetObject() : nullptr;
   CObjQuestion* q = object ? QuestionOfObject(object) : nullptr;
   if (!q || std::find(questions_.begin(), questions_.end(), q) == questions_.end()) return false;
@@ -178,8 +177,9 @@ RECT CWndPage::ChoiceRect(CQuestionChoice* c, int side) const {
     if (!IsRealPointer(o)) return;
     if (CWndObject* w = FindObjectWindow(o)) UnionInto(r, any, w->GetRectInParent());
     else if (auto* cw = dynamic_cast<CCWObject*>(o))
-      UnionInto(r, any, RECT{cw->GetLeft(page_), cw->GetTop(page_), cw->GetLeft(page_) + cw->GetWidth(),
-                             cw->GetTop(page_) + cw->GetHeight()});
+      UnionInto(r, any,
+                RECT{cw->GetLeft(page_), cw->GetTop(page_), cw->GetLeft(page_) + cw->GetWidth(),
+                     cw->GetTop(page_) + cw->GetHeight()});
   };
   if (side == 0) {
     add(c->m_pTextObject);
@@ -543,8 +543,7 @@ void CWndPage::ClickMatchingItem(CObjQuestion* q, CQuestionChoice* c, int side) 
 }
 
 bool CWndPage::OnQuestionTimer(UINT id) {
-  auto it = std::find_if(questions_.begin(), questions_.end(),
-                         [&](CObjQuestion* q) { return UINT(q->GetId()) == id; });
+  auto it = std::find_if(questions_.begin(), questions_.end(), [&](CObjQuestion* q) { return UINT(q->GetId()) == id; });
   if (it == questions_.end()) return false;
   KillTimer(id);
   CObjQuestion* q = *it;
@@ -730,7 +729,8 @@ void CWndPage::DrawQuestionMarks(DC* dc) {
     const auto frame = [&](const RECT& r) {
       if (r.right <= r.left || r.bottom <= r.top) return;
       const RECT g = Grown(r, 2 + width / 2);
-      const POINT corners[] = {{g.left, g.top}, {g.right, g.top}, {g.right, g.bottom}, {g.left, g.bottom}, {g.left, g.top}};
+      const POINT corners[] = {
+          {g.left, g.top}, {g.right, g.top}, {g.right, g.bottom}, {g.left, g.bottom}, {g.left, g.top}};
       dc->Polyline(corners);
     };
     if (IsChoiceType(q)) {

@@ -4,10 +4,10 @@
 #include <algorithm>
 
 #include "model/Plate.h"
-#include "runtime/TransitionDraw.h"
 #include "objects/CWObject.h"
 #include "runtime/PageRenderer.h"
 #include "runtime/RuntimeTimers.h"
+#include "runtime/TransitionDraw.h"
 #include "runtime/WndObject.h"
 #include "runtime/WndPage.h"
 
@@ -208,7 +208,8 @@ void CWndPage::StepSizes() {
 // ---- Exit work before a page change ----
 
 void CWndPage::ExitWorkDone() {
-  if (loadState_ == PageLoadState::Leaving && pendingExitTimers_ == 0 && hiding_.empty() && showing_.empty()) PostPageChange();
+  if (loadState_ == PageLoadState::Leaving && pendingExitTimers_ == 0 && hiding_.empty() && showing_.empty())
+    PostPageChange();
 }
 
 int CWndPage::StartPageExitTransitions(CBaseObject* container, int depth) {

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <climits>
 
-#include "objects/Action.h"
 #include "model/AppCommon.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
 #include "model/Variable.h"
+#include "objects/Action.h"
 #include "objects/ObjProgressBar.h"
 #include "platform/gfx/Brush.h"
-#include "platform/ui/Host.h"
 #include "platform/text/Numbers.h"
+#include "platform/ui/Host.h"
 #include "runtime/ResourcePicture.h"
 #include "runtime/RuntimeTimers.h"
 #include "runtime/WndPage.h"
@@ -223,8 +223,7 @@ void CWndProgressBar::PrepareFill(CObjProgressBar* bar, CWndProgressBar* window,
   bool loaded = false;
   if (key.defaultBar)
     loaded = source.LoadImageResource(key.vertical ? kDefaultBarVertical : kDefaultBarHorizontal, 0) != 0;
-  else if (IsValidResource(bar->m_pRes))
-    loaded = LoadResourcePicture(bar->m_pRes, source, 0);
+  else if (IsValidResource(bar->m_pRes)) loaded = LoadResourcePicture(bar->m_pRes, source, 0);
   if (!loaded || source.m_cx <= 0 || source.m_cy <= 0) return;
   // One tile across the bar, repeated along it; the last copy is cut.
   const int tw = key.vertical ? w : source.m_cx, th = key.vertical ? source.m_cy : h;

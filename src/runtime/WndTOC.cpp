@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "objects/ActionItem.h"
 #include "actions/RunActionRecord.h"
-#include "model/AppCommon.h"
 #include "common/Geometry.h"
+#include "model/AppCommon.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
+#include "objects/ActionItem.h"
 #include "objects/ObjTOC.h"
 #include "platform/gfx/Brush.h"
 #include "platform/gfx/Font.h"
@@ -169,9 +169,9 @@ int CWndTOC::FillContents(CObjTOC* toc) {
     lineHeight_ = std::max<int>(tm.tmHeight + tm.tmExternalLeading, zoom * 20 / 100);
   }
   background_ = toc->m_crBackground == COLORREF(-1) ? (toc->GetParent() && dynamic_cast<CPlate*>(toc->GetParent())
-                                                            ? static_cast<CPlate*>(toc->GetParent())->GetBackColor()
-                                                            : 0xFFFFFF)
-                                                     : toc->m_crBackground;
+                                                           ? static_cast<CPlate*>(toc->GetParent())->GetBackColor()
+                                                           : 0xFFFFFF)
+                                                    : toc->m_crBackground;
   background_ &= 0xFFFFFF;
   text_ = toc->m_crText & 0xFFFFFF;
 
@@ -202,8 +202,8 @@ int CWndTOC::FillContents(CObjTOC* toc) {
   RECT client{};
   GetClientRect(&client);
   auto tree = std::make_unique<CTOCTree>();
-  style |= ui::TVS_HASBUTTONS | ui::TVS_HASLINES | ui::TVS_LINESATROOT | ui::TVS_DISABLEDRAGDROP |
-           ui::TVS_SHOWSELALWAYS;
+  style |=
+      ui::TVS_HASBUTTONS | ui::TVS_HASLINES | ui::TVS_LINESATROOT | ui::TVS_DISABLEDRAGDROP | ui::TVS_SHOWSELALWAYS;
   CRes* completed = toc->m_pRes;
   if (IsSet(completed) && title && title->IsKnownResource(completed, false) &&
       tree->LoadStatePictures(completed, toc->m_pInProgressImage, toc->m_pNotStartedImage))
@@ -412,7 +412,8 @@ LRESULT CWndTOC::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_DRAWITEM:
       if (auto* d = reinterpret_cast<ui::DRAWITEMSTRUCT*>(lParam); d && int(d->itemID) >= 0)
-        DrawRow(d->hDC, reinterpret_cast<const CBaseObject*>(d->itemData), d->rcItem, (d->itemState & ui::ODS_SELECTED) != 0);
+        DrawRow(d->hDC, reinterpret_cast<const CBaseObject*>(d->itemData), d->rcItem,
+                (d->itemState & ui::ODS_SELECTED) != 0);
       return TRUE;
     default:
       return CWndObject::WindowProc(message, wParam, lParam);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "objects/Action.h"
 #include "model/Plate.h"
+#include "objects/Action.h"
 #include "objects/ObjTestTimer.h"
 #include "platform/gfx/Brush.h"
 #include "platform/gfx/Font.h"

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "objects/Action.h"
 #include "actions/RunActionRecord.h"
 #include "model/Plate.h"
 #include "model/Variable.h"
+#include "objects/Action.h"
 #include "objects/ObjText.h"
 #include "objects/QuestionObject.h"
-#include "platform/ui/Host.h"
 #include "platform/richtext/TerLinks.h"
 #include "platform/text/Codec.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/Input.h"
 #include "runtime/RichTextService.h"
 #include "runtime/WndPage.h"
@@ -125,10 +125,10 @@ int CWndText::CreateTextWindow(CWndPage* page, CObjText* object) {
   // colour, or with the page picture under a block that lies inside it.
   const CBmp* under = page->GetPageBitmap();
   const RECT at = GetRectInParent();
-  const bool covered = zoom == 100 && at.Width() == w && at.Height() == h &&
-                       (object->m_crBackground != kNoColor ||
-                        (!IsNested() && under->m_pDC && at.left >= 0 && at.top >= 0 && at.right <= under->m_cx &&
-                         at.bottom <= under->m_cy));
+  const bool covered =
+      zoom == 100 && at.Width() == w && at.Height() == h &&
+      (object->m_crBackground != kNoColor || (!IsNested() && under->m_pDC && at.left >= 0 && at.top >= 0 &&
+                                              at.right <= under->m_cx && at.bottom <= under->m_cy));
   if (w > 0 && h > 0 && w <= kMaxWindowSide && h <= kMaxWindowSide) objectPicture_.Create(w, h, !covered);
   params_.backgroundDC = objectPicture_.m_pDC.get();
   params_.backgroundX = inset;
@@ -137,7 +137,8 @@ int CWndText::CreateTextWindow(CWndPage* page, CObjText* object) {
   // The text area, when a frame shows it or nested blocks read it, is
   // painted whole before it is first shown; only nested blocks read it
   // before.
-  if (tw > 0 && th > 0 && tw <= kMaxWindowSide && th <= kMaxWindowSide && (inset != 0 || !object->GetChildren().empty()))
+  if (tw > 0 && th > 0 && tw <= kMaxWindowSide && th <= kMaxWindowSide &&
+      (inset != 0 || !object->GetChildren().empty()))
     textPicture_.Create(tw, th, !covered || !object->GetChildren().empty());
 
   // The kit's default flag words, which the control copies.
@@ -324,8 +325,8 @@ void CWndText::Draw(DC* dc, int x, int y, int flag) {
   RECT client{};
   GetClientRect(&client);
   if (objectPicture_.m_pDC)
-    dc->BitBlt(x, y, std::min<int>(client.right, objectPicture_.m_cx), std::min<int>(client.bottom, objectPicture_.m_cy),
-               objectPicture_.m_pDC.get(), 0, 0, SRCCOPY);
+    dc->BitBlt(x, y, std::min<int>(client.right, objectPicture_.m_cx),
+               std::min<int>(client.bottom, objectPicture_.m_cy), objectPicture_.m_pDC.get(), 0, 0, SRCCOPY);
   if (c && textPicture_.m_pDC) {
     const int tw = std::min<int>(textPicture_.m_cx, client.right - 2 * c);
     const int th = std::min<int>(textPicture_.m_cy, client.bottom - 2 * c);
@@ -903,25 +904,45 @@ LRESULT CWndText::OnRefreshFields(WPARAM mode) {
 
 LRESULT CWndText::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case TER_NOTIFY_MODIFIED: return OnFirstChange(wParam, lParam);
-    case TER_NOTIFY_LINK: return OnLinkActivated(wParam, lParam);
-    case TER_NOTIFY_CARET: return OnCaretFormat(wParam, lParam);
-    case TER_NOTIFY_BAR_AREA: return OnBarArea(wParam, lParam);
-    case TER_NOTIFY_AFTER_EVENT: return FixClipboardLinks(wParam, lParam);
-    case TER_NOTIFY_BEFORE_EVENT: return OnControlEvent(wParam, lParam);
-    case TER_NOTIFY_WINDOW_SHOWN: return OnEmbeddedVisibility(wParam, lParam);
-    case TER_NOTIFY_WINDOW_MOVED: return OnEmbeddedMoved(wParam, lParam);
-    case TER_NOTIFY_PASTE_FORMAT: return OnPasteFormat(wParam, lParam);
-    case TER_NOTIFY_PASTE_DATA: return QueryPasteData(wParam, lParam);
-    case TER_NOTIFY_CELL_COLOR: return OnCellColour(wParam, lParam);
-    case TER_NOTIFY_UNSERVED: return OnUnserved(wParam, lParam);
-    case TER_NOTIFY_REMOVE_LINK: return OnRemoveLink(wParam, lParam);
-    case TER_NOTIFY_HEIGHT: return OnTextHeight(wParam, lParam);
-    case WM_GETTEXT: return OnGetText(wParam, lParam);
-    case WM_GETTEXTLENGTH: return OnGetTextLength();
-    case EM_SETSEL: return OnSetSel(wParam, lParam);
-    case EM_REPLACESEL: return OnReplaceSel(lParam);
-    case WM_REFRESH_FIELDS: return OnRefreshFields(wParam);
-    default: return CWndObject::WindowProc(message, wParam, lParam);
+    case TER_NOTIFY_MODIFIED:
+      return OnFirstChange(wParam, lParam);
+    case TER_NOTIFY_LINK:
+      return OnLinkActivated(wParam, lParam);
+    case TER_NOTIFY_CARET:
+      return OnCaretFormat(wParam, lParam);
+    case TER_NOTIFY_BAR_AREA:
+      return OnBarArea(wParam, lParam);
+    case TER_NOTIFY_AFTER_EVENT:
+      return FixClipboardLinks(wParam, lParam);
+    case TER_NOTIFY_BEFORE_EVENT:
+      return OnControlEvent(wParam, lParam);
+    case TER_NOTIFY_WINDOW_SHOWN:
+      return OnEmbeddedVisibility(wParam, lParam);
+    case TER_NOTIFY_WINDOW_MOVED:
+      return OnEmbeddedMoved(wParam, lParam);
+    case TER_NOTIFY_PASTE_FORMAT:
+      return OnPasteFormat(wParam, lParam);
+    case TER_NOTIFY_PASTE_DATA:
+      return QueryPasteData(wParam, lParam);
+    case TER_NOTIFY_CELL_COLOR:
+      return OnCellColour(wParam, lParam);
+    case TER_NOTIFY_UNSERVED:
+      return OnUnserved(wParam, lParam);
+    case TER_NOTIFY_REMOVE_LINK:
+      return OnRemoveLink(wParam, lParam);
+    case TER_NOTIFY_HEIGHT:
+      return OnTextHeight(wParam, lParam);
+    case WM_GETTEXT:
+      return OnGetText(wParam, lParam);
+    case WM_GETTEXTLENGTH:
+      return OnGetTextLength();
+    case EM_SETSEL:
+      return OnSetSel(wParam, lParam);
+    case EM_REPLACESEL:
+      return OnReplaceSel(lParam);
+    case WM_REFRESH_FIELDS:
+      return OnRefreshFields(wParam);
+    default:
+      return CWndObject::WindowProc(message, wParam, lParam);
   }
 }

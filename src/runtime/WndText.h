@@ -32,8 +32,8 @@ class CWndText : public CWndObject {
   int CreateTextWindow(CWndPage* page, CObjText* object);
   // Draws a block without its window (see RenderTextObject): through
   // `control`, a hidden control (none: the page window's own).
-  static void DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* plate, int x, int y,
-                         HWND control = nullptr, const std::vector<CBaseObject*>* pageObjects = nullptr);
+  static void DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* plate, int x, int y, HWND control = nullptr,
+                         const std::vector<CBaseObject*>* pageObjects = nullptr);
 
   // 0 when a show or hide transition starts, 1 when it ends.
   void ShowTextControl(int show);

@@ -35,11 +35,15 @@ bool PlaceFrame(int layout, const CPlate* frame, Placement* out) {
     return true;
   };
   switch (layout) {
-    case 1: case 7: case 9:
+    case 1:
+    case 7:
+    case 9:
       if (Has(frame, FRAMESIDE_LEFT)) return set(0, 0, 0);
       if (Has(frame, FRAMESIDE_RIGHT)) return set(0, 0, 1);
       return false;
-    case 3: case 5: case 6:
+    case 3:
+    case 5:
+    case 6:
       if (Has(frame, FRAMESIDE_TOP)) return set(0, 0, 0);
       if (Has(frame, FRAMESIDE_BOTTOM)) return set(0, 1, 0);
       return false;
@@ -159,11 +163,11 @@ bool CWndTitle::CreateFrames(ui::Window* view, CPlate* title) {
     // The container: its pane in the outer splitter, its own splitter with
     // every nested frame, appended to the list together.
     const bool beside = layout == 8;
-    const SIZE ideal = beside ? SIZE{Zoomed(p.frame->m_nWidth, zoom), height_}
-                              : SIZE{width_, Zoomed(p.frame->m_nHeight, zoom)};
+    const SIZE ideal =
+        beside ? SIZE{Zoomed(p.frame->m_nWidth, zoom), height_} : SIZE{width_, Zoomed(p.frame->m_nHeight, zoom)};
     auto container = std::make_unique<CKestraPaneContainer>(this);
-    if (!container->CreateEx(0, u"", u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, RECT{0, 0, ideal.cx, ideal.cy},
-                             this, 0))
+    if (!container->CreateEx(0, u"", u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, RECT{0, 0, ideal.cx, ideal.cy}, this,
+                             0))
       continue;
     CPaneSplitter& nested = container->splitter;
     if (!nested.CreateStatic(container.get(), beside ? 2 : 1, beside ? 1 : 2, WS_CHILD | WS_VISIBLE)) continue;

@@ -2,7 +2,6 @@
 
 #include <charconv>
 
-#include "objects/Action.h"
 #include "common/Escaping.h"
 #include "media/MciPlayers.h"
 #include "media/MediaControllerBar.h"
@@ -10,6 +9,7 @@
 #include "media/ShockwaveFlash.h"
 #include "model/Plate.h"
 #include "model/Res.h"
+#include "objects/Action.h"
 #include "objects/MediaFileRules.h"
 #include "objects/ObjMedia.h"
 #include "runtime/MediaWindowSupport.h"
@@ -23,7 +23,6 @@ constexpr int kVideoWidth = 320;
 constexpr int kVideoHeight = 240;
 // Resource flag of an .mp4 file meant for the Flash-based player.
 constexpr uint32_t kFlashMp4Flag = 0x8;
-
 
 bool IsFlashVideoFile(const WString& path, const CRes* res) {
   const std::u16string& p = path.str();
@@ -126,8 +125,8 @@ int CWndVideo::OpenVideo(CRes* resource, int showControls) {
     RECT client;
     GetClientRect(&client);
     const int barHeight = showControls ? CMediaControllerBar::kHeight : 0;
-    movie_->Open(path, showControls, video->m_bLoop,
-                 client.right > 0 ? client.right : 0, std::max<int>(0, client.bottom - barHeight));
+    movie_->Open(path, showControls, video->m_bLoop, client.right > 0 ? client.right : 0,
+                 std::max<int>(0, client.bottom - barHeight));
     movie_->SetMute(muted_ != 0);
     return 1;
   }
@@ -322,8 +321,8 @@ void CWndVideo::OnPlaybackEnded() {
 void CWndVideo::OnFlashCall(const WString& request) {
   CObjVideo* video = Video();
   if (!flash_ || !video) return;
-  const bool timed = video->HasResource() && IsMp4File(video->ResourcePath().str()) &&
-                     (video->m_pRes->m_nFlags & kFlashMp4Flag);
+  const bool timed =
+      video->HasResource() && IsMp4File(video->ResourcePath().str()) && (video->m_pRes->m_nFlags & kFlashMp4Flag);
   HandleFlashPlayerCall(this, flash_.get(), video, request, timed);
 }
 

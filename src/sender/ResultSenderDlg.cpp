@@ -2,8 +2,8 @@
 
 #include "actions/SubmitResults.h"
 #include "common/TextRoutines.h"
-#include "platform/ui/Host.h"
 #include "platform/sys/FilePath.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/WindowClass.h"
 #include "sender/SenderApp.h"
@@ -29,7 +29,8 @@ ui::DialogTemplate SenderTemplate() {
 
 }  // namespace
 
-CResultSenderDlg::CResultSenderDlg(CSenderApp* app) : ui::Dialog(WithLanguageTexts(IDD, SenderTemplate())), m_pApp(app) {}
+CResultSenderDlg::CResultSenderDlg(CSenderApp* app)
+    : ui::Dialog(WithLanguageTexts(IDD, SenderTemplate())), m_pApp(app) {}
 
 CResultSenderDlg::~CResultSenderDlg() {
   m_worker.Cancel();
@@ -114,8 +115,8 @@ void CResultSenderDlg::OnSubmitComplete(WPARAM cancelled) {
   if (failed > 0) {
     const uint32_t partly = disconn ? IDS_SENDER_RESULTS_PARTLY_SUBMITTED : IDS_SENDER_TESTS_PARTLY_SUBMITTED;
     const uint32_t none = disconn ? IDS_SENDER_RESULTS_NOT_SUBMITTED : IDS_SENDER_TESTS_NOT_SUBMITTED;
-    WString text = submitted > 0 ? WString::Format(LoadSenderString(partly).view(), submitted, failed)
-                                 : LoadSenderString(none);
+    WString text =
+        submitted > 0 ? WString::Format(LoadSenderString(partly).view(), submitted, failed) : LoadSenderString(none);
     for (const WString& error : m_worker.Errors()) text += u"\n\n" + error;
     host::MessageBox(GetSafeHwnd(), text, LoadResString(IDS_SUBMIT_RESULTS_CAPTION), flags);
     EndDialog(201);

@@ -3,9 +3,9 @@
 #include "actions/SubmitResults.h"
 #include "common/InstalledLanguage.h"
 #include "platform/host/HeadlessHost.h"
-#include "platform/ui/Host.h"
 #include "platform/sys/FilePath.h"
 #include "platform/sys/StringTable.h"
+#include "platform/ui/Host.h"
 #include "sender/ResultSenderDlg.h"
 #include "sender/SenderStrings.h"
 

@@ -13,8 +13,8 @@
 #include "actions/SubmitFile.h"
 #include "actions/SubmitResults.h"
 #include "common/TextRoutines.h"
-#include "platform/ui/Host.h"
 #include "platform/sys/FileSystem.h"
+#include "platform/ui/Host.h"
 
 namespace {
 
@@ -25,8 +25,8 @@ bool IsRegularFile(const std::string& path) {
 
 // Names of regular files in `folder` that begin with `prefix` and end with
 // `suffix` (case ignored), with at least `middle` characters between.
-std::vector<std::string> FindFiles(const std::string& folder, const WString& prefix, const WString& suffix,
-                                   int middle, bool exact) {
+std::vector<std::string> FindFiles(const std::string& folder, const WString& prefix, const WString& suffix, int middle,
+                                   bool exact) {
   std::vector<std::string> out;
   DIR* dir = opendir(folder.c_str());
   if (!dir) return out;
@@ -229,10 +229,8 @@ int CSubmissionWorker::RunFiles(const SenderJob& job, const std::vector<std::str
       return 1;
     }
     int result;
-    if (course)
-      result = courseSubmitter_ ? courseSubmitter_(file.text) : PostLmsData(file.text, job.debug);
-    else
-      result = testSubmitter_ ? testSubmitter_(file.text) : SubmitResultFile(file.text, job.subject);
+    if (course) result = courseSubmitter_ ? courseSubmitter_(file.text) : PostLmsData(file.text, job.debug);
+    else result = testSubmitter_ ? testSubmitter_(file.text) : SubmitResultFile(file.text, job.subject);
     if (result == 0) {
       submitted_.fetch_add(1);
       // The server has the results: the file goes before the next is sent,

@@ -10,8 +10,8 @@
 
 #include "actions/SubmitFile.h"
 #include "common/TextRoutines.h"
-#include "platform/ui/Host.h"
 #include "platform/sys/SpecialFolders.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/WindowClass.h"
 #include "sender/SenderApp.h"

@@ -4,11 +4,11 @@
 #include <functional>
 #include <set>
 
-#include "objects/Action.h"
 #include "actions/ResultsDialog.h"
 #include "model/Plate.h"
 #include "model/Res.h"
 #include "model/TitleData.h"
+#include "objects/Action.h"
 #include "objects/CWObject.h"
 #include "objects/QuestionObject.h"
 #include "platform/types/Types.h"
@@ -389,10 +389,8 @@ void CActionHandler::ShowInPopup(const CActionItem& item, CPlate* page, bool mod
 
   CKestraView* view = isNew ? newView.get() : frame->GetView();
   view->SetScrollSizes(width, height);
-  if (IsRealObject(item.m_pSubTarget))
-    GoToPageAndObject(view, page, 1, item.m_pSubTarget, 0);
-  else
-    view->GoToPage(page, 1, 0, 1);
+  if (IsRealObject(item.m_pSubTarget)) GoToPageAndObject(view, page, 1, item.m_pSubTarget, 0);
+  else view->GoToPage(page, 1, 0, 1);
   frame->SetView(isNew ? newView.release() : view);
   frame->SendMessage(WM_PAGE_LOADED, isNew ? 1 : 0, 0);
   frame->ShowWindow(SW_SHOW);

@@ -11,21 +11,21 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "actions/TitleObjectMakers.h"
 #include "media/BmpScale.h"
 #include "media/FormElementPictures.h"
 #include "media/imagelib/ImageFormat.h"
 #include "model/Plate.h"
 #include "model/VariableServices.h"
-#include "actions/TitleObjectMakers.h"
 #include "objects/QuestionObject.h"
-#include "runtime/PageRuntimeServicesImpl.h"
-#include "runtime/WndPage.h"
-#include "platform/ui/Host.h"
 #include "platform/sys/FilePath.h"
 #include "platform/sys/FileSystem.h"
 #include "platform/sys/Profile.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/MessageLoop.h"
+#include "runtime/PageRuntimeServicesImpl.h"
+#include "runtime/WndPage.h"
 #include "shell/ActionHandler.h"
 #include "shell/KestraDoc.h"
 #include "shell/KestraView.h"
@@ -59,7 +59,6 @@ bool WriteNewPrivateFile(const std::string& path, const uint8_t* bytes, size_t s
   if (!ok) ::unlink(path.c_str());
   return ok;
 }
-
 
 void CApp::TellStartFailure(const WString& text) {
   host::MessageBox(nullptr, text, m_strAppTitle, MB_OK | MB_ICONERROR);

@@ -9,33 +9,33 @@
 #include <iterator>
 #include <string>
 
-#include "objects/QuestionChoice.h"
+#include "actions/ResultSenderShortcut.h"
 #include "actions/ResultsFormFields.h"
+#include "actions/RunState.h"
 #include "actions/SubmitFile.h"
 #include "common/Crypto.h"
 #include "common/Escaping.h"
 #include "common/FileRoutines.h"
-#include "actions/ResultSenderShortcut.h"
-#include "actions/RunState.h"
 #include "common/TextRoutines.h"
 #include "model/Plate.h"
 #include "model/ReservedVariables.h"
 #include "model/Variable.h"
 #include "objects/ObjText.h"
+#include "objects/QuestionChoice.h"
 #include "objects/QuestionObject.h"
-#include "platform/ui/Host.h"
 #include "platform/sys/FilePath.h"
+#include "platform/sys/FileSystem.h"
 #include "platform/sys/StringTable.h"
 #include "platform/text/Clock.h"
 #include "platform/text/Codec.h"
 #include "platform/text/Numbers.h"
+#include "platform/ui/Host.h"
 #include "shell/App.h"
 #include "shell/DisconnectedInfo.h"
 #include "shell/KestraView.h"
 #include "shell/MainFrame.h"
 #include "shell/ResultSenderLaunch.h"
 #include "shell/TitleWalk.h"
-#include "platform/sys/FileSystem.h"
 
 namespace {
 
@@ -213,9 +213,9 @@ DisconnectedInfo ParseDisconnectedInfo(std::u16string_view text) {
     int32_t id;
   };
   static constexpr Field kCoreFields[] = {
-      {u"student_id", RVID_AICC_STUDENT_ID},       {u"student_name", RVID_AICC_STUDENT_NAME},
+      {u"student_id", RVID_AICC_STUDENT_ID},           {u"student_name", RVID_AICC_STUDENT_NAME},
       {u"lesson_location", RVID_AICC_LESSON_LOCATION}, {u"credit", RVID_AICC_CREDIT},
-      {u"lesson_status", RVID_AICC_LESSON_STATUS}, {u"entry", RVID_CMI_CORE_ENTRY}};
+      {u"lesson_status", RVID_AICC_LESSON_STATUS},     {u"entry", RVID_CMI_CORE_ENTRY}};
   const WString trueText = LoadResString(IDS_TRUE_VALUE);
   WString value;
   // An element's value when the line holds it whole; a flag element without
@@ -365,7 +365,8 @@ bool CApp::WriteResultsFile(const WString& location, CAssignableUnit* currentUni
     out.Element(u"student_id", m_strStudentId);
     out.Element(u"time", FormatElapsedTime(unit->m_nTime2));
     out.Element(u"score", WString::Format(u"%ld", long(score)));
-    out.Element(u"lesson_status", browse ? WString(u"browse") : WString(score >= threshold ? u"passed" : u"incomplete"));
+    out.Element(u"lesson_status",
+                browse ? WString(u"browse") : WString(score >= threshold ? u"passed" : u"incomplete"));
     if (unit == currentUnit) out.Element(u"lesson_location", location);
     out.Element(u"exitau", u"true");
     out.Line(u"</assignableunit>");
@@ -382,8 +383,8 @@ bool CApp::WriteResultsFile(const WString& location, CAssignableUnit* currentUni
       const LocalTime began = q->m_nTimeSpent != 0 ? GetClock().ToLocal(q->m_tInteraction) : now;
       WString text;
       if (auto* t = dynamic_cast<CObjText*>(q->m_pText)) t->GetPlainText(text);
-      const bool neutral = q->m_nQuestionType == QTYPE_SHORTANSWER || q->m_nQuestionType == QTYPE_ESSAY ||
-                           q->IsSurveyQuestion();
+      const bool neutral =
+          q->m_nQuestionType == QTYPE_SHORTANSWER || q->m_nQuestionType == QTYPE_ESSAY || q->IsSurveyQuestion();
       const bool perChoice = (q->m_nQuestionType == QTYPE_MATCHING || q->m_nQuestionType == QTYPE_DRAGDROP) &&
                              q->HasFlag(QFLAG_GRADEINDIVIDUALLY);
       auto write = [&](int choice) {
@@ -399,8 +400,8 @@ bool CApp::WriteResultsFile(const WString& location, CAssignableUnit* currentUni
         out.Element(u"type_of_interaction", v.type);
         out.Element(u"correct_response", v.correct, 255);
         out.Element(u"student_response", v.student, 255);
-        out.Element(u"result", neutral ? WString(u"neutral")
-                                       : WString(q->IsAnswerCorrect(choice) ? u"correct" : u"wrong"));
+        out.Element(u"result",
+                    neutral ? WString(u"neutral") : WString(q->IsAnswerCorrect(choice) ? u"correct" : u"wrong"));
         out.Element(u"weighting", WString());
         out.Element(u"latency", FormatElapsedTime(q->m_nTimeSpent));
         out.Element(u"text", text);
@@ -451,6 +452,6 @@ void CApp::SendResultsFile(const std::string& path) {
   // The window that shows the title (the full-screen window in full-screen
   // mode) takes no input meanwhile.
   ui::Window* shown = g_pMainView && g_pMainView->IsWindow() ? g_pMainView->GetTopLevel() : GetMainFrame();
-  RunResultSender(path, g_TitleData.m_pRoot ? g_TitleData.m_pRoot->m_strName : WString(), m_bSenderDebug, folder,
-                  shown, services);
+  RunResultSender(path, g_TitleData.m_pRoot ? g_TitleData.m_pRoot->m_strName : WString(), m_bSenderDebug, folder, shown,
+                  services);
 }

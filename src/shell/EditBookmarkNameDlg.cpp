@@ -1,10 +1,10 @@
 #include "shell/EditBookmarkNameDlg.h"
 
-#include "platform/ui/Host.h"
+#include "model/AppCommon.h"
 #include "platform/sys/StringTable.h"
 #include "platform/ui/Edit.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/WindowClass.h"
-#include "model/AppCommon.h"
 
 namespace {
 

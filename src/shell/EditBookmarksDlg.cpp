@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "model/AppCommon.h"
-#include "platform/ui/Host.h"
 #include "platform/sys/StringTable.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/WindowClass.h"
 #include "shell/Bookmark.h"
 #include "shell/EditBookmarkNameDlg.h"

@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <climits>
 
+#include "actions/RunActionRecord.h"
 #include "objects/Action.h"
 #include "objects/QuestionChoice.h"
 #include "objects/QuestionObject.h"
 #include "runtime/WndObject.h"
-#include "actions/RunActionRecord.h"
 #include "runtime/WndPage.h"
 #include "runtime/WndTitle.h"
 #include "shell/NameDialog.h"
@@ -74,8 +74,7 @@ std::vector<CWndPage*> CKestraView::PageWindows() const {
   std::vector<CWndPage*> out;
   if (m_pFrameSet)
     for (const auto& pane : m_pFrameSet->Panes()) out.push_back(pane->window.get());
-  else if (m_pPageWnd)
-    out.push_back(m_pPageWnd.get());
+  else if (m_pPageWnd) out.push_back(m_pPageWnd.get());
   return out;
 }
 

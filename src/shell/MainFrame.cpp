@@ -7,8 +7,8 @@
 #include "common/FileRoutines.h"
 #include "model/Plate.h"
 #include "model/Res.h"
-#include "platform/ui/Host.h"
 #include "platform/sys/StringTable.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/SystemMetrics.h"
@@ -158,7 +158,10 @@ BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
   // open, say). Alt must be up.
   const bool keyDown = msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN;
   if (keyDown && (ui::GetKeyState(VK_CONTROL) & 0x8000) && !(ui::GetKeyState(VK_MENU) & 0x8000)) {
-    const UINT command = msg->wParam == 'N' ? kFileNew : msg->wParam == 'O' ? kFileOpen : msg->wParam == 'S' ? kFileSave : 0;
+    const UINT command = msg->wParam == 'N'   ? kFileNew
+                         : msg->wParam == 'O' ? kFileOpen
+                         : msg->wParam == 'S' ? kFileSave
+                                              : 0;
     if (command) {
       PostMessage(WM_COMMAND, command, 0);
       return TRUE;

@@ -51,8 +51,8 @@ void CMainFrame::LoadBookmarks() {
   CBaseObject* root = app ? app->g_TitleData.m_pRoot : nullptr;
   Profile& profile = AppProfile();
   const int total = section.IsEmpty() ? 0 : profile.GetInt(section.view(), u"TotalNum", 0);
-  const int count = int(std::min<size_t>(size_t(std::max(total, 0)),
-                                         std::max(kRoutedBookmarks, profile.EntryCount(section.view()))));
+  const int count =
+      int(std::min<size_t>(size_t(std::max(total, 0)), std::max(kRoutedBookmarks, profile.EntryCount(section.view()))));
   for (int i = 0; i < count; ++i) {
     auto bookmark = std::make_unique<CBookmark>();
     bookmark->m_strName = profile.GetString(section.view(), NameKey(i).view(), u"Bookmark");

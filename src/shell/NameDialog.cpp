@@ -1,9 +1,9 @@
 #include "shell/NameDialog.h"
 
 #include "model/AppCommon.h"
-#include "platform/ui/Host.h"
 #include "platform/sys/StringTable.h"
 #include "platform/sys/UserAccount.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/WindowClass.h"
 
 namespace {

@@ -26,8 +26,8 @@ bool CNewWndFrame::Create(const WString& name, int reqWidth, int reqHeight, int 
   CApp* app = CApp::Get();
   const WString className = app ? app->m_strPopupWndClass : WString();
   const DWORD style = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX;
-  return CreateEx(0, className, name, style, RECT{CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT},
-                  nullptr, 0) != FALSE;
+  return CreateEx(0, className, name, style, RECT{CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT}, nullptr,
+                  0) != FALSE;
 }
 
 void CNewWndFrame::SetView(CKestraView* view) {

@@ -11,9 +11,9 @@
 #include "platform/gfx/DC.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/PrintJob.h"
-#include "platform/ui/Host.h"
 #include "platform/sys/StringTable.h"
 #include "platform/ui/Cursor.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/Styles.h"
 #include "platform/ui/SystemMetrics.h"
 #include "runtime/PageRenderer.h"
@@ -30,9 +30,7 @@ constexpr int kSheetWidth = 640;
 constexpr int kSheetHeight = 830;
 constexpr int kFooterFontHeight = -8;
 
-bool IsUnitOrFrame(const CBaseObject* entry) {
-  return entry->GetType() == TAG_ASSU || entry->GetType() == TAG_FRAM;
-}
+bool IsUnitOrFrame(const CBaseObject* entry) { return entry->GetType() == TAG_ASSU || entry->GetType() == TAG_FRAM; }
 
 bool IsNumberedKind(const CBaseObject* entry) {
   const ObjectTypeTag t = entry->GetType();
@@ -81,12 +79,27 @@ struct FrameLayout {
 bool FindContentFrame(CPlate* root, int layout, FrameLayout* out) {
   uint32_t contentSides = 0;
   switch (layout) {
-    case 1: case 7: contentSides = FRAMESIDE_RIGHT; break;
-    case 9: contentSides = FRAMESIDE_LEFT; break;
-    case 3: case 6: contentSides = FRAMESIDE_BOTTOM; break;
-    case 5: contentSides = FRAMESIDE_TOP; break;
-    case 2: case 4: case 8: contentSides = FRAMESIDE_RIGHT | FRAMESIDE_BOTTOM; break;
-    default: return false;
+    case 1:
+    case 7:
+      contentSides = FRAMESIDE_RIGHT;
+      break;
+    case 9:
+      contentSides = FRAMESIDE_LEFT;
+      break;
+    case 3:
+    case 6:
+      contentSides = FRAMESIDE_BOTTOM;
+      break;
+    case 5:
+      contentSides = FRAMESIDE_TOP;
+      break;
+    case 2:
+    case 4:
+    case 8:
+      contentSides = FRAMESIDE_RIGHT | FRAMESIDE_BOTTOM;
+      break;
+    default:
+      return false;
   }
   for (CBaseObject* child : root->GetChildren())
     if (child->GetType() == TAG_FRAM && Has(static_cast<CPlate*>(child), contentSides)) {
@@ -107,13 +120,15 @@ bool ReadFrames(CPlate* root, CWndTitle* frameSet, FrameLayout* out) {
     auto* frame = static_cast<CPlate*>(child);
     const SIZE size = PageSizeOf(frame);
     switch (out->layout) {
-      case 1: case 7:
+      case 1:
+      case 7:
         if (Has(frame, FRAMESIDE_LEFT)) out->sideWidth = out->contentX = size.cx;
         break;
       case 9:
         if (Has(frame, FRAMESIDE_RIGHT)) out->sideWidth = size.cx;
         break;
-      case 3: case 6:
+      case 3:
+      case 6:
         if (Has(frame, FRAMESIDE_TOP)) out->sideHeight = out->contentY = size.cy;
         break;
       case 5:
@@ -143,15 +158,20 @@ bool ReadFrames(CPlate* root, CWndTitle* frameSet, FrameLayout* out) {
 // frame's edge sit behind the border, as the content page does.
 POINT SidePosition(const FrameLayout& f, const SidePage& side, SIZE content) {
   switch (f.layout) {
-    case 2: case 4: case 8: {
+    case 2:
+    case 4:
+    case 8: {
       POINT at{0, 0};
       if (!Has(side.frame, FRAMESIDE_LEFT) && Has(side.frame, FRAMESIDE_RIGHT)) at.x = f.contentX + f.borderX;
       if (!Has(side.frame, FRAMESIDE_TOP) && Has(side.frame, FRAMESIDE_BOTTOM)) at.y = f.contentY + f.borderY;
       return at;
     }
-    case 5: return POINT{0, content.cy + f.borderY};
-    case 9: return POINT{content.cx + f.borderX, 0};
-    default: return POINT{0, 0};
+    case 5:
+      return POINT{0, content.cy + f.borderY};
+    case 9:
+      return POINT{content.cx + f.borderX, 0};
+    default:
+      return POINT{0, 0};
   }
 }
 
@@ -162,11 +182,24 @@ void DrawSeparators(DC* dc, const FrameLayout& f, SIZE block, SIZE content) {
   if (f.border <= 0) return;
   int x = 0, y = 0;
   switch (f.layout) {
-    case 1: case 7: x = f.contentX; break;
-    case 9: x = content.cx; break;
-    case 3: case 6: y = f.contentY; break;
-    case 5: y = content.cy; break;
-    default: x = f.contentX; y = f.contentY; break;
+    case 1:
+    case 7:
+      x = f.contentX;
+      break;
+    case 9:
+      x = content.cx;
+      break;
+    case 3:
+    case 6:
+      y = f.contentY;
+      break;
+    case 5:
+      y = content.cy;
+      break;
+    default:
+      x = f.contentX;
+      y = f.contentY;
+      break;
   }
   if (f.layout == 2 && x > 0 && y > 0) {
     // Banner on top: the bar between left and right runs below it.
@@ -403,8 +436,8 @@ void PrintPages(CWndPage* live) {
     // The page's number in the title: the dialog's page ranges choose by it.
     DC* dc = job->StartPage(std::max(0, number));
     if (!dc) break;
-    const RECT at = IsotropicMapping(windowWidth, windowHeight, device)
-                        .Map(RECT{left, top, left + block.cx, top + block.cy});
+    const RECT at =
+        IsotropicMapping(windowWidth, windowHeight, device).Map(RECT{left, top, left + block.cx, top + block.cy});
     dc->SetStretchBltMode(HALFTONE);
     dc->StretchBlt(at.left, at.top, at.Width(), at.Height(), memory.get(), 0, 0, block.cx, block.cy, SRCCOPY);
     DrawFooter(dc, device, job->IsPortrait(), page, lineHeight);

@@ -1,7 +1,7 @@
 #include "shell/PreviewWnd.h"
 
-#include "platform/ui/Host.h"
 #include "platform/sys/StringTable.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/SystemMetrics.h"
 #include "shell/App.h"
 #include "shell/KestraView.h"

@@ -4,8 +4,8 @@
 
 #include "actions/SubmitFile.h"
 #include "common/TextRoutines.h"
-#include "platform/ui/Host.h"
 #include "platform/sys/Process.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/MessageLoop.h"
 
 namespace {

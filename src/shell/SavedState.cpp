@@ -8,18 +8,18 @@
 #include <functional>
 #include <set>
 
-#include "actions/Test.h"
 #include "actions/RunState.h"
+#include "actions/Test.h"
 #include "model/AssignableUnit.h"
 #include "model/Plate.h"
 #include "model/ReservedVariables.h"
 #include "model/Variable.h"
 #include "objects/ObjFormBase.h"
 #include "objects/QuestionObject.h"
-#include "platform/ui/Host.h"
 #include "platform/sys/Profile.h"
 #include "platform/sys/StringTable.h"
 #include "platform/text/Clock.h"
+#include "platform/ui/Host.h"
 #include "shell/App.h"
 #include "shell/KestraDoc.h"
 #include "shell/KestraView.h"
@@ -45,11 +45,15 @@ int64_t ParseNumber(const WString& text) {
 }
 
 WString VariableKey(const CVariable* var) { return WString::Format(u"%s%s-Value", WString(u"Var"), var->m_strName); }
-WString TestKey(const CBaseObject* test) { return WString::Format(u"%s%ld-Value", WString(u"Var"), long(test->GetId())); }
+WString TestKey(const CBaseObject* test) {
+  return WString::Format(u"%s%ld-Value", WString(u"Var"), long(test->GetId()));
+}
 WString QuestionKey(const CBaseObject* q, const char16_t* what) {
   return WString::Format(u"%s%ld-%s", WString(u"Quest"), long(q->GetId()), WString(what));
 }
-WString UnitKey(int n, const char16_t* what) { return WString::Format(u"%s%ld-%s", WString(u"AU"), long(n), WString(what)); }
+WString UnitKey(int n, const char16_t* what) {
+  return WString::Format(u"%s%ld-%s", WString(u"AU"), long(n), WString(what));
+}
 WString FrameKey(int i) { return WString::Format(u"%s%d", WString(u"Frame"), i); }
 
 // Times are written with the whole 64-bit number; values written as 32-bit
@@ -94,9 +98,7 @@ void ApplySavedVariableValue(CVariable* var, const WString& saved) {
 
 namespace {
 
-bool IsPageOrQuestionPage(const CBaseObject* o) {
-  return o && (o->GetType() == TAG_PAGE || o->GetType() == TAG_QUST);
-}
+bool IsPageOrQuestionPage(const CBaseObject* o) { return o && (o->GetType() == TAG_PAGE || o->GetType() == TAG_QUST); }
 
 void SetVariable(CTitleData& title, int32_t id, const WString& value) {
   if (CVariable* var = title.FindVariableById(id)) var->m_strValue = value;
@@ -229,7 +231,8 @@ void CApp::WriteInteractions(const WString& section, CBaseObject* object) {
                           WString::Format(u"%ld", long(test->m_nTestFlags)).view());
     } else if (o->GetType() == TAG_OQST) {
       if (auto* q = dynamic_cast<CObjQuestion*>(o)) {
-        profile.WriteString(section.view(), QuestionKey(q, u"InteractionTime").view(), Number(q->m_tInteraction).view());
+        profile.WriteString(section.view(), QuestionKey(q, u"InteractionTime").view(),
+                            Number(q->m_tInteraction).view());
         profile.WriteString(section.view(), QuestionKey(q, u"Time").view(), Number(q->m_nTimeSpent).view());
       }
     }

@@ -25,9 +25,8 @@ TEST(AcceptsValueText, ByKindAndPlace) {
   CBaseObject plain(nullptr, nullptr, TAG_PAGE, WString());
 
   const std::pair<CBaseObject*, bool> cases[] = {
-      {&question, true}, {&group, true},   {&text, true},  {&entry, true},  {&list, true},
-      {&loose, true},    {groupedCheck, true}, {grouped, false}, {&image, false}, {&plain, false},
-      {nullptr, false},
+      {&question, true},    {&group, true},   {&text, true},   {&entry, true},  {&list, true},    {&loose, true},
+      {groupedCheck, true}, {grouped, false}, {&image, false}, {&plain, false}, {nullptr, false},
   };
   for (const auto& [object, accepts] : cases)
     EXPECT_EQ(CActionItem::AcceptsValueText(object), accepts) << (object ? object->GetKind() : 0);

@@ -16,13 +16,31 @@ struct ItemValues {
 // The body of an item record with every field (after its length word).
 Bytes ItemBody(const ItemValues& v = ItemValues()) {
   Bytes b;
-  b.I32(v.kind).I32(v.target).I32(3).Str("to")  // kind, target, target object, target string
-      .I32(100).I32(1).I32(42).I32(7)           // resource, new window, item id, variable
-      .U32(8).U32(0)                            // condition list: length and flags only
-      .I32(MODVAR_ADD).I32(v.subtarget).Str("win")
-      .I32(640).I32(480).I32(10).I32(20)  // window size and place
-      .U32(v.flags).I32(11).I32(12).I32(v.word)
-      .Str("name").Str("value").Str("RAND(1,2)").Str("RAND(3,4)");
+  b.I32(v.kind)
+      .I32(v.target)
+      .I32(3)
+      .Str("to")  // kind, target, target object, target string
+      .I32(100)
+      .I32(1)
+      .I32(42)
+      .I32(7)  // resource, new window, item id, variable
+      .U32(8)
+      .U32(0)  // condition list: length and flags only
+      .I32(MODVAR_ADD)
+      .I32(v.subtarget)
+      .Str("win")
+      .I32(640)
+      .I32(480)
+      .I32(10)
+      .I32(20)  // window size and place
+      .U32(v.flags)
+      .I32(11)
+      .I32(12)
+      .I32(v.word)
+      .Str("name")
+      .Str("value")
+      .Str("RAND(1,2)")
+      .Str("RAND(3,4)");
   return b;
 }
 
@@ -67,10 +85,8 @@ TEST_F(ActionsTest, ItemRecordsCutShortKeepTheDefaults) {
     const char16_t* targetString;
   };
   const Case cases[] = {
-      {0, ACTION_NONE, TARGET_NONE, 0, u""},
-      {4, ACTION_SHOW, TARGET_NONE, 0, u""},
-      {8, ACTION_SHOW, TARGET_OBJECT, 0, u""},
-      {12, ACTION_SHOW, TARGET_OBJECT, 3, u""},
+      {0, ACTION_NONE, TARGET_NONE, 0, u""},      {4, ACTION_SHOW, TARGET_NONE, 0, u""},
+      {8, ACTION_SHOW, TARGET_OBJECT, 0, u""},    {12, ACTION_SHOW, TARGET_OBJECT, 3, u""},
       {18, ACTION_SHOW, TARGET_OBJECT, 3, u"to"},
   };
   for (const Case& c : cases) {
@@ -181,8 +197,16 @@ TEST_F(ActionsTest, ActionRecords) {
 
 TEST_F(ActionsTest, ActionRecordOfTheFirstFormat) {
   Bytes b = BasePart(62, 2);
-  b.I32(TRIGGER_MOUSECLICK).I32(ACTION_GOTO).I32(TARGET_URL).I32(0).Str("http://example.org")
-      .I32(3).I32('Z').U32(KEYMOD_SHIFT).I32(100).I32(1);
+  b.I32(TRIGGER_MOUSECLICK)
+      .I32(ACTION_GOTO)
+      .I32(TARGET_URL)
+      .I32(0)
+      .Str("http://example.org")
+      .I32(3)
+      .I32('Z')
+      .U32(KEYMOD_SHIFT)
+      .I32(100)
+      .I32(1);
   auto* action = new CAction(&title_, nullptr, WString());
   ReadRecord(*action, b, 1);
   EXPECT_EQ(action->m_thenItem.m_nKind, ACTION_GOTO);

@@ -10,8 +10,8 @@
 #include "ActionsFixture.h"
 #include "actions/ActionExecutor.h"
 #include "actions/Test.h"
-#include "model/AppCommon.h"
 #include "common/Browser.h"
+#include "model/AppCommon.h"
 #include "objects/ObjFormBase.h"
 #include "objects/ObjFormFields.h"
 #include "objects/ObjFormRadioGroup.h"
@@ -61,7 +61,8 @@ class Executor : public ActionsTest {
     ActionsTest::TearDown();
   }
 
-  RunActionRecord* Record(const CActionItem& then, const CActionItem* otherwise = nullptr, CBaseObject* source = nullptr) {
+  RunActionRecord* Record(const CActionItem& then, const CActionItem* otherwise = nullptr,
+                          CBaseObject* source = nullptr) {
     auto* record = new RunActionRecord;
     record->thenItem = std::make_unique<CActionItem>(then);
     if (otherwise) record->elseItem = std::make_unique<CActionItem>(*otherwise);
@@ -248,7 +249,8 @@ TEST_F(Executor, GroupsThatFanOutStopAtTheLimitOfOneRun) {
   const size_t shown = textWindow_->calls.size();
   EXPECT_GT(shown, CActionExecutor::kMaxActionsPerRun / 10);
   EXPECT_LT(shown, CActionExecutor::kMaxActionsPerRun);
-  EXPECT_EQ(Boxes(), (std::vector<std::string>{"This title ran too many actions at once; the rest of them were stopped."}));
+  EXPECT_EQ(Boxes(),
+            (std::vector<std::string>{"This title ran too many actions at once; the rest of them were stopped."}));
   EXPECT_EQ(CActionExecutor::QueuedCount(), 0u);
   EXPECT_FALSE(executor_.IsRunningAction());
 
@@ -316,7 +318,8 @@ TEST_F(Executor, KindsDriveTheirWindows) {
       {"toggleplay", [&] { return Item(ACTION_TOGGLEPLAY, text_); }, [&] { EXPECT_EQ(Last(textCalls()), "pause"); }},
       {"stop", [&] { return Item(ACTION_STOP, text_); }, [&] { EXPECT_EQ(Last(textCalls()), "stop"); }},
       {"pause", [&] { return Item(ACTION_PAUSE, text_); }, [&] { EXPECT_EQ(Last(textCalls()), "pause"); }},
-      {"mailto with a line break", [&] {
+      {"mailto with a line break",
+       [&] {
          auto i = Item(ACTION_MAILTO);
          i.m_strTargetString = WString(u"a@b.org\nBcc:c@d.org");
          return i;
@@ -325,7 +328,8 @@ TEST_F(Executor, KindsDriveTheirWindows) {
          EXPECT_TRUE(opened_.empty());
          EXPECT_EQ(Boxes().back(), "This is not a plain mail address: a@b.org\nBcc:c@d.org");
        }},
-      {"mailto from a variable keeps its fields but the attachment", [&] {
+      {"mailto from a variable keeps its fields but the attachment",
+       [&] {
          Var(7)->SetValue(u"a@b.org?attach=/etc/passwd&cc=x@y.org");
          auto i = Item(ACTION_MAILTO);
          i.m_strTargetString = WString(u"VAR(V7)");
@@ -337,13 +341,15 @@ TEST_F(Executor, KindsDriveTheirWindows) {
        }},
       {"launch nothing", [&] { return Item(ACTION_LAUNCH); },
        [&] { EXPECT_EQ(Boxes().back(), "A file or program name was not specified for this action."); }},
-      {"changecontents text", [&] {
+      {"changecontents text",
+       [&] {
          auto i = Item(ACTION_CHANGECONTENTS, text_);
          i.m_strTargetString = WString(u"Hello VAR(V8)");
          return i;
        },
        [&] { EXPECT_EQ(Last(textCalls()), "value Hello 42"); }},
-      {"modifyvariable add", [&] {
+      {"modifyvariable add",
+       [&] {
          auto i = Item(ACTION_MODIFYVARIABLE, nullptr, TARGET_VARIABLE);
          i.m_pTargetVariable = Var(8);
          i.m_nModifyOp = MODVAR_ADD;
@@ -351,7 +357,8 @@ TEST_F(Executor, KindsDriveTheirWindows) {
          return i;
        },
        [&] { EXPECT_EQ(Var(8)->GetValue(), u"50"); }},
-      {"modifyvariable add of a word", [&] {
+      {"modifyvariable add of a word",
+       [&] {
          auto i = Item(ACTION_MODIFYVARIABLE, nullptr, TARGET_VARIABLE);
          i.m_pTargetVariable = Var(8);
          i.m_nModifyOp = MODVAR_ADD;
@@ -361,17 +368,18 @@ TEST_F(Executor, KindsDriveTheirWindows) {
        [&] { EXPECT_FALSE(Var(8)->GetValue().IsEmpty()); }},
       {"stepprogress", [&] { return Item(ACTION_STEPPROGRESS, progress); },
        [&] { EXPECT_EQ(Last(progressWindow.calls), "step"); }},
-      {"setprogress", [&] {
+      {"setprogress",
+       [&] {
          auto i = Item(ACTION_SETPROGRESS, progress);
          i.m_nParam1 = 7;
          return i;
        },
        [&] { EXPECT_EQ(Last(progressWindow.calls), "progress 7"); }},
-      {"muteFLVmedia", [&] { return Item(ACTION_MUTEFLVMEDIA); },
-       [&] { EXPECT_EQ(Last(audioWindow.calls), "mute"); }},
+      {"muteFLVmedia", [&] { return Item(ACTION_MUTEFLVMEDIA); }, [&] { EXPECT_EQ(Last(audioWindow.calls), "mute"); }},
       {"unmuteFLVmedia", [&] { return Item(ACTION_UNMUTEFLVMEDIA); },
        [&] { EXPECT_EQ(Last(audioWindow.calls), "unmute"); }},
-      {"setcomplstatus", [&] {
+      {"setcomplstatus",
+       [&] {
          auto i = Item(ACTION_SETCOMPLSTATUS, page2_, TARGET_CHAPSECTPAGE);
          i.m_nParam1 = COMPLSTATUS_COMPLETED;
          return i;
@@ -480,7 +488,8 @@ TEST_F(TestActions, ATimedTestTakenAgainKeepsItsScoreAndStillEnds) {
   Run(Item(ACTION_SUBMITTEST));
   EXPECT_EQ(score_->GetValue(), u"77");
   ASSERT_FALSE(Boxes().empty());
-  EXPECT_EQ(Boxes().back(), "The results for this timed test have been previously recorded.\r\nYour results will not stored.");
+  EXPECT_EQ(Boxes().back(),
+            "The results for this timed test have been previously recorded.\r\nYour results will not stored.");
   EXPECT_EQ(host_.MessageBoxes().back().caption, u"Quiz");
   EXPECT_EQ(view_.posted.size(), 1u);
   EXPECT_EQ(view_.saved.size(), 1u);

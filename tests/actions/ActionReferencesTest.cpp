@@ -13,8 +13,8 @@ TEST_F(ActionsTest, ResolvingAfterTheLoad) {
       "<elseactionitem actiontaken='moveto' targetobject='3' subtargetobject='7'>"
       "<conditionlist><condition objcomparison='4' comparecondition='iscompleted'/></conditionlist>"
       "</elseactionitem></action>");
-  CAction* self = ReadAction("<action><actionitem actiontaken='show' target='thisobj' targetobject='4'/></action>",
-                             button_);
+  CAction* self =
+      ReadAction("<action><actionitem actiontaken='show' target='thisobj' targetobject='4'/></action>", button_);
   CAction* unused = ReadAction(
       "<action><actionitem actiontaken='show' targetobject='4'/>"
       "<elseactionitem actiontaken='hide' targetobject='4'/></action>");
@@ -78,9 +78,9 @@ TEST_F(ActionsTest, TargetObjects) {
     item.m_pTargetObject = text_;
     EXPECT_EQ(item.GetTargetObject(c.owner, page_), c.want) << c.kind << "/" << c.target;
   }
-  for (int32_t kind : {ACTION_NONE, ACTION_EXIT, ACTION_RUNJAVASCRIPT, ACTION_MAILTO, ACTION_LAUNCH,
-                       ACTION_MODIFYVARIABLE, ACTION_SUBMIT, ACTION_RESETVARS, ACTION_PRINT, ACTION_MUTEFLVMEDIA,
-                       ACTION_UNMUTEFLVMEDIA}) {
+  for (int32_t kind :
+       {ACTION_NONE, ACTION_EXIT, ACTION_RUNJAVASCRIPT, ACTION_MAILTO, ACTION_LAUNCH, ACTION_MODIFYVARIABLE,
+        ACTION_SUBMIT, ACTION_RESETVARS, ACTION_PRINT, ACTION_MUTEFLVMEDIA, ACTION_UNMUTEFLVMEDIA}) {
     CActionItem item;
     item.m_nKind = kind;
     item.m_nTarget = TARGET_OBJECT;
@@ -97,10 +97,9 @@ TEST_F(ActionsTest, TargetObjects) {
   auto* onResults = new CAction(&title_, results, WString());
   results->AppendChild(onResults);
   const Relative relatives[] = {
-      {TARGET_THISPAGE, onPage, page},         {TARGET_THISPAGE, onResults, results},
-      {TARGET_THISSECT, onPage, section},      {TARGET_THISCHAP, page, chapter},
-      {TARGET_THISTSECT, onPage, nullptr},     {TARGET_THISTEST, onPage, nullptr},
-      {TARGET_OBJECT, onPage, nullptr},        {TARGET_THISPAGE, title_.m_pRoot, nullptr},
+      {TARGET_THISPAGE, onPage, page},  {TARGET_THISPAGE, onResults, results},      {TARGET_THISSECT, onPage, section},
+      {TARGET_THISCHAP, page, chapter}, {TARGET_THISTSECT, onPage, nullptr},        {TARGET_THISTEST, onPage, nullptr},
+      {TARGET_OBJECT, onPage, nullptr}, {TARGET_THISPAGE, title_.m_pRoot, nullptr},
   };
   for (const Relative& r : relatives) {
     CActionItem item;

@@ -7,13 +7,13 @@
 #include <fstream>
 #include <optional>
 
-#include "actions/ScopedUserFolders.h"
 #include "../net/LoopbackServer.h"
 #include "ActionExecutorFakes.h"
 #include "ActionsFixture.h"
 #include "actions/ActionExecutor.h"
-#include "model/AppCommon.h"
 #include "actions/ResultSenderShortcut.h"
+#include "actions/ScopedUserFolders.h"
+#include "model/AppCommon.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/sys/TempFolder.h"
 

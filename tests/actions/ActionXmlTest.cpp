@@ -16,10 +16,10 @@ std::string Attr(const char* element, const char* attribute, const std::string& 
 }
 
 TEST_F(ActionsTest, TriggerNames) {
-  const std::vector<std::string> names = {"mouseenter", "mouseexit",       "mouseclick",  "mousedoubleclick",
-                                          "keystroke",  "show",            "doneplaying", "anykey",
-                                          "hide",       "rightmouseclick", "timer",       "page show",
-                                          "selectchange", "swiperight",    "swipeleft"};
+  const std::vector<std::string> names = {
+      "mouseenter",   "mouseexit",  "mouseclick", "mousedoubleclick", "keystroke", "show",
+      "doneplaying",  "anykey",     "hide",       "rightmouseclick",  "timer",     "page show",
+      "selectchange", "swiperight", "swipeleft"};
   for (size_t i = 0; i < names.size(); ++i)
     EXPECT_EQ(ReadAction(Attr("action", "on", names[i]))->m_nTrigger, int32_t(i)) << names[i];
   EXPECT_EQ(ReadAction(Attr("action", "on", "grouprun"))->m_nTrigger, TRIGGER_GROUPRUN);
@@ -32,14 +32,25 @@ TEST_F(ActionsTest, TriggerNames) {
 }
 
 TEST_F(ActionsTest, ActionKindNames) {
-  const std::vector<std::string> names = {
-      "none",          "goto",          "play",           "stop",          "show",           "hide",
-      "mailto",        "launch",        "exit",           "changecontents", "toggleplay",    "toggleshow",
-      "modifyvariable", "submit",       "submitform",     "resetform",     "submittest",     "canceltest",
-      "print",         "displaymsg",    "resettest",      "resetvars",     "rungroup",       "moveto",
-      "sizeto",        "processquestion", "resetquestion", "flashcommand", "stepprogress",   "setprogress",
-      "pause",         "muteFLVmedia",  "unmuteFLVmedia", "setcharacterpose", "runjavascript", "launchattach",
-      "tincan",        "setcomplstatus"};
+  const std::vector<std::string> names = {"none",           "goto",
+                                          "play",           "stop",
+                                          "show",           "hide",
+                                          "mailto",         "launch",
+                                          "exit",           "changecontents",
+                                          "toggleplay",     "toggleshow",
+                                          "modifyvariable", "submit",
+                                          "submitform",     "resetform",
+                                          "submittest",     "canceltest",
+                                          "print",          "displaymsg",
+                                          "resettest",      "resetvars",
+                                          "rungroup",       "moveto",
+                                          "sizeto",         "processquestion",
+                                          "resetquestion",  "flashcommand",
+                                          "stepprogress",   "setprogress",
+                                          "pause",          "muteFLVmedia",
+                                          "unmuteFLVmedia", "setcharacterpose",
+                                          "runjavascript",  "launchattach",
+                                          "tincan",         "setcomplstatus"};
   ASSERT_EQ(names.size(), 38u);
   for (size_t i = 0; i < names.size(); ++i)
     EXPECT_EQ(ReadItem(Attr("actionitem", "actiontaken", names[i])).m_nKind, int32_t(i) - 1) << names[i];
@@ -88,11 +99,21 @@ TEST_F(ActionsTest, FlashCommandStatusAndModifyNames) {
 }
 
 TEST_F(ActionsTest, CharacterPoseNames) {
-  const std::vector<std::string> names = {"armscrossed",        "happy",          "oksign",
-                                          "pointingdownleft",   "pointingdownright", "pointingmiddleleft",
-                                          "pointingmiddleright", "pointingupleft", "pointingupright",
-                                          "sad",                "thinking",       "thumbsdown",
-                                          "thumbsup",           "waving",         "writing"};
+  const std::vector<std::string> names = {"armscrossed",
+                                          "happy",
+                                          "oksign",
+                                          "pointingdownleft",
+                                          "pointingdownright",
+                                          "pointingmiddleleft",
+                                          "pointingmiddleright",
+                                          "pointingupleft",
+                                          "pointingupright",
+                                          "sad",
+                                          "thinking",
+                                          "thumbsdown",
+                                          "thumbsup",
+                                          "waving",
+                                          "writing"};
   for (size_t i = 0; i < names.size(); ++i)
     EXPECT_EQ(ReadItem(Attr("actionitem", "characterpose", names[i])).m_nCharacterPose, int32_t(i)) << names[i];
   EXPECT_EQ(ReadItem(Attr("actionitem", "characterpose", "dancing")).m_nCharacterPose, -1);
@@ -104,22 +125,51 @@ TEST_F(ActionsTest, KeyNamesAndModifiers) {
     int32_t code;
   };
   const Key keys[] = {
-      {"f1", 160},         {"f12", 171},        {"pageup", 172},     {"pagedown", 173},   {"end", 174},
-      {"home", 175},       {"left", 176},       {"up", 177},         {"right", 178},      {"down", 179},
-      {"insert", 181},     {"delete", 182},     {"back", 183},       {"return", 184},     {"escape", 185},
-      {"tab", 224},        {"numpad0", 225},    {"numpad9", 234},    {"numpad_mult", 235}, {"numpad_add", 236},
-      {"numpad_sub", 237}, {"numpad_dec", 238}, {"numpad_div", 239}, {"space", 32},       {"semicolon", 186},
-      {"equals", 187},     {"comma", 188},      {"hyphen", 189},     {"period", 190},     {"slash", 191},
-      {"accent", 192},     {"leftbrace", 219},  {"backslash", 220},  {"rightbrace", 221}, {"apostrophe", 222},
+      {"f1", 160},
+      {"f12", 171},
+      {"pageup", 172},
+      {"pagedown", 173},
+      {"end", 174},
+      {"home", 175},
+      {"left", 176},
+      {"up", 177},
+      {"right", 178},
+      {"down", 179},
+      {"insert", 181},
+      {"delete", 182},
+      {"back", 183},
+      {"return", 184},
+      {"escape", 185},
+      {"tab", 224},
+      {"numpad0", 225},
+      {"numpad9", 234},
+      {"numpad_mult", 235},
+      {"numpad_add", 236},
+      {"numpad_sub", 237},
+      {"numpad_dec", 238},
+      {"numpad_div", 239},
+      {"space", 32},
+      {"semicolon", 186},
+      {"equals", 187},
+      {"comma", 188},
+      {"hyphen", 189},
+      {"period", 190},
+      {"slash", 191},
+      {"accent", 192},
+      {"leftbrace", 219},
+      {"backslash", 220},
+      {"rightbrace", 221},
+      {"apostrophe", 222},
       // Any other name: its first character.
-      {"F1", 70},          {"A", 65},           {"7", 55},
+      {"F1", 70},
+      {"A", 65},
+      {"7", 55},
   };
   for (const Key& k : keys) {
     EXPECT_EQ(CAction::KeyCodeFromName(WString::FromAscii(k.name)), k.code) << k.name;
     EXPECT_EQ(ReadAction(std::string("<action on='keystroke' key='") + k.name + "'/>")->m_nKey, k.code) << k.name;
   }
-  for (int f = 1; f <= 12; ++f)
-    EXPECT_EQ(CAction::KeyCodeFromName(WString::Format(u"f%d", f)), 159 + f);
+  for (int f = 1; f <= 12; ++f) EXPECT_EQ(CAction::KeyCodeFromName(WString::Format(u"f%d", f)), 159 + f);
   EXPECT_EQ(ActionError("<action on='keystroke' key=''/>"), u"key");
 
   struct Modifiers {
@@ -147,15 +197,41 @@ TEST_F(ActionsTest, VirtualKeysGiveTheCodesOfTheirNames) {
     int32_t code;
   };
   const Key keys[] = {
-      {0x70, true, 160}, {0x7B, true, 171}, {0x21, true, 172}, {0x28, true, 179}, {0x2D, true, 181},
-      {0x2E, true, 182}, {0x08, true, 183}, {0x0D, true, 184}, {0x1B, true, 185}, {0x09, true, 224},
-      {0x60, true, 225}, {0x69, true, 234}, {0x6A, true, 235}, {0x6B, true, 236}, {0x6D, true, 237},
-      {0x6E, true, 238}, {0x6F, true, 239}, {0xBA, true, 186}, {0xC0, true, 192}, {0xDB, true, 219},
-      {0xDE, true, 222}, {0x20, true, 32},  {'A', true, 'A'},  {'7', true, '7'},  {0x80, true, 0x80},
+      {0x70, true, 160},
+      {0x7B, true, 171},
+      {0x21, true, 172},
+      {0x28, true, 179},
+      {0x2D, true, 181},
+      {0x2E, true, 182},
+      {0x08, true, 183},
+      {0x0D, true, 184},
+      {0x1B, true, 185},
+      {0x09, true, 224},
+      {0x60, true, 225},
+      {0x69, true, 234},
+      {0x6A, true, 235},
+      {0x6B, true, 236},
+      {0x6D, true, 237},
+      {0x6E, true, 238},
+      {0x6F, true, 239},
+      {0xBA, true, 186},
+      {0xC0, true, 192},
+      {0xDB, true, 219},
+      {0xDE, true, 222},
+      {0x20, true, 32},
+      {'A', true, 'A'},
+      {'7', true, '7'},
+      {0x80, true, 0x80},
       // The Windows and application keys, other keys outside the printable
       // range and other punctuation keys have no code.
-      {0x5B, false, 0},  {0x5C, false, 0},  {0x5D, false, 0},  {0x10, false, 0},  {0x81, false, 0},
-      {0xC1, false, 0},  {0xDF, false, 0},  {0x00, false, 0},
+      {0x5B, false, 0},
+      {0x5C, false, 0},
+      {0x5D, false, 0},
+      {0x10, false, 0},
+      {0x81, false, 0},
+      {0xC1, false, 0},
+      {0xDF, false, 0},
+      {0x00, false, 0},
   };
   host::HeadlessHost host;
   for (const Key& k : keys) {
@@ -205,10 +281,10 @@ TEST_F(ActionsTest, ActionChildren) {
       {"<action><actionitem actiontaken='sizeto'/><possize><point><x>5</x><y>6</y></point>"
        "<size><cx>7</cx><cy>8</cy></size></possize></action>",
        0, 7, 8, false},
-      {"<action><possize><point><x>5</x><y>6</y></point></possize><actionitem actiontaken='moveto'/></action>", 0,
-       0, 0, false},
-      {"<action><actionitem actiontaken='moveto'/><possize><size><cx>7</cx><cy>8</cy></size></possize></action>", 0,
-       0, 0, false},
+      {"<action><possize><point><x>5</x><y>6</y></point></possize><actionitem actiontaken='moveto'/></action>", 0, 0, 0,
+       false},
+      {"<action><actionitem actiontaken='moveto'/><possize><size><cx>7</cx><cy>8</cy></size></possize></action>", 0, 0,
+       0, false},
       // Conditions on the then item put the else item in use, as does an
       // else item.
       {"<action><actionitem actiontaken='goto'><conditionlist/></actionitem></action>", 0, 0, 0, true},
@@ -222,8 +298,9 @@ TEST_F(ActionsTest, ActionChildren) {
     EXPECT_EQ(a->m_thenItem.m_nParam2, c.param2) << c.xml;
     EXPECT_EQ(a->HasElseItem(), c.elseInUse) << c.xml;
   }
-  CAction* a = ReadAction("<action><actionitem actiontaken='goto'><conditionlist/></actionitem>"
-                          "<timerinterval>250</timerinterval></action>");
+  CAction* a = ReadAction(
+      "<action><actionitem actiontaken='goto'><conditionlist/></actionitem>"
+      "<timerinterval>250</timerinterval></action>");
   EXPECT_EQ(a->m_elseItem.m_nKind, ACTION_NONE);
   EXPECT_EQ(a->m_nTimerInterval, 250u);
   EXPECT_EQ(ActionError("<action><delay/></action>"), u"delay");

@@ -11,7 +11,6 @@
 #include <type_traits>
 #include <vector>
 
-#include "objects/Action.h"
 #include "common/BinaryFile.h"
 #include "common/FileError.h"
 #include "common/XmlReaders.h"
@@ -19,6 +18,7 @@
 #include "model/Res.h"
 #include "model/TitleData.h"
 #include "model/Variable.h"
+#include "objects/Action.h"
 #include "objects/CWObject.h"
 
 // Legacy record bytes (8-bit strings).
@@ -157,10 +157,8 @@ class ActionsTest : public ::testing::Test {
     CBinaryFile file(all.Data());
     try {
       uint32_t consumed = 0;
-      if constexpr (std::is_base_of_v<CActionItem, T>)
-        consumed = object.ReadBinary(&title_, file);
-      else
-        consumed = object.ReadBinary(&title_, file, record.Size());
+      if constexpr (std::is_base_of_v<CActionItem, T>) consumed = object.ReadBinary(&title_, file);
+      else consumed = object.ReadBinary(&title_, file, record.Size());
       EXPECT_EQ(consumed, record.Size());
     } catch (const CFileError& e) {
       ADD_FAILURE() << "file error " << int(e.GetCause());

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/InstalledLanguage.h"
 #include "actions/RunState.h"
+#include "common/InstalledLanguage.h"
 #include "platform/sys/Profile.h"
 
 namespace {
@@ -25,18 +25,14 @@ class InstalledLanguage : public ::testing::Test {
     setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
   }
   void TearDown() override {
-    if (hadSaved_)
-      setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
-    else
-      unsetenv("XDG_CONFIG_HOME");
+    if (hadSaved_) setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
     std::filesystem::remove_all(dir_);
   }
   void SetCode(const char16_t* code) {
     Profile& profile = AppProfile();
-    if (code)
-      ASSERT_TRUE(profile.WriteString(LanguageSettingsSection(company_, product_).str(), u"LANGUAGE", code));
-    else
-      profile.DeleteEntry(LanguageSettingsSection(company_, product_).str(), u"LANGUAGE");
+    if (code) ASSERT_TRUE(profile.WriteString(LanguageSettingsSection(company_, product_).str(), u"LANGUAGE", code));
+    else profile.DeleteEntry(LanguageSettingsSection(company_, product_).str(), u"LANGUAGE");
   }
 
   std::string dir_, saved_;
@@ -52,9 +48,8 @@ TEST_F(InstalledLanguage, CodeFromTheProfile) {
     const char16_t* student;
   };
   const Case cases[] = {
-      {nullptr, u"ENG", u"", u"English"}, {u"FRA", u"FRA", u"FRA", u"French"},
-      {u"fra", u"fra", u"fra", u"French"}, {u"eng", u"eng", u"", u"English"},
-      {u"", u"ENG", u"", u"English"},     {u"FRAN", u"ENG", u"", u"English"},
+      {nullptr, u"ENG", u"", u"English"},   {u"FRA", u"FRA", u"FRA", u"French"},  {u"fra", u"fra", u"fra", u"French"},
+      {u"eng", u"eng", u"", u"English"},    {u"", u"ENG", u"", u"English"},       {u"FRAN", u"ENG", u"", u"English"},
       {u"SVE", u"SVE", u"SVE", u"Swedish"}, {u"XYZ", u"XYZ", u"XYZ", u"English"},
   };
   for (const Case& c : cases) {
@@ -103,11 +98,12 @@ TEST_F(InstalledLanguage, PackBesideTheProgram) {
 
 TEST(LanguagePack, LinesEscapesAndBadInput) {
   LanguagePack pack;
-  ASSERT_TRUE(ParseLanguagePack("# comment\r\n32018\tLigne 1\\nLigne \\\"2\\\"\r\n\nx\tbad\n\tnone\n"
-                                "99999999999\ttoo big\n57344\tVisionneuse \xC3\xA9\n12\n"
-                                "132.1\tTermin\xC3\xA9\n132.0\tEnvoy\xC3\xA9 !\n132.\tno control\n.1\tno dialog\n"
-                                "65536.1\tdialog too big\n1.2.3\ttwo dots\n",
-                                &pack));
+  ASSERT_TRUE(
+      ParseLanguagePack("# comment\r\n32018\tLigne 1\\nLigne \\\"2\\\"\r\n\nx\tbad\n\tnone\n"
+                        "99999999999\ttoo big\n57344\tVisionneuse \xC3\xA9\n12\n"
+                        "132.1\tTermin\xC3\xA9\n132.0\tEnvoy\xC3\xA9 !\n132.\tno control\n.1\tno dialog\n"
+                        "65536.1\tdialog too big\n1.2.3\ttwo dots\n",
+                        &pack));
   EXPECT_EQ(pack.strings.size(), 2u);
   EXPECT_EQ(pack.strings[32018], u"Ligne 1\nLigne \"2\"");
   EXPECT_EQ(pack.strings[57344], u"Visionneuse \u00E9");

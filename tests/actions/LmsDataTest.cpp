@@ -1,5 +1,5 @@
-#include "support/ScopedSubmitSettings.h"
 #include "actions/LmsData.h"
+#include "support/ScopedSubmitSettings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -53,8 +53,10 @@ TEST(LmsData, RequestsInOrder) {
 TEST(LmsData, SuffixedIdsAreNotSuffixedAgain) {
   auto idOf = [](const char16_t* id) {
     WStringArray addresses, bodies;
-    WString text = WString(u"<assignableunit>\r\n<callback>http://h/p</callback>\r\n</assignableunit>\r\n"
-                           u"<interaction>\r\n<interaction_id>") + id + u"</interaction_id>\r\n</interaction>\r\n";
+    WString text = WString(
+                       u"<assignableunit>\r\n<callback>http://h/p</callback>\r\n</assignableunit>\r\n"
+                       u"<interaction>\r\n<interaction_id>") +
+                   id + u"</interaction_id>\r\n</interaction>\r\n";
     FormatLmsData(text.view(), addresses, bodies);
     return bodies.at(1).ToUtf8();
   };

@@ -92,9 +92,9 @@ TEST_F(OldQuestions, ChoicesPairsFeedbackAndAnswers) {
 }
 
 TEST_F(OldQuestions, ReferencesAndReset) {
-  COldQuestion* q =
-      Read("<question questiontype='dragdrop'><numchoices>2</numchoices>"
-           "<actionitem actiontaken='show' target='thisobj' targetobject='4' subtargetobject='3'/></question>");
+  COldQuestion* q = Read(
+      "<question questiontype='dragdrop'><numchoices>2</numchoices>"
+      "<actionitem actiontaken='show' target='thisobj' targetobject='4' subtargetobject='3'/></question>");
   q->ResolveReferences(&title_);
   // Unlike an action's, the item's target object is resolved for thisobj.
   EXPECT_EQ(q->m_actionItem.m_pTargetObject, text_);
@@ -118,17 +118,17 @@ Bytes QuestionFields(const char* first, const char* second) {
   Bytes b;
   b.I32(9).Append(Bytes().I32(ACTION_SHOW).Framed());  // stored value, action item
   b.I32(OLDQUESTION_TRUEFALSE).Str("Is it?").I32(1).I32(100).I32(IMAGEALIGN_LEFT);
-  b.U32(2).U32(5).I32(1);                       // choices, max length, allow multiple
-  b.U32(1).U32(1).U32(1).Str("fb");             // feedback marks and texts
-  b.U32(2).U32(1).U32(0);                       // choice values
-  b.U32(2).Str(first).Str(second);              // choice texts
-  b.U32(3).I32(100).I32(-1).I32(555);           // choice images, the last unknown
-  b.U32(1).U32(IMAGEALIGN_ABOVE);               // choice image alignments
-  b.U32(1).I32(7).I32(8);                       // choice points
-  b.U32(1).Str("right");                        // right texts
-  b.U32(1).I32(0);                              // right images
-  b.U32(1).U32(IMAGEALIGN_BELOW);               // right alignments
-  b.I32(1);                                     // grade individually
+  b.U32(2).U32(5).I32(1);              // choices, max length, allow multiple
+  b.U32(1).U32(1).U32(1).Str("fb");    // feedback marks and texts
+  b.U32(2).U32(1).U32(0);              // choice values
+  b.U32(2).Str(first).Str(second);     // choice texts
+  b.U32(3).I32(100).I32(-1).I32(555);  // choice images, the last unknown
+  b.U32(1).U32(IMAGEALIGN_ABOVE);      // choice image alignments
+  b.U32(1).I32(7).I32(8);              // choice points
+  b.U32(1).Str("right");               // right texts
+  b.U32(1).I32(0);                     // right images
+  b.U32(1).U32(IMAGEALIGN_BELOW);      // right alignments
+  b.I32(1);                            // grade individually
   return b;
 }
 

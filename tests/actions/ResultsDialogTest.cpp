@@ -7,12 +7,12 @@
 #include <string>
 
 #include "model/AppCommon.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/GfxDefs.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/sys/StringTable.h"
 #include "platform/sys/TempFolder.h"
 #include "platform/ui/Edit.h"
-#include "platform/gfx/Bitmap.h"
-#include "platform/gfx/GfxDefs.h"
 #include "support/PaintedText.h"
 #include "support/PdfPages.h"
 
@@ -188,9 +188,9 @@ TEST(ResultsDialogRun, TheBoxIsWhiteAndShowsTheLinesThatArePrinted) {
   }
   ASSERT_GE(printed.size(), 6u);
   // The question wraps into two lines on paper as in the box.
-  EXPECT_EQ(std::count_if(printed.begin(), printed.end(),
-                          [](const std::string& l) { return l.find("Which of the") == 0; }),
-            1);
+  EXPECT_EQ(
+      std::count_if(printed.begin(), printed.end(), [](const std::string& l) { return l.find("Which of the") == 0; }),
+      1);
   EXPECT_EQ(printed.size(), 7u);
   std::vector<std::string> shown;
   for (const painted::Found& f : painted::FindTexts(*shot, box, font, printed)) {

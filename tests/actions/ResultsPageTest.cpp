@@ -23,8 +23,7 @@ namespace {
 // characters (at least 20).
 class FixedMeasurer : public IRichTextMeasurer {
  public:
-  std::string MeasureRtfText(const std::string& rtf, const WString* text, RECT& rect,
-                             const LOGFONTW& font) override {
+  std::string MeasureRtfText(const std::string& rtf, const WString* text, RECT& rect, const LOGFONTW& font) override {
     const std::string words = text ? text->ToUtf8() : Words(rtf);
     const int lines = std::max<int>(1, (int(words.size()) + 9) / 10);
     rect.bottom = std::max<LONG>(rect.bottom, rect.top + 20 * lines);

@@ -115,8 +115,9 @@ TEST_F(Reports, ScoreLinesByWeights) {
   test_->m_nPassingGrade = 50;
   test_->m_bShowScoreOnly = 1;
   Add(QTYPE_TRUEFALSE, u"q", u"True", {{u"True", true}}, 0);
-  EXPECT_EQ(Xml(), "<venduletest>\r\n\t<testname>Quiz</testname>\r\n\t<passinggrade>50</passinggrade>\r\n"
-                   "\t<score>100</score>\r\n\t<passed />\r\n</venduletest>\r\n");
+  EXPECT_EQ(Xml(),
+            "<venduletest>\r\n\t<testname>Quiz</testname>\r\n\t<passinggrade>50</passinggrade>\r\n"
+            "\t<score>100</score>\r\n\t<passed />\r\n</venduletest>\r\n");
 
   test_->m_bShowScoreOnly = 0;
   Add(QTYPE_ESSAY, u"Why?", u"Because", {}, 5);
@@ -156,7 +157,8 @@ TEST_F(Reports, TimesEscapesAndVariables) {
 
 TEST_F(Reports, ChoicesGradedOneByOne) {
   test_->m_bAutoGrade = 1;
-  CObjQuestion* q = Add(QTYPE_MULTRESPONSE, u"Pick", u"A,C", {{u"A", true}, {u"B", true}, {u"C", false}, {u"D", false}});
+  CObjQuestion* q =
+      Add(QTYPE_MULTRESPONSE, u"Pick", u"A,C", {{u"A", true}, {u"B", true}, {u"C", false}, {u"D", false}});
   q->m_nQuestionFlags |= QFLAG_GRADEINDIVIDUALLY;
   TrueFalse(u"True");
   std::string xml = Xml();

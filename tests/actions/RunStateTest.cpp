@@ -3,9 +3,9 @@
 
 #include <memory>
 
+#include "actions/RunState.h"
 #include "actions/Test.h"
 #include "model/AppCommon.h"
-#include "actions/RunState.h"
 #include "model/AssignableUnit.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"

@@ -29,10 +29,8 @@ class ScopedUserFolders {
   ~ScopedUserFolders() {
     SetResultSenderSourceFolder(std::string());
     for (auto& [name, value] : saved_) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
+      if (value) setenv(name.c_str(), value->c_str(), 1);
+      else unsetenv(name.c_str());
     }
   }
   ScopedUserFolders(const ScopedUserFolders&) = delete;

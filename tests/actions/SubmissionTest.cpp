@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "support/ScopedSubmitSettings.h"
 #include "actions/ResultsFormFields.h"
 #include "actions/SubmitFile.h"
 #include "actions/SubmitResults.h"
@@ -20,6 +19,7 @@
 #include "net/LoopbackServer.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/sys/TempFolder.h"
+#include "support/ScopedSubmitSettings.h"
 
 namespace {
 
@@ -103,16 +103,16 @@ TEST(FormFields, Decoders) {
     const char16_t* in;
     const char16_t* out;
   };
-  const Case entities[] = {{u"a &amp; b", u"a & b"},  {u"&lt;x&gt;", u"<x>"},   {u"&#x00E9;", u"é"},
-                           {u"&#x0E9;", u"&#x0E9;"},  {u"&#x00E9", u"&#x00E9"}, {u"&amp", u"&"},
-                           {u"tail &", u"tail &"},    {u"&#xZZZZ;", u"&#xZZZZ;"}};
+  const Case entities[] = {{u"a &amp; b", u"a & b"}, {u"&lt;x&gt;", u"<x>"},    {u"&#x00E9;", u"é"},
+                           {u"&#x0E9;", u"&#x0E9;"}, {u"&#x00E9", u"&#x00E9"},  {u"&amp", u"&"},
+                           {u"tail &", u"tail &"},   {u"&#xZZZZ;", u"&#xZZZZ;"}};
   for (const Case& c : entities) {
     WString out;
     XmlEntityDecode(c.in, out);
     EXPECT_EQ(out, c.out) << WString(c.in).ToUtf8();
   }
-  const Case percents[] = {{u"a%20b", u"a b"}, {u"%7e%7E", u"~~"}, {u"100%", u"100%"}, {u"%4", u"%4"},
-                           {u"%zz", u"%zz"},   {u"%C3%A9", u"\u00C3\u00A9"}};
+  const Case percents[] = {{u"a%20b", u"a b"}, {u"%7e%7E", u"~~"}, {u"100%", u"100%"},
+                           {u"%4", u"%4"},     {u"%zz", u"%zz"},   {u"%C3%A9", u"\u00C3\u00A9"}};
   for (const Case& c : percents) {
     WString out;
     UrlDecode(c.in, out);
@@ -311,9 +311,9 @@ TEST_F(SubmitTest, ASecureServerAsksForALogin) {
 TEST_F(SubmitTest, ServerAnswerGoesToTheResponseBuffer) {
   WString response = u"old";
   int capacity = 4097;
-  ASSERT_EQ(SubmitResults(Url(*plain_, "/charset/windows-1252"), SUBMIT_HTTP_POST, u"s", kGradedTest, &response,
-                          &capacity),
-            SUBMIT_SENT);
+  ASSERT_EQ(
+      SubmitResults(Url(*plain_, "/charset/windows-1252"), SUBMIT_HTTP_POST, u"s", kGradedTest, &response, &capacity),
+      SUBMIT_SENT);
   EXPECT_EQ(response, u"Résumé: ü, ß & €");
   EXPECT_EQ(capacity, 4097);
   ASSERT_EQ(SubmitResults(Url(*plain_, "/huge"), SUBMIT_HTTP_POST, u"s", kGradedTest, &response, &capacity),
@@ -455,7 +455,9 @@ TEST_F(MailProgramTest, UnusableRecipientsNeverReachTheMailProgram) {
   };
   const Case cases[] = {
       {u"tutor@example.org?cc=x@y.org", u"This is not a plain mail address: tutor@example.org?cc=x@y.org"},
-      {u"x@y.org\x27\x2c" u"attachment=\x27/etc/passwd", u"This is not a plain mail address: x@y.org'"},
+      {u"x@y.org\x27\x2c"
+       u"attachment=\x27/etc/passwd",
+       u"This is not a plain mail address: x@y.org'"},
       {u"a@b.org; \"x\"@y.org", u"This is not a plain mail address: \"x\"@y.org"},
       {u"a@b.org;x@y.org%27", u"This is not a plain mail address: x@y.org%27"},
       {u" ,; ", u"The mail has no recipient."},

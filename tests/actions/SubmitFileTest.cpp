@@ -8,8 +8,8 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
-#include <thread>
 #include <sstream>
+#include <thread>
 
 #include "common/Crypto.h"
 #include "platform/host/HeadlessHost.h"
@@ -150,7 +150,9 @@ TEST_F(SubmitFileTest, NewPathsNeverReplaceAnUnsentResult) {
   EXPECT_EQ(SafeFileNamePart(u".."), u"_.");
   EXPECT_EQ(SafeFileNamePart(WString(u'a', 300)).GetLength(), 100);
   // A lone surrogate has no name in UTF-8; a pair is kept whole or not at all.
-  EXPECT_EQ(SafeFileNamePart(u"a\xD800" u"b\xDC00\U0001F600"), u"a_b_\U0001F600");
+  EXPECT_EQ(SafeFileNamePart(u"a\xD800"
+                             u"b\xDC00\U0001F600"),
+            u"a_b_\U0001F600");
   EXPECT_EQ(SafeFileNamePart(WString(u'a', 97) + u"\U0001F600"), WString(u'a', 97));
   EXPECT_EQ(SafeFileNamePart(WString(u'a', 96) + u"\U0001F600"), WString(u'a', 96) + u"\U0001F600");
   EXPECT_EQ(NewSubmitFilePath("", u"T", u"Q"), "");
@@ -197,8 +199,9 @@ TEST_F(SubmitFileTest, TheFolderLockIsExclusiveAndFreedByACrash) {
   quiet.stdoutFile = "/dev/null";
   quiet.stderrFile = "/dev/null";
   ASSERT_TRUE(holder.Start(FindProgram("python3"),
-                           {"-c", "import fcntl, os, sys, time\nf = os.open(sys.argv[1], os.O_RDONLY)\n"
-                                  "fcntl.flock(f, fcntl.LOCK_EX)\ntime.sleep(600)",
+                           {"-c",
+                            "import fcntl, os, sys, time\nf = os.open(sys.argv[1], os.O_RDONLY)\n"
+                            "fcntl.flock(f, fcntl.LOCK_EX)\ntime.sleep(600)",
                             folder},
                            quiet, nullptr));
   bool held = false;

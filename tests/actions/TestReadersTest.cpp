@@ -220,8 +220,8 @@ TEST_F(TestReaders, ResultsPages) {
   auto* r = new CTestResults(&title_);
   title_.m_pRoot->AppendChild(r);
   r->ReadXml(&title_, s.Root());
-  EXPECT_EQ(r->m_nResultsFlags, (RESULTSFLAG_DEFAULT | RESULTSFLAG_OPENINPOPUP | RESULTSFLAG_INCLUDELINKBACK) &
-                                    ~RESULTSFLAG_SHOWSCORE);
+  EXPECT_EQ(r->m_nResultsFlags,
+            (RESULTSFLAG_DEFAULT | RESULTSFLAG_OPENINPOPUP | RESULTSFLAG_INCLUDELINKBACK) & ~RESULTSFLAG_SHOWSCORE);
   r->ResolveReferences(&title_);
   EXPECT_EQ(r->m_pTitleText, button_);
   EXPECT_EQ(r->m_pScore, text_);
@@ -238,9 +238,9 @@ TEST_F(TestReaders, ResultsPages) {
   CTestResults b(&title_);
   ReadRecord(b, record, 12);
   EXPECT_EQ(b.m_nResultsFlags, 0x13u);
-  const int32_t ids[] = {b.m_nScoreLabelId,      b.m_nTitleTextId,  b.m_nStatusPassId, b.m_nStatusFailId,
-                         b.m_nOkButtonId,        b.m_nPrintButtonId, b.m_nScoreId,     b.m_nStudentNameLabelId,
-                         b.m_nStudentNameId,     b.m_nStatusNotGradedId};
+  const int32_t ids[] = {b.m_nScoreLabelId,  b.m_nTitleTextId,      b.m_nStatusPassId, b.m_nStatusFailId,
+                         b.m_nOkButtonId,    b.m_nPrintButtonId,    b.m_nScoreId,      b.m_nStudentNameLabelId,
+                         b.m_nStudentNameId, b.m_nStatusNotGradedId};
   for (int i = 0; i < 10; ++i) EXPECT_EQ(ids[i], 3 + i);
   title_.m_pRoot->RemoveChild(&b);
 }

@@ -13,12 +13,12 @@
 #include "actions/Test.h"
 #include "actions/TestResults.h"
 #include "actions/TestSection.h"
+#include "actions/TitleObjectMakers.h"
 #include "model/PageRuntimeServices.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
 #include "model/UserMessages.h"
 #include "model/Variable.h"
-#include "actions/TitleObjectMakers.h"
 #include "objects/QuestionObject.h"
 #include "platform/text/ManualClock.h"
 

@@ -72,8 +72,8 @@ class BrowserTest : public ::testing::Test {
     const std::string path = dir_.GetPath() + "/" + name;
     const std::string args = dir_.GetPath() + "/args";
     std::ofstream(path) << "#!/bin/sh\n"
-                        << before << ": > '" << args << ".tmp'\nfor a in \"$@\"; do printf '%s\\0' \"$a\" >> '"
-                        << args << ".tmp'; done\nmv '" << args << ".tmp' '" << args << "'\n";
+                        << before << ": > '" << args << ".tmp'\nfor a in \"$@\"; do printf '%s\\0' \"$a\" >> '" << args
+                        << ".tmp'; done\nmv '" << args << ".tmp' '" << args << "'\n";
     chmod(path.c_str(), 0755);
     return path;
   }
@@ -113,9 +113,9 @@ class BrowserTest : public ::testing::Test {
     return out;
   }
 
-  static constexpr const char* kEnv[] = {"DISPLAY",         "WAYLAND_DISPLAY", "BROWSER",         "PATH",
-                                         "XDG_DATA_HOME",   "XDG_DATA_DIRS",   "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS",
-                                         "XDG_CURRENT_DESKTOP"};
+  static constexpr const char* kEnv[] = {
+      "DISPLAY",         "WAYLAND_DISPLAY",    "BROWSER", "PATH", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME",
+      "XDG_CONFIG_DIRS", "XDG_CURRENT_DESKTOP"};
   host::HeadlessHost host_;
   TempFolder dir_{"VenduleBrowser-"};
   std::string handler_;
@@ -222,7 +222,7 @@ TEST_F(BrowserTest, UnusableRecipientsAreRefusedWithAMessage) {
 // Only http, https and mailto go to the opener; nothing else starts it.
 TEST_F(BrowserTest, OtherSchemesAndBrokenAddressesAreRefused) {
   for (const char16_t* address : {u"file:///etc/passwd", u"javascript:alert(1)", u"-h", u"http://", u"ftp://x.org/",
-                                   u"https://a.org/\nx", u"https://a.org/\tx", u"smb://host/share", u"notes.txt"}) {
+                                  u"https://a.org/\nx", u"https://a.org/\tx", u"smb://host/share", u"notes.txt"}) {
     SCOPED_TRACE(WString(address).ToUtf8());
     EXPECT_FALSE(Launcher()->OpenUrl(address));
     EXPECT_EQ(Boxes(), std::vector<std::string>{(LoadResString(IDS_CANNOT_START) + WString(address)).ToUtf8()});

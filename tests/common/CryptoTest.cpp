@@ -184,9 +184,13 @@ TEST(Cipher, RefusesForeignInput) {
     return v;
   };
   const std::vector<BYTE> cases[] = {
-      {}, {'A', 'D', 32, 0, 15},           // fewer than 6 bytes
-      {'D', 'A', 32, 0, 15, 0, 0, 0},      // wrong magic
-      withHeader(1, 15), withHeader(32, 0), withHeader(101, 15), withHeader(32, 101),
+      {},
+      {'A', 'D', 32, 0, 15},           // fewer than 6 bytes
+      {'D', 'A', 32, 0, 15, 0, 0, 0},  // wrong magic
+      withHeader(1, 15),
+      withHeader(32, 0),
+      withHeader(101, 15),
+      withHeader(32, 101),
   };
   for (const auto& input : cases) {
     out.assign(3, 0);
@@ -234,8 +238,8 @@ TEST(Cipher, OneOperationAtATimeAcrossThreads) {
       std::vector<BYTE> plain = Pattern(20000 + size_t(t) * 777, uint32_t(t)), enc, dec;
       bool good = true;
       for (int i = 0; i < 5; ++i)
-        good = good && crypto.Encrypt(plain.data(), plain.size(), enc) &&
-               crypto.Decrypt(enc.data(), enc.size(), dec) && dec == plain;
+        good = good && crypto.Encrypt(plain.data(), plain.size(), enc) && crypto.Decrypt(enc.data(), enc.size(), dec) &&
+               dec == plain;
       ok[size_t(t)] = good;
     });
   for (auto& th : threads) th.join();
@@ -266,12 +270,10 @@ TEST_F(CipherFiles, RoundTripThroughFiles) {
   WriteFile(Path("plain"), plain);
   WriteFile(Path("result"), {'o', 'l', 'd'});  // replaced as a whole
   ASSERT_TRUE(crypto_.EncryptFile(W(Path("plain")), W(Path("result"))));
-  EXPECT_EQ(fs::status(Path("result")).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(Path("result")).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   ASSERT_TRUE(crypto_.DecryptFile(W(Path("result")), W(Path("back"))));
   EXPECT_EQ(ReadFile(Path("back")), plain);
-  EXPECT_EQ(fs::status(Path("back")).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(Path("back")).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 
   WriteFile(Path("empty"), {});
   ASSERT_TRUE(crypto_.EncryptFile(W(Path("empty")), W(Path("empty.enc"))));

@@ -20,8 +20,7 @@ TEST(UrlEscaping, PercentEncodesUnsafeBytes) {
       {"~{|}", false, u"%7E%7B%7C%7D"},
       {"'()*-._", false, u"'()*-._"},
       {"AZaz09", false, u"AZaz09"},
-      {"\"<>%\\^[]`+$,@:;/!#?=&", false,
-       u"%22%3C%3E%25%5C%5E%5B%5D%60%2B%24%2C%40%3A%3B%2F%21%23%3F%3D%26"},
+      {"\"<>%\\^[]`+$,@:;/!#?=&", false, u"%22%3C%3E%25%5C%5E%5B%5D%60%2B%24%2C%40%3A%3B%2F%21%23%3F%3D%26"},
       {"\x7F\t\n"s + '\0', true, u"%7F%09%0A%00"},
       {"", false, u""},
   };
@@ -37,10 +36,10 @@ TEST(UrlEscaping, HexDigits) {
     WString got;
     const char16_t* want;
   } cases[] = {
-      {PercentByte(10), u"%0A"},   {PercentByte(255), u"%FF"},  {ByteToHex(0), u"00"},
-      {ByteToHex(171), u"AB"},     {ByteToHex(5, 2), u"101"},   {ByteToHex(1, 2), u"01"},
+      {PercentByte(10), u"%0A"},        {PercentByte(255), u"%FF"},   {ByteToHex(0), u"00"},
+      {ByteToHex(171), u"AB"},          {ByteToHex(5, 2), u"101"},    {ByteToHex(1, 2), u"01"},
       {ByteToHex(255, 2), u"11111111"}, {ByteToHex(200, 10), u"200"}, {ByteToHex(7, 8), u"07"},
-      {ByteToHex(171, 0), u"AB"},  {ByteToHex(171, 99), u"AB"},  // unusable radix: 16
+      {ByteToHex(171, 0), u"AB"},       {ByteToHex(171, 99), u"AB"},  // unusable radix: 16
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
 }
@@ -60,7 +59,9 @@ TEST(XmlEscaping, ElementContent) {
       {u"\"quoted\" 'single'", u"\"quoted\" 'single'"},
       {u"\x01x\x7f\u0085", u" x  "},
       {u"\u00e9\U0001F600\u4e2d", u"\u00e9\U0001F600\u4e2d"},
-      {u"a\xD800" u"b\xDC00", u"a b "},
+      {u"a\xD800"
+       u"b\xDC00",
+       u"a b "},
       {u"\uFFFE\uFFFF\uFFFD", u"  \uFFFD"},
       {std::u16string(u"a\0b", 3), u"a b"},
   };

@@ -44,15 +44,11 @@ TEST(FileRoutines, UniqueNumberedNames) {
     bool changed;
     const char16_t* want;
   } cases[] = {
-      {u"free.wav", false, u"free.wav"},
-      {u"clip.wav", true, u"clip002.wav"},
-      {u"clip001.wav", true, u"clip002.wav"},
+      {u"free.wav", false, u"free.wav"},   {u"clip.wav", true, u"clip002.wav"}, {u"clip001.wav", true, u"clip002.wav"},
       {u"CLIP.WAV", true, u"CLIP002.WAV"},  // names are matched without regard to case
-      {u"movie", true, u"movie001"},
-      {u"a.b.c", true, u"a.b001.c"},
-      {u"photo.jpg", true, u"photo001.jpg"},
-      {u"sub", true, u"sub001"},            // a folder takes the name as well
-      {u"full.txt", false, u""},            // every number taken: gives up
+      {u"movie", true, u"movie001"},       {u"a.b.c", true, u"a.b001.c"},       {u"photo.jpg", true, u"photo001.jpg"},
+      {u"sub", true, u"sub001"},  // a folder takes the name as well
+      {u"full.txt", false, u""},  // every number taken: gives up
   };
   for (const WString& f : {folder, folder + u"\\", folder + u"/"}) {
     for (const auto& c : cases) {

@@ -34,8 +34,8 @@ class LengthPrefixedTest : public ::testing::Test {
 };
 
 TEST_F(LengthPrefixedTest, ReadsRecordsOneAfterAnother) {
-  int fd = Open(Count(0) + Count(6) + "a\0b\0c\0"s + Count(3) + "x\0y"s + Count(8) + "a\0\0\0b\0c\0"s +
-                Count(4) + "\xAC\x20\x3D\xD8"s);
+  int fd = Open(Count(0) + Count(6) + "a\0b\0c\0"s + Count(3) + "x\0y"s + Count(8) + "a\0\0\0b\0c\0"s + Count(4) +
+                "\xAC\x20\x3D\xD8"s);
   struct {
     int64_t consumed;
     std::u16string text;

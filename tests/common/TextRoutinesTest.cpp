@@ -22,12 +22,8 @@ TEST(TextRoutines, SplitString) {
     const char16_t* text;
     WStringArray want;
   } cases[] = {
-      {u"", {u""}},
-      {u"a", {u"a"}},
-      {u"a;b", {u"a", u"b"}},
-      {u"a;;b", {u"a", u"", u"b"}},
-      {u"a;", {u"a", u""}},
-      {u";", {u"", u""}},
+      {u"", {u""}},         {u"a", {u"a"}},     {u"a;b", {u"a", u"b"}}, {u"a;;b", {u"a", u"", u"b"}},
+      {u"a;", {u"a", u""}}, {u";", {u"", u""}},
   };
   for (const auto& c : cases) {
     WStringArray got{u"kept"};
@@ -62,9 +58,19 @@ TEST(TextRoutines, HexToInt) {
   struct {
     const char16_t* text;
     int want;
-  } cases[] = {{u"0xff", 255}, {u"FF", 255}, {u"ff", 255}, {u"0XfF", 255}, {u"12G4", 18}, {u"", 0},
-               {u"0x", 0},     {u"G1", 0},   {u"-1", 0},   {u" 1", 0},     {u"7fffffff", 0x7fffffff},
-               {u"FFFFFFFF", -1}, {u"123456789", 0x23456789}};
+  } cases[] = {{u"0xff", 255},
+               {u"FF", 255},
+               {u"ff", 255},
+               {u"0XfF", 255},
+               {u"12G4", 18},
+               {u"", 0},
+               {u"0x", 0},
+               {u"G1", 0},
+               {u"-1", 0},
+               {u" 1", 0},
+               {u"7fffffff", 0x7fffffff},
+               {u"FFFFFFFF", -1},
+               {u"123456789", 0x23456789}};
   for (const auto& c : cases) EXPECT_EQ(HexToInt(c.text), c.want) << WString(c.text).ToUtf8();
 }
 

@@ -131,8 +131,8 @@ TEST(UString, SearchCompareAndSubstrings) {
   struct {
     const char* pattern;
     int start, want;
-  } finds[] = {{"o", 0, 4}, {"o", 5, 7}, {"world", 0, 6}, {"x", 0, -1},
-               {"d", 11, -1}, {"d", 10, 10}, {"h", 12, -1}, {"h", -1, -1}};
+  } finds[] = {{"o", 0, 4},   {"o", 5, 7},   {"world", 0, 6}, {"x", 0, -1},
+               {"d", 11, -1}, {"d", 10, 10}, {"h", 12, -1},   {"h", -1, -1}};
   for (const auto& f : finds) EXPECT_EQ(s.Find(f.pattern, f.start), f.want) << f.pattern << f.start;
   EXPECT_EQ(CUString().Find("a"), -1);
   EXPECT_EQ(CUString("ab\0cd", 5).Find("cd"), -1);  // searches stop at a NUL
@@ -155,12 +155,15 @@ TEST(UString, SearchCompareAndSubstrings) {
     CUString got;
     const char* want;
   } subs[] = {
-      {s.Left(5), "hello"},   {s.Left(-1), ""},         {s.Left(50), "hello world"},
-      {s.Right(5), "world"},  {s.Right(50), "hello world"}, {s.Right(-2), ""},
-      {s.Mid(6, 3), "wor"},   {s.Mid(6, 50), "world"},  {s.Mid(-3, 2), "he"},
-      {s.Mid(11, 2), ""},     {s.Mid(40, 2), ""},       {s.Mid(3, -1), ""},
-      {s.MidToEnd(6), "world"}, {s.MidToEnd(-5), "hello world"}, {s.MidToEnd(20), ""},
-      {CUString().Left(3), ""}, {CUString().Mid(1, 2), ""},
+      {s.Left(5), "hello"},         {s.Left(-1), ""},
+      {s.Left(50), "hello world"},  {s.Right(5), "world"},
+      {s.Right(50), "hello world"}, {s.Right(-2), ""},
+      {s.Mid(6, 3), "wor"},         {s.Mid(6, 50), "world"},
+      {s.Mid(-3, 2), "he"},         {s.Mid(11, 2), ""},
+      {s.Mid(40, 2), ""},           {s.Mid(3, -1), ""},
+      {s.MidToEnd(6), "world"},     {s.MidToEnd(-5), "hello world"},
+      {s.MidToEnd(20), ""},         {CUString().Left(3), ""},
+      {CUString().Mid(1, 2), ""},
   };
   for (const auto& c : subs) EXPECT_EQ(Bytes(c.got), c.want);
 }

@@ -46,7 +46,10 @@ TEST(XmlReaders, ErrorsNameTheNodeAtFault) {
   auto boolean = [](Node n) { XmlGetBool(n); };
   auto color = [](Node n) { XmlGetColor(n); };
   auto binary = [](Node n) { XmlGetBinary(n); };
-  auto font = [](Node n) { LOGFONTW f; XmlGetLogFont(n, &f); };
+  auto font = [](Node n) {
+    LOGFONTW f;
+    XmlGetLogFont(n, &f);
+  };
   const Case cases[] = {
       {"<x/>", false, integer, u"x"},
       {"<x/>", false, boolean, u"x"},
@@ -141,9 +144,12 @@ TEST(XmlReaders, BoolAndInt) {
     int32_t value;
   };
   const IntCase ints[] = {
-      {"<x>12abc</x>", 12},         {"<x> -7</x>", -7},
-      {"<x>abc</x>", 0},            {"<x>99999999999</x>", INT32_MAX},
-      {"<x>-99999999999</x>", INT32_MIN}, {"<x>+42</x>", 42},
+      {"<x>12abc</x>", 12},
+      {"<x> -7</x>", -7},
+      {"<x>abc</x>", 0},
+      {"<x>99999999999</x>", INT32_MAX},
+      {"<x>-99999999999</x>", INT32_MIN},
+      {"<x>+42</x>", 42},
   };
   for (const IntCase& c : ints) {
     Doc d(c.xml);
@@ -157,10 +163,7 @@ TEST(XmlReaders, Color) {
     COLORREF value;
   };
   const Case cases[] = {
-      {"FF8000", RGB(255, 128, 0)},
-      {"#FF8000", RGB(255, 128, 0)},
-      {"ff80a0", RGB(255, 128, 160)},
-      {"000000", 0},
+      {"FF8000", RGB(255, 128, 0)}, {"#FF8000", RGB(255, 128, 0)}, {"ff80a0", RGB(255, 128, 160)}, {"000000", 0},
       {"0G8000", RGB(0, 128, 0)},  // a pair that is not hexadecimal reads as 0
   };
   for (const Case& c : cases) {
@@ -238,8 +241,8 @@ TEST(XmlReaders, Font) {
   EXPECT_EQ(std::memcmp(&f, &expected, sizeof f), 0);
 
   // Heights whose pixel size reaches the 32-bit limits stay in range.
-  for (const auto& [points, pixels] : {std::pair{"-1610612736", INT32_MAX}, std::pair{"1610612735", -2147483647},
-                                       std::pair{"2147483647", 1}}) {
+  for (const auto& [points, pixels] :
+       {std::pair{"-1610612736", INT32_MAX}, std::pair{"1610612735", -2147483647}, std::pair{"2147483647", 1}}) {
     const std::string xml = std::string("<font><height>") + points + "</height></font>";
     Doc d(xml.c_str());
     XmlGetLogFont(d.root(), &f);

@@ -104,10 +104,39 @@ TEST(XmlShape, StopsAtItsLimits) {
 // measure never says less than what the parser built, and says the same for
 // text that parses.
 TEST(XmlShape, NeverBelowTheParserOnMixedPieces) {
-  const std::vector<std::string> pieces = {
-      "<a>", "</a>", "<b x='", "'", "\"", " y=\"", "<!--", "-->", "<![CDATA[", "]]>", "&#x", "&#", ";", "x",
-      "#", "1", "\xE0", "\xC3", std::string(1, '\0'), "<1 x=\">", "<?xml version='1.0'?>", "<?xml version='1.0' encoding='latin1'?>",
-      " ", "/>", ">", "<", "&amp;", "<c/>", "</b>", "<b>", "\xEF\xBB\xBF", "=", "z"};
+  const std::vector<std::string> pieces = {"<a>",
+                                           "</a>",
+                                           "<b x='",
+                                           "'",
+                                           "\"",
+                                           " y=\"",
+                                           "<!--",
+                                           "-->",
+                                           "<![CDATA[",
+                                           "]]>",
+                                           "&#x",
+                                           "&#",
+                                           ";",
+                                           "x",
+                                           "#",
+                                           "1",
+                                           "\xE0",
+                                           "\xC3",
+                                           std::string(1, '\0'),
+                                           "<1 x=\">",
+                                           "<?xml version='1.0'?>",
+                                           "<?xml version='1.0' encoding='latin1'?>",
+                                           " ",
+                                           "/>",
+                                           ">",
+                                           "<",
+                                           "&amp;",
+                                           "<c/>",
+                                           "</b>",
+                                           "<b>",
+                                           "\xEF\xBB\xBF",
+                                           "=",
+                                           "z"};
   std::mt19937 random(20261216);
   int parsedCleanly = 0;
   for (int round = 0; round < 20000; ++round) {
@@ -186,9 +215,27 @@ TEST(XmlShape, ProbeFindsTheTextTheParserMakesTheFirstChild) {
 
 // Random mixtures: whatever the probe finds is the parser's text node there.
 TEST(XmlShape, ProbeAgreesWithTheParserOnMixedPieces) {
-  const std::vector<std::string> pieces = {"<r>", "</r>", "<v>", "</v>", "<r/>", "<v/>", "AB", "0F", "xx08", " ",
-                                           "&amp;", "<!--c-->", "<x>", "</x>", "\xC3", "<v a='>'>", "<?xml version='1.0'?>",
-                                           "<![CDATA[", "]]>", ">", "<"};
+  const std::vector<std::string> pieces = {"<r>",
+                                           "</r>",
+                                           "<v>",
+                                           "</v>",
+                                           "<r/>",
+                                           "<v/>",
+                                           "AB",
+                                           "0F",
+                                           "xx08",
+                                           " ",
+                                           "&amp;",
+                                           "<!--c-->",
+                                           "<x>",
+                                           "</x>",
+                                           "\xC3",
+                                           "<v a='>'>",
+                                           "<?xml version='1.0'?>",
+                                           "<![CDATA[",
+                                           "]]>",
+                                           ">",
+                                           "<"};
   std::mt19937 random(34);
   int found = 0;
   for (int round = 0; round < 20000; ++round) {

@@ -8,8 +8,8 @@
 namespace {
 
 // A 3 x 2 picture: top row red, green, blue; bottom row white, black, grey.
-const COLORREF kPic[6] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255),
-                          RGB(255, 255, 255), RGB(0, 0, 0), RGB(128, 128, 128)};
+const COLORREF kPic[6] = {RGB(255, 0, 0),     RGB(0, 255, 0), RGB(0, 0, 255),
+                          RGB(255, 255, 255), RGB(0, 0, 0),   RGB(128, 128, 128)};
 
 BITMAPINFOHEADER Header(int w, int h, int bits) {
   return BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), w, h, 1, WORD(bits), BI_RGB, 0, 0, 0, 0, 0};
@@ -63,10 +63,10 @@ TEST(Dib, ReadsHandMadeBitsAtEachDepth) {
   // 2 x 2, bottom-up: the first stored row is the bottom one.
   RGBQUAD pal[16] = {};
   pal[0] = {0, 0, 0, 0};
-  pal[1] = {0, 0, 255, 0};    // red
-  pal[2] = {255, 0, 0, 0};    // blue
+  pal[1] = {0, 0, 255, 0};  // red
+  pal[2] = {255, 0, 0, 0};  // blue
   pal[15] = {255, 255, 255, 0};
-  const uint8_t one[8] = {0x40, 0, 0, 0, 0x80, 0, 0, 0};  // bottom: 0 1; top: 1 0
+  const uint8_t one[8] = {0x40, 0, 0, 0, 0x80, 0, 0, 0};   // bottom: 0 1; top: 1 0
   const uint8_t four[8] = {0x21, 0, 0, 0, 0xF0, 0, 0, 0};  // bottom: 2 1; top: 15 0
   const uint8_t eight[8] = {1, 2, 0, 0, 15, 0, 0, 0};
   const uint8_t t24[16] = {0, 0, 255, 255, 0, 0, 0, 0, 0, 255, 0, 1, 2, 3, 0, 0};
@@ -198,7 +198,12 @@ TEST(BitmapStore, ReusedStoresStartAsPromised) {
     std::function<std::shared_ptr<Bitmap>()> make;
     uint32_t pixel;
   } cases[] = {
-      {"DIB section", [&] { void* bits = nullptr; return Bitmap::CreateDIBSection(h, &bits); }, 0u},
+      {"DIB section",
+       [&] {
+         void* bits = nullptr;
+         return Bitmap::CreateDIBSection(h, &bits);
+       },
+       0u},
       {"colour", [] { return Bitmap::CreateColor(kSide, kSide); }, 0xFF000000u},
       {"mono", [] { return Bitmap::CreateMono(kSide, kSide); }, 0xFF000000u},
   };

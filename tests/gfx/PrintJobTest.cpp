@@ -105,25 +105,42 @@ TEST(PrintJob, LayoutsChooseOrderAndGatherThePages) {
   };
   const Case cases[] = {
       {"plain", {}, {{"P1"}, {"P2"}, {"P3"}, {"P4"}, {"P5"}}},
-      {"ranges 1,3", with([](PrintLayout& l) { l.ranges = {{1, 1}, {3, 3}}; }), {{"P1"}, {"P3"}}},
-      {"range 2-4 odd sheets", with([](PrintLayout& l) { l.ranges = {{2, 4}}, l.pageSet = Set::Odd; }),
+      {"ranges 1,3",
+       with([](PrintLayout& l) {
+         l.ranges = {{1, 1}, {3, 3}};
+       }),
+       {{"P1"}, {"P3"}}},
+      {"range 2-4 odd sheets",
+       with([](PrintLayout& l) {
+         l.ranges = {{2, 4}}, l.pageSet = Set::Odd;
+       }),
        {{"P2"}, {"P4"}}},
       {"even sheets", with([](PrintLayout& l) { l.pageSet = Set::Even; }), {{"P2"}, {"P4"}}},
       {"odd sheets", with([](PrintLayout& l) { l.pageSet = Set::Odd; }), {{"P1"}, {"P3"}, {"P5"}}},
       {"reverse", with([](PrintLayout& l) { l.reverse = true; }), {{"P5"}, {"P4"}, {"P3"}, {"P2"}, {"P1"}}},
-      {"2 copies collated", with([](PrintLayout& l) { l.ranges = {{1, 2}}, l.copies = 2; }),
+      {"2 copies collated",
+       with([](PrintLayout& l) {
+         l.ranges = {{1, 2}}, l.copies = 2;
+       }),
        {{"P1"}, {"P2"}, {"P1"}, {"P2"}}},
-      {"2 copies not collated", with([](PrintLayout& l) { l.ranges = {{1, 2}}, l.copies = 2, l.collate = false; }),
+      {"2 copies not collated",
+       with([](PrintLayout& l) {
+         l.ranges = {{1, 2}}, l.copies = 2, l.collate = false;
+       }),
        {{"P1"}, {"P1"}, {"P2"}, {"P2"}}},
       {"2 per sheet", with([](PrintLayout& l) { l.pagesPerSheet = 2; }), {{"P1", "P2"}, {"P3", "P4"}, {"P5"}}},
       {"4 per sheet", with([](PrintLayout& l) { l.pagesPerSheet = 4; }), {{"P1", "P2", "P3", "P4"}, {"P5"}}},
       {"4 per sheet from the right",
-       with([](PrintLayout& l) { l.pagesPerSheet = 4, l.leftToRight = false; }), {{"P2", "P1", "P4", "P3"}, {"P5"}}},
-      {"4 per sheet down the columns", with([](PrintLayout& l) { l.pagesPerSheet = 4, l.rowsFirst = false; }),
+       with([](PrintLayout& l) { l.pagesPerSheet = 4, l.leftToRight = false; }),
+       {{"P2", "P1", "P4", "P3"}, {"P5"}}},
+      {"4 per sheet down the columns",
+       with([](PrintLayout& l) { l.pagesPerSheet = 4, l.rowsFirst = false; }),
        {{"P1", "P3", "P2", "P4"}, {"P5"}}},
       {"2 per sheet, even sheets, reversed",
-       with([](PrintLayout& l) { l.pagesPerSheet = 2, l.pageSet = Set::Even, l.reverse = true; }), {{"P3", "P4"}}},
-      {"2 per sheet reversed", with([](PrintLayout& l) { l.pagesPerSheet = 2, l.reverse = true; }),
+       with([](PrintLayout& l) { l.pagesPerSheet = 2, l.pageSet = Set::Even, l.reverse = true; }),
+       {{"P3", "P4"}}},
+      {"2 per sheet reversed",
+       with([](PrintLayout& l) { l.pagesPerSheet = 2, l.reverse = true; }),
        {{"P5"}, {"P3", "P4"}, {"P1", "P2"}}},
   };
   int i = 0;

@@ -33,19 +33,16 @@ TEST_P(RopTest, CombinesSourcePatternAndDestination) {
 
 INSTANTIATE_TEST_SUITE_P(
     AllUsed, RopTest,
-    ::testing::Values(RopCase{"SRCCOPY", SRCCOPY, kSrc}, RopCase{"SRCAND", SRCAND, kSrc & kDst},
+    ::testing::Values(RopCase{"SRCCOPY", SRCCOPY, kSrc}, RopCase{"SRCAND", SRCAND, kSrc& kDst},
                       RopCase{"SRCPAINT", SRCPAINT, kSrc | kDst}, RopCase{"SRCINVERT", SRCINVERT, kSrc ^ kDst},
-                      RopCase{"SRCERASE", SRCERASE, Mask(kSrc & ~kDst)},
-                      RopCase{"NOTSRCCOPY", NOTSRCCOPY, Mask(~kSrc)},
+                      RopCase{"SRCERASE", SRCERASE, Mask(kSrc & ~kDst)}, RopCase{"NOTSRCCOPY", NOTSRCCOPY, Mask(~kSrc)},
                       RopCase{"NOTSRCERASE", NOTSRCERASE, Mask(~(kSrc | kDst))},
-                      RopCase{"MERGECOPY", MERGECOPY, kSrc & kPat},
-                      RopCase{"MERGEPAINT", MERGEPAINT, Mask(~kSrc | kDst)},
-                      RopCase{"PATCOPY", PATCOPY, kPat}, RopCase{"PATINVERT", PATINVERT, kPat ^ kDst},
+                      RopCase{"MERGECOPY", MERGECOPY, kSrc& kPat},
+                      RopCase{"MERGEPAINT", MERGEPAINT, Mask(~kSrc | kDst)}, RopCase{"PATCOPY", PATCOPY, kPat},
+                      RopCase{"PATINVERT", PATINVERT, kPat ^ kDst},
                       RopCase{"PATPAINT", PATPAINT, Mask(kPat | ~kSrc | kDst)},
-                      RopCase{"DSTINVERT", DSTINVERT, Mask(~kDst)},
-                      RopCase{"BLACKNESS", BLACKNESS, RGB(0, 0, 0)},
-                      RopCase{"WHITENESS", WHITENESS, RGB(255, 255, 255)},
-                      RopCase{"DSTCOPY", 0x00AA0029, kDst}),
+                      RopCase{"DSTINVERT", DSTINVERT, Mask(~kDst)}, RopCase{"BLACKNESS", BLACKNESS, RGB(0, 0, 0)},
+                      RopCase{"WHITENESS", WHITENESS, RGB(255, 255, 255)}, RopCase{"DSTCOPY", 0x00AA0029, kDst}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PatBlt, FillsWithBrushOrConstant) {

@@ -25,12 +25,12 @@ TEST_P(RegionCombine, Rectangles) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, RegionCombine,
-    ::testing::Values(
-        CombineCase{"And", RGN_AND, {{2, 2, 4, 4}}, SIMPLEREGION},
-        CombineCase{"Or", RGN_OR, {{0, 0, 4, 4}, {2, 2, 6, 6}}, COMPLEXREGION},
-        CombineCase{"Diff", RGN_DIFF, {{0, 0, 4, 2}, {0, 2, 2, 4}}, COMPLEXREGION},
-        CombineCase{"Xor", RGN_XOR, {{0, 0, 4, 2}, {0, 2, 2, 4}, {4, 2, 6, 4}, {2, 4, 6, 6}}, COMPLEXREGION},
-        CombineCase{"Copy", RGN_COPY, {{0, 0, 4, 4}}, SIMPLEREGION}),
+    ::testing::Values(CombineCase{"And", RGN_AND, {{2, 2, 4, 4}}, SIMPLEREGION},
+                      CombineCase{"Or", RGN_OR, {{0, 0, 4, 4}, {2, 2, 6, 6}}, COMPLEXREGION},
+                      CombineCase{"Diff", RGN_DIFF, {{0, 0, 4, 2}, {0, 2, 2, 4}}, COMPLEXREGION},
+                      CombineCase{
+                          "Xor", RGN_XOR, {{0, 0, 4, 2}, {0, 2, 2, 4}, {4, 2, 6, 4}, {2, 4, 6, 6}}, COMPLEXREGION},
+                      CombineCase{"Copy", RGN_COPY, {{0, 0, 4, 4}}, SIMPLEREGION}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Region, SetOperationsAndQueries) {

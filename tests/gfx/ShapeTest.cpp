@@ -42,15 +42,24 @@ TEST(Shapes, Rectangles) {
     std::vector<Tally> tallies;
   };
   const Case cases[] = {
-      {"pen and brush", 8, Pen::Create(PS_SOLID, 1, kR), Brush::CreateSolid(kB), RECT{1, 1, 6, 5},
+      {"pen and brush",
+       8,
+       Pen::Create(PS_SOLID, 1, kR),
+       Brush::CreateSolid(kB),
+       RECT{1, 1, 6, 5},
        {{1, 1, kR}, {5, 4, kR}, {6, 4, kW}, {2, 2, kB}},
        {{RECT{0, 0, 8, 8}, kB, 3 * 2}, {RECT{0, 0, 8, 8}, kR, 5 * 4 - 3 * 2}}},
       // A null pen leaves a rectangle one pixel smaller.
       {"null pen", 8, Pen::Stock(NULL_PEN), Brush::CreateSolid(kB), RECT{0, 0, 4, 4}, {}, {{RECT{0, 0, 8, 8}, kB, 9}}},
       // A null brush draws the outline only.
       {"null brush", 8, nullptr, Brush::Stock(NULL_BRUSH), RECT{0, 0, 4, 4}, {}, {{RECT{0, 0, 8, 8}, kK, 12}}},
-      {"wide pen inside the frame", 12, Pen::Create(PS_INSIDEFRAME, 3, kR), Brush::Stock(NULL_BRUSH),
-       RECT{1, 1, 11, 11}, {{1, 1, kR}, {3, 5, kR}, {4, 5, kW}, {10, 10, kR}, {11, 11, kW}}, {}},
+      {"wide pen inside the frame",
+       12,
+       Pen::Create(PS_INSIDEFRAME, 3, kR),
+       Brush::Stock(NULL_BRUSH),
+       RECT{1, 1, 11, 11},
+       {{1, 1, kR}, {3, 5, kR}, {4, 5, kW}, {10, 10, kR}, {11, 11, kW}},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -113,10 +122,16 @@ TEST(Shapes, EllipseRoundRectPolygon) {
     std::vector<Probe> probes;
   };
   const Case cases[] = {
-      {"ellipse", false, [](DC& dc) { dc.Ellipse(0, 0, 20, 20); }, {{0, 0, kW}, {10, 10, kB}, {0, 10, kK}, {19, 10, kK}}},
-      {"round rectangle", false, [](DC& dc) { dc.RoundRect(0, 0, 20, 20, 10, 10); },
+      {"ellipse",
+       false,
+       [](DC& dc) { dc.Ellipse(0, 0, 20, 20); },
+       {{0, 0, kW}, {10, 10, kB}, {0, 10, kK}, {19, 10, kK}}},
+      {"round rectangle",
+       false,
+       [](DC& dc) { dc.RoundRect(0, 0, 20, 20, 10, 10); },
        {{0, 0, kW}, {0, 10, kK}, {10, 10, kB}}},
-      {"polygon without a pen", true,
+      {"polygon without a pen",
+       true,
        [](DC& dc) {
          const POINT tri[] = {{0, 0}, {20, 0}, {0, 20}};
          dc.Polygon(tri);

@@ -47,13 +47,12 @@ TEST_P(StretchMirror, NegativeExtentsMirror) {
   EXPECT_EQ(Row(dst, 0), m.expected) << m.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StretchMirror,
-    ::testing::Values(MirrorCase{"DestNegative", 3, -4, 0, 4, {D, C, B, A}},
-                      MirrorCase{"SourceNegative", 0, 4, 3, -4, {D, C, B, A}},
-                      MirrorCase{"BothNegative", 3, -4, 3, -4, {A, B, C, D}},
-                      MirrorCase{"HalfFrame", 1, -2, 0, 2, {B, A, 0, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, StretchMirror,
+                         ::testing::Values(MirrorCase{"DestNegative", 3, -4, 0, 4, {D, C, B, A}},
+                                           MirrorCase{"SourceNegative", 0, 4, 3, -4, {D, C, B, A}},
+                                           MirrorCase{"BothNegative", 3, -4, 3, -4, {A, B, C, D}},
+                                           MirrorCase{"HalfFrame", 1, -2, 0, 2, {B, A, 0, 0}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StretchBlt, FlipsVerticallyWithHalftoneToo) {
   Canvas src = MakeCanvas(1, 3, {A, B, C});
@@ -66,8 +65,9 @@ TEST(StretchBlt, FlipsVerticallyWithHalftoneToo) {
 }
 
 TEST(StretchBlt, HalftoneAveragesTheSourceArea) {
-  Canvas src = MakeCanvas(4, 2, {RGB(0, 0, 0), RGB(100, 0, 0), RGB(10, 20, 30), RGB(30, 40, 50),
-                                 RGB(200, 0, 0), RGB(100, 0, 0), RGB(10, 20, 30), RGB(30, 40, 50)});
+  Canvas src = MakeCanvas(4, 2,
+                          {RGB(0, 0, 0), RGB(100, 0, 0), RGB(10, 20, 30), RGB(30, 40, 50), RGB(200, 0, 0),
+                           RGB(100, 0, 0), RGB(10, 20, 30), RGB(30, 40, 50)});
   Canvas dst = MakeCanvas(2, 1);
   dst.dc->SetStretchBltMode(HALFTONE);
   ASSERT_TRUE(dst.dc->StretchBlt(0, 0, 2, 1, src.dc.get(), 0, 0, 4, 2, SRCCOPY));
@@ -78,8 +78,8 @@ TEST(StretchBlt, HalftoneAveragesTheSourceArea) {
   Canvas dst2 = MakeCanvas(2, 1);
   dst2.dc->SetStretchBltMode(HALFTONE);
   dst2.dc->StretchBlt(0, 0, 2, 1, src3.dc.get(), 0, 0, 3, 1, SRCCOPY);
-  EXPECT_EQ(dst2.At(0, 0), RGB(30, 30, 30));   // (0 * 2 + 90 * 1) / 3
-  EXPECT_EQ(dst2.At(1, 0), RGB(150, 150, 150)); // (90 * 1 + 180 * 2) / 3
+  EXPECT_EQ(dst2.At(0, 0), RGB(30, 30, 30));     // (0 * 2 + 90 * 1) / 3
+  EXPECT_EQ(dst2.At(1, 0), RGB(150, 150, 150));  // (90 * 1 + 180 * 2) / 3
 }
 
 TEST(StretchBlt, HalftoneEnlargingKeepsSolidAreas) {
@@ -101,7 +101,9 @@ TEST(StretchBlt, MonoMaskStretchesByNearestWithRop) {
   EXPECT_EQ(Row(dst, 0), (std::vector<COLORREF>{0, 0, RGB(40, 50, 60), RGB(40, 50, 60)}));
 }
 
-uint32_t Argb(int a, int r, int g, int b) { return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); }
+uint32_t Argb(int a, int r, int g, int b) {
+  return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+}
 
 struct BlendCase {
   const char* name;
@@ -126,7 +128,8 @@ TEST_P(AlphaBlendCases, ExactValues) {
   for (int i = 0; i < 7; ++i) static_cast<uint32_t*>(bits)[i] = c.dst;
   auto dst = DC::CreateMemory();
   dst->SelectBitmap(dstBmp);
-  ASSERT_TRUE(dst->AlphaBlend(0, 0, 7, 1, src.get(), 0, 0, 7, 1, BLENDFUNCTION{AC_SRC_OVER, 0, c.constAlpha, c.format}));
+  ASSERT_TRUE(
+      dst->AlphaBlend(0, 0, 7, 1, src.get(), 0, 0, 7, 1, BLENDFUNCTION{AC_SRC_OVER, 0, c.constAlpha, c.format}));
   for (int i = 0; i < 7; ++i) EXPECT_EQ(dstBmp->PixelAt(i, 0), c.expected) << c.name << " pixel " << i;
 }
 
@@ -141,8 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
         BlendCase{"ConstFull", Argb(255, 9, 8, 7), Argb(255, 1, 2, 3), 255, 0, Argb(255, 9, 8, 7)},
         BlendCase{"PremulOpaque", Argb(255, 10, 20, 30), Argb(255, 200, 200, 200), 255, AC_SRC_ALPHA,
                   Argb(255, 10, 20, 30)},
-        BlendCase{"PremulClear", Argb(0, 0, 0, 0), Argb(255, 200, 100, 50), 255, AC_SRC_ALPHA,
-                  Argb(255, 200, 100, 50)},
+        BlendCase{"PremulClear", Argb(0, 0, 0, 0), Argb(255, 200, 100, 50), 255, AC_SRC_ALPHA, Argb(255, 200, 100, 50)},
         BlendCase{"PremulHalf", Argb(128, 128, 64, 0), Argb(255, 100, 200, 255), 255, AC_SRC_ALPHA,
                   Argb(255, 128 + 50, 64 + 100, 127)},
         BlendCase{"PremulWithConst", Argb(255, 255, 0, 100), Argb(255, 0, 255, 100), 51, AC_SRC_ALPHA,

@@ -174,14 +174,14 @@ TEST_P(DrawTextAlign, InkPosition) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, DrawTextAlign,
-    ::testing::Values(AlignCase{"LeftTop", DT_LEFT | DT_SINGLELINE, -1, -1, true, true},
-                      AlignCase{"Center", DT_CENTER | DT_SINGLELINE, 100, -1, false, true},
-                      AlignCase{"Right", DT_RIGHT | DT_SINGLELINE, -1, -1, false, true},
-                      AlignCase{"VCenter", DT_CENTER | DT_VCENTER | DT_SINGLELINE, 100, 30, false, false},
-                      AlignCase{"Bottom", DT_BOTTOM | DT_SINGLELINE, -1, 51, true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formats, DrawTextAlign,
+                         ::testing::Values(AlignCase{"LeftTop", DT_LEFT | DT_SINGLELINE, -1, -1, true, true},
+                                           AlignCase{"Center", DT_CENTER | DT_SINGLELINE, 100, -1, false, true},
+                                           AlignCase{"Right", DT_RIGHT | DT_SINGLELINE, -1, -1, false, true},
+                                           AlignCase{"VCenter", DT_CENTER | DT_VCENTER | DT_SINGLELINE, 100, 30, false,
+                                                     false},
+                                           AlignCase{"Bottom", DT_BOTTOM | DT_SINGLELINE, -1, 51, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DrawText, ClipsToTheRectangleUnlessNoClip) {
   Canvas c = TextCanvas(100, 40, Font::Create(u"Arial", -20));

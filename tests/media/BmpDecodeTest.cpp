@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
+#include "TiffBmpGifFixtures.h"
 #include "media/imagelib/BmpDecoder.h"
 #include "media/imagelib/ImageLib.h"
-#include "TiffBmpGifFixtures.h"
 
 namespace {
 

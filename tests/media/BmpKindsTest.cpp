@@ -31,8 +31,8 @@ std::vector<Kind> Kinds() {
 // Draws the picture on a canvas of its size and compares every pixel.
 ::testing::AssertionResult ShowsAs(CBmp& picture, const RgbPicture& want, int tolerance) {
   if (picture.m_cx != want.width || picture.m_cy != want.height)
-    return ::testing::AssertionFailure() << "size " << picture.m_cx << " x " << picture.m_cy << ", want "
-                                         << want.width << " x " << want.height;
+    return ::testing::AssertionFailure() << "size " << picture.m_cx << " x " << picture.m_cy << ", want " << want.width
+                                         << " x " << want.height;
   Canvas c = MakeCanvas(want.width, want.height, RGB(1, 2, 3));
   picture.Draw(c.dc.get(), 0, 0);
   for (int y = 0; y < want.height; ++y) {
@@ -94,9 +94,9 @@ TEST_F(BmpKinds, FixturesCoverEveryKind) {
     seen.insert("bits " + std::to_string(bits) + (compression == BI_BITFIELDS ? " fields" : ""));
     seen.insert("compression " + std::to_string(compression));
   }
-  for (const char* want : {"header 12", "header 40", "header 108", "header 124", "bits 1", "bits 4", "bits 8",
-                           "bits 16", "bits 16 fields", "bits 24", "bits 32", "bits 32 fields", "compression 0",
-                           "compression 1", "compression 2", "compression 3"})
+  for (const char* want :
+       {"header 12", "header 40", "header 108", "header 124", "bits 1", "bits 4", "bits 8", "bits 16", "bits 16 fields",
+        "bits 24", "bits 32", "bits 32 fields", "compression 0", "compression 1", "compression 2", "compression 3"})
     EXPECT_TRUE(seen.count(want)) << want;
 }
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "media/ImageLibTestUtil.h"
 #include "media/imagelib/GifRecords.h"
 #include "media/imagelib/ImageLib.h"
-#include "media/ImageLibTestUtil.h"
 #include "platform/gfx/Bitmap.h"
 
 using namespace imagetest;
@@ -87,16 +87,16 @@ TEST(ConvertGif, ButtonImagesAndTransparency) {
 
 TEST(ConvertGif, CallerColourTable) {
   std::vector<RGBQUAD> table(256, RGBQUAD{0, 0, 0, 0});
-  table[7] = RGBQUAD{0, 0, 250, 0};    // near red
-  table[9] = RGBQUAD{130, 0, 0, 0};    // near navy
+  table[7] = RGBQUAD{0, 0, 250, 0};  // near red
+  table[9] = RGBQUAD{130, 0, 0, 0};  // near navy
   table[11] = RGBQUAD{250, 250, 250, 0};
   const std::string path = Dir() + "/custom.gif";
   auto b = Quarters(8, 8);
   ASSERT_EQ(CreateGIFFromBitmap(b, nullptr, Wide(path).c_str(), nullptr, table.data()), 0);
   const Bytes rgba = PillowFrame(path);
   ASSERT_EQ(rgba.size(), 8u * 8u * 4u);
-  EXPECT_EQ(rgba[0], 250);                        // top-left quarter red -> (250, 0, 0)
-  EXPECT_EQ(rgba[(8 * 0 + 7) * 4 + 2], 130);      // top-right navy -> (0, 0, 130)
+  EXPECT_EQ(rgba[0], 250);                    // top-left quarter red -> (250, 0, 0)
+  EXPECT_EQ(rgba[(8 * 0 + 7) * 4 + 2], 130);  // top-right navy -> (0, 0, 130)
 }
 
 TEST(ConvertGif, Animation) {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "media/ImageLibTestUtil.h"
 #include "media/imagelib/ImageFormat.h"
 #include "media/imagelib/ImageLib.h"
-#include "media/ImageLibTestUtil.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/DC.h"
 

@@ -78,9 +78,9 @@ TEST_F(FormElementPicturesTest, NothingLoadedAnswers19) {
 TEST_F(FormElementPicturesTest, PicturesFromTheImagesFolderBesideTheTitle) {
   WritePicture("title/images/ostrabyte-radio_on.bmp", 22, 24);
   WritePicture("title/images/ostrabyte-radio_off.bmp", 30, 18);
-  WritePicture("title/images/OSTRABYTE-Check_On.BMP", 25, 12);  // any case, any extension
+  WritePicture("title/images/OSTRABYTE-Check_On.BMP", 25, 12);          // any case, any extension
   fs::create_directories(dir_ / "title/images/ostrabyte-check_off.d");  // a folder is no picture
-  WritePicture("title/images/ostrabyte-check_offx.bmp", 40, 40);      // another name
+  WritePicture("title/images/ostrabyte-check_offx.bmp", 40, 40);        // another name
 
   struct Case {
     const char* what;

@@ -8,12 +8,12 @@
 #include <string>
 #include <thread>
 
+#include "TiffBmpGifFixtures.h"
 #include "media/GifAnimator.h"
 #include "media/imagelib/GifWriter.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/text/WString.h"
 #include "platform/ui/Window.h"
-#include "TiffBmpGifFixtures.h"
 
 namespace {
 
@@ -353,7 +353,7 @@ TEST_F(GifAnimator, FramesComposeAsAnotherToolComposesThem) {
     const char* name;
     bool loops;
   };
-  const Case cases[] = {{"background", true}, {"previous", true}, {"nocontrol", false},
+  const Case cases[] = {{"background", true}, {"previous", true},  {"nocontrol", false},
                         {"imloop", true},     {"firstprev", true}, {"outside", true}};
   const std::pair<COLORREF, char> pages[] = {{RGB(0, 128, 0), 'f'}, {RGB(255, 0, 255), 'm'}};
   for (const Case& c : cases) {
@@ -361,7 +361,8 @@ TEST_F(GifAnimator, FramesComposeAsAnotherToolComposesThem) {
       SCOPED_TRACE(std::string(c.name) + "." + letter);
       std::vector<RgbPicture> wants;
       for (int n = 1;; ++n) {
-        RgbPicture want = ReadPnm(FixturePath(std::string("gifanim/") + c.name + "." + letter + std::to_string(n) + ".ppm"));
+        RgbPicture want =
+            ReadPnm(FixturePath(std::string("gifanim/") + c.name + "." + letter + std::to_string(n) + ".ppm"));
         if (want.width == 0) break;
         wants.push_back(std::move(want));
       }
@@ -369,8 +370,8 @@ TEST_F(GifAnimator, FramesComposeAsAnotherToolComposesThem) {
       AnimWindow shown;
       ASSERT_TRUE(shown.Create(u"", u"anim", WS_POPUP | WS_VISIBLE, RECT{0, 0, 40, 40}, nullptr, 0));
       CGifAnim anim;
-      ASSERT_EQ(anim.Load(WString::FromUtf8(FixturePath(std::string("gifanim/") + c.name + ".gif")).c_str(), nullptr,
-                          0, 0, 0),
+      ASSERT_EQ(anim.Load(WString::FromUtf8(FixturePath(std::string("gifanim/") + c.name + ".gif")).c_str(), nullptr, 0,
+                          0, 0),
                 1);
       auto page = Bitmap::CreateColor(40, 40);
       page->Fill(PixelFromColor(colour));
@@ -429,7 +430,7 @@ TEST_F(GifAnimator, StripFramesStayInsideTheScreen) {
     const int top = cell * 20;
     for (int y = 0; y < 20; ++y)
       for (int x = 0; x < 4; ++x) ASSERT_EQ(mask(x, top + y), white) << x << "," << y;  // the clear left half
-    EXPECT_EQ(mask(15, top + 10), black);  // the red right half
+    EXPECT_EQ(mask(15, top + 10), black);                                               // the red right half
   }
   EXPECT_EQ(ColorFromPixel(strip->PixelAt(17, 20 + 17)), RGB(0, 0, 255));
   EXPECT_EQ(ColorFromPixel(strip->PixelAt(18, 40 + 4)), RGB(0, 0, 255));

@@ -98,11 +98,8 @@ TEST_F(GifCount, CountsImageDescriptors) {
     Bytes bytes;
     int count;
   } cases[] = {
-      {"still", StillGif(), 1},
-      {"animated", AnimatedGif(), 3},
-      {"stray byte", stray, 1},
-      {"no image", noImage, 0},
-      {"GIF87a", gif87, 2},
+      {"still", StillGif(), 1}, {"animated", AnimatedGif(), 3}, {"stray byte", stray, 1},
+      {"no image", noImage, 0}, {"GIF87a", gif87, 2},
   };
   for (const Case& c : cases) {
     int count = -1;

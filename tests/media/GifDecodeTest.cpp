@@ -6,10 +6,10 @@
 #include <sstream>
 #include <string>
 
+#include "TiffBmpGifFixtures.h"
 #include "media/imagelib/GifDecoder.h"
 #include "media/imagelib/GifRecords.h"
 #include "media/imagelib/ImageLib.h"
-#include "TiffBmpGifFixtures.h"
 
 namespace {
 
@@ -119,7 +119,8 @@ TEST(GifDecode, StillPicturesMatchTheirSource) {
   // Sliced into steps of 10 rows or of one (a step can end inside a string
   // that runs on into the next rows), plain and with a mask half, the same
   // rows come out and the progress ends at 100.
-  for (const auto& [name, flags] : {std::pair{"gif/still_interlaced.gif", 0u}, std::pair{"gif/anim.gif", ImageFlagMask}}) {
+  for (const auto& [name, flags] :
+       {std::pair{"gif/still_interlaced.gif", 0u}, std::pair{"gif/anim.gif", ImageFlagMask}}) {
     const Bytes file = ReadBytes(FixturePath(name));
     const GifDecoded whole = DecodeGif(file, flags);
     ASSERT_EQ(whole.status, ImageDone) << name;
@@ -428,8 +429,8 @@ TEST(GifDecode, MaskPaletteRules) {
   EXPECT_EQ(white, 17);
   // A transparent colour equal to another entry is changed to an unused one.
   uint8_t r[768] = {};
-  r[3] = r[4] = r[5] = 255;     // 1: white
-  r[6] = 9, r[9] = 9;           // 2 and 3: (9,0,0)
+  r[3] = r[4] = r[5] = 255;  // 1: white
+  r[6] = 9, r[9] = 9;        // 2 and 3: (9,0,0)
   GifDecoder::MaskPalette(r, 4, 3, false, 256, &black, &white, &whiten);
   EXPECT_NE(std::vector<int>(r + 9, r + 12), (std::vector<int>{9, 0, 0}));
 }
@@ -445,11 +446,20 @@ std::vector<std::string> ReadLines(const std::string& path) {
 std::string Describe(const GifBlockRecord& r) {
   std::ostringstream s;
   switch (r.type) {
-    case GifBlockScreen: s << "screen " << r.width << " " << r.height; break;
-    case GifBlockLoop: s << "loop " << r.loopCount; break;
-    case GifBlockGraphicControl: s << "control " << r.delay << " " << r.Disposal() << " " << r.transparent; break;
-    case GifBlockImage: s << "image " << r.width << " " << r.height << " " << r.left << " " << r.top; break;
-    default: s << "type " << r.type;
+    case GifBlockScreen:
+      s << "screen " << r.width << " " << r.height;
+      break;
+    case GifBlockLoop:
+      s << "loop " << r.loopCount;
+      break;
+    case GifBlockGraphicControl:
+      s << "control " << r.delay << " " << r.Disposal() << " " << r.transparent;
+      break;
+    case GifBlockImage:
+      s << "image " << r.width << " " << r.height << " " << r.left << " " << r.top;
+      break;
+    default:
+      s << "type " << r.type;
   }
   return s.str();
 }
@@ -475,8 +485,8 @@ TEST(GifDecode, AnimationRecordsAndFrames) {
       pal[3 * i + 1] = r.dib.Data()[40 + 4 * i + 1];
       pal[3 * i + 2] = r.dib.Data()[40 + 4 * i];
     }
-    EXPECT_TRUE(SamePicture(DibToRgb(r.dib.Data() + 1064, (size_t(r.width) + 3) / 4 * 4, r.width, r.height, 8, pal),
-                            want))
+    EXPECT_TRUE(
+        SamePicture(DibToRgb(r.dib.Data() + 1064, (size_t(r.width) + 3) / 4 * 4, r.width, r.height, 8, pal), want))
         << frame;
     EXPECT_EQ(r.logPalette.Data()[0] | r.logPalette.Data()[1] << 8, 0x300);
     ++frame;
@@ -604,8 +614,8 @@ TEST(GifLoad, ThroughTheLibrary) {
   ASSERT_EQ(placed.status, ImageDone);
   EXPECT_EQ(placed.width, 20);
   EXPECT_EQ(placed.height, 20);
-  EXPECT_EQ(placed.rgb.At(5, 0)[1], 2);    // entry 1 is (1, 2, 3)
-  EXPECT_EQ(placed.rgb.At(4, 0)[1], 4);    // background entry 2
+  EXPECT_EQ(placed.rgb.At(5, 0)[1], 2);  // entry 1 is (1, 2, 3)
+  EXPECT_EQ(placed.rgb.At(4, 0)[1], 4);  // background entry 2
   EXPECT_EQ(placed.rgb.At(5, 10)[1], 4);
   // A transparent image with a mask half.
   Bytes t = GifHeader(3, 1, 2);

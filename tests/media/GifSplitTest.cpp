@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "TiffBmpGifFixtures.h"
 #include "media/imagelib/GifSplit.h"
 #include "media/imagelib/ImageLib.h"
 #include "platform/text/WString.h"
-#include "TiffBmpGifFixtures.h"
 
 namespace {
 
@@ -70,7 +70,9 @@ Bytes SplitHeader() {
   return b;
 }
 
-void SplitImage(Bytes& b) { AppendSplit(b, {0x21, 0xF9, 4, 0, 5, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0}); }
+void SplitImage(Bytes& b) {
+  AppendSplit(b, {0x21, 0xF9, 4, 0, 5, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0});
+}
 
 TEST_F(GifSplit, FilesMatchTheSourceFrameByFrame) {
   const std::string source = FixturePath("gif/anim.gif");
@@ -80,13 +82,16 @@ TEST_F(GifSplit, FilesMatchTheSourceFrameByFrame) {
   // The comment after the last image went into an output that was deleted.
   EXPECT_EQ(Outputs(), (std::vector<std::string>{"b3.gif", "bclk.gif", "boff.gif", "brol.gif"}));
   // The exported form answers 1 for the same split.
-  EXPECT_EQ(ImageSplitWebImage(WString::FromUtf8(Path("src.gif")).c_str(), WString::FromUtf8(Path("w")).c_str(), &count, -1), 1);
+  EXPECT_EQ(
+      ImageSplitWebImage(WString::FromUtf8(Path("src.gif")).c_str(), WString::FromUtf8(Path("w")).c_str(), &count, -1),
+      1);
   EXPECT_EQ(count, 4);
   const std::vector<std::string> frames = IdentifiedFrames(source);
   if (frames.empty()) GTEST_SKIP() << "gifsicle not available";
   ASSERT_EQ(frames.size(), 4u);
   const char* names[] = {"boff.gif", "bclk.gif", "brol.gif", "b3.gif"};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(IdentifiedFrames(Path(names[i])), std::vector<std::string>{frames[size_t(i)]}) << i;
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(IdentifiedFrames(Path(names[i])), std::vector<std::string>{frames[size_t(i)]}) << i;
 }
 
 TEST_F(GifSplit, NamesAndLimits) {

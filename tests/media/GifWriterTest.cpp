@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <string>
 
+#include "TiffBmpGifFixtures.h"
 #include "media/imagelib/GifDecoder.h"
 #include "media/imagelib/GifWriter.h"
 #include "media/imagelib/ImageLib.h"
 #include "platform/text/WString.h"
-#include "TiffBmpGifFixtures.h"
 
 namespace {
 
@@ -103,17 +103,16 @@ TEST_F(GifWriter, BlocksOfTheFile) {
   const Bytes control = {0x21, 0xF9, 4, 1, 0, 0, 5, 0};
   EXPECT_EQ(Bytes(file.begin() + 13 + 48, file.begin() + 13 + 56), control);
   size_t controls = 0;
-  for (size_t i = 0; i + 8 <= file.size(); ++i) controls += Bytes(file.begin() + long(i), file.begin() + long(i + 8)) == control;
+  for (size_t i = 0; i + 8 <= file.size(); ++i)
+    controls += Bytes(file.begin() + long(i), file.begin() + long(i + 8)) == control;
   EXPECT_EQ(controls, 2u);
   // No image: header, table and trailer.
   ASSERT_EQ(ImageWriteGif(WPath("e.gif").c_str(), 0, nullptr, Description(2, 2, 8).Get(), -1), ImageOk);
   EXPECT_EQ(ReadBytes(Path("e.gif")).size(), 13u + 768 + 1);
   // Refusals.
-  EXPECT_EQ(ImageWriteGif(WPath("b.gif").c_str(), 1, rows, Description(2, 2, 24).Get(), -1),
-            ImageErrNotSupported);
+  EXPECT_EQ(ImageWriteGif(WPath("b.gif").c_str(), 1, rows, Description(2, 2, 24).Get(), -1), ImageErrNotSupported);
   EXPECT_FALSE(std::filesystem::exists(Path("b.gif")));
-  EXPECT_EQ(ImageWriteGif(WPath("no/such/dir.gif").c_str(), 1, rows, Description(2, 2, 4).Get(), -1),
-            ImageErrNotFound);
+  EXPECT_EQ(ImageWriteGif(WPath("no/such/dir.gif").c_str(), 1, rows, Description(2, 2, 4).Get(), -1), ImageErrNotFound);
 }
 
 TEST_F(GifWriter, AnimationBlocks) {
@@ -127,8 +126,7 @@ TEST_F(GifWriter, AnimationBlocks) {
   const Bytes second = Rows(2, 3, 8, [](int, int) { return 9; });
   frames[1].rows = second.data();
   for (int loop : {0, -1}) {
-    ASSERT_EQ(ImageWriteAnimGif(WPath("a.gif").c_str(), 2, loop, frames, Description(0, 0, 8).Get()),
-              ImageOk);
+    ASSERT_EQ(ImageWriteAnimGif(WPath("a.gif").c_str(), 2, loop, frames, Description(0, 0, 8).Get()), ImageOk);
     const Bytes file = ReadBytes(Path("a.gif"));
     const size_t at = 13 + 768;
     const Bytes loopBlock = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0};
@@ -146,8 +144,9 @@ TEST_F(GifWriter, AnimationBlocks) {
     ImageBuildGifAnimList(gif, palette, &list);
     const GifBlockRecord& c = list[list.size() - 3];
     EXPECT_EQ(c.type, uint32_t(GifBlockGraphicControl));
-    EXPECT_EQ((std::vector<uint32_t>{c.transparent, c.transparentIndex, c.disposeToBackground, c.userInput, c.disposeKeep}),
-              (std::vector<uint32_t>{1, 7, 8, 2, 0}));
+    EXPECT_EQ(
+        (std::vector<uint32_t>{c.transparent, c.transparentIndex, c.disposeToBackground, c.userInput, c.disposeKeep}),
+        (std::vector<uint32_t>{1, 7, 8, 2, 0}));
     const GifBlockRecord& image = list[list.size() - 2];
     EXPECT_EQ((std::vector<int>{image.width, image.height, image.left, image.top}), (std::vector<int>{2, 3, 1, 2}));
     EXPECT_EQ(image.dib.Data()[1064], 9);
@@ -183,13 +182,13 @@ TEST_F(GifWriter, RoundTripsThroughTheReader) {
       {"one colour", 100, 30, 8, [](int, int) { return 42; }},
       {"stripes of 4 bits", 61, 17, 4, [](int x, int y) { return (x / 3 + y) & 15; }},
       {"checks of 1 bit", 33, 9, 1, [](int x, int y) { return (x + y) & 1; }},
-      {"noise", 257, 64, 8, [](int x, int y) { return int((uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u) >> 13) & 255; }},
+      {"noise", 257, 64, 8,
+       [](int x, int y) { return int((uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u) >> 13) & 255; }},
   };
   for (const Case& c : cases) {
     const Bytes rows = Rows(c.w, c.h, c.bits, c.index);
     const uint8_t* list[] = {rows.data()};
-    ASSERT_EQ(ImageWriteGif(WPath("r.gif").c_str(), 1, list, Description(c.w, c.h, c.bits).Get(), -1),
-              ImageOk)
+    ASSERT_EQ(ImageWriteGif(WPath("r.gif").c_str(), 1, list, Description(c.w, c.h, c.bits).Get(), -1), ImageOk)
         << c.what;
     Bytes want;
     for (int y = 0; y < c.h; ++y)
@@ -208,8 +207,7 @@ TEST_F(GifWriter, PillowReadsWhatIsWritten) {
   frames[0].height = frames[1].height = 20;
   frames[0].rows = a.data();
   frames[1].rows = b.data();
-  ASSERT_EQ(ImageWriteAnimGif(WPath("anim.gif").c_str(), 2, 0, frames, Description(0, 0, 8).Get()),
-            ImageOk);
+  ASSERT_EQ(ImageWriteAnimGif(WPath("anim.gif").c_str(), 2, 0, frames, Description(0, 0, 8).Get()), ImageOk);
   const std::string script =
       "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
       "for i in range(im.n_frames):\n    im.seek(i)\n    im.convert('RGB').save(sys.argv[2] + str(i) + '.ppm')\n";

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "media/ImageLibTestUtil.h"
 #include "media/imagelib/ImageFormat.h"
 #include "media/imagelib/ImageLib.h"
 #include "media/imagelib/ImageReduce.h"
 #include "media/imagelib/ImageStream.h"
-#include "media/ImageLibTestUtil.h"
 
 using namespace imagetest;
 
@@ -383,8 +383,14 @@ TEST(ColourReduction, NearestColourWithoutDither) {
     uint32_t flags;
     int index;
   } cases[] = {
-      {100, 0, 3},   {220, 0, 15},  {100, ImageFlagKeepGreys, 7}, {220, ImageFlagKeepGreys, 8},
-      {128, 0, 7},   {128, ImageFlagKeepGreys, 7}, {0, 0, 0}, {0, ImageFlagSkipBlack, 1},
+      {100, 0, 3},
+      {220, 0, 15},
+      {100, ImageFlagKeepGreys, 7},
+      {220, ImageFlagKeepGreys, 8},
+      {128, 0, 7},
+      {128, ImageFlagKeepGreys, 7},
+      {0, 0, 0},
+      {0, ImageFlagSkipBlack, 1},
   };
   for (const Case& c : cases) {
     for (int index : Reduce(ImageDither16, 4, c.grey, c.grey, c.grey, c.flags | ImageFlagNoDither))

@@ -56,7 +56,7 @@ inline Picture FromDib(const BITMAPINFOHEADER& h, const RGBQUAD* colors, const u
     for (int x = 0; x < p.width; ++x) {
       uint8_t* o = &p.rgba[(size_t(y) * size_t(p.width) + size_t(x)) * 4];
       if (p.bits <= 8) {
-        int index = p.bits == 8 ? row[x]
+        int index = p.bits == 8   ? row[x]
                     : p.bits == 4 ? ((x & 1) ? row[x / 2] & 15 : row[x / 2] >> 4)
                                   : (row[x / 8] >> (7 - x % 8)) & 1;
         o[0] = colors[index].rgbRed, o[1] = colors[index].rgbGreen, o[2] = colors[index].rgbBlue, o[3] = 255;

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "media/ImageLibTestUtil.h"
 #include "media/imagelib/ImageFormat.h"
 #include "media/imagelib/ImageLib.h"
-#include "media/ImageLibTestUtil.h"
 #include "platform/gfx/ArgbImage.h"
 
 using namespace imagetest;
@@ -126,7 +126,8 @@ TEST_F(JpegTest, RowsAreDjpegBmpBytes) {
     ASSERT_GT(bmp.size(), 14u);
     const size_t pixels = bmp[10] | bmp[11] << 8 | bmp[12] << 16 | size_t(bmp[13]) << 24;
     ASSERT_LT(pixels, bmp.size());
-    EXPECT_EQ(Bytes(DibRows(pair.dib), pair.dib.Data() + pair.dib.Size()), Bytes(bmp.begin() + ptrdiff_t(pixels), bmp.end()))
+    EXPECT_EQ(Bytes(DibRows(pair.dib), pair.dib.Data() + pair.dib.Size()),
+              Bytes(bmp.begin() + ptrdiff_t(pixels), bmp.end()))
         << c.bmp;
     const BITMAPINFOHEADER* h = DibHeader(pair.dib);
     EXPECT_EQ(h->biXPelsPerMeter | h->biYPelsPerMeter | LONG(h->biClrUsed | h->biClrImportant), 0) << c.bmp;
@@ -303,7 +304,8 @@ Bytes WithRepeatedLastScan(const Bytes& jpeg, int extra) {
     if (jpeg[i + 1] == 0xD9) end = i;
   }
   Bytes out(jpeg.begin(), jpeg.begin() + ptrdiff_t(end));
-  for (int n = 0; n < extra; ++n) out.insert(out.end(), jpeg.begin() + ptrdiff_t(lastScan), jpeg.begin() + ptrdiff_t(end));
+  for (int n = 0; n < extra; ++n)
+    out.insert(out.end(), jpeg.begin() + ptrdiff_t(lastScan), jpeg.begin() + ptrdiff_t(end));
   out.insert(out.end(), jpeg.begin() + ptrdiff_t(end), jpeg.end());
   return out;
 }

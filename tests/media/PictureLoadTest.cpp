@@ -40,8 +40,7 @@ RECT ColourBox(const Canvas& c, int w, int h, COLORREF colour) {
 
 // A filled rectangle: its edges where they should be (give or take `slack`
 // pixels of smoothing), the colour inside and the background outside.
-void ExpectRectangle(const Canvas& c, int w, int h, COLORREF colour, COLORREF background, RECT want,
-                     int slack = 1) {
+void ExpectRectangle(const Canvas& c, int w, int h, COLORREF colour, COLORREF background, RECT want, int slack = 1) {
   const RECT got = ColourBox(c, w, h, colour);
   EXPECT_NEAR(got.left, want.left, slack);
   EXPECT_NEAR(got.top, want.top, slack);
@@ -50,10 +49,10 @@ void ExpectRectangle(const Canvas& c, int w, int h, COLORREF colour, COLORREF ba
   // Every pixel well inside is the colour, every one well outside the background.
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      const bool inside = x >= want.left + slack && x < want.right - slack && y >= want.top + slack &&
-                          y < want.bottom - slack;
-      const bool outside = x < want.left - slack || x >= want.right + slack || y < want.top - slack ||
-                           y >= want.bottom + slack;
+      const bool inside =
+          x >= want.left + slack && x < want.right - slack && y >= want.top + slack && y < want.bottom - slack;
+      const bool outside =
+          x < want.left - slack || x >= want.right + slack || y < want.top - slack || y >= want.bottom + slack;
       if (inside) {
         ASSERT_EQ(c.At(x, y), colour) << x << "," << y;
       }
@@ -73,7 +72,7 @@ void Put(Bytes& b, const T& v) {
 // A BMP file: `width` x `height` at `bits` per pixel, with the colour table
 // and rows given; biSizeImage and biClrUsed as asked.
 Bytes MakeBmpFile(int width, int height, int bits, const std::vector<RGBQUAD>& colours, const Bytes& rows,
-              DWORD sizeImage, DWORD clrUsed) {
+                  DWORD sizeImage, DWORD clrUsed) {
   Bytes b;
   const DWORD offset = DWORD(14 + 40 + colours.size() * 4);
   Put(b, BITMAPFILEHEADER{0x4D42, DWORD(offset + rows.size()), 0, 0, offset});
@@ -97,7 +96,8 @@ class PictureLoadTest : public PictureTest {
   }
   WString Write(const std::string& name, const Bytes& bytes) {
     const std::filesystem::path p = dir_ / name;
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return WString::FromUtf8(p.string());
   }
   std::filesystem::path dir_;
@@ -110,18 +110,12 @@ struct ExtensionCase {
 
 TEST(PictureExtension, LastDotAndFourCharacters) {
   const ExtensionCase cases[] = {
-      {u"a.WMF", 1, 0, 0, 0, 0},
-      {u"a.emf", 0x464D4520, 0, 0, 0, 0},
-      {u"dir\\a.Png", 0, 1, 0, 0, 0},
-      {u"a.pngx", 0, 0, 0, 0, 0},
-      {u"a.JPEG", 0, 0, 1, 0, 0},
-      {u"a.Jpg", 0, 0, 1, 0, 0},
-      {u"a.jpegx", 0, 0, 1, 0, 0},
-      {u"my.dir\\picture", 0, 0, 0, 0, 0},
-      {u"my.gif\\picture", 0, 0, 0, 0, 0},
-      {u"my.jpeg\\picture", 0, 0, 1, 0, 0},
-      {u"picture", 0, 0, 0, 0, 0},
-      {u"a.bmp", 0, 0, 0, 0, 1},
+      {u"a.WMF", 1, 0, 0, 0, 0},           {u"a.emf", 0x464D4520, 0, 0, 0, 0},
+      {u"dir\\a.Png", 0, 1, 0, 0, 0},      {u"a.pngx", 0, 0, 0, 0, 0},
+      {u"a.JPEG", 0, 0, 1, 0, 0},          {u"a.Jpg", 0, 0, 1, 0, 0},
+      {u"a.jpegx", 0, 0, 1, 0, 0},         {u"my.dir\\picture", 0, 0, 0, 0, 0},
+      {u"my.gif\\picture", 0, 0, 0, 0, 0}, {u"my.jpeg\\picture", 0, 0, 1, 0, 0},
+      {u"picture", 0, 0, 0, 0, 0},         {u"a.bmp", 0, 0, 0, 0, 1},
   };
   for (const ExtensionCase& c : cases) {
     SCOPED_TRACE(WString(c.path).ToUtf8());
@@ -279,8 +273,9 @@ TEST_F(PictureLoadTest, PlainWmfIsReadAsPlainAndBadMetafilesFail) {
     int cx, cy;
     RECT red;
   };
-  for (const Plain& p : {Plain{"plain.wmf", 40, 30, {10, 5, 30, 25}}, Plain{"plain_margins.wmf", 100, 50, {20, 10, 60, 40}},
-                         Plain{"plain_origin.wmf", 100, 50, {20, 10, 60, 40}}}) {
+  for (const Plain& p :
+       {Plain{"plain.wmf", 40, 30, {10, 5, 30, 25}}, Plain{"plain_margins.wmf", 100, 50, {20, 10, 60, 40}},
+        Plain{"plain_origin.wmf", 100, 50, {20, 10, 60, 40}}}) {
     SCOPED_TRACE(p.name);
     CBmp plain;
     ASSERT_TRUE(plain.Load(PictureFixture(p.name).c_str(), nullptr, 0, 1));
@@ -354,8 +349,8 @@ TEST_F(PictureLoadTest, BuffersAreSniffedOnlyWhereTheyHoldTheSignature) {
 }
 
 TEST_F(PictureLoadTest, BuffersDecodeThroughTheImageLibrary) {
-  const Bytes opaque = ReadFixture("opaque.png"), alpha = ReadFixture("alpha.png"),
-              masked = ReadFixture("masked.png"), jpeg = ReadFixture("opaque.jpg");
+  const Bytes opaque = ReadFixture("opaque.png"), alpha = ReadFixture("alpha.png"), masked = ReadFixture("masked.png"),
+              jpeg = ReadFixture("opaque.jpg");
   CBmp plain;
   ASSERT_TRUE(plain.Load(nullptr, opaque.data(), int(opaque.size()), 1));
   EXPECT_FALSE(plain.IsGdiPlusImage());
@@ -420,9 +415,8 @@ TEST_F(PictureLoadTest, BmpGifAndTiffThroughTheImageLibrary) {
   EXPECT_TRUE(Messages().empty());
   // Truncated and empty files of the library's formats fail with the message.
   const Bytes gifBytes = ReadFixture("masked.gif");
-  for (const auto& [name, bytes] :
-       {std::pair{"cut.gif", Bytes(gifBytes.begin(), gifBytes.begin() + 20)},
-        std::pair{"empty.bmp", Bytes{}}, std::pair{"empty.tif", Bytes{}}}) {
+  for (const auto& [name, bytes] : {std::pair{"cut.gif", Bytes(gifBytes.begin(), gifBytes.begin() + 20)},
+                                    std::pair{"empty.bmp", Bytes{}}, std::pair{"empty.tif", Bytes{}}}) {
     host_.ClearMessageBoxes();
     const WString path = Write(name, bytes);
     CBmp bad;
@@ -489,8 +483,8 @@ TEST_F(PictureLoadTest, BadBmpFilesFail) {
   EXPECT_EQ(missing.LoadBitmapFile(u"/nowhere/none.bmp"), 0);
   EXPECT_EQ(Messages(), std::vector<WString>{WString(u"/nowhere/none.bmp could not be found!")});
   host_.ClearMessageBoxes();
-  for (const auto& [name, bytes] : {std::pair{"t.bmp", truncated}, std::pair{"h.bmp", header},
-                                    std::pair{"z.bmp", Bytes{}}}) {
+  for (const auto& [name, bytes] :
+       {std::pair{"t.bmp", truncated}, std::pair{"h.bmp", header}, std::pair{"z.bmp", Bytes{}}}) {
     CBmp picture;
     EXPECT_EQ(picture.LoadBitmapFile(Write(name, bytes).c_str()), 0) << name;
     EXPECT_EQ(picture.m_pDC, nullptr);
@@ -516,12 +510,12 @@ TEST_F(PictureLoadTest, BadBmpFilesFail) {
 // picture and skipped pixels take entry 0.
 TEST_F(PictureLoadTest, RleBmpFilesThroughTheOwnReader) {
   std::vector<RGBQUAD> table(256, RGBQUAD{0, 0, 0, 0});
-  table[1] = RGBQUAD{0, 0, 255, 0};  // red
-  table[2] = RGBQUAD{255, 0, 0, 0};  // blue
+  table[1] = RGBQUAD{0, 0, 255, 0};    // red
+  table[2] = RGBQUAD{255, 0, 0, 0};    // blue
   table[3] = RGBQUAD{0, 255, 255, 0};  // yellow
   auto rle = [&](DWORD compression, int bits, int w, int h, const Bytes& data) {
     Bytes b = MakeBmpFile(w, h, bits, std::vector<RGBQUAD>(table.begin(), table.begin() + (1 << bits)), data,
-                      DWORD(data.size()), 0);
+                          DWORD(data.size()), 0);
     std::memcpy(b.data() + 14 + offsetof(BITMAPINFOHEADER, biCompression), &compression, 4);
     return b;
   };

@@ -10,8 +10,8 @@
 #include "platform/host/HeadlessHost.h"
 
 // Colours by initial, for rows of pixels written out in the tests.
-constexpr COLORREF R = RGB(255, 0, 0), G = RGB(0, 255, 0), B = RGB(0, 0, 255), K = RGB(0, 0, 0),
-                   W = RGB(255, 255, 255), Y = RGB(255, 255, 0), M = RGB(255, 0, 255);
+constexpr COLORREF R = RGB(255, 0, 0), G = RGB(0, 255, 0), B = RGB(0, 0, 255), K = RGB(0, 0, 0), W = RGB(255, 255, 255),
+                   Y = RGB(255, 255, 0), M = RGB(255, 0, 255);
 
 inline WString PictureFixture(const char* name) {
   return WString::FromUtf8(std::string(VENDULE_FIXTURES) + "/images/pictures/" + name);

@@ -145,8 +145,8 @@ TEST_F(PictureTransformTest, TransparentExportPicksAKeyThePictureDoesNotUse) {
     std::vector<COLORREF> pixels;
     COLORREF key;
   };
-  for (const Case& c : {Case{{R, G}, M}, Case{{M, G}, RGB(236, 0, 236)},
-                        Case{{M, RGB(236, 0, 236)}, RGB(217, 0, 217)}}) {
+  for (const Case& c :
+       {Case{{R, G}, M}, Case{{M, G}, RGB(236, 0, 236)}, Case{{M, RGB(236, 0, 236)}, RGB(217, 0, 217)}}) {
     CBmp picture;
     FillPicture(picture, 2, 1, c.pixels);
     RGBQUAD table[256];

@@ -107,7 +107,8 @@ TEST(FlashMediaPlayer, SettingsTextRequestsAndStates) {
             "</arguments></invoke>");
   EXPECT_EQ(ReadExternalInterfaceAnswer(WString(u"<string>42</string>")).ToUtf8(), "42");
   EXPECT_EQ(ReadExternalInterfaceAnswer(WString(u"<string>42")).ToUtf8(), "");
-  for (const char16_t* s : {u"PAUSED", u"buffering", u"Idle", u"playing", u"COMPLETED"}) EXPECT_EQ(IsMediaPlayerState(WString(s)), 1);
+  for (const char16_t* s : {u"PAUSED", u"buffering", u"Idle", u"playing", u"COMPLETED"})
+    EXPECT_EQ(IsMediaPlayerState(WString(s)), 1);
   for (const char16_t* s : {u"STOPPED", u"", u"PLAYING "}) EXPECT_EQ(IsMediaPlayerState(WString(s)), 0);
 }
 
@@ -157,7 +158,8 @@ TEST_F(MoviePlayer, OpensPlaysOnceAndReportsAMovieThatDoesNotOpenOnce) {
   { std::ofstream(text.path) << "not a movie"; }
   ASSERT_EQ(movie.Open(WString::FromUtf8(text.path), 1, 0, 0, 0), 1);
   ASSERT_TRUE(WaitFor(host, [&] { return !host.MessageBoxes().empty(); }));
-  WaitFor(host, [] { return false; }, 0.3);
+  WaitFor(
+      host, [] { return false; }, 0.3);
   ASSERT_EQ(host.MessageBoxes().size(), 1u);
   EXPECT_EQ(host.MessageBoxes()[0].text.ToUtf8(), "Quicktime could not open the movie specified!");
   EXPECT_EQ(movie.Play(), 0);

@@ -9,8 +9,8 @@
 #include <tuple>
 #include <vector>
 
-#include "media/imagelib/ImageLib.h"
 #include "media/ImageLibTestUtil.h"
+#include "media/imagelib/ImageLib.h"
 #include "platform/gfx/ArgbImage.h"
 #include "platform/gfx/PngDataSize.h"
 
@@ -68,7 +68,8 @@ struct Png {
     if (!trns.empty()) Chunk(b, "tRNS", trns);
     const size_t piece = (idat.size() + size_t(idatPieces) - 1) / size_t(idatPieces);
     for (size_t at = 0; at < idat.size(); at += piece)
-      Chunk(b, idatType, Bytes(idat.begin() + ptrdiff_t(at), idat.begin() + ptrdiff_t(std::min(idat.size(), at + piece))));
+      Chunk(b, idatType,
+            Bytes(idat.begin() + ptrdiff_t(at), idat.begin() + ptrdiff_t(std::min(idat.size(), at + piece))));
     if (iend) Chunk(b, "IEND", {});
     return b;
   }
@@ -134,8 +135,20 @@ TEST(PngStreams, DamagedDataGivesStatus) {
     Bytes idat;
     int status;
   } cases[] = {
-      {"method not 8", [&] { Bytes b = good; b[0] = (b[0] & 0xF0) | 7; return b; }(), ImageErrPngImageData},
-      {"window past 32K", [&] { Bytes b = good; b[0] = 0x88; return b; }(), ImageErrPngImageData},
+      {"method not 8",
+       [&] {
+         Bytes b = good;
+         b[0] = (b[0] & 0xF0) | 7;
+         return b;
+       }(),
+       ImageErrPngImageData},
+      {"window past 32K",
+       [&] {
+         Bytes b = good;
+         b[0] = 0x88;
+         return b;
+       }(),
+       ImageErrPngImageData},
       {"block type 3", Bytes{0x78, 0x9C, 0x07, 0x00}, ImageErrPngImageData},
       {"cut stream", Bytes(good.begin(), good.begin() + 10), ImageErrPngImageData},
       {"distance past output", Bytes{0x78, 0x9C, 0x03, 0x02, 0x00, 0x00}, ImageErrPngImageData},
@@ -206,7 +219,8 @@ TEST(PngStreams, ChunkCrcsAsLibpngChecksThem) {
   ASSERT_NE(ArgbImage::Decode(good.data(), good.size()), nullptr);
   // Walk the chunks; spoil each one's CRC in turn.
   for (size_t at = 8; at + 12 <= good.size();) {
-    const uint32_t length = uint32_t(good[at]) << 24 | uint32_t(good[at + 1]) << 16 | uint32_t(good[at + 2]) << 8 | good[at + 3];
+    const uint32_t length =
+        uint32_t(good[at]) << 24 | uint32_t(good[at + 1]) << 16 | uint32_t(good[at + 2]) << 8 | good[at + 3];
     const std::string type(good.begin() + ptrdiff_t(at) + 4, good.begin() + ptrdiff_t(at) + 8);
     SCOPED_TRACE(type);
     Bytes bad = good;
@@ -278,7 +292,7 @@ TEST(PngTransparency, PaletteMaskAndAlpha) {
   EXPECT_EQ(trans, 3);
   EXPECT_EQ(DibHeader(pair.dib)->biWidth, 8);
   const uint8_t* top = DibRows(pair.dib) + DibRowBytes(8, 8);  // the top row (rows bottom-up)
-  EXPECT_EQ(top[3], 1);  // picture half: transparent -> dark (black) entry
+  EXPECT_EQ(top[3], 1);                                        // picture half: transparent -> dark (black) entry
   EXPECT_EQ(top[0], 0);
   // No white entry but entry 3: the last spare black entry (255) becomes the white light entry.
   EXPECT_EQ(top[4 + 3], 255);
@@ -462,7 +476,7 @@ TEST(PngStreams, SubByteRowsOfEveryWidth) {
         static const int kPasses[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
                                           {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
         static const int kWhole[1][4] = {{0, 0, 1, 1}};
-        const int (*passes)[4] = interlace ? kPasses : kWhole;
+        const int(*passes)[4] = interlace ? kPasses : kWhole;
         for (int p = 0; p < (interlace ? 7 : 1); ++p) {
           const int x0 = passes[p][0], y0 = passes[p][1], dx = passes[p][2], dy = passes[p][3];
           if (x0 >= width || y0 >= height) continue;

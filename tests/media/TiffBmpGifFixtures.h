@@ -51,8 +51,7 @@ inline RgbPicture ReadPnm(const std::string& path) {
     while (pos < b.size() && (b[pos] == ' ' || b[pos] == '\n' || b[pos] == '\r' || b[pos] == '\t' || b[pos] == '#')) {
       if (b[pos] == '#')
         while (pos < b.size() && b[pos] != '\n') ++pos;
-      else
-        ++pos;
+      else ++pos;
     }
     while (pos < b.size() && b[pos] >= '0' && b[pos] <= '9') v = v * 10 + (b[pos++] - '0');
   }
@@ -68,7 +67,7 @@ inline RgbPicture ReadPnm(const std::string& path) {
 // palette of red, green, blue triples, as an RGB picture top row first.
 // `width` pixels are taken from the left of each row of `stride` bytes.
 inline RgbPicture DibToRgb(const uint8_t* rows, size_t stride, int width, int height, int bits,
-                        const uint8_t* palette) {
+                           const uint8_t* palette) {
   RgbPicture p;
   p.width = width;
   p.height = height;
@@ -84,8 +83,9 @@ inline RgbPicture DibToRgb(const uint8_t* rows, size_t stride, int width, int he
         out[2] = row[3 * x];
         continue;
       }
-      int index = bits == 8 ? row[x] : bits == 4 ? (x & 1 ? row[x / 2] & 15 : row[x / 2] >> 4)
-                                               : (row[x / 8] >> (7 - (x & 7))) & 1;
+      int index = bits == 8   ? row[x]
+                  : bits == 4 ? (x & 1 ? row[x / 2] & 15 : row[x / 2] >> 4)
+                              : (row[x / 8] >> (7 - (x & 7))) & 1;
       out[0] = palette[3 * index];
       out[1] = palette[3 * index + 1];
       out[2] = palette[3 * index + 2];
@@ -98,15 +98,15 @@ inline RgbPicture DibToRgb(const uint8_t* rows, size_t stride, int width, int he
 inline ::testing::AssertionResult SamePicture(const RgbPicture& got, const RgbPicture& want) {
   if (want.data.empty()) return ::testing::AssertionFailure() << "no expected picture";
   if (got.width != want.width || got.height != want.height)
-    return ::testing::AssertionFailure() << "size " << got.width << "x" << got.height << ", want " << want.width
-                                         << "x" << want.height;
+    return ::testing::AssertionFailure() << "size " << got.width << "x" << got.height << ", want " << want.width << "x"
+                                         << want.height;
   for (int y = 0; y < want.height; ++y) {
     for (int x = 0; x < want.width; ++x) {
       const uint8_t *a = got.At(x, y), *b = want.At(x, y);
       if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2])
-        return ::testing::AssertionFailure() << "pixel " << x << "," << y << " is " << int(a[0]) << "," << int(a[1])
-                                             << "," << int(a[2]) << ", want " << int(b[0]) << "," << int(b[1]) << ","
-                                             << int(b[2]);
+        return ::testing::AssertionFailure()
+               << "pixel " << x << "," << y << " is " << int(a[0]) << "," << int(a[1]) << "," << int(a[2]) << ", want "
+               << int(b[0]) << "," << int(b[1]) << "," << int(b[2]);
     }
   }
   return ::testing::AssertionSuccess();

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
+#include "TiffBmpGifFixtures.h"
 #include "media/imagelib/ImageLib.h"
 #include "media/imagelib/TiffDecoder.h"
-#include "TiffBmpGifFixtures.h"
 
 namespace {
 
@@ -40,10 +40,27 @@ TiffDecoded DecodeTiff(const Bytes& file, uint32_t flags = 0) {
 }
 
 TEST(TiffDecode, MatchesPillowOnImageMagickFiles) {
-  const char* names[] = {"rgb_none_lsb", "rgb_none_msb", "rgb_lzw", "rgb_lzw_pred", "rgb_packbits",
-                         "rgb_planar", "rgb_planar_lzw", "rgba_lzw", "grey8_lzw", "grey8_pred", "grey4",
-                         "bilevel", "bilevel_packbits_msb", "bilevel_white", "palette8", "palette4_packbits",
-                         "palette1", "cmyk", "cmyk_lzw", "orient4", "tall_strips"};
+  const char* names[] = {"rgb_none_lsb",
+                         "rgb_none_msb",
+                         "rgb_lzw",
+                         "rgb_lzw_pred",
+                         "rgb_packbits",
+                         "rgb_planar",
+                         "rgb_planar_lzw",
+                         "rgba_lzw",
+                         "grey8_lzw",
+                         "grey8_pred",
+                         "grey4",
+                         "bilevel",
+                         "bilevel_packbits_msb",
+                         "bilevel_white",
+                         "palette8",
+                         "palette4_packbits",
+                         "palette1",
+                         "cmyk",
+                         "cmyk_lzw",
+                         "orient4",
+                         "tall_strips"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
     const Loaded l = LoadRgb(ReadBytes(FixturePath(std::string("tiff/") + name + ".tif")), ImageFlagMask);
@@ -77,7 +94,7 @@ struct Entry {
 
 Bytes MakeTiff(int w, int h, const Bytes& pixels, std::vector<Entry> extra = {}, bool bigEndian = false) {
   std::vector<Entry> entries = {{256, 3, 1, uint32_t(w)}, {257, 3, 1, uint32_t(h)}, {258, 3, 1, 8},
-                                {262, 3, 1, 1},          {273, 4, 1, 0},          {277, 3, 1, 1}};
+                                {262, 3, 1, 1},           {273, 4, 1, 0},           {277, 3, 1, 1}};
   for (const Entry& e : extra) {
     bool replaced = false;
     for (Entry& have : entries)
@@ -169,7 +186,8 @@ TEST(TiffDecode, DirectoryLimitsAndTagCounts) {
   for (int n : {200, 201}) {
     std::vector<Entry> filler;
     for (int i = 0; i < n - 6; ++i) filler.push_back({uint16_t(400 + i), 3, 1, 0});
-    EXPECT_EQ(DecodeTiff(MakeTiff(3, 2, Bytes(6, 7), filler)).status, n == 200 ? ImageDone : ImageErrTiffTooManyTags) << n;
+    EXPECT_EQ(DecodeTiff(MakeTiff(3, 2, Bytes(6, 7), filler)).status, n == 200 ? ImageDone : ImageErrTiffTooManyTags)
+        << n;
   }
   // A palette map stored with 2^bits values is read as three times that; a
   // map of 8-bit values takes the low bytes. Values past the map read 0.

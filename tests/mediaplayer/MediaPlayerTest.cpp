@@ -146,7 +146,8 @@ TEST_F(Player, VideoFramesReachTheSurfaceWithTheirColours) {
 
   p.SetSurfaceSize(128, 96);
   ASSERT_TRUE(p.Play(false));
-  ASSERT_TRUE(Wait([&] { return p.Position() >= 1300 && p.SurfaceWidth() == 128 && (p.SurfacePixel(64, 48) & 0xFF) > 200; }));
+  ASSERT_TRUE(
+      Wait([&] { return p.Position() >= 1300 && p.SurfaceWidth() == 128 && (p.SurfacePixel(64, 48) & 0xFF) > 200; }));
   const uint32_t second = p.SurfacePixel(64, 48);
   EXPECT_LT((second >> 16) & 0xFF, 60u) << std::hex << second;  // blue
   ASSERT_TRUE(Wait([&] { return p.IsAtEnd(); }));
@@ -175,7 +176,7 @@ TEST_F(Player, BadMediaFailWithoutBlocking) {
     EXPECT_EQ(p.Position(), 0);
   }
   const char* refused[] = {"ftp://127.0.0.1/tone.wav", "lavfi://sine", "av://lavfi:sine", "-", "tone.wav",
-                           "file:///etc/passwd", "memory://RIFF"};
+                           "file:///etc/passwd",       "memory://RIFF"};
   for (const char* name : refused) {
     SCOPED_TRACE(name);
     MediaPlayer& p = Make(false);
@@ -232,8 +233,13 @@ TEST_F(Player, AStreamThatNeverAnswersKeepsTheCallerFree) {
 class MediaServer {
  public:
   MediaServer(const std::string& dir, bool secure) : dir_(dir) {
-    std::vector<std::string> args = {std::string(VENDULE_FIXTURES) + "/../mediaplayer/media_server.py", "--dir", dir,
-                                     "--portfile", dir + "/.port", "--log", dir + "/.log"};
+    std::vector<std::string> args = {std::string(VENDULE_FIXTURES) + "/../mediaplayer/media_server.py",
+                                     "--dir",
+                                     dir,
+                                     "--portfile",
+                                     dir + "/.port",
+                                     "--log",
+                                     dir + "/.log"};
     if (secure) {
       if (!loopback::MakeCertificate(dir, "server", "IP:127.0.0.1", &cert_, &key_)) return;
       args.insert(args.end(), {"--cert", cert_, "--key", key_});
@@ -368,4 +374,3 @@ TEST_F(Player, TheSystemPlayersConfigScriptsAndDownloaderStayOff) {
 }
 
 }  // namespace
-

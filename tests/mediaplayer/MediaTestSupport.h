@@ -20,8 +20,7 @@ inline std::string Fixture(const char* name) { return std::string(VENDULE_FIXTUR
 // each turn) until `done` holds; false when it did not within `seconds` of
 // real time. The limit is far above what the media need, so load cannot
 // make it fail.
-inline bool WaitFor(host::HeadlessHost& host, const std::function<bool()>& done, double seconds = 30,
-                    int stepMs = 0) {
+inline bool WaitFor(host::HeadlessHost& host, const std::function<bool()>& done, double seconds = 30, int stepMs = 0) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   for (;;) {
     if (stepMs > 0) host.Advance(stepMs);

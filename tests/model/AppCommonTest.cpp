@@ -5,13 +5,13 @@
 
 #include "model/AppCommon.h"
 #include "model/Plate.h"
+#include "platform/ScopedEnv.h"
+#include "platform/sys/Profile.h"
 #include "platform/sys/StringTable.h"
+#include "platform/sys/TempFolder.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/Styles.h"
 #include "platform/ui/WindowClass.h"
-#include "platform/ScopedEnv.h"
-#include "platform/sys/Profile.h"
-#include "platform/sys/TempFolder.h"
 
 namespace {
 

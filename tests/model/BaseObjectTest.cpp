@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "TreeFixture.h"
 #include "LegacyBytes.h"
+#include "TreeFixture.h"
 #include "common/BinaryFile.h"
 #include "model/UserMessages.h"
 #include "platform/text/ManualClock.h"
@@ -23,8 +23,8 @@ TEST(BaseObject, TagsReadTheirLetters) {
   EXPECT_EQ(TAG_TITL, 0x4C544954u);
   const char* bytes = reinterpret_cast<const char*>(&TAG_ACTN);
   EXPECT_EQ(std::string(bytes, 4), "ACTN");
-  for (ObjectTypeTag tag : {TAG_TITL, TAG_CHAP, TAG_SECT, TAG_PAGE, TAG_FRAM, TAG_ASSU, TAG_TEST, TAG_TSEC,
-                            TAG_TRST, TAG_QUST})
+  for (ObjectTypeTag tag :
+       {TAG_TITL, TAG_CHAP, TAG_SECT, TAG_PAGE, TAG_FRAM, TAG_ASSU, TAG_TEST, TAG_TSEC, TAG_TRST, TAG_QUST})
     EXPECT_TRUE(IsContainerTag(tag));
   for (ObjectTypeTag tag : {TAG_OQST, TAG_ACTN, TAG_CWOB, TAG_FORM, TAG_OGRP, TAG_RGRP, TAG_TRQG, TAG_NOTE, TAG_SURV})
     EXPECT_FALSE(IsContainerTag(tag));

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "objects/ActionItem.h"
 #include "model/LoaderHarness.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
+#include "objects/ActionItem.h"
 
 namespace {
 
@@ -44,8 +44,8 @@ TEST_F(FixtureTitle, PageListInReadingOrderWithNumbers) {
     int32_t id, inTitle, inChapter;
   };
   // The empty chapter takes a number of its own.
-  for (const Numbers& n : {Numbers{12, 1, 1}, Numbers{16, 2, 2}, Numbers{18, 3, 1}, Numbers{20, 4, 1},
-                           Numbers{21, 5, 2}}) {
+  for (const Numbers& n :
+       {Numbers{12, 1, 1}, Numbers{16, 2, 2}, Numbers{18, 3, 1}, Numbers{20, 4, 1}, Numbers{21, 5, 2}}) {
     SCOPED_TRACE(n.id);
     EXPECT_EQ(Page(n.id)->m_nNumInTitle, n.inTitle);
     EXPECT_EQ(Page(n.id)->m_nNumInChapter, n.inChapter);
@@ -83,8 +83,9 @@ TEST_F(FixtureTitle, VariablesAndRandomNumbersExpand) {
   title.UpdatePageVariables(Page(16));
   EXPECT_EQ(title.ExpandVarAndRand(WString(u"Hello, VAR(Learner)! RAND(4,4) of VAR(Missing)")).ToUtf8(),
             "Hello, friend! 4 of VAR(Missing)");
-  EXPECT_EQ(title.ExpandVarAndRand(WString(u"VAR(CurrentPageName) in VAR(CurrentChapterName), "
-                                           u"VAR(PageInChapter) of VAR(PagesInChapter)"))
+  EXPECT_EQ(title
+                .ExpandVarAndRand(WString(u"VAR(CurrentPageName) in VAR(CurrentChapterName), "
+                                          u"VAR(PageInChapter) of VAR(PagesInChapter)"))
                 .ToUtf8(),
             "Picture in Welcome, 2 of 2");
   // The variable's value is its RAND expression until a reset draws it.

@@ -173,9 +173,9 @@ TEST(HostileTitle, NextIdMustLeaveRoomToCount) {
     const char* currentId;
     bool loads;
   };
-  const Case cases[] = {{"0", false},          {"-5", false},         {"2147483647", false},
-                        {"99999999999", false}, {"-99999999999", false}, {"2147483646", true},
-                        {"1", true}};
+  const Case cases[] = {
+      {"0", false},         {"-5", false}, {"2147483647", false}, {"99999999999", false}, {"-99999999999", false},
+      {"2147483646", true}, {"1", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.currentId);
     const Loaded loaded = Load(Title("", c.currentId));
@@ -203,13 +203,14 @@ TEST(HostileTitle, ObjectsPastTheLastIdFailTheLoad) {
   const std::string button = "<button id=\"2\" parent=\"1\"><name>B</name>" + actions + "</button>";
   std::string tests;
   for (int i = 0; i < 3; ++i)
-    tests += "<test id=\"" + std::to_string(10 + i) + "\" parent=\"1\" autograde=\"true\"><name>Q" +
-             std::to_string(i) + "</name></test>";
+    tests += "<test id=\"" + std::to_string(10 + i) + "\" parent=\"1\" autograde=\"true\"><name>Q" + std::to_string(i) +
+             "</name></test>";
   struct Case {
     std::string objects;
     std::string message;
-  } cases[] = {{button, "Error parsing XML! Unable to load file."},
-               {tests, "Data file is corrupted or saved by a different version of this product. Some data may be lost."}};
+  } cases[] = {
+      {button, "Error parsing XML! Unable to load file."},
+      {tests, "Data file is corrupted or saved by a different version of this product. Some data may be lost."}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.objects);
     const Loaded loaded = Load(Title(c.objects, "2147483646"));
@@ -234,7 +235,8 @@ TEST(HostileTitle, LongParentChainStopsAtTheDepthLimit) {
   EXPECT_EQ(loaded.objects, kMaxObjectDepth);
   // Nested in one another as elements, they end at the same depth.
   std::string nested;
-  for (int i = 2; i <= 200; ++i) nested += "<chapter id=\"" + std::to_string(i) + "\" parent=\"" + std::to_string(i - 1) + "\">";
+  for (int i = 2; i <= 200; ++i)
+    nested += "<chapter id=\"" + std::to_string(i) + "\" parent=\"" + std::to_string(i - 1) + "\">";
   for (int i = 2; i <= 200; ++i) nested += "</chapter>";
   EXPECT_EQ(Load(Title(nested)).depth, kMaxObjectDepth);
 }

@@ -27,8 +27,8 @@ inline LegacyBytes PlateRecord(int32_t id, int32_t parent, std::string_view name
 
 // The content part, its length word counting itself: base part, position,
 // size, visible, resource, on top, locked, proportional, object flags.
-inline LegacyBytes ContentPart(int32_t id, int32_t parent, std::string_view name, int32_t x, int32_t y,
-                               int32_t cx, int32_t cy, int32_t resource = 0) {
+inline LegacyBytes ContentPart(int32_t id, int32_t parent, std::string_view name, int32_t x, int32_t y, int32_t cx,
+                               int32_t cy, int32_t resource = 0) {
   LegacyBytes part = BasePart(id, parent, name);
   part.U32(uint32_t(x)).U32(uint32_t(y)).U32(uint32_t(cx)).U32(uint32_t(cy)).U32(1).U32(uint32_t(resource));
   part.U32(0).U32(0).U32(0).U32(0);

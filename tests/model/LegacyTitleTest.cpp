@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "objects/Action.h"
-#include "model/AppCommon.h"
 #include "common/BinaryFile.h"
 #include "common/Crypto.h"
+#include "model/AppCommon.h"
 #include "model/LegacyTitleBytes.h"
 #include "model/LoaderHarness.h"
 #include "model/Plate.h"
@@ -18,6 +17,7 @@
 #include "model/ReservedVariables.h"
 #include "model/TitleData.h"
 #include "model/Variable.h"
+#include "objects/Action.h"
 #include "objects/CWObject.h"
 #include "objects/ObjAnimImage.h"
 #include "objects/ObjFormBase.h"
@@ -44,7 +44,8 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
 }
 
 void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 // Loads bytes as a title packaged in the program file would be.
@@ -72,14 +73,13 @@ int32_t VarId(const CVariable* v) {
 std::string ItemText(const CActionItem& i) {
   std::ostringstream s;
   s << i.m_nKind << ' ' << i.m_nTarget << ' ' << i.m_nCommand << ' ' << i.m_nTargetObjectId << ' '
-    << ObjectId(i.m_pTargetObject) << ' ' << i.m_strTargetString.ToUtf8() << '|' << ResId(i.m_pTargetResource)
-    << ' ' << VarId(i.m_pTargetVariable) << ' ' << i.m_conditions.IsEnabled() << ' ' << i.m_nModifyOp << ' '
-    << i.m_nSubTargetId << ' ' << ObjectId(i.m_pSubTarget) << ' ' << VarId(i.m_pSubTargetVariable) << ' '
-    << i.m_nParam1 << ' ' << i.m_nParam2 << ' ' << i.m_nSpeed << ' ' << i.m_nEffect << ' '
-    << i.m_strName.ToUtf8() << '|' << i.m_strValue.ToUtf8() << '|' << i.m_strRandom1.ToUtf8() << '|'
-    << i.m_strRandom2.ToUtf8() << '|' << i.m_bNewWindow << ' ' << i.m_strWindowName.ToUtf8() << '|'
-    << i.m_nWindowWidth << ' ' << i.m_nWindowHeight << ' ' << i.m_nWindowX << ' ' << i.m_nWindowY << ' '
-    << i.m_nItemId << ' ' << i.m_nItemFlags << ' ' << i.m_nCharacterPose;
+    << ObjectId(i.m_pTargetObject) << ' ' << i.m_strTargetString.ToUtf8() << '|' << ResId(i.m_pTargetResource) << ' '
+    << VarId(i.m_pTargetVariable) << ' ' << i.m_conditions.IsEnabled() << ' ' << i.m_nModifyOp << ' '
+    << i.m_nSubTargetId << ' ' << ObjectId(i.m_pSubTarget) << ' ' << VarId(i.m_pSubTargetVariable) << ' ' << i.m_nParam1
+    << ' ' << i.m_nParam2 << ' ' << i.m_nSpeed << ' ' << i.m_nEffect << ' ' << i.m_strName.ToUtf8() << '|'
+    << i.m_strValue.ToUtf8() << '|' << i.m_strRandom1.ToUtf8() << '|' << i.m_strRandom2.ToUtf8() << '|'
+    << i.m_bNewWindow << ' ' << i.m_strWindowName.ToUtf8() << '|' << i.m_nWindowWidth << ' ' << i.m_nWindowHeight << ' '
+    << i.m_nWindowX << ' ' << i.m_nWindowY << ' ' << i.m_nItemId << ' ' << i.m_nItemFlags << ' ' << i.m_nCharacterPose;
   return s.str();
 }
 
@@ -230,8 +230,8 @@ TEST(LegacyTitle, MagicDecidesTheFormat) {
     bool binary;
   };
   const Case cases[] = {
-      {"QZT\x0c", true}, {"QZU", true}, {"QZC", true}, {"QZB", true}, {"QZO", true},
-      {"QZP", true},     {"<?xml", false}, {"QZ", false}, {"", false}, {"qzt", false},
+      {"QZT\x0c", true}, {"QZU", true},    {"QZC", true}, {"QZB", true}, {"QZO", true},
+      {"QZP", true},     {"<?xml", false}, {"QZ", false}, {"", false},   {"qzt", false},
   };
   for (const Case& c : cases) {
     const std::string path = folder.GetPath() + "/t";
@@ -310,7 +310,7 @@ TEST(LegacyTitle, RecordsTheReaderDoesNotKnowAreSkipped) {
   LegacyBytes records;
   records.Append(Record("TITL", PlateRecord(1, 0, "T")));
   records.Append(Record("PAGE", PlateRecord(2, 1, "P")));
-  records.Append(Record("ZZZZ", LegacyBytes().U32(0xDEADBEEF).U32(7)));       // unknown tag
+  records.Append(Record("ZZZZ", LegacyBytes().U32(0xDEADBEEF).U32(7)));         // unknown tag
   records.Append(ContentRecord(9, ContentPart(3, 2, "Panorama", 0, 0, 5, 5)));  // kind 9
   records.Append(ContentRecord(11, ContentPart(4, 2, "Base", 0, 0, 5, 5)));     // kind 11
   records.Append(ContentRecord(77, ContentPart(5, 2, "Odd", 0, 0, 5, 5)));      // no such kind
@@ -397,7 +397,8 @@ TEST(LegacyTitle, ProtectedRemainderIsDeciphered) {
   glbl.U32(50).U32(TITLEFLAG_ENCIPHERED).U32(0).Str8("").U32(uint32_t(verifier.size()));
   glbl.Raw(std::string_view(reinterpret_cast<const char*>(verifier.data()), verifier.size())).U32(0);
   LegacyBytes body;
-  body.Append(Chunk("OBJD", Record("TITL", PlateRecord(1, 0, "Hidden")).Append(Record("PAGE", PlateRecord(2, 1, "P")))));
+  body.Append(
+      Chunk("OBJD", Record("TITL", PlateRecord(1, 0, "Hidden")).Append(Record("PAGE", PlateRecord(2, 1, "P")))));
   const std::vector<uint8_t> cipher = Encipher(body.Bytes(), u"secret");
   std::vector<uint8_t> bytes = TitleFile({Chunk("GLBL", glbl)});
   bytes.insert(bytes.end(), cipher.begin(), cipher.end());
@@ -463,9 +464,9 @@ TEST(LegacyTitle, OldTitlesKeepTheTitleLevelExcludedPages) {
   LoaderHarness harness;
   LegacyBytes titleRecord = BasePart(1, 0, "T");
   titleRecord.U32(0xFFFFFF).U32(0).U32(800).U32(600);
-  titleRecord.Raw(std::string(60, '\0'));               // font
-  titleRecord.U32(0).U32(0).U32(0);                     // background picture, sound, inherit
-  titleRecord.U32(3).U32(2).U32(0).U32(3);              // excluded: 2, none, 3
+  titleRecord.Raw(std::string(60, '\0'));   // font
+  titleRecord.U32(0).U32(0).U32(0);         // background picture, sound, inherit
+  titleRecord.U32(3).U32(2).U32(0).U32(3);  // excluded: 2, none, 3
   LegacyBytes records = Record("TITL", titleRecord);
   records.Append(Record("PAGE", PlateRecord(2, 1, "P"))).Append(Record("PAGE", PlateRecord(3, 1, "Q")));
   for (uint32_t version : {11u, 12u}) {
@@ -564,7 +565,8 @@ TEST(LegacyTitle, HostileStructures) {
       {"huge message count", TitleFile({Chunk("GLBL", manyMessages), Chunk("OBJD", title)})},
       {"huge verifier", TitleFile({Chunk("GLBL", hugeVerifier), Chunk("OBJD", title)})},
       {"objects out of order", TitleFile({Chunk("OBJD", disorder)})},
-      {"objects before resources", TitleFile({Chunk("OBJD", title), ListChunk("RSRC", {ResourceRecord(1, 2, "a", "")})})},
+      {"objects before resources",
+       TitleFile({Chunk("OBJD", title), ListChunk("RSRC", {ResourceRecord(1, 2, "a", "")})})},
       {"chunk claims 4 GiB", ClaimEverything(TitleFile({Chunk("OBJD", title), Chunk("JUNK", LegacyBytes())}))},
   };
   for (const Case& c : cases) ExpectSafeLoad(c.bytes, c.what);
@@ -699,11 +701,11 @@ TEST(LegacyTitle, EveryContentKindAndTheFormRecords) {
     int32_t parent;
   };
   const Case cases[] = {
-      {100, 0, 11},  {101, 1, 11},  {102, 2, 11},  {103, 3, 11},  {104, 4, 11},
-      {105, 5, 11},  {106, 6, 11},  {107, 7, 11},  {108, 8, 11},  {110, 10, 11},
-      {112, 12, 11}, {113, 13, 11}, {114, 14, 11}, {115, 15, 11},
-      {201, FIELD_ENTY, 200}, {202, FIELD_LIST, 200}, {203, FIELD_COMB, 200}, {204, FIELD_CHKB, 200},
-      {206, FIELD_RADO, 205}, {301, 1, 300},
+      {100, 0, 11},           {101, 1, 11},           {102, 2, 11},           {103, 3, 11},
+      {104, 4, 11},           {105, 5, 11},           {106, 6, 11},           {107, 7, 11},
+      {108, 8, 11},           {110, 10, 11},          {112, 12, 11},          {113, 13, 11},
+      {114, 14, 11},          {115, 15, 11},          {201, FIELD_ENTY, 200}, {202, FIELD_LIST, 200},
+      {203, FIELD_COMB, 200}, {204, FIELD_CHKB, 200}, {206, FIELD_RADO, 205}, {301, 1, 300},
   };
   for (const Case& c : cases) {
     auto* object = dynamic_cast<CCWObject*>(title.FindObjectById(c.id));

@@ -71,14 +71,44 @@ TEST(LegacyValues, LengthsBeyondTheFileFailCleanly) {
     const LegacyBytes& bytes;
     std::function<void(CBinaryFile&)> read;
   } cases[] = {
-      {"string", hugeString, [](CBinaryFile& f) { WString s; ReadString(f, s); }},
-      {"short string", shortString, [](CBinaryFile& f) { WString s; ReadString(f, s); }},
-      {"list", hugeList, [](CBinaryFile& f) { std::unique_ptr<WStringArray> l; ReadStringList(f, &l); }},
-      {"blob", hugeBlob, [](CBinaryFile& f) { std::vector<uint8_t> b; ReadBlob(f, b); }},
-      {"byte string", hugeBytes, [](CBinaryFile& f) { CUString s; ReadByteString(f, s); }},
+      {"string", hugeString,
+       [](CBinaryFile& f) {
+         WString s;
+         ReadString(f, s);
+       }},
+      {"short string", shortString,
+       [](CBinaryFile& f) {
+         WString s;
+         ReadString(f, s);
+       }},
+      {"list", hugeList,
+       [](CBinaryFile& f) {
+         std::unique_ptr<WStringArray> l;
+         ReadStringList(f, &l);
+       }},
+      {"blob", hugeBlob,
+       [](CBinaryFile& f) {
+         std::vector<uint8_t> b;
+         ReadBlob(f, b);
+       }},
+      {"byte string", hugeBytes,
+       [](CBinaryFile& f) {
+         CUString s;
+         ReadByteString(f, s);
+       }},
       {"u32", cutU32, [](CBinaryFile& f) { ReadUInt32(f); }},
-      {"point", cutFont, [](CBinaryFile& f) { POINT p; ReadPoint(f, p); ReadPoint(f, p); }},
-      {"font", cutFont, [](CBinaryFile& f) { uint32_t n = 0; LOGFONTW lf{}; ReadFontRecord(f, n, lf); }},
+      {"point", cutFont,
+       [](CBinaryFile& f) {
+         POINT p;
+         ReadPoint(f, p);
+         ReadPoint(f, p);
+       }},
+      {"font", cutFont,
+       [](CBinaryFile& f) {
+         uint32_t n = 0;
+         LOGFONTW lf{};
+         ReadFontRecord(f, n, lf);
+       }},
   };
   for (const Case& c : cases) {
     CBinaryFile file = FileOf(c.bytes);
@@ -89,16 +119,16 @@ TEST(LegacyValues, LengthsBeyondTheFileFailCleanly) {
 TEST(LegacyValues, ListsBlobsPointsAndSizes) {
   UnicodeFlag flag(false);
   LegacyBytes b;
-  b.U32(2).Str8("one").Str8("two");  // list
-  b.U32(0);                          // empty list
-  b.U32(2).Str8("x").Str8("yz");     // list read and dropped
-  b.U32(4);                          // no block
-  b.U32(0);                          // no block either
-  b.U32(7).Raw("abc");               // block of 7
+  b.U32(2).Str8("one").Str8("two");                 // list
+  b.U32(0);                                         // empty list
+  b.U32(2).Str8("x").Str8("yz");                    // list read and dropped
+  b.U32(4);                                         // no block
+  b.U32(0);                                         // no block either
+  b.U32(7).Raw("abc");                              // block of 7
   b.U32(5).Raw(std::string_view("a\0b\xff\n", 5));  // byte string
-  b.U32(0);                          // empty byte string
-  b.U32(uint32_t(-3)).U32(9);        // point
-  b.U32(100).U32(200);               // size
+  b.U32(0);                                         // empty byte string
+  b.U32(uint32_t(-3)).U32(9);                       // point
+  b.U32(100).U32(200);                              // size
   CBinaryFile file = FileOf(b);
 
   std::unique_ptr<WStringArray> list;
@@ -190,8 +220,8 @@ TEST(RecordReader, FieldsStopAtTheRecordLength) {
     int32_t c;
     uint32_t consumed;
   } cases[] = {
-      {0, -1, -1, u"-", -1, 0},   {4, 1, -1, u"-", -1, 4},       {5, 1, 2, u"-", -1, 8},
-      {9, 1, 2, u"abc", -1, 15},  {15, 1, 2, u"abc", -1, 15},    {16, 1, 2, u"abc", 3, 19},
+      {0, -1, -1, u"-", -1, 0},  {4, 1, -1, u"-", -1, 4},    {5, 1, 2, u"-", -1, 8},
+      {9, 1, 2, u"abc", -1, 15}, {15, 1, 2, u"abc", -1, 15}, {16, 1, 2, u"abc", 3, 19},
   };
   for (const Case& c : cases) {
     CBinaryFile file = FileOf(b);

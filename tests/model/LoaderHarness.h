@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "actions/TitleObjectMakers.h"
 #include "common/Crypto.h"
 #include "model/PageRuntimeServices.h"
 #include "model/TitleData.h"
 #include "model/TitlePasswordPrompt.h"
 #include "model/UserMessages.h"
-#include "actions/TitleObjectMakers.h"
 #include "objects/QuestionObject.h"
 #include "platform/types/Types.h"
 
@@ -72,4 +72,3 @@ class LoaderHarness : public IUserMessages, public ITitlePasswordPrompt, public 
   std::vector<uint32_t> mediaChecks;  // the media flags of each check
   int flashChecks = 0;
 };
-

@@ -28,10 +28,8 @@ TEST(NumbersUnderGtk, VariableArithmeticKeepsTheDecimalPoint) {
     const char16_t* expected;
   };
   const Case cases[] = {
-      {u"1.5", MODVAR_ADD, u"1", u"2.5"},
-      {u"7", MODVAR_DIVIDE, u"2", u"3.5"},
-      {u"2.5", MODVAR_MULTIPLY, u"3", u"7.5"},
-      {u"1", MODVAR_DIVIDE, u"3", u"0.33"},
+      {u"1.5", MODVAR_ADD, u"1", u"2.5"},      {u"7", MODVAR_DIVIDE, u"2", u"3.5"},
+      {u"2.5", MODVAR_MULTIPLY, u"3", u"7.5"}, {u"1", MODVAR_DIVIDE, u"3", u"0.33"},
       {u"1,5", MODVAR_ADD, u"1", u"1,51"},  // a comma makes text, not a number
   };
   for (const Case& c : cases) {

@@ -55,7 +55,8 @@ TEST(ObjectFactory, ElementNamesMakeTheirClassesWithPresets) {
     EXPECT_EQ(object->GetId(), 0);
     EXPECT_EQ(object->GetParent(), nullptr);
   }
-  for (const char* element : {"note", "Page", "objectdata", ""}) EXPECT_EQ(FindObjectMaker(element), nullptr) << element;
+  for (const char* element : {"note", "Page", "objectdata", ""})
+    EXPECT_EQ(FindObjectMaker(element), nullptr) << element;
 }
 
 // The id index answers as a search of the tree after every kind of change:

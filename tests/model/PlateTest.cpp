@@ -297,8 +297,9 @@ TEST(Plate, ExcludedObjects) {
 
 TEST(Plate, VisitState) {
   CTitleData title;
-  LoadTree(title, "<t><title id='1'/><chapter id='2' parent='1'/><page id='3' parent='2'/><page id='4' parent='2'/>"
-                  "<button id='5' parent='3'/></t>");
+  LoadTree(title,
+           "<t><title id='1'/><chapter id='2' parent='1'/><page id='3' parent='2'/><page id='4' parent='2'/>"
+           "<button id='5' parent='3'/></t>");
   CPlate* chapter = Find(title, 2);
   EXPECT_FALSE(chapter->SetVisitState(0));
   Find(title, 4)->m_nVisitState = 2;

@@ -75,7 +75,12 @@ TEST(RecordFraming, ReadRecordConfinesTheReaderAndEndsAtTheRecord) {
     // record, and the limit is taken down.
     CBinaryFile file(b.Bytes());
     file.Seek(8);
-    EXPECT_EQ(CauseOf([&] { ReadRecord(file, 100, [&](uint32_t) { ReadUInt32(file), ReadUInt32(file), ReadUInt32(file); return 8u; }); }),
+    EXPECT_EQ(CauseOf([&] {
+                ReadRecord(file, 100, [&](uint32_t) {
+                  ReadUInt32(file), ReadUInt32(file), ReadUInt32(file);
+                  return 8u;
+                });
+              }),
               CFileError::kEndOfFile);
     EXPECT_EQ(file.GetLimit(), CBinaryFile::kNoLimit);
   }
@@ -104,8 +109,7 @@ TEST(RecordFraming, BasePartLengthCountsItsOwnWord) {
       {"exact part", LegacyBytes().Part(base).U32(0x10).U32(0x20), u"P", 0x10, 0x20},
       {"part longer than its reader", LegacyBytes().Part(longer).U32(0x10).U32(0x20), u"P", 0x10, 0x20},
       {"name beyond its part", LegacyBytes().Part(overlong).U32(0x10).U32(0x20), u"", 0x10, 0x20},
-      {"part beyond the record", LegacyBytes().U32(0x7FFFFFFF).Append(base).U32(0x10), u"P", 0xFFFFFFFF,
-       0xFFFFFFFF},
+      {"part beyond the record", LegacyBytes().U32(0x7FFFFFFF).Append(base).U32(0x10), u"P", 0xFFFFFFFF, 0xFFFFFFFF},
   };
   for (const Case& c : cases) {
     CTitleData title;

@@ -69,8 +69,8 @@ TEST(Reference, ReadsLegacyRecords) {
       {"length below 8", LegacyBytes().U32(3).U32(5), 8, 5, 0, u"", u"", u""},
       {"no texts", LegacyBytes().U32(12).U32(6).U32(1).Str8("x"), 12, 6, 1, u"", u"", u""},
       {"author only", LegacyBytes().U32(13).U32(7).U32(1).Str8("Ann").Str8("T"), 19, 7, 1, u"Ann", u"", u""},
-      {"all", LegacyBytes().U32(34).U32(8).U32(1).Str8("Ann").Str8("T").Str8("P").Str8("D"), 34, 8, 1, u"Ann",
-       u"T", u"D"},
+      {"all", LegacyBytes().U32(34).U32(8).U32(1).Str8("Ann").Str8("T").Str8("P").Str8("D"), 34, 8, 1, u"Ann", u"T",
+       u"D"},
   };
   for (const Case& c : cases) {
     CBinaryFile file(c.bytes.Bytes());

@@ -256,11 +256,9 @@ TEST_F(ResFiles, MediaKindFromExtension) {
     int32_t kind;
     int32_t real;
   } cases[] = {
-      {animPath, 1, 0},           {stillPath, 2, 0},       {u"missing.gif", 2, 0},
-      {u"a.Jpeg", 2, 0},          {u"x\\clip.Mp4", 3, 0},  {u"m.mpa", 3, 0},
-      {u"s.AIFF", 4, 0},          {u"t.rtf", 0, 0},        {u"f.swf", 1, 0},
-      {u"r.rm", 4, 1},            {u"r.RAM", 4, 1},        {u"noext", -1, 0},
-      {u"a.b\\noext", -1, 0},     {u"x.docx", -1, 0},      {u"x.", -1, 0},
+      {animPath, 1, 0}, {stillPath, 2, 0}, {u"missing.gif", 2, 0}, {u"a.Jpeg", 2, 0},  {u"x\\clip.Mp4", 3, 0},
+      {u"m.mpa", 3, 0}, {u"s.AIFF", 4, 0}, {u"t.rtf", 0, 0},       {u"f.swf", 1, 0},   {u"r.rm", 4, 1},
+      {u"r.RAM", 4, 1}, {u"noext", -1, 0}, {u"a.b\\noext", -1, 0}, {u"x.docx", -1, 0}, {u"x.", -1, 0},
   };
   for (const Case& c : cases) {
     int32_t real = 7;
@@ -276,13 +274,11 @@ TEST(Res, SkinControlBarHeight) {
     bool strip;
     int32_t height;
   } cases[] = {
-      {u"nemesis.swf", true, 28}, {u"Nemesis", true, 0},    {u"Nemesis", false, 28},
-      {u"None.swf", true, 0},     {u" None.swf", true, 20}, {u"", false, 0},
-      {u"SILVER", false, 56},     {u"iskin.x.y", true, 30}, {u"Dark Sunset", false, 23},
-      {u"Mare", false, 60},       {u"Other", false, 0},
+      {u"nemesis.swf", true, 28},  {u"Nemesis", true, 0}, {u"Nemesis", false, 28}, {u"None.swf", true, 0},
+      {u" None.swf", true, 20},    {u"", false, 0},       {u"SILVER", false, 56},  {u"iskin.x.y", true, 30},
+      {u"Dark Sunset", false, 23}, {u"Mare", false, 60},  {u"Other", false, 0},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(GetSkinControlBarHeight(c.name, c.strip), c.height) << WString(c.name).ToUtf8();
+  for (const Case& c : cases) EXPECT_EQ(GetSkinControlBarHeight(c.name, c.strip), c.height) << WString(c.name).ToUtf8();
 }
 
 std::vector<uint8_t> Deflate(const std::string& text) {

@@ -40,10 +40,10 @@ TEST(ReservedVariables, EveryTitleHasTheBuiltInVariables) {
   struct Named {
     int32_t id;
     const char16_t* name;
-  } names[] = {{-254, u"PageInSection"},        {-258, u"PageInTitle"},   {-263, u"CurrentPageName"},
-               {-264, u"CurrentDate"},          {-266, u"ElapsedTime"},   {-268, u"BrowserType"},
-               {-285, u"AICC_Lesson_ID"},       {-287, u"AICC_Student_Language"},
-               {-286, u"CMI_Completion_Status"}, {-1000, u"PublishDate"}};
+  } names[] = {{-254, u"PageInSection"},  {-258, u"PageInTitle"},           {-263, u"CurrentPageName"},
+               {-264, u"CurrentDate"},    {-266, u"ElapsedTime"},           {-268, u"BrowserType"},
+               {-285, u"AICC_Lesson_ID"}, {-287, u"AICC_Student_Language"}, {-286, u"CMI_Completion_Status"},
+               {-1000, u"PublishDate"}};
   for (const Named& n : names) EXPECT_EQ(title.FindVariableById(n.id)->m_strName, n.name);
   EXPECT_EQ(title.FindVariableByName(u"CurrentDate")->m_dwFlags, VARF_RESERVED | VARF_CURRDATETIME | VARF_READONLY);
 
@@ -176,8 +176,7 @@ TEST(ReservedVariables, StaleVariablesGoAfterLoadingAndObjectsForgetThem) {
 
   title.CreateReservedVariables(0);
   const auto& vars = title.m_variables;
-  for (CVariable* gone : {orphan, wrongKind, oldNumber})
-    EXPECT_EQ(std::count(vars.begin(), vars.end(), gone), 0);
+  for (CVariable* gone : {orphan, wrongKind, oldNumber}) EXPECT_EQ(std::count(vars.begin(), vars.end(), gone), 0);
   EXPECT_EQ(holder->held, nullptr);
   EXPECT_EQ(keeper->held, form);
   EXPECT_EQ(form->m_dwFlags, 0x15000000u);

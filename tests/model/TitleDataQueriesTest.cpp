@@ -59,15 +59,13 @@ TEST_F(Book, OwnPageListInReadingOrderWithNumbers) {
   struct Numbers {
     int32_t id, inTitle, inChapter, inSection, first, last;
   } want[] = {
-      {1, 8, 3, 3, 1, 8},   // the title counts its scope
-      {2, 0, 3, 0, 1, 3},   // C1 holds pages
-      {3, 0, 0, 2, 1, 2},   // S1 holds pages
-      {4, 1, 1, 1, 0, 0},  {5, 2, 2, 2, 0, 0}, {6, 3, 3, 0, 0, 0},
-      {7, 4, 1, 1, 4, 4},   // an empty chapter takes a number itself
-      {8, 5, 2, 2, 0, 0},
-      {9, 0, 2, 0, 6, 7},   // the test's drawn pages
-      {10, 6, 1, 0, 0, 0}, {12, 7, 2, 1, 0, 0},
-      {14, 8, 3, 3, 0, 0},
+      {1, 8, 3, 3, 1, 8},  // the title counts its scope
+      {2, 0, 3, 0, 1, 3},  // C1 holds pages
+      {3, 0, 0, 2, 1, 2},  // S1 holds pages
+      {4, 1, 1, 1, 0, 0},  {5, 2, 2, 2, 0, 0},  {6, 3, 3, 0, 0, 0},
+      {7, 4, 1, 1, 4, 4},                       // an empty chapter takes a number itself
+      {8, 5, 2, 2, 0, 0},  {9, 0, 2, 0, 6, 7},  // the test's drawn pages
+      {10, 6, 1, 0, 0, 0}, {12, 7, 2, 1, 0, 0}, {14, 8, 3, 3, 0, 0},
   };
   for (const Numbers& n : want) {
     CPlate* p = P(n.id);
@@ -113,32 +111,17 @@ TEST_F(Book, NavigationTargets) {
   struct Case {
     int32_t target, from, runFlags, want;
   } cases[] = {
-      {TARGET_NEXTPAGE, 4, 0, 5},
-      {TARGET_NEXTPAGE, 6, 0, 7},    // the empty chapter is its own first page
-      {TARGET_NEXTPAGE, 8, 0, 10},   // a test gives its first drawn page
-      {TARGET_NEXTPAGE, 10, 0, 12},
-      {TARGET_NEXTPAGE, 10, 1, 14},  // made by the executor: passes over the test
-      {TARGET_NEXTPAGE, 8, 1, 10},
-      {TARGET_NEXTPAGE, 14, 0, 0},
-      {TARGET_PREVPAGE, 8, 0, 7},
-      {TARGET_PREVPAGE, 5, 0, 4},
-      {TARGET_PREVPAGE, 4, 0, 0},
-      {TARGET_NEXTCHAPTER, 4, 0, 7},
-      {TARGET_NEXTCHAPTER, 8, 0, 10},
-      {TARGET_NEXTCHAPTER, 12, 0, 0},
-      {TARGET_PREVCHAPTER, 10, 0, 7},
-      {TARGET_PREVCHAPTER, 4, 0, 0},
-      {TARGET_PREVCHAPTER, 8, 0, 0},  // not inside a chapter
-      {TARGET_NEXTSECTION, 4, 0, 0},
-      {TARGET_PREVSECTION, 5, 0, 0},
-      {TARGET_FIRSTPAGE, 12, 0, 4},
-      {TARGET_BACK, 12, 0, 12},
-      {TARGET_CURRPAGE, 13, 0, 13},  // no list needed
-      {TARGET_NEXTREFPAGE, 8, 0, 12},
-      {TARGET_NEXTREFPAGE, 12, 0, 12},
-      {TARGET_NEXTREFPAGE, 14, 0, 0},
-      {TARGET_URL, 4, 0, 0},
-      {TARGET_NEXTPAGE, 13, 0, 0},   // the current page is not listed
+      {TARGET_NEXTPAGE, 4, 0, 5},     {TARGET_NEXTPAGE, 6, 0, 7},    // the empty chapter is its own first page
+      {TARGET_NEXTPAGE, 8, 0, 10},                                   // a test gives its first drawn page
+      {TARGET_NEXTPAGE, 10, 0, 12},   {TARGET_NEXTPAGE, 10, 1, 14},  // made by the executor: passes over the test
+      {TARGET_NEXTPAGE, 8, 1, 10},    {TARGET_NEXTPAGE, 14, 0, 0},     {TARGET_PREVPAGE, 8, 0, 7},
+      {TARGET_PREVPAGE, 5, 0, 4},     {TARGET_PREVPAGE, 4, 0, 0},      {TARGET_NEXTCHAPTER, 4, 0, 7},
+      {TARGET_NEXTCHAPTER, 8, 0, 10}, {TARGET_NEXTCHAPTER, 12, 0, 0},  {TARGET_PREVCHAPTER, 10, 0, 7},
+      {TARGET_PREVCHAPTER, 4, 0, 0},  {TARGET_PREVCHAPTER, 8, 0, 0},  // not inside a chapter
+      {TARGET_NEXTSECTION, 4, 0, 0},  {TARGET_PREVSECTION, 5, 0, 0},   {TARGET_FIRSTPAGE, 12, 0, 4},
+      {TARGET_BACK, 12, 0, 12},       {TARGET_CURRPAGE, 13, 0, 13},  // no list needed
+      {TARGET_NEXTREFPAGE, 8, 0, 12}, {TARGET_NEXTREFPAGE, 12, 0, 12}, {TARGET_NEXTREFPAGE, 14, 0, 0},
+      {TARGET_URL, 4, 0, 0},          {TARGET_NEXTPAGE, 13, 0, 0},  // the current page is not listed
   };
   for (const Case& c : cases) EXPECT_EQ(GoId(c.target, c.from, c.runFlags), c.want) << c.target << " from " << c.from;
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "objects/Action.h"
 #include "model/LoaderHarness.h"
 #include "model/Plate.h"
 #include "model/Res.h"
 #include "model/ReservedVariables.h"
 #include "model/TitleData.h"
 #include "model/Variable.h"
+#include "objects/Action.h"
 #include "objects/CWObject.h"
 #include "objects/ObjTOC.h"
 #include "objects/QuestionObject.h"
@@ -134,8 +134,7 @@ TEST(TitleLoader, SampleTitleLoadsCleanly) {
   }
   EXPECT_EQ(kinds, (std::vector<int32_t>{QTYPE_INSTRUCTIONS, QTYPE_MULTCHOICE, QTYPE_TRUEFALSE, QTYPE_FILLBLANK,
                                          QTYPE_MULTRESPONSE, QTYPE_NUMBERENTRY, QTYPE_MATCHING, QTYPE_ORDINAL,
-                                         QTYPE_HOTSPOT, QTYPE_DRAGDROP, QTYPE_LIKERT, QTYPE_SHORTANSWER,
-                                         QTYPE_ESSAY}));
+                                         QTYPE_HOTSPOT, QTYPE_DRAGDROP, QTYPE_LIKERT, QTYPE_SHORTANSWER, QTYPE_ESSAY}));
 }
 
 struct FailureCase {
@@ -154,18 +153,17 @@ TEST_P(TitleLoaderFailure, FailsWithItsMessage) {
   EXPECT_EQ(title.m_bLoading, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fixtures, TitleLoaderFailure,
-    ::testing::Values(FailureCase{"no-such-title.xml", {kOpenError}},
-                      FailureCase{"wrong-root.xml", {kLoadError}},
-                      FailureCase{"no-title-object.xml", {kLoadError}},
-                      FailureCase{"bad-titletype.xml", {kTagError + "titletype"}},
-                      FailureCase{"zero-currentid.xml", {kTagError + "currentid"}},
-                      FailureCase{"bad-resourcetype.xml", {kTagError + "resourcetype"}},
-                      FailureCase{"empty-link.xml", {kLoadError}},
-                      FailureCase{"bad-variable.xml", {kTagError + "varnotvisible"}},
-                      FailureCase{"bad-title-element.xml", {kTagError + "authorcontrol"}},
-                      FailureCase{"protected-nobody.xml", {kLoadError}}));
+INSTANTIATE_TEST_SUITE_P(Fixtures, TitleLoaderFailure,
+                         ::testing::Values(FailureCase{"no-such-title.xml", {kOpenError}},
+                                           FailureCase{"wrong-root.xml", {kLoadError}},
+                                           FailureCase{"no-title-object.xml", {kLoadError}},
+                                           FailureCase{"bad-titletype.xml", {kTagError + "titletype"}},
+                                           FailureCase{"zero-currentid.xml", {kTagError + "currentid"}},
+                                           FailureCase{"bad-resourcetype.xml", {kTagError + "resourcetype"}},
+                                           FailureCase{"empty-link.xml", {kLoadError}},
+                                           FailureCase{"bad-variable.xml", {kTagError + "varnotvisible"}},
+                                           FailureCase{"bad-title-element.xml", {kTagError + "authorcontrol"}},
+                                           FailureCase{"protected-nobody.xml", {kLoadError}}));
 
 // Texts that the parser words itself: only the start is ours.
 TEST(TitleLoader, UnparsableTextReportsTheParserError) {
@@ -189,8 +187,8 @@ TEST(TitleLoader, ProtectedTitleNeedsItsPassword) {
   const Case cases[] = {
       {{"Open Sesame"}, true},
       {{"open sesame", "Open Sesame"}, true},  // a wrong try first
-      {{"open sesame"}, false},                 // wrong, then cancelled
-      {{}, false},                              // cancelled at once
+      {{"open sesame"}, false},                // wrong, then cancelled
+      {{}, false},                             // cancelled at once
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed.size());
@@ -324,9 +322,9 @@ TEST(TitleLoader, MediaNeedsFollowResourceTypesAndExtensions) {
     uint32_t media;
   };
   const Case cases[] = {
-      {"video", "clip.MOV", 0, 0x2},      {"video", "clip.MP4", 0, 0x2},   {"video", "clip.mp4", 0x8, 0x80},
-      {"video", "clip.flv", 0, 0x80},     {"video", "clip.f4v", 0, 0x80},  {"video", "clip.avi", 0, 0x1},
-      {"audio", "sound.Mp3", 0, 0x8},     {"audio", "sound.ram", 0, 0x40}, {"audio", "sound.wav", 0, 0x4},
+      {"video", "clip.MOV", 0, 0x2},       {"video", "clip.MP4", 0, 0x2},   {"video", "clip.mp4", 0x8, 0x80},
+      {"video", "clip.flv", 0, 0x80},      {"video", "clip.f4v", 0, 0x80},  {"video", "clip.avi", 0, 0x1},
+      {"audio", "sound.Mp3", 0, 0x8},      {"audio", "sound.ram", 0, 0x40}, {"audio", "sound.wav", 0, 0x4},
       {"animation", "movie.swf", 0, 0x20}, {"animation", "anim.gif", 0, 0}, {"image", "picture.png", 0, 0},
   };
   for (const Case& c : cases) {
@@ -355,14 +353,15 @@ namespace {
 TEST(TitleLoader, PageVariablesStayBoundAfterTheFinishingStep) {
   TempFolder folder;
   const std::string path = folder.GetPath() + "/title.xml";
-  WriteTestFile(path,
-                "<venduletitle vendulefileversion=\"12\"><titledata><currentid>100</currentid></titledata>"
-                "<objectdata><title id=\"10\"><name>T</name></title>"
-                "<page id=\"11\" parent=\"10\"><name>P</name></page>"
-                "<action id=\"12\" parent=\"11\" on=\"show\"><actionitem actiontaken=\"displaymsg\" target=\"custommsg\">"
-                "<targetstring>first</targetstring><conditionlist><condition varcondition=\"-258\""
-                " comparecondition=\"equal\"><stringcomparison>1</stringcomparison></condition></conditionlist>"
-                "</actionitem></action></objectdata></venduletitle>");
+  WriteTestFile(
+      path,
+      "<venduletitle vendulefileversion=\"12\"><titledata><currentid>100</currentid></titledata>"
+      "<objectdata><title id=\"10\"><name>T</name></title>"
+      "<page id=\"11\" parent=\"10\"><name>P</name></page>"
+      "<action id=\"12\" parent=\"11\" on=\"show\"><actionitem actiontaken=\"displaymsg\" target=\"custommsg\">"
+      "<targetstring>first</targetstring><conditionlist><condition varcondition=\"-258\""
+      " comparecondition=\"equal\"><stringcomparison>1</stringcomparison></condition></conditionlist>"
+      "</actionitem></action></objectdata></venduletitle>");
   LoaderHarness harness;
   CTitleData title;
   ASSERT_TRUE(title.Load(LoaderW(path)));

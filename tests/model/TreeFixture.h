@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "objects/Action.h"
 #include "actions/OldQuestion.h"
 #include "actions/Test.h"
 #include "actions/TestResults.h"
 #include "actions/TestResultsQuestionGroup.h"
 #include "actions/TestSection.h"
+#include "actions/TitleObjectMakers.h"
 #include "common/XmlReaders.h"
 #include "model/AssignableUnit.h"
 #include "model/ObjectFactory.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
-#include "actions/TitleObjectMakers.h"
+#include "objects/Action.h"
 #include "objects/QuestionObject.h"
 
 struct TreeLoad {

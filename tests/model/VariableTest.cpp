@@ -41,7 +41,8 @@ struct FakeServices : IVariableServices {
 
 // A content object of a given kind.
 struct VariableKindObject : CBaseObject {
-  VariableKindObject(CTitleData* t, CBaseObject* parent, uint32_t kind) : CBaseObject(t, parent, TAG_CWOB, WString()), kind(kind) {}
+  VariableKindObject(CTitleData* t, CBaseObject* parent, uint32_t kind)
+      : CBaseObject(t, parent, TAG_CWOB, WString()), kind(kind) {}
   uint32_t GetKind() const override { return kind; }
   uint32_t kind;
 };
@@ -76,8 +77,8 @@ TEST(Variable, ReadsXmlWithDefaults) {
       {"<variable><name>Dice</name><initialvalue>4</initialvalue><randinitmin>1</randinitmin>"
        "<randinitmax>6</randinitmax><randominit_variable/></variable>",
        0, 0, u"Dice", u"RAND(1,6)", VARF_RANDOMINIT, 0},
-      {"<variable><initialvalue>4</initialvalue><randinitmin>1</randinitmin><randinitmax></randinitmax></variable>", 0, 0,
-       u"Unknown", u"4", 0, 0},
+      {"<variable><initialvalue>4</initialvalue><randinitmin>1</randinitmin><randinitmax></randinitmax></variable>", 0,
+       0, u"Unknown", u"4", 0, 0},
       {"<variable><varnotvisible>1</varnotvisible><reserved_variable/><autoscore_variable/></variable>", 0, 0,
        u"Unknown", u"", VARF_RESERVED | VARF_AUTOSCORE, VARSTATE_HIDDEN},
       {"<variable><varnotvisible>0</varnotvisible></variable>", 0, 0, u"Unknown", u"", 0, 0},
@@ -158,10 +159,9 @@ TEST(Variable, NumberKinds) {
     const char16_t* text;
     int kind;
   } cases[] = {
-      {u"", 0},         {u"12", 1},        {u"-12", 1},         {u"+7", 1},      {u"123456789", 1},
-      {u"1234567890", 2}, {u"-12345678", 1}, {u"1.5", 2},       {u".5", 2},      {u"1e5", 2},
-      {u"1E-5", 2},     {u"2d3", 2},       {u"1.2.3", 0},       {u"1e2e3", 0},   {u"1-2", 0},
-      {u"abc", 0},      {u"-", 0},         {u".", 0},           {u" 1", 0},      {u"1,5", 0},
+      {u"", 0},    {u"12", 1},  {u"-12", 1}, {u"+7", 1},   {u"123456789", 1}, {u"1234567890", 2}, {u"-12345678", 1},
+      {u"1.5", 2}, {u".5", 2},  {u"1e5", 2}, {u"1E-5", 2}, {u"2d3", 2},       {u"1.2.3", 0},      {u"1e2e3", 0},
+      {u"1-2", 0}, {u"abc", 0}, {u"-", 0},   {u".", 0},    {u" 1", 0},        {u"1,5", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(GetNumberKind(c.text), c.kind) << std::string(WString(c.text).ToUtf8());
 }
@@ -321,8 +321,8 @@ TEST(Variable, RandExpressions) {
     const char16_t* text;
     bool rand;
   } cases[] = {
-      {u"RAND(1,2)", true},    {u"  RAND( 1 , 6 ) ", true}, {u"RAND(1,2) x", false}, {u"RAND(12)", false},
-      {u"xRAND(1,2)", false},  {u"RAND(1,2))", false},      {u"rand(1,2)", false},    {u"RAND(,)", true},
+      {u"RAND(1,2)", true},   {u"  RAND( 1 , 6 ) ", true}, {u"RAND(1,2) x", false}, {u"RAND(12)", false},
+      {u"xRAND(1,2)", false}, {u"RAND(1,2))", false},      {u"rand(1,2)", false},   {u"RAND(,)", true},
   };
   for (const Case& c : cases) {
     WString t = c.text;
@@ -489,10 +489,8 @@ TEST(Variable, IsSavedFollowsThePersistSettingsOfItsObject) {
     const Case& c = cases[i];
     services.persisting = c.persisting;
     // A test's persist setting is its own flag.
-    if (c.persisting.count(test))
-      test->m_nTestFlags |= TESTFLAG_PERSIST;
-    else
-      test->m_nTestFlags &= ~TESTFLAG_PERSIST;
+    if (c.persisting.count(test)) test->m_nTestFlags |= TESTFLAG_PERSIST;
+    else test->m_nTestFlags &= ~TESTFLAG_PERSIST;
     CVariable v(&title, u"v", u"", c.flags, c.owner ? c.owner->GetId() : 0);
     EXPECT_EQ(v.IsSaved(&title, c.countScores), c.saved) << "case " << i;
   }

@@ -38,7 +38,9 @@ gboolean AnswerDialog(gpointer) {
     CollectEntries(GTK_WIDGET(dialog), &entries);
     if (entries.size() != 2) return false;
     for (GtkWidget* e : entries)  // the password field hides its text
-      gtk_entry_set_text(GTK_ENTRY(e), gtk_entry_get_visibility(GTK_ENTRY(e)) ? "user" : "s\xC3\xA9" "cret");
+      gtk_entry_set_text(GTK_ENTRY(e), gtk_entry_get_visibility(GTK_ENTRY(e)) ? "user"
+                                                                              : "s\xC3\xA9"
+                                                                                "cret");
     gtk_dialog_response(dialog, GTK_RESPONSE_OK);
     return true;
   });
@@ -63,7 +65,8 @@ void AskFromWorker(hostgtk::GtkHost& host, const std::function<void()>& ask) {
     ask();
     done = true;
   });
-  gtktest::PumpUntil(host, [&] { return done.load(); }, 20);
+  gtktest::PumpUntil(
+      host, [&] { return done.load(); }, 20);
   ASSERT_TRUE(done.load());
   worker.join();
 }

@@ -16,8 +16,8 @@ class HttpTest : public ::testing::Test {
   static void SetUpTestSuite() {
     folder_ = new TempFolder("VenduleNet-");
     ASSERT_TRUE(loopback::MakeCertificate(folder_->GetPath(), "good", "IP:127.0.0.1", &cert_, &key_));
-    ASSERT_TRUE(loopback::MakeCertificate(folder_->GetPath(), "wronghost", "DNS:example.invalid", &wrongCert_,
-                                          &wrongKey_));
+    ASSERT_TRUE(
+        loopback::MakeCertificate(folder_->GetPath(), "wronghost", "DNS:example.invalid", &wrongCert_, &wrongKey_));
     setenv("VENDULE_CA_FILE", cert_.c_str(), 1);
   }
   static void TearDownTestSuite() {

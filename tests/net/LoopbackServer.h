@@ -67,7 +67,6 @@ class Server {
     int port = 0;
     double cutRate = 0;  // share of requests logged and then cut unanswered
     int hangAt = 0;      // the request of this number is logged and never answered
-
   };
 
   Server(std::string dir, Options options) : dir_(std::move(dir)), options_(std::move(options)) {}
@@ -76,11 +75,23 @@ class Server {
   bool Start() {
     std::string portFile = dir_ + "/port";
     unlink(portFile.c_str());
-    std::vector<std::string> args = {ScriptPath(), "--portfile", portFile, "--log", LogPath(), "--port",
-                                     std::to_string(options_.port), "--seed", std::to_string(options_.seed),
-                                     "--fail-rate", std::to_string(options_.failRate), "--die-after",
-                                     std::to_string(options_.dieAfter), "--cut-rate",
-                                     std::to_string(options_.cutRate), "--hang-at", std::to_string(options_.hangAt)};
+    std::vector<std::string> args = {ScriptPath(),
+                                     "--portfile",
+                                     portFile,
+                                     "--log",
+                                     LogPath(),
+                                     "--port",
+                                     std::to_string(options_.port),
+                                     "--seed",
+                                     std::to_string(options_.seed),
+                                     "--fail-rate",
+                                     std::to_string(options_.failRate),
+                                     "--die-after",
+                                     std::to_string(options_.dieAfter),
+                                     "--cut-rate",
+                                     std::to_string(options_.cutRate),
+                                     "--hang-at",
+                                     std::to_string(options_.hangAt)};
     if (!options_.cert.empty()) args.insert(args.end(), {"--cert", options_.cert, "--key", options_.key});
     process_ = std::make_unique<ChildProcess>();
     if (!process_->Start(FindProgram("python3"), args, nullptr)) return false;

@@ -106,9 +106,9 @@ TEST_F(CWObjectTest, AnchoredGeometry) {
   object->m_nObjectFlags = CWFLAG_POSFROMRIGHT;
   object->m_nX = 100;
   object->m_nY = 30;
-  EXPECT_EQ(object->GetLeft(nullptr), 909);      // its own page, 1009 wide
-  EXPECT_EQ(object->GetLeft(Page(3)), 700);      // measured against the page shown
-  EXPECT_EQ(object->GetTop(nullptr), 30);        // not anchored at the bottom
+  EXPECT_EQ(object->GetLeft(nullptr), 909);  // its own page, 1009 wide
+  EXPECT_EQ(object->GetLeft(Page(3)), 700);  // measured against the page shown
+  EXPECT_EQ(object->GetTop(nullptr), 30);    // not anchored at the bottom
   EXPECT_EQ(object->SetLeft(909, nullptr), 909);
   EXPECT_EQ(object->m_nX, 100);
   object->SetLeft(600, Page(3));

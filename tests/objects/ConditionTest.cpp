@@ -41,13 +41,13 @@ TEST_F(ConditionTest, VariableComparisons) {
     const char16_t* literal;
     bool result;
   } cases[] = {
-      {u"7", CONDOP_LESSTHAN, u"10", true},            // numbers
+      {u"7", CONDOP_LESSTHAN, u"10", true},  // numbers
       {u"10", CONDOP_GREATERTHAN, u"9", true},
-      {u"abc", CONDOP_LESSTHAN, u"abd", true},         // both 0: ordinal text
-      {u"5", CONDOP_EQUAL, u"5.0", false},             // equal numbers, other texts
+      {u"abc", CONDOP_LESSTHAN, u"abd", true},  // both 0: ordinal text
+      {u"5", CONDOP_EQUAL, u"5.0", false},      // equal numbers, other texts
       {u"12abc", CONDOP_GREATERTHAN, u"12", true},
       {u"abc", CONDOP_EQUAL, u"ABC", false},
-      {u" 3", CONDOP_LESSTHAN, u"3", true},            // equal numbers; the blank sorts first
+      {u" 3", CONDOP_LESSTHAN, u"3", true},  // equal numbers; the blank sorts first
       {u"3", CONDOP_NOTEQUAL, u"3", false},
       {u"3", CONDOP_LESSTHANOREQUAL, u"3", true},
       {u"2", CONDOP_GREATERTHANOREQUAL, u"3", false},
@@ -62,7 +62,7 @@ TEST_F(ConditionTest, VariableComparisons) {
       {u"abc", CONDOP_DOESNOTCONTAIN, u"x", true},
       {u"abc", CONDOP_NONE, u"zzz", true},
       {u"abc", CONDOP_ISNOTSTARTED, u"", true},
-      {u"abc", CONDOP_ISCORRECT, u"", true},   // not a question's variable
+      {u"abc", CONDOP_ISCORRECT, u"", true},    // not a question's variable
       {u"abc", CONDOP_ISNOTPASSED, u"", true},  // not a score variable
   };
   for (const Case& c : cases) {
@@ -131,9 +131,9 @@ TEST_F(ConditionTest, QuestionCorrectness) {
     int32_t op;
     bool result;
   } cases[] = {
-      {answer, u"A", CONDOP_ISCORRECT, true},     {answer, u"A", CONDOP_ISNOTCORRECT, false},
-      {answer, u"B", CONDOP_ISCORRECT, false},    {answer, u"B", CONDOP_ISNOTCORRECT, true},
-      {answer, u"", CONDOP_ISCORRECT, false},     {orphan, u"B", CONDOP_ISCORRECT, true},
+      {answer, u"A", CONDOP_ISCORRECT, true},    {answer, u"A", CONDOP_ISNOTCORRECT, false},
+      {answer, u"B", CONDOP_ISCORRECT, false},   {answer, u"B", CONDOP_ISNOTCORRECT, true},
+      {answer, u"", CONDOP_ISCORRECT, false},    {orphan, u"B", CONDOP_ISCORRECT, true},
       {orphan, u"B", CONDOP_ISNOTCORRECT, true},
   };
   for (const Case& c : cases) {
@@ -154,7 +154,8 @@ TEST_F(ConditionTest, TestPassing) {
   AddVariable(900, u"Answer", u"", VARF_QUESTION, 40);
   CVariable* score = AddVariable(910, u"Test_Score", u"0", VARF_AUTOSCORE, 30);
   CVariable* notScore = AddVariable(911, u"Plain", u"0", 0, 30);
-  std::vector<CBaseObject*> objects = Load(R"(<objects><objquestion id="40" parent="31" questiontype="truefalse" idvar="900">
+  std::vector<CBaseObject*> objects =
+      Load(R"(<objects><objquestion id="40" parent="31" questiontype="truefalse" idvar="900">
       <objchoice correctanswer="true"><choicetext>True</choicetext></objchoice>
       <objchoice><choicetext>False</choicetext></objchoice></objquestion></objects>)");
   title_.ResolveAllReferences(title_.m_pRoot);
@@ -167,9 +168,9 @@ TEST_F(ConditionTest, TestPassing) {
     int32_t op;
     bool result;
   } cases[] = {
-      {u"True", score, CONDOP_ISPASSED, true},      {u"True", score, CONDOP_ISNOTPASSED, false},
-      {u"False", score, CONDOP_ISPASSED, false},    {u"False", score, CONDOP_ISNOTPASSED, true},
-      {u"False", notScore, CONDOP_ISPASSED, true},  {u"False", notScore, CONDOP_ISNOTPASSED, true},
+      {u"True", score, CONDOP_ISPASSED, true},     {u"True", score, CONDOP_ISNOTPASSED, false},
+      {u"False", score, CONDOP_ISPASSED, false},   {u"False", score, CONDOP_ISNOTPASSED, true},
+      {u"False", notScore, CONDOP_ISPASSED, true}, {u"False", notScore, CONDOP_ISNOTPASSED, true},
   };
   for (const Case& c : cases) {
     answer->m_strValue = c.answer;
@@ -240,8 +241,10 @@ TEST_F(ConditionTest, ContainerStatus) {
 TEST_F(ConditionTest, ListsFromXmlJoinWithOrAndAnd) {
   CVariable* a = AddVariable(801, u"A", u"1");
   CVariable* b = AddVariable(802, u"B", u"0");
-  const std::string one = R"(<condition varcondition="801" comparecondition="equal"><stringcomparison>1</stringcomparison></condition>)";
-  const std::string two = R"(<condition varcondition="802" comparecondition="equal"><stringcomparison>1</stringcomparison></condition>)";
+  const std::string one =
+      R"(<condition varcondition="801" comparecondition="equal"><stringcomparison>1</stringcomparison></condition>)";
+  const std::string two =
+      R"(<condition varcondition="802" comparecondition="equal"><stringcomparison>1</stringcomparison></condition>)";
   struct Case {
     std::string xml;
     const char16_t *a, *b;
@@ -270,7 +273,8 @@ TEST_F(ConditionTest, ListsFromXmlJoinWithOrAndAnd) {
   // An invalid condition fails an AND list and leaves an OR list to the others.
   const std::string gone = R"(<condition varcondition="-1" comparecondition="isempty"/>)";
   a->m_strValue = u"1";
-  EXPECT_FALSE(List("<conditionlist all_of_the_conditions=\"true\">" + gone + one + "</conditionlist>").Evaluate(Plate(4)));
+  EXPECT_FALSE(
+      List("<conditionlist all_of_the_conditions=\"true\">" + gone + one + "</conditionlist>").Evaluate(Plate(4)));
   EXPECT_TRUE(List("<conditionlist>" + gone + one + "</conditionlist>").Evaluate(Plate(4)));
   EXPECT_EQ(host_.beeps.size(), 2u);
 }

@@ -27,7 +27,7 @@ TEST_F(FlashParamTest, ParamElement) {
   EXPECT_EQ(clip->m_nType, FLASHPARAM_OPTLIST);
   EXPECT_EQ(clip->m_optionNames, (std::vector<WString>{u"A", u"B"}));
   EXPECT_EQ(clip->m_optionValues, (std::vector<WString>{u" a ", u"b"}));  // copied as read
-  EXPECT_TRUE(clip->m_images.empty());  // two images, one caption: neither kept
+  EXPECT_TRUE(clip->m_images.empty());                                    // two images, one caption: neither kept
   EXPECT_EQ(clip->m_nGroupPos, 2);
   EXPECT_EQ(clip->m_nGroupCount, 3);
   EXPECT_EQ(clip->m_strGroupDescription, u"G");
@@ -101,8 +101,8 @@ TEST_F(FlashParamTest, StoredTextRoundTrip) {
 TEST_F(FlashParamTest, PlainValues) {
   MakeTitle();
   const std::pair<const char16_t*, const char16_t*> values[] = {
-      {u"a%20b", u"a b"}, {u"%2541", u"%41"}, {u"%00x", u"%00x"}, {u"%4", u"%4"},
-      {u"%0x41", u"%0x41"}, {u"%zz", u"%zz"}, {u"plain", u"plain"},
+      {u"a%20b", u"a b"},   {u"%2541", u"%41"}, {u"%00x", u"%00x"},   {u"%4", u"%4"},
+      {u"%0x41", u"%0x41"}, {u"%zz", u"%zz"},   {u"plain", u"plain"},
   };
   for (const auto& [text, value] : values) {
     auto p = CreateFlashParam(WString(u"n"), WString(text), &title_);

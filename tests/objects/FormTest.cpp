@@ -1,12 +1,12 @@
 // Forms, form fields and radio groups: both readers, validation and the
 // form data as name=value text and as markup.
 #include "QuestionFixture.h"
+#include "model/VariableServices.h"
 #include "objects/Action.h"
 #include "objects/ObjForm.h"
 #include "objects/ObjFormFields.h"
 #include "objects/ObjFormRadioGroup.h"
 #include "objects/ObjGroup.h"
-#include "model/VariableServices.h"
 
 namespace {
 
@@ -52,8 +52,8 @@ TEST_F(FormTest, FieldElementsMakeTheirClassesAndKinds) {
     bool canResize;
   };
   const Case cases[] = {
-      {"radio", FIELD_RADO, false},     {"checkbox", FIELD_CHKB, false}, {"entryfield", FIELD_ENTY, true},
-      {"droplist", FIELD_COMB, true},   {"listbox", FIELD_LIST, true},
+      {"radio", FIELD_RADO, false},   {"checkbox", FIELD_CHKB, false}, {"entryfield", FIELD_ENTY, true},
+      {"droplist", FIELD_COMB, true}, {"listbox", FIELD_LIST, true},
   };
   for (const Case& c : cases) {
     const std::string xml = std::string("<o><") + c.element + R"( id="30" parent="4"/></o>)";
@@ -292,8 +292,8 @@ TEST_F(FormDataTest, MarkupEscapesNamesAndValues) {
   WString xml;
   EXPECT_EQ(form_->FormatXml(xml, &title_), 1);
   auto element = [](const char* name, const char* value) {
-    return std::string("\t<variable>\r\n\t\t<variablename>") + name + "</variablename>\r\n\t\t<variablevalue>" +
-           value + "</variablevalue>\r\n\t</variable>\r\n";
+    return std::string("\t<variable>\r\n\t\t<variablename>") + name + "</variablename>\r\n\t\t<variablevalue>" + value +
+           "</variablevalue>\r\n\t</variable>\r\n";
   };
   // A line break of a field or a parameter is a character reference.
   EXPECT_EQ(xml.ToUtf8(), "<vendulevariables>\r\n" + element("Name", "Ann &lt;&amp;&gt;&#x000A;Smith") +
@@ -522,9 +522,8 @@ TEST_F(FormTest, ValidationOfEveryFieldKind) {
   for (const Case& c : cases) {
     const int32_t formId = id++, fieldId = id++;
     const std::string xml = "<o><form id=\"" + std::to_string(formId) + "\" parent=\"4\"/><" + c.element + " id=\"" +
-                            std::to_string(fieldId) + "\" parent=\"" + std::to_string(formId) +
-                            "\" formvar=\"801\">" + (c.conditions ? *c.conditions : std::string()) + "</" +
-                            c.element + "></o>";
+                            std::to_string(fieldId) + "\" parent=\"" + std::to_string(formId) + "\" formvar=\"801\">" +
+                            (c.conditions ? *c.conditions : std::string()) + "</" + c.element + "></o>";
     Load(xml);
     v->m_strValue = c.value;
     auto* form = Object<CObjForm>(formId);

@@ -12,15 +12,11 @@ TEST(MediaFileRules, ExtensionPredicates) {
     bool real, mp3, m4a, flv, mp4;
   };
   const Case cases[] = {
-      {u"song.RA", true, false, false, false, false},
-      {u"a.b\\clip.rmm", true, false, false, false, false},
+      {u"song.RA", true, false, false, false, false},    {u"a.b\\clip.rmm", true, false, false, false, false},
       {u"clip.rmvb", false, false, false, false, false},  // "rmvb" is not listed
-      {u"clip.rmv", false, false, false, false, false},
-      {u"noext", false, false, false, false, false},
-      {u"x.Mp3", false, true, false, false, false},
-      {u"x.mp3.m4a", false, false, true, false, false},
-      {u"x.FLV", false, false, false, true, false},
-      {u".mp4", false, false, false, false, true},
+      {u"clip.rmv", false, false, false, false, false},  {u"noext", false, false, false, false, false},
+      {u"x.Mp3", false, true, false, false, false},      {u"x.mp3.m4a", false, false, true, false, false},
+      {u"x.FLV", false, false, false, true, false},      {u".mp4", false, false, false, false, true},
       {u"", false, false, false, false, false},
   };
   for (const Case& c : cases) {
@@ -51,13 +47,12 @@ TEST(MediaFileRules, PlayerChoice) {
     int32_t audio;
   };
   const Case cases[] = {
-      {u"a.flv", &plain, true, 9, 2},      {u"a.m4a", nullptr, true, 9, 2},
-      {u"a.mp3", nullptr, true, 9, 2},     {u"a.F4V", nullptr, true, 9, 2},
-      {u"a.mp4", &plain, false, 9, 2},     {u"a.mp4", &flashVideo, true, 9, 2},
-      {u"a.mp4", minusOne, false, 9, 2},   {u"a.wav", nullptr, false, 9, 2},
-      {u"", nullptr, false, 9, 2},
+      {u"a.flv", &plain, true, 9, 2},    {u"a.m4a", nullptr, true, 9, 2},  {u"a.mp3", nullptr, true, 9, 2},
+      {u"a.F4V", nullptr, true, 9, 2},   {u"a.mp4", &plain, false, 9, 2},  {u"a.mp4", &flashVideo, true, 9, 2},
+      {u"a.mp4", minusOne, false, 9, 2}, {u"a.wav", nullptr, false, 9, 2}, {u"", nullptr, false, 9, 2},
   };
-  for (const Case& c : cases) EXPECT_EQ(IsFlashPlayableFile(c.text, c.res), c.flashPlayable) << int(c.res == &flashVideo);
+  for (const Case& c : cases)
+    EXPECT_EQ(IsFlashPlayableFile(c.text, c.res), c.flashPlayable) << int(c.res == &flashVideo);
 
   // Kind tables take the text whole.
   EXPECT_EQ(GetVideoPlayerKind(nullptr, nullptr), 0);
@@ -94,7 +89,7 @@ TEST_F(SkinUrlTest, DecodeAndEncode) {
       {u"#1a#", skin, u""},
       {u"#0#x", nullptr, u"x"},
       {u"#FFFFFFFF#x", nullptr, u"x"},
-      {u"#63#x", nullptr, u"x"},                  // 99 names no resource
+      {u"#63#x", nullptr, u"x"},  // 99 names no resource
       // Only "#", hex digits and "#" are a skin prefix; anything else is the URL.
       {u"#1A", nullptr, u"#1A"},
       {u"##1A#x", nullptr, u"##1A#x"},

@@ -73,10 +73,8 @@ TEST_F(MenuTest, DefaultsAndTheTopLevelGivenToSubMenus) {
 
 TEST_F(MenuTest, ValuesOutsideTheListsAreErrors) {
   const std::pair<const char*, const char16_t*> cases[] = {
-      {R"(orientation="diagonal")", u"orientation"},
-      {R"(alignment="middle")", u"alignment"},
-      {R"(subalignment="middle")", u"alignment"},
-      {R"(frameoutline="double")", u"frameoutline"},
+      {R"(orientation="diagonal")", u"orientation"},    {R"(alignment="middle")", u"alignment"},
+      {R"(subalignment="middle")", u"alignment"},       {R"(frameoutline="double")", u"frameoutline"},
       {R"(subframeoutline="double")", u"frameoutline"},
   };
   for (const auto& [attributes, name] : cases) {
@@ -101,9 +99,9 @@ TEST_F(MenuTest, Margins) {
   for (const Case& c : cases) {
     auto* menu = Menu(c.attributes, c.children);
     ASSERT_TRUE(menu) << c.children;
-    EXPECT_EQ((std::vector<int32_t>{menu->m_top.nXMargin, menu->m_top.nYMargin, menu->m_sub.nXMargin,
-                                    menu->m_sub.nYMargin}),
-              (std::vector<int32_t>{c.x, c.y, c.subX, c.subY}))
+    EXPECT_EQ(
+        (std::vector<int32_t>{menu->m_top.nXMargin, menu->m_top.nYMargin, menu->m_sub.nXMargin, menu->m_sub.nYMargin}),
+        (std::vector<int32_t>{c.x, c.y, c.subX, c.subY}))
         << c.attributes << c.children;
   }
 }
@@ -254,9 +252,9 @@ TEST_F(MenuTest, LegacyRecord) {
   EXPECT_EQ(menu->m_top.nFlags, MENUSTYLE_HORIZONTAL);
   EXPECT_EQ(Items(menu->m_items), "File[Open], -");
   EXPECT_EQ(menu->m_items[0]->m_action.m_nKind, ACTION_GOTO);
-  EXPECT_EQ((std::vector<int32_t>{menu->m_top.nXMargin, menu->m_top.nYMargin, menu->m_sub.nXMargin,
-                                  menu->m_sub.nYMargin}),
-            (std::vector<int32_t>{7, 8, 9, 10}));
+  EXPECT_EQ(
+      (std::vector<int32_t>{menu->m_top.nXMargin, menu->m_top.nYMargin, menu->m_sub.nXMargin, menu->m_sub.nYMargin}),
+      (std::vector<int32_t>{7, 8, 9, 10}));
   EXPECT_EQ(menu->m_sub.crBackground, 11u);
   EXPECT_EQ(menu->m_sub.nFlags, MENUSTYLE_VERTICAL | MENUSTYLE_FRAME);
   EXPECT_EQ(menu->m_pSubBackground, Res(101));

@@ -108,14 +108,13 @@ TEST_F(NavigationReadersTest, ProgressBarXmlAndRecord) {
       <excludedpages id="3"/>
     </progressbar></o>)");
   ASSERT_TRUE(bar);
-  EXPECT_EQ(bar->m_nBarFlags,
-            BARFLAG_VERTICAL | BARFLAG_SHOWTICKS | BARFLAG_TIMER | BARFLAG_AUTOSTART | BARFLAG_DRAIN);
+  EXPECT_EQ(bar->m_nBarFlags, BARFLAG_VERTICAL | BARFLAG_SHOWTICKS | BARFLAG_TIMER | BARFLAG_AUTOSTART | BARFLAG_DRAIN);
   EXPECT_TRUE(bar->IsTimed());
   EXPECT_EQ(bar->m_crBackground, COLORREF(-1));
   EXPECT_EQ(bar->m_crBar, 0x00FF00u);
-  EXPECT_EQ((std::vector<int32_t>{bar->m_nStep, bar->m_nRange, bar->m_nTickTime, bar->m_nTotalTime,
-                                  bar->m_nBorderSize}),
-            (std::vector<int32_t>{2, 20, 500, 5000, 3}));
+  EXPECT_EQ(
+      (std::vector<int32_t>{bar->m_nStep, bar->m_nRange, bar->m_nTickTime, bar->m_nTotalTime, bar->m_nBorderSize}),
+      (std::vector<int32_t>{2, 20, 500, 5000, 3}));
   EXPECT_EQ(bar->m_nScope, TAG_SECT);
   EXPECT_EQ(bar->m_pVariable, title_.FindVariableById(70));
   bar->ResolveReferences(&title_);
@@ -159,10 +158,16 @@ TEST_F(NavigationReadersTest, LegacyMakersByKindAndTag) {
     uint32_t answers;
   };
   const Case cases[] = {
-      {CONTENT_TOC, CONTENT_TOC},           {CONTENT_REFERENCELIST, CONTENT_REFERENCELIST},
-      {CONTENT_TESTTIMER, CONTENT_TESTTIMER}, {CONTENT_MENU, CONTENT_MENU},
-      {CONTENT_PROGRESSBAR, CONTENT_PROGRESSBAR}, {FIELD_RADO, FIELD_RADO}, {FIELD_CHKB, FIELD_CHKB},
-      {FIELD_ENTY, FIELD_ENTY}, {FIELD_COMB, FIELD_COMB}, {FIELD_LIST, FIELD_LIST},
+      {CONTENT_TOC, CONTENT_TOC},
+      {CONTENT_REFERENCELIST, CONTENT_REFERENCELIST},
+      {CONTENT_TESTTIMER, CONTENT_TESTTIMER},
+      {CONTENT_MENU, CONTENT_MENU},
+      {CONTENT_PROGRESSBAR, CONTENT_PROGRESSBAR},
+      {FIELD_RADO, FIELD_RADO},
+      {FIELD_CHKB, FIELD_CHKB},
+      {FIELD_ENTY, FIELD_ENTY},
+      {FIELD_COMB, FIELD_COMB},
+      {FIELD_LIST, FIELD_LIST},
   };
   for (const Case& c : cases) {
     ObjectCreateFn make = FindLegacyContentMaker(c.kind);

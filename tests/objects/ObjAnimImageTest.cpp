@@ -31,15 +31,16 @@ class ObjAnimImageTest : public ObjectsTest {
 
 TEST_F(ObjAnimImageTest, KindFromPath) {
   const std::pair<const char16_t*, int32_t> cases[] = {
-      {u"clip.SWF", ANIMKIND_FLASH}, {u"clip.spl", ANIMKIND_FLASH}, {u"anim.Gif", ANIMKIND_GIF},
-      {u"movie.flv", ANIMKIND_OTHER}, {u"noext", ANIMKIND_OTHER},   {u"a.gif.swf", ANIMKIND_FLASH},
+      {u"clip.SWF", ANIMKIND_FLASH},  {u"clip.spl", ANIMKIND_FLASH}, {u"anim.Gif", ANIMKIND_GIF},
+      {u"movie.flv", ANIMKIND_OTHER}, {u"noext", ANIMKIND_OTHER},    {u"a.gif.swf", ANIMKIND_FLASH},
   };
   for (const auto& [path, kind] : cases) EXPECT_EQ(GetAnimKindFromPath(path), kind);
 
   AddRes(200, u"clip.SWF");
   AddRes(201, u"anim.Gif");
   auto* flash = LoadOne<CObjAnimImage>(R"(<o><animimage id="10" parent="2" resource="200" transparent="true"/></o>)");
-  auto* gif = LoadOne<CObjAnimImage>(R"(<o><animimage id="11" parent="2" resource="201" startanimondisplay="false"/></o>)");
+  auto* gif =
+      LoadOne<CObjAnimImage>(R"(<o><animimage id="11" parent="2" resource="201" startanimondisplay="false"/></o>)");
   auto* none = LoadOne<CObjAnimImage>(R"(<o><animimage id="12" parent="2"/></o>)");
   ASSERT_TRUE(flash && gif && none);
   EXPECT_EQ(flash->m_nAnimKind, ANIMKIND_FLASH);
@@ -106,7 +107,8 @@ TEST_F(ObjAnimImageTest, XmlListsAndMovieVariables) {
 
 TEST_F(ObjAnimImageTest, LegacyRecord) {
   MakeTitle();
-  auto record = [](uint32_t names, std::initializer_list<const char*> texts, std::initializer_list<const char*> values) {
+  auto record = [](uint32_t names, std::initializer_list<const char*> texts,
+                   std::initializer_list<const char*> values) {
     Bytes b = ContentPart(10, 2, 0, 0, 20, 20);
     b.I32(0).Append(Bytes().I32(0).Framed()).U32(names);
     for (const char* t : texts) b.Str(t);

@@ -16,9 +16,7 @@ class ObjButtonTest : public ObjectsTest {
     return kinds;
   }
   // A legacy action item record: length, kind, target, object, no text.
-  static Bytes Item(int32_t kind) {
-    return Bytes().U32(20).I32(kind).I32(TARGET_NEXTPAGE).I32(0).U32(0);
-  }
+  static Bytes Item(int32_t kind) { return Bytes().U32(20).I32(kind).I32(TARGET_NEXTPAGE).I32(0).U32(0); }
 };
 
 TEST_F(ObjButtonTest, XmlDefaultsAndPictures) {
@@ -69,8 +67,7 @@ TEST_F(ObjButtonTest, StatusIndicatorAttributes) {
       {"button", R"(statusindicator="true")", true, 0},
   };
   for (const Case& c : cases) {
-    const std::string xml =
-        std::string("<o><") + c.element + R"( id="10" parent="2" )" + c.attributes + "/></o>";
+    const std::string xml = std::string("<o><") + c.element + R"( id="10" parent="2" )" + c.attributes + "/></o>";
     auto* button = LoadOne<CObjButton>(xml.c_str());
     ASSERT_TRUE(button) << c.attributes;
     EXPECT_EQ(button->IsStatusIndicator(), c.indicator) << c.element << " " << c.attributes;

@@ -54,12 +54,8 @@ TEST_F(ObjImageTest, ShapeData) {
 
 TEST_F(ObjImageTest, ChartData) {
   const std::pair<const char*, std::u16string> cases[] = {
-      {"a&amp;lt;b", u"a<b"},
-      {"&amp;amp;&amp;gt;", u"&>"},
-      {"&amp;#41;x", u"Ax"},
-      {"&amp;#4", u"\x04"},
-      {"&amp;#zz", u"&#zz"},
-      {"plain", u"plain"},
+      {"a&amp;lt;b", u"a<b"}, {"&amp;amp;&amp;gt;", u"&>"}, {"&amp;#41;x", u"Ax"},
+      {"&amp;#4", u"\x04"},   {"&amp;#zz", u"&#zz"},        {"plain", u"plain"},
   };
   for (const auto& [escaped, decoded] : cases) {
     const std::string xml = std::string(R"(<o><image id="10" parent="2"><creatorcharttooldata>)") + escaped +
@@ -147,9 +143,11 @@ TEST_F(ObjImageTest, Documents) {
 }
 
 TEST_F(ObjImageTest, Equations) {
-  const std::pair<const char*, const CRes*> cases[] = {
-      {R"(resequation="101")", nullptr}, {R"(resequation="0")", nullptr}, {R"(resequation="-1")", nullptr},
-      {R"(resequation="999")", nullptr}, {"", nullptr}};
+  const std::pair<const char*, const CRes*> cases[] = {{R"(resequation="101")", nullptr},
+                                                       {R"(resequation="0")", nullptr},
+                                                       {R"(resequation="-1")", nullptr},
+                                                       {R"(resequation="999")", nullptr},
+                                                       {"", nullptr}};
   MakeTitle();
   const CRes* expected[] = {Res(101), nullptr, MinusOnePtr<CRes>(), nullptr, nullptr};
   for (size_t i = 0; i < std::size(cases); ++i) {

@@ -151,7 +151,14 @@ TEST_F(ObjMediaTest, LegacyRecords) {
   // Ending after the events: no image, no caption. Ending at the URL: the
   // skin prefix stays in it.
   Bytes shortAudio = ContentPart(11, 2, 0, 0, 20, 20);
-  shortAudio.I32(0).I32(0).Append(Bytes().I32(0).Framed()).I32(0).Str("#1A#x").I32(0).U32(1).Append(EventRecord("e", 0, "", 5));
+  shortAudio.I32(0)
+      .I32(0)
+      .Append(Bytes().I32(0).Framed())
+      .I32(0)
+      .Str("#1A#x")
+      .I32(0)
+      .U32(1)
+      .Append(EventRecord("e", 0, "", 5));
   auto* cut = ReadRecord<CObjAudio>(shortAudio);
   EXPECT_EQ(cut->m_events.size(), 1u);
   EXPECT_EQ(cut->m_pImage, nullptr);

@@ -27,14 +27,23 @@ TEST_F(ObjOtherTest, XmlDefaultsAndTypes) {
   EXPECT_TRUE(plain->IsPluginWindow());
   EXPECT_EQ(plain->GetRecordSize(), 0u);
 
-  const std::pair<const char*, bool> types[] = {
-      {"java", true},      {"javascript", false}, {"shockwave", true}, {"flash", true},
-      {"other", true},     {"asp", true},         {"jsp", true},       {"metatags", false},
-      {"topfilescript", false}, {"php", true},    {"css", false},      {"coldfusion", true},
-      {"aspx", true},      {"bottomfilescript", false}};
+  const std::pair<const char*, bool> types[] = {{"java", true},
+                                                {"javascript", false},
+                                                {"shockwave", true},
+                                                {"flash", true},
+                                                {"other", true},
+                                                {"asp", true},
+                                                {"jsp", true},
+                                                {"metatags", false},
+                                                {"topfilescript", false},
+                                                {"php", true},
+                                                {"css", false},
+                                                {"coldfusion", true},
+                                                {"aspx", true},
+                                                {"bottomfilescript", false}};
   for (int i = 0; i < int(std::size(types)); ++i) {
-    const std::string xml = std::string(R"(<o><other id="20" parent="2" externaltype=")") + types[i].first +
-                            R"(" subtype="webwnd"/></o>)";
+    const std::string xml =
+        std::string(R"(<o><other id="20" parent="2" externaltype=")") + types[i].first + R"(" subtype="webwnd"/></o>)";
     auto* object = LoadOne<CObjOther>(xml.c_str());
     ASSERT_TRUE(object) << types[i].first;
     EXPECT_EQ(object->m_nExternalType, i);

@@ -210,25 +210,78 @@ TEST_F(ObjTextTest, RepairLinks) {
   };
   const std::string rtf = "{\\rtf1 ";
   const Case cases[] = {
-      {"in agreement", rtf + Link("##Action 7") + Link("##Reference 3") + "}", {7}, {3},
-       rtf + Link("##Action 7") + Link("##Reference 3") + "}", {7}, {3}, false},
-      {"a link without its action gets a new one", rtf + Link("##Action 7") + "}", {}, {},
-       rtf + Link("##Action 500") + "}", {500}, {}, true},
-      {"two links without actions", rtf + Link("##Action 7") + Link("##Action 7") + "}", {}, {},
-       rtf + Link("##Action 500") + Link("##Action 501") + "}", {500, 501}, {}, true},
-      {"a number that is no number", rtf + Link("##Action abc") + "}", {}, {},
-       rtf + Link("##Action 500") + "}", {500}, {}, true},
-      {"records that no link names go", rtf + Link("##Action 7") + Link("##Reference 3") + "}", {8, 7}, {4, 3},
-       rtf + Link("##Action 7") + Link("##Reference 3") + "}", {7}, {3}, true},
+      {"in agreement",
+       rtf + Link("##Action 7") + Link("##Reference 3") + "}",
+       {7},
+       {3},
+       rtf + Link("##Action 7") + Link("##Reference 3") + "}",
+       {7},
+       {3},
+       false},
+      {"a link without its action gets a new one",
+       rtf + Link("##Action 7") + "}",
+       {},
+       {},
+       rtf + Link("##Action 500") + "}",
+       {500},
+       {},
+       true},
+      {"two links without actions",
+       rtf + Link("##Action 7") + Link("##Action 7") + "}",
+       {},
+       {},
+       rtf + Link("##Action 500") + Link("##Action 501") + "}",
+       {500, 501},
+       {},
+       true},
+      {"a number that is no number",
+       rtf + Link("##Action abc") + "}",
+       {},
+       {},
+       rtf + Link("##Action 500") + "}",
+       {500},
+       {},
+       true},
+      {"records that no link names go",
+       rtf + Link("##Action 7") + Link("##Reference 3") + "}",
+       {8, 7},
+       {4, 3},
+       rtf + Link("##Action 7") + Link("##Reference 3") + "}",
+       {7},
+       {3},
+       true},
       {"a merge field without a result group is cut alone",
-       rtf + "Hello {\\field{\\*\\fldinst MERGEFIELD name}} there}", {}, {}, rtf + "Hello  there}", {}, {}, true},
-      {"a cut field takes its reference along", rtf + "x {\\field{\\*\\fldinst HYPERLINK \"##Reference 3\"}}}", {},
-       {3}, rtf + "x }", {}, {}, true},
+       rtf + "Hello {\\field{\\*\\fldinst MERGEFIELD name}} there}",
+       {},
+       {},
+       rtf + "Hello  there}",
+       {},
+       {},
+       true},
+      {"a cut field takes its reference along",
+       rtf + "x {\\field{\\*\\fldinst HYPERLINK \"##Reference 3\"}}}",
+       {},
+       {3},
+       rtf + "x }",
+       {},
+       {},
+       true},
       {"a link that cannot be renumbered is cut, the text after it stays",
        rtf + "A {\\field{\\*\\fldinst HYPERLINK \"##Action 7}{\\fldrslt go \\{x\\}}} B " + Link("##Action 8") + "}",
-       {8}, {}, rtf + "A  B " + Link("##Action 8") + "}", {8}, {}, true},
-      {"a field that never closes is cut to the end", rtf + "C {\\field{\\*\\fldinst MERGEFIELD name", {}, {},
-       rtf + "C ", {}, {}, true},
+       {8},
+       {},
+       rtf + "A  B " + Link("##Action 8") + "}",
+       {8},
+       {},
+       true},
+      {"a field that never closes is cut to the end",
+       rtf + "C {\\field{\\*\\fldinst MERGEFIELD name",
+       {},
+       {},
+       rtf + "C ",
+       {},
+       {},
+       true},
   };
   for (const Case& c : cases) {
     title_.Clear();
@@ -347,8 +400,8 @@ TEST_F(ObjTextTest, ResolveAndDropReferences) {
 
 TEST_F(ObjTextTest, PlainText) {
   const std::pair<std::string, std::u16string> cases[] = {
-      {"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\b Bold} and {\\i it{\\ul al}}: \\u8364? " +
-           Link("##Action 7", "link") + " end\\par}",
+      {"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\b Bold} and {\\i it{\\ul al}}: \\u8364? " + Link("##Action 7", "link") +
+           " end\\par}",
        u"Bold and ital: \u20ac link end"},
       {"{\\rtf1\\ansi caf\\'e9 {\\field{\\*\\fldinst MERGEFIELD x}{\\fldrslt 42}}\\par second\\par\r\n}",
        u"caf\u00e9 42\r\nsecond"},
@@ -356,7 +409,9 @@ TEST_F(ObjTextTest, PlainText) {
       {"a {##Action 7} b", u"a  b"},
       {"x ##Action 7} y", u"x  y"},
       {"a {##Action 7 b", u"a "},
-      {"a\x18" "b", u"ab"},
+      {"a\x18"
+       "b",
+       u"ab"},
       {"", u""},
   };
   for (const auto& [content, plain] : cases) {
@@ -451,7 +506,11 @@ TEST_F(ObjTextTest, WrapAroundObjects) {
   std::vector<std::vector<int>> frames;
   std::vector<CBaseObject*> placed;
   CObjText::CollectWrapRects(
-      text, [&](int32_t id, int x, int y, int w, int h) { frames.push_back({id, x, y, w, h}); }, &page, &placed);
+      text,
+      [&](int32_t id, int x, int y, int w, int h) {
+        frames.push_back({id, x, y, w, h});
+      },
+      &page, &placed);
   // Wrap area (102, 102, 198, 198); positions relative to it, less the inset.
   EXPECT_EQ(frames, (std::vector<std::vector<int>>{{60, -2, -2, 8, 8}, {62, 86, 6, 8, 20}}));
   EXPECT_EQ(placed, (std::vector<CBaseObject*>{beforeOnTop, after}));
@@ -459,15 +518,18 @@ TEST_F(ObjTextTest, WrapAroundObjects) {
   // A text on top has only objects after it and on top placed.
   text->m_bOnTop = 1;
   frames.clear();
-  CObjText::CollectWrapRects(text, [&](int32_t id, int, int, int, int) { frames.push_back({id}); }, &page, nullptr);
+  CObjText::CollectWrapRects(
+      text, [&](int32_t id, int, int, int, int) { frames.push_back({id}); }, &page, nullptr);
   EXPECT_TRUE(frames.empty());
 
   // Without the wrap flag, or without the page's objects, nothing.
   text->m_bOnTop = 0;
   text->m_nTextFlags = 0;
-  CObjText::CollectWrapRects(text, [&](int32_t id, int, int, int, int) { frames.push_back({id}); }, &page, nullptr);
+  CObjText::CollectWrapRects(
+      text, [&](int32_t id, int, int, int, int) { frames.push_back({id}); }, &page, nullptr);
   text->m_nTextFlags = TEXTFLAG_WRAPOBJECTS;
-  CObjText::CollectWrapRects(text, [&](int32_t id, int, int, int, int) { frames.push_back({id}); }, nullptr, nullptr);
+  CObjText::CollectWrapRects(
+      text, [&](int32_t id, int, int, int, int) { frames.push_back({id}); }, nullptr, nullptr);
   EXPECT_TRUE(frames.empty());
 }
 

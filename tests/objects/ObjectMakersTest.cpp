@@ -17,9 +17,9 @@ TEST_F(ObjectMakersTest, ElementsAndRecordKinds) {
     uint32_t kind;
   };
   const Case cases[] = {
-      {"text", TAG_CWOB, CONTENT_TEXT},           {"image", TAG_CWOB, CONTENT_IMAGE},
-      {"button", TAG_CWOB, CONTENT_BUTTON},       {"statusindicator", TAG_CWOB, CONTENT_BUTTON},
-      {"document", TAG_CWOB, CONTENT_DOCUMENT},   {"equation", TAG_CWOB, CONTENT_EQUATION},
+      {"text", TAG_CWOB, CONTENT_TEXT},         {"image", TAG_CWOB, CONTENT_IMAGE},
+      {"button", TAG_CWOB, CONTENT_BUTTON},     {"statusindicator", TAG_CWOB, CONTENT_BUTTON},
+      {"document", TAG_CWOB, CONTENT_DOCUMENT}, {"equation", TAG_CWOB, CONTENT_EQUATION},
       {"objgroup", TAG_OGRP, TAG_OGRP},
   };
   for (const Case& c : cases) {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "objects/Action.h"
+#include "actions/TitleObjectMakers.h"
 #include "common/BinaryFile.h"
 #include "common/XmlReaders.h"
 #include "model/ObjectMakers.h"
@@ -20,8 +20,8 @@
 #include "model/Plate.h"
 #include "model/Res.h"
 #include "model/TitleData.h"
+#include "objects/Action.h"
 #include "objects/ActionItemReading.h"
-#include "actions/TitleObjectMakers.h"
 #include "platform/richtext/RtfReader.h"
 #include "platform/text/Codec.h"
 

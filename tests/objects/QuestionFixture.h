@@ -98,9 +98,7 @@ class QuestionTest : public ::testing::Test {
   // Reads every element of the snippet's root (placed on page 4 unless it
   // names a parent); answers the objects in order (none for one whose
   // reader threw, whose name then goes to errors_).
-  std::vector<CBaseObject*> Load(const std::string& xml) {
-    return LoadSnippet(title_, Plate(4), xml.c_str(), errors_);
-  }
+  std::vector<CBaseObject*> Load(const std::string& xml) { return LoadSnippet(title_, Plate(4), xml.c_str(), errors_); }
 
   // Loads the snippet, resolves the whole tree and answers the first
   // question object read.

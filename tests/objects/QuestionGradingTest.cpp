@@ -24,11 +24,13 @@ struct TypeTable {
 const std::string kABC = R"(<objchoice correctanswer="true" idbutton="61"><choicetext>A</choicetext></objchoice>
     <objchoice idbutton="62"><choicetext>B</choicetext></objchoice>
     <objchoice correctanswer="true" idbutton="63"><choicetext>C</choicetext></objchoice>)";
-const std::string kPairs = R"(<objmatchingpair><choicetext>1</choicetext><choicetextright>1</choicetextright></objmatchingpair>
+const std::string kPairs =
+    R"(<objmatchingpair><choicetext>1</choicetext><choicetextright>1</choicetextright></objmatchingpair>
     <objmatchingpair><choicetext>2</choicetext><choicetextright>2</choicetextright></objmatchingpair>
     <objmatchingpair><choicetext>3</choicetext><choicetextright>3</choicetextright></objmatchingpair>
     <objmatchingpair choicetype="leftdistractor"><choicetext>4</choicetext></objmatchingpair>)";
-const std::string kZones = R"(<dropzones><dropzone><name>A</name></dropzone><dropzone><name>B</name></dropzone></dropzones>
+const std::string kZones =
+    R"(<dropzones><dropzone><name>A</name></dropzone><dropzone><name>B</name></dropzone></dropzones>
     <objchoice><dragitemname>1</dragitemname><possiblecorrect>0</possiblecorrect></objchoice>
     <objchoice><dragitemname>2</dragitemname><possiblecorrect>1</possiblecorrect><possiblecorrect>0</possiblecorrect></objchoice>
     <objchoice><dragitemname>3</dragitemname></objchoice>)";
@@ -73,11 +75,13 @@ class QuestionGradingTest : public QuestionTest {
 TEST_F(QuestionGradingTest, EveryTypeGradesItsAnswer) {
   const TypeTable tables[] = {
       {"invalid", R"(questiontype="invalid")", kABC, {{u"A", -1, false}, {u"", -1, false}}},
-      {"truefalse", R"(questiontype="truefalse")",
+      {"truefalse",
+       R"(questiontype="truefalse")",
        R"(<objchoice correctanswer="true"><choicetext>True</choicetext></objchoice>
           <objchoice><choicetext>False</choicetext></objchoice>)",
        {{u"true", -1, true}, {u"True", 1, true}, {u"False", -1, false}, {u"Tru", -1, false}, {u"", -1, false}}},
-      {"multchoice", R"(questiontype="multchoice" gradeindividually="true")",
+      {"multchoice",
+       R"(questiontype="multchoice" gradeindividually="true")",
        R"(<objchoice correctanswer="true"><choicetext>A</choicetext></objchoice>
           <objchoice><choicetext>B</choicetext></objchoice><objchoice><choicetext>C</choicetext></objchoice>)",
        {{u"A", -1, true},
@@ -90,21 +94,34 @@ TEST_F(QuestionGradingTest, EveryTypeGradesItsAnswer) {
         {u"A", 5, false}}},
       {"shortanswer", R"(questiontype="shortanswer")", "<answer>x</answer>", {{u"x", -1, false}, {u"", -1, false}}},
       {"essay", R"(questiontype="essay")", "", {{u"Anything at all", -1, false}}},
-      {"fillblank", R"(questiontype="fillblank")", "<answer>Paris</answer>",
+      {"fillblank",
+       R"(questiontype="fillblank")",
+       "<answer>Paris</answer>",
        {{u"I think paris", -1, true}, {u"PARIS", -1, true}, {u"Lyon", -1, false}, {u"", -1, false}}},
-      {"fillblank all of two", R"(questiontype="fillblank")", "<answer>red</answer><answer>blue</answer>",
+      {"fillblank all of two",
+       R"(questiontype="fillblank")",
+       "<answer>red</answer><answer>blue</answer>",
        {{u"blue and red", -1, true}, {u"only red", -1, false}, {u"", -1, false}}},
-      {"fillblank anyanswer", R"(questiontype="fillblank" anyanswer="true")", "<answer>Paris</answer><answer>Rome</answer>",
+      {"fillblank anyanswer",
+       R"(questiontype="fillblank" anyanswer="true")",
+       "<answer>Paris</answer><answer>Rome</answer>",
        {{u"paris", -1, true}, {u"ROME", -1, true}, {u"I think paris", -1, false}, {u"Lyon\r\nParis", -1, false}}},
-      {"fillblank anyanswer multiline", R"(questiontype="fillblank" anyanswer="true" multiline="true")",
+      {"fillblank anyanswer multiline",
+       R"(questiontype="fillblank" anyanswer="true" multiline="true")",
        "<answer>Paris</answer>",
        {{u"Lyon\r\nParis", -1, true}, {u"Lyon\n\nparis\n", -1, true}, {u"Lyon\r\nRome", -1, false}}},
-      {"fillblank casesensitive", R"(questiontype="fillblank" casesensitive="true")", "<answer>Paris</answer>",
+      {"fillblank casesensitive",
+       R"(questiontype="fillblank" casesensitive="true")",
+       "<answer>Paris</answer>",
        {{u"I think Paris", -1, true}, {u"I think paris", -1, false}}},
-      {"fillblank anyanswer casesensitive", R"(questiontype="fillblank" anyanswer="true" casesensitive="true")",
-       "<answer>Paris</answer>", {{u"Paris", -1, true}, {u"paris", -1, false}}},
+      {"fillblank anyanswer casesensitive",
+       R"(questiontype="fillblank" anyanswer="true" casesensitive="true")",
+       "<answer>Paris</answer>",
+       {{u"Paris", -1, true}, {u"paris", -1, false}}},
       {"fillblank without expected answers", R"(questiontype="fillblank")", "", {{u"x", -1, false}}},
-      {"matching", R"(questiontype="matching" gradeindividually="true")", kPairs,
+      {"matching",
+       R"(questiontype="matching" gradeindividually="true")",
+       kPairs,
        {{u"1-1,2-2,3-3", -1, true},
         {u"1-1,2-2,3-3,4-2", -1, true},
         {u"1-2,2-1,3-3", -1, false},
@@ -113,7 +130,9 @@ TEST_F(QuestionGradingTest, EveryTypeGradesItsAnswer) {
         {u"1-1,2-2", 2, false},
         {u"1-1,2-2", 9, false},
         {u"", -1, false}}},
-      {"dragdrop", R"(questiontype="dragdrop" gradeindividually="true")", kZones,
+      {"dragdrop",
+       R"(questiontype="dragdrop" gradeindividually="true")",
+       kZones,
        {{u"1-A,2-B,3-", -1, true},
         {u"1-A,2-A,3-", -1, true},
         {u"1-B,2-A,3-", -1, false},
@@ -125,15 +144,18 @@ TEST_F(QuestionGradingTest, EveryTypeGradesItsAnswer) {
         {u"", -1, false}}},
       {"instructions", R"(questiontype="instructions")", "", {{u"x", -1, true}, {u"", -1, false}}},
       // Hot spots without a value are numbered by position when resolved.
-      {"hotspot", R"(questiontype="hotspot")",
+      {"hotspot",
+       R"(questiontype="hotspot")",
        R"(<objchoice idimage="70"/><objchoice idimage="71" correctanswer="true"/>)",
        {{u"1", -1, true}, {u"0", -1, false}, {u"0,1", -1, false}, {u"", -1, false}}},
       // A choice without a text stands for its image's name.
-      {"multchoice of images", R"(questiontype="multchoice")",
+      {"multchoice of images",
+       R"(questiontype="multchoice")",
        R"(<objchoice idimage="70" correctanswer="true"/><objchoice idimage="71"/>)",
        {{u"spotA", -1, true}, {u"spotB", -1, false}, {u"", -1, false}}},
       {"likert", R"(questiontype="likert")", kABC, {{u"A", -1, false}}},
-      {"ordinal", R"(questiontype="ordinal" gradeindividually="true")",
+      {"ordinal",
+       R"(questiontype="ordinal" gradeindividually="true")",
        R"(<objchoice><choicetext>First</choicetext></objchoice><objchoice><choicetext>Second</choicetext></objchoice>
           <objchoice><choicetext>Third</choicetext></objchoice>)",
        {{u"First,Second,Third", -1, true},
@@ -145,29 +167,42 @@ TEST_F(QuestionGradingTest, EveryTypeGradesItsAnswer) {
         {u"first", 2, false},
         {u"", -1, false}}},
       {"likerttable", R"(questiontype="likerttable")", kABC, {{u"A", -1, false}}},
-      {"numberentry between", R"(questiontype="numberentry")",
+      {"numberentry between",
+       R"(questiontype="numberentry")",
        R"(<objchoice relationshiptype="betweenincluding"><choicetext>1</choicetext><choicetextright>5</choicetextright></objchoice>)",
-       {{u"1", -1, true}, {u"5", -1, true}, {u" 3.5kg", -1, true}, {u"5.01", -1, false}, {u"abc", -1, false}, {u"", -1, false}}},
-      {"numberentry equal", R"(questiontype="numberentry")",
+       {{u"1", -1, true},
+        {u"5", -1, true},
+        {u" 3.5kg", -1, true},
+        {u"5.01", -1, false},
+        {u"abc", -1, false},
+        {u"", -1, false}}},
+      {"numberentry equal",
+       R"(questiontype="numberentry")",
        R"(<objchoice relationshiptype="equalto"><choicetext>5</choicetext></objchoice>)",
        {{u"5", -1, true}, {u"5.0", -1, false}}},
-      {"numberentry all of two", R"(questiontype="numberentry")",
+      {"numberentry all of two",
+       R"(questiontype="numberentry")",
        R"(<objchoice relationshiptype="greaterthanequal"><choicetext>1</choicetext></objchoice>
           <objchoice relationshiptype="lessthanequal"><choicetext>10</choicetext></objchoice>
           <objchoice relationshiptype="invalid"><choicetext>999</choicetext></objchoice>)",
        {{u"3", -1, true}, {u"10", -1, true}, {u"11", -1, false}, {u"0", -1, false}}},
-      {"numberentry anyanswer", R"(questiontype="numberentry" anyanswer="true")",
+      {"numberentry anyanswer",
+       R"(questiontype="numberentry" anyanswer="true")",
        R"(<objchoice relationshiptype="equalto"><choicetext>5</choicetext></objchoice>
           <objchoice relationshiptype="greaterthan"><choicetext>100</choicetext></objchoice>)",
        {{u"5", -1, true}, {u"101", -1, true}, {u"50", -1, false}}},
-      {"numberentry variable limit", R"(questiontype="numberentry")",
+      {"numberentry variable limit",
+       R"(questiontype="numberentry")",
        R"(<objchoice relationshiptype="betweenexcluding"><choicetext>1</choicetext><choicetextright>VAR(Limit)</choicetextright></objchoice>)",
        {{u"7", -1, true}, {u"8", -1, false}, {u"1", -1, false}}},
-      {"numberentry others", R"(questiontype="numberentry" anyanswer="true")",
+      {"numberentry others",
+       R"(questiontype="numberentry" anyanswer="true")",
        R"(<objchoice relationshiptype="lessthan"><choicetext>0</choicetext></objchoice>
           <objchoice relationshiptype="notequalto"><choicetext>VAR( limit )</choicetext></objchoice>)",
        {{u"-1", -1, true}, {u"9", -1, true}, {u"8", -1, false}}},
-      {"multresponse", R"(questiontype="multchoice" allowmultiple="true" gradeindividually="true")", kABC,
+      {"multresponse",
+       R"(questiontype="multchoice" allowmultiple="true" gradeindividually="true")",
+       kABC,
        {{u"A,C", -1, true},
         {u"C,A", -1, false},
         {u"A, C", -1, false},
@@ -321,8 +356,8 @@ TEST_F(QuestionGradingTest, RanksAndDropLists) {
     const char16_t* answer;
     int32_t index, rank;
   } ranks[] = {
-      {u"AB,A", 0, 2}, {u"AB,A", 1, 1}, {u"A,spotA,AB", 2, 2}, {u"A,spotA,AB", 1, 3},
-      {u"ABC,A", 0, -1}, {u"X", 0, -1}, {u"", 0, -1}, {u"AB,A", 7, -1},
+      {u"AB,A", 0, 2},   {u"AB,A", 1, 1}, {u"A,spotA,AB", 2, 2}, {u"A,spotA,AB", 1, 3},
+      {u"ABC,A", 0, -1}, {u"X", 0, -1},   {u"", 0, -1},          {u"AB,A", 7, -1},
   };
   for (const Rank& r : ranks)
     EXPECT_EQ(q->GetChoiceRank(r.answer, r.index), r.rank) << WString(r.answer).ToUtf8() << " " << r.index;
@@ -338,7 +373,8 @@ TEST_F(QuestionGradingTest, RanksAndDropLists) {
 
   // Entries that stand for buttons; a list without a selection gives an
   // empty item.
-  q->AnswerFromDropLists({}, {{true, u"AB", nullptr, Object(62)}, QuestionListPick{}, {true, u"A", nullptr, Object(61)}});
+  q->AnswerFromDropLists({},
+                         {{true, u"AB", nullptr, Object(62)}, QuestionListPick{}, {true, u"A", nullptr, Object(61)}});
   EXPECT_EQ(answer_->m_strValue, u"AB,,A");
 
   // Drop-down lists filled with the shuffled choice texts.
@@ -351,7 +387,8 @@ TEST_F(QuestionGradingTest, RanksAndDropLists) {
   QuestionRandom().Seed(99);
   EXPECT_EQ(q->GetChoiceOrder(), order);
 
-  q->AnswerFromDropLists({}, {{true, u"AB", q->m_choices[1].get(), nullptr}, {true, u"A", q->m_choices[0].get(), nullptr}});
+  q->AnswerFromDropLists({},
+                         {{true, u"AB", q->m_choices[1].get(), nullptr}, {true, u"A", q->m_choices[0].get(), nullptr}});
   EXPECT_EQ(answer_->m_strValue, u"AB,A");
   struct ListRank {
     const char16_t* answer;
@@ -385,7 +422,8 @@ TEST_F(QuestionGradingTest, ChoicesFoundByObjectAndValue) {
 }
 
 TEST_F(QuestionGradingTest, CorrectAnswerTexts) {
-  const std::string zonesWithNames = R"(<dropzones><dropzone><name>A</name></dropzone><dropzone><name>B</name></dropzone></dropzones>
+  const std::string zonesWithNames =
+      R"(<dropzones><dropzone><name>A</name></dropzone><dropzone><name>B</name></dropzone></dropzones>
       <objchoice><dragitemname>1</dragitemname><possiblecorrect>0</possiblecorrect><possiblecorrect>1</possiblecorrect></objchoice>
       <objchoice><dragitemname>2</dragitemname></objchoice>)";
   struct Case {
@@ -398,8 +436,8 @@ TEST_F(QuestionGradingTest, CorrectAnswerTexts) {
       {R"(questiontype="multchoice" allowmultiple="true")", kABC, u"A,C"},
       {R"(questiontype="multchoice")", R"(<objchoice idimage="70" correctanswer="true"/>)", u"spotA"},
       {R"(questiontype="fillblank")", "<answer>Paris</answer><answer>Rome</answer>", u"\"paris\" and \"rome\""},
-      {R"(questiontype="fillblank" anyanswer="true" casesensitive="true")", "<answer>Paris</answer><answer>Rome</answer>",
-       u"\"Paris\" or \"Rome\""},
+      {R"(questiontype="fillblank" anyanswer="true" casesensitive="true")",
+       "<answer>Paris</answer><answer>Rome</answer>", u"\"Paris\" or \"Rome\""},
       {R"(questiontype="matching")", kPairs, u"1-1,2-2,3-3"},
       {R"(questiontype="dragdrop")", zonesWithNames, u"1-A|B,2-(na)"},
       {R"(questiontype="numberentry")",
@@ -480,10 +518,10 @@ TEST_F(QuestionGradingTest, TestScoresCountChoicesByType) {
     const char16_t* answer;
     int32_t score;
   } cases[] = {
-      {"matching", &kPairs, u"1-1,2-2", 67},       // pairs 1 and 2 of 3; the distractor does not count
+      {"matching", &kPairs, u"1-1,2-2", 67},  // pairs 1 and 2 of 3; the distractor does not count
       {"matching", &kPairs, u"1-1,2-2,3-3", 100},
       {"matching", &kPairs, u"", 0},
-      {"dragdrop", &kZones, u"1-A,2-,3-", 67},     // items 1 and 3 (it belongs nowhere) of 3
+      {"dragdrop", &kZones, u"1-A,2-,3-", 67},  // items 1 and 3 (it belongs nowhere) of 3
       {"dragdrop", &kZones, u"1-B,2-A,3-A", 33},
       {"ordinal", &kOrdinal, u"Second,First,Third", 33},
       {"ordinal", &kOrdinal, u"First,Second,Third", 100},

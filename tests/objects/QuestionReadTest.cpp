@@ -226,10 +226,8 @@ TEST_F(QuestionTest, ChoiceFeedbackMovesToTheQuestionByType) {
     int32_t version;
     bool correctMoved, incorrectMoved, perChoice;
   } cases[] = {
-      {"truefalse", "", 12, true, true, false},
-      {"multchoice", "allowmultiple=\"true\"", 12, true, true, false},
-      {"multchoice", "", 12, false, false, false},
-      {"multchoice", "", 11, false, false, true},
+      {"truefalse", "", 12, true, true, false},    {"multchoice", "allowmultiple=\"true\"", 12, true, true, false},
+      {"multchoice", "", 12, false, false, false}, {"multchoice", "", 11, false, false, true},
       {"hotspot", "", 11, false, false, true},
   };
   for (const Case& c : cases) {
@@ -292,7 +290,8 @@ TEST_F(QuestionTest, OldDragDropZonesFromPoints) {
     title_.m_nVersion = 11;
     CObjQuestion* q = LoadQuestion(objects + R"(<objquestion questiontype="dragdrop">
         <objchoice )" + c.image + R"(><dropdistwidth>20</dropdistwidth><dropdistheight>10</dropdistheight>
-          <)" + c.point + "><x>30</x><y>40</y></" + c.point + R"(>
+          <)" + c.point + "><x>30</x><y>40</y></" +
+                                   c.point + R"(>
           <point><x>500</x><y>500</y></point></objchoice>
         <objchoice choicetype="leftdistractor"><point><x>1</x><y>1</y></point></objchoice>
       </objquestion>)");
@@ -456,8 +455,8 @@ TEST_F(QuestionTest, LegacyRecordWithChoices) {
   const Bytes choices = Bytes()
                             .Append(ChoiceRecord(CHOICEFLAG_CORRECT, "Yes!", 100, 200, CHOICE_PAIR, 0, 0, "A"))
                             .Append(ChoiceRecord(0, "", 10, 20, CHOICE_PAIR, 0, 0, "B"));
-  CObjQuestion* q =
-      ReadQuestionRecord(QuestionRecord(BasePart(40, 4), QuestionFields(QTYPE_FILLBLANK, QFLAG_PERSIST, choices, 2)), 12);
+  CObjQuestion* q = ReadQuestionRecord(
+      QuestionRecord(BasePart(40, 4), QuestionFields(QTYPE_FILLBLANK, QFLAG_PERSIST, choices, 2)), 12);
   EXPECT_EQ(q->GetId(), 40);
   EXPECT_EQ(q->GetParent(), Plate(4));
   EXPECT_EQ(q->m_nQuestionType, QTYPE_FILLBLANK);
@@ -627,9 +626,10 @@ TEST(QuestionChoice, CopiesStoredFieldsAndNoAnswerState) {
     return std::make_tuple(c.m_nChoiceFlags, c.m_strChoiceName, c.m_nChoiceValue, c.m_nTextObjectId, c.m_pTextObject,
                            c.m_nImageObjectId, c.m_pImageObject, c.m_nButtonObjectId, c.m_pButtonObject,
                            c.m_choiceItem.m_strName, c.m_nFeedbackMethod, c.m_possibleZones, c.m_rcPoint.left,
-                           c.m_rcPoint.top, c.m_rcPoint.right, c.m_rcPoint.bottom, c.m_nDropWidth, c.m_nDropHeight, c.m_nChoiceType, c.m_nRightTextObjectId,
-                           c.m_pRightTextObject, c.m_nRightImageObjectId, c.m_pRightImageObject, c.m_strChoiceText,
-                           c.m_strChoiceTextRight, c.m_nRelationship, c.m_pValueVar, c.m_pValue2Var);
+                           c.m_rcPoint.top, c.m_rcPoint.right, c.m_rcPoint.bottom, c.m_nDropWidth, c.m_nDropHeight,
+                           c.m_nChoiceType, c.m_nRightTextObjectId, c.m_pRightTextObject, c.m_nRightImageObjectId,
+                           c.m_pRightImageObject, c.m_strChoiceText, c.m_strChoiceTextRight, c.m_nRelationship,
+                           c.m_pValueVar, c.m_pValue2Var);
   };
   CQuestionChoice copy(a);
   CQuestionChoice assigned;

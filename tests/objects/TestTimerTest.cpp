@@ -1,7 +1,7 @@
 // Test timers: both readers, arming, counting down and up, the time shown,
 // and the countdown that old titles' tests give their timers.
-#include "ObjectsFixture.h"
 #include "actions/Test.h"
+#include "ObjectsFixture.h"
 #include "model/Variable.h"
 #include "objects/ObjTestTimer.h"
 
@@ -57,7 +57,7 @@ TEST_F(TestTimerTest, TimeShownByFormat) {
     const char16_t* shown;
   };
   const Case cases[] = {
-      {7, 3725, u"01:02:05"}, {6, 3725, u"02:05"}, {4, 3725, u"05"}, {1, 7199, u"01"},
+      {7, 3725, u"01:02:05"}, {6, 3725, u"02:05"},  {4, 3725, u"05"},    {1, 7199, u"01"},
       {5, 3725, u"01:05"},    {3, 90000, u"25:00"}, {7, 0, u"00:00:00"},
   };
   for (const Case& c : cases) {

@@ -2,9 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ScopedEnv.h"
 #include "platform/sys/FilePath.h"
 #include "platform/sys/TempFolder.h"
-#include "ScopedEnv.h"
 
 namespace {
 
@@ -41,12 +41,12 @@ TEST_F(FilePathTest, MatchesEachComponentWithoutRegardToCase) {
       {u"\\Media\\Pics\\Photo.PNG", "/Media/Pics/Photo.PNG"},  // exact
       {u"\\media\\pics\\photo.png", "/Media/Pics/Photo.PNG"},
       {u"/MEDIA/pics\\PHOTO.png", "/Media/Pics/Photo.PNG"},
-      {u"\\media\\pics\\new.png", "/Media/Pics/new.png"},     // a file still to be made
-      {u"\\media\\nope\\x.png", "/Media/nope/x.png"},         // the rest stays as given
+      {u"\\media\\pics\\new.png", "/Media/Pics/new.png"},  // a file still to be made
+      {u"\\media\\nope\\x.png", "/Media/nope/x.png"},      // the rest stays as given
       {u"\\MEDIA\\", "/Media/"},
       {u"\\media\\.\\pics\\..\\Pics\\photo.png", "/Media/./Pics/../Pics/Photo.PNG"},
-      {u"\\DUP\\Ab", "/dup/AB"},                               // several matches: the smallest name
-      {u"\\\u00e9T\u00c9.TXT", "/\xc3\x89t\xc3\xa9.txt"},      // non-ASCII case folding
+      {u"\\DUP\\Ab", "/dup/AB"},                           // several matches: the smallest name
+      {u"\\\u00e9T\u00c9.TXT", "/\xc3\x89t\xc3\xa9.txt"},  // non-ASCII case folding
   };
   for (const auto& c : cases) {
     NativePath p = ResolvePath(WinRoot() + c.rel);
@@ -73,8 +73,8 @@ TEST_F(FilePathTest, RelativePathsResolveAgainstTheCurrentFolder) {
 
 TEST(FilePath, RefusesDriveShareAndBrokenForms) {
   const std::u16string cases[] = {
-      u"C:\\titles\\a.qzt", u"c:/titles/a.qzt", u"Z:", u"\\\\server\\share\\a.qzt",
-      u"//server/share/a.qzt", u"\\/server", u"", std::u16string(u"a\0b", 3),
+      u"C:\\titles\\a.qzt",    u"c:/titles/a.qzt", u"Z:", u"\\\\server\\share\\a.qzt",
+      u"//server/share/a.qzt", u"\\/server",       u"",   std::u16string(u"a\0b", 3),
   };
   for (const auto& c : cases) {
     NativePath p = ResolvePath(c);

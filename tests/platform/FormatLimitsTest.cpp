@@ -3,8 +3,8 @@
 // or precision written in a format.
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <climits>
+#include <clocale>
 #include <string>
 
 #include "platform/text/WString.h"

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "ScopedEnv.h"
 #include "platform/sys/Profile.h"
 #include "platform/sys/TempFolder.h"
-#include "ScopedEnv.h"
 
 namespace {
 
@@ -62,8 +62,8 @@ TEST_F(ProfileTest, IntegersAndDefaults) {
   struct {
     const char16_t* text;
     int want;
-  } cases[] = {{u"12abc", 12}, {u" 42", 42}, {u"+3", 3}, {u"abc", 9}, {u"", 9}, {u"-", 9},
-               {u"99999999999", 2147483647}};
+  } cases[] = {
+      {u"12abc", 12}, {u" 42", 42}, {u"+3", 3}, {u"abc", 9}, {u"", 9}, {u"-", 9}, {u"99999999999", 2147483647}};
   for (const auto& c : cases) {
     ASSERT_TRUE(p.WriteString(u"s", u"v", c.text));
     EXPECT_EQ(p.GetInt(u"s", u"v", 9), c.want) << WString(c.text).ToUtf8();
@@ -205,7 +205,8 @@ TEST_F(ProfileTest, ASingleWriteAppendsAndTheFileStaysBounded) {
       ASSERT_TRUE(writer.WriteString(WString::Format(u"SaveState-%d", i / 1000).view(),
                                      WString::Format(u"Var%d-Value", i).view(), u"0-start"));
   }
-  struct stat before {}, after {};
+  struct stat before {
+  }, after{};
   ASSERT_EQ(stat(Path().c_str(), &before), 0);
   ASSERT_TRUE(writer.WriteString(u"savestate-7", u"VAR7001-value", u"0-changed = [x]"));
   ASSERT_TRUE(writer.WriteString(u"New Section", u"k", u"v"));

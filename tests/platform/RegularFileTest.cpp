@@ -1,9 +1,9 @@
 // Opening files named by a title: only regular files are read; a FIFO, a
 // device or a folder is refused at once, before a byte is read. Replacing a
 // file: all or nothing.
-#include <gtest/gtest.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "ScopedEnv.h"
 #include "platform/sys/SpecialFolders.h"
 #include "platform/sys/TempFolder.h"
-#include "ScopedEnv.h"
 
 namespace {
 
@@ -25,18 +25,24 @@ TEST(SpecialFolders, UserDirsThenDefaultFoldersThenHome) {
   EXPECT_EQ(docs(), home + "/Documents");
   EXPECT_EQ(desk(), home + "/Desktop");
 
-  mkdir((home + "/Mes \xc3\x89" "crits").c_str(), 0700);
+  mkdir((home + "/Mes \xc3\x89"
+                "crits")
+            .c_str(),
+        0700);
   mkdir((dir.GetPath() + "/Bureau \"x\"").c_str(), 0700);
   WriteTestFile(cfg + "/user-dirs.dirs",
                 "# written by xdg-user-dirs-update\n"
-                "XDG_DOCUMENTS_DIR=\"$HOME/Mes \xc3\x89" "crits/\"\n"
-                "XDG_DESKTOP_DIR=\"" + dir.GetPath() + "/Bureau \\\"x\\\"\"\n");
-  EXPECT_EQ(docs(), home + "/Mes \xc3\x89" "crits");
+                "XDG_DOCUMENTS_DIR=\"$HOME/Mes \xc3\x89"
+                "crits/\"\n"
+                "XDG_DESKTOP_DIR=\"" +
+                    dir.GetPath() + "/Bureau \\\"x\\\"\"\n");
+  EXPECT_EQ(docs(), home +
+                        "/Mes \xc3\x89"
+                        "crits");
   EXPECT_EQ(desk(), dir.GetPath() + "/Bureau \"x\"");
 
   // A folder that does not exist, or a relative one, falls back.
-  WriteTestFile(cfg + "/user-dirs.dirs",
-                "XDG_DOCUMENTS_DIR=\"$HOME/gone\"\nXDG_DESKTOP_DIR=relative/path\n");
+  WriteTestFile(cfg + "/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/gone\"\nXDG_DESKTOP_DIR=relative/path\n");
   EXPECT_EQ(docs(), home + "/Documents");
   EXPECT_EQ(desk(), home + "/Desktop");
 }

@@ -2,8 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/sys/TempFolder.h"
 #include "ScopedEnv.h"
+#include "platform/sys/TempFolder.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <endian.h>
+#include <gtest/gtest.h>
 #include <iconv.h>
 
 #include <cstring>
@@ -107,16 +107,20 @@ TEST(Codec, MalformedInputBecomesReplacementCharacters) {
     std::string in;
     std::u16string want;
   } cases[] = {
-      {"a\x80" "b", u"a\uFFFDb"},              // stray continuation byte
-      {"\xC0\xAF", u"\uFFFD\uFFFD"},           // overlong form
-      {"\xE2\x82", u"\uFFFD"},                 // cut-off sequence
-      {"\xE2\x82" "A", u"\uFFFDA"},            // broken sequence resumes at A
-      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"}, // encoded surrogate
+      {"a\x80"
+       "b",
+       u"a\uFFFDb"},                  // stray continuation byte
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},  // overlong form
+      {"\xE2\x82", u"\uFFFD"},        // cut-off sequence
+      {"\xE2\x82"
+       "A",
+       u"\uFFFDA"},                                       // broken sequence resumes at A
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // encoded surrogate
       {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
       {"\xFF", u"\uFFFD"},
   };
   for (const auto& c : cases) EXPECT_EQ(Utf8ToUtf16(c.in), c.want) << c.in;
-  EXPECT_EQ(Utf16ToUtf8(u"\xD800x"), "\xEF\xBF\xBDx");  // lone surrogate
+  EXPECT_EQ(Utf16ToUtf8(u"\xD800x"), "\xEF\xBF\xBDx");     // lone surrogate
   EXPECT_EQ(Utf16LeToText(std::string("A\0B", 3)), u"A");  // odd byte dropped
 }
 
@@ -171,7 +175,7 @@ TEST(CodePoints, UnpairedSurrogatesComeBackAlone) {
       {u"\xDBFFx", 0, 0xDBFF, 1},             // high before another character
       {u"\xD800\xD800\xDC00", 0, 0xD800, 1},  // high before a high
       {u"\xD800\xD800\xDC00", 1, 0x10000, 2},
-      {u"\xDC00\xD800", 0, 0xDC00, 1},        // low first
+      {u"\xDC00\xD800", 0, 0xDC00, 1},  // low first
       {u"\xDFFF", 0, 0xDFFF, 1},
   };
   for (const auto& c : cases) {
@@ -196,7 +200,9 @@ TEST(ByteOrder, AgreesWithTheSystem) {
 }
 
 TEST(Codec, AnsiCodePage) {
-  EXPECT_EQ(AnsiToUtf16("\x80\xe9" "a"), u"\u20ac\u00e9a");
+  EXPECT_EQ(AnsiToUtf16("\x80\xe9"
+                        "a"),
+            u"\u20ac\u00e9a");
   EXPECT_EQ(AnsiToUtf16("\x81"), u"\u0081");  // undefined in 1252: kept as is
   EXPECT_EQ(Utf16ToAnsi(u"\u20ac\u00e9\u4e2d\U0001F600z"), "\x80\xe9??z");
   SetAnsiCodePage("ISO-8859-2");
@@ -209,9 +215,16 @@ TEST(Numbers, DecimalHexAndFloat) {
   struct {
     const char16_t* in;
     int32_t want;
-  } ints[] = {{u"12abc", 12}, {u"  -7", -7}, {u"+3", 3}, {u"", 0}, {u"x1", 0},
-              {u"2147483647", 2147483647}, {u"2147483648", INT32_MAX}, {u"-2147483648", INT32_MIN},
-              {u"-99999999999", INT32_MIN}, {u"99999999999999999999", INT32_MAX}};
+  } ints[] = {{u"12abc", 12},
+              {u"  -7", -7},
+              {u"+3", 3},
+              {u"", 0},
+              {u"x1", 0},
+              {u"2147483647", 2147483647},
+              {u"2147483648", INT32_MAX},
+              {u"-2147483648", INT32_MIN},
+              {u"-99999999999", INT32_MIN},
+              {u"99999999999999999999", INT32_MAX}};
   for (const auto& c : ints) EXPECT_EQ(ParseInt32(c.in), c.want) << std::string(c.in, c.in + 0);
   bool ok = false;
   EXPECT_EQ(ParseHex32(u"ff", &ok), 0xFFu);

@@ -59,10 +59,12 @@ std::shared_ptr<Bitmap> Draw(const RichLayout& layout, int w, int h) {
 
 TEST(RichLayoutLists, HangingIndentPutsTheNumberLeftAndTheTextAndWrappedLinesAtTheIndent) {
   // 720 twips = 48 px, -360 = -24 px at 96 DPI.
-  Laid l("\\pard\\li720\\fi-360 1.\\tab Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod "
-         "tempor incididunt ut labore et dolore magna aliqua.\\par", 300);
-  EXPECT_EQ(l.Char(0, 0).left, 24);                      // the number at the first-line indent
-  EXPECT_EQ(l.Char(0, l.Col(0, u"Lorem")).left, 48);    // the tab reaches the hanging indent
+  Laid l(
+      "\\pard\\li720\\fi-360 1.\\tab Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod "
+      "tempor incididunt ut labore et dolore magna aliqua.\\par",
+      300);
+  EXPECT_EQ(l.Char(0, 0).left, 24);                   // the number at the first-line indent
+  EXPECT_EQ(l.Char(0, l.Col(0, u"Lorem")).left, 48);  // the tab reaches the hanging indent
   const RECT first = l.Char(0, 0);
   const int wrapped = l.Col(0, u"aliqua");
   const RECT w = l.Char(0, wrapped);
@@ -150,9 +152,10 @@ TEST(RichLayoutBlankLines, AnEmptyParagraphIsAsHighAsItsMark) {
 TEST(RichLayoutTables, BordersPerSideAndPaddingPlaceLinesAndText) {
   // Only the bottom line of the first cell and the left line of the second;
   // 144 twips (9 px) of padding in the row, the second cell 288 (19 px) left.
-  Laid l("\\trowd\\trgaph0\\trpaddl144\\trpaddfl3\\trpaddt144\\trpaddft3"
-         "\\clbrdrb\\brdrs\\cellx1440\\clbrdrl\\brdrs\\clpadt288\\clpadft3\\cellx2880"
-         "\\pard\\intbl X\\cell Y\\cell\\row");
+  Laid l(
+      "\\trowd\\trgaph0\\trpaddl144\\trpaddfl3\\trpaddt144\\trpaddft3"
+      "\\clbrdrb\\brdrs\\cellx1440\\clbrdrl\\brdrs\\clpadt288\\clpadft3\\cellx2880"
+      "\\pard\\intbl X\\cell Y\\cell\\row");
   auto shot = Draw(l.layout, 400, 60);
   const RECT x = l.Char(0, 0), y = l.Char(1, 0);
   EXPECT_EQ(x.left, 9 + 1);
@@ -174,8 +177,8 @@ TEST(RichLayoutTables, BorderLinesAreAsWideAsTheirWidthSays) {
     const char* width;
     int pixels;
   };
-  for (const Case c : {Case{"", 1}, Case{"\\brdrw1", 1}, Case{"\\brdrw15", 1}, Case{"\\brdrw45", 3},
-                       Case{"\\brdrw75", 5}}) {
+  for (const Case c :
+       {Case{"", 1}, Case{"\\brdrw1", 1}, Case{"\\brdrw15", 1}, Case{"\\brdrw45", 3}, Case{"\\brdrw75", 5}}) {
     Laid l(std::string("\\trowd\\trgaph108\\clbrdrl\\brdrs") + c.width +
            "\\clbrdrt\\brdrs\\cellx1500\\pard\\intbl X\\cell\\row");
     auto shot = Draw(l.layout, 200, 60);

@@ -34,12 +34,11 @@ TEST_P(ReaderPlainText, GivesTheWords) {
 const PlainCase kPlainCases[] = {
     {"Paragraphs", R"({\rtf1\ansi Hello\par World})", u"Hello\r\nWorld"},
     {"FinalParagraphMark", R"({\rtf1\ansi A\par})", u"A\r\n"},
-    {"HyperlinkResult",
-     R"({\rtf1 Go {\field{\*\fldinst HYPERLINK "##Action 12"}{\fldrslt{\ul next page}}} now.})",
+    {"HyperlinkResult", R"({\rtf1 Go {\field{\*\fldinst HYPERLINK "##Action 12"}{\fldrslt{\ul next page}}} now.})",
      u"Go next page now."},
     {"MergeFieldResult", R"({\rtf1 Score {\field{\*\fldinst MERGEFIELD score}{\fldrslt 42}}!})", u"Score 42!"},
-    {"FieldResultWithParagraph",
-     R"({\rtf1 {\field{\*\fldinst HYPERLINK "x"}{\fldrslt one\par two}} three})", u"one\r\ntwo three"},
+    {"FieldResultWithParagraph", R"({\rtf1 {\field{\*\fldinst HYPERLINK "x"}{\fldrslt one\par two}} three})",
+     u"one\r\ntwo three"},
     {"NestedFieldInInstruction",
      R"({\rtf1 {\field{\*\fldinst {HYPERLINK "}{\field{\*\fldinst MERGEFIELD u}{\fldrslt a}}{"}}{\fldrslt link}}})",
      u"link"},
@@ -234,8 +233,7 @@ TEST(RtfReader, RowsRepeatingTheirDefinitionShareIt) {
 }
 
 TEST(RtfReader, PlainAndUnknownFontsFallBackToTheDefault) {
-  RichDocument doc = RtfReader::Read(
-      R"({\rtf1\deff1{\fonttbl{\f0 Courier;}{\f1 Arial;}}\f0\b\fs40 a\plain b\f9 c})");
+  RichDocument doc = RtfReader::Read(R"({\rtf1\deff1{\fonttbl{\f0 Courier;}{\f1 Arial;}}\f0\b\fs40 a\plain b\f9 c})");
   const auto& runs = doc.paragraphs[0].runs;
   ASSERT_EQ(runs.size(), 2u);  // "b" and "c" share the default format
   EXPECT_EQ(runs[0].format.font, 0);
@@ -292,7 +290,11 @@ const MalformedCase kMalformedCases[] = {
     {"LoneSurrogate", R"({\rtf1 \u-10179?x\u-8704?})", u"\uFFFDx\uFFFD"},
     {"ColourOutOfRange", R"({\rtf1{\colortbl;\red1;}\cf99\highlight-3 A})", u"A"},
     {"FontTableWithoutEntries", R"({\rtf1{\fonttbl Arial;}\f0 A})", u"A"},
-    {"NulAndControlBytes", std::string("{\\rtf1 A\0\x01\x7f" "B}", 13), u"A\u007fB"},
+    {"NulAndControlBytes",
+     std::string("{\\rtf1 A\0\x01\x7f"
+                 "B}",
+                 13),
+     u"A\u007fB"},
     {"OddHexInPicture", R"({\rtf1 {\pict 123}A})", u"A"},
     {"LongControlWord", "{\\rtf1 A\\" + std::string(5000, 'x') + "123 B}", u"AB"},
     {"HighBytesInvalidUtf8", "{\\rtf1 \xff\xfe}", u"\u00ff\u00fe"},

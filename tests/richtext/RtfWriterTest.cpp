@@ -49,16 +49,17 @@ const RoundTripCase kRoundTrips[] = {
     {"EmptyFieldResults",
      R"({\rtf1 A{\b{\field{\*\fldinst HYPERLINK "##Action 4"}}}{\field{\*\fldinst MERGEFIELD m}{\fldrslt }}B})"},
     {"SpecialText", R"({\rtf1 a\tab b\line c\~d\-e\_f \{braces\} back\\slash {\v hidden}{\super 2}{\sub 3}})"},
-    {"Table",
-     R"({\rtf1{\colortbl;\red1\green2\blue3;}\trowd\trgaph50\trleft-10\clcbpat1\cellx1000\cellx2000)"
-     R"(\intbl A\par B\cell C\cell\row\trowd\cellx3000\intbl D\cell\row\pard E})"},
+    {"Table", R"({\rtf1{\colortbl;\red1\green2\blue3;}\trowd\trgaph50\trleft-10\clcbpat1\cellx1000\cellx2000)"
+              R"(\intbl A\par B\cell C\cell\row\trowd\cellx3000\intbl D\cell\row\pard E})"},
     {"Objects",
      R"({\rtf1 \sscharaux5{\pict\sswindow\picw10\pich20}{\pict\jpegblip\picscalex50\picscaley200 ffd8}{\pict\wmetafile8 0102})"
      R"({\object\objemb\objw300\objh200{\*\objdata 00}}{\pict\dibitmap0 00}{\pict\wbitmap0 00}{\pict\emfblip 00}{\pict\macpict 00}})"},
     // A picture whose metafile mapping mode is followed by another format.
     {"MappingModeBeforeOtherBlip", R"({\rtf1 {\pict\wmetafile8\pngblip 00}{\pict\wmetafile3\sswindow\jpegblip 01}})"},
-    {"Tabs", R"({\rtf1\pard\tqc\tlhyph\tx100\tqdec\tlul\tx200\tlth\tx300\tleq\tx400\tlmdot\tx500\tb600\sl240\slmult1 x\par})"},
-    {"FieldsLeftOpen", R"({\rtf1 a{\field{\*\fldinst HYPERLINK "x" }{\fldrslt {\i b{\field{\*\fldinst MERGEFIELD y}{\fldrslt)"},
+    {"Tabs",
+     R"({\rtf1\pard\tqc\tlhyph\tx100\tqdec\tlul\tx200\tlth\tx300\tleq\tx400\tlmdot\tx500\tb600\sl240\slmult1 x\par})"},
+    {"FieldsLeftOpen",
+     R"({\rtf1 a{\field{\*\fldinst HYPERLINK "x" }{\fldrslt {\i b{\field{\*\fldinst MERGEFIELD y}{\fldrslt)"},
     {"FieldsWithoutOuterGroup", R"(a \field{\*\fldinst  X }\fldrslt\i\field{x}y)"},
     {"SecondResultGroup", R"({\rtf1 {\field{\*\fldinst X}{\fldrslt\b }{\fldrslt 42}}})"},
     {"LineMultipleWithoutSpacing", R"({\rtf1\slmult1 a\par})"},

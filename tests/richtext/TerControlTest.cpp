@@ -320,7 +320,8 @@ TEST_F(TerTest, EmbeddedWindowSitsWhereTheTextPutsItAndMovesWithTheText) {
   EXPECT_GT(parent.Count(TER_NOTIFY_WINDOW_MOVED, 7), 0);
   ASSERT_EQ(parent.Count(TER_NOTIFY_WINDOW_SHOWN, 7), 1);
   EXPECT_EQ(std::find_if(parent.notes.begin(), parent.notes.end(),
-                         [](const Note& n) { return n.message == TER_NOTIFY_WINDOW_SHOWN; })->lParam,
+                         [](const Note& n) { return n.message == TER_NOTIFY_WINDOW_SHOWN; })
+                ->lParam,
             TER_WINDOW_SHOWN);
   RECT placed = child.GetRectInParent();
   EXPECT_EQ(placed.left, 10 + pos.x);

@@ -61,9 +61,9 @@ TEST(TerLinks, RewritesEveryHyperlinkOfTheCopiedText) {
   const RichDocument doc = RtfReader::Read(rtf);
   std::vector<std::u16string> codes;
   for (int f : doc.Hyperlinks()) codes.push_back(doc.fields[size_t(f)].LinkCode());
-  EXPECT_EQ(codes, (std::vector<std::u16string>{u"http://example.org/?q=%22x%22", u"MailTo:a@example.org",
-                                                u"##Reference 2", u"http://lower.example/", u"http://bare.example/",
-                                                u""}));
+  EXPECT_EQ(codes,
+            (std::vector<std::u16string>{u"http://example.org/?q=%22x%22", u"MailTo:a@example.org", u"##Reference 2",
+                                         u"http://lower.example/", u"http://bare.example/", u""}));
   // Shown words stay as they were.
   EXPECT_NE(doc.GetPlainText().find(u"bare \"quoted\" words"), std::u16string::npos);
   EXPECT_NE(doc.GetPlainText().find(u"HYPERLINK \"kept\""), std::u16string::npos);

@@ -138,10 +138,10 @@ TEST_F(TerTest, LineSpacingAtLeastAndExactly) {
     int want;  // -1: the natural height
   };
   const Case cases[] = {
-      {"\\sl600", 40},   // at least 40 pixels: more than the text needs
-      {"\\sl60", -1},    // at least 4 pixels: the text's own height wins
-      {"\\sl-600", 40},  // exactly 40
-      {"\\sl-150", 10},  // exactly 10: lines closer than the text's height
+      {"\\sl600", 40},                    // at least 40 pixels: more than the text needs
+      {"\\sl60", -1},                     // at least 4 pixels: the text's own height wins
+      {"\\sl-600", 40},                   // exactly 40
+      {"\\sl-150", 10},                   // exactly 10: lines closer than the text's height
       {"\\sl480\\slmult1", 2 * natural},  // double spacing, as before
   };
   for (const Case& k : cases) {

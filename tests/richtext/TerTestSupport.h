@@ -49,8 +49,8 @@ class Parent : public ui::Window {
         for (auto& [id, hwnd] : children)
           if (WPARAM(id) == wParam)
             if (ui::Window* w = ui::Window::FromHandle(hwnd))
-              w->SetWindowPos(HWND_TOP, controlOrigin.x + GET_X_LPARAM(lParam),
-                              controlOrigin.y + GET_Y_LPARAM(lParam), 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+              w->SetWindowPos(HWND_TOP, controlOrigin.x + GET_X_LPARAM(lParam), controlOrigin.y + GET_Y_LPARAM(lParam),
+                              0, 0, SWP_NOSIZE | SWP_NOZORDER);
       return 0;
     }
     return ui::Window::WindowProc(message, wParam, lParam);

@@ -2,13 +2,13 @@
 // fixture title loaded by the real loader, in the headless host.
 #include <gtest/gtest.h>
 
+#include "PageTitleTest.h"
 #include "objects/ObjReferenceList.h"
 #include "platform/gfx/GfxDefs.h"
 #include "platform/richtext/TerKit.h"
 #include "runtime/PageRenderer.h"
 #include "runtime/WndDocument.h"
 #include "runtime/WndObject.h"
-#include "PageTitleTest.h"
 
 namespace {
 
@@ -109,7 +109,10 @@ TEST_F(DocumentWindows, FramedWithABarAndALongDocumentScrolls) {
 }
 
 TEST(DocumentText, MarksEncodingsAndFontSizes) {
-  EXPECT_EQ(DocumentText(std::string("\xFF\xFE" "A\0\xE9\0", 6)), WString(u"A\u00E9"));
+  EXPECT_EQ(DocumentText(std::string("\xFF\xFE"
+                                     "A\0\xE9\0",
+                                     6)),
+            WString(u"A\u00E9"));
   EXPECT_EQ(DocumentText("caf\xC3\xA9"), WString(u"caf\u00E9"));
   EXPECT_EQ(ScaleRtfFontSizes("{\\fswiss\\fs24 a\\fs9}", 150), "{\\fswiss\\fs36 a\\fs13}");
   EXPECT_EQ(ScaleRtfFontSizes("\\fs99999999999999", 200).substr(0, 3), "\\fs");

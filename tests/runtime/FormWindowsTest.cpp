@@ -5,6 +5,7 @@
 
 #include "PageTitleTest.h"
 #include "media/Bmp.h"
+#include "media/FormElementPictures.h"
 #include "model/Variable.h"
 #include "objects/ObjFormFields.h"
 #include "platform/ui/Input.h"
@@ -14,7 +15,6 @@
 #include "runtime/WndFormList.h"
 #include "runtime/WndFormRadio.h"
 #include "runtime/WndMenu.h"
-#include "media/FormElementPictures.h"
 
 namespace {
 
@@ -253,7 +253,7 @@ TEST_F(FormWindows, SetValueSelectsTheEntriesFoundWhateverTheirCase) {
     const char16_t* stored;
   } cases[] = {
       {u"Cherry,Apple", u"Cherry,Apple"},  // the text's order, the entries found
-      {u"apple\r\nKiwi", u"apple"},      // lines split, unknown entries dropped
+      {u"apple\r\nKiwi", u"apple"},        // lines split, unknown entries dropped
       {u"", u""},
       {u",,banana,,", u"banana"},
   };
@@ -324,7 +324,7 @@ TEST_F(FormWindows, FieldsShowTheirOwnBackgroundColour) {
   // Inside the borders, clear of text and scroll bar.
   EXPECT_EQ(At(125, 28), kCream);
   EXPECT_EQ(At(200, 97), kCream);
-  EXPECT_EQ(At(200, 66), kCream);  // behind an item not chosen
+  EXPECT_EQ(At(200, 66), kCream);              // behind an item not chosen
   EXPECT_EQ(At(140, 28), RGB(255, 255, 255));  // the page between them
 }
 

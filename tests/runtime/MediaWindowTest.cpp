@@ -9,8 +9,8 @@
 #include "media/MediaControllerBar.h"
 #include "media/QuickTime.h"
 #include "media/ShockwaveFlash.h"
-#include "objects/ObjMedia.h"
 #include "mediaplayer/MediaTestSupport.h"
+#include "objects/ObjMedia.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 #include "runtime/FlashSupport.h"
 #include "runtime/WndAnimImage.h"
@@ -181,7 +181,9 @@ TEST_F(MediaWindows, FlashBasedSoundTalksThePlayersProtocol) {
   // A second report of the end fires nothing; after another state it fires
   // again, whatever the case of the state name.
   auto state = [](const char16_t* s) {
-    return WString(u"<invoke name=\"OnStateChange\" returntype=\"xml\"><arguments><object><property id=\"newstate\"><string>") +
+    return WString(
+               u"<invoke name=\"OnStateChange\" returntype=\"xml\"><arguments><object><property "
+               u"id=\"newstate\"><string>") +
            s + u"</string></property></object></arguments></invoke>";
   };
   audio->OnFlashCall(state(u"COMPLETED"));
@@ -201,16 +203,16 @@ TEST_F(MediaWindows, EveryDisplayOfSoundsAndMoviesShows) {
   for (int32_t id : {701, 702, 703, 704}) ASSERT_NE(Window<CWndAudio>(id), nullptr) << id;
   for (int32_t id : {705, 706}) ASSERT_NE(Window<CWndVideo>(id), nullptr) << id;
   const COLORREF page = At(280, 90);
-  EXPECT_EQ(At(270, 170), page);                               // the hidden sound
-  EXPECT_EQ(At(150, 2), CMediaControllerBar::kFace);           // the sound's play bar
-  EXPECT_EQ(At(11, 41), CMediaControllerBar::kFace);           // the speaker
-  EXPECT_EQ(At(120, 55), RGB(255, 0, 0));                      // the sound's own picture
+  EXPECT_EQ(At(270, 170), page);                      // the hidden sound
+  EXPECT_EQ(At(150, 2), CMediaControllerBar::kFace);  // the sound's play bar
+  EXPECT_EQ(At(11, 41), CMediaControllerBar::kFace);  // the speaker
+  EXPECT_EQ(At(120, 55), RGB(255, 0, 0));             // the sound's own picture
   EXPECT_EQ(At(100 + 39, 40 + 29), RGB(255, 0, 0));
   EXPECT_EQ(At(100 + 41, 40 + 31), page);
   auto red = [](COLORREF c) { return GetRValue(c) > 200 && GetBValue(c) < 60; };
   ASSERT_TRUE(Wait([&] { return red(At(32, 120)) && red(At(182, 124)); }));
   EXPECT_EQ(At(32, 100 + 74 - 2), CMediaControllerBar::kFace);  // the movie's play bar
-  EXPECT_TRUE(red(At(182, 100 + 48 - 2)));                        // no bar: picture to the bottom
+  EXPECT_TRUE(red(At(182, 100 + 48 - 2)));                      // no bar: picture to the bottom
   EXPECT_TRUE(host.MessageBoxes().empty());
   // A click on the sound's picture plays it.
   auto* own = Window<CWndAudio>(704);
@@ -230,9 +232,8 @@ TEST_F(MediaWindows, ASoundIsDoneOnlyWhenItPlayedToItsEnd) {
   ASSERT_NE(looping, nullptr);
   ASSERT_NE(once->GetSoundPlayer(), nullptr);
   ASSERT_NE(looping->GetSoundPlayer(), nullptr);
-  ASSERT_TRUE(Wait([&] {
-    return once->GetSoundPlayer()->Engine()->IsReady() && looping->GetSoundPlayer()->Engine()->IsReady();
-  }));
+  ASSERT_TRUE(Wait(
+      [&] { return once->GetSoundPlayer()->Engine()->IsReady() && looping->GetSoundPlayer()->Engine()->IsReady(); }));
   const auto start = std::chrono::steady_clock::now();
   Wait([&] { return Since(start) > 5.0; });
   EXPECT_TRUE(Messages().empty());
@@ -261,7 +262,7 @@ TEST_F(MediaWindows, AThreeFrameButtonOfAClearGifShowsThePage) {
   ASSERT_NE(page.FindWindowByObjectId(901), nullptr);
   const COLORREF blue = RGB(0x33, 0x66, 0x99);
   ASSERT_EQ(At(200, 150), blue);
-  EXPECT_EQ(At(20 + 3, 20 + 10), blue);         // the clear left half
+  EXPECT_EQ(At(20 + 3, 20 + 10), blue);  // the clear left half
   EXPECT_EQ(At(20 + 15, 20 + 10), RGB(255, 0, 0));
   // Pressed: the second frame (a blue block over the first).
   host.MouseDown(POINT{50 + 20 + 15, 50 + 20 + 10});

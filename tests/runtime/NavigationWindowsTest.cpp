@@ -9,10 +9,10 @@
 #include "objects/ObjTOC.h"
 #include "objects/ObjTestTimer.h"
 #include "platform/gfx/GfxDefs.h"
+#include "platform/ui/ListBox.h"
 #include "runtime/PageRenderer.h"
 #include "runtime/WndIPIX.h"
 #include "runtime/WndProgressBar.h"
-#include "platform/ui/ListBox.h"
 #include "runtime/WndTOC.h"
 #include "runtime/WndTestTimer.h"
 
@@ -198,7 +198,9 @@ TEST_F(NavigationWindows, ContentsListFollowsTheMainFrameAndNavigatesOnClick) {
   ASSERT_NE(w, nullptr);
   ui::ListBox* list = w->List();
   ASSERT_NE(list, nullptr);
-  auto nameOf = [&](int i) { return reinterpret_cast<CBaseObject*>(list->Items()[size_t(i)].data)->m_strName.ToUtf8(); };
+  auto nameOf = [&](int i) {
+    return reinterpret_cast<CBaseObject*>(list->Items()[size_t(i)].data)->m_strName.ToUtf8();
+  };
   std::vector<std::string> names;
   for (int i = 0; i < list->GetCount(); ++i) names.push_back(nameOf(i));
   // The test is listed although its chapter is excluded: only the excluded
@@ -262,7 +264,8 @@ TEST_F(NavigationWindows, ContentsDropDownFollowsAndNavigates) {
   EXPECT_EQ(combo->GetCount(), 7);
   EXPECT_LT(w->GetRectInParent().Height(), 40);
   EXPECT_EQ(w->GetRectInParent().Height(), toc->GetHeight());
-  w->SendMessage(WM_PAGE_SHOWN, WPARAM(reinterpret_cast<uintptr_t>(Object(12))), LPARAM(reinterpret_cast<intptr_t>(Object(5))));
+  w->SendMessage(WM_PAGE_SHOWN, WPARAM(reinterpret_cast<uintptr_t>(Object(12))),
+                 LPARAM(reinterpret_cast<intptr_t>(Object(5))));
   EXPECT_EQ(combo->GetCurSel(), 2);
   host.RunUntilIdle();
   EXPECT_TRUE(view.records.empty());

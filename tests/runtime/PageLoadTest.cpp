@@ -10,14 +10,14 @@
 
 #include "PageTitleTest.h"
 #include "RecordingView.h"
-#include "objects/Action.h"
-#include "objects/ActionItem.h"
-#include "model/AppCommon.h"
 #include "media/Bmp.h"
+#include "model/AppCommon.h"
 #include "model/HostUserMessages.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
 #include "model/Variable.h"
+#include "objects/Action.h"
+#include "objects/ActionItem.h"
 #include "objects/ContentObjectMakers.h"
 #include "objects/QuestionObject.h"
 #include "platform/gfx/Bitmap.h"
@@ -219,8 +219,9 @@ TEST_P(BuiltPicture, EqualsThePageComposedAgain) {
   LoadTitle("runtime/", std::string("runtime/") + c.file);
   std::vector<CPlate*> pages;
   std::function<void(CBaseObject*)> collect = [&](CBaseObject* o) {
-    if (auto* plate = dynamic_cast<CPlate*>(o); plate && o->GetType() == TAG_PAGE &&
-                                                 std::find(c.animated.begin(), c.animated.end(), o->GetId()) == c.animated.end())
+    if (auto* plate = dynamic_cast<CPlate*>(o);
+        plate && o->GetType() == TAG_PAGE &&
+        std::find(c.animated.begin(), c.animated.end(), o->GetId()) == c.animated.end())
       pages.push_back(plate);
     for (CBaseObject* child : o->GetChildren()) collect(child);
   };

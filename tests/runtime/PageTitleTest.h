@@ -6,16 +6,16 @@
 
 #include <string>
 
+#include "RecordingView.h"
+#include "actions/TitleObjectMakers.h"
 #include "model/AppCommon.h"
 #include "model/HostUserMessages.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
-#include "actions/TitleObjectMakers.h"
 #include "objects/QuestionObject.h"
 #include "platform/host/HeadlessHost.h"
 #include "runtime/PageRuntimeServicesImpl.h"
 #include "runtime/WndPage.h"
-#include "RecordingView.h"
 
 class PageTitleTest : public ::testing::Test {
  protected:
@@ -27,7 +27,8 @@ class PageTitleTest : public ::testing::Test {
     RegisterPageRuntimeServices();
     title.m_strTitleFolder = WString::FromUtf8(std::string(VENDULE_FIXTURES) + "/" + folder);
     ASSERT_TRUE(title.Load(WString::FromUtf8(std::string(VENDULE_FIXTURES) + "/" + file)));
-    ASSERT_TRUE(view.CreateEx(0, u"", u"view", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, RECT{0, 0, 400, 300}, nullptr, 0));
+    ASSERT_TRUE(
+        view.CreateEx(0, u"", u"view", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, RECT{0, 0, 400, 300}, nullptr, 0));
   }
   void TearDown() override {
     // Records still posted to the view (actions of a page left) are taken.

@@ -9,12 +9,12 @@
 
 #include "PageTitleTest.h"
 #include "RecordingView.h"
-#include "objects/Action.h"
 #include "model/AppCommon.h"
 #include "model/HostUserMessages.h"
 #include "model/Plate.h"
-#include "objects/CWObject.h"
 #include "model/TitleData.h"
+#include "objects/Action.h"
+#include "objects/CWObject.h"
 #include "objects/ContentObjectMakers.h"
 #include "objects/QuestionObject.h"
 #include "platform/host/HeadlessHost.h"
@@ -26,20 +26,15 @@
 
 namespace {
 
-std::string RuntimeFixture(const std::string& name) {
-  return std::string(VENDULE_FIXTURES) + "/runtime/" + name;
-}
+std::string RuntimeFixture(const std::string& name) { return std::string(VENDULE_FIXTURES) + "/runtime/" + name; }
 
-constexpr COLORREF kYellow = RGB(255, 255, 0), kCyan = RGB(0, 255, 255), kRed = RGB(255, 0, 0),
-                   kBlue = RGB(0, 0, 255), kGreen = RGB(0, 128, 0), kPurple = RGB(128, 0, 128),
-                   kOrange = RGB(255, 128, 0), kNavy = RGB(0, 0, 128), kOlive = RGB(128, 128, 0),
-                   kPageBlue = RGB(0x33, 0x66, 0x99);
+constexpr COLORREF kYellow = RGB(255, 255, 0), kCyan = RGB(0, 255, 255), kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255),
+                   kGreen = RGB(0, 128, 0), kPurple = RGB(128, 0, 128), kOrange = RGB(255, 128, 0),
+                   kNavy = RGB(0, 0, 128), kOlive = RGB(128, 128, 0), kPageBlue = RGB(0x33, 0x66, 0x99);
 
 class PageWindow : public PageTitleTest {
  protected:
-  void SetUp() override {
-    LoadTitle("runtime/", "runtime/page.xml");
-  }
+  void SetUp() override { LoadTitle("runtime/", "runtime/page.xml"); }
 
   POINT Screen(int x, int y) { return POINT{50 + x, 50 + y}; }
   std::vector<int> RecordKinds() {
@@ -164,14 +159,13 @@ TEST(ScaledPictureTest, DrawsWhatStretchingDrawsAndFollowsAReloadedPicture) {
     int x, y, cx, cy, sy, sh;
   };
   const Case cases[] = {
-      {"red.bmp", 10, 10, 90, 60, 0, -1},     {"red.bmp", -20, -5, 90, 60, 0, -1},
-      {"red.bmp", 150, 70, 90, 60, 0, -1},    {"normal.bmp", 10, 10, 90, 60, 0, -1},
-      {"over.bmp", 10, 10, 90, 60, 0, -1},    {"over.bmp", 10, 10, 90, 60, 10, 10},
+      {"red.bmp", 10, 10, 90, 60, 0, -1},    {"red.bmp", -20, -5, 90, 60, 0, -1}, {"red.bmp", 150, 70, 90, 60, 0, -1},
+      {"normal.bmp", 10, 10, 90, 60, 0, -1}, {"over.bmp", 10, 10, 90, 60, 0, -1}, {"over.bmp", 10, 10, 90, 60, 10, 10},
       {"red.bmp", 10, 10, 40, 30, 0, -1},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(picture.Load(WString::FromUtf8(RuntimeFixture(std::string("pictures/") + c.file)).c_str(), nullptr,
-                             0, 0));
+    ASSERT_TRUE(
+        picture.Load(WString::FromUtf8(RuntimeFixture(std::string("pictures/") + c.file)).c_str(), nullptr, 0, 0));
     ASSERT_TRUE(picture.m_pDC && !picture.m_pGdiPlus && !picture.m_bMasked && !picture.m_bAlpha) << c.file;
     CBmp otherWindowsPicture;
     otherWindowsPicture.Copy(picture);
@@ -353,8 +347,8 @@ TEST_F(ObjectWindow, ClickPostsAtOnceAndArmsTheDelayedActionOnce) {
 TEST_F(ObjectWindow, MouseEnterAndExitFireOncePerCrossing) {
   Show(15);
   view.records.clear();
-  const POINT path[] = {Screen(200, 150), Screen(20, 20), Screen(25, 25), Screen(30, 30), Screen(200, 150),
-                        Screen(210, 150), Screen(20, 20)};
+  const POINT path[] = {Screen(200, 150), Screen(20, 20),   Screen(25, 25), Screen(30, 30),
+                        Screen(200, 150), Screen(210, 150), Screen(20, 20)};
   for (POINT p : path) {
     host.MouseMove(p);
     host.RunUntilIdle();
@@ -461,9 +455,12 @@ TEST_F(PageWindow, EntryTransitionRevealsTheNewPageStepByStepThenLoadsIt) {
   const COLORREF lime = RGB(0, 255, 0);
   const Case half[] = {
       {20, 15, lime, "the button without a picture shows the page"},
-      {5, 100, lime, "left band"},        {295, 100, lime, "right band"},
-      {150, 5, lime, "top band"},         {150, 195, lime, "bottom band"},
-      {150, 100, middle, "old page in the middle"}, {89, 69, kRed, "the old image in the middle"},
+      {5, 100, lime, "left band"},
+      {295, 100, lime, "right band"},
+      {150, 5, lime, "top band"},
+      {150, 195, lime, "bottom band"},
+      {150, 100, middle, "old page in the middle"},
+      {89, 69, kRed, "the old image in the middle"},
   };
   for (const Case& c : half) EXPECT_EQ(At(c.x, c.y), c.want) << c.what;
   EXPECT_EQ(page.GetPage(), Page(12));

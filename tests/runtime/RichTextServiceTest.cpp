@@ -58,9 +58,7 @@ class RenderTest : public ::testing::Test {
   void TearDown() override { CloseTer(control_); }
   COLORREF At(int x, int y) const { return ColorFromPixel(picture_->PixelAt(x, y)); }
 
-  void Size(int inset) {
-    ui::Window::FromHandle(control_)->MoveWindow(0, 0, 120 - 2 * inset, 60 - 2 * inset);
-  }
+  void Size(int inset) { ui::Window::FromHandle(control_)->MoveWindow(0, 0, 120 - 2 * inset, 60 - 2 * inset); }
 
   host::HeadlessHost host_;
   CTitleData title_;
@@ -95,12 +93,12 @@ TEST_F(RenderTest, BackgroundColourOutlineAndBorder) {
   text_->m_nMarginSize = 5;
   Size(8);
   RenderTextObject(*dc_, text_, page_, 10, 10, control_, nullptr, nullptr, nullptr);
-  EXPECT_EQ(At(10, 10), RGB(255, 0, 0));    // outline
-  EXPECT_EQ(At(11, 40), RGB(0, 128, 0));    // border inside it, 2 pixels
+  EXPECT_EQ(At(10, 10), RGB(255, 0, 0));  // outline
+  EXPECT_EQ(At(11, 40), RGB(0, 128, 0));  // border inside it, 2 pixels
   EXPECT_EQ(At(12, 40), RGB(0, 128, 0));
   EXPECT_EQ(At(13, 40), RGB(255, 255, 0));
-  EXPECT_EQ(At(125, 65), RGB(255, 255, 0)); // background colour
-  EXPECT_EQ(At(150, 50), RGB(0, 0, 200));   // the page beside the block
+  EXPECT_EQ(At(125, 65), RGB(255, 255, 0));  // background colour
+  EXPECT_EQ(At(150, 50), RGB(0, 0, 200));    // the page beside the block
   EXPECT_EQ(At(8, 8), RGB(0, 0, 200));
 }
 

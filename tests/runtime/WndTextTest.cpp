@@ -8,11 +8,11 @@
 
 #include "PageTitleTest.h"
 #include "RecordingView.h"
-#include "objects/Action.h"
 #include "model/AppCommon.h"
 #include "model/HostUserMessages.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
+#include "objects/Action.h"
 #include "objects/ContentObjectMakers.h"
 #include "objects/ObjText.h"
 #include "objects/QuestionObject.h"
@@ -97,7 +97,8 @@ TEST_F(TextWindow, BlocksShowTheirFrameBackgroundAndWords) {
   ASSERT_TRUE(picture->m_pDC);
   EXPECT_EQ(picture->m_pDC->GetPixel(10, 100), kTextGreen);
   EXPECT_EQ(picture->m_pDC->GetPixel(186, 100), kTextWhite);
-  if (const char* out = std::getenv("VENDULE_SHOTS")) host.SaveScreenshot(view.GetSafeHwnd(), std::string(out) + "/textwindow.png");
+  if (const char* out = std::getenv("VENDULE_SHOTS"))
+    host.SaveScreenshot(view.GetSafeHwnd(), std::string(out) + "/textwindow.png");
 }
 
 TEST_F(TextWindow, OnlyABlockThatAnswersAClickShowsTheHandCursor) {
@@ -264,8 +265,8 @@ TEST_F(TextWindow, GetTextEndsInsideTheCallersBuffer) {
     size_t size;
     size_t copied;
   };
-  const Case cases[] = {{0, 0}, {1, 0}, {3, 2}, {whole.size(), whole.size() - 1}, {whole.size() + 1, whole.size()},
-                        {200, whole.size()}};
+  const Case cases[] = {
+      {0, 0}, {1, 0}, {3, 2}, {whole.size(), whole.size() - 1}, {whole.size() + 1, whole.size()}, {200, whole.size()}};
   for (const Case& c : cases) {
     std::vector<char16_t> buffer(c.size + 8, u'#');
     const LRESULT n = w->SendMessage(WM_GETTEXT, c.size, LPARAM(buffer.data()));

@@ -35,16 +35,16 @@ TEST(FormatCheck, PackTextsKeepTheBuiltInConversions) {
       {u"%d tests submitted", u"%d Tests \u00fcbermittelt", true},
       {u"%d tests, %d failed", u"%d Tests, davon %d fehlgeschlagen", true},
       {u"Done: 100%% of %d", u"%d erledigt (100%%)", true},
-      {u"%d tests submitted", u"%s Tests", false},       // another type
-      {u"%d tests submitted", u"%d Tests %n", false},    // a write through the arguments
+      {u"%d tests submitted", u"%s Tests", false},                // another type
+      {u"%d tests submitted", u"%d Tests %n", false},             // a write through the arguments
       {u"%d tests submitted", u"Tests \u00fcbermittelt", false},  // one less
-      {u"%d tests submitted", u"%d %d Tests", false},    // one more
-      {u"%d tests submitted", u"%5d Tests", false},      // another width
+      {u"%d tests submitted", u"%d %d Tests", false},             // one more
+      {u"%d tests submitted", u"%5d Tests", false},               // another width
       {u"%d tests submitted", u"%.1000000d Tests", false},
       {u"%d tests submitted", u"%I64d Tests", false},
       {u"No tests.", u"Keine Tests.", true},
       {u"No tests.", u"Keine Tests %s%s%s%s", false},
-      {u"No tests.", u"Keine Tests %", false},            // a conversion cut short
+      {u"No tests.", u"Keine Tests %", false},  // a conversion cut short
       {nullptr, u"Nur Text", true},
       {nullptr, u"%x", false},
   };
@@ -91,12 +91,17 @@ class SenderLanguage : public ::testing::Test {
 TEST_F(SenderLanguage, ThePacksTextsAreShownInTheDialogs) {
   WritePack(
       "# ResultSender, Deutsch\n"
-      "57351\t%d Tests wurden \xc3\xbc" "bermittelt!\\n\\nZum Beenden Fertig dr\xc3\xbc" "cken.\n"
-      "57352\tDer Test wurde %s%s%s%n \xc3\xbc" "bermittelt!\n"
-      "132.0\t\xc3\x9c" "bermittelt!\n"
+      "57351\t%d Tests wurden \xc3\xbc"
+      "bermittelt!\\n\\nZum Beenden Fertig dr\xc3\xbc"
+      "cken.\n"
+      "57352\tDer Test wurde %s%s%s%n \xc3\xbc"
+      "bermittelt!\n"
+      "132.0\t\xc3\x9c"
+      "bermittelt!\n"
       "132.1\tFertig\n"
       "102.2\tAbbrechen\n"
-      "57344\tVendule Test\xc3\xbc" "bermittlung\n");
+      "57344\tVendule Test\xc3\xbc"
+      "bermittlung\n");
   CSenderApp app;
   app.m_programPath = program_;
   const std::vector<uint32_t> refused = app.LoadLanguagePack();
@@ -115,10 +120,8 @@ TEST_F(SenderLanguage, ThePacksTextsAreShownInTheDialogs) {
     ASSERT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(caption, u"\u00dcbermittelt!");
     EXPECT_EQ(done, u"Fertig");
-    if (submitted == 3)
-      EXPECT_EQ(text, u"3 Tests wurden \u00fcbermittelt!\n\nZum Beenden Fertig dr\u00fccken.");
-    else
-      EXPECT_EQ(text, u"The test has been successfully submitted!\n\nPress Done to finish.");
+    if (submitted == 3) EXPECT_EQ(text, u"3 Tests wurden \u00fcbermittelt!\n\nZum Beenden Fertig dr\u00fccken.");
+    else EXPECT_EQ(text, u"The test has been successfully submitted!\n\nPress Done to finish.");
   }
   // The main dialog's button; the message of a text the pack lacks.
   EXPECT_EQ(LoadSenderString(IDS_SENDER_TITLE), u"Vendule Test\u00fcbermittlung");

@@ -11,8 +11,8 @@
 #include <fstream>
 #include <thread>
 
-#include "actions/SubmitFile.h"
 #include "actions/ResultSenderShortcut.h"
+#include "actions/SubmitFile.h"
 #include "common/TextRoutines.h"
 #include "net/LoopbackServer.h"
 #include "platform/host/HeadlessHost.h"

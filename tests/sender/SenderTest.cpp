@@ -3,8 +3,8 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +17,6 @@
 #include <set>
 #include <thread>
 
-#include "support/ScopedSubmitSettings.h"
 #include "actions/SubmitFile.h"
 #include "actions/SubmitResults.h"
 #include "common/Crypto.h"
@@ -33,6 +32,7 @@
 #include "sender/SenderStrings.h"
 #include "sender/SubmissionWorker.h"
 #include "sender/SubmitResultsDlg.h"
+#include "support/ScopedSubmitSettings.h"
 
 namespace {
 
@@ -45,7 +45,8 @@ bool FileExists(const std::string& path) { return access(path.c_str(), F_OK) == 
 
 // A stored submission of a test named `name` for `target`.
 void StoreSubmission(const std::string& path, const std::string& name, const std::string& target, int type = 3) {
-  WString body = WString::FromUtf8("<venduletest>\n\t<testname>" + name + "</testname>\n\t<score>80</score>\n</venduletest>\n");
+  WString body =
+      WString::FromUtf8("<venduletest>\n\t<testname>" + name + "</testname>\n\t<score>80</score>\n</venduletest>\n");
   ASSERT_TRUE(WriteSubmitFile(WString::FromUtf8(path), body, WString::FromUtf8(target), type, FALSE));
 }
 
@@ -485,10 +486,8 @@ TEST_F(SenderFolderTest, EveryResultArrivesExactlyOnce) {
   std::map<std::string, int> accepted;
   int refused = 0;
   for (const loopback::Record& r : server.Log()) {
-    if (r.status == 200)
-      ++accepted[r.body];
-    else
-      ++refused;
+    if (r.status == 200) ++accepted[r.body];
+    else ++refused;
   }
   EXPECT_GT(refused, 0);
   ASSERT_EQ(accepted.size(), size_t(kFiles));

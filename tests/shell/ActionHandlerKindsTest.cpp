@@ -13,17 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "support/ScopedSubmitSettings.h"
-#include "actions/ScopedUserFolders.h"
 #include "../net/LoopbackServer.h"
-#include "objects/Action.h"
 #include "actions/ActionExecutor.h"
+#include "actions/ScopedUserFolders.h"
 #include "actions/SubmitResults.h"
 #include "actions/Test.h"
 #include "common/Browser.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
 #include "model/Variable.h"
+#include "objects/Action.h"
 #include "objects/CWObject.h"
 #include "objects/ObjForm.h"
 #include "platform/gfx/GfxDefs.h"
@@ -36,6 +35,7 @@
 #include "shell/App.h"
 #include "shell/KestraView.h"
 #include "shell/MainFrame.h"
+#include "support/ScopedSubmitSettings.h"
 
 namespace {
 
@@ -190,7 +190,9 @@ TEST_F(ActionKinds, EveryKindChangesWhatTheLearnerSees) {
          EXPECT_EQ(PageColour(300, 250), kBlue);
        }},
       {"goto a chosen page, then back", 12,
-       [&] { return std::vector{Item(ACTION_GOTO, 40, TARGET_CHAPSECTPAGE), Item(ACTION_GOTO, 0, TARGET_BACK)}; },
+       [&] {
+         return std::vector{Item(ACTION_GOTO, 40, TARGET_CHAPSECTPAGE), Item(ACTION_GOTO, 0, TARGET_BACK)};
+       },
        [&] {
          EXPECT_EQ(Page()->m_strName, u"Objects");
          EXPECT_EQ(PageColour(300, 250), kWhite);
@@ -284,13 +286,18 @@ TEST_F(ActionKinds, EveryKindChangesWhatTheLearnerSees) {
          EXPECT_FALSE(Window(101)->IsWindowVisible());
          EXPECT_EQ(PageColour(20, 20), kWhite);
        }},
-      {"show", 12, [&] { return std::vector{Item(ACTION_HIDE, 101), Item(ACTION_SHOW, 101)}; },
+      {"show", 12,
+       [&] {
+         return std::vector{Item(ACTION_HIDE, 101), Item(ACTION_SHOW, 101)};
+       },
        [&] {
          EXPECT_TRUE(Window(101)->IsWindowVisible());
          EXPECT_EQ(PageColour(20, 20), kRed);
        }},
       {"toggleshow twice", 12,
-       [&] { return std::vector{Item(ACTION_TOGGLESHOW, 101), Item(ACTION_TOGGLESHOW, 101)}; },
+       [&] {
+         return std::vector{Item(ACTION_TOGGLESHOW, 101), Item(ACTION_TOGGLESHOW, 101)};
+       },
        [&] { EXPECT_TRUE(Window(101)->IsWindowVisible()); }},
       {"hide a group hides its members", 12, [&] { return std::vector{Item(ACTION_HIDE, 104)}; },
        [&] {
@@ -298,8 +305,7 @@ TEST_F(ActionKinds, EveryKindChangesWhatTheLearnerSees) {
          EXPECT_FALSE(Window(106)->IsWindowVisible());
          EXPECT_TRUE(Window(101)->IsWindowVisible());
        }},
-      {"internal show and hide at once", 12,
-       [&] { return std::vector{Item(ACTION_HIDENOW, 101)}; },
+      {"internal show and hide at once", 12, [&] { return std::vector{Item(ACTION_HIDENOW, 101)}; },
        [&] { EXPECT_FALSE(Window(101)->IsWindowVisible()); }},
       // Image windows do not play: the play family leaves them as they are.
       {"play, stop, pause and toggleplay on an image", 12,
@@ -322,7 +328,9 @@ TEST_F(ActionKinds, EveryKindChangesWhatTheLearnerSees) {
          EXPECT_EQ(object->m_nX, 10);  // the title keeps its place
        }},
       {"moveto a group keeps its arrangement", 12,
-       [&] { return std::vector{MoveTo(104, 40, 230, 11), MoveTo(104, 40, 230, 11)}; },
+       [&] {
+         return std::vector{MoveTo(104, 40, 230, 11), MoveTo(104, 40, 230, 11)};
+       },
        [&] {
          EXPECT_EQ(Window(105)->GetRectInParent(), (RECT{40, 230, 60, 250}));
          EXPECT_EQ(Window(106)->GetRectInParent(), (RECT{90, 260, 110, 280}));
@@ -347,7 +355,9 @@ TEST_F(ActionKinds, EveryKindChangesWhatTheLearnerSees) {
          EXPECT_EQ(static_cast<CCWObject*>(Find(101))->m_nRuntimeX, 110);
        }},
       {"show now and hide now run the object's transitions", 12,
-       [&] { return std::vector{Item(ACTION_HIDENOW, 101), Item(ACTION_SHOWNOW, 101)}; },
+       [&] {
+         return std::vector{Item(ACTION_HIDENOW, 101), Item(ACTION_SHOWNOW, 101)};
+       },
        [&] {
          EXPECT_TRUE(Window(101)->IsWindowVisible());
          EXPECT_EQ(PageColour(20, 20), kRed);
@@ -369,8 +379,7 @@ TEST_F(ActionKinds, EveryKindChangesWhatTheLearnerSees) {
        [&] { EXPECT_EQ(PageColour(20, 20), kGreen); }},
       {"setcharacterpose", 12, [&] { return std::vector{WithResource(ACTION_SETCHARACTERPOSE, 101, 3)}; },
        [&] { EXPECT_EQ(PageColour(20, 20), kNavy); }},
-      {"changecontents of a text", 12,
-       [&] { return std::vector{ObjectText(ACTION_CHANGECONTENTS, u"Hi there", 103)}; },
+      {"changecontents of a text", 12, [&] { return std::vector{ObjectText(ACTION_CHANGECONTENTS, u"Hi there", 103)}; },
        [&] {
          char16_t text[64] = {};
          Window(103)->SendMessage(WM_GETTEXT, 64, LPARAM(reinterpret_cast<intptr_t>(text)));
@@ -398,7 +407,8 @@ TEST_F(ActionKinds, EveryKindChangesWhatTheLearnerSees) {
          EXPECT_EQ(boxes[boxes.size() - 2], "one");
          EXPECT_EQ(boxes.back(), "two");
        }},
-      {"submit", 12, [&] { return std::vector{Text(ACTION_SUBMIT, WString::FromUtf8(server_->Base() + "/status/200").c_str())}; },
+      {"submit", 12,
+       [&] { return std::vector{Text(ACTION_SUBMIT, WString::FromUtf8(server_->Base() + "/status/200").c_str())}; },
        [&] {
          auto log = server_->Log();
          ASSERT_FALSE(log.empty());
@@ -472,7 +482,10 @@ TEST_F(ActionKinds, EveryKindChangesWhatTheLearnerSees) {
        }},
       // The bar (100 x 10 at (200, 150), border 1, range 10) fills its inner
       // 98 pixels in tenths.
-      {"stepprogress", 12, [&] { return std::vector{Item(ACTION_STEPPROGRESS, 108), Item(ACTION_STEPPROGRESS, 108)}; },
+      {"stepprogress", 12,
+       [&] {
+         return std::vector{Item(ACTION_STEPPROGRESS, 108), Item(ACTION_STEPPROGRESS, 108)};
+       },
        [&] {
          EXPECT_EQ(PageColour(219, 155), kBlue);
          EXPECT_EQ(PageColour(221, 155), RGB(0xEE, 0xEE, 0xEE));
@@ -505,9 +518,8 @@ TEST_F(ActionKinds, EveryKindChangesWhatTheLearnerSees) {
       // movies): nothing happens and the page stays as it was.
       {"kinds whose windows are missing", 12,
        [&] {
-         return std::vector{Item(ACTION_MUTEFLVMEDIA), Item(ACTION_UNMUTEFLVMEDIA),
-                            Item(ACTION_FLASHCOMMAND, 101), Item(ACTION_RUNJAVASCRIPT), Item(ACTION_TINCAN),
-                            Item(99)};
+         return std::vector{Item(ACTION_MUTEFLVMEDIA),  Item(ACTION_UNMUTEFLVMEDIA), Item(ACTION_FLASHCOMMAND, 101),
+                            Item(ACTION_RUNJAVASCRIPT), Item(ACTION_TINCAN),         Item(99)};
        },
        [&] {
          EXPECT_EQ(Page()->m_strName, u"Objects");
@@ -657,7 +669,8 @@ TEST_F(ActionKinds, AMultiLineValueReachesTheServerWholeByEverySubmissionKind) {
     std::stringstream in(data);
     for (std::string pair; std::getline(in, pair, '&');) {
       const size_t eq = pair.find('=');
-      if (eq != std::string::npos) out[loopback::PercentDecode(pair.substr(0, eq))] = loopback::PercentDecode(pair.substr(eq + 1));
+      if (eq != std::string::npos)
+        out[loopback::PercentDecode(pair.substr(0, eq))] = loopback::PercentDecode(pair.substr(eq + 1));
     }
     return out;
   };

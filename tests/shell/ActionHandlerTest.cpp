@@ -7,10 +7,10 @@
 #include <fstream>
 #include <string>
 
-#include "objects/Action.h"
 #include "actions/ActionExecutor.h"
 #include "model/Plate.h"
 #include "model/Variable.h"
+#include "objects/Action.h"
 #include "platform/gfx/GfxDefs.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/sys/TempFolder.h"
@@ -117,8 +117,7 @@ TEST_F(ActionsOnTheView, ADelayedActionOfAGroupRunsAfterItsDelay) {
 TEST_F(ActionsOnTheView, ExitClosesTheMainFrame) {
   Post(Item(ACTION_EXIT, TARGET_NONE));
   host_.RunUntilIdle();
-  EXPECT_FALSE(app_.GetMainFrame() && app_.GetMainFrame()->GetSafeHwnd() &&
-               app_.GetMainFrame()->IsWindowVisible());
+  EXPECT_FALSE(app_.GetMainFrame() && app_.GetMainFrame()->GetSafeHwnd() && app_.GetMainFrame()->IsWindowVisible());
 }
 
 // A delayed action keeps only its id: once another title is open, it runs

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "actions/LmsData.h"
-#include "actions/SubmitFile.h"
 #include "actions/RunState.h"
+#include "actions/SubmitFile.h"
 #include "model/AssignableUnit.h"
 #include "model/Plate.h"
 #include "model/ReservedVariables.h"
@@ -112,12 +112,24 @@ std::string Interaction(const std::string& date, const std::string& time, const 
                         const std::string& type, const std::string& correct, const std::string& student,
                         const std::string& result, const std::string& latency, const std::string& text = "") {
   return "<interaction>\r\n  <course_id>C-1</course_id>\r\n  <student_id>S-17</student_id>\r\n"
-         "  <lesson_id>A1</lesson_id>\r\n  <date>" + date + "</date>\r\n  <time>" + time + "</time>\r\n"
-         "  <interaction_id>" + id + "</interaction_id>\r\n  <objective_id></objective_id>\r\n"
-         "  <type_of_interaction>" + type + "</type_of_interaction>\r\n"
-         "  <correct_response>" + correct + "</correct_response>\r\n"
-         "  <student_response>" + student + "</student_response>\r\n  <result>" + result + "</result>\r\n"
-         "  <weighting></weighting>\r\n  <latency>" + latency + "</latency>\r\n  <text>" + text + "</text>\r\n"
+         "  <lesson_id>A1</lesson_id>\r\n  <date>" +
+         date + "</date>\r\n  <time>" + time +
+         "</time>\r\n"
+         "  <interaction_id>" +
+         id +
+         "</interaction_id>\r\n  <objective_id></objective_id>\r\n"
+         "  <type_of_interaction>" +
+         type +
+         "</type_of_interaction>\r\n"
+         "  <correct_response>" +
+         correct +
+         "</correct_response>\r\n"
+         "  <student_response>" +
+         student + "</student_response>\r\n  <result>" + result +
+         "</result>\r\n"
+         "  <weighting></weighting>\r\n  <latency>" +
+         latency + "</latency>\r\n  <text>" + text +
+         "</text>\r\n"
          "</interaction>\r\n";
 }
 
@@ -270,7 +282,8 @@ TEST(DisconnectedInfoFile, RepeatedElementsKeepOneValueEach) {
 // only whole one-line elements in their nesting set anything.
 TEST(DisconnectedInfoFile, TakesWholeElementsOfTheirNestingOnly) {
   auto parse = [](const std::string& body) {
-    return ParseDisconnectedInfo(Utf8ToUtf16("<disconnectinfo>\n<metadata>\n" + body + "</metadata>\n</disconnectinfo>\n"));
+    return ParseDisconnectedInfo(
+        Utf8ToUtf16("<disconnectinfo>\n<metadata>\n" + body + "</metadata>\n</disconnectinfo>\n"));
   };
   auto values = [](const DisconnectedInfo& info) {
     std::vector<std::pair<int32_t, std::string>> out;

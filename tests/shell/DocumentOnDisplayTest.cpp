@@ -54,10 +54,13 @@ bool Input(hostgtk::GtkHost& host, const std::string& actions) {
   std::atomic<bool> sent{false};
   std::thread input([&] {
     (void)std::system(("id=$(xdotool search --sync --onlyvisible --name 'Long Document On Display' | head -n1) && "
-                       "xdotool " + actions + " >/dev/null 2>&1").c_str());
+                       "xdotool " +
+                       actions + " >/dev/null 2>&1")
+                          .c_str());
     sent = true;
   });
-  gtktest::PumpUntil(host, [&] { return sent.load(); }, 10);
+  gtktest::PumpUntil(
+      host, [&] { return sent.load(); }, 10);
   input.join();
   return sent;
 }
@@ -86,7 +89,8 @@ TEST_P(DocumentOnDisplay, FramedWithABarAndScrolledByWheelAndBar) {
     // The document's rectangle in what the frame's window on the display
     // shows (the caption too where no window manager draws one).
     ASSERT_TRUE(gtktest::PumpUntil(*host, [&] { return gtktest::DisplayOrigin(*host, frame->GetSafeHwnd()).x >= 0; }));
-    gtktest::PumpUntil(*host, [] { return false; }, 1);  // placed by a window manager, where one runs
+    gtktest::PumpUntil(
+        *host, [] { return false; }, 1);  // placed by a window manager, where one runs
     const POINT origin = gtktest::DisplayOrigin(*host, frame->GetSafeHwnd());
     RECT box{};
     doc->GetWindowRect(&box);
@@ -120,8 +124,8 @@ TEST_P(DocumentOnDisplay, FramedWithABarAndScrolledByWheelAndBar) {
 
     // One notch of the wheel over the text: three lines of 16 pixels.
     POINT over{(box.left + box.right) / 2, midY};
-    ASSERT_TRUE(Input(*host, "mousemove --window \"$id\" " + std::to_string(over.x) + " " + std::to_string(over.y) +
-                                 " click 5"));
+    ASSERT_TRUE(Input(
+        *host, "mousemove --window \"$id\" " + std::to_string(over.x) + " " + std::to_string(over.y) + " click 5"));
     std::shared_ptr<Bitmap> wheeled;
     gtktest::PumpUntil(*host, [&] {
       wheeled = capture();

@@ -50,13 +50,15 @@ class FormQuestionsOnDisplay : public ::testing::TestWithParam<gtktest::Manager>
     ASSERT_TRUE(app_.InitInstance({folder_.GetPath() + "/formquestions.qzt"}));
     started_ = true;
     // On screen, and the page's windows where the display puts them.
-    ASSERT_TRUE(gtktest::PumpUntil(*host_, [&] { return Window(641) && Window(641)->IsWindowVisible(); }, 10));
+    ASSERT_TRUE(gtktest::PumpUntil(
+        *host_, [&] { return Window(641) && Window(641)->IsWindowVisible(); }, 10));
     Settle(500);
     // The display's window of the frame, and where it shows (the caption
     // too where no window manager draws one): clicks are placed from it.
     HWND frame = app_.GetMainFrame()->GetSafeHwnd();
     ASSERT_TRUE(gtktest::PumpUntil(*host_, [&] { return gtktest::DisplayOrigin(*host_, frame).x >= 0; }));
-    gtktest::PumpUntil(*host_, [] { return false; }, 1);  // placed by a window manager, where one runs
+    gtktest::PumpUntil(
+        *host_, [] { return false; }, 1);  // placed by a window manager, where one runs
     origin_ = gtktest::DisplayOrigin(*host_, frame);
     const std::string find = "timeout 10 xdotool search --sync --onlyvisible --name '^" +
                              app_.GetMainFrame()->GetWindowText().ToUtf8() + "$' | head -n1";
@@ -69,7 +71,8 @@ class FormQuestionsOnDisplay : public ::testing::TestWithParam<gtktest::Manager>
       }
       found = true;
     });
-    gtktest::PumpUntil(*host_, [&] { return found.load(); }, 20);
+    gtktest::PumpUntil(
+        *host_, [&] { return found.load(); }, 20);
     search.join();
     ASSERT_FALSE(xWindow_.empty());
     // Under a window manager the frame is the active window before the
@@ -96,7 +99,8 @@ class FormQuestionsOnDisplay : public ::testing::TestWithParam<gtktest::Manager>
   // Runs the viewer for `ms` milliseconds of real time.
   void Settle(int ms) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    gtktest::PumpUntil(*host_, [&] { return std::chrono::steady_clock::now() >= end; }, 10);
+    gtktest::PumpUntil(
+        *host_, [&] { return std::chrono::steady_clock::now() >= end; }, 10);
   }
   // Runs xdotool with `arguments` while the viewer runs, then lets the
   // viewer take in what arrived.
@@ -106,7 +110,8 @@ class FormQuestionsOnDisplay : public ::testing::TestWithParam<gtktest::Manager>
       (void)std::system(("timeout 10 xdotool " + arguments + " >/dev/null 2>&1").c_str());
       done = true;
     });
-    gtktest::PumpUntil(*host_, [&] { return done.load(); }, 20);
+    gtktest::PumpUntil(
+        *host_, [&] { return done.load(); }, 20);
     input.join();
     Settle(250);
   }

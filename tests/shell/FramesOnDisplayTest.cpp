@@ -50,7 +50,7 @@ TEST_P(FramesOnDisplay, TheFrameSetShowsWholeWithEveryEntryOfTheContents) {
     ASSERT_NE(toc, nullptr);
     ui::TreeCtrl* tree = toc->Control();
     auto* font = reinterpret_cast<const std::shared_ptr<Font>*>(tree->SendMessage(WM_GETFONT));
-    const std::vector<std::string> all{"One",   " First",     " Second",    "Two", " Third",
+    const std::vector<std::string> all{"One",   " First",     " Second",   "Two", " Third",
                                        " Quiz", "  Question", "  Another", "Last"};
     // Where the frame set sits in the frame's client area.
     auto setOrigin = [&] {

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "actions/ScopedUserFolders.h"
 #include "../net/LoopbackServer.h"
 #include "../support/PaintedText.h"
 #include "../support/PdfPages.h"
 #include "actions/ActionExecutor.h"
+#include "actions/ScopedUserFolders.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
 #include "objects/ObjTestTimer.h"
@@ -155,7 +155,7 @@ std::vector<std::string> PaintedEntries(host::HeadlessHost& host, ui::TreeCtrl* 
 
 TEST_F(Frames, ContentsFollowNavigationAndNavigateOnClickAndKeys) {
   // Every entry is painted from the start, each container's entries under it.
-  const std::vector<std::string> all{"One",   " First",     " Second",    "Two", " Third",
+  const std::vector<std::string> all{"One",   " First",     " Second",   "Two", " Third",
                                      " Quiz", "  Question", "  Another", "Last"};
   EXPECT_EQ(PaintedEntries(host_, Toc()->Control()), all);
   EXPECT_EQ(Selected(), "First");
@@ -262,8 +262,8 @@ TEST_P(FramesPrint, MainFramePagesPrintWithTheContentsBesideThem) {
   auto at = [&](const pdf::Page& sheet, int x, int y) { return sheet.At(device(left + x), device(top + y)); };
   // Two units inside each corner of `r`, and its middle.
   auto inside = [](const RECT& r) {
-    return std::vector<POINT>{{r.left + 2, r.top + 2}, {r.right - 3, r.top + 2}, {r.left + 2, r.bottom - 3},
-                              {r.right - 3, r.bottom - 3}};
+    return std::vector<POINT>{
+        {r.left + 2, r.top + 2}, {r.right - 3, r.top + 2}, {r.left + 2, r.bottom - 3}, {r.right - 3, r.bottom - 3}};
   };
   auto checkSheet = [&](const pdf::Page& sheet, uint32_t mainColour) {
     for (POINT p : inside(c.main)) {

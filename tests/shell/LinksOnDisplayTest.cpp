@@ -75,7 +75,8 @@ TEST(LinksOnDisplay, AClickWhileTheBrowserStartsIsHandledAtOnce) {
     ASSERT_NE(link, nullptr);
     ASSERT_NE(nextButton, nullptr);
     // Wait until the frame is on the display.
-    gtktest::PumpUntil(*host, [] { return false; }, 1);
+    gtktest::PumpUntil(
+        *host, [] { return false; }, 1);
     // Points of the two buttons in what the frame's window on the display
     // shows.
     ui::Window* frame = app.GetMainFrame();
@@ -83,9 +84,11 @@ TEST(LinksOnDisplay, AClickWhileTheBrowserStartsIsHandledAtOnce) {
     auto centre = [&](ui::Window* w) {
       RECT r{};
       w->GetWindowRect(&r);
-      return std::to_string((r.left + r.right) / 2 - origin.x) + " " + std::to_string((r.top + r.bottom) / 2 - origin.y);
+      return std::to_string((r.left + r.right) / 2 - origin.x) + " " +
+             std::to_string((r.top + r.bottom) / 2 - origin.y);
     };
-    const std::string window = "$(xdotool search --onlyvisible --name '^" + frame->GetWindowText().ToUtf8() + "$' | head -n1)";
+    const std::string window =
+        "$(xdotool search --onlyvisible --name '^" + frame->GetWindowText().ToUtf8() + "$' | head -n1)";
     std::atomic<bool> clicked{false};
     const std::string clicks = "w=" + window + " && xdotool mousemove --window \"$w\" " + centre(link) +
                                " click 1 && sleep 0.5 && xdotool mousemove --window \"$w\" " + centre(nextButton) +
@@ -94,7 +97,8 @@ TEST(LinksOnDisplay, AClickWhileTheBrowserStartsIsHandledAtOnce) {
       (void)std::system(clicks.c_str());
       clicked = true;
     });
-    EXPECT_TRUE(gtktest::PumpUntil(*host, [&] { return clicked.load() && g_pMainView->GetCurrentPage()->GetId() == 20; }, 8));
+    EXPECT_TRUE(gtktest::PumpUntil(
+        *host, [&] { return clicked.load() && g_pMainView->GetCurrentPage()->GetId() == 20; }, 8));
     input.join();
     // The page changed while the browser was still up, with the address it
     // was given.
@@ -104,8 +108,10 @@ TEST(LinksOnDisplay, AClickWhileTheBrowserStartsIsHandledAtOnce) {
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(url)), std::istreambuf_iterator<char>()),
               "https://example.org/slow");
     unlink((d + "/hold").c_str());
-    EXPECT_TRUE(gtktest::PumpUntil(*host, [&] { return LinkFileExists(d + "/ended"); }, 10));
-    gtktest::PumpUntil(*host, [] { return false; }, 1);
+    EXPECT_TRUE(gtktest::PumpUntil(
+        *host, [&] { return LinkFileExists(d + "/ended"); }, 10));
+    gtktest::PumpUntil(
+        *host, [] { return false; }, 1);
     app.GetMainFrame()->SendMessage(WM_CLOSE);
     app.ExitInstance();
     host->ProcessEvents();

@@ -8,12 +8,12 @@
 #include <fstream>
 #include <functional>
 
-#include "objects/Action.h"
 #include "actions/ActionExecutor.h"
 #include "media/MciPlayers.h"
 #include "mediaplayer/MediaTestSupport.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
+#include "objects/Action.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 #include "platform/sys/TempFolder.h"

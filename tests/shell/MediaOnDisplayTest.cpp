@@ -238,16 +238,16 @@ TEST_P(MediaOnDisplay, SoundsRunTheirActionsOnlyWhenPlayedAndTheirPicturesShow) 
   ASSERT_GE(ox, 0) << "the page never showed";
   Pause(0.5);
   shot = display.Screenshot();
-  EXPECT_EQ(shot.At(ox + 120, oy + 75), 0xFF0000ul);     // the sound's own picture
+  EXPECT_EQ(shot.At(ox + 120, oy + 75), 0xFF0000ul);      // the sound's own picture
   EXPECT_EQ(shot.At(ox + 160 + 3, oy + 60 + 10), kPage);  // the strip's clear half
   EXPECT_EQ(shot.At(ox + 160 + 15, oy + 60 + 10), 0xFF0000ul);
 
   Pause(5);  // nobody plays anything
   ASSERT_TRUE(viewer.IsRunning());
-  display.Click(ox + 5, oy + 30 + 5);   // the play buttons
+  display.Click(ox + 5, oy + 30 + 5);  // the play buttons
   display.Click(ox + 5, oy + 100 + 5);
   Pause(3.2);
-  display.Click(ox + 240, oy + 165);    // Quit
+  display.Click(ox + 240, oy + 165);  // Quit
   ASSERT_TRUE(viewer.Wait(30000)) << "the viewer did not end";
   EXPECT_EQ(viewer.ExitCode(), 0);
   if (managed) {

@@ -11,21 +11,21 @@
 #include <string>
 #include <vector>
 
-#include "objects/ActionItem.h"
+#include "RunningTitle.h"
 #include "actions/RunActionRecord.h"
 #include "model/AssignableUnit.h"
 #include "model/Plate.h"
-#include "platform/text/ManualClock.h"
+#include "objects/ActionItem.h"
 #include "platform/gfx/GfxDefs.h"
 #include "platform/sys/TempFolder.h"
+#include "platform/text/ManualClock.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/SystemMetrics.h"
-#include "RunningTitle.h"
-#include "support/PdfPages.h"
 #include "shell/ActionHandler.h"
 #include "shell/NewWndFrame.h"
 #include "shell/PagePrinting.h"
 #include "shell/PreviewWnd.h"
+#include "support/PdfPages.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "RunningTitle.h"
 #include "model/Plate.h"
 #include "platform/gfx/GfxDefs.h"
 #include "platform/host/HeadlessHost.h"
@@ -16,7 +17,6 @@
 #include "shell/App.h"
 #include "shell/KestraView.h"
 #include "shell/MainFrame.h"
-#include "RunningTitle.h"
 
 namespace {
 

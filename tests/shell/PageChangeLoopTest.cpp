@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "actions/ScopedUserFolders.h"
 #include "actions/ActionExecutor.h"
-#include "objects/ActionItem.h"
 #include "actions/RunActionRecord.h"
+#include "actions/ScopedUserFolders.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
 #include "model/Variable.h"
+#include "objects/ActionItem.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/sys/TempFolder.h"
 #include "shell/App.h"
@@ -38,7 +38,8 @@ std::string CountAndGo(int page, int id, int to) {
   return "<action id=\"" + std::to_string(id) + parent +
          "\" on=\"show\"><actionitem actiontaken=\"modifyvariable\" targetvariable=\"60\" modvariable=\"add\">"
          "<targetstring>1</targetstring></actionitem></action>"
-         "<action id=\"" + std::to_string(id + 1) + parent +
+         "<action id=\"" +
+         std::to_string(id + 1) + parent +
          "\" on=\"show\"><actionitem actiontaken=\"goto\" target=\"chapsectpage\" targetobject=\"" +
          std::to_string(to) + "\"/></action>";
 }
@@ -59,8 +60,8 @@ std::string LoopTitle() {
          "<titledata titletype=\"standard\"><currentid>9000</currentid></titledata>"
          "<variabledata><variable id=\"60\"><name>Visits</name><initialvalue>0</initialvalue></variable>"
          "</variabledata><objectdata><title id=\"1\"><name>Loops</name><width>200</width><height>100</height>"
-         "<chapter id=\"2\" parent=\"1\"><name>All</name>" + pages +
-         "</chapter></title></objectdata></venduletitle>\n";
+         "<chapter id=\"2\" parent=\"1\"><name>All</name>" +
+         pages + "</chapter></title></objectdata></venduletitle>\n";
 }
 
 class PageChangeLoop : public ::testing::Test {

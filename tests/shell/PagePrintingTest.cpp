@@ -6,12 +6,12 @@
 
 #include <string>
 
-#include "objects/ActionItem.h"
+#include "RunningTitle.h"
 #include "actions/RunActionRecord.h"
 #include "model/TitleData.h"
 #include "model/Variable.h"
+#include "objects/ActionItem.h"
 #include "platform/sys/TempFolder.h"
-#include "RunningTitle.h"
 #include "shell/ActionHandler.h"
 #include "shell/PagePrinting.h"
 #include "support/PdfPages.h"
@@ -66,7 +66,7 @@ TEST_F(PagePrinting, TypedTextIsPrintedAndPrintingChangesNoVariable) {
   const std::string before = Variables();
   const int resting = PrintedFieldInk("resting");
   EXPECT_EQ(Variables(), before);
-  EXPECT_GT(resting, 10);             // "7"
+  EXPECT_GT(resting, 10);                                    // "7"
   EXPECT_GT(typed, resting * 4) << typed << " " << resting;  // nine digits
 }
 

@@ -222,11 +222,13 @@ TEST_F(PicturesAndName, TheNameTypedIntoTheDialogReachesTheResults) {
   ASSERT_TRUE(server.Start());
   Edit("    </title>",
        "      <test id=\"40\" parent=\"10\" resultaction=\"submit\" promptforname=\"true\">"
-       "<name>Quiz</name><resultstring>" + server.Base() + "/in</resultstring>"
-       "<page id=\"41\" parent=\"40\"><name>Question</name>"
-       "<button id=\"42\" parent=\"41\"><name>Send</name>"
-       "<possize><point><x>10</x><y>10</y></point><size><cx>80</cx><cy>30</cy></size></possize>"
-       "<actionitem actiontaken=\"submittest\"/></button></page></test>\n    </title>");
+       "<name>Quiz</name><resultstring>" +
+           server.Base() +
+           "/in</resultstring>"
+           "<page id=\"41\" parent=\"40\"><name>Question</name>"
+           "<button id=\"42\" parent=\"41\"><name>Send</name>"
+           "<possize><point><x>10</x><y>10</y></point><size><cx>80</cx><cy>30</cy></size></possize>"
+           "<actionitem actiontaken=\"submittest\"/></button></page></test>\n    </title>");
   struct NoOwner {
     NoOwner() { SetAccountFullNameForTest(&empty); }
     ~NoOwner() { SetAccountFullNameForTest(nullptr); }

@@ -15,16 +15,16 @@
 #include <thread>
 
 #include "../net/LoopbackServer.h"
-#include "platform/gfx/GfxDefs.h"
-#include "support/GtkTestHost.h"
-#include "platform/sys/TempFolder.h"
-#include "platform/ui/MessageLoop.h"
 #include "model/Plate.h"
+#include "platform/gfx/GfxDefs.h"
+#include "platform/sys/TempFolder.h"
 #include "platform/sys/UserAccount.h"
+#include "platform/ui/MessageLoop.h"
 #include "shell/App.h"
 #include "shell/KestraView.h"
 #include "shell/MainFrame.h"
 #include "shell/SplashDlg.h"
+#include "support/GtkTestHost.h"
 
 namespace {
 
@@ -49,8 +49,8 @@ TEST(PicturesOnDisplay, IntroIsCentredOnTheScreenAndAboveTheFrame) {
   if (ScreenColour(0, 0).empty() || ScreenColour(0, 0)[0] != '#') GTEST_SKIP() << "no ImageMagick import";
   TempFolder folder("VendulePicturesOnDisplay-");
   setenv("XDG_CONFIG_HOME", (folder.GetPath() + "/config").c_str(), 1);
-  ASSERT_TRUE(loopback::RunTool("convert", {"-size", "200x120", "xc:#20A040", "-type", "TrueColor",
-                                            "BMP3:" + folder.GetPath() + "/intro.bmp"}));
+  ASSERT_TRUE(loopback::RunTool(
+      "convert", {"-size", "200x120", "xc:#20A040", "-type", "TrueColor", "BMP3:" + folder.GetPath() + "/intro.bmp"}));
   // The title's page is 500 by 400 pixels of red: the frame covers the
   // middle of the screen.
   std::ifstream in(std::string(VENDULE_FIXTURES) + "/shell/course.qzt");
@@ -127,7 +127,8 @@ TEST(PicturesOnDisplay, TheNameDialogTakesATypedName) {
     g_pMainView->GoToPage(static_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(41)), 0, 0, 1);
     // The page asks for the name when it is on screen; the dialog's own
     // loop runs until Enter.
-    gtktest::PumpUntil(*host, [&] { return typed.load(); }, 30);
+    gtktest::PumpUntil(
+        *host, [&] { return typed.load(); }, 30);
     input.join();
     ui::RunPending();
     EXPECT_EQ(app.m_strStudentName, u"Ada Novak");

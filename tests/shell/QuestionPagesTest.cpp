@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "RunningTitle.h"
 #include "model/Plate.h"
 #include "model/Variable.h"
 #include "platform/gfx/GfxDefs.h"
@@ -19,7 +20,6 @@
 #include "shell/App.h"
 #include "shell/KestraView.h"
 #include "shell/MainFrame.h"
-#include "RunningTitle.h"
 
 namespace {
 

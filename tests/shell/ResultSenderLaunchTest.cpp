@@ -90,7 +90,8 @@ TEST_F(SenderLaunch, LauncherWhenItCannotSendNow) {
     EXPECT_EQ(Run(), c.outcome);
     EXPECT_EQ(shortcuts_, 1);
     EXPECT_EQ(shortcutName_, u"Submit Unit 1_ Basics Results");  // the name rule of stored results
-    EXPECT_EQ(shortcutArgs_, (std::vector<std::string>{"/TITLE=Unit 1_ Basics", "/DIR=/home/u/Documents/", "/DISCONN"}));
+    EXPECT_EQ(shortcutArgs_,
+              (std::vector<std::string>{"/TITLE=Unit 1_ Basics", "/DIR=/home/u/Documents/", "/DISCONN"}));
     auto boxes = host_.MessageBoxes();
     ASSERT_EQ(boxes.size(), c.message ? 1u : 0u);
     if (c.message) {

@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "RunningTitle.h"
 #include "actions/Test.h"
-#include "objects/QuestionObject.h"
 #include "model/Plate.h"
 #include "model/Variable.h"
+#include "net/LoopbackServer.h"
+#include "objects/QuestionObject.h"
 #include "platform/gfx/GfxDefs.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/sys/TempFolder.h"
@@ -21,8 +23,6 @@
 #include "shell/App.h"
 #include "shell/KestraView.h"
 #include "shell/MainFrame.h"
-#include "RunningTitle.h"
-#include "net/LoopbackServer.h"
 
 namespace {
 
@@ -194,8 +194,8 @@ TEST_F(SamplePlaythrough, LearnerAnswersTheTestFillsTheFormAndReachesTheLastPage
   const std::string body = loopback::PercentDecode(server.Log()[0].body);
   for (const char* field :
        {"TestName=Quick Check&", "&Score=100&", "=Violet&", "=True&", "=blue&", "=Red,Green,Violet&", "=7&",
-        "=1-1,2-2,3-3&", "=Red,Green,Blue&", "=The violet end of the fan&", "=Red-Outside,Violet-Inside&",
-        "=Agree&", "=Colours&", "=Why the sea looks blue&", "NumQuestions=12"})
+        "=1-1,2-2,3-3&", "=Red,Green,Blue&", "=The violet end of the fan&", "=Red-Outside,Violet-Inside&", "=Agree&",
+        "=Colours&", "=Why the sea looks blue&", "NumQuestions=12"})
     EXPECT_NE(body.find(field), std::string::npos) << field << " in " << body;
   BoxTexts();
   EXPECT_EQ(test->GetScore(), 100);

@@ -16,14 +16,14 @@
 
 #include "../net/LoopbackServer.h"
 #include "actions/ActionExecutor.h"
-#include "objects/ActionItem.h"
 #include "actions/RunActionRecord.h"
-#include "actions/SubmitFile.h"
 #include "actions/RunState.h"
+#include "actions/SubmitFile.h"
 #include "model/AssignableUnit.h"
 #include "model/Plate.h"
 #include "model/ReservedVariables.h"
 #include "model/Variable.h"
+#include "objects/ActionItem.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/sys/TempFolder.h"
 #include "platform/text/Codec.h"
@@ -35,8 +35,8 @@
 namespace {
 
 struct NameCase {
-  const char* testName;    // as the author wrote it
-  const char* variable;    // the score variable the title gets
+  const char* testName;  // as the author wrote it
+  const char* variable;  // the score variable the title gets
 };
 
 class TestScoreNames : public ::testing::TestWithParam<NameCase> {

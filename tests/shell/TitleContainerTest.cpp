@@ -17,7 +17,6 @@
 
 namespace {
 
-
 const char kTitle[] =
     "<?xml version=\"1.0\"?><venduletitle vendulefileversion=\"12\"><titledata/><objectdata>"
     "<title id=\"10\"><name>Packed</name><page id=\"12\" parent=\"10\"><name>P</name></page></title>"
@@ -27,7 +26,9 @@ class TitleContainer : public ::testing::Test {
  protected:
   std::string Write(const ContainerWriter& w) {
     const std::string path = folder_.GetPath() + "/program";
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << "\x7f" "ELF program bytes" << w.bytes;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "\x7f"
+                                                               "ELF program bytes"
+                                                            << w.bytes;
     return path;
   }
   static bool Exists(const std::string& path) {

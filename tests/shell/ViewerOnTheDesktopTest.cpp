@@ -21,8 +21,8 @@
 
 #include "model/Plate.h"
 #include "model/Variable.h"
-#include "platform/ui/ComboBox.h"
 #include "platform/sys/TempFolder.h"
+#include "platform/ui/ComboBox.h"
 #include "platform/ui/MessageLoop.h"
 #include "shell/App.h"
 #include "shell/KestraView.h"
@@ -107,13 +107,16 @@ TEST_P(ViewerOnTheDesktop, TheWindowMenuOpensByTheKeysTheManagerLeavesUnlessTheP
       std::atomic<bool> sent{false};
       std::thread input([&] {
         (void)std::system(("id=$(xdotool search --sync --name '^Intro$' | head -n1) && "
-                           "xdotool windowfocus --sync \"$id\" && sleep 0.3 && xdotool key " + keys)
+                           "xdotool windowfocus --sync \"$id\" && sleep 0.3 && xdotool key " +
+                           keys)
                               .c_str());
         sent = true;
       });
-      gtktest::PumpUntil(*host, [&] { return sent && (!watch.seen.empty() || (done && done())); }, 10);
+      gtktest::PumpUntil(
+          *host, [&] { return sent && (!watch.seen.empty() || (done && done())); }, 10);
       input.join();
-      gtktest::PumpUntil(*host, [] { return false; }, 1);
+      gtktest::PumpUntil(
+          *host, [] { return false; }, 1);
       return watch.seen;
     };
     auto on = [](const std::vector<std::string>& labels, const std::string& label) {
@@ -159,9 +162,9 @@ TEST_P(ViewerOnTheDesktop, TheOutroStandsCentredOverTheFrame) {
   if (!gtktest::HaveTool("convert")) GTEST_SKIP() << "no ImageMagick";
   TempFolder folder("VenduleOutro-");
   setenv("XDG_CONFIG_HOME", (folder.GetPath() + "/config").c_str(), 1);
-  ASSERT_EQ(std::system(("convert -size 120x80 xc:#20A040 -type TrueColor BMP3:" + folder.GetPath() + "/outro.bmp")
-                            .c_str()),
-            0);
+  ASSERT_EQ(
+      std::system(("convert -size 120x80 xc:#20A040 -type TrueColor BMP3:" + folder.GetPath() + "/outro.bmp").c_str()),
+      0);
   {
     CApp app;
     app.m_programPath = folder.GetPath() + "/VenduleViewer";
@@ -172,7 +175,8 @@ TEST_P(ViewerOnTheDesktop, TheOutroStandsCentredOverTheFrame) {
       shown = FrameOnDisplay(*host, frame->GetSafeHwnd());
       return host->DrawCount(frame->GetSafeHwnd()) > 0 && shown.width > 0;
     }));
-    gtktest::PumpUntil(*host, [] { return false; }, 1);
+    gtktest::PumpUntil(
+        *host, [] { return false; }, 1);
     shown = FrameOnDisplay(*host, frame->GetSafeHwnd());
     frame->PostMessage(WM_CLOSE);
     // Its place once the window manager has taken it (before, the display
@@ -189,7 +193,8 @@ TEST_P(ViewerOnTheDesktop, TheOutroStandsCentredOverTheFrame) {
     EXPECT_EQ(outro.width, 120);
     EXPECT_NEAR(outro.x + outro.width / 2, shown.x + shown.width / 2, 8);
     EXPECT_NEAR(outro.y + outro.height / 2, shown.y + shown.height / 2, 8);
-    gtktest::PumpUntil(*host, [&] { return !frame->IsWindow(); }, 10);
+    gtktest::PumpUntil(
+        *host, [&] { return !frame->IsWindow(); }, 10);
     app.ExitInstance();
     host->ProcessEvents();
   }
@@ -261,7 +266,8 @@ TEST_P(ViewerOnTheDesktop, DropDownsOnAPageAreChosenByTheMouse) {
     ASSERT_TRUE(app.InitInstance({folder.GetPath() + "/drop.qzt"}));
     CMainFrame* frame = app.GetMainFrame();
     ASSERT_TRUE(gtktest::PumpUntil(*host, [&] { return host->DrawCount(frame->GetSafeHwnd()) > 0; }));
-    gtktest::PumpUntil(*host, [] { return false; }, 1);
+    gtktest::PumpUntil(
+        *host, [] { return false; }, 1);
     std::vector<ui::ComboBox*> drops;
     FindDropDowns(frame, &drops);
     ASSERT_EQ(drops.size(), 2u);
@@ -288,16 +294,21 @@ TEST_P(ViewerOnTheDesktop, DropDownsOnAPageAreChosenByTheMouse) {
       return "mousemove --window \"$id\" " + std::to_string(x - shown.x) + " " + std::to_string(y - shown.y);
     };
     auto fieldAt = [&](const Spot& s) { return at(s.field.left + 40, (s.field.top + s.field.bottom) / 2); };
-    auto rowAt = [&](const Spot& s, int i) { return at(s.field.left + 40, s.field.bottom + 1 + s.row * i + s.row / 2); };
+    auto rowAt = [&](const Spot& s, int i) {
+      return at(s.field.left + 40, s.field.bottom + 1 + s.row * i + s.row / 2);
+    };
     auto run = [&](const std::string& input, const std::function<bool()>& done) {
       std::atomic<bool> sent{false};
       std::thread t([&] {
-        (void)std::system(("id=$(xdotool search --sync --name '^Drop Course$' | head -n1) && xdotool " + input).c_str());
+        (void)std::system(
+            ("id=$(xdotool search --sync --name '^Drop Course$' | head -n1) && xdotool " + input).c_str());
         sent = true;
       });
-      gtktest::PumpUntil(*host, [&] { return sent && done(); }, 15);
+      gtktest::PumpUntil(
+          *host, [&] { return sent && done(); }, 15);
       t.join();
-      gtktest::PumpUntil(*host, [] { return false; }, 1);
+      gtktest::PumpUntil(
+          *host, [] { return false; }, 1);
     };
     CVariable* colour = app.g_TitleData.FindVariableByName(u"Colour");
     ASSERT_NE(colour, nullptr);

@@ -53,12 +53,12 @@ class PackagedViewer : public ::testing::Test {
     std::ofstream(program_, std::ios::binary) << ReadProgramFile(VENDULE_VIEWER_PROGRAM);
     ASSERT_EQ(::chmod(program_.c_str(), 0700), 0);
     // The packaged title's pictures lie beside the program.
-    ASSERT_EQ(std::system(("cp -r '" + std::string(VENDULE_SAMPLES) + "/pictures' '" + folder_.GetPath() + "/'").c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(("cp -r '" + std::string(VENDULE_SAMPLES) + "/pictures' '" + folder_.GetPath() + "/'").c_str()), 0);
   }
   int Start(std::string* out) {
-    const std::string env = "VENDULE_HOST=headless VENDULE_CLOSE_AFTER_START=1 XDG_CONFIG_HOME='" +
-                            folder_.GetPath() + "/config' VENDULE_SCREENSHOT='" + folder_.GetPath() + "/shot.png' ";
+    const std::string env = "VENDULE_HOST=headless VENDULE_CLOSE_AFTER_START=1 XDG_CONFIG_HOME='" + folder_.GetPath() +
+                            "/config' VENDULE_SCREENSHOT='" + folder_.GetPath() + "/shot.png' ";
     return RunCommand(env + "'" + program_ + "' 2>&1", out);
   }
 
@@ -144,10 +144,13 @@ TEST_F(PackagedViewer, TheUnpackedFilesGoWhenTheProgramIsKilled) {
   // Runs until killed once its files are unpacked; then none are left.
   std::string out;
   const std::string command = "TMPDIR='" + temp + "' VENDULE_HOST=headless XDG_CONFIG_HOME='" + folder_.GetPath() +
-                              "/config' '" + program_ + "' >/dev/null 2>&1 & pid=$!; "
-                              "for i in $(seq 600); do [ -e '" + temp + "'/Vendule-*/docs/readme.txt ] && break; "
-                              "sleep 0.1; done; ls '" + temp + "'; kill -TERM $pid; wait $pid; echo after; ls -A '" +
-                              temp + "'";
+                              "/config' '" + program_ +
+                              "' >/dev/null 2>&1 & pid=$!; "
+                              "for i in $(seq 600); do [ -e '" +
+                              temp +
+                              "'/Vendule-*/docs/readme.txt ] && break; "
+                              "sleep 0.1; done; ls '" +
+                              temp + "'; kill -TERM $pid; wait $pid; echo after; ls -A '" + temp + "'";
   RunCommand(command, &out);
   EXPECT_NE(out.find("Vendule-"), std::string::npos) << out;
   EXPECT_EQ(out.substr(out.find("after")), "after\n") << out;
@@ -181,8 +184,8 @@ TEST_F(PackagedViewer, EndsWithAnErrorWhenTheContainerCannotBeRead) {
 TEST_F(PackagedViewer, ATitleThatIsNoRegularFileIsRefusedAtOnce) {
   for (const special_files::Kind& kind : special_files::Make(folder_.GetPath(), ".qzt")) {
     SCOPED_TRACE(kind.name);
-    const std::string env = "VENDULE_HOST=headless VENDULE_CLOSE_AFTER_START=1 XDG_CONFIG_HOME='" +
-                            folder_.GetPath() + "/config' ";
+    const std::string env =
+        "VENDULE_HOST=headless VENDULE_CLOSE_AFTER_START=1 XDG_CONFIG_HOME='" + folder_.GetPath() + "/config' ";
     std::string out;
     // A program stuck on the path is killed (status 137), not waited for.
     EXPECT_EQ(RunCommand(env + "timeout -s KILL 20 '" + VENDULE_VIEWER_PROGRAM + "' '" + kind.path + "' 2>&1", &out), 1)

@@ -14,12 +14,12 @@
 #include <utility>
 #include <vector>
 
+#include "ContainerWriter.h"
 #include "actions/LmsData.h"
 #include "actions/SubmitFile.h"
 #include "actions/Test.h"
-#include "ContainerWriter.h"
-#include "model/Plate.h"
 #include "model/AssignableUnit.h"
+#include "model/Plate.h"
 #include "model/Res.h"
 #include "model/ReservedVariables.h"
 #include "model/Variable.h"
@@ -27,26 +27,26 @@
 #include "platform/gfx/GfxDefs.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/sys/Profile.h"
+#include "platform/sys/TempFolder.h"
+#include "platform/sys/UserAccount.h"
 #include "platform/text/Codec.h"
 #include "platform/text/ManualClock.h"
 #include "platform/text/Numbers.h"
-#include "platform/sys/UserAccount.h"
-#include "platform/sys/TempFolder.h"
 #include "platform/ui/ListBox.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageLoop.h"
 #include "runtime/WndObject.h"
 #include "runtime/WndPage.h"
-#include "support/PdfPages.h"
 #include "shell/App.h"
-#include "shell/KestraView.h"
 #include "shell/Bookmark.h"
 #include "shell/EditBookmarksDlg.h"
+#include "shell/KestraView.h"
 #include "shell/MainFrame.h"
 #include "shell/NameDialog.h"
 #include "shell/PagePrinting.h"
 #include "shell/PreviewWnd.h"
 #include "shell/SplashDlg.h"
+#include "support/PdfPages.h"
 
 namespace {
 
@@ -188,11 +188,7 @@ TEST_F(ViewerStart, SavedValuesOfAnyFormRestoreWithoutHarm) {
     const char16_t* want;
   };
   const Case cases[] = {
-      {u"0-", u""},
-      {u"0-hello=world", u"hello=world"},
-      {u"zz", u""},
-      {u"9-text", u"text"},
-      {u"-5-x", u"-x"},
+      {u"0-", u""}, {u"0-hello=world", u"hello=world"}, {u"zz", u""}, {u"9-text", u"text"}, {u"-5-x", u"-x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(WString(c.saved).ToUtf8());
@@ -342,8 +338,9 @@ TEST_F(ViewerStart, GarbageInTheUnitTitlesSectionLoadsSafely) {
   const std::string info = titles_.GetPath() + "/ims_disconn.xml";
   for (bool disconnected : {false, true}) {
     if (disconnected)
-      std::ofstream(info) << "<disconnectinfo>\n<metadata>\n<cmi>\n<evaluation>\n<prompt_restore>true</prompt_restore>\n"
-                             "</evaluation>\n</cmi>\n</metadata>\n</disconnectinfo>\n";
+      std::ofstream(info)
+          << "<disconnectinfo>\n<metadata>\n<cmi>\n<evaluation>\n<prompt_restore>true</prompt_restore>\n"
+             "</evaluation>\n</cmi>\n</metadata>\n</disconnectinfo>\n";
     CApp app;
     ASSERT_TRUE(Start(app, unit));
     EXPECT_EQ(app.m_bDisconnected, disconnected);
@@ -457,8 +454,8 @@ TEST_F(ViewerStart, ViewHostsThePageWindowsZoomAndScrolling) {
   CBaseObject* button = app.g_TitleData.m_pRoot->FindById(13);
   {
     ui::Window frame;
-    ASSERT_TRUE(frame.CreateEx(0, u"", u"frame", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, RECT{0, 0, 400, 300},
-                               nullptr, 0));
+    ASSERT_TRUE(
+        frame.CreateEx(0, u"", u"frame", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, RECT{0, 0, 400, 300}, nullptr, 0));
     CKestraView view(false);
     ASSERT_TRUE(view.CreateView(&frame));
     view.SetZoomPercent(150);
@@ -864,8 +861,8 @@ TEST_F(ViewerStart, DamagedBookmarkSectionsLoadSafely) {
   Profile& profile = AppProfile();
   profile.WriteInt(section, u"TotalNum", 2147483647);
   const std::pair<const char16_t*, std::vector<int32_t>> pages[] = {
-      {u"12:abc:20", {12, 20}}, {u":12", {12}},  {u"12:", {12}},       {u"-12:x", {}},
-      {u"99999999999999999999:20", {20}}, {u"13", {}}, {u"", {}}, {u"20:12:20:12", {20, 12, 20, 12}},
+      {u"12:abc:20", {12, 20}},           {u":12", {12}}, {u"12:", {12}}, {u"-12:x", {}},
+      {u"99999999999999999999:20", {20}}, {u"13", {}},    {u"", {}},      {u"20:12:20:12", {20, 12, 20, 12}},
   };
   for (size_t i = 0; i < std::size(pages); ++i)
     profile.WriteString(section, WString::Format(u"Bookmark%d-Page", int(i)).view(), pages[i].first);
@@ -1112,8 +1109,11 @@ TEST_F(ViewerStart, PagesScaleToTheSheetAndTheFooterToThePaper) {
     RECT page, footerEnd;
   };
   const Case cases[] = {
-      {"wide page", {{"<width>300</width>", "<width>1280</width>"}, {"<height>200</height>", "<height>830</height>"}},
-       PaperSize{}, RECT{0, 389, 1200, 1167}, RECT{1125, 1537, 1181, 1556}},
+      {"wide page",
+       {{"<width>300</width>", "<width>1280</width>"}, {"<height>200</height>", "<height>830</height>"}},
+       PaperSize{},
+       RECT{0, 389, 1200, 1167},
+       RECT{1125, 1537, 1181, 1556}},
       {"landscape", {}, PaperSize{792, 612, 18}, RECT{246, 455, 680, 745}, RECT{1481, 1177, 1537, 1200}},
   };
   TempFolder out("VendulePrint-");
@@ -1275,16 +1275,23 @@ TEST_F(ViewerStart, DisconnectedRunWritesItsResultsFileAtClose) {
   const std::string plain = Utf16ToUtf8(text);
   EXPECT_EQ(plain.rfind("<?xml version=\"1.0\" standalone=\"yes\"?>\r\n<variable>\r\n", 0), 0u) << plain;
   EXPECT_NE(plain.find("  <name>Visits</name>\r\n  <value>\xce\x93\xce\xb5\xce\xb9\xce\xac &lt;3</value>\r\n"),
-            std::string::npos) << plain;
+            std::string::npos)
+      << plain;
   EXPECT_NE(plain.find("<assignableunit>\r\n  <id>"), std::string::npos) << plain;
   EXPECT_NE(plain.find("  <callback>https://lms.example/aicc</callback>\r\n  <course_id>C1</course_id>\r\n"
-                       "  <student_id>S-17</student_id>\r\n"), std::string::npos) << plain;
+                       "  <student_id>S-17</student_id>\r\n"),
+            std::string::npos)
+      << plain;
   EXPECT_NE(plain.find("  <lesson_location>111</lesson_location>\r\n  <exitau>true</exitau>\r\n</assignableunit>"),
-            std::string::npos) << plain;
-  EXPECT_NE(plain.find("  <interaction_id>_131</interaction_id>"), std::string::npos) << plain;  // a question without a name
+            std::string::npos)
+      << plain;
+  EXPECT_NE(plain.find("  <interaction_id>_131</interaction_id>"), std::string::npos)
+      << plain;  // a question without a name
   EXPECT_NE(plain.find("  <type_of_interaction>fill-in</type_of_interaction>\r\n"
                        "  <correct_response>yes</correct_response>\r\n  <student_response>yes</student_response>\r\n"
-                       "  <result>correct</result>"), std::string::npos) << plain;
+                       "  <result>correct</result>"),
+            std::string::npos)
+      << plain;
   EXPECT_NE(plain.find("  <latency>00:01:05</latency>"), std::string::npos) << plain;
   EXPECT_LT(plain.find("</variable>"), plain.find("<assignableunit>"));
   EXPECT_LT(plain.find("</assignableunit>"), plain.find("<interaction>"));

@@ -61,8 +61,9 @@ inline bool HaveTool(const char* name) {
 // Whether a window manager runs on the display: the window its check
 // property on the root window names is there (xprop).
 inline bool WindowManagerRunning() {
-  return std::system("id=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*# *//p') && "
-                     "[ -n \"$id\" ] && xprop -id \"$id\" _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1") == 0;
+  return std::system(
+             "id=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*# *//p') && "
+             "[ -n \"$id\" ] && xprop -id \"$id\" _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1") == 0;
 }
 
 // The two ways a learner's display runs: bare, or under a window manager.

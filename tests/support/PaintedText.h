@@ -125,7 +125,8 @@ inline std::vector<std::string> Outline(const std::vector<Found>& found, int ind
   int left = INT32_MAX;
   for (const Found& f : found) left = std::min(left, f.x);
   std::vector<std::string> out;
-  for (const Found& f : found) out.push_back(std::string(size_t((f.x - left + indent / 2) / std::max(indent, 1)), ' ') + f.text);
+  for (const Found& f : found)
+    out.push_back(std::string(size_t((f.x - left + indent / 2) / std::max(indent, 1)), ' ') + f.text);
   return out;
 }
 

@@ -142,8 +142,7 @@ TEST_F(Controls, EditLimitsWhatTheUserEnters) {
   host.TypeText(u"abcd");
   host.RunUntilIdle();
   EXPECT_EQ(e->GetWindowText(), u"abc");
-  EXPECT_NE(std::find(parent.notes.begin(), parent.notes.end(), "7:" + std::to_string(EN_MAXTEXT)),
-            parent.notes.end());
+  EXPECT_NE(std::find(parent.notes.begin(), parent.notes.end(), "7:" + std::to_string(EN_MAXTEXT)), parent.notes.end());
   // The program may set a longer text; pasting is cut to the limit.
   e->SetWindowText(u"longer");
   EXPECT_EQ(e->GetWindowText(), u"longer");
@@ -226,7 +225,11 @@ TEST_F(Controls, ButtonClicksOnReleaseInsideAndBySpace) {
     int clicks;
   };
   const Case cases[] = {
-      {"click", [&] { host.Click(POINT{20, 20}); }, 1},
+      {"click",
+       [&] {
+         host.Click(POINT{20, 20});
+       },
+       1},
       {"released outside",
        [&] {
          host.MouseDown(POINT{20, 20});
@@ -307,10 +310,26 @@ TEST_F(Controls, DialogRunsByKeyboard) {
     const char16_t* answer;
   };
   const Case cases[] = {
-      {"type and Enter", {[](auto& h) { h.TypeText(u"Ann"); h.PressKey(VK_RETURN); }}, IDOK, u"Ann"},
-      {"Escape", {[](auto& h) { h.TypeText(u"x"); h.PressKey(VK_ESCAPE); }}, IDCANCEL, u""},
+      {"type and Enter",
+       {[](auto& h) {
+         h.TypeText(u"Ann");
+         h.PressKey(VK_RETURN);
+       }},
+       IDOK,
+       u"Ann"},
+      {"Escape",
+       {[](auto& h) {
+         h.TypeText(u"x");
+         h.PressKey(VK_ESCAPE);
+       }},
+       IDCANCEL,
+       u""},
       {"Enter on an empty field stays, then a name",
-       {[](auto& h) { h.PressKey(VK_RETURN); }, [](auto& h) { h.TypeText(u"Bo"); h.PressKey(VK_RETURN); }},
+       {[](auto& h) { h.PressKey(VK_RETURN); },
+        [](auto& h) {
+          h.TypeText(u"Bo");
+          h.PressKey(VK_RETURN);
+        }},
        IDOK,
        u"Bo"},
       {"Tab to Cancel, Enter presses it",

@@ -45,21 +45,26 @@ TEST(GtkControls, EachControlShowsOnTheDisplay) {
   auto host = gtktest::OpenGtkHost();
   if (!host) GTEST_SKIP() << "no display";
   Filled w;
-  ASSERT_TRUE(w.CreateEx(0, u"", u"vendule controls test", WS_POPUP | WS_VISIBLE, RECT{100, 100, 500, 360}, nullptr, 0));
+  ASSERT_TRUE(
+      w.CreateEx(0, u"", u"vendule controls test", WS_POPUP | WS_VISIBLE, RECT{100, 100, 500, 360}, nullptr, 0));
   ui::Edit edit;
   ui::ListBox list;
   ui::ComboBox combo;
   ui::Button check, radio;
-  ASSERT_TRUE(edit.Create(ui::kEditClass, u"Zo\u00EB \u20AC", WS_CHILD | WS_VISIBLE | WS_BORDER, Rc(10, 10, 190, 34), &w, 1));
-  ASSERT_TRUE(list.Create(ui::kListBoxClass, u"", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL, Rc(10, 50, 190, 150), &w, 2));
+  ASSERT_TRUE(
+      edit.Create(ui::kEditClass, u"Zo\u00EB \u20AC", WS_CHILD | WS_VISIBLE | WS_BORDER, Rc(10, 10, 190, 34), &w, 1));
+  ASSERT_TRUE(
+      list.Create(ui::kListBoxClass, u"", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL, Rc(10, 50, 190, 150), &w, 2));
   for (int i = 0; i < 500; ++i) list.SendMessage(LB_ADDSTRING, 0, LPARAM(WString::Format(u"Row %d", i).c_str()));
   list.SendMessage(LB_SETCURSEL, 1);
   ASSERT_TRUE(combo.Create(ui::kComboBoxClass, u"", WS_CHILD | WS_VISIBLE | WS_BORDER | CBS_DROPDOWNLIST,
                            Rc(210, 10, 390, 160), &w, 3));
   for (const char16_t* t : {u"Red", u"Green", u"Blue"}) combo.SendMessage(CB_ADDSTRING, 0, LPARAM(t));
   combo.SendMessage(CB_SETCURSEL, 1);
-  ASSERT_TRUE(check.Create(ui::kButtonClass, u"Check", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, Rc(10, 170, 190, 190), &w, 4));
-  ASSERT_TRUE(radio.Create(ui::kButtonClass, u"Radio", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, Rc(10, 200, 190, 220), &w, 5));
+  ASSERT_TRUE(
+      check.Create(ui::kButtonClass, u"Check", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, Rc(10, 170, 190, 190), &w, 4));
+  ASSERT_TRUE(radio.Create(ui::kButtonClass, u"Radio", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON,
+                           Rc(10, 200, 190, 220), &w, 5));
   check.SendMessage(BM_SETCHECK, BST_CHECKED);
   radio.SendMessage(BM_SETCHECK, BST_CHECKED);
   HWND h = w.GetSafeHwnd();

@@ -76,7 +76,9 @@ TEST(GtkDialogs, EveryDialogClosedEveryWayAnswersClosed) {
   enum class Dialog { kMessageBox, kFileChooser, kLogin };
   for (Dialog dialog : {Dialog::kMessageBox, Dialog::kFileChooser, Dialog::kLogin}) {
     for (Close way : {Close::kEscape, Close::kWindowClose, Close::kDestroyed}) {
-      const std::string caption = dialog == Dialog::kMessageBox ? "Vendule box" : dialog == Dialog::kFileChooser ? "Vendule open" : "Login";
+      const std::string caption = dialog == Dialog::kMessageBox    ? "Vendule box"
+                                  : dialog == Dialog::kFileChooser ? "Vendule open"
+                                                                   : "Login";
       SCOPED_TRACE(caption + " closed by way " + std::to_string(int(way)));
       g_complaints = 0;
       owner.ticks = 0;
@@ -165,12 +167,15 @@ TEST(GtkDialogs, ModifiersReleasedElsewhereAreNotStuckAndAltGrTypes) {
       (void)std::system(command.c_str());
       done = true;
     });
-    PumpUntil(*host, [&] { return done.load(); }, kInputSeconds);
+    PumpUntil(
+        *host, [&] { return done.load(); }, kInputSeconds);
     t.join();
-    PumpUntil(*host, [] { return false; }, kInputSeconds);  // let the events arrive
+    PumpUntil(
+        *host, [] { return false; }, kInputSeconds);  // let the events arrive
   };
   const std::string ours = "xdotool windowfocus --sync $(xdotool search --sync --name 'vendule keys test' | head -n1)";
-  const std::string theirs = "xdotool windowfocus --sync $(xdotool search --sync --name 'vendule other window' | head -n1)";
+  const std::string theirs =
+      "xdotool windowfocus --sync $(xdotool search --sync --name 'vendule other window' | head -n1)";
   // Ctrl and Alt go down here and come up while the other window has the
   // keyboard; back here, "a" is a plain character.
   run(ours + " && xdotool keydown ctrl keydown alt && sleep 0.2 && " + theirs +
@@ -203,7 +208,8 @@ TEST_P(GtkLogin, FilledAndConfirmedByKeys) {
   auto host = OpenGtk();
   if (!host) GTEST_SKIP() << "no display";
   Owner owner;
-  ASSERT_TRUE(owner.CreateEx(0, u"", u"login owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{40, 40, 440, 340}, nullptr, 0));
+  ASSERT_TRUE(
+      owner.CreateEx(0, u"", u"login owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{40, 40, 440, 340}, nullptr, 0));
   ASSERT_TRUE(PumpUntil(*host, [&] { return host->DrawCount(owner.GetSafeHwnd()) > 0; }));
   struct Case {
     const char* keys;  // typed once the prompt shows

@@ -9,8 +9,8 @@
 
 #include <functional>
 
-#include "UiTestSupport.h"
 #include <gtk/gtk.h>
+#include "UiTestSupport.h"
 
 #include "platform/gfx/Bitmap.h"
 #include "platform/ui/MessageLoop.h"
@@ -197,8 +197,7 @@ TEST(GtkHost, ASlowTimerDoesNotStarveTheDisplayOrInput) {
   auto start = std::chrono::steady_clock::now();
   w.onTick = [&](int tick) {
     std::this_thread::sleep_for(std::chrono::milliseconds(15));  // slower than the 10 ms period
-    if (tick == 5)
-      input = std::thread([] { (void)std::system("xdotool mousemove 360 100 click 1 >/dev/null 2>&1"); });
+    if (tick == 5) input = std::thread([] { (void)std::system("xdotool mousemove 360 100 click 1 >/dev/null 2>&1"); });
     bool enough = w.clicks > 0 && host->DrawCount(h) >= drawsBefore + 10;
     if (enough || std::chrono::steady_clock::now() - start > std::chrono::seconds(8)) ui::PostQuitMessage(0);
   };
@@ -319,8 +318,8 @@ TEST(GtkHost, AUserResizeKeepsWithinTheWindowsLimits) {
       mm->ptMaxTrackSize = POINT{400, 300};
     }
   } w;
-  ASSERT_TRUE(
-      w.CreateEx(0, u"", u"vendule resize test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{20, 500, 320, 700}, nullptr, 0));
+  ASSERT_TRUE(w.CreateEx(0, u"", u"vendule resize test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{20, 500, 320, 700},
+                         nullptr, 0));
   HWND h = w.GetSafeHwnd();
   ASSERT_TRUE(PumpUntil(*host, [&] { return host->DrawCount(h) > 0; }));
   int askedBefore = w.asked;

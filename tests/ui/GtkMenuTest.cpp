@@ -31,8 +31,8 @@ TEST(GtkMenu, AnswersTheChosenCommand) {
     UINT answer;
   };
   const Case cases[] = {
-      {"xdotool mousemove 75 68 click 1", 57664},   // a click on the first item
-      {"xdotool key Up Right Return", 2000},        // the last item's submenu, by keyboard
+      {"xdotool mousemove 75 68 click 1", 57664},  // a click on the first item
+      {"xdotool key Up Right Return", 2000},       // the last item's submenu, by keyboard
       {"xdotool key Escape", 0},
   };
   for (const Case& c : cases) {

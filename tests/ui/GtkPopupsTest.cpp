@@ -56,9 +56,11 @@ void RunInput(hostgtk::GtkHost& host, const std::string& command) {
     (void)std::system(command.c_str());
     done = true;
   });
-  PumpUntil(host, [&] { return done.load(); }, 20);
+  PumpUntil(
+      host, [&] { return done.load(); }, 20);
   t.join();
-  PumpUntil(host, [] { return false; }, 1);
+  PumpUntil(
+      host, [] { return false; }, 1);
 }
 
 class GtkPopups : public ::testing::TestWithParam<Manager> {
@@ -82,7 +84,8 @@ class GtkPopups : public ::testing::TestWithParam<Manager> {
   void Open(ui::Window& w, const char16_t* title, RECT at) {
     ASSERT_TRUE(w.CreateEx(0, u"", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, at, nullptr, 0));
     ASSERT_TRUE(PumpUntil(*host_, [&] { return host_->DrawCount(w.GetSafeHwnd()) > 0; }));
-    PumpUntil(*host_, [] { return false; }, 1);
+    PumpUntil(
+        *host_, [] { return false; }, 1);
     RECT client, whole;
     w.GetClientRect(&client);
     w.GetWindowRect(&whole);
@@ -94,8 +97,7 @@ class GtkPopups : public ::testing::TestWithParam<Manager> {
     const COLORREF caption = ColorFromPixel(shot->PixelAt(whole.Width() / 2, 10));
     if (bare)
       EXPECT_TRUE(caption == ui::GetSysColor(COLOR_ACTIVECAPTION) || caption == ui::GetSysColor(COLOR_INACTIVECAPTION));
-    else
-      EXPECT_EQ(caption, RGB(255, 255, 255));
+    else EXPECT_EQ(caption, RGB(255, 255, 255));
   }
 
   // Where the display shows the window's client area: inside the window
@@ -130,7 +132,8 @@ TEST_P(GtkPopups, ADropDownEntryIsChosenByTheMouse) {
   for (const char16_t* t : {u"Red", u"Green", u"Blue", u"Black"}) combo.SendMessage(CB_ADDSTRING, 0, LPARAM(t));
   combo.SendMessage(CB_SETCURSEL, 0);
   combo.SetFocus();
-  PumpUntil(*host_, [] { return false; }, 1);
+  PumpUntil(
+      *host_, [] { return false; }, 1);
   const RECT field = combo.GetRectInParent();
   const int row = int(combo.SendMessage(CB_GETITEMHEIGHT, 0));
   // Client points as xdotool names them: in the window the display shows.
@@ -151,9 +154,11 @@ TEST_P(GtkPopups, ADropDownEntryIsChosenByTheMouse) {
     int chosen;
   };
   const Case cases[] = {
-      {"click, then a click on the entry", fieldAt + " click 1 sleep 0.5 " + at(100, rowY(2)) + " sleep 0.3 click 1", 2},
+      {"click, then a click on the entry", fieldAt + " click 1 sleep 0.5 " + at(100, rowY(2)) + " sleep 0.3 click 1",
+       2},
       {"press, drag to the entry, release",
-       fieldAt + " mousedown 1 sleep 0.5 " + at(90, rowY(1)) + " sleep 0.2 " + at(100, rowY(1)) + " sleep 0.3 mouseup 1",
+       fieldAt + " mousedown 1 sleep 0.5 " + at(90, rowY(1)) + " sleep 0.2 " + at(100, rowY(1)) +
+           " sleep 0.3 mouseup 1",
        1},
   };
   for (const Case& c : cases) {
@@ -210,7 +215,8 @@ TEST_P(GtkPopups, AMessageBoxStandsCentredOverTheWindow) {
   Form w;
   Open(w, u"vendule box owner", RECT{420, 300, 1020, 800});
   w.SetFocus();
-  PumpUntil(*host_, [] { return false; }, 1);
+  PumpUntil(
+      *host_, [] { return false; }, 1);
   for (HWND owner : {w.GetSafeHwnd(), HWND(nullptr)}) {
     SCOPED_TRACE(owner ? "owned" : "no owner");
     GdkRectangle box{-1, -1, 0, 0};

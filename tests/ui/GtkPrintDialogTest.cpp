@@ -65,15 +65,20 @@ TEST(GtkPrintDialog, EveryChoiceOfTheDialogReachesThePrintedFile) {
       {"pages 1,3", pages + "'1,3'; ", {{"P1"}, {"P3"}}, true, 1, 3},
       {"pages 2-4 and 5", pages + "'2-3,5'; ", {{"P2"}, {"P3"}, {"P5"}}, true, 2, 5},
       {"current page", "xdotool key alt+u; ", {{"P4"}}, true, 4, 4},
-      {"two copies", "xdotool key alt+s ctrl+a; xdotool type 2; xdotool key Tab; ",
+      {"two copies",
+       "xdotool key alt+s ctrl+a; xdotool type 2; xdotool key Tab; ",
        {{"P1"}, {"P1"}, {"P2"}, {"P2"}, {"P3"}, {"P3"}, {"P4"}, {"P4"}, {"P5"}, {"P5"}}},
       {"reverse", "xdotool key alt+r; ", {{"P5"}, {"P4"}, {"P3"}, {"P2"}, {"P1"}}},
       {"two pages per sheet", pick("alt+i", 1), {{"P1", "P2"}, {"P3", "P4"}, {"P5"}}},
       {"four pages per sheet", pick("alt+i", 2), {{"P1", "P2", "P3", "P4"}, {"P5"}}},
       {"even sheets", pick("alt+o", 1), {{"P2"}, {"P4"}}},
       {"odd sheets", pick("alt+o", 2), {{"P1"}, {"P3"}, {"P5"}}},
-      {"pages 1,3,5, reversed, two per sheet", pages + "'1,3,5'; xdotool key alt+r; " + pick("alt+i", 1),
-       {{"P5"}, {"P1", "P3"}}, true, 1, 5},
+      {"pages 1,3,5, reversed, two per sheet",
+       pages + "'1,3,5'; xdotool key alt+r; " + pick("alt+i", 1),
+       {{"P5"}, {"P1", "P3"}},
+       true,
+       1,
+       5},
   };
   Ticker owner;
   ASSERT_TRUE(owner.CreateEx(0, u"", u"print owner", WS_POPUP | WS_VISIBLE, RECT{700, 600, 800, 650}, nullptr, 0));
@@ -85,13 +90,18 @@ TEST(GtkPrintDialog, EveryChoiceOfTheDialogReachesThePrintedFile) {
     const std::string base = folder.GetPath() + "/printed" + std::to_string(n++);
     // Each window is waited for and given the focus before keys go to it.
     const std::string script =
-        "id=$(timeout 60 xdotool search --sync --onlyvisible --name '^Print$' | head -n1) && xdotool windowfocus --sync \"$id\" && sleep 2 && "
+        "id=$(timeout 60 xdotool search --sync --onlyvisible --name '^Print$' | head -n1) && xdotool windowfocus "
+        "--sync \"$id\" && sleep 2 && "
         "xdotool key Down; sleep 1; xdotool key Tab space; "
         "chooser=$(timeout 60 xdotool search --sync --onlyvisible --name '^Select a filename$' | head -n1) && "
         "xdotool windowfocus --sync \"$chooser\" && sleep 0.5 && xdotool key ctrl+a && "
-        "xdotool type --delay 20 '" + base + ".pdf' && xdotool key Return; "
-        "for i in $(seq 50); do xdotool search --onlyvisible --name '^Select a filename$' >/dev/null || break; sleep 0.2; done; "
-        "xdotool windowfocus --sync \"$id\"; sleep 0.5; " + c.keys + "sleep 0.3; xdotool key alt+p";
+        "xdotool type --delay 20 '" +
+        base +
+        ".pdf' && xdotool key Return; "
+        "for i in $(seq 50); do xdotool search --onlyvisible --name '^Select a filename$' >/dev/null || break; sleep "
+        "0.2; done; "
+        "xdotool windowfocus --sync \"$id\"; sleep 0.5; " +
+        c.keys + "sleep 0.3; xdotool key alt+p";
     std::atomic<bool> typed{false};
     std::thread input([script, &typed] {
       (void)std::system(script.c_str());

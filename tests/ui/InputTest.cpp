@@ -36,13 +36,12 @@ TEST_F(Input, WindowFromPointFollowsZOrderVisibilityAndEnabledState) {
     const char* want;
   };
   const Case cases[] = {
-      {{100 + 40, 100 + 20}, "A"},    // A alone
-      {{100 + 17, 100 + 17}, "A1"},   // grandchild
-      {{100 + 80, 100 + 80}, "B"},    // A and B overlap: B is higher
-      {{100 + 220, 100 + 20}, "T"},   // hidden H is skipped
-      {{100 + 220, 100 + 120}, "T"},  // disabled D passes to its parent
-      {{100 + 299, 100 + 199}, "T"},
-      {{99, 99}, nullptr},  // outside every window
+      {{100 + 40, 100 + 20}, "A"},                         // A alone
+      {{100 + 17, 100 + 17}, "A1"},                        // grandchild
+      {{100 + 80, 100 + 80}, "B"},                         // A and B overlap: B is higher
+      {{100 + 220, 100 + 20}, "T"},                        // hidden H is skipped
+      {{100 + 220, 100 + 120}, "T"},                       // disabled D passes to its parent
+      {{100 + 299, 100 + 199}, "T"}, {{99, 99}, nullptr},  // outside every window
   };
   for (const Case& c : cases) {
     ui::Window* w = ui::WindowFromPoint(c.screen);
@@ -117,7 +116,8 @@ TEST_F(Input, FocusChangesSendKillThenSetWithTheOtherWindow) {
 }
 
 TEST_F(Input, DoubleClicksOnlyForClassesThatAskForThem) {
-  const ui::WindowClass* dbl = ui::RegisterWindowClass(u"DblTest", CS_DBLCLKS, ui::Cursor::Standard(IDC_ARROW), nullptr);
+  const ui::WindowClass* dbl =
+      ui::RegisterWindowClass(u"DblTest", CS_DBLCLKS, ui::Cursor::Standard(IDC_ARROW), nullptr);
   ASSERT_NE(dbl, nullptr);
   LogWindow c(&log, "C");
   ASSERT_TRUE(c.Create(u"DblTest", u"", WS_CHILD | WS_VISIBLE, Rc(200, 160, 290, 190), &top, 5));
@@ -185,9 +185,9 @@ TEST_F(Input, KeysGoToTheFocusWindowWithKeyStateAndCharacters) {
   EXPECT_LT(shiftDuringA, 0);
   EXPECT_EQ(ui::GetKeyState(VK_SHIFT) & 0x8000, 0);
   EXPECT_EQ(chars, u"Ab\r");
-  EXPECT_EQ(log, (Log{"A:keydown", "A:keydown", "A:char", "A:keyup", "A:keyup",  // Shift, A
-                      "A:keydown", "A:char", "A:keyup",                          // b
-                      "A:keydown", "A:char", "A:keyup",                          // Return
+  EXPECT_EQ(log, (Log{"A:keydown", "A:keydown", "A:char", "A:keyup", "A:keyup",                    // Shift, A
+                      "A:keydown", "A:char", "A:keyup",                                            // b
+                      "A:keydown", "A:char", "A:keyup",                                            // Return
                       "A:syskeydown", "A:syskeydown", "A:syschar", "A:syskeyup", "A:syskeyup"}));  // Alt+X
 }
 
@@ -266,8 +266,10 @@ TEST_F(Input, SystemKeysAndControlCharacters) {
       {"Ctrl+Z", {VK_CONTROL}, 'Z', {{"char", 0x1A}}},
       {"Ctrl+Return", {VK_CONTROL}, VK_RETURN, {{"char", 0x0A}}},
       {"Alt+F", {VK_MENU}, 'F', {{"syskeydown", VK_MENU}, {"syskeydown", 'F'}, {"syschar", 'f'}}},
-      {"Alt+Shift+F", {VK_MENU, VK_SHIFT}, 'F', {{"syskeydown", VK_MENU}, {"syskeydown", VK_SHIFT},
-                                                {"syskeydown", 'F'}, {"syschar", 'F'}}},
+      {"Alt+Shift+F",
+       {VK_MENU, VK_SHIFT},
+       'F',
+       {{"syskeydown", VK_MENU}, {"syskeydown", VK_SHIFT}, {"syskeydown", 'F'}, {"syschar", 'F'}}},
       {"F10", {}, VK_F10, {{"syskeydown", VK_F10}}},
       {"Tab", {}, VK_TAB, {{"char", '\t'}}},
   };
@@ -406,7 +408,8 @@ TEST_F(Input, GeometryMapsBetweenClientAndScreen) {
   // Moving sends WM_MOVE and WM_SIZE from the call.
   log.clear();
   framed.handler = [&](UINT m, WPARAM, LPARAM lp, LRESULT*) {
-    if (m == WM_MOVE) log.push_back("F:move " + std::to_string(GET_X_LPARAM(lp)) + "," + std::to_string(GET_Y_LPARAM(lp)));
+    if (m == WM_MOVE)
+      log.push_back("F:move " + std::to_string(GET_X_LPARAM(lp)) + "," + std::to_string(GET_Y_LPARAM(lp)));
     return false;
   };
   framed.MoveWindow(10, 20, 60, 40);

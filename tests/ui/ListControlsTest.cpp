@@ -42,8 +42,9 @@ class ListControls : public UiTest {
   }
   ui::ListBox* MakeList(DWORD style, int count) {
     list = std::make_unique<ui::ListBox>();
-    EXPECT_TRUE(list->Create(ui::kListBoxClass, u"", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | style,
-                             Rc(10, 10, 160, 110), &parent, 5));
+    EXPECT_TRUE(list->Create(ui::kListBoxClass, u"",
+                             WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | style, Rc(10, 10, 160, 110),
+                             &parent, 5));
     for (int i = 0; i < count; ++i) {
       const WString text = WString::Format(u"Item %d", i);
       list->SendMessage(LB_ADDSTRING, 0, LPARAM(text.c_str()));
@@ -137,7 +138,8 @@ TEST_F(ListControls, SelectionByMouseAndKeyboardInEachMode) {
 
 TEST_F(ListControls, ExactSearchIgnoresCaseAndTriesTheStartLast) {
   MakeList(0, 0);
-  for (const char16_t* t : {u"\u00C9t\u00E9", u"b", u"\u00E9t\u00E9", u"B"}) list->SendMessage(LB_ADDSTRING, 0, LPARAM(t));
+  for (const char16_t* t : {u"\u00C9t\u00E9", u"b", u"\u00E9t\u00E9", u"B"})
+    list->SendMessage(LB_ADDSTRING, 0, LPARAM(t));
   EXPECT_EQ(list->SendMessage(LB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(u"\u00E9T\u00C9")), 0);
   EXPECT_EQ(list->SendMessage(LB_FINDSTRINGEXACT, 0, LPARAM(u"\u00E9T\u00C9")), 2);
   EXPECT_EQ(list->SendMessage(LB_FINDSTRINGEXACT, 1, LPARAM(u"b")), 3);
@@ -278,10 +280,12 @@ TEST_F(DropDown, KeysChangeAClosedListAtOnceAndEscapeCancelsAnOpenOne) {
 
 TEST_F(ListControls, CheckBoxesRadioButtonsAndOwnerDrawnButtons) {
   ui::Button check, radio, owner;
-  ASSERT_TRUE(check.Create(ui::kButtonClass, u"Check", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, Rc(10, 150, 110, 170), &parent, 8));
+  ASSERT_TRUE(check.Create(ui::kButtonClass, u"Check", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, Rc(10, 150, 110, 170),
+                           &parent, 8));
   ASSERT_TRUE(radio.Create(ui::kButtonClass, u"Radio", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | BS_LEFTTEXT,
                            Rc(10, 180, 110, 200), &parent, 9));
-  ASSERT_TRUE(owner.Create(ui::kButtonClass, u"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, Rc(10, 210, 110, 230), &parent, 10));
+  ASSERT_TRUE(
+      owner.Create(ui::kButtonClass, u"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, Rc(10, 210, 110, 230), &parent, 10));
   host.Click(POINT{15, 160});
   host.Click(POINT{105, 190});
   radio.SetFocus();
@@ -300,7 +304,8 @@ TEST_F(ListControls, CheckBoxesRadioButtonsAndOwnerDrawnButtons) {
   for (int y = 150; y < 170; ++y)
     for (int x = 10; x < 23; ++x) checkDark += ColorFromPixel(shot->PixelAt(x, y)) == ui::GetSysColor(COLOR_WINDOWTEXT);
   for (int y = 180; y < 200; ++y)
-    for (int x = 97; x < 110; ++x) radioDark += ColorFromPixel(shot->PixelAt(x, y)) == ui::GetSysColor(COLOR_WINDOWTEXT);
+    for (int x = 97; x < 110; ++x)
+      radioDark += ColorFromPixel(shot->PixelAt(x, y)) == ui::GetSysColor(COLOR_WINDOWTEXT);
   EXPECT_GT(checkDark, 5);
   EXPECT_GT(radioDark, 3);
   EXPECT_EQ(ColorFromPixel(shot->PixelAt(50, 220)), RGB(0, 255, 0));

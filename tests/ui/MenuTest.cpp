@@ -68,8 +68,7 @@ TEST_F(MenuTest, AltSpaceShowsTheSystemMenuAndOnlyEnabledCommandsArrive) {
     host.RunUntilIdle();
     if (c.arrives) {
       EXPECT_EQ(commands, std::vector<UINT>{c.arrives});
-    }
-    else EXPECT_TRUE(commands.empty());
+    } else EXPECT_TRUE(commands.empty());
   }
   const auto shown = host.MenusShown();
   ASSERT_EQ(shown.size(), 3u);

@@ -28,8 +28,8 @@ TEST_F(Messages, CreateAndDestroyDeliverTheirMessagesBeforeReturning) {
   std::erase_if(log, [](const std::string& s) { return s.find("destroy") == std::string::npos; });
   // Parent first for WM_DESTROY, children (top of the z-order first) first
   // for WM_NCDESTROY.
-  EXPECT_EQ(log, (Log{"P:destroy", "B:destroy", "A:destroy", "A1:destroy", "B:ncdestroy",
-                               "A1:ncdestroy", "A:ncdestroy", "P:ncdestroy"}));
+  EXPECT_EQ(log, (Log{"P:destroy", "B:destroy", "A:destroy", "A1:destroy", "B:ncdestroy", "A1:ncdestroy", "A:ncdestroy",
+                      "P:ncdestroy"}));
   EXPECT_FALSE(a.IsWindow());
   EXPECT_FALSE(ui::IsWindow(a1Handle));
   EXPECT_FALSE(a.KillTimer(5));

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include "UiTestSupport.h"
 #include "platform/gfx/DC.h"
@@ -71,10 +71,10 @@ TEST_F(Paint, ScreenShowsWindowsInZOrder) {
     COLORREF want;
   };
   const Case cases[] = {
-      {20 + 15, 30 + 15, kRed},    {20 + 50, 30 + 50, kBlue},  // overlap: B is higher
-      {20 + 95, 30 + 85, kBlue},   {20 + 150, 30 + 30, kWhite},  // hidden child not drawn
-      {20 + 5, 30 + 5, kWhite},    {10, 10, ui::GetSysColor(COLOR_BACKGROUND)},
-      {219, 129, kWhite},          {220, 130, ui::GetSysColor(COLOR_BACKGROUND)},
+      {20 + 15, 30 + 15, kRed},  {20 + 50, 30 + 50, kBlue},    // overlap: B is higher
+      {20 + 95, 30 + 85, kBlue}, {20 + 150, 30 + 30, kWhite},  // hidden child not drawn
+      {20 + 5, 30 + 5, kWhite},  {10, 10, ui::GetSysColor(COLOR_BACKGROUND)},
+      {219, 129, kWhite},        {220, 130, ui::GetSysColor(COLOR_BACKGROUND)},
   };
   for (const Case& c : cases) EXPECT_EQ(ScreenAt(host, c.x, c.y), c.want) << c.x << "," << c.y;
 

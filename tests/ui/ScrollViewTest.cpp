@@ -39,11 +39,11 @@ TEST_F(ScrollViewTest, BarsOnlyWhenTheContentDoesNotFit) {
     bool h, v;
   };
   const Case cases[] = {
-      {{200, 100}, false, false},   // exactly the client area
-      {{150, 300}, false, true},    // taller only: room left for the bar
-      {{190, 300}, true, true},     // taller, and too wide once the bar takes its room
-      {{400, 90}, true, true},      // wider, and too tall once the bar takes its room
-      {{400, 60}, true, false},     // wider only
+      {{200, 100}, false, false},  // exactly the client area
+      {{150, 300}, false, true},   // taller only: room left for the bar
+      {{190, 300}, true, true},    // taller, and too wide once the bar takes its room
+      {{400, 90}, true, true},     // wider, and too tall once the bar takes its room
+      {{400, 60}, true, false},    // wider only
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.total.cx) + "x" + std::to_string(c.total.cy));

@@ -1,8 +1,8 @@
 // The tree control driven by injected mouse and keyboard input in the
 // headless host: selection, expansion, notifications with their causes, and
 // a large tree that draws only the rows in view.
-#include "UiTestSupport.h"
 #include "../support/PaintedText.h"
+#include "UiTestSupport.h"
 #include "platform/gfx/GfxDefs.h"
 #include "platform/ui/SystemMetrics.h"
 #include "platform/ui/TreeCtrl.h"
@@ -45,9 +45,10 @@ class Tree : public UiTest {
   void Make(CountingTree& t) {
     ASSERT_TRUE(parent.CreateEx(0, u"", u"", WS_POPUP | WS_VISIBLE, Rc(0, 0, 300, 200), nullptr, 0));
     parent.tree = &t;
-    ASSERT_TRUE(t.CreateEx(0, u"", u"", WS_CHILD | WS_VISIBLE | ui::TVS_HASBUTTONS | ui::TVS_HASLINES |
-                                            ui::TVS_LINESATROOT | ui::TVS_SHOWSELALWAYS,
-                           Rc(0, 0, 200, 160), &parent, 100));
+    ASSERT_TRUE(t.CreateEx(
+        0, u"", u"",
+        WS_CHILD | WS_VISIBLE | ui::TVS_HASBUTTONS | ui::TVS_HASLINES | ui::TVS_LINESATROOT | ui::TVS_SHOWSELALWAYS,
+        Rc(0, 0, 200, 160), &parent, 100));
   }
   // Screen point in the middle of the text of row `row`.
   POINT Row(CountingTree& t, int row, int depth = 0) {
@@ -98,19 +99,19 @@ TEST_F(Tree, MouseAndKeyboardSelectAndExpandWithTheirCauses) {
   host.RunUntilIdle();
   EXPECT_EQ(t.GetVisibleRowCount(), 3u);
 
-  host.Click(Row(t, 1));  // B
+  host.Click(Row(t, 1));     // B
   host.Click(Button(t, 0));  // opens A
   host.RunUntilIdle();
   EXPECT_EQ(t.GetVisibleRowCount(), 5u);
   for (UINT key : {VK_DOWN, VK_UP, VK_UP, VK_LEFT, VK_LEFT, VK_RIGHT, VK_RIGHT, VK_END, VK_HOME}) host.PressKey(key);
   host.RunUntilIdle();
   const std::vector<std::string> want = {
-      "sel:1:B",                                     // click
-      "exp:2:A",                                     // button
-      "sel:2:C",  "sel:2:B", "sel:2:A2",             // down, up, up
-      "sel:2:A",  "exp:1:A",                         // left: parent, then collapse
-      "exp:2:A",  "sel:2:A1",                        // right: expand, then first child
-      "sel:2:C",  "sel:2:A",                         // end, home
+      "sel:1:B",                          // click
+      "exp:2:A",                          // button
+      "sel:2:C", "sel:2:B",  "sel:2:A2",  // down, up, up
+      "sel:2:A", "exp:1:A",               // left: parent, then collapse
+      "exp:2:A", "sel:2:A1",              // right: expand, then first child
+      "sel:2:C", "sel:2:A",               // end, home
   };
   EXPECT_EQ(parent.notes, want);
 

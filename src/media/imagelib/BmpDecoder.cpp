@@ -163,8 +163,7 @@ bool BmpDecoder::RleStep(uint8_t* bits, int rowsPerStep) {
   return end_;
 }
 
-int BmpDecoder::ReadData(uint8_t* bits, size_t bitsSize, int rowsPerStep, uint32_t flags, int& percent,
-                         bool finish) {
+int BmpDecoder::ReadData(uint8_t* bits, size_t bitsSize, int rowsPerStep, uint32_t flags, int& percent, bool finish) {
   const int divisor = (flags & ImageFlagReduce) && BitsPerPixel != 4 ? 2 : 1;
   if (finish) return ImageDone;
   if (firstStep_) {
@@ -230,7 +229,6 @@ int BmpReadData(ImageDecodeContext* c, int finish) {
   }
   return bmp->ReadData(c->Bits, c->BitsSize, c->RowsPerStep, c->Flags, c->Info.Percent, false);
 }
-
 
 }  // namespace
 

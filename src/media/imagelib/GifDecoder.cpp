@@ -626,10 +626,8 @@ int GifDecoder::ReadData(uint8_t* bits, int rowsPerStep, uint32_t& flags, int& t
       flags &= ~uint32_t(ImageFlagMask);
       t.mask = false;
       t.rowWidth = Width;
-      if (transparent_ && (flags & ImageFlagTransIndex))
-        transparentIndex = transIndex_;
-      else
-        flags &= ~uint32_t(ImageFlagTransIndex);
+      if (transparent_ && (flags & ImageFlagTransIndex)) transparentIndex = transIndex_;
+      else flags &= ~uint32_t(ImageFlagTransIndex);
     }
     if (!SetUpPixels(t.rowWidth, Height)) return ImageErrMemory;
     t.interlaced = interlace_;
@@ -782,13 +780,12 @@ int GifReadData(ImageDecodeContext* c, int finish) {
                        false);
 }
 
-
 }  // namespace
 
 extern const ImageFormatEntry kGifFormatEntry = {GifDescribe, GifReadHeader, GifReadPalette, GifReadData};
 
-int ImageLoadGIFAnimation(const char16_t* path, const void* buffer, size_t length, ImagePair* pair,
-                          GifBlockList* list, uint32_t* flags) {
+int ImageLoadGIFAnimation(const char16_t* path, const void* buffer, size_t length, ImagePair* pair, GifBlockList* list,
+                          uint32_t* flags) {
   if (list) list->clear();
   return ImageLoadKeepingDecode(path, buffer, length, pair, flags, [&](ImageDecodeContext& c) {
     auto* gif = c.Format == ImageFormatGif ? static_cast<GifDecoder*>(c.Info.module.get()) : nullptr;

@@ -11,7 +11,7 @@
 
 // One data sub-block of an extension, with a copy of its bytes.
 struct GifSubBlockNode {
-  uint8_t label = 0;   // the extension label
+  uint8_t label = 0;  // the extension label
   std::vector<uint8_t> data;
 };
 
@@ -24,19 +24,19 @@ struct GifImageBlocks {
 
 // One block of the file as the header walk met it (animation loads only).
 struct GifParsedBlock {
-  uint8_t introducer = 0;  // 0xFF logical screen, '!' extension, ',' image, ';' trailer, other
+  uint8_t introducer = 0;     // 0xFF logical screen, '!' extension, ',' image, ';' trailer, other
   int width = 0, height = 0;  // screen or image size (image width doubled for a mask half)
   int left = 0, top = 0;
   uint8_t background = 0;
   uint8_t interlace = 0;
   uint8_t hasLocal = 0;
   uint8_t local[768] = {};
-  int bits = 0;  // colour bits: 1, 4 or 8 for the global table, 1 to 8 for a local one
-  int localBits = 0;  // size of the local table as a power of two
-  bool hasData = false;  // image data with at least one sub-block
-  uint32_t dataPos = 0;  // position of the image's LZW code size byte
+  int bits = 0;                            // colour bits: 1, 4 or 8 for the global table, 1 to 8 for a local one
+  int localBits = 0;                       // size of the local table as a power of two
+  bool hasData = false;                    // image data with at least one sub-block
+  uint32_t dataPos = 0;                    // position of the image's LZW code size byte
   std::vector<GifSubBlockNode> subBlocks;  // extension data sub-blocks
-  std::unique_ptr<GifImageBlocks> image;  // made by the all-frames decode
+  std::unique_ptr<GifImageBlocks> image;   // made by the all-frames decode
 };
 
 struct GifLzwTables;
@@ -58,8 +58,8 @@ class GifDecoder : public ImageModuleState {
   // `flags` may lose ImageFlagMask / ImageFlagTransIndex and gain
   // ImageFlagWhitenMask. Answers ImageMore, ImageDone, ImageErrMemory,
   // ImageErrRead or ImageErrGifCodeSize; finish ends at once.
-  int ReadData(uint8_t* bits, int rowsPerStep, uint32_t& flags, int& transparentIndex,
-               int& percent, uint8_t palette[768], bool finish);
+  int ReadData(uint8_t* bits, int rowsPerStep, uint32_t& flags, int& transparentIndex, int& percent,
+               uint8_t palette[768], bool finish);
   // Decodes every image of the chain into blocks of its own. Answers
   // ImageDone, ImageErrMemory, ImageErrRead or ImageErrGifCodeSize.
   int ReadAllFrames(uint32_t flags, const uint8_t palette[768]);
@@ -73,8 +73,8 @@ class GifDecoder : public ImageModuleState {
   // Chooses the black and white entries of a mask and makes the transparent
   // colour unique among the first n entries of `rgb`. `animation` selects the
   // all-frames rules. Sets *whiten when the mask half needs whitening.
-  static void MaskPalette(uint8_t rgb[768], int n, int t, bool animation, int tableSize, uint8_t* black,
-                          uint8_t* white, bool* whiten);
+  static void MaskPalette(uint8_t rgb[768], int n, int t, bool animation, int tableSize, uint8_t* black, uint8_t* white,
+                          bool* whiten);
 
  private:
   int SetUpCodes(int colorBits);
@@ -87,7 +87,7 @@ class GifDecoder : public ImageModuleState {
   uint8_t colorTable_[768] = {};
   bool transparent_ = false;
   uint8_t transIndex_ = 0;
-  size_t dataPos_ = 0;  // ordinary load: where the image data begins
+  size_t dataPos_ = 0;      // ordinary load: where the image data begins
   uint64_t keptBytes_ = 0;  // memory of the kept blocks, counted against the animation's budget
   bool start_ = false;
   std::unique_ptr<GifLzwTables> lzw_;

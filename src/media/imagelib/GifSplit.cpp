@@ -7,8 +7,8 @@
 
 #include "media/imagelib/ImageLib.h"
 #include "platform/sys/FilePath.h"
-#include "platform/text/WString.h"
 #include "platform/sys/FileSystem.h"
+#include "platform/text/WString.h"
 
 namespace {
 
@@ -72,10 +72,14 @@ class Copier {
 
 std::u16string OutputName(const std::u16string& base, int index, int maximum) {
   switch (index) {
-    case 0: return base + (maximum == 1 ? u"_flat.gif" : u"off.gif");
-    case 1: return base + u"clk.gif";
-    case 2: return base + u"rol.gif";
-    default: return base + WString::FromUtf8(std::to_string(index) + ".gif").c_str();
+    case 0:
+      return base + (maximum == 1 ? u"_flat.gif" : u"off.gif");
+    case 1:
+      return base + u"clk.gif";
+    case 2:
+      return base + u"rol.gif";
+    default:
+      return base + WString::FromUtf8(std::to_string(index) + ".gif").c_str();
   }
 }
 
@@ -127,10 +131,8 @@ int ImageSplitGifFile(const char16_t* path, const char16_t* base, int* count, in
         return ImageOk;
       }
     } else if (b == ';') {
-      if (holdsImage)
-        copier.Close();
-      else
-        copier.CloseAndDelete();
+      if (holdsImage) copier.Close();
+      else copier.CloseAndDelete();
       if (count) *count = written;
       return ImageOk;
     }

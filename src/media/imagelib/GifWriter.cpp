@@ -77,7 +77,10 @@ class GifFileWriter {
 class PixelSource {
  public:
   PixelSource(const uint8_t* rows, int width, int height, int bits)
-      : rows_(rows), width_(width), height_(height), bits_(bits),
+      : rows_(rows),
+        width_(width),
+        height_(height),
+        bits_(bits),
         stride_((size_t(width) * size_t(bits) + 31) / 32 * 4) {}
   template <typename F>
   bool Each(F&& f) const {
@@ -85,12 +88,9 @@ class PixelSource {
       const uint8_t* row = rows_ + size_t(y) * stride_;
       for (int x = 0; x < width_; ++x) {
         uint8_t p;
-        if (bits_ == 8)
-          p = row[x];
-        else if (bits_ == 4)
-          p = (x & 1) ? row[x / 2] & 0x0F : row[x / 2] >> 4;
-        else
-          p = (row[x / 8] >> (7 - (x & 7))) & 1;
+        if (bits_ == 8) p = row[x];
+        else if (bits_ == 4) p = (x & 1) ? row[x / 2] & 0x0F : row[x / 2] >> 4;
+        else p = (row[x / 8] >> (7 - (x & 7))) & 1;
         if (!f(p)) return false;
       }
     }
@@ -233,8 +233,7 @@ bool WriteControl(GifFileWriter& out, int packed, int delay, int index) {
 }
 
 bool WriteDescriptor(GifFileWriter& out, int left, int top, int width, int height, int bits) {
-  return out.Byte(0x2C) && out.Word(left) && out.Word(top) && out.Word(width) && out.Word(height) &&
-         out.Byte(bits - 1);
+  return out.Byte(0x2C) && out.Word(left) && out.Word(top) && out.Word(width) && out.Word(height) && out.Byte(bits - 1);
 }
 
 bool InWord(long v) { return v >= 0 && v <= 0xFFFF; }
@@ -294,14 +293,31 @@ int ImageWriteAnimGif(const char16_t* path, int count, int loopCount, const GifB
   const int screenW = count > 0 ? frames[0].width : 0, screenH = count > 0 ? frames[0].height : 0;
   if (!WriteHead(out, screenW, screenH, bits, colors)) return kWriteFailed;
   if (loopCount >= 0) {
-    uint8_t loop[19] = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1,
-                        uint8_t(loopCount), uint8_t(loopCount >> 8), 0};
+    uint8_t loop[19] = {0x21,
+                        0xFF,
+                        0x0B,
+                        'N',
+                        'E',
+                        'T',
+                        'S',
+                        'C',
+                        'A',
+                        'P',
+                        'E',
+                        '2',
+                        '.',
+                        '0',
+                        3,
+                        1,
+                        uint8_t(loopCount),
+                        uint8_t(loopCount >> 8),
+                        0};
     if (!out.Bytes(loop, sizeof loop)) return kWriteFailed;
   }
   for (int i = 0; i < count; ++i) {
     const GifBlockRecord& f = frames[i];
-    const int packed = (f.transparent ? 1 : 0) | (f.disposeToBackground ? 8 : 0) | (f.disposeKeep ? 4 : 0) |
-                       (f.userInput ? 2 : 0);
+    const int packed =
+        (f.transparent ? 1 : 0) | (f.disposeToBackground ? 8 : 0) | (f.disposeKeep ? 4 : 0) | (f.userInput ? 2 : 0);
     if (!WriteControl(out, packed, int(f.delay), int(f.transparentIndex & 0xFF)) ||
         !WriteDescriptor(out, f.left, f.top, f.width, f.height, bits))
       return kWriteFailed;

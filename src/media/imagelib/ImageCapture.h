@@ -26,4 +26,3 @@ inline bool ImageCaptureBitmap(const Bitmap& bitmap, const Palette* palette, Ima
   BITMAPINFOHEADER query = out->header;
   return bitmap.GetDIBits(0, h, out->rows.data(), out->rows.size(), &query, nullptr, palette) == h;
 }
-

@@ -154,22 +154,18 @@ int CreateAnimationMaskImage(HBITMAP* picture, HBITMAP* mask, int transIndex, co
     return v;
   };
   uint32_t key;
-  if (transIndex != -1 && bits == 8)
-    key = uint32_t(uint8_t(transIndex));
-  else
-    key = pixelValue(pixels, 0);
+  if (transIndex != -1 && bits == 8) key = uint32_t(uint8_t(transIndex));
+  else key = pixelValue(pixels, 0);
   for (int y = 0; y < height; ++y) {
     uint8_t* row = pixels + size_t(y) * stride;
     uint8_t* maskRow = &maskRows[size_t(height - 1 - y) * maskStride];  // the mask runs top-down
     for (int x = 0; x < w; ++x) {
       if (pixelValue(row, x) != key) continue;
       maskRow[x / 8] |= uint8_t(0x80 >> (x % 8));
-      if (bits == 1)
-        row[x / 8] = uint8_t((row[x / 8] & ~(0x80 >> (x % 8))) | ((black & 1) << (7 - x % 8)));
+      if (bits == 1) row[x / 8] = uint8_t((row[x / 8] & ~(0x80 >> (x % 8))) | ((black & 1) << (7 - x % 8)));
       else if (bits == 4)
         row[x / 2] = (x & 1) ? uint8_t((row[x / 2] & 0xF0) | (black & 15)) : uint8_t((row[x / 2] & 15) | (black << 4));
-      else
-        std::memset(row + size_t(x) * size_t(bytes), black, size_t(bytes));
+      else std::memset(row + size_t(x) * size_t(bytes), black, size_t(bytes));
     }
   }
   HBITMAP made = MakeBitmap(dc, h, colors, pixels);

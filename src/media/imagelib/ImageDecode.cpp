@@ -76,10 +76,8 @@ int ReduceStep(ImageDecodeContext* c, int finish) {
 }
 
 void BuildReducedPalette(ImageDecodeContext* c) {
-  if (c->Info.ScreenDepth == 4)
-    ImagePalette16(c->Palette, (c->Flags & ImageFlagSnapPalette) != 0);
-  else if (c->Info.ScreenDepth == 8)
-    ImageBuildUniformPalette(c->Palette);
+  if (c->Info.ScreenDepth == 4) ImagePalette16(c->Palette, (c->Flags & ImageFlagSnapPalette) != 0);
+  else if (c->Info.ScreenDepth == 8) ImageBuildUniformPalette(c->Palette);
 }
 
 // Expands to 24 bits and whitens the mask half: every pixel there that is not
@@ -279,61 +277,116 @@ int ValidImageFile(const char16_t* path) {
 
 const char16_t* ImageStatusText(int format, int code) {
   switch (code) {
-    case ImageOk: return u"None";
-    case ImageErrMemory: return u"Out of Memory";
-    case ImageErrNotSupported: return u"Not Supported";
-    case ImageErrNotFound: return format == -1 ? u"No Images Found" : u"Not Found";
-    case ImageErrExtension: return u"Not Recognized File Extension";
-    case ImageErrSignature: return u"Bad Magic Number/Signature Block";
-    case ImageErrBitmapSize: return u"Bad Bitmap Size";
-    case ImageErrRead: return u"Can't Read File";
-    case ImageErrBmpPlanes: return u"Number of bitmap planes is not 1";
-    case ImageErrBmpBitCount: return u"Bit count not 1, 4, 8 or 24";
-    case ImageErrBmpHeaderSize: return u"cbFix bad";
-    case ImageErrBmpCompression: return u"Compression type not uncompressed, RLE4 or RLE8";
-    case ImageErrBmpIndex: return u"Less bitmaps in file than index requested";
-    case ImageErrTiffVersion: return u"Version number not 42";
-    case ImageErrTiffTooManyTags: return u"Too many tags in file";
-    case ImageErrTiffTagType: return u"Bad tag type";
-    case ImageErrTiffHeader: return u"Corrupt header";
-    case ImageErrTiffTagMissing: return u"Tag missing: either Image Width, Image Length or Strip Offsets";
-    case ImageErrTiffGreySamples: return u"Samples Per Pixel tag must be 1 for bitmap or greyscale file";
-    case ImageErrTiffGreyBits: return u"Bits Per Sample tag must be 1, 4 or 8 for bitmap or greyscale file";
-    case ImageErrTiffRgbSamples: return u"Samples Per Pixel tag must be 3 or more for RGB file";
-    case ImageErrTiffRgbBits: return u"Bits Per Sample tag must be 8 for RGB file";
-    case ImageErrTiffPaletteSamples: return u"Samples Per Pixel tag must be 1 for palettised file";
-    case ImageErrTiffPaletteBits: return u"Bits Per Sample tag must be 1,4 or 8 for paletteised file";
-    case ImageErrTiffCmykSamples: return u"Samples Per Pixel tag must be 4 for CMYK file";
-    case ImageErrTiffCmykBits: return u"Bits Per Sample tag must be 8 for CMYK file";
-    case ImageErrTiffCcittHuffman: return u"Unsupported compression type - CCITT 1D Modified Huffman";
-    case ImageErrTiffCcittG3: return u"Unsupported compression type - CCITT T.4 G3 Facsimile";
-    case ImageErrTiffCcittG4: return u"Unsupported compression type - CCITT T.6 G4 Facsimile";
-    case ImageErrTiffCompression: return u"Compression tag not uncompressed, PackBits or LZW";
-    case ImageErrTiffColorMapMissing: return u"Color Map tag missing";
-    case ImageErrTiffData: return u"Encoded data is corrupt/unsupported compression technique";
-    case ImageErrTiffPredictor: return u"Predictor tag bad";
-    case ImageErrTiffTransparencyMask: return u"Photometric Interpretation tag is transparency mask (not supported)";
-    case ImageErrTiffYCbCr: return u"Photometric Interpretion tag is Y-Cb-Cr color space (not supported)";
-    case ImageErrTiffPhotometric: return u"Photometric Interpretation tag unsupported/bad";
-    case ImageErrTiffFillOrder: return u"Fill Order tag must be 1";
-    case ImageErrTiffPlanar: return u"Planar Configuration tag must be 1 for non RGB files";
-    case ImageErrTiffRgbPlanar: return u"Planar Configuration tag must be 1 or 2 for RGB files";
-    case ImageErrTiffInkSet: return u"Ink Set tag indicates non-CMYK color seperations";
-    case ImageErrTiffOrientation: return u"Orientation tag must be 1 or 4";
-    case ImageErrTiffIndex: return u"Less bitmaps in file than index requested";
-    case ImageErrGifBitsPerPixel: return u"Bad bits per pixel";
-    case ImageErrGifNoImage: return u"Terminator found before requested image descriptor";
-    case ImageErrGifCodeSize: return u"Code size not in range 2 to 9";
-    case ImageErrGifData: return u"Encoded data is corrupt";
-    case ImageErrJpegEmpty: return u"JPEG file is empty";
-    case ImageErrPngHeader: return u"PNG header chunk is invalid";
-    case ImageErrPngData: return u"PNG data chunk is invalid";
-    case ImageErrPngPalette: return u"PNG palette chunk is invalid";
-    case ImageErrPngBackground: return u"PNG background chunk is invalid";
-    case ImageErrPngTransparency: return u"PNG transparent chunk is invalid";
-    case ImageErrPngImageData: return u"PNG image data is invalid";
-    case ImageErrPngNoImageData: return u"No PNG image data to process";
-    default: return u"General Error";
+    case ImageOk:
+      return u"None";
+    case ImageErrMemory:
+      return u"Out of Memory";
+    case ImageErrNotSupported:
+      return u"Not Supported";
+    case ImageErrNotFound:
+      return format == -1 ? u"No Images Found" : u"Not Found";
+    case ImageErrExtension:
+      return u"Not Recognized File Extension";
+    case ImageErrSignature:
+      return u"Bad Magic Number/Signature Block";
+    case ImageErrBitmapSize:
+      return u"Bad Bitmap Size";
+    case ImageErrRead:
+      return u"Can't Read File";
+    case ImageErrBmpPlanes:
+      return u"Number of bitmap planes is not 1";
+    case ImageErrBmpBitCount:
+      return u"Bit count not 1, 4, 8 or 24";
+    case ImageErrBmpHeaderSize:
+      return u"cbFix bad";
+    case ImageErrBmpCompression:
+      return u"Compression type not uncompressed, RLE4 or RLE8";
+    case ImageErrBmpIndex:
+      return u"Less bitmaps in file than index requested";
+    case ImageErrTiffVersion:
+      return u"Version number not 42";
+    case ImageErrTiffTooManyTags:
+      return u"Too many tags in file";
+    case ImageErrTiffTagType:
+      return u"Bad tag type";
+    case ImageErrTiffHeader:
+      return u"Corrupt header";
+    case ImageErrTiffTagMissing:
+      return u"Tag missing: either Image Width, Image Length or Strip Offsets";
+    case ImageErrTiffGreySamples:
+      return u"Samples Per Pixel tag must be 1 for bitmap or greyscale file";
+    case ImageErrTiffGreyBits:
+      return u"Bits Per Sample tag must be 1, 4 or 8 for bitmap or greyscale file";
+    case ImageErrTiffRgbSamples:
+      return u"Samples Per Pixel tag must be 3 or more for RGB file";
+    case ImageErrTiffRgbBits:
+      return u"Bits Per Sample tag must be 8 for RGB file";
+    case ImageErrTiffPaletteSamples:
+      return u"Samples Per Pixel tag must be 1 for palettised file";
+    case ImageErrTiffPaletteBits:
+      return u"Bits Per Sample tag must be 1,4 or 8 for paletteised file";
+    case ImageErrTiffCmykSamples:
+      return u"Samples Per Pixel tag must be 4 for CMYK file";
+    case ImageErrTiffCmykBits:
+      return u"Bits Per Sample tag must be 8 for CMYK file";
+    case ImageErrTiffCcittHuffman:
+      return u"Unsupported compression type - CCITT 1D Modified Huffman";
+    case ImageErrTiffCcittG3:
+      return u"Unsupported compression type - CCITT T.4 G3 Facsimile";
+    case ImageErrTiffCcittG4:
+      return u"Unsupported compression type - CCITT T.6 G4 Facsimile";
+    case ImageErrTiffCompression:
+      return u"Compression tag not uncompressed, PackBits or LZW";
+    case ImageErrTiffColorMapMissing:
+      return u"Color Map tag missing";
+    case ImageErrTiffData:
+      return u"Encoded data is corrupt/unsupported compression technique";
+    case ImageErrTiffPredictor:
+      return u"Predictor tag bad";
+    case ImageErrTiffTransparencyMask:
+      return u"Photometric Interpretation tag is transparency mask (not supported)";
+    case ImageErrTiffYCbCr:
+      return u"Photometric Interpretion tag is Y-Cb-Cr color space (not supported)";
+    case ImageErrTiffPhotometric:
+      return u"Photometric Interpretation tag unsupported/bad";
+    case ImageErrTiffFillOrder:
+      return u"Fill Order tag must be 1";
+    case ImageErrTiffPlanar:
+      return u"Planar Configuration tag must be 1 for non RGB files";
+    case ImageErrTiffRgbPlanar:
+      return u"Planar Configuration tag must be 1 or 2 for RGB files";
+    case ImageErrTiffInkSet:
+      return u"Ink Set tag indicates non-CMYK color seperations";
+    case ImageErrTiffOrientation:
+      return u"Orientation tag must be 1 or 4";
+    case ImageErrTiffIndex:
+      return u"Less bitmaps in file than index requested";
+    case ImageErrGifBitsPerPixel:
+      return u"Bad bits per pixel";
+    case ImageErrGifNoImage:
+      return u"Terminator found before requested image descriptor";
+    case ImageErrGifCodeSize:
+      return u"Code size not in range 2 to 9";
+    case ImageErrGifData:
+      return u"Encoded data is corrupt";
+    case ImageErrJpegEmpty:
+      return u"JPEG file is empty";
+    case ImageErrPngHeader:
+      return u"PNG header chunk is invalid";
+    case ImageErrPngData:
+      return u"PNG data chunk is invalid";
+    case ImageErrPngPalette:
+      return u"PNG palette chunk is invalid";
+    case ImageErrPngBackground:
+      return u"PNG background chunk is invalid";
+    case ImageErrPngTransparency:
+      return u"PNG transparent chunk is invalid";
+    case ImageErrPngImageData:
+      return u"PNG image data is invalid";
+    case ImageErrPngNoImageData:
+      return u"No PNG image data to process";
+    default:
+      return u"General Error";
   }
 }
 
@@ -430,12 +483,9 @@ int ImageMakeRgbBuffer(ImageDecodeContext* c) {
     if (bits != 1 && bits != 4 && bits != 8) continue;
     for (int x = 0; x < width; ++x) {
       int index;
-      if (bits == 1)
-        index = (in[x / 8] >> (7 - x % 8)) & 1;
-      else if (bits == 4)
-        index = (x & 1) ? in[x / 2] & 15 : in[x / 2] >> 4;
-      else
-        index = in[x];
+      if (bits == 1) index = (in[x / 8] >> (7 - x % 8)) & 1;
+      else if (bits == 4) index = (x & 1) ? in[x / 2] & 15 : in[x / 2] >> 4;
+      else index = in[x];
       out[3 * x] = c->Palette[index][2];
       out[3 * x + 1] = c->Palette[index][1];
       out[3 * x + 2] = c->Palette[index][0];
@@ -506,8 +556,7 @@ int ImageBeginDecode(ImageDecodeContext* c) {
 
 namespace {
 
-int FirstStep(const char16_t* path, const void* buffer, size_t length, ImagePair* pair, uint32_t* flags,
-              bool borrow) {
+int FirstStep(const char16_t* path, const void* buffer, size_t length, ImagePair* pair, uint32_t* flags, bool borrow) {
   if (!pair) return ImageErrNotFound;
   Release(pair);
   pair->decode.reset(new (std::nothrow) ImageDecodeContext());
@@ -529,8 +578,7 @@ int FirstStep(const char16_t* path, const void* buffer, size_t length, ImagePair
 
 }  // namespace
 
-int SerialImageFileFirst(const char16_t* path, const void* buffer, size_t length, ImagePair* pair,
-                         uint32_t* flags) {
+int SerialImageFileFirst(const char16_t* path, const void* buffer, size_t length, ImagePair* pair, uint32_t* flags) {
   return FirstStep(path, buffer, length, pair, flags, false);
 }
 
@@ -546,7 +594,7 @@ int SerialImageNext(ImagePair* pair, uint32_t* flags, int* transIndex) {
       ReadData(c, 1);
       c->State = 0;
       if ((c->Flags & ImageFlagWhitenMask) && ExpandWithMask(c) != ImageOk) return Fail(pair, ImageErrMemory);
-      c->State = (c->Flags & ImageFlagReduce)       ? DecodeStateReduce
+      c->State = (c->Flags & ImageFlagReduce)        ? DecodeStateReduce
                  : (c->Flags & ImageFlagSnapPalette) ? DecodeStatePalette
                                                      : DecodeStateAssemble;
       WriteFlags(flags, *c);
@@ -600,8 +648,8 @@ int SerialImageCleanup(ImagePair* pair) {
 
 int ImageLoadCleanup(ImagePair* pair) { return SerialImageCleanup(pair); }
 
-int ImageLoadFileTransIndex(const char16_t* path, const void* buffer, size_t length, ImagePair* pair,
-                            uint32_t* flags, int* transIndex) {
+int ImageLoadFileTransIndex(const char16_t* path, const void* buffer, size_t length, ImagePair* pair, uint32_t* flags,
+                            int* transIndex) {
   uint32_t word = (flags ? *flags : 0) | ImageFlagOneStep;
   // The whole decode runs in this call: the caller's buffer is read in place.
   int status = FirstStep(path, buffer, length, pair, &word, true);
@@ -615,8 +663,8 @@ int ImageLoadFile(const char16_t* path, const void* buffer, size_t length, Image
   return ImageLoadFileTransIndex(path, buffer, length, pair, flags, nullptr);
 }
 
-int ImageLoadKeepingDecode(const char16_t* path, const void* buffer, size_t length, ImagePair* pair,
-                           uint32_t* flags, const std::function<void(ImageDecodeContext&)>& kept) {
+int ImageLoadKeepingDecode(const char16_t* path, const void* buffer, size_t length, ImagePair* pair, uint32_t* flags,
+                           const std::function<void(ImageDecodeContext&)>& kept) {
   uint32_t word = (flags ? *flags : 0) | ImageFlagKeepBlocks | ImageFlagOneStep;
   int status = FirstStep(path, buffer, length, pair, &word, true);
   if (flags) *flags = word;
@@ -628,6 +676,4 @@ int ImageLoadKeepingDecode(const char16_t* path, const void* buffer, size_t leng
   return status;
 }
 
-int ImageWritePngFile(const char16_t*, const void*, const BITMAPINFOHEADER*, int, int) {
-  return ImageErrNotSupported;
-}
+int ImageWritePngFile(const char16_t*, const void*, const BITMAPINFOHEADER*, int, int) { return ImageErrNotSupported; }

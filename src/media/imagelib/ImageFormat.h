@@ -62,16 +62,16 @@ constexpr uint32_t DecodeStateDone = 0x1000;
 // One running decode.
 struct ImageDecodeContext {
   uint32_t State = DecodeStateStart;
-  uint32_t Flags = 0;                 // the ImageLoadFlags in effect
+  uint32_t Flags = 0;                  // the ImageLoadFlags in effect
   const char16_t* FileName = nullptr;  // borrowed; may be null
   int Format = -1;
   ImageInfo Info;
   uint8_t Palette[256][3] = {};  // red, green, blue
   std::unique_ptr<ImageStream> Stream;
-  size_t ImageSize = 0;  // Height x RowStride
-  size_t RowStride = 0;  // bytes per row at BitsPerPixel
-  ImageBlock Dib;        // the DIB block being built (rows at kDibRowsOffset)
-  ImageBlock Pal;        // the palette block being built
+  size_t ImageSize = 0;        // Height x RowStride
+  size_t RowStride = 0;        // bytes per row at BitsPerPixel
+  ImageBlock Dib;              // the DIB block being built (rows at kDibRowsOffset)
+  ImageBlock Pal;              // the palette block being built
   uint8_t* Bits = nullptr;     // rows area of Dib
   uint8_t* RgbBits = nullptr;  // 24-bit work rows; Bits until an expansion
   ImageBlock RgbBlock;         // owns RgbBits after an expansion

@@ -138,7 +138,10 @@ class ImageBlock {
   size_t Size() const { return size_; }
   bool Empty() const { return !data_; }
   explicit operator bool() const { return bool(data_); }
-  void Reset() { data_.reset(); size_ = 0; }
+  void Reset() {
+    data_.reset();
+    size_ = 0;
+  }
 
  private:
   struct Free {
@@ -158,7 +161,9 @@ inline const RGBQUAD* DibColors(const ImageBlock& dib) { return reinterpret_cast
 inline uint8_t* DibRows(ImageBlock& dib) { return dib.Data() + kDibRowsOffset; }
 inline const uint8_t* DibRows(const ImageBlock& dib) { return dib.Data() + kDibRowsOffset; }
 inline LOGPALETTE* PaletteHeader(ImageBlock& pal) { return reinterpret_cast<LOGPALETTE*>(pal.Data()); }
-inline const LOGPALETTE* PaletteHeader(const ImageBlock& pal) { return reinterpret_cast<const LOGPALETTE*>(pal.Data()); }
+inline const LOGPALETTE* PaletteHeader(const ImageBlock& pal) {
+  return reinterpret_cast<const LOGPALETTE*>(pal.Data());
+}
 // Bytes of one DIB row: (width x bits + 31) / 32 x 4.
 inline size_t DibRowBytes(int width, int bits) { return (size_t(width) * size_t(bits) + 31) / 32 * 4; }
 
@@ -187,8 +192,8 @@ struct ImagePair {
 // transparent index is stored. Any other result: the pair is empty.
 // `flags` and `transIndex` may be null.
 int ImageLoadFile(const char16_t* path, const void* buffer, size_t length, ImagePair* pair, uint32_t* flags);
-int ImageLoadFileTransIndex(const char16_t* path, const void* buffer, size_t length, ImagePair* pair,
-                            uint32_t* flags, int* transIndex);
+int ImageLoadFileTransIndex(const char16_t* path, const void* buffer, size_t length, ImagePair* pair, uint32_t* flags,
+                            int* transIndex);
 // Frees what the pair holds (as SerialImageCleanup).
 int ImageLoadCleanup(ImagePair* pair);
 
@@ -210,8 +215,8 @@ int SerialImageCleanup(ImagePair* pair);
 // the assembly `kept` receives the finished decode (the pair already holds the
 // blocks), then the decode is released. For the GIF animation loader, which
 // builds its block list from the GIF module's state there.
-int ImageLoadKeepingDecode(const char16_t* path, const void* buffer, size_t length, ImagePair* pair,
-                           uint32_t* flags, const std::function<void(ImageDecodeContext&)>& kept);
+int ImageLoadKeepingDecode(const char16_t* path, const void* buffer, size_t length, ImagePair* pair, uint32_t* flags,
+                           const std::function<void(ImageDecodeContext&)>& kept);
 
 // ---- Palette and validity ----
 // Remembers a caller colour table (three 32-bit values a colour: red, green,
@@ -267,8 +272,7 @@ int CreateGIFFromBitmap(const HBITMAP& bitmap, const HPALETTE& palette, const ch
 // Frames (each record's `bitmap`) as an animated GIF; a negative loop count
 // writes no loop block. 0, or 1 when a frame cannot be captured.
 struct GifBlockRecord;
-int ImageWriteAnimGifFile(const char16_t* path, int count, int loopCount, GifBlockRecord* frames,
-                          const RGBQUAD* table);
+int ImageWriteAnimGifFile(const char16_t* path, int count, int loopCount, GifBlockRecord* frames, const RGBQUAD* table);
 // Loads a picture file and names it as a web picture: ".jpg" appended for
 // deeper than 8 bits, else ".gif"; with `write` the file is written. The
 // name comes back in `name` (the caller's text is the base). 1 when written.
@@ -287,5 +291,4 @@ int ImageCountGifImages(const char16_t* path, int* count);
 // The exported form: ImageOk with the number of images of the GIF file, or
 // the status of the count.
 int ImageCountGIFFrames(const char16_t* path, int* count);
-
 }

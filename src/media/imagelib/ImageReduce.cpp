@@ -8,9 +8,9 @@
 #include "platform/text/Random15.h"
 
 const uint8_t StandardPalette16[16][3] = {
-    {0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0}, {0, 0, 128},   {128, 0, 128},
-    {0, 128, 128}, {128, 128, 128}, {192, 192, 192}, {255, 0, 0}, {0, 255, 0},   {255, 255, 0},
-    {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
+    {0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128}, {128, 0, 128},
+    {0, 128, 128}, {128, 128, 128}, {192, 192, 192}, {255, 0, 0},     {0, 255, 0}, {255, 255, 0},
+    {0, 0, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255},
 };
 
 namespace {
@@ -56,9 +56,8 @@ Tables BuildTables() {
         e[2] = kBlueLevels[b];
       }
   for (int i = 224; i < 256; ++i) t.uniform[i][0] = t.uniform[i][1] = t.uniform[i][2] = 128;
-  static const uint8_t head[10][3] = {{0, 0, 0},     {128, 0, 0},   {0, 128, 0},     {128, 128, 0},
-                                      {0, 0, 128},   {128, 0, 128}, {0, 128, 128},   {192, 192, 192},
-                                      {192, 220, 192}, {164, 200, 240}};
+  static const uint8_t head[10][3] = {{0, 0, 0},     {128, 0, 0},   {0, 128, 0},     {128, 128, 0},   {0, 0, 128},
+                                      {128, 0, 128}, {0, 128, 128}, {192, 192, 192}, {192, 220, 192}, {164, 200, 240}};
   static const uint8_t tail[10][3] = {{255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},
                                       {0, 255, 0},     {255, 255, 0},   {0, 0, 255},     {255, 0, 255},
                                       {0, 255, 255},   {255, 255, 255}};
@@ -147,10 +146,8 @@ void DitherRow(uint8_t* row, uint8_t* out, int16_t* errors, int width, uint32_t 
       chosen = CustomStore()[index];
     }
     if constexpr (target == Target::Standard16) {
-      if (x & 1)
-        out[x / 2] |= uint8_t(index);
-      else
-        out[x / 2] = uint8_t(index << 4);
+      if (x & 1) out[x / 2] |= uint8_t(index);
+      else out[x / 2] = uint8_t(index << 4);
     } else {
       out[x] = uint8_t(index);
     }
@@ -203,7 +200,9 @@ const ImageRgbPalette& UniformPalette() { return T().uniform; }
 const ImageRgbPalette& FixedPalette256() { return T().fixed; }
 ImageRgbPalette& CustomPalette() { return CustomStore(); }
 
-int ImageDitherUniform(ImageDecodeContext* c, int finish) { return DitherStep(c, 8, finish, DitherRow<Target::Uniform>); }
+int ImageDitherUniform(ImageDecodeContext* c, int finish) {
+  return DitherStep(c, 8, finish, DitherRow<Target::Uniform>);
+}
 int ImageDither16(ImageDecodeContext* c, int finish) { return DitherStep(c, 4, finish, DitherRow<Target::Standard16>); }
 int ImageDitherFixed(ImageDecodeContext* c, int finish) { return DitherStep(c, 8, finish, DitherRow<Target::Fixed>); }
 int ImageDitherCustom(ImageDecodeContext* c, int finish) { return DitherStep(c, 8, finish, DitherRow<Target::Custom>); }
@@ -233,10 +232,8 @@ void ImagePaletteFixed(uint8_t (*palette)[3], bool snap) {
 }
 
 void ImageCustomPalette(uint8_t (*palette)[3], bool store) {
-  if (store)
-    std::memcpy(CustomStore(), palette, sizeof(ImageRgbPalette));
-  else
-    std::memcpy(palette, CustomStore(), sizeof(ImageRgbPalette));
+  if (store) std::memcpy(CustomStore(), palette, sizeof(ImageRgbPalette));
+  else std::memcpy(palette, CustomStore(), sizeof(ImageRgbPalette));
 }
 
 void ImageSeedDither(uint32_t seed) { DitherRandom().Seed(seed); }

@@ -73,10 +73,17 @@ int ImageStreamSeek(ImageStream* stream, int64_t offset, int origin) {
   if (!stream) return -1;
   const int64_t size = int64_t(stream->Size());
   switch (origin) {
-    case 0: stream->SetPosition(offset); break;
-    case 1: stream->SetPosition(int64_t(stream->Position()) + offset); break;
-    case 2: stream->SetPosition(size - offset); break;
-    default: break;
+    case 0:
+      stream->SetPosition(offset);
+      break;
+    case 1:
+      stream->SetPosition(int64_t(stream->Position()) + offset);
+      break;
+    case 2:
+      stream->SetPosition(size - offset);
+      break;
+    default:
+      break;
   }
   return 0;
 }

@@ -9,8 +9,7 @@
 // The whole input in memory, with a read position that stays within it.
 class ImageStream {
  public:
-  explicit ImageStream(std::vector<uint8_t> data)
-      : data_(std::move(data)), base_(data_.data()), size_(data_.size()) {}
+  explicit ImageStream(std::vector<uint8_t> data) : data_(std::move(data)), base_(data_.data()), size_(data_.size()) {}
   // Over bytes of the caller's that outlive the stream (a one-shot load).
   ImageStream(const uint8_t* data, size_t size) : base_(data), size_(size) {}
   const uint8_t* Base() const { return base_; }

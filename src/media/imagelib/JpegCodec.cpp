@@ -108,7 +108,7 @@ struct JpegState : ImageModuleState {
   bool quantized = false;
   JpegDataEnd dataEnd;
   int linesPerRead = 1;
-  size_t stride = 0;   // bytes of one output row: components x width, rounded up to 4
+  size_t stride = 0;    // bytes of one output row: components x width, rounded up to 4
   size_t rowBytes = 0;  // of them, the bytes libjpeg writes
   ImageInfo* info = nullptr;
   uint8_t (*palette)[3] = nullptr;
@@ -203,12 +203,9 @@ int JpegReadHeader(const char16_t*, ImageStream* stream, ImageInfo* info, uint32
     cinfo->scale_denom = 8;
   } else if (flags & ImageFlagJpegAutoScale) {
     const JDIMENSION w = cinfo->image_width, h = cinfo->image_height;
-    if (w <= 200 && h <= 150)
-      cinfo->scale_denom = 2;
-    else if (w <= 400 && h <= 300)
-      cinfo->scale_denom = 4;
-    else if (w <= 800 && h <= 600)
-      cinfo->scale_denom = 8;
+    if (w <= 200 && h <= 150) cinfo->scale_denom = 2;
+    else if (w <= 400 && h <= 300) cinfo->scale_denom = 4;
+    else if (w <= 800 && h <= 600) cinfo->scale_denom = 8;
   }
   cinfo->scale_num = 1;
 
@@ -310,10 +307,8 @@ int JpegReadData(ImageDecodeContext* context, int finish) {
   if (cinfo->output_scanline < last) return ImageMore;
   ClearRowsFrom(context, s, cinfo->output_scanline);
   if (s->quantized || cinfo->out_color_components == 1) BuildPalette(s);
-  if (cinfo->output_scanline < cinfo->output_height)
-    jpeg_abort_decompress(cinfo);
-  else
-    jpeg_finish_decompress(cinfo);
+  if (cinfo->output_scanline < cinfo->output_height) jpeg_abort_decompress(cinfo);
+  else jpeg_finish_decompress(cinfo);
   return ImageDone;
 }
 
@@ -325,8 +320,7 @@ int ImageWriteJpeg(const char16_t* path, int quality, const void* rows, const BI
                    int paddedWidth) {
   if (!path || !rows || !header) return ImageErrNotFound;
   const int width = header->biWidth, height = header->biHeight;
-  if (width <= 0 || height <= 0 || width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION)
-    return ImageErrBitmapSize;
+  if (width <= 0 || height <= 0 || width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION) return ImageErrBitmapSize;
   const NativePath native = ResolvePath(path);
   if (!native.ok) return ImageErrNotFound;
   FILE* file = std::fopen(native.path.c_str(), "wb");

@@ -20,11 +20,11 @@ struct PngState : ImageModuleState {
   uint32_t width = 0, height = 0;
   int depth = 0, colorType = 0;
   bool interlaced = false;
-  int samples = 1;         // samples a pixel, alpha included
+  int samples = 1;  // samples a pixel, alpha included
   bool alphaChannel = false;
   int outBits = 0;
-  int paletteSize = 0;     // 2 ^ output bits, at most 256
-  int paletteCount = 0;    // entries handed to the picture
+  int paletteSize = 0;   // 2 ^ output bits, at most 256
+  int paletteCount = 0;  // entries handed to the picture
   uint8_t palette[256][3] = {};
   uint8_t alpha[256];
   int trnsCount = 0;
@@ -47,12 +47,16 @@ bool IsType(const uint8_t* type, const char* name) {
 
 bool ValidDepth(int colorType, int depth) {
   switch (colorType) {
-    case 0: return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
-    case 3: return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+    case 0:
+      return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    case 3:
+      return depth == 1 || depth == 2 || depth == 4 || depth == 8;
     case 2:
     case 4:
-    case 6: return depth == 8 || depth == 16;
-    default: return false;
+    case 6:
+      return depth == 8 || depth == 16;
+    default:
+      return false;
   }
 }
 
@@ -138,8 +142,8 @@ int PngDescribe(ImageFormatInfo* info) {
 int PngReadHeader(const char16_t*, ImageStream* stream, ImageInfo* info, uint32_t flags) {
   auto s = std::make_unique<PngState>();
   uint8_t sig[8], len[4], type[4], ihdr[13];
-  if (!ReadExact(stream, sig, 8) || !ReadExact(stream, len, 4) || !ReadExact(stream, type, 4) ||
-      LoadBe32(len) != 13 || !IsType(type, "IHDR") || !ReadExact(stream, ihdr, 13))
+  if (!ReadExact(stream, sig, 8) || !ReadExact(stream, len, 4) || !ReadExact(stream, type, 4) || LoadBe32(len) != 13 ||
+      !IsType(type, "IHDR") || !ReadExact(stream, ihdr, 13))
     return HeaderError();
   ImageStreamSeek(stream, 4, 1);
   s->width = LoadBe32(ihdr);
@@ -158,10 +162,8 @@ int PngReadHeader(const char16_t*, ImageStream* stream, ImageInfo* info, uint32_
   const int ct = s->colorType;
   s->alphaChannel = ct == 4 || ct == 6;
   s->samples = ct == 2 ? 3 : ct == 4 ? 2 : ct == 6 ? 4 : 1;
-  if (ct == 2 || ct == 6)
-    s->outBits = 24;
-  else
-    s->outBits = s->depth == 2 ? 4 : s->depth > 8 ? 8 : s->depth;
+  if (ct == 2 || ct == 6) s->outBits = 24;
+  else s->outBits = s->depth == 2 ? 4 : s->depth > 8 ? 8 : s->depth;
   s->paletteSize = s->outBits >= 8 ? 256 : 1 << s->outBits;
   if (ct == 0 || ct == 4) {
     const int step = s->depth == 2 ? 85 : 256 / (s->paletteSize - 1);
@@ -179,9 +181,10 @@ int PngReadHeader(const char16_t*, ImageStream* stream, ImageInfo* info, uint32_
     const int64_t end = int64_t(ImageStreamTell(stream)) + length;
     if (!CrcOk(stream->Current() - 4, length, stream->Left() + 4)) {
       const bool critical = !(t[0] & 0x20);
-      if (critical) return IsType(t, "IHDR") || IsType(t, "IEND") ? ImageErrPngData
-                           : IsType(t, "PLTE")                    ? ImageErrPngPalette
-                                                                  : ImageErrPngImageData;
+      if (critical)
+        return IsType(t, "IHDR") || IsType(t, "IEND") ? ImageErrPngData
+               : IsType(t, "PLTE")                    ? ImageErrPngPalette
+                                                      : ImageErrPngImageData;
       ImageStreamSeek(stream, end + 4, 0);
       continue;
     }
@@ -230,8 +233,7 @@ int PngReadHeader(const char16_t*, ImageStream* stream, ImageInfo* info, uint32_
   // Data that cannot fill the picture refuse it before its rows are made.
   uint64_t compressed = 0;
   for (const PngSegment& segment : s->idat) compressed += segment.size;
-  if (!s->idat.empty() &&
-      !PngDataCanFill(compressed, PngRawBytes(s->width, s->height, s->depth, ct, s->interlaced)))
+  if (!s->idat.empty() && !PngDataCanFill(compressed, PngRawBytes(s->width, s->height, s->depth, ct, s->interlaced)))
     return ImageErrPngImageData;
 
   // Transparency and the output form.
@@ -281,7 +283,9 @@ constexpr Pass kAdam7[7] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 
                             {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
 constexpr Pass kWhole = {0, 0, 1, 1};
 
-uint32_t PassSize(uint32_t size, int start, int step) { return size > uint32_t(start) ? (size - start + step - 1) / step : 0; }
+uint32_t PassSize(uint32_t size, int start, int step) {
+  return size > uint32_t(start) ? (size - start + step - 1) / step : 0;
+}
 
 // Paeth with little work on the byte to the left. With e = b - c, the
 // predictor is a unless a lies strictly between b and c - 2e; inside, it is b
@@ -431,12 +435,18 @@ void Unfilter(int filter, uint8_t* cur, const uint8_t* prev, size_t n, size_t bp
     for (size_t i = 0; i < lead; ++i) cur[i] = uint8_t(cur[i] + prev[i]);
   if (n <= bpp) return;
   switch (bpp) {
-    case 1: return UnfilterBytes(filter, cur, prev, n);
-    case 2: return UnfilterPixels<2>(filter, cur, prev, n);
-    case 3: return UnfilterPixels<3>(filter, cur, prev, n);
-    case 4: return UnfilterPixels<4>(filter, cur, prev, n);
-    case 6: return UnfilterPixels<6>(filter, cur, prev, n);
-    default: return UnfilterPixels<8>(filter, cur, prev, n);
+    case 1:
+      return UnfilterBytes(filter, cur, prev, n);
+    case 2:
+      return UnfilterPixels<2>(filter, cur, prev, n);
+    case 3:
+      return UnfilterPixels<3>(filter, cur, prev, n);
+    case 4:
+      return UnfilterPixels<4>(filter, cur, prev, n);
+    case 6:
+      return UnfilterPixels<6>(filter, cur, prev, n);
+    default:
+      return UnfilterPixels<8>(filter, cur, prev, n);
   }
 }
 
@@ -447,12 +457,9 @@ inline uint8_t Premultiply(int v, int a) {
 
 // Stores palette index `index` at pixel x of an output row of `bits` cells.
 inline void PutIndex(uint8_t* row, uint32_t x, int bits, int index) {
-  if (bits == 8)
-    row[x] = uint8_t(index);
-  else if (bits == 4)
-    row[x >> 1] |= (x & 1) ? uint8_t(index & 15) : uint8_t(index << 4);
-  else
-    row[x >> 3] |= uint8_t((index & 1) << (7 - (x & 7)));
+  if (bits == 8) row[x] = uint8_t(index);
+  else if (bits == 4) row[x >> 1] |= (x & 1) ? uint8_t(index & 15) : uint8_t(index << 4);
+  else row[x >> 3] |= uint8_t((index & 1) << (7 - (x & 7)));
 }
 
 // Two-bit indexes of one byte as two bytes of four-bit cells.
@@ -476,10 +483,8 @@ void ScatterIndexes(const uint8_t* in, uint32_t count, uint32_t x0, uint32_t dx,
     const int shift = 8 - Depth - int(i % kPerByte) * Depth;
     const int index = (in[i / kPerByte] >> shift) & kMask;
     const uint32_t x = x0 + i * dx;
-    if constexpr (Bits == 4)
-      out[x >> 1] |= (x & 1) ? uint8_t(index) : uint8_t(index << 4);
-    else
-      out[x >> 3] |= uint8_t(index << (7 - (x & 7)));
+    if constexpr (Bits == 4) out[x >> 1] |= (x & 1) ? uint8_t(index) : uint8_t(index << 4);
+    else out[x >> 3] |= uint8_t(index << (7 - (x & 7)));
   }
 }
 
@@ -514,10 +519,17 @@ bool StoreIndexes(const uint8_t* in, uint32_t count, uint32_t x0, uint32_t dx, i
     return true;
   }
   switch (depth << 4 | bits) {
-    case 1 << 4 | 1: ScatterIndexes<1, 1>(in, count, x0, dx, out); return true;
-    case 2 << 4 | 4: ScatterIndexes<2, 4>(in, count, x0, dx, out); return true;
-    case 4 << 4 | 4: ScatterIndexes<4, 4>(in, count, x0, dx, out); return true;
-    default: return false;
+    case 1 << 4 | 1:
+      ScatterIndexes<1, 1>(in, count, x0, dx, out);
+      return true;
+    case 2 << 4 | 4:
+      ScatterIndexes<2, 4>(in, count, x0, dx, out);
+      return true;
+    case 4 << 4 | 4:
+      ScatterIndexes<4, 4>(in, count, x0, dx, out);
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -684,10 +696,8 @@ int PngReadData(ImageDecodeContext* c, int finish) {
   }
   if (!s) return ImageErrPngImageData;
   if (!s->alphaOut) c->Flags &= ~ImageFlagAlpha;
-  if (!s->mask)
-    c->Flags &= ~ImageFlagMask;
-  else
-    c->TransparentIndex = s->transIndex;
+  if (!s->mask) c->Flags &= ~ImageFlagMask;
+  else c->TransparentIndex = s->transIndex;
   if (s->idat.empty()) return ImageErrPngNoImageData;
 
   const uint32_t rawBits = uint32_t(s->samples * s->depth);
@@ -710,7 +720,6 @@ int PngReadData(ImageDecodeContext* c, int finish) {
     return ImageErrMemory;
   }
 }
-
 
 }  // namespace
 

@@ -54,7 +54,8 @@ bool BuildTable(HuffmanTable* t, const uint8_t* lengths, int count) {
     t->symbol[position] = uint16_t(i);
     if (len <= kFastBits) {
       const uint16_t entry = uint16_t((len << 9) | i);
-      for (uint32_t j = Reverse(uint32_t(nextCode[len]), len); j < (1u << kFastBits); j += 1u << len) t->fast[j] = entry;
+      for (uint32_t j = Reverse(uint32_t(nextCode[len]), len); j < (1u << kFastBits); j += 1u << len)
+        t->fast[j] = entry;
     }
     ++nextCode[len];
   }
@@ -65,10 +66,10 @@ constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  
                                       31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr uint16_t kDistanceBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
-                                        33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
+constexpr uint16_t kDistanceBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                        33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
                                         1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
+constexpr uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                         6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
 const HuffmanTable& FixedLiterals() {
@@ -109,10 +110,8 @@ class BitReader {
     while (have_ <= 56) {
       uint64_t b = 0;
       while (p_ == end_ && index_ < count_) NextSegment();
-      if (p_ < end_)
-        b = *p_++;
-      else
-        ++overrun_;
+      if (p_ < end_) b = *p_++;
+      else ++overrun_;
       bits_ |= b << have_;
       have_ += 8;
     }
@@ -193,7 +192,6 @@ class BitReader {
 };
 
 constexpr size_t kInflateSlack = 320;  // room for a whole match plus word-wise copies
-
 
 // The output window: the last 32 KB (for distances) and the bytes the sink
 // has not taken yet. No larger than the whole output.

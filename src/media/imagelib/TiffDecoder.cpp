@@ -165,13 +165,16 @@ int DecodePackBits(ByteCursor& in, uint8_t* out, size_t size) {
 // least 9 bits.
 uint64_t MostDecodedBytes(int compression, uint64_t available) {
   switch (compression) {
-    case 1: return available;
-    case 32773: return available * 64 + 128;
+    case 1:
+      return available;
+    case 32773:
+      return available * 64 + 128;
     case 5: {
       const uint64_t codes = available * 8 / 9;
       return std::min(codes * (codes + 3) / 2, codes * 4096);
     }
-    default: return UINT64_MAX;
+    default:
+      return UINT64_MAX;
   }
 }
 
@@ -243,12 +246,24 @@ int TiffReadFileHeader(ByteCursor in, int index, TiffDirectory* out) {
       }
       for (auto& value : e.values) {
         switch (e.type) {
-          case 1: value = v.U8(); break;
-          case 6: value = int8_t(v.U8()); break;
-          case 3: value = v.U16(be); break;
-          case 8: value = int16_t(v.U16(be)); break;
-          case 4: value = v.U32(be); break;
-          default: value = int32_t(v.U32(be)); break;
+          case 1:
+            value = v.U8();
+            break;
+          case 6:
+            value = int8_t(v.U8());
+            break;
+          case 3:
+            value = v.U16(be);
+            break;
+          case 8:
+            value = int16_t(v.U16(be));
+            break;
+          case 4:
+            value = v.U32(be);
+            break;
+          default:
+            value = int32_t(v.U32(be));
+            break;
         }
       }
     }
@@ -273,8 +288,7 @@ int TiffDecoder::ReadHeader(const ByteCursor& input) {
   samples_ = int(dir.Get(kSamplesPerPixel, 1));
   // The rows are buffered with every sample the file stores: a picture of
   // more than four a pixel must fit the budget of one of four.
-  if (uint64_t(width) * uint64_t(height) * uint64_t(samples_) > 4 * kMaxPicturePixels)
-    return ImageErrBitmapSize;
+  if (uint64_t(width) * uint64_t(height) * uint64_t(samples_) > 4 * kMaxPicturePixels) return ImageErrBitmapSize;
   bitsPerSample_ = int(dir.Get(kBitsPerSample, 1));
   compression_ = int(dir.Get(kCompression, 1));
   orientation_ = int(dir.Get(kOrientation, 1));
@@ -317,15 +331,18 @@ int TiffDecoder::ReadHeader(const ByteCursor& input) {
       BitsPerPixel = bitsPerSample_;
       break;
     }
-    case 4: return ImageErrTiffTransparencyMask;
-    case 6: return ImageErrTiffYCbCr;
+    case 4:
+      return ImageErrTiffTransparencyMask;
+    case 6:
+      return ImageErrTiffYCbCr;
     case 5:
       if (samples_ != 4) return ImageErrTiffCmykSamples;
       if (bitsPerSample_ != 8) return ImageErrTiffCmykBits;
       if (dir.Get(kInkSet, 1) != 1) return ImageErrTiffInkSet;
       BitsPerPixel = 24;
       break;
-    default: return ImageErrTiffPhotometric;
+    default:
+      return ImageErrTiffPhotometric;
   }
   stripCount_ = size_t((height + rowsPerStrip_ - 1) / rowsPerStrip_);
   if (photometric_ == 2 && planar_ == 2) stripCount_ *= 3;
@@ -337,11 +354,16 @@ int TiffDecoder::ReadHeader(const ByteCursor& input) {
   switch (compression_) {
     case 1:
     case 5:
-    case 32773: break;
-    case 2: return ImageErrTiffCcittHuffman;
-    case 3: return ImageErrTiffCcittG3;
-    case 4: return ImageErrTiffCcittG4;
-    default: return ImageErrTiffCompression;
+    case 32773:
+      break;
+    case 2:
+      return ImageErrTiffCcittHuffman;
+    case 3:
+      return ImageErrTiffCcittG3;
+    case 4:
+      return ImageErrTiffCcittG4;
+    default:
+      return ImageErrTiffCompression;
   }
   if (orientation_ != 1 && orientation_ != 4) return ImageErrTiffOrientation;
   if (dir.Get(kFillOrder, 1) != 1) return ImageErrTiffFillOrder;
@@ -377,17 +399,20 @@ int TiffDecoder::DecodeStrip(uint64_t offset, uint8_t* out, size_t size) {
   if (offset >= in_.Size()) return ImageErrRead;
   in_.Seek(offset);
   switch (compression_) {
-    case 1: return in_.Read(out, size) ? ImageOk : ImageErrRead;
-    case 32773: return DecodePackBits(in_, out, size);
-    case 5: return DecodeLzw(in_, out, size);
-    default: return ImageErrNotSupported;
+    case 1:
+      return in_.Read(out, size) ? ImageOk : ImageErrRead;
+    case 32773:
+      return DecodePackBits(in_, out, size);
+    case 5:
+      return DecodeLzw(in_, out, size);
+    default:
+      return ImageErrNotSupported;
   }
 }
 
 // Decodes the strips of one plane (starting at strip `firstStrip`) as rows of
 // `rowBytes` bytes holding `samples` bytes a pixel (8-bit samples) into `out`.
-int TiffDecoder::ReadPlane(size_t firstStrip, uint8_t* out, int samples, size_t rowBytes, int& percent,
-                           int divisor) {
+int TiffDecoder::ReadPlane(size_t firstStrip, uint8_t* out, int samples, size_t rowBytes, int& percent, int divisor) {
   const size_t strips = size_t((int64_t(Height) + rowsPerStrip_ - 1) / rowsPerStrip_);
   for (size_t k = 0; k < strips; ++k) {
     const int64_t row = int64_t(k) * rowsPerStrip_;
@@ -409,8 +434,8 @@ int TiffDecoder::ReadStrips(uint8_t* packed, size_t rowBytes, int& percent, int 
     if (!planes) return ImageErrMemory;
     const size_t strips = stripCount_ / 3;
     for (int p = 0; p < 3; ++p) {
-      const int status = ReadPlane(strips * size_t(p), planes.get() + size_t(p) * width * height, 1, width,
-                                   percent, divisor);
+      const int status =
+          ReadPlane(strips * size_t(p), planes.get() + size_t(p) * width * height, 1, width, percent, divisor);
       if (status != ImageOk) return status;
     }
     for (size_t i = 0; i < width * height; ++i) {
@@ -524,7 +549,6 @@ int TiffReadData(ImageDecodeContext* c, int finish) {
   }
   return tiff->ReadData(c->Bits, c->Flags, c->Info.Percent, false);
 }
-
 
 }  // namespace
 

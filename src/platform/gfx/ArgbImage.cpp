@@ -22,8 +22,7 @@
 namespace {
 
 bool SizeAllowed(int64_t w, int64_t h) {
-  return w > 0 && h > 0 && w <= Bitmap::kMaxSide && h <= Bitmap::kMaxSide &&
-         uint64_t(w * h) <= kMaxPicturePixels;
+  return w > 0 && h > 0 && w <= Bitmap::kMaxSide && h <= Bitmap::kMaxSide && uint64_t(w * h) <= kMaxPicturePixels;
 }
 
 uint32_t Premultiply(uint32_t p) {
@@ -257,14 +256,12 @@ std::shared_ptr<ArgbImage> ArgbImage::Clone(const RECT& area) const {
   if (!IntersectRect(&r, area, RECT{0, 0, width_, height_})) return nullptr;
   std::shared_ptr<ArgbImage> copy = Create(r.right - r.left, r.bottom - r.top);
   if (!copy) return nullptr;
-  for (int y = 0; y < copy->height_; ++y)
-    std::memcpy(copy->Row(y), Row(r.top + y) + r.left, size_t(copy->width_) * 4);
+  for (int y = 0; y < copy->height_; ++y) std::memcpy(copy->Row(y), Row(r.top + y) + r.left, size_t(copy->width_) * 4);
   copy->opaque_ = opaque_;
   return copy;
 }
 
-std::shared_ptr<Bitmap> ArgbImage::RenderPremultiplied(const RECT& source, int width, int height,
-                                                       bool* opaque) const {
+std::shared_ptr<Bitmap> ArgbImage::RenderPremultiplied(const RECT& source, int width, int height, bool* opaque) const {
   const int64_t sw = int64_t(source.right) - source.left, sh = int64_t(source.bottom) - source.top;
   if (opaque) *opaque = false;
   if (!SizeAllowed(width, height) || !SizeAllowed(sw, sh)) return nullptr;
@@ -379,7 +376,7 @@ bool ArgbImage::Save(const std::string& path, std::string_view mime, int quality
       for (int x = 0; x < width_; ++x) {
         const uint32_t p = OverWhite(in[x]);
         row[3 * size_t(x)] = uint8_t(p >> 16), row[3 * size_t(x) + 1] = uint8_t(p >> 8),
-                        row[3 * size_t(x) + 2] = uint8_t(p);
+                row[3 * size_t(x) + 2] = uint8_t(p);
       }
       JSAMPROW rows[1] = {row.data()};
       jpeg_write_scanlines(&info, rows, 1);

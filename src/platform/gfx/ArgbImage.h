@@ -43,8 +43,7 @@ class ArgbImage {
   // outside the image are clear. Null for empty sizes. `opaque`, when given,
   // is set when every pixel of the result is opaque. The whole of an opaque
   // image at its own size is the image's own pixels: read, never written.
-  std::shared_ptr<Bitmap> RenderPremultiplied(const RECT& source, int width, int height,
-                                              bool* opaque = nullptr) const;
+  std::shared_ptr<Bitmap> RenderPremultiplied(const RECT& source, int width, int height, bool* opaque = nullptr) const;
   // Draws the part `source` scaled into the destination rectangle, source
   // over (the image drawn on the pixels there).
   bool Draw(DC& dc, const RECT& dest, const RECT& source) const;

@@ -2,12 +2,12 @@
 
 #include <cairo.h>
 
+#include <malloc.h>
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <malloc.h>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -70,11 +70,10 @@ uint8_t Expand(uint32_t v, uint32_t mask) {
 }
 
 // The 16 colours of the default 4-bit table, then the 20 static colours.
-const RGBQUAD kVga16[16] = {
-    {0, 0, 0, 0},       {0, 0, 128, 0},     {0, 128, 0, 0},     {0, 128, 128, 0},
-    {128, 0, 0, 0},     {128, 0, 128, 0},   {128, 128, 0, 0},   {192, 192, 192, 0},
-    {128, 128, 128, 0}, {0, 0, 255, 0},     {0, 255, 0, 0},     {0, 255, 255, 0},
-    {255, 0, 0, 0},     {255, 0, 255, 0},   {255, 255, 0, 0},   {255, 255, 255, 0}};
+const RGBQUAD kVga16[16] = {{0, 0, 0, 0},       {0, 0, 128, 0},   {0, 128, 0, 0},   {0, 128, 128, 0},
+                            {128, 0, 0, 0},     {128, 0, 128, 0}, {128, 128, 0, 0}, {192, 192, 192, 0},
+                            {128, 128, 128, 0}, {0, 0, 255, 0},   {0, 255, 0, 0},   {0, 255, 255, 0},
+                            {255, 0, 0, 0},     {255, 0, 255, 0}, {255, 255, 0, 0}, {255, 255, 255, 0}};
 
 void DefaultTable(int bits, RGBQUAD* out) {
   if (bits == 1) {
@@ -84,14 +83,12 @@ void DefaultTable(int bits, RGBQUAD* out) {
     std::copy(kVga16, kVga16 + 16, out);
   } else {
     // 0..9 and 246..255: the static colours; 10..225: a 6x6x6 cube; 226..245: greys.
-    const RGBQUAD lowStatic[10] = {{0, 0, 0, 0},     {0, 0, 128, 0},   {0, 128, 0, 0},
-                                   {0, 128, 128, 0}, {128, 0, 0, 0},   {128, 0, 128, 0},
-                                   {128, 128, 0, 0}, {192, 192, 192, 0}, {192, 220, 192, 0},
-                                   {240, 202, 166, 0}};
-    const RGBQUAD highStatic[10] = {{240, 251, 255, 0}, {164, 160, 160, 0}, {128, 128, 128, 0},
-                                    {0, 0, 255, 0},     {0, 255, 0, 0},     {0, 255, 255, 0},
-                                    {255, 0, 0, 0},     {255, 0, 255, 0},   {255, 255, 0, 0},
-                                    {255, 255, 255, 0}};
+    const RGBQUAD lowStatic[10] = {{0, 0, 0, 0},       {0, 0, 128, 0},    {0, 128, 0, 0},   {0, 128, 128, 0},
+                                   {128, 0, 0, 0},     {128, 0, 128, 0},  {128, 128, 0, 0}, {192, 192, 192, 0},
+                                   {192, 220, 192, 0}, {240, 202, 166, 0}};
+    const RGBQUAD highStatic[10] = {{240, 251, 255, 0}, {164, 160, 160, 0}, {128, 128, 128, 0}, {0, 0, 255, 0},
+                                    {0, 255, 0, 0},     {0, 255, 255, 0},   {255, 0, 0, 0},     {255, 0, 255, 0},
+                                    {255, 255, 0, 0},   {255, 255, 255, 0}};
     std::copy(lowStatic, lowStatic + 10, out);
     int k = 10;
     for (int r = 0; r < 6; ++r)
@@ -138,9 +135,13 @@ bool HeaderOk(const BITMAPINFOHEADER& h) {
   if (h.biWidth <= 0 || h.biHeight == 0 || h.biWidth > Bitmap::kMaxSide) return false;
   if (h.biHeight < -Bitmap::kMaxSide || h.biHeight > Bitmap::kMaxSide) return false;
   switch (h.biBitCount) {
-    case 1: case 4: case 8: case 24:
+    case 1:
+    case 4:
+    case 8:
+    case 24:
       return h.biCompression == BI_RGB;
-    case 16: case 32:
+    case 16:
+    case 32:
       return h.biCompression == BI_RGB || h.biCompression == BI_BITFIELDS;
     default:
       return false;
@@ -221,7 +222,8 @@ uint8_t* TakeStore(size_t bytes, bool zero, size_t* got) {
     std::unique_lock lock(kept.mutex);
     auto best = kept.stores.end();
     for (auto it = kept.stores.begin(); it != kept.stores.end(); ++it)
-      if (it->bytes >= bytes && it->bytes <= bytes + bytes / 2 && (best == kept.stores.end() || it->bytes < best->bytes))
+      if (it->bytes >= bytes && it->bytes <= bytes + bytes / 2 &&
+          (best == kept.stores.end() || it->bytes < best->bytes))
         best = it;
     if (best != kept.stores.end()) {
       uint8_t* p = best->p;
@@ -331,8 +333,7 @@ std::shared_ptr<Bitmap> Bitmap::CreateMono(int width, int height, const void* bi
 
 std::shared_ptr<Bitmap> Bitmap::CreateDIBSection(const BITMAPINFOHEADER& header, void** bits, bool zero) {
   if (bits) *bits = nullptr;
-  if (header.biBitCount != 32 || header.biCompression != BI_RGB || header.biWidth <= 0 ||
-      header.biHeight == 0)
+  if (header.biBitCount != 32 || header.biCompression != BI_RGB || header.biWidth <= 0 || header.biHeight == 0)
     return nullptr;
   int h = header.biHeight < 0 ? -header.biHeight : header.biHeight;
   if (!SizeOk(header.biWidth, h)) return nullptr;
@@ -342,9 +343,8 @@ std::shared_ptr<Bitmap> Bitmap::CreateDIBSection(const BITMAPINFOHEADER& header,
   return b;
 }
 
-std::shared_ptr<Bitmap> Bitmap::CreateFromDib(const BITMAPINFOHEADER& header, const RGBQUAD* colors,
-                                              int colorCount, const void* bits, size_t bitsSize,
-                                              bool mono) {
+std::shared_ptr<Bitmap> Bitmap::CreateFromDib(const BITMAPINFOHEADER& header, const RGBQUAD* colors, int colorCount,
+                                              const void* bits, size_t bitsSize, bool mono) {
   if (!HeaderOk(header)) return nullptr;
   int h = header.biHeight < 0 ? -header.biHeight : header.biHeight;
   if (!SizeOk(header.biWidth, h)) return nullptr;
@@ -404,9 +404,7 @@ long Bitmap::GetBitmapBits(size_t size, void* bits) const {
   return long(size_t(rows) * rowBytes);
 }
 
-size_t Bitmap::DibRowBytes(int width, int bitCount) {
-  return ((size_t(width) * size_t(bitCount) + 31) / 32) * 4;
-}
+size_t Bitmap::DibRowBytes(int width, int bitCount) { return ((size_t(width) * size_t(bitCount) + 31) / 32) * 4; }
 
 int Bitmap::DibColorCount(const BITMAPINFOHEADER& h) {
   if (h.biCompression == BI_BITFIELDS) return 3;
@@ -418,8 +416,8 @@ int Bitmap::DibColorCount(const BITMAPINFOHEADER& h) {
   return 0;
 }
 
-int Bitmap::SetDIBits(int start, int lines, const void* bits, size_t bitsSize,
-                      const BITMAPINFOHEADER& header, const RGBQUAD* colors, int colorCount) {
+int Bitmap::SetDIBits(int start, int lines, const void* bits, size_t bitsSize, const BITMAPINFOHEADER& header,
+                      const RGBQUAD* colors, int colorCount) {
   if (!bits || !HeaderOk(header) || start < 0 || lines <= 0) return 0;
   int h = header.biHeight < 0 ? -header.biHeight : header.biHeight;
   bool topDown = header.biHeight < 0;
@@ -453,7 +451,7 @@ int Bitmap::SetDIBits(int start, int lines, const void* bits, size_t bitsSize,
   int w = std::min<int>(width_, header.biWidth);
   const uint8_t* in = static_cast<const uint8_t*>(bits);
   for (int i = 0; i < lines; ++i) {
-    int scan = start + i;                       // counted in DIB order
+    int scan = start + i;                        // counted in DIB order
     int dibRow = topDown ? scan : h - 1 - scan;  // row from the top in the DIB
     if (dibRow >= height_) continue;
     const uint8_t* src = in + size_t(i) * rowBytes;
@@ -461,10 +459,18 @@ int Bitmap::SetDIBits(int start, int lines, const void* bits, size_t bitsSize,
     for (int x = 0; x < w; ++x) {
       uint32_t p;
       switch (header.biBitCount) {
-        case 1: p = table[(src[x >> 3] >> (7 - (x & 7))) & 1]; break;
-        case 4: p = table[(src[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF]; break;
-        case 8: p = table[src[x]]; break;
-        case 24: p = 0xFF000000u | (uint32_t(src[x * 3 + 2]) << 16) | (uint32_t(src[x * 3 + 1]) << 8) | src[x * 3]; break;
+        case 1:
+          p = table[(src[x >> 3] >> (7 - (x & 7))) & 1];
+          break;
+        case 4:
+          p = table[(src[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF];
+          break;
+        case 8:
+          p = table[src[x]];
+          break;
+        case 24:
+          p = 0xFF000000u | (uint32_t(src[x * 3 + 2]) << 16) | (uint32_t(src[x * 3 + 1]) << 8) | src[x * 3];
+          break;
         case 16: {
           uint32_t v = LoadLe16(src + x * 2);
           p = 0xFF000000u | (uint32_t(Expand(v, masks[0])) << 16) | (uint32_t(Expand(v, masks[1])) << 8) |
@@ -479,8 +485,8 @@ int Bitmap::SetDIBits(int start, int lines, const void* bits, size_t bitsSize,
           } else if (header.biCompression == BI_RGB) {
             p = 0xFF000000u | (v & 0xFFFFFF);
           } else {
-            p = 0xFF000000u | (uint32_t(Expand(v, masks[0])) << 16) |
-                (uint32_t(Expand(v, masks[1])) << 8) | Expand(v, masks[2]);
+            p = 0xFF000000u | (uint32_t(Expand(v, masks[0])) << 16) | (uint32_t(Expand(v, masks[1])) << 8) |
+                Expand(v, masks[2]);
           }
           break;
         }
@@ -492,8 +498,8 @@ int Bitmap::SetDIBits(int start, int lines, const void* bits, size_t bitsSize,
   return lines;
 }
 
-int Bitmap::GetDIBits(int start, int lines, void* bits, size_t bitsSize, BITMAPINFOHEADER* header,
-                      RGBQUAD* colors, const Palette* palette) const {
+int Bitmap::GetDIBits(int start, int lines, void* bits, size_t bitsSize, BITMAPINFOHEADER* header, RGBQUAD* colors,
+                      const Palette* palette) const {
   if (!header) return 0;
   int bitCount = header->biBitCount;
   bool topDown = header->biHeight < 0;
@@ -507,8 +513,7 @@ int Bitmap::GetDIBits(int start, int lines, void* bits, size_t bitsSize, BITMAPI
     header->biSizeImage = DWORD(DibRowBytes(width_, BitsPixel()) * size_t(height_));
     return 1;
   }
-  if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)
-    return 0;
+  if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) return 0;
   header->biCompression = BI_RGB;
   header->biClrUsed = 0;
   header->biClrImportant = 0;
@@ -548,8 +553,12 @@ int Bitmap::GetDIBits(int start, int lines, void* bits, size_t bitsSize, BITMAPI
           if (idx) dst[x >> 3] |= uint8_t(0x80 >> (x & 7));
           break;
         }
-        case 4: dst[x >> 1] |= uint8_t(nearest(p) << ((x & 1) ? 0 : 4)); break;
-        case 8: dst[x] = uint8_t(nearest(p)); break;
+        case 4:
+          dst[x >> 1] |= uint8_t(nearest(p) << ((x & 1) ? 0 : 4));
+          break;
+        case 8:
+          dst[x] = uint8_t(nearest(p));
+          break;
         case 16: {
           uint16_t v = uint16_t((((p >> 19) & 0x1F) << 10) | (((p >> 11) & 0x1F) << 5) | ((p >> 3) & 0x1F));
           dst[x * 2] = uint8_t(v);

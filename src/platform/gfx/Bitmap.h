@@ -29,8 +29,7 @@ class Bitmap {
   static std::shared_ptr<Bitmap> CreateColor(int width, int height, bool black = true);
   // A 1-bit bitmap. `bits`, when given, holds rows top-down, each padded to a
   // multiple of 16 bits, most significant bit first, 1 = white.
-  static std::shared_ptr<Bitmap> CreateMono(int width, int height, const void* bits = nullptr,
-                                            size_t bitsSize = 0);
+  static std::shared_ptr<Bitmap> CreateMono(int width, int height, const void* bits = nullptr, size_t bitsSize = 0);
   // A DIB section: 32-bit BI_RGB only. Rows run bottom-up when biHeight > 0,
   // top-down when < 0; *bits receives the pixel memory (zero-filled), which
   // the bitmap owns; with `zero` false it is left undefined, for a caller
@@ -43,9 +42,8 @@ class Bitmap {
   // `mono` asks for a 1-bit result (colours nearer white than black become
   // white). Answers nullptr on bad input (unsupported format, sizes, too few
   // bytes).
-  static std::shared_ptr<Bitmap> CreateFromDib(const BITMAPINFOHEADER& header, const RGBQUAD* colors,
-                                               int colorCount, const void* bits, size_t bitsSize,
-                                               bool mono = false);
+  static std::shared_ptr<Bitmap> CreateFromDib(const BITMAPINFOHEADER& header, const RGBQUAD* colors, int colorCount,
+                                               const void* bits, size_t bitsSize, bool mono = false);
 
   // Bytes of pixel stores of bitmaps gone, kept for reuse; a store not
   // taken again within half a second goes back to the system.
@@ -75,8 +73,8 @@ class Bitmap {
   // Writes rows [start, start + lines) of a DIB into this bitmap (scan lines
   // counted from the bottom for bottom-up DIBs, as SetDIBits does). Answers
   // the number of scan lines set, 0 on bad input.
-  int SetDIBits(int start, int lines, const void* bits, size_t bitsSize,
-                const BITMAPINFOHEADER& header, const RGBQUAD* colors, int colorCount);
+  int SetDIBits(int start, int lines, const void* bits, size_t bitsSize, const BITMAPINFOHEADER& header,
+                const RGBQUAD* colors, int colorCount);
   // GetDIBits: `header` gives width, height (sign = row order) and bit count
   // (1, 4, 8, 24 or 32). With `bits` null only the header is completed
   // (biSizeImage, biClrUsed 0) and the colour table filled. With bits, rows
@@ -86,8 +84,8 @@ class Bitmap {
   // default table when none). Pixels map to the nearest table entry. Answers
   // the number of lines written (or 1 when only the header was asked), 0 on
   // bad input.
-  int GetDIBits(int start, int lines, void* bits, size_t bitsSize, BITMAPINFOHEADER* header,
-                RGBQUAD* colors, const Palette* palette = nullptr) const;
+  int GetDIBits(int start, int lines, void* bits, size_t bitsSize, BITMAPINFOHEADER* header, RGBQUAD* colors,
+                const Palette* palette = nullptr) const;
   // Size in bytes of the pixel rows of a DIB: rows padded to 4 bytes.
   static size_t DibRowBytes(int width, int bitCount);
   // Entries of the colour table that follows a header (biClrUsed or 2^bits
@@ -98,9 +96,7 @@ class Bitmap {
   // order; Stride() is the byte distance from one top-down row to the next
   // (negative for a bottom-up DIB section).
   uint32_t* Row(int y) { return reinterpret_cast<uint32_t*>(top_ + ptrdiff_t(y) * stride_); }
-  const uint32_t* Row(int y) const {
-    return reinterpret_cast<const uint32_t*>(top_ + ptrdiff_t(y) * stride_);
-  }
+  const uint32_t* Row(int y) const { return reinterpret_cast<const uint32_t*>(top_ + ptrdiff_t(y) * stride_); }
   ptrdiff_t Stride() const { return stride_; }
   // Memory start (lowest address) and its size in bytes.
   uint8_t* Data() { return data_; }

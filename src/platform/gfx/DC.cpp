@@ -175,14 +175,14 @@ std::shared_ptr<Bitmap> DC::CreateCompatibleBitmap(int width, int height) const 
   return Bitmap::CreateColor(width, height);
 }
 
-std::shared_ptr<Bitmap> DC::CreateDIBitmap(const BITMAPINFOHEADER& header, const RGBQUAD* colors,
-                                           int colorCount, const void* bits, size_t bitsSize) const {
+std::shared_ptr<Bitmap> DC::CreateDIBitmap(const BITMAPINFOHEADER& header, const RGBQUAD* colors, int colorCount,
+                                           const void* bits, size_t bitsSize) const {
   bool mono = kind_ == Kind::Memory && target_ && target_->IsMono();
   return Bitmap::CreateFromDib(header, colors, colorCount, bits, bitsSize, mono);
 }
 
-int DC::GetDIBits(const Bitmap& bitmap, int start, int lines, void* bits, size_t bitsSize,
-                  BITMAPINFOHEADER* header, RGBQUAD* colors) const {
+int DC::GetDIBits(const Bitmap& bitmap, int start, int lines, void* bits, size_t bitsSize, BITMAPINFOHEADER* header,
+                  RGBQUAD* colors) const {
   std::lock_guard<std::recursive_mutex> lock(bitmap.Mutex());
   const Palette* pal = palette_ && palette_ != Palette::Default() ? palette_.get() : nullptr;
   return bitmap.GetDIBits(start, lines, bits, bitsSize, header, colors, pal);
@@ -191,22 +191,34 @@ int DC::GetDIBits(const Bitmap& bitmap, int start, int lines, void* bits, size_t
 int DC::GetDeviceCaps(int index) const {
   SIZE screen = GetScreenSize();
   switch (index) {
-    case TECHNOLOGY: return DT_RASDISPLAY;
-    case HORZRES: return screen.cx;
-    case VERTRES: return screen.cy;
-    case HORZSIZE: return MulDiv(screen.cx, 254, 960);
-    case VERTSIZE: return MulDiv(screen.cy, 254, 960);
-    case BITSPIXEL: return 32;
-    case PLANES: return 1;
-    case NUMCOLORS: return -1;
+    case TECHNOLOGY:
+      return DT_RASDISPLAY;
+    case HORZRES:
+      return screen.cx;
+    case VERTRES:
+      return screen.cy;
+    case HORZSIZE:
+      return MulDiv(screen.cx, 254, 960);
+    case VERTSIZE:
+      return MulDiv(screen.cy, 254, 960);
+    case BITSPIXEL:
+      return 32;
+    case PLANES:
+      return 1;
+    case NUMCOLORS:
+      return -1;
     case RASTERCAPS:
       return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
     case LOGPIXELSX:
-    case LOGPIXELSY: return 96;
+    case LOGPIXELSY:
+      return 96;
     case SIZEPALETTE:
-    case NUMRESERVED: return 0;
-    case COLORRES: return 24;
-    default: return 0;
+    case NUMRESERVED:
+      return 0;
+    case COLORRES:
+      return 24;
+    default:
+      return 0;
   }
 }
 
@@ -312,10 +324,9 @@ RECT DC::ToTarget(const RECT& r) const {
 // ---- Saved states ----
 
 int DC::SaveDC() {
-  auto s = std::make_unique<State>(State{kind_ == Kind::Memory ? target_ : nullptr, clip_, pen_, brush_,
-                                         font_, palette_, textColor_, bkColor_, bkMode_, stretchMode_,
-                                         rop2_, polyFillMode_, textAlign_, brushOrg_, windowOrg_,
-                                         viewportOrg_, current_});
+  auto s = std::make_unique<State>(State{kind_ == Kind::Memory ? target_ : nullptr, clip_, pen_, brush_, font_,
+                                         palette_, textColor_, bkColor_, bkMode_, stretchMode_, rop2_, polyFillMode_,
+                                         textAlign_, brushOrg_, windowOrg_, viewportOrg_, current_});
   saved_.push_back(std::move(s));
   return int(saved_.size());
 }

@@ -108,11 +108,11 @@ class DC {
   // a memory DC holding a monochrome bitmap (its stock one included).
   std::shared_ptr<Bitmap> CreateCompatibleBitmap(int width, int height) const;
   // CreateDIBitmap with CBM_INIT, in this DC's format (see above).
-  std::shared_ptr<Bitmap> CreateDIBitmap(const BITMAPINFOHEADER& header, const RGBQUAD* colors,
-                                         int colorCount, const void* bits, size_t bitsSize) const;
+  std::shared_ptr<Bitmap> CreateDIBitmap(const BITMAPINFOHEADER& header, const RGBQUAD* colors, int colorCount,
+                                         const void* bits, size_t bitsSize) const;
   // GetDIBits of a bitmap with this DC's palette (colour table for 4/8 bits).
-  int GetDIBits(const Bitmap& bitmap, int start, int lines, void* bits, size_t bitsSize,
-                BITMAPINFOHEADER* header, RGBQUAD* colors) const;
+  int GetDIBits(const Bitmap& bitmap, int start, int lines, void* bits, size_t bitsSize, BITMAPINFOHEADER* header,
+                RGBQUAD* colors) const;
   // TECHNOLOGY, HORZRES, VERTRES, HORZSIZE, VERTSIZE, BITSPIXEL (32), PLANES
   // (1), NUMCOLORS (-1), RASTERCAPS (no RC_PALETTE), LOGPIXELSX/Y (96),
   // SIZEPALETTE (0), COLORRES (24); 0 for others.
@@ -177,16 +177,15 @@ class DC {
   // w-wide area in place (heights likewise). HALFTONE averages the source
   // area of each pixel (colour to colour only); other modes, and any stretch
   // from or to a monochrome bitmap, take the nearest pixel.
-  bool StretchBlt(int x, int y, int width, int height, const DC* source, int sx, int sy, int sw,
-                  int sh, DWORD rop);
+  bool StretchBlt(int x, int y, int width, int height, const DC* source, int sx, int sy, int sw, int sh, DWORD rop);
   // Without AC_SRC_ALPHA: d = (s * a + d * (255 - a)) / 255 per channel, a
   // the constant alpha. With AC_SRC_ALPHA (premultiplied source): s is first
   // scaled by the constant alpha, then d = s + d * (255 - s.alpha) / 255.
   // Results are rounded. Sizes may differ: stretched to the nearest pixel
   // whatever the stretch mode (HALFTONE too);
   // negative sizes or a source rectangle outside the source fail.
-  bool AlphaBlend(int x, int y, int width, int height, const DC* source, int sx, int sy, int sw,
-                  int sh, BLENDFUNCTION blend);
+  bool AlphaBlend(int x, int y, int width, int height, const DC* source, int sx, int sy, int sw, int sh,
+                  BLENDFUNCTION blend);
   COLORREF GetPixel(int x, int y) const;
   COLORREF SetPixel(int x, int y, COLORREF color);
 
@@ -245,8 +244,7 @@ class DC {
   void FillRegionBrush(const Region& targetRegion, const Brush& brush, int rop2);
   void FillWidePath(std::span<const POINT> points, bool closed);
   bool DrawTextLine(int x, int y, std::u16string_view text, int underlineIndex, const RECT* clip);
-  bool Blit(int x, int y, int w, int h, const DC* source, int sx, int sy, int sw, int sh, DWORD rop,
-            bool stretch);
+  bool Blit(int x, int y, int w, int h, const DC* source, int sx, int sy, int sw, int sh, DWORD rop, bool stretch);
 
   Kind kind_;
   std::unique_ptr<Binding> binding_;

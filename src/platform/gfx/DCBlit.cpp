@@ -72,13 +72,11 @@ bool DC::PatBlt(int x, int y, int width, int height, DWORD rop) {
   return Blit(x, y, width, height, nullptr, 0, 0, width, height, rop, false);
 }
 
-bool DC::StretchBlt(int x, int y, int width, int height, const DC* source, int sx, int sy, int sw, int sh,
-                    DWORD rop) {
+bool DC::StretchBlt(int x, int y, int width, int height, const DC* source, int sx, int sy, int sw, int sh, DWORD rop) {
   return Blit(x, y, width, height, source, sx, sy, sw, sh, rop, true);
 }
 
-bool DC::Blit(int x, int y, int w, int h, const DC* source, int sx, int sy, int sw, int sh, DWORD rop,
-              bool stretch) {
+bool DC::Blit(int x, int y, int w, int h, const DC* source, int sx, int sy, int sw, int sh, DWORD rop, bool stretch) {
   uint8_t code = uint8_t((rop >> 16) & 0xFF);
   bool useS = Raster::UsesSource(code);
   bool useP = Raster::UsesPattern(code);
@@ -163,8 +161,7 @@ bool DC::Blit(int x, int y, int w, int h, const DC* source, int sx, int sy, int 
       std::fill_n(pat.data(), n, patColor);
       return;
     }
-    for (int i = 0; i < n; ++i)
-      pat[size_t(i)] = brush->HatchBit(left + i - org.x, ty - org.y) ? patColor : patBack;
+    for (int i = 0; i < n; ++i) pat[size_t(i)] = brush->HatchBit(left + i - org.x, ty - org.y) ? patColor : patBack;
   };
 
   if (!src) {
@@ -189,16 +186,14 @@ bool DC::Blit(int x, int y, int w, int h, const DC* source, int sx, int sy, int 
       snapW = snapR.right - snapR.left;
       snap.resize(size_t(snapW) * size_t(snapR.bottom - snapR.top));
       for (int yy = snapR.top; yy < snapR.bottom; ++yy)
-        std::memcpy(snap.data() + size_t(yy - snapR.top) * size_t(snapW), src->Row(yy) + snapR.left,
-                    size_t(snapW) * 4);
+        std::memcpy(snap.data() + size_t(yy - snapR.top) * size_t(snapW), src->Row(yy) + snapR.left, size_t(snapW) * 4);
     }
     for (const RECT& r : vis) {
       int n = r.right - r.left;
       for (int ty = r.top; ty < r.bottom; ++ty) {
-        const uint32_t* s = snap.empty()
-                                ? src->Row(ty + offY) + r.left + offX
-                                : snap.data() + size_t(ty + offY - snapR.top) * size_t(snapW) +
-                                      (r.left + offX - snapR.left);
+        const uint32_t* s =
+            snap.empty() ? src->Row(ty + offY) + r.left + offX
+                         : snap.data() + size_t(ty + offY - snapR.top) * size_t(snapW) + (r.left + offX - snapR.left);
         if (srcMono != dstMono) {
           std::memcpy(tmp.data(), s, size_t(n) * 4);
           convert(tmp.data(), n);
@@ -271,8 +266,7 @@ bool DC::Blit(int x, int y, int w, int h, const DC* source, int sx, int sy, int 
   return true;
 }
 
-bool DC::AlphaBlend(int x, int y, int w, int h, const DC* source, int sx, int sy, int sw, int sh,
-                    BLENDFUNCTION blend) {
+bool DC::AlphaBlend(int x, int y, int w, int h, const DC* source, int sx, int sy, int sw, int sh, BLENDFUNCTION blend) {
   auto held = Hold();
   auto heldSource = source ? source->Hold() : std::unique_lock<std::recursive_mutex>();
   if (!target_ || !source || !source->target_) return false;

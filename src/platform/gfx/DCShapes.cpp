@@ -186,8 +186,7 @@ bool DC::Polyline(std::span<const POINT> points) {
         std::max<long>(a.y, b.y) < box.top || std::min<long>(a.y, b.y) >= box.bottom)
       continue;
     while (!(x == b.x && y == b.y)) {
-      if (x >= box.left && x < box.right && y >= box.top && y < box.bottom &&
-          visible_.Contains(int(x), int(y))) {
+      if (x >= box.left && x < box.right && y >= box.top && y < box.bottom && visible_.Contains(int(x), int(y))) {
         uint32_t& px = target_->Row(int(y))[x];
         px = Raster::Rop2(rop2_, color, px);
       }

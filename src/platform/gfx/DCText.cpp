@@ -19,9 +19,7 @@ bool DC::GetTextMetrics(TEXTMETRICW* metrics) const {
   return true;
 }
 
-SIZE DC::GetTextExtent(std::u16string_view text) const {
-  return font_ ? font_->MeasureText(text) : SIZE{};
-}
+SIZE DC::GetTextExtent(std::u16string_view text) const { return font_ ? font_->MeasureText(text) : SIZE{}; }
 
 // Draws one line with its cell's top-left at logical (x, y). `clip`, when
 // given, is a logical rectangle that limits the drawing.
@@ -111,9 +109,7 @@ bool DC::DrawTextLine(int x, int y, std::u16string_view text, int underlineIndex
   return true;
 }
 
-bool DC::TextOut(int x, int y, std::u16string_view text) {
-  return ExtTextOut(x, y, 0, nullptr, text);
-}
+bool DC::TextOut(int x, int y, std::u16string_view text) { return ExtTextOut(x, y, 0, nullptr, text); }
 
 bool DC::ExtTextOut(int x, int y, UINT options, const RECT* rect, std::u16string_view text) {
   auto held = Hold();

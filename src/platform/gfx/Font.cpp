@@ -57,10 +57,9 @@ FaceTables ReadTables(PangoFont* font) {
   static const struct {
     char c;
     int weight;
-  } kFreq[] = {{'a', 64}, {'b', 14}, {'c', 27}, {'d', 35}, {'e', 100}, {'f', 20}, {'g', 14},
-               {'h', 42}, {'i', 63}, {'j', 3},  {'k', 6},  {'l', 35}, {'m', 20},  {'n', 56},
-               {'o', 56}, {'p', 17}, {'q', 4},  {'r', 49}, {'s', 56}, {'t', 71},  {'u', 31},
-               {'v', 10}, {'w', 18}, {'x', 3},  {'y', 18}, {'z', 2},  {' ', 166}};
+  } kFreq[] = {{'a', 64}, {'b', 14}, {'c', 27}, {'d', 35}, {'e', 100}, {'f', 20}, {'g', 14}, {'h', 42}, {'i', 63},
+               {'j', 3},  {'k', 6},  {'l', 35}, {'m', 20}, {'n', 56},  {'o', 56}, {'p', 17}, {'q', 4},  {'r', 49},
+               {'s', 56}, {'t', 71}, {'u', 31}, {'v', 10}, {'w', 18},  {'x', 3},  {'y', 18}, {'z', 2},  {' ', 166}};
   hb_font_t* raw = hb_font_create(face);  // scale = units per em
   long sum = 0;
   bool all = true;
@@ -198,8 +197,8 @@ void Font::Load() const {
   tm.tmItalic = logFont.lfItalic ? 1 : 0;
   tm.tmUnderlined = logFont.lfUnderline ? 1 : 0;
   tm.tmStruckOut = logFont.lfStrikeOut ? 1 : 0;
-  bool fixedPitch = std::strcmp(choice.family, "Liberation Mono") == 0 ||
-                    std::strcmp(choice.family, "DejaVu Sans Mono") == 0;
+  bool fixedPitch =
+      std::strcmp(choice.family, "Liberation Mono") == 0 || std::strcmp(choice.family, "DejaVu Sans Mono") == 0;
   // As the Windows structure has it: the low bit set means variable pitch.
   tm.tmPitchAndFamily = BYTE((fixedPitch ? 0 : 1) | 0x06 | (logFont.lfPitchAndFamily & 0xF0));
   tm.tmCharSet = logFont.lfCharSet;
@@ -207,12 +206,9 @@ void Font::Load() const {
 
 Font::~Font() = default;
 
-std::shared_ptr<Font> Font::Create(const LOGFONTW& logFont) {
-  return std::shared_ptr<Font>(new Font(logFont));
-}
+std::shared_ptr<Font> Font::Create(const LOGFONTW& logFont) { return std::shared_ptr<Font>(new Font(logFont)); }
 
-std::shared_ptr<Font> Font::Create(std::u16string_view face, int height, int weight, bool italic,
-                                   bool underline) {
+std::shared_ptr<Font> Font::Create(std::u16string_view face, int height, int weight, bool italic, bool underline) {
   LOGFONTW lf{};
   lf.lfHeight = height;
   lf.lfWeight = weight;
@@ -228,10 +224,14 @@ std::shared_ptr<Font> Font::Stock(int id) {
   static const std::shared_ptr<Font> kGui = Create(u"MS Sans Serif", -11);
   static const std::shared_ptr<Font> kAnsiVar = Create(u"MS Sans Serif", -11);
   switch (id) {
-    case SYSTEM_FONT: return kSystem;
-    case DEFAULT_GUI_FONT: return kGui;
-    case ANSI_VAR_FONT: return kAnsiVar;
-    default: return nullptr;
+    case SYSTEM_FONT:
+      return kSystem;
+    case DEFAULT_GUI_FONT:
+      return kGui;
+    case ANSI_VAR_FONT:
+      return kAnsiVar;
+    default:
+      return nullptr;
   }
 }
 

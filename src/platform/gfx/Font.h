@@ -18,8 +18,8 @@ class Font {
  public:
   static std::shared_ptr<Font> Create(const LOGFONTW& logFont);
   // Convenience: face name, height as in lfHeight, weight, italic, underline.
-  static std::shared_ptr<Font> Create(std::u16string_view face, int height, int weight = FW_NORMAL,
-                                      bool italic = false, bool underline = false);
+  static std::shared_ptr<Font> Create(std::u16string_view face, int height, int weight = FW_NORMAL, bool italic = false,
+                                      bool underline = false);
   // SYSTEM_FONT, DEFAULT_GUI_FONT, ANSI_VAR_FONT; nullptr for other ids.
   static std::shared_ptr<Font> Stock(int id);
 

@@ -218,8 +218,7 @@ constexpr LONG ClampCoord(int64_t v) {
 // Pixel helpers: a surface pixel is a 32-bit value 0xAARRGGBB (bytes B, G, R,
 // A in memory); a COLORREF is 0x00BBGGRR.
 constexpr uint32_t PixelFromColor(COLORREF c) {
-  return 0xFF000000u | (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) |
-         uint32_t(GetBValue(c));
+  return 0xFF000000u | (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | uint32_t(GetBValue(c));
 }
 constexpr COLORREF ColorFromPixel(uint32_t p) {
   return RGB(int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF));

@@ -2,9 +2,9 @@
 
 #include <cairo.h>
 #include <emf2svg.h>
+#include <librsvg/rsvg.h>
 #include <libwmf/api.h>
 #include <libwmf/svg.h>
-#include <librsvg/rsvg.h>
 
 #include <algorithm>
 #include <cmath>
@@ -64,7 +64,7 @@ int CheckWindowsRecords(uint8_t* p, size_t size) {
     for (int i = 0; i < 4; ++i) p[off + size_t(i)] = uint8_t(v >> (8 * i));
   };
   put32(6, uint32_t(at / 2));  // mtSize
-  put32(12, largest);         // mtMaxRecord
+  put32(12, largest);          // mtMaxRecord
   return drawing;
 }
 
@@ -98,18 +98,12 @@ bool PlainWindowFrame(const uint8_t* p, size_t size, PlaceableHeader* frame) {
 std::vector<wmfMapping>& PsFontMap() {
   static std::vector<wmfMapping> map = [] {
     static const char* const kPairs[][2] = {
-        {"Helvetica", "LiberationSans-Regular.ttf"},
-        {"Helvetica-Oblique", "LiberationSans-Italic.ttf"},
-        {"Helvetica-Bold", "LiberationSans-Bold.ttf"},
-        {"Helvetica-BoldOblique", "LiberationSans-BoldItalic.ttf"},
-        {"Times-Roman", "LiberationSerif-Regular.ttf"},
-        {"Times-Italic", "LiberationSerif-Italic.ttf"},
-        {"Times-Bold", "LiberationSerif-Bold.ttf"},
-        {"Times-BoldItalic", "LiberationSerif-BoldItalic.ttf"},
-        {"Courier", "LiberationMono-Regular.ttf"},
-        {"Courier-Oblique", "LiberationMono-Italic.ttf"},
-        {"Courier-Bold", "LiberationMono-Bold.ttf"},
-        {"Courier-BoldOblique", "LiberationMono-BoldItalic.ttf"},
+        {"Helvetica", "LiberationSans-Regular.ttf"},    {"Helvetica-Oblique", "LiberationSans-Italic.ttf"},
+        {"Helvetica-Bold", "LiberationSans-Bold.ttf"},  {"Helvetica-BoldOblique", "LiberationSans-BoldItalic.ttf"},
+        {"Times-Roman", "LiberationSerif-Regular.ttf"}, {"Times-Italic", "LiberationSerif-Italic.ttf"},
+        {"Times-Bold", "LiberationSerif-Bold.ttf"},     {"Times-BoldItalic", "LiberationSerif-BoldItalic.ttf"},
+        {"Courier", "LiberationMono-Regular.ttf"},      {"Courier-Oblique", "LiberationMono-Italic.ttf"},
+        {"Courier-Bold", "LiberationMono-Bold.ttf"},    {"Courier-BoldOblique", "LiberationMono-BoldItalic.ttf"},
     };
     std::vector<wmfMapping> m;
     for (const auto& pair : kPairs) {
@@ -213,8 +207,7 @@ bool WindowsToSvg(std::vector<uint8_t>& bytes, const wmfD_Rect* frame, SIZE* dis
   }
   bool ok = false;
   wmfD_Rect box{};
-  if (wmf.mem_open(api, bytes.data(), long(bytes.size())) == wmf_E_None &&
-      wmf.scan(api, 0, &box) == wmf_E_None) {
+  if (wmf.mem_open(api, bytes.data(), long(bytes.size())) == wmf_E_None && wmf.scan(api, 0, &box) == wmf_E_None) {
     if (frame) {
       box = *frame;
     } else if (displaySize) {
@@ -302,14 +295,13 @@ std::shared_ptr<Metafile> Metafile::FromEnhanced(const void* data, size_t size) 
   std::shared_ptr<Metafile> m(new Metafile());
   m->kind_ = Kind::Enhanced;
   m->bytes_.assign(p, p + used);
-  m->bounds_ = RECT{int32_t(LoadLe32(p + 8)), int32_t(LoadLe32(p + 12)), int32_t(LoadLe32(p + 16)),
-                    int32_t(LoadLe32(p + 20))};
+  m->bounds_ =
+      RECT{int32_t(LoadLe32(p + 8)), int32_t(LoadLe32(p + 12)), int32_t(LoadLe32(p + 16)), int32_t(LoadLe32(p + 20))};
   if (!EnhancedToSvg(m->bytes_, &m->svg_)) return nullptr;
   return m;
 }
 
-std::shared_ptr<Metafile> Metafile::FromWindows(const void* records, size_t size,
-                                                const PlaceableHeader* placeable) {
+std::shared_ptr<Metafile> Metafile::FromWindows(const void* records, size_t size, const PlaceableHeader* placeable) {
   if (!records || size < 18) return nullptr;
   if (placeable && placeable->unitsPerInch == 0) return nullptr;
   std::shared_ptr<Metafile> m(new Metafile());
@@ -322,7 +314,10 @@ std::shared_ptr<Metafile> Metafile::FromWindows(const void* records, size_t size
     // libwmf reads the frame from a placeable header of its own in front.
     std::vector<uint8_t> withHeader(PlaceableHeader::kSize);
     uint8_t* h = withHeader.data();
-    auto put16 = [&](int at, uint16_t v) { h[at] = uint8_t(v); h[at + 1] = uint8_t(v >> 8); };
+    auto put16 = [&](int at, uint16_t v) {
+      h[at] = uint8_t(v);
+      h[at + 1] = uint8_t(v >> 8);
+    };
     put16(0, uint16_t(PlaceableHeader::kKey));
     put16(2, uint16_t(PlaceableHeader::kKey >> 16));
     put16(4, 0);
@@ -393,8 +388,7 @@ std::shared_ptr<Bitmap> Metafile::Render(int width, int height) const {
       if (result) {
         const uint8_t* src = cairo_image_surface_get_data(surface);
         const int stride = cairo_image_surface_get_stride(surface);
-        for (int y = 0; y < height; ++y)
-          std::memcpy(result->Row(y), src + ptrdiff_t(y) * stride, size_t(width) * 4);
+        for (int y = 0; y < height; ++y) std::memcpy(result->Row(y), src + ptrdiff_t(y) * stride, size_t(width) * 4);
       }
     }
   }

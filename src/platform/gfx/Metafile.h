@@ -41,8 +41,7 @@ class Metafile {
   // follows). With `placeable` the picture's frame is the header's bounding
   // box at its units per inch (which must not be 0); without, the frame is
   // what the records draw on. Null when the records cannot be read.
-  static std::shared_ptr<Metafile> FromWindows(const void* records, size_t size,
-                                               const PlaceableHeader* placeable);
+  static std::shared_ptr<Metafile> FromWindows(const void* records, size_t size, const PlaceableHeader* placeable);
 
   Kind GetKind() const { return kind_; }
   // The picture's bounds in pixels (the enhanced header's rclBounds; for a

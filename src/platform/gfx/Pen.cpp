@@ -13,10 +13,14 @@ std::shared_ptr<Pen> Pen::Stock(int id) {
   static const std::shared_ptr<Pen> kBlack = Create(PS_SOLID, 1, RGB(0, 0, 0));
   static const std::shared_ptr<Pen> kNull = Create(PS_NULL, 1, 0);
   switch (id) {
-    case WHITE_PEN: return kWhite;
-    case BLACK_PEN: return kBlack;
-    case NULL_PEN: return kNull;
-    default: return nullptr;
+    case WHITE_PEN:
+      return kWhite;
+    case BLACK_PEN:
+      return kBlack;
+    case NULL_PEN:
+      return kNull;
+    default:
+      return nullptr;
   }
 }
 

@@ -204,9 +204,9 @@ bool PrintJob::PrintSheet(const std::vector<const Page*>& pages) {
     cairo_scale(cr, scale, scale);
     cairo_rectangle(cr, 0, 0, size_.cx, size_.cy);
     cairo_clip(cr);
-    cairo_surface_t* image = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(const_cast<Bitmap&>(pixels).Row(0)), CAIRO_FORMAT_RGB24, pixels.Width(),
-        pixels.Height(), int(pixels.Stride()));
+    cairo_surface_t* image =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<Bitmap&>(pixels).Row(0)),
+                                            CAIRO_FORMAT_RGB24, pixels.Width(), pixels.Height(), int(pixels.Stride()));
     images.push_back(image);
     cairo_set_source_surface(cr, image, 0, 0);
     cairo_paint(cr);

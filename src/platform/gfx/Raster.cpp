@@ -42,13 +42,26 @@ void Raster::RopRow(uint8_t code, const uint32_t* p, const uint32_t* s, uint32_t
     case 0xF0:  // PATCOPY
       for (int i = 0; i < n; ++i) d[i] = p[i] | kAlpha;
       return;
-    case 0x88: RowOp(p, s, d, n, [](uint32_t, uint32_t sv, uint32_t dv) { return sv & dv; }); return;
-    case 0xEE: RowOp(p, s, d, n, [](uint32_t, uint32_t sv, uint32_t dv) { return sv | dv; }); return;
-    case 0x66: RowOp(p, s, d, n, [](uint32_t, uint32_t sv, uint32_t dv) { return sv ^ dv; }); return;
-    case 0x33: RowOp(p, s, d, n, [](uint32_t, uint32_t sv, uint32_t) { return ~sv; }); return;
-    case 0x55: RowOp(p, s, d, n, [](uint32_t, uint32_t, uint32_t dv) { return ~dv; }); return;
-    case 0x5A: RowOp(p, s, d, n, [](uint32_t pv, uint32_t, uint32_t dv) { return pv ^ dv; }); return;
-    case 0xAA: return;  // destination unchanged
+    case 0x88:
+      RowOp(p, s, d, n, [](uint32_t, uint32_t sv, uint32_t dv) { return sv & dv; });
+      return;
+    case 0xEE:
+      RowOp(p, s, d, n, [](uint32_t, uint32_t sv, uint32_t dv) { return sv | dv; });
+      return;
+    case 0x66:
+      RowOp(p, s, d, n, [](uint32_t, uint32_t sv, uint32_t dv) { return sv ^ dv; });
+      return;
+    case 0x33:
+      RowOp(p, s, d, n, [](uint32_t, uint32_t sv, uint32_t) { return ~sv; });
+      return;
+    case 0x55:
+      RowOp(p, s, d, n, [](uint32_t, uint32_t, uint32_t dv) { return ~dv; });
+      return;
+    case 0x5A:
+      RowOp(p, s, d, n, [](uint32_t pv, uint32_t, uint32_t dv) { return pv ^ dv; });
+      return;
+    case 0xAA:
+      return;  // destination unchanged
     default:
       RowOp(p, s, d, n, [code](uint32_t pv, uint32_t sv, uint32_t dv) { return RopGeneric(code, pv, sv, dv); });
       return;
@@ -185,8 +198,7 @@ void Raster::CoverageRow(uint32_t color, const uint8_t* coverage, uint32_t* d, i
       continue;
     }
     uint32_t dp = d[i], out = dp & kAlpha;
-    for (int k = 0; k < 24; k += 8)
-      out |= Div255(((color >> k) & 0xFF) * c + ((dp >> k) & 0xFF) * (255 - c)) << k;
+    for (int k = 0; k < 24; k += 8) out |= Div255(((color >> k) & 0xFF) * c + ((dp >> k) & 0xFF) * (255 - c)) << k;
     d[i] = out;
   }
 }
@@ -230,8 +242,8 @@ Raster::Taps Raster::AreaTaps(int inCount, int outCount, int first, int count, b
   return t;
 }
 
-void Raster::AreaResample(const std::vector<const uint32_t*>& rows, const Taps& tx, const Taps& ty, int cw,
-                          int ch, uint32_t* out, ptrdiff_t outStride) {
+void Raster::AreaResample(const std::vector<const uint32_t*>& rows, const Taps& tx, const Taps& ty, int cw, int ch,
+                          uint32_t* out, ptrdiff_t outStride) {
   if (cw <= 0 || ch <= 0) return;
   // Horizontal pass into a small ring of rows, each input row once: the
   // vertical taps of consecutive outputs move through the input in one
@@ -293,8 +305,7 @@ void Raster::AreaResample(const std::vector<const uint32_t*>& rows, const Taps& 
       for (int p = 0; p < np; ++p) {
         uint32_t a = src[pt[p].i0], b = src[pt[p].i1];
         int32_t wa = int16_t(pt[p].w & 0xFFFF), wb = int16_t(uint32_t(pt[p].w) >> 16);
-        for (int c = 0; c < 4; ++c)
-          acc[c] += int32_t((a >> (8 * c)) & 0xFF) * wa + int32_t((b >> (8 * c)) & 0xFF) * wb;
+        for (int c = 0; c < 4; ++c) acc[c] += int32_t((a >> (8 * c)) & 0xFF) * wa + int32_t((b >> (8 * c)) & 0xFF) * wb;
       }
       for (int c = 0; c < 4; ++c) h[size_t(i) * 4 + size_t(c)] = int16_t((acc[c] + 128) >> 8);
       pt += np;

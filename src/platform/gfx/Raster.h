@@ -51,6 +51,6 @@ class Raster {
   // Area-average resample into `out` (cw x ch pixels, rows `outStride`
   // pixels apart); rows[k] is input row k (already offset to the first input
   // column).
-  static void AreaResample(const std::vector<const uint32_t*>& rows, const Taps& tx, const Taps& ty,
-                           int cw, int ch, uint32_t* out, ptrdiff_t outStride);
+  static void AreaResample(const std::vector<const uint32_t*>& rows, const Taps& tx, const Taps& ty, int cw, int ch,
+                           uint32_t* out, ptrdiff_t outStride);
 };

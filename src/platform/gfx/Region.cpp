@@ -8,11 +8,16 @@ namespace {
 
 bool OpApplies(int mode, bool inA, bool inB) {
   switch (mode) {
-    case RGN_AND: return inA && inB;
-    case RGN_OR: return inA || inB;
-    case RGN_XOR: return inA != inB;
-    case RGN_DIFF: return inA && !inB;
-    default: return inA;
+    case RGN_AND:
+      return inA && inB;
+    case RGN_OR:
+      return inA || inB;
+    case RGN_XOR:
+      return inA != inB;
+    case RGN_DIFF:
+      return inA && !inB;
+    default:
+      return inA;
   }
 }
 
@@ -62,9 +67,7 @@ void PushBand(std::vector<Region::Band>& bands, int top, int bottom, const Spans
 
 Region::Region(const RECT& r) { SetRect(r); }
 
-Region Region::Rect(int left, int top, int right, int bottom) {
-  return Region(RECT{left, top, right, bottom});
-}
+Region Region::Rect(int left, int top, int right, int bottom) { return Region(RECT{left, top, right, bottom}); }
 
 void Region::SetRect(const RECT& r) {
   bands_.clear();
@@ -294,8 +297,7 @@ RECT Region::GetBox() const {
 }
 
 bool Region::Contains(int x, int y) const {
-  auto it = std::upper_bound(bands_.begin(), bands_.end(), y,
-                             [](int v, const Band& b) { return v < b.bottom; });
+  auto it = std::upper_bound(bands_.begin(), bands_.end(), y, [](int v, const Band& b) { return v < b.bottom; });
   if (it == bands_.end() || it->top > y) return false;
   for (const Span& s : it->spans)
     if (x >= s.left && x < s.right) return true;

@@ -140,9 +140,7 @@ class HeadlessHost : public IHost {
   void Wake() override;
   void ProcessPending() override;
   RECT ScreenRect() override { return RECT{0, 0, options_.screenWidth, options_.screenHeight}; }
-  RECT WorkArea() override {
-    return RECT{0, 0, options_.screenWidth, options_.screenHeight - options_.taskBarHeight};
-  }
+  RECT WorkArea() override { return RECT{0, 0, options_.screenWidth, options_.screenHeight - options_.taskBarHeight}; }
   void OnTopLevel(HWND, WindowChange) override {}
   void OnSurfaceDrawn(HWND, const RECT&) override {}
   void OnModalLoop(HWND window) override;

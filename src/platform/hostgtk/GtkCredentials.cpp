@@ -88,9 +88,8 @@ bool GtkHost::AskCredentials(HWND owner, const host::CredentialRequest& request,
   // painting and other threads' messages go on, and the owner is disabled.
   // The user name takes the keys once the dialog shows; Tab goes on to the
   // password.
-  g_signal_connect_object(dialog, "map", G_CALLBACK(+[](GtkWidget*, gpointer entry) {
-                            gtk_widget_grab_focus(GTK_WIDGET(entry));
-                          }),
+  g_signal_connect_object(dialog, "map",
+                          G_CALLBACK(+[](GtkWidget*, gpointer entry) { gtk_widget_grab_focus(GTK_WIDGET(entry)); }),
                           userEntry, GConnectFlags(0));
   ModalDialog modal(dialog);
   bool ok = modal.Run(owner, static_cast<GtkWindow*>(DialogParentOf(owner))) == GTK_RESPONSE_OK;

@@ -21,10 +21,8 @@ class ModalDialog {
   // hidden on purpose.
   explicit ModalDialog(GtkWidget* dialog, bool showAll = true) : dialog_(dialog), showAll_(showAll) {
     g_object_ref(dialog_);
-    g_signal_connect(dialog_, "response", G_CALLBACK(+[](GtkDialog*, gint id, gpointer p) {
-                       static_cast<ModalDialog*>(p)->End(id);
-                     }),
-                     this);
+    g_signal_connect(dialog_, "response",
+                     G_CALLBACK(+[](GtkDialog*, gint id, gpointer p) { static_cast<ModalDialog*>(p)->End(id); }), this);
     // Escape and the window's close button end the dialog as "closed";
     // the window itself stays until this runner destroys it.
     g_signal_connect(dialog_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer p) -> gboolean {
@@ -60,10 +58,8 @@ class ModalDialog {
     // Without a window manager nobody else places it.
     gtk_window_set_position(GTK_WINDOW(dialog_), parent ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
     gtk_window_set_modal(GTK_WINDOW(dialog_), TRUE);
-    if (showAll_)
-      gtk_widget_show_all(dialog_);
-    else
-      gtk_widget_show(dialog_);
+    if (showAll_) gtk_widget_show_all(dialog_);
+    else gtk_widget_show(dialog_);
     ui::RunHostModal(owner, [&] { return done_ || (also && also()); });
     return response_;
   }

@@ -168,8 +168,8 @@ UINT KeyFromKeyval(guint keyval, guint16 hardwareKeycode) {
   guint* vals = nullptr;
   gint n = 0;
   UINT vk = 0;
-  if (gdk_keymap_get_entries_for_keycode(gdk_keymap_get_for_display(gdk_display_get_default()), hardwareKeycode,
-                                         &keys, &vals, &n)) {
+  if (gdk_keymap_get_entries_for_keycode(gdk_keymap_get_for_display(gdk_display_get_default()), hardwareKeycode, &keys,
+                                         &vals, &n)) {
     for (gint i = 0; i < n && !vk; ++i) {
       guint v = gdk_keyval_to_upper(vals[i]);
       if (v >= GDK_KEY_A && v <= GDK_KEY_Z) vk = UINT('A' + (v - GDK_KEY_A));
@@ -285,10 +285,8 @@ struct GtkHost::Impl {
 
   static SIZE ContentSize(ui::Window* w, bool decorated) {
     RECT r;
-    if (decorated)
-      w->GetClientRect(&r);
-    else
-      w->GetWindowRect(&r);
+    if (decorated) w->GetClientRect(&r);
+    else w->GetWindowRect(&r);
     return SIZE{std::max<LONG>(r.Width(), 1), std::max<LONG>(r.Height(), 1)};
   }
 
@@ -324,9 +322,9 @@ struct GtkHost::Impl {
     }
     {
       std::lock_guard lock(surface->Mutex());
-      cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(surface->Row(0)),
-                                                               CAIRO_FORMAT_RGB24, surface->Width(),
-                                                               surface->Height(), int(surface->Stride()));
+      cairo_surface_t* s =
+          cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(surface->Row(0)), CAIRO_FORMAT_RGB24,
+                                              surface->Width(), surface->Height(), int(surface->Stride()));
       cairo_set_source_surface(cr, s, -offset.x, -offset.y);
       cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
       cairo_paint(cr);
@@ -425,10 +423,8 @@ struct GtkHost::Impl {
     // A pop-up list or menu takes the display's focus only when the pointer
     // carries it there (no window manager): the window that opened it stays
     // active.
-    if (it != impl.windows.end() && it->second.popup)
-      ui::input::AppActivation(true, nullptr);
-    else if (w && w->IsWindowEnabled())
-      ui::input::AppActivation(true, w);
+    if (it != impl.windows.end() && it->second.popup) ui::input::AppActivation(true, nullptr);
+    else if (w && w->IsWindowEnabled()) ui::input::AppActivation(true, w);
     return FALSE;
   }
 
@@ -548,10 +544,8 @@ struct GtkHost::Impl {
     ui::Window* w = ui::Window::FromHandle(h);
     auto it = windows.find(h);
     if (!w || it == windows.end()) return;
-    if (w->IsFullScreen())
-      gtk_window_fullscreen(GTK_WINDOW(it->second.window));
-    else
-      gtk_window_unfullscreen(GTK_WINDOW(it->second.window));
+    if (w->IsFullScreen()) gtk_window_fullscreen(GTK_WINDOW(it->second.window));
+    else gtk_window_unfullscreen(GTK_WINDOW(it->second.window));
   }
 
   // Tells the window manager the limits of a window the user may size.
@@ -770,7 +764,8 @@ void GtkHost::Wait(uint64_t deadline) {
   if (deadline != UINT64_MAX) {
     uint64_t now = Now();
     guint ms = deadline > now ? guint(std::min<uint64_t>(deadline - now, 60000)) : 0;
-    timer = g_timeout_add(ms, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr);
+    timer = g_timeout_add(
+        ms, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr);
   }
   g_main_context_iteration(nullptr, TRUE);
   if (timer) {
@@ -846,8 +841,7 @@ void GtkHost::OnTopLevel(HWND h, host::WindowChange change) {
       if (it == impl_->windows.end()) break;
       if (w && w->IsIconic() && w->IsWindowVisible() == FALSE && (w->GetStyle() & WS_VISIBLE))
         gtk_window_iconify(GTK_WINDOW(it->second.window));
-      else
-        gtk_widget_hide(it->second.window);
+      else gtk_widget_hide(it->second.window);
       break;
     }
     case C::Moved:
@@ -969,8 +963,8 @@ int GtkHost::MessageBox(HWND owner, const WString& text, const WString& caption,
     default:
       break;
   }
-  GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s",
-                                             text.ToUtf8().c_str());
+  GtkWidget* dialog =
+      gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s", text.ToUtf8().c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), caption.ToUtf8().c_str());
   if (flags & MB_TOPMOST) gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
   struct ButtonSpec {

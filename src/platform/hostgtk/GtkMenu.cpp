@@ -54,7 +54,8 @@ GtkWidget* Build(const std::vector<host::MenuItem>& items, MenuRun* run) {
     } else if (!item.separator && item.id) {
       g_object_set_data(G_OBJECT(widget), "vendule-id", GUINT_TO_POINTER(item.id));
       g_signal_connect(widget, "activate", G_CALLBACK(+[](GtkMenuItem* w, gpointer p) {
-                         static_cast<MenuRun*>(p)->chosen = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(w), "vendule-id"));
+                         static_cast<MenuRun*>(p)->chosen =
+                             GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(w), "vendule-id"));
                        }),
                        run);
     }
@@ -73,10 +74,8 @@ UINT GtkHost::TrackPopupMenu(HWND owner, const std::vector<host::MenuItem>& item
   if (!gdk) return 0;
   MenuRun run;
   GtkWidget* menu = Build(items, &run);
-  g_signal_connect(menu, "deactivate", G_CALLBACK(+[](GtkMenuShell*, gpointer p) {
-                     static_cast<MenuRun*>(p)->done = true;
-                   }),
-                   &run);
+  g_signal_connect(menu, "deactivate",
+                   G_CALLBACK(+[](GtkMenuShell*, gpointer p) { static_cast<MenuRun*>(p)->done = true; }), &run);
   gtk_widget_show_all(menu);
   int ox = 0, oy = 0;
   gdk_window_get_origin(gdk, &ox, &oy);

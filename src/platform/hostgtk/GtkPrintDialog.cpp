@@ -55,22 +55,40 @@ PrintLayout LayoutOf(GtkPrintJob* job, const host::PrintRequest& request) {
       break;
   }
   switch (gtk_print_job_get_page_set(job)) {
-    case GTK_PAGE_SET_EVEN: layout.pageSet = PrintLayout::PageSet::Even; break;
-    case GTK_PAGE_SET_ODD: layout.pageSet = PrintLayout::PageSet::Odd; break;
-    default: break;
+    case GTK_PAGE_SET_EVEN:
+      layout.pageSet = PrintLayout::PageSet::Even;
+      break;
+    case GTK_PAGE_SET_ODD:
+      layout.pageSet = PrintLayout::PageSet::Odd;
+      break;
+    default:
+      break;
   }
   layout.reverse = gtk_print_job_get_reverse(job);
   layout.copies = std::clamp(gtk_print_job_get_num_copies(job), 1, 999);
   layout.collate = gtk_print_job_get_collate(job);
   layout.pagesPerSheet = std::clamp(int(gtk_print_job_get_n_up(job)), 1, 16);
   switch (gtk_print_job_get_n_up_layout(job)) {
-    case GTK_NUMBER_UP_LAYOUT_LEFT_TO_RIGHT_TOP_TO_BOTTOM: break;
-    case GTK_NUMBER_UP_LAYOUT_LEFT_TO_RIGHT_BOTTOM_TO_TOP: layout.topToBottom = false; break;
-    case GTK_NUMBER_UP_LAYOUT_RIGHT_TO_LEFT_TOP_TO_BOTTOM: layout.leftToRight = false; break;
-    case GTK_NUMBER_UP_LAYOUT_RIGHT_TO_LEFT_BOTTOM_TO_TOP: layout.leftToRight = layout.topToBottom = false; break;
-    case GTK_NUMBER_UP_LAYOUT_TOP_TO_BOTTOM_LEFT_TO_RIGHT: layout.rowsFirst = false; break;
-    case GTK_NUMBER_UP_LAYOUT_TOP_TO_BOTTOM_RIGHT_TO_LEFT: layout.rowsFirst = layout.leftToRight = false; break;
-    case GTK_NUMBER_UP_LAYOUT_BOTTOM_TO_TOP_LEFT_TO_RIGHT: layout.rowsFirst = layout.topToBottom = false; break;
+    case GTK_NUMBER_UP_LAYOUT_LEFT_TO_RIGHT_TOP_TO_BOTTOM:
+      break;
+    case GTK_NUMBER_UP_LAYOUT_LEFT_TO_RIGHT_BOTTOM_TO_TOP:
+      layout.topToBottom = false;
+      break;
+    case GTK_NUMBER_UP_LAYOUT_RIGHT_TO_LEFT_TOP_TO_BOTTOM:
+      layout.leftToRight = false;
+      break;
+    case GTK_NUMBER_UP_LAYOUT_RIGHT_TO_LEFT_BOTTOM_TO_TOP:
+      layout.leftToRight = layout.topToBottom = false;
+      break;
+    case GTK_NUMBER_UP_LAYOUT_TOP_TO_BOTTOM_LEFT_TO_RIGHT:
+      layout.rowsFirst = false;
+      break;
+    case GTK_NUMBER_UP_LAYOUT_TOP_TO_BOTTOM_RIGHT_TO_LEFT:
+      layout.rowsFirst = layout.leftToRight = false;
+      break;
+    case GTK_NUMBER_UP_LAYOUT_BOTTOM_TO_TOP_LEFT_TO_RIGHT:
+      layout.rowsFirst = layout.topToBottom = false;
+      break;
     case GTK_NUMBER_UP_LAYOUT_BOTTOM_TO_TOP_RIGHT_TO_LEFT:
       layout.rowsFirst = layout.leftToRight = layout.topToBottom = false;
       break;

@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "platform/gfx/Bitmap.h"
-#include "platform/net/Http.h"
 #include "platform/gfx/DC.h"
+#include "platform/net/Http.h"
 #include "platform/sys/FileSystem.h"
 #include "platform/sys/SharedLibrary.h"
 #include "platform/ui/MessageLoop.h"
@@ -263,12 +263,23 @@ void MediaPlayer::StartEngine() {
       Mpv().set_option_string(h, "vo", video ? "libmpv" : "null");
       if (!video) Mpv().set_option_string(h, "vid", "no");
       const char* const fixed[][2] = {
-          {"config", "no"},          {"load-scripts", "no"},      {"ytdl", "no"},
-          {"terminal", "no"},        {"input-default-bindings", "no"},
-          {"input-vo-keyboard", "no"}, {"osc", "no"},             {"idle", "yes"},
-          {"keep-open", "yes"},      {"pause", "yes"},            {"hwdec", "no"},
-          {"sub-auto", "no"},        {"audio-file-auto", "no"},   {"resume-playback", "no"},
-          {"save-position-on-quit", "no"}, {"hr-seek", "yes"},    {"network-timeout", "20"},
+          {"config", "no"},
+          {"load-scripts", "no"},
+          {"ytdl", "no"},
+          {"terminal", "no"},
+          {"input-default-bindings", "no"},
+          {"input-vo-keyboard", "no"},
+          {"osc", "no"},
+          {"idle", "yes"},
+          {"keep-open", "yes"},
+          {"pause", "yes"},
+          {"hwdec", "no"},
+          {"sub-auto", "no"},
+          {"audio-file-auto", "no"},
+          {"resume-playback", "no"},
+          {"save-position-on-quit", "no"},
+          {"hr-seek", "yes"},
+          {"network-timeout", "20"},
           {"load-unsafe-playlists", "no"},
           // Media over https are fetched with the server's certificate checked.
           {"tls-verify", "yes"},
@@ -493,7 +504,8 @@ void MediaPlayer::ReachEnd() {
         while (!cancel->load()) {
           const auto now = std::chrono::steady_clock::now();
           if (now >= end) break;
-          std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - now, std::chrono::milliseconds(5)));
+          std::this_thread::sleep_for(
+              std::min<std::chrono::steady_clock::duration>(end - now, std::chrono::milliseconds(5)));
         }
         if (!cancel->load()) ui::PostMessage(shared->notifier.load(), kHoldMessage, WPARAM(generation));
       });
@@ -692,10 +704,8 @@ void MediaPlayer::DrawSurface(DC* dc, int x, int y, int cx, int cy) const {
   auto memory = DC::CreateMemory(dc);
   if (!memory) return;
   auto old = memory->SelectBitmap(surface_);
-  if (cx == surfaceW_ && cy == surfaceH_)
-    dc->BitBlt(x, y, cx, cy, memory.get(), 0, 0, SRCCOPY);
-  else
-    dc->StretchBlt(x, y, cx, cy, memory.get(), 0, 0, surfaceW_, surfaceH_, SRCCOPY);
+  if (cx == surfaceW_ && cy == surfaceH_) dc->BitBlt(x, y, cx, cy, memory.get(), 0, 0, SRCCOPY);
+  else dc->StretchBlt(x, y, cx, cy, memory.get(), 0, 0, surfaceW_, surfaceH_, SRCCOPY);
   memory->SelectBitmap(old);
 }
 

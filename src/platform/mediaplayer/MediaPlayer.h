@@ -30,9 +30,9 @@ namespace mediaplayer {
 
 // Modes as the owner sees them.
 enum class Mode {
-  kNone,      // nothing opened, or the medium could not be opened
-  kOpening,   // opened, not yet ready (file probing, network, buffering)
-  kStopped,   // ready at the start, stopped by Stop, or at the end
+  kNone,     // nothing opened, or the medium could not be opened
+  kOpening,  // opened, not yet ready (file probing, network, buffering)
+  kStopped,  // ready at the start, stopped by Stop, or at the end
   kPlaying,
   kPaused,
 };

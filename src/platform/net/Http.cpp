@@ -9,9 +9,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/ui/Host.h"
 #include "platform/sys/SharedLibrary.h"
 #include "platform/text/Codec.h"
+#include "platform/ui/Host.h"
 
 namespace net {
 
@@ -265,7 +265,9 @@ void ReadAnswerHeaderLine(std::string_view line, AnswerHeaders* headers) {
   if (colon == std::string_view::npos) return;
   std::string_view name = line.substr(0, colon);
   std::string_view value = TrimView(line.substr(colon + 1));
-  auto is = [&](const char* n) { return name.size() == std::strlen(n) && strncasecmp(name.data(), n, name.size()) == 0; };
+  auto is = [&](const char* n) {
+    return name.size() == std::strlen(n) && strncasecmp(name.data(), n, name.size()) == 0;
+  };
   if (is("Content-Type")) headers->contentType = value;
   if (is("WWW-Authenticate") && headers->authenticate.empty()) headers->authenticate = value;
   if (is("Proxy-Authenticate") && headers->proxyAuthenticate.empty()) headers->proxyAuthenticate = value;

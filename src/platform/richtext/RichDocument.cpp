@@ -66,16 +66,20 @@ std::u16string RichDocument::GetPlainText() const {
     }
     switch (p.end) {
       case ParaEnd::Paragraph:
-      case ParaEnd::Row: out += u"\r\n"; break;
-      case ParaEnd::Cell: out += u'\t'; break;
-      case ParaEnd::None: break;
+      case ParaEnd::Row:
+        out += u"\r\n";
+        break;
+      case ParaEnd::Cell:
+        out += u'\t';
+        break;
+      case ParaEnd::None:
+        break;
     }
   }
   return out;
 }
 
-RichDocument RichDocument::FromPlainText(std::u16string_view text, const RichFont& font,
-                                         const CharFormat& format) {
+RichDocument RichDocument::FromPlainText(std::u16string_view text, const RichFont& font, const CharFormat& format) {
   RichDocument doc;
   doc.fonts.push_back(font);
   CharFormat fmt = format;
@@ -131,25 +135,44 @@ const RichFont* RichDocument::FontOf(const CharFormat& format) const {
 
 uint32_t RichDocument::CharsetCodePage(int charset) {
   switch (charset) {
-    case 0: return 1252;
-    case 2: return 28591;  // symbol fonts: bytes are glyph numbers, kept as they are
-    case 77: return 10000;
-    case 128: return 932;
-    case 129: return 949;
-    case 130: return 1361;
-    case 134: return 936;
-    case 136: return 950;
-    case 161: return 1253;
-    case 162: return 1254;
-    case 163: return 1258;
-    case 177: return 1255;
-    case 178: return 1256;
-    case 186: return 1257;
-    case 204: return 1251;
-    case 222: return 874;
-    case 238: return 1250;
-    case 255: return 437;
-    default: return 0;
+    case 0:
+      return 1252;
+    case 2:
+      return 28591;  // symbol fonts: bytes are glyph numbers, kept as they are
+    case 77:
+      return 10000;
+    case 128:
+      return 932;
+    case 129:
+      return 949;
+    case 130:
+      return 1361;
+    case 134:
+      return 936;
+    case 136:
+      return 950;
+    case 161:
+      return 1253;
+    case 162:
+      return 1254;
+    case 163:
+      return 1258;
+    case 177:
+      return 1255;
+    case 178:
+      return 1256;
+    case 186:
+      return 1257;
+    case 204:
+      return 1251;
+    case 222:
+      return 874;
+    case 238:
+      return 1250;
+    case 255:
+      return 437;
+    default:
+      return 0;
   }
 }
 

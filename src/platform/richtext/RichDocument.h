@@ -13,23 +13,23 @@
 
 struct RichFont {
   std::u16string face;
-  int charset = -1;   // -1: not given (the document's code page applies)
-  int family = 0;     // 0 nil, 1 roman, 2 swiss, 3 modern, 4 script, 5 decor, 6 tech, 7 bidi
-  int pitch = 0;      // 0 default, 1 fixed, 2 variable
-  int codePage = 0;   // explicit code page of the font; 0: from the charset
+  int charset = -1;  // -1: not given (the document's code page applies)
+  int family = 0;    // 0 nil, 1 roman, 2 swiss, 3 modern, 4 script, 5 decor, 6 tech, 7 bidi
+  int pitch = 0;     // 0 default, 1 fixed, 2 variable
+  int codePage = 0;  // explicit code page of the font; 0: from the charset
   bool operator==(const RichFont&) const = default;
 };
 
 struct CharFormat {
-  int font = 0;        // index into RichDocument::fonts
-  int halfPoints = 24; // size in half points
+  int font = 0;         // index into RichDocument::fonts
+  int halfPoints = 24;  // size in half points
   bool bold = false;
   bool italic = false;
   bool underline = false;
   bool strike = false;
   bool hidden = false;
-  bool linkStyle = false;  // shown as a hyperlink
-  int script = 0;          // 1 superscript, -1 subscript
+  bool linkStyle = false;          // shown as a hyperlink
+  int script = 0;                  // 1 superscript, -1 subscript
   COLORREF color = kNoColor;       // kNoColor: automatic
   COLORREF background = kNoColor;  // highlight; kNoColor: none
   bool operator==(const CharFormat&) const = default;
@@ -50,10 +50,10 @@ struct ParaFormat {
   ParaAlign align = ParaAlign::Left;
   int leftIndent = 0;
   int rightIndent = 0;
-  int firstIndent = 0;   // relative to the left indent; negative for a hanging indent
+  int firstIndent = 0;  // relative to the left indent; negative for a hanging indent
   int spaceBefore = 0;
   int spaceAfter = 0;
-  int lineSpacing = 0;   // 0 automatic; > 0 at least, < 0 exactly |value|
+  int lineSpacing = 0;        // 0 automatic; > 0 at least, < 0 exactly |value|
   bool lineMultiple = false;  // lineSpacing is 240ths of single spacing
   bool inTable = false;
   std::vector<TabStop> tabs;  // ascending positions
@@ -111,13 +111,13 @@ enum class PictureFormat { None, Png, Jpeg, Emf, Wmf, Dib, Bitmap, Mac };
 // goal size, else from the picture size.
 struct EmbeddedObject {
   ObjectKind kind = ObjectKind::Picture;
-  int id = -1;                 // title object id of a window placeholder
+  int id = -1;  // title object id of a window placeholder
   PictureFormat format = PictureFormat::None;
-  int mapMode = 0;             // metafile mapping mode
-  int width = 0, height = 0;   // picture size (pixels, or metafile units)
+  int mapMode = 0;                    // metafile mapping mode
+  int width = 0, height = 0;          // picture size (pixels, or metafile units)
   int goalWidth = 0, goalHeight = 0;  // wanted size in twips, 0: none
   int scaleX = 100, scaleY = 100;     // percent
-  std::string data;            // picture bytes
+  std::string data;                   // picture bytes
   bool operator==(const EmbeddedObject&) const = default;
 };
 
@@ -128,7 +128,7 @@ enum CellSide { kCellLeft = 0, kCellTop = 1, kCellRight = 2, kCellBottom = 3 };
 struct TableCell {
   int right = 0;  // right edge, from the row's left
   COLORREF shading = kNoColor;
-  int borders = 0;  // bit (1 << side) for every side with a line
+  int borders = 0;                    // bit (1 << side) for every side with a line
   int borderWidth[4] = {0, 0, 0, 0};  // by side, in twips; 0: a hairline
   int padding[4] = {-1, -1, -1, -1};  // by side; -1: the row's
   bool operator==(const TableCell&) const = default;

@@ -75,7 +75,7 @@ struct RichLayout::Piece {
   int para = 0;
   std::vector<int> byteCol;  // column of each byte; one more entry for the end
   int firstCol = 0, endCol = 0;
-  int endByte = 0;  // bytes of the drawn lines
+  int endByte = 0;       // bytes of the drawn lines
   bool partial = false;  // the text stops before the paragraph's end
   // Tab stops in pixels from the layout's left, with their leaders; the
   // byte and colour of every tab character.
@@ -290,8 +290,9 @@ struct Builder {
     // A paragraph without text takes its height from its mark's format.
     CharFormat fallback;
     PangoLayout* layout = pango_layout_new(context);
-    PangoFontDescription* desc =
-        Describe(base ? *base : p.mark ? *p.mark : (p.runs.empty() ? fallback : p.runs.back().format));
+    PangoFontDescription* desc = Describe(base     ? *base
+                                          : p.mark ? *p.mark
+                                                   : (p.runs.empty() ? fallback : p.runs.back().format));
     pango_layout_set_font_description(layout, desc);
     pango_font_description_free(desc);
     pango_layout_set_text(layout, text.data(), int(text.size()));
@@ -304,8 +305,8 @@ struct Builder {
     if (p.format.lineMultiple && p.format.lineSpacing > 0) {
       double tallest = 1;
       for (const Run& r : p.runs) tallest = std::max(tallest, PixelSize(r.format) * 1.5);
-      const double factor = std::min(double(std::clamp(p.format.lineSpacing, 120, 2400)) / 240.0,
-                                     std::max(1.0, lineBudget / tallest));
+      const double factor =
+          std::min(double(std::clamp(p.format.lineSpacing, 120, 2400)) / 240.0, std::max(1.0, lineBudget / tallest));
       Insert(attrs, pango_attr_line_height_new(factor), 0, G_MAXUINT);
     } else if (!p.format.lineMultiple && p.format.lineSpacing != 0) {
       const int64_t twips = p.format.lineSpacing < 0 ? -int64_t(p.format.lineSpacing) : int64_t(p.format.lineSpacing);
@@ -324,10 +325,17 @@ struct Builder {
     const int origin = indents.Origin(firstLine);
     if (firstLine) pango_layout_set_indent(layout, (indents.first - indents.left) * PANGO_SCALE);
     switch (pf.align) {
-      case ParaAlign::Center: pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER); break;
-      case ParaAlign::Right: pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT); break;
-      case ParaAlign::Justify: pango_layout_set_justify(layout, TRUE); break;
-      default: break;
+      case ParaAlign::Center:
+        pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+        break;
+      case ParaAlign::Right:
+        pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
+        break;
+      case ParaAlign::Justify:
+        pango_layout_set_justify(layout, TRUE);
+        break;
+      default:
+        break;
     }
     // Tab stops are measured from the margin, Pango's from the layout's
     // left. A hanging indent is a stop of its own; default stops every half
@@ -336,7 +344,8 @@ struct Builder {
     for (const TabStop& t : pf.tabs)
       if (t.kind != TabStop::Kind::Bar) set.push_back(TabStop{TwipsToPx(t.position, opt.zoom), t.kind, t.leader});
     if (indents.first < indents.left) set.push_back(TabStop{indents.left, TabStop::Kind::Left, TabStop::Leader::None});
-    std::stable_sort(set.begin(), set.end(), [](const TabStop& a, const TabStop& b) { return a.position < b.position; });
+    std::stable_sort(set.begin(), set.end(),
+                     [](const TabStop& a, const TabStop& b) { return a.position < b.position; });
     PangoTabArray* tabs = pango_tab_array_new(0, FALSE);
     int n = 0, last = 0, lastSet = 0;
     auto add = [&](int at, PangoTabAlign align, TabStop::Leader leader) {
@@ -364,7 +373,7 @@ struct Builder {
     for (const TabStop& t : set) {
       const int at = t.position - origin + (t.kind == TabStop::Kind::Decimal ? halfPoint : 0);
       if (at <= last || n >= 64) continue;
-      const PangoTabAlign align = t.kind == TabStop::Kind::Right    ? PANGO_TAB_RIGHT
+      const PangoTabAlign align = t.kind == TabStop::Kind::Right     ? PANGO_TAB_RIGHT
                                   : t.kind == TabStop::Kind::Center  ? PANGO_TAB_CENTER
                                   : t.kind == TabStop::Kind::Decimal ? PANGO_TAB_DECIMAL
                                                                      : PANGO_TAB_LEFT;
@@ -543,7 +552,8 @@ struct Builder {
       int limitTop = INT32_MAX, limitBottom = INT32_MAX;
       for (const RECT* f : beside) limitTop = std::min<int>(limitTop, f->bottom);
       for (const RECT& f : opt.frames)
-        if (f.right > bestL && f.left < bestR && f.top >= y + lineGuess) limitBottom = std::min<int>(limitBottom, f.top);
+        if (f.right > bestL && f.left < bestR && f.top >= y + lineGuess)
+          limitBottom = std::min<int>(limitBottom, f.top);
       PangoLayoutIter* it = pango_layout_get_iter(piece->layout);
       int keep = 0;
       do {
@@ -585,8 +595,7 @@ struct Builder {
     }
     if (cells.back().empty()) cells.pop_back();
     if (cells.empty()) return j == i ? i + 1 : j;
-    const TableRow* def =
-        rowIndex >= 0 && size_t(rowIndex) < doc.rows.size() ? &doc.rows[size_t(rowIndex)] : nullptr;
+    const TableRow* def = rowIndex >= 0 && size_t(rowIndex) < doc.rows.size() ? &doc.rows[size_t(rowIndex)] : nullptr;
     const int gap = def ? std::clamp(TwipsToPx(def->gap, opt.zoom), 0, 64) : 2;
     // Padding of a cell's side in pixels: the cell's own, else the row's,
     // else the gap beside the text and none above and below it.
@@ -602,10 +611,8 @@ struct Builder {
     const size_t n = cells.size();
     for (size_t c = 0; c < n; ++c) {
       int right;
-      if (def && c < def->cells.size())
-        right = TwipsToPx(def->cells[c].right, opt.zoom);
-      else
-        right = left + std::max((opt.width - left) / int(n - c), kMinColumn);
+      if (def && c < def->cells.size()) right = TwipsToPx(def->cells[c].right, opt.zoom);
+      else right = left + std::max((opt.width - left) / int(n - c), kMinColumn);
       right = std::clamp(right, left + 8, left + kMaxSize / 8);
       const TableCell* cell = def && c < def->cells.size() ? &def->cells[c] : nullptr;
       const int pl = pad(cell, kCellLeft), pr = pad(cell, kCellRight);
@@ -620,7 +627,8 @@ struct Builder {
       const TableCell* cell = def && c < def->cells.size() ? &def->cells[c] : nullptr;
       RichLayout::Cell out{rects[c], cell ? cell->shading : kNoColor, cell ? cell->borders : 0, {1, 1, 1, 1}};
       for (int side = 0; cell && side < 4; ++side)
-        if (cell->borderWidth[side] > 0) out.widths[side] = std::clamp(TwipsToPx(cell->borderWidth[side], opt.zoom), 1, 16);
+        if (cell->borderWidth[side] > 0)
+          out.widths[side] = std::clamp(TwipsToPx(cell->borderWidth[side], opt.zoom), 1, 16);
       cellsOut.push_back(out);
       widest = std::max(widest, int(rects[c].right));
     }
@@ -686,8 +694,8 @@ PangoLayout* RichLayout::LayoutOf(const Piece& piece) const {
   std::vector<std::unique_ptr<Piece>> unused;
   std::vector<std::pair<int, RECT>> noObjects;
   std::vector<Leader> noLeaders;
-  Builder b{*doc_,     options_,   options_.textColor, families_, FontSet::Get().Context(true),
-            unused,    noObjects,  noLeaders,          {}};
+  Builder b{*doc_,  options_,  options_.textColor, families_, FontSet::Get().Context(true),
+            unused, noObjects, noLeaders,          {}};
   b.pictures = &pictures_;
   std::unique_ptr<Piece> made = b.MakeSlice(piece.para, piece.firstCol, piece.width, piece.firstLine, piece.slice);
   Piece& target = const_cast<Piece&>(piece);
@@ -777,13 +785,18 @@ void RichLayout::Paint(cairo_t* cr, const RECT& clip, const Selection* selection
       case TabStop::Leader::Hyphens:
         for (int dx = (l.left + 5) / 6 * 6; dx + 3 <= l.right - 2; dx += 6) cairo_rectangle(cr, dx, mid, 3, 1);
         break;
-      case TabStop::Leader::Underline: cairo_rectangle(cr, l.left, l.baseline + 1, l.right - l.left, 1); break;
-      case TabStop::Leader::ThickLine: cairo_rectangle(cr, l.left, l.baseline, l.right - l.left, 2); break;
+      case TabStop::Leader::Underline:
+        cairo_rectangle(cr, l.left, l.baseline + 1, l.right - l.left, 1);
+        break;
+      case TabStop::Leader::ThickLine:
+        cairo_rectangle(cr, l.left, l.baseline, l.right - l.left, 2);
+        break;
       case TabStop::Leader::Equals:
         cairo_rectangle(cr, l.left, mid - 1, l.right - l.left, 1);
         cairo_rectangle(cr, l.left, mid + 1, l.right - l.left, 1);
         break;
-      case TabStop::Leader::None: break;
+      case TabStop::Leader::None:
+        break;
     }
     cairo_fill(cr);
   }
@@ -812,9 +825,9 @@ void RichLayout::Paint(cairo_t* cr, const RECT& clip, const Selection* selection
     std::shared_ptr<Bitmap> bits = picture ? picture->Render(r.right - r.left, r.bottom - r.top) : nullptr;
     if (bits && bits->Stride() > 0) {
       std::lock_guard<std::recursive_mutex> lock(bits->Mutex());
-      cairo_surface_t* image = cairo_image_surface_create_for_data(
-          reinterpret_cast<unsigned char*>(bits->Row(0)), CAIRO_FORMAT_ARGB32, bits->Width(), bits->Height(),
-          int(bits->Stride()));
+      cairo_surface_t* image =
+          cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(bits->Row(0)), CAIRO_FORMAT_ARGB32,
+                                              bits->Width(), bits->Height(), int(bits->Stride()));
       cairo_set_source_surface(cr, image, r.left, r.top);
       cairo_rectangle(cr, r.left, r.top, bits->Width(), bits->Height());
       cairo_fill(cr);
@@ -852,13 +865,13 @@ void RichLayout::Draw(DC& dc, int x, int y, const RECT& clipIn, const Selection*
       own.Offset(surface.x, surface.y);
       visible = Region::Intersect(visible, own);
     }
-    visible = Region::Intersect(visible, Region(RECT{org.x + clip.left, org.y + clip.top, org.x + clip.right,
-                                                     org.y + clip.bottom}));
+    visible = Region::Intersect(
+        visible, Region(RECT{org.x + clip.left, org.y + clip.top, org.x + clip.right, org.y + clip.bottom}));
     if (visible.IsEmpty()) return;
     std::lock_guard<std::recursive_mutex> lock(target->Mutex());
-    cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(target->Row(0)),
-                                                             CAIRO_FORMAT_RGB24, target->Width(),
-                                                             target->Height(), int(target->Stride()));
+    cairo_surface_t* s =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(target->Row(0)), CAIRO_FORMAT_RGB24,
+                                            target->Width(), target->Height(), int(target->Stride()));
     cairo_t* cr = cairo_create(s);
     for (const RECT& r : visible.Rects()) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
     cairo_clip(cr);
@@ -914,7 +927,8 @@ TextPos RichLayout::HitTest(POINT p, bool* onText, TextPos* under) const {
   // In Pango units, kept inside what an int holds however far the point is.
   auto units = [](int64_t px) { return int(std::clamp<int64_t>(px, -kMaxSize, 2 * kMaxSize) * PANGO_SCALE); };
   const int64_t py = std::min<int64_t>(int64_t(p.y) - best->y, int64_t(best->height) - 1);
-  gboolean inside = pango_layout_xy_to_index(LayoutOf(*best), units(int64_t(p.x) - best->x), units(py), &index, &trailing);
+  gboolean inside =
+      pango_layout_xy_to_index(LayoutOf(*best), units(int64_t(p.x) - best->x), units(py), &index, &trailing);
   index = std::clamp(index, 0, best->endByte);
   if (onText) *onText = inside && p.y >= best->y && p.y < best->y + best->height && index < best->endByte;
   int col = best->byteCol[size_t(index)];

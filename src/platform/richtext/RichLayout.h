@@ -24,8 +24,8 @@ struct TextPos {
 class RichLayout {
  public:
   struct Options {
-    int width = 100;  // wrap width in pixels
-    int zoom = 100;   // percent
+    int width = 100;                    // wrap width in pixels
+    int zoom = 100;                     // percent
     COLORREF textColor = RGB(0, 0, 0);  // of runs in the automatic colour
     // Changes with every change of the document's content (0: unknown). A
     // new build of the same document and generation reuses the layouts of
@@ -89,7 +89,7 @@ class RichLayout {
   struct Cell {
     RECT rect;
     COLORREF shading;
-    int borders;  // bits (1 << CellSide)
+    int borders;    // bits (1 << CellSide)
     int widths[4];  // by side, in pixels
   };
 

@@ -19,8 +19,8 @@ std::shared_ptr<ArgbImage> DecodeDib(const std::string& data) {
   std::vector<RGBQUAD> table(colours);
   if (colours) std::memcpy(table.data(), data.data() + tableStart, colours * sizeof(RGBQUAD));
   const size_t bitsStart = tableStart + colours * sizeof(RGBQUAD);
-  std::shared_ptr<Bitmap> bitmap = Bitmap::CreateFromDib(header, table.data(), int(colours), data.data() + bitsStart,
-                                                         data.size() - bitsStart);
+  std::shared_ptr<Bitmap> bitmap =
+      Bitmap::CreateFromDib(header, table.data(), int(colours), data.data() + bitsStart, data.size() - bitsStart);
   return bitmap ? ArgbImage::FromBitmap(*bitmap, false) : nullptr;
 }
 
@@ -46,10 +46,9 @@ std::unique_ptr<RichPicture> RichPicture::Decode(const EmbeddedObject& object) {
       // is there.
       PlaceableHeader placeable;
       if (PlaceableHeader::Read(d.data(), d.size(), &placeable) && placeable.unitsPerInch != 0)
-        p->metafile_ = Metafile::FromWindows(d.data() + PlaceableHeader::kSize, d.size() - PlaceableHeader::kSize,
-                                             &placeable);
-      else
-        p->metafile_ = Metafile::FromWindows(d.data(), d.size(), nullptr);
+        p->metafile_ =
+            Metafile::FromWindows(d.data() + PlaceableHeader::kSize, d.size() - PlaceableHeader::kSize, &placeable);
+      else p->metafile_ = Metafile::FromWindows(d.data(), d.size(), nullptr);
       break;
     }
     default:

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr size_t kMaxDepth = 256;     // deeper groups share their parent's state
+constexpr size_t kMaxDepth = 256;  // deeper groups share their parent's state
 constexpr size_t kMaxWordLength = 32;
 constexpr size_t kMaxTabs = 32;
 constexpr size_t kMaxCells = 64;
@@ -23,27 +23,146 @@ enum class Dest { Text, Skip, FontTable, ColorTable, FieldGroup, FieldInst, Pict
 
 enum class Kw {
   // document
-  Rtf, Ansi, Mac, Pc, Pca, AnsiCpg, Deff, Uc, U, Bin,
+  Rtf,
+  Ansi,
+  Mac,
+  Pc,
+  Pca,
+  AnsiCpg,
+  Deff,
+  Uc,
+  U,
+  Bin,
   // destinations
-  FontTbl, ColorTbl, Field, FldInst, FldRslt, Pict, Object, Result, ShpPict, Upr, Ud, SsCharAux,
+  FontTbl,
+  ColorTbl,
+  Field,
+  FldInst,
+  FldRslt,
+  Pict,
+  Object,
+  Result,
+  ShpPict,
+  Upr,
+  Ud,
+  SsCharAux,
   // font table
-  F, FCharset, FNil, FRoman, FSwiss, FModern, FScript, FDecor, FTech, FBidi, FPrq, Cpg,
+  F,
+  FCharset,
+  FNil,
+  FRoman,
+  FSwiss,
+  FModern,
+  FScript,
+  FDecor,
+  FTech,
+  FBidi,
+  FPrq,
+  Cpg,
   // colour table
-  Red, Green, Blue,
+  Red,
+  Green,
+  Blue,
   // character format
-  Plain, B, I, Ul, UlNone, Strike, V, Sub, Super, NoSuperSub, Up, Dn, Fs, Cf, Cb, Highlight, SsHLink,
+  Plain,
+  B,
+  I,
+  Ul,
+  UlNone,
+  Strike,
+  V,
+  Sub,
+  Super,
+  NoSuperSub,
+  Up,
+  Dn,
+  Fs,
+  Cf,
+  Cb,
+  Highlight,
+  SsHLink,
   // paragraph format
-  Pard, Ql, Qc, Qr, Qj, Li, Ri, Fi, Sb, Sa, Sl, SlMult, InTbl, Tx, Tb, Tqr, Tqc, Tqdec,
-  TlDot, TlHyph, TlUl, TlTh, TlEq, TlMDot,
+  Pard,
+  Ql,
+  Qc,
+  Qr,
+  Qj,
+  Li,
+  Ri,
+  Fi,
+  Sb,
+  Sa,
+  Sl,
+  SlMult,
+  InTbl,
+  Tx,
+  Tb,
+  Tqr,
+  Tqc,
+  Tqdec,
+  TlDot,
+  TlHyph,
+  TlUl,
+  TlTh,
+  TlEq,
+  TlMDot,
   // special characters
-  Par, Line, Tab, Cell, Row, EmDash, EnDash, EmSpace, EnSpace, QmSpace, Bullet, LQuote, RQuote,
-  LDblQuote, RDblQuote, Zwj, Zwnj, LtrMark, RtlMark,
+  Par,
+  Line,
+  Tab,
+  Cell,
+  Row,
+  EmDash,
+  EnDash,
+  EmSpace,
+  EnSpace,
+  QmSpace,
+  Bullet,
+  LQuote,
+  RQuote,
+  LDblQuote,
+  RDblQuote,
+  Zwj,
+  Zwnj,
+  LtrMark,
+  RtlMark,
   // tables
-  TRowD, CellX, ClCbPat, TrGaph, TrLeft, ClBrdrT, ClBrdrL, ClBrdrB, ClBrdrR, BrdrNone, BrdrW, TrPaddL, TrPaddT,
-  TrPaddR, TrPaddB, ClPadL, ClPadT, ClPadR, ClPadB,
+  TRowD,
+  CellX,
+  ClCbPat,
+  TrGaph,
+  TrLeft,
+  ClBrdrT,
+  ClBrdrL,
+  ClBrdrB,
+  ClBrdrR,
+  BrdrNone,
+  BrdrW,
+  TrPaddL,
+  TrPaddT,
+  TrPaddR,
+  TrPaddB,
+  ClPadL,
+  ClPadT,
+  ClPadR,
+  ClPadB,
   // pictures and objects
-  PicW, PicH, PicWGoal, PicHGoal, PicScaleX, PicScaleY, PngBlip, JpegBlip, EmfBlip, WMetafile,
-  DiBitmap, WBitmap, MacPict, SsWindow, ObjW, ObjH,
+  PicW,
+  PicH,
+  PicWGoal,
+  PicHGoal,
+  PicScaleX,
+  PicScaleY,
+  PngBlip,
+  JpegBlip,
+  EmfBlip,
+  WMetafile,
+  DiBitmap,
+  WBitmap,
+  MacPict,
+  SsWindow,
+  ObjW,
+  ObjH,
   // a list item's marker as text ("1.", a bullet) before its paragraph
   MarkerText,
   // destinations whose text is not part of the document
@@ -53,58 +172,232 @@ enum class Kw {
 const std::unordered_map<std::string_view, Kw>& Keywords() {
   static const std::unordered_map<std::string_view, Kw> map = [] {
     std::unordered_map<std::string_view, Kw> m = {
-        {"rtf", Kw::Rtf}, {"ansi", Kw::Ansi}, {"mac", Kw::Mac}, {"pc", Kw::Pc}, {"pca", Kw::Pca},
-        {"ansicpg", Kw::AnsiCpg}, {"deff", Kw::Deff}, {"uc", Kw::Uc}, {"u", Kw::U}, {"bin", Kw::Bin},
-        {"fonttbl", Kw::FontTbl}, {"colortbl", Kw::ColorTbl}, {"field", Kw::Field},
-        {"listtext", Kw::MarkerText}, {"pntext", Kw::MarkerText},
-        {"fldinst", Kw::FldInst}, {"fldrslt", Kw::FldRslt}, {"pict", Kw::Pict}, {"object", Kw::Object},
-        {"result", Kw::Result}, {"shppict", Kw::ShpPict}, {"upr", Kw::Upr}, {"ud", Kw::Ud},
+        {"rtf", Kw::Rtf},
+        {"ansi", Kw::Ansi},
+        {"mac", Kw::Mac},
+        {"pc", Kw::Pc},
+        {"pca", Kw::Pca},
+        {"ansicpg", Kw::AnsiCpg},
+        {"deff", Kw::Deff},
+        {"uc", Kw::Uc},
+        {"u", Kw::U},
+        {"bin", Kw::Bin},
+        {"fonttbl", Kw::FontTbl},
+        {"colortbl", Kw::ColorTbl},
+        {"field", Kw::Field},
+        {"listtext", Kw::MarkerText},
+        {"pntext", Kw::MarkerText},
+        {"fldinst", Kw::FldInst},
+        {"fldrslt", Kw::FldRslt},
+        {"pict", Kw::Pict},
+        {"object", Kw::Object},
+        {"result", Kw::Result},
+        {"shppict", Kw::ShpPict},
+        {"upr", Kw::Upr},
+        {"ud", Kw::Ud},
         {"sscharaux", Kw::SsCharAux},
-        {"f", Kw::F}, {"fcharset", Kw::FCharset}, {"fnil", Kw::FNil}, {"froman", Kw::FRoman},
-        {"fswiss", Kw::FSwiss}, {"fmodern", Kw::FModern}, {"fscript", Kw::FScript},
-        {"fdecor", Kw::FDecor}, {"ftech", Kw::FTech}, {"fbidi", Kw::FBidi}, {"fprq", Kw::FPrq},
-        {"cpg", Kw::Cpg}, {"red", Kw::Red}, {"green", Kw::Green}, {"blue", Kw::Blue},
-        {"plain", Kw::Plain}, {"b", Kw::B}, {"i", Kw::I}, {"ul", Kw::Ul}, {"ulnone", Kw::UlNone},
-        {"strike", Kw::Strike}, {"striked", Kw::Strike}, {"v", Kw::V}, {"sub", Kw::Sub},
-        {"super", Kw::Super}, {"nosupersub", Kw::NoSuperSub}, {"up", Kw::Up}, {"dn", Kw::Dn},
-        {"fs", Kw::Fs}, {"cf", Kw::Cf}, {"cb", Kw::Cb}, {"highlight", Kw::Highlight},
-        {"chcbpat", Kw::Cb}, {"sshlink", Kw::SsHLink},
-        {"pard", Kw::Pard}, {"ql", Kw::Ql}, {"qc", Kw::Qc}, {"qr", Kw::Qr}, {"qj", Kw::Qj},
-        {"qd", Kw::Qj}, {"li", Kw::Li}, {"lin", Kw::Li}, {"ri", Kw::Ri}, {"rin", Kw::Ri},
-        {"fi", Kw::Fi}, {"sb", Kw::Sb}, {"sa", Kw::Sa}, {"sl", Kw::Sl}, {"slmult", Kw::SlMult},
-        {"intbl", Kw::InTbl}, {"tx", Kw::Tx}, {"tb", Kw::Tb}, {"tqr", Kw::Tqr}, {"tqc", Kw::Tqc},
-        {"tqdec", Kw::Tqdec}, {"tldot", Kw::TlDot}, {"tlhyph", Kw::TlHyph}, {"tlul", Kw::TlUl},
-        {"tlth", Kw::TlTh}, {"tleq", Kw::TlEq}, {"tlmdot", Kw::TlMDot},
-        {"par", Kw::Par}, {"sect", Kw::Par}, {"page", Kw::Par}, {"line", Kw::Line}, {"tab", Kw::Tab},
-        {"cell", Kw::Cell}, {"nestcell", Kw::Cell}, {"row", Kw::Row}, {"nestrow", Kw::Row},
-        {"emdash", Kw::EmDash}, {"endash", Kw::EnDash}, {"emspace", Kw::EmSpace},
-        {"enspace", Kw::EnSpace}, {"qmspace", Kw::QmSpace}, {"bullet", Kw::Bullet},
-        {"lquote", Kw::LQuote}, {"rquote", Kw::RQuote}, {"ldblquote", Kw::LDblQuote},
-        {"rdblquote", Kw::RDblQuote}, {"zwj", Kw::Zwj}, {"zwnj", Kw::Zwnj}, {"ltrmark", Kw::LtrMark},
+        {"f", Kw::F},
+        {"fcharset", Kw::FCharset},
+        {"fnil", Kw::FNil},
+        {"froman", Kw::FRoman},
+        {"fswiss", Kw::FSwiss},
+        {"fmodern", Kw::FModern},
+        {"fscript", Kw::FScript},
+        {"fdecor", Kw::FDecor},
+        {"ftech", Kw::FTech},
+        {"fbidi", Kw::FBidi},
+        {"fprq", Kw::FPrq},
+        {"cpg", Kw::Cpg},
+        {"red", Kw::Red},
+        {"green", Kw::Green},
+        {"blue", Kw::Blue},
+        {"plain", Kw::Plain},
+        {"b", Kw::B},
+        {"i", Kw::I},
+        {"ul", Kw::Ul},
+        {"ulnone", Kw::UlNone},
+        {"strike", Kw::Strike},
+        {"striked", Kw::Strike},
+        {"v", Kw::V},
+        {"sub", Kw::Sub},
+        {"super", Kw::Super},
+        {"nosupersub", Kw::NoSuperSub},
+        {"up", Kw::Up},
+        {"dn", Kw::Dn},
+        {"fs", Kw::Fs},
+        {"cf", Kw::Cf},
+        {"cb", Kw::Cb},
+        {"highlight", Kw::Highlight},
+        {"chcbpat", Kw::Cb},
+        {"sshlink", Kw::SsHLink},
+        {"pard", Kw::Pard},
+        {"ql", Kw::Ql},
+        {"qc", Kw::Qc},
+        {"qr", Kw::Qr},
+        {"qj", Kw::Qj},
+        {"qd", Kw::Qj},
+        {"li", Kw::Li},
+        {"lin", Kw::Li},
+        {"ri", Kw::Ri},
+        {"rin", Kw::Ri},
+        {"fi", Kw::Fi},
+        {"sb", Kw::Sb},
+        {"sa", Kw::Sa},
+        {"sl", Kw::Sl},
+        {"slmult", Kw::SlMult},
+        {"intbl", Kw::InTbl},
+        {"tx", Kw::Tx},
+        {"tb", Kw::Tb},
+        {"tqr", Kw::Tqr},
+        {"tqc", Kw::Tqc},
+        {"tqdec", Kw::Tqdec},
+        {"tldot", Kw::TlDot},
+        {"tlhyph", Kw::TlHyph},
+        {"tlul", Kw::TlUl},
+        {"tlth", Kw::TlTh},
+        {"tleq", Kw::TlEq},
+        {"tlmdot", Kw::TlMDot},
+        {"par", Kw::Par},
+        {"sect", Kw::Par},
+        {"page", Kw::Par},
+        {"line", Kw::Line},
+        {"tab", Kw::Tab},
+        {"cell", Kw::Cell},
+        {"nestcell", Kw::Cell},
+        {"row", Kw::Row},
+        {"nestrow", Kw::Row},
+        {"emdash", Kw::EmDash},
+        {"endash", Kw::EnDash},
+        {"emspace", Kw::EmSpace},
+        {"enspace", Kw::EnSpace},
+        {"qmspace", Kw::QmSpace},
+        {"bullet", Kw::Bullet},
+        {"lquote", Kw::LQuote},
+        {"rquote", Kw::RQuote},
+        {"ldblquote", Kw::LDblQuote},
+        {"rdblquote", Kw::RDblQuote},
+        {"zwj", Kw::Zwj},
+        {"zwnj", Kw::Zwnj},
+        {"ltrmark", Kw::LtrMark},
         {"rtlmark", Kw::RtlMark},
-        {"trowd", Kw::TRowD}, {"cellx", Kw::CellX}, {"clcbpat", Kw::ClCbPat}, {"trgaph", Kw::TrGaph},
-        {"trleft", Kw::TrLeft}, {"clbrdrt", Kw::ClBrdrT}, {"clbrdrl", Kw::ClBrdrL},
-        {"clbrdrb", Kw::ClBrdrB}, {"clbrdrr", Kw::ClBrdrR}, {"brdrnone", Kw::BrdrNone}, {"brdrnil", Kw::BrdrNone}, {"brdrw", Kw::BrdrW},
-        {"brdrtbl", Kw::BrdrNone}, {"trpaddl", Kw::TrPaddL}, {"trpaddt", Kw::TrPaddT}, {"trpaddr", Kw::TrPaddR},
-        {"trpaddb", Kw::TrPaddB}, {"clpadl", Kw::ClPadL}, {"clpadt", Kw::ClPadT}, {"clpadr", Kw::ClPadR},
+        {"trowd", Kw::TRowD},
+        {"cellx", Kw::CellX},
+        {"clcbpat", Kw::ClCbPat},
+        {"trgaph", Kw::TrGaph},
+        {"trleft", Kw::TrLeft},
+        {"clbrdrt", Kw::ClBrdrT},
+        {"clbrdrl", Kw::ClBrdrL},
+        {"clbrdrb", Kw::ClBrdrB},
+        {"clbrdrr", Kw::ClBrdrR},
+        {"brdrnone", Kw::BrdrNone},
+        {"brdrnil", Kw::BrdrNone},
+        {"brdrw", Kw::BrdrW},
+        {"brdrtbl", Kw::BrdrNone},
+        {"trpaddl", Kw::TrPaddL},
+        {"trpaddt", Kw::TrPaddT},
+        {"trpaddr", Kw::TrPaddR},
+        {"trpaddb", Kw::TrPaddB},
+        {"clpadl", Kw::ClPadL},
+        {"clpadt", Kw::ClPadT},
+        {"clpadr", Kw::ClPadR},
         {"clpadb", Kw::ClPadB},
-        {"picw", Kw::PicW}, {"pich", Kw::PicH}, {"picwgoal", Kw::PicWGoal}, {"pichgoal", Kw::PicHGoal},
-        {"picscalex", Kw::PicScaleX}, {"picscaley", Kw::PicScaleY}, {"pngblip", Kw::PngBlip},
-        {"jpegblip", Kw::JpegBlip}, {"emfblip", Kw::EmfBlip}, {"wmetafile", Kw::WMetafile},
-        {"dibitmap", Kw::DiBitmap}, {"wbitmap", Kw::WBitmap}, {"macpict", Kw::MacPict},
-        {"sswindow", Kw::SsWindow}, {"objw", Kw::ObjW}, {"objh", Kw::ObjH},
+        {"picw", Kw::PicW},
+        {"pich", Kw::PicH},
+        {"picwgoal", Kw::PicWGoal},
+        {"pichgoal", Kw::PicHGoal},
+        {"picscalex", Kw::PicScaleX},
+        {"picscaley", Kw::PicScaleY},
+        {"pngblip", Kw::PngBlip},
+        {"jpegblip", Kw::JpegBlip},
+        {"emfblip", Kw::EmfBlip},
+        {"wmetafile", Kw::WMetafile},
+        {"dibitmap", Kw::DiBitmap},
+        {"wbitmap", Kw::WBitmap},
+        {"macpict", Kw::MacPict},
+        {"sswindow", Kw::SsWindow},
+        {"objw", Kw::ObjW},
+        {"objh", Kw::ObjH},
     };
-    for (std::string_view w :
-         {"stylesheet", "info", "header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr",
-          "footerf", "footnote", "annotation", "atnid", "atnauthor", "atnref", "atndate", "xe", "tc", "txe",
-          "rxe", "pn", "pnseclvl", "pntxta", "pntxtb", "listtable", "listoverridetable", "revtbl",
-          "rsidtbl", "filetbl", "nonshppict", "shpinst", "shprslt", "objdata", "objclass", "objname",
-          "objalias", "objsect", "objtime", "template", "author", "title", "subject", "operator",
-          "keywords", "comment", "doccomm", "creatim", "revtim", "printim", "buptim", "company",
-          "manager", "category", "fldtype", "datafield", "bkmkstart", "bkmkend", "generator",
-          "nonesttables", "themedata", "colorschememapping", "latentstyles", "datastore", "xmlnstbl",
-          "pgdsctbl", "picprop", "blipuid", "userprops", "docvar", "ftnsep", "ftnsepc", "ftncn",
-          "aftnsep", "aftnsepc", "aftncn", "private", "falt", "panose", "mmathPr", "listpicture"})
+    for (std::string_view w : {"stylesheet",
+                               "info",
+                               "header",
+                               "headerl",
+                               "headerr",
+                               "headerf",
+                               "footer",
+                               "footerl",
+                               "footerr",
+                               "footerf",
+                               "footnote",
+                               "annotation",
+                               "atnid",
+                               "atnauthor",
+                               "atnref",
+                               "atndate",
+                               "xe",
+                               "tc",
+                               "txe",
+                               "rxe",
+                               "pn",
+                               "pnseclvl",
+                               "pntxta",
+                               "pntxtb",
+                               "listtable",
+                               "listoverridetable",
+                               "revtbl",
+                               "rsidtbl",
+                               "filetbl",
+                               "nonshppict",
+                               "shpinst",
+                               "shprslt",
+                               "objdata",
+                               "objclass",
+                               "objname",
+                               "objalias",
+                               "objsect",
+                               "objtime",
+                               "template",
+                               "author",
+                               "title",
+                               "subject",
+                               "operator",
+                               "keywords",
+                               "comment",
+                               "doccomm",
+                               "creatim",
+                               "revtim",
+                               "printim",
+                               "buptim",
+                               "company",
+                               "manager",
+                               "category",
+                               "fldtype",
+                               "datafield",
+                               "bkmkstart",
+                               "bkmkend",
+                               "generator",
+                               "nonesttables",
+                               "themedata",
+                               "colorschememapping",
+                               "latentstyles",
+                               "datastore",
+                               "xmlnstbl",
+                               "pgdsctbl",
+                               "picprop",
+                               "blipuid",
+                               "userprops",
+                               "docvar",
+                               "ftnsep",
+                               "ftnsepc",
+                               "ftncn",
+                               "aftnsep",
+                               "aftnsepc",
+                               "aftncn",
+                               "private",
+                               "falt",
+                               "panose",
+                               "mmathPr",
+                               "listpicture"})
       m.emplace(w, Kw::SkipDest);
     return m;
   }();
@@ -115,9 +408,19 @@ const std::unordered_map<std::string_view, Kw>& Keywords() {
 // other word makes the group skipped.
 bool IsHandledDestination(Kw k) {
   switch (k) {
-    case Kw::FontTbl: case Kw::ColorTbl: case Kw::Field: case Kw::FldInst: case Kw::FldRslt:
-    case Kw::Pict: case Kw::Object: case Kw::Result: case Kw::ShpPict: case Kw::Upr: case Kw::Ud:
-    case Kw::SsCharAux: case Kw::SkipDest:
+    case Kw::FontTbl:
+    case Kw::ColorTbl:
+    case Kw::Field:
+    case Kw::FldInst:
+    case Kw::FldRslt:
+    case Kw::Pict:
+    case Kw::Object:
+    case Kw::Result:
+    case Kw::ShpPict:
+    case Kw::Upr:
+    case Kw::Ud:
+    case Kw::SsCharAux:
+    case Kw::SkipDest:
       return true;
     default:
       return false;
@@ -129,15 +432,15 @@ struct State {
   CharFormat chr;
   ParaFormat para;
   int uc = 1;
-  int field = -1;        // field whose result receives text
-  int fieldGroup = -1;   // the field of the enclosing \field group
-  int picture = -1;      // object filled by a \pict group
-  TabStop tab;           // kind and leader of the next tab stop
-  bool star = false;     // "\*" seen
+  int field = -1;       // field whose result receives text
+  int fieldGroup = -1;  // the field of the enclosing \field group
+  int picture = -1;     // object filled by a \pict group
+  TabStop tab;          // kind and leader of the next tab stop
+  bool star = false;    // "\*" seen
   bool fieldOwner = false;
   bool resultOwner = false;
   bool objectOwner = false;
-  bool marker = false;   // in a list marker's group, before its first character
+  bool marker = false;  // in a list marker's group, before its first character
 };
 
 struct PendingObject {
@@ -164,9 +467,15 @@ size_t Utf8SequenceLength(std::string_view s, size_t p) {
   size_t len;
   uint8_t lo = 0x80, hi = 0xBF;
   if (b >= 0xC2 && b <= 0xDF) len = 2;
-  else if (b >= 0xE0 && b <= 0xEF) { len = 3; if (b == 0xE0) lo = 0xA0; if (b == 0xED) hi = 0x9F; }
-  else if (b >= 0xF0 && b <= 0xF4) { len = 4; if (b == 0xF0) lo = 0x90; if (b == 0xF4) hi = 0x8F; }
-  else return 0;
+  else if (b >= 0xE0 && b <= 0xEF) {
+    len = 3;
+    if (b == 0xE0) lo = 0xA0;
+    if (b == 0xED) hi = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    len = 4;
+    if (b == 0xF0) lo = 0x90;
+    if (b == 0xF4) hi = 0x8F;
+  } else return 0;
   if (p + len > s.size()) return 0;
   for (size_t k = 1; k < len; ++k) {
     uint8_t c = uint8_t(s[p + k]);
@@ -179,7 +488,10 @@ size_t Utf8SequenceLength(std::string_view s, size_t p) {
 bool IsUtf8Text(std::string_view s) {
   bool any = false;
   for (size_t p = 0; p < s.size();) {
-    if (uint8_t(s[p]) < 0x80) { ++p; continue; }
+    if (uint8_t(s[p]) < 0x80) {
+      ++p;
+      continue;
+    }
     size_t len = Utf8SequenceLength(s, p);
     if (len == 0) return false;
     any = true;
@@ -326,8 +638,7 @@ class Parser {
         if (!merged.empty() && r.object < 0 && merged.back().object < 0 && !r.text.empty() &&
             !merged.back().text.empty() && merged.back().field == r.field && merged.back().format == r.format)
           merged.back().text += r.text;
-        else
-          merged.push_back(std::move(r));
+        else merged.push_back(std::move(r));
       }
       p.runs = std::move(merged);
     }
@@ -379,16 +690,30 @@ class Parser {
     }
     if (Skipping()) return;
     switch (c) {
-      case '\\': case '{': case '}': AddByte(c); break;
-      case '~': Emit(u"\u00A0"); break;
-      case '-': Emit(u"\u00AD"); break;
-      case '_': Emit(u"\u2011"); break;
-      case '\t': Emit(u"\t"); break;
-      case '\r': case '\n':
+      case '\\':
+      case '{':
+      case '}':
+        AddByte(c);
+        break;
+      case '~':
+        Emit(u"\u00A0");
+        break;
+      case '-':
+        Emit(u"\u00AD");
+        break;
+      case '_':
+        Emit(u"\u2011");
+        break;
+      case '\t':
+        Emit(u"\t");
+        break;
+      case '\r':
+      case '\n':
         Flush();
         if (st_.dest == Dest::Text) EndParagraph(ParaEnd::Paragraph);
         break;
-      default: break;
+      default:
+        break;
     }
   }
 
@@ -468,7 +793,8 @@ class Parser {
     if (bytes_.empty()) return;
     // ASCII reads the same in every code page the reader meets.
     bool ascii = std::all_of(bytes_.begin(), bytes_.end(), [](char b) { return uint8_t(b) < 0x80; });
-    std::u16string text = ascii ? std::u16string(bytes_.begin(), bytes_.end()) : CodePageToUtf16(bytesCodePage_, bytes_);
+    std::u16string text =
+        ascii ? std::u16string(bytes_.begin(), bytes_.end()) : CodePageToUtf16(bytesCodePage_, bytes_);
     bytes_.clear();
     Emit(text);
   }
@@ -634,10 +960,18 @@ class Parser {
     bool on = !hasParam || param != 0;
     switch (kw) {
       // document
-      case Kw::Rtf: case Kw::Ansi: break;
-      case Kw::Mac: if (!ansiCpgSet_) doc_.codePage = 10000; break;
-      case Kw::Pc: if (!ansiCpgSet_) doc_.codePage = 437; break;
-      case Kw::Pca: if (!ansiCpgSet_) doc_.codePage = 850; break;
+      case Kw::Rtf:
+      case Kw::Ansi:
+        break;
+      case Kw::Mac:
+        if (!ansiCpgSet_) doc_.codePage = 10000;
+        break;
+      case Kw::Pc:
+        if (!ansiCpgSet_) doc_.codePage = 437;
+        break;
+      case Kw::Pca:
+        if (!ansiCpgSet_) doc_.codePage = 850;
+        break;
       case Kw::AnsiCpg:
         if (hasParam && param > 0) {
           doc_.codePage = uint32_t(param);
@@ -650,11 +984,17 @@ class Parser {
           if (stack_.size() <= 1) st_.chr.font = param;
         }
         break;
-      case Kw::Uc: if (hasParam) st_.uc = RtfClamp(param, 0, 16); break;
-      case Kw::U: Unicode(hasParam, param); break;
+      case Kw::Uc:
+        if (hasParam) st_.uc = RtfClamp(param, 0, 16);
+        break;
+      case Kw::U:
+        Unicode(hasParam, param);
+        break;
 
       // destinations
-      case Kw::FontTbl: st_.dest = Dest::FontTable; break;
+      case Kw::FontTbl:
+        st_.dest = Dest::FontTable;
+        break;
       case Kw::ColorTbl:
         st_.dest = Dest::ColorTable;
         colors_.clear();
@@ -686,7 +1026,9 @@ class Parser {
           }
         }
         break;
-      case Kw::Pict: StartPicture(); break;
+      case Kw::Pict:
+        StartPicture();
+        break;
       case Kw::Object:
         if (st_.dest != Dest::Text) {
           st_.dest = Dest::Skip;
@@ -702,11 +1044,20 @@ class Parser {
       case Kw::Result:
         if (st_.dest == Dest::Object) st_.dest = Dest::Text;
         break;
-      case Kw::ShpPict: break;  // its picture is read as text content
-      case Kw::Upr: if (st_.dest == Dest::Text) st_.dest = Dest::Upr; break;
-      case Kw::Ud: if (st_.dest == Dest::Upr) st_.dest = Dest::Text; break;
-      case Kw::SsCharAux: if (hasParam) pendingObjectId_ = param >= 0 ? param : -1; break;  // negative: none
-      case Kw::SkipDest: st_.dest = Dest::Skip; break;
+      case Kw::ShpPict:
+        break;  // its picture is read as text content
+      case Kw::Upr:
+        if (st_.dest == Dest::Text) st_.dest = Dest::Upr;
+        break;
+      case Kw::Ud:
+        if (st_.dest == Dest::Upr) st_.dest = Dest::Text;
+        break;
+      case Kw::SsCharAux:
+        if (hasParam) pendingObjectId_ = param >= 0 ? param : -1;
+        break;  // negative: none
+      case Kw::SkipDest:
+        st_.dest = Dest::Skip;
+        break;
 
       // font table
       case Kw::F:
@@ -720,20 +1071,44 @@ class Parser {
           st_.chr.font = param;
         }
         break;
-      case Kw::FCharset: if (fontOpen_ && hasParam) font_.charset = RtfClamp(param, 0, 255); break;
-      case Kw::FNil: if (fontOpen_) font_.family = 0; break;
-      case Kw::FRoman: if (fontOpen_) font_.family = 1; break;
-      case Kw::FSwiss: if (fontOpen_) font_.family = 2; break;
-      case Kw::FModern: if (fontOpen_) font_.family = 3; break;
-      case Kw::FScript: if (fontOpen_) font_.family = 4; break;
-      case Kw::FDecor: if (fontOpen_) font_.family = 5; break;
-      case Kw::FTech: if (fontOpen_) font_.family = 6; break;
-      case Kw::FBidi: if (fontOpen_) font_.family = 7; break;
-      case Kw::FPrq: if (fontOpen_ && hasParam) font_.pitch = RtfClamp(param, 0, 2); break;
-      case Kw::Cpg: if (fontOpen_ && hasParam) font_.codePage = RtfClamp(param, 0, 65535); break;
+      case Kw::FCharset:
+        if (fontOpen_ && hasParam) font_.charset = RtfClamp(param, 0, 255);
+        break;
+      case Kw::FNil:
+        if (fontOpen_) font_.family = 0;
+        break;
+      case Kw::FRoman:
+        if (fontOpen_) font_.family = 1;
+        break;
+      case Kw::FSwiss:
+        if (fontOpen_) font_.family = 2;
+        break;
+      case Kw::FModern:
+        if (fontOpen_) font_.family = 3;
+        break;
+      case Kw::FScript:
+        if (fontOpen_) font_.family = 4;
+        break;
+      case Kw::FDecor:
+        if (fontOpen_) font_.family = 5;
+        break;
+      case Kw::FTech:
+        if (fontOpen_) font_.family = 6;
+        break;
+      case Kw::FBidi:
+        if (fontOpen_) font_.family = 7;
+        break;
+      case Kw::FPrq:
+        if (fontOpen_ && hasParam) font_.pitch = RtfClamp(param, 0, 2);
+        break;
+      case Kw::Cpg:
+        if (fontOpen_ && hasParam) font_.codePage = RtfClamp(param, 0, 65535);
+        break;
 
       // colour table
-      case Kw::Red: case Kw::Green: case Kw::Blue:
+      case Kw::Red:
+      case Kw::Green:
+      case Kw::Blue:
         if (st_.dest == Dest::ColorTable) {
           int v = hasParam ? RtfClamp(param, 0, 255) : 0;
           (kw == Kw::Red ? red_ : kw == Kw::Green ? green_ : blue_) = v;
@@ -746,49 +1121,123 @@ class Parser {
         st_.chr = CharFormat();
         st_.chr.font = deff_;
         break;
-      case Kw::B: st_.chr.bold = on; break;
-      case Kw::I: st_.chr.italic = on; break;
-      case Kw::Ul: st_.chr.underline = on; break;
-      case Kw::UlNone: st_.chr.underline = false; break;
-      case Kw::Strike: st_.chr.strike = on; break;
-      case Kw::V: st_.chr.hidden = on; break;
-      case Kw::SsHLink: st_.chr.linkStyle = on; break;
-      case Kw::Sub: st_.chr.script = -1; break;
-      case Kw::Super: st_.chr.script = 1; break;
-      case Kw::NoSuperSub: st_.chr.script = 0; break;
-      case Kw::Up: st_.chr.script = (!hasParam || param > 0) ? 1 : 0; break;
-      case Kw::Dn: st_.chr.script = (!hasParam || param > 0) ? -1 : 0; break;
-      case Kw::Fs: st_.chr.halfPoints = hasParam ? RtfClamp(param, 2, 3276) : 24; break;
-      case Kw::Cf: st_.chr.color = Color(hasParam ? param : 0); break;
-      case Kw::Cb: case Kw::Highlight: st_.chr.background = Color(hasParam ? param : 0); break;
+      case Kw::B:
+        st_.chr.bold = on;
+        break;
+      case Kw::I:
+        st_.chr.italic = on;
+        break;
+      case Kw::Ul:
+        st_.chr.underline = on;
+        break;
+      case Kw::UlNone:
+        st_.chr.underline = false;
+        break;
+      case Kw::Strike:
+        st_.chr.strike = on;
+        break;
+      case Kw::V:
+        st_.chr.hidden = on;
+        break;
+      case Kw::SsHLink:
+        st_.chr.linkStyle = on;
+        break;
+      case Kw::Sub:
+        st_.chr.script = -1;
+        break;
+      case Kw::Super:
+        st_.chr.script = 1;
+        break;
+      case Kw::NoSuperSub:
+        st_.chr.script = 0;
+        break;
+      case Kw::Up:
+        st_.chr.script = (!hasParam || param > 0) ? 1 : 0;
+        break;
+      case Kw::Dn:
+        st_.chr.script = (!hasParam || param > 0) ? -1 : 0;
+        break;
+      case Kw::Fs:
+        st_.chr.halfPoints = hasParam ? RtfClamp(param, 2, 3276) : 24;
+        break;
+      case Kw::Cf:
+        st_.chr.color = Color(hasParam ? param : 0);
+        break;
+      case Kw::Cb:
+      case Kw::Highlight:
+        st_.chr.background = Color(hasParam ? param : 0);
+        break;
 
       // paragraph format
       case Kw::Pard:
         st_.para = ParaFormat();
         st_.tab = TabStop();
         break;
-      case Kw::Ql: st_.para.align = ParaAlign::Left; break;
-      case Kw::Qc: st_.para.align = ParaAlign::Center; break;
-      case Kw::Qr: st_.para.align = ParaAlign::Right; break;
-      case Kw::Qj: st_.para.align = ParaAlign::Justify; break;
-      case Kw::Li: st_.para.leftIndent = Twips(param); break;
-      case Kw::Ri: st_.para.rightIndent = Twips(param); break;
-      case Kw::Fi: st_.para.firstIndent = Twips(param); break;
-      case Kw::Sb: st_.para.spaceBefore = Twips(param); break;
-      case Kw::Sa: st_.para.spaceAfter = Twips(param); break;
-      case Kw::Sl: st_.para.lineSpacing = hasParam ? Twips(param) : 0; break;
-      case Kw::SlMult: st_.para.lineMultiple = on; break;
-      case Kw::InTbl: st_.para.inTable = true; break;
-      case Kw::Tqr: st_.tab.kind = TabStop::Kind::Right; break;
-      case Kw::Tqc: st_.tab.kind = TabStop::Kind::Center; break;
-      case Kw::Tqdec: st_.tab.kind = TabStop::Kind::Decimal; break;
-      case Kw::TlDot: st_.tab.leader = TabStop::Leader::Dots; break;
-      case Kw::TlHyph: st_.tab.leader = TabStop::Leader::Hyphens; break;
-      case Kw::TlUl: st_.tab.leader = TabStop::Leader::Underline; break;
-      case Kw::TlTh: st_.tab.leader = TabStop::Leader::ThickLine; break;
-      case Kw::TlEq: st_.tab.leader = TabStop::Leader::Equals; break;
-      case Kw::TlMDot: st_.tab.leader = TabStop::Leader::MiddleDots; break;
-      case Kw::Tx: case Kw::Tb: {
+      case Kw::Ql:
+        st_.para.align = ParaAlign::Left;
+        break;
+      case Kw::Qc:
+        st_.para.align = ParaAlign::Center;
+        break;
+      case Kw::Qr:
+        st_.para.align = ParaAlign::Right;
+        break;
+      case Kw::Qj:
+        st_.para.align = ParaAlign::Justify;
+        break;
+      case Kw::Li:
+        st_.para.leftIndent = Twips(param);
+        break;
+      case Kw::Ri:
+        st_.para.rightIndent = Twips(param);
+        break;
+      case Kw::Fi:
+        st_.para.firstIndent = Twips(param);
+        break;
+      case Kw::Sb:
+        st_.para.spaceBefore = Twips(param);
+        break;
+      case Kw::Sa:
+        st_.para.spaceAfter = Twips(param);
+        break;
+      case Kw::Sl:
+        st_.para.lineSpacing = hasParam ? Twips(param) : 0;
+        break;
+      case Kw::SlMult:
+        st_.para.lineMultiple = on;
+        break;
+      case Kw::InTbl:
+        st_.para.inTable = true;
+        break;
+      case Kw::Tqr:
+        st_.tab.kind = TabStop::Kind::Right;
+        break;
+      case Kw::Tqc:
+        st_.tab.kind = TabStop::Kind::Center;
+        break;
+      case Kw::Tqdec:
+        st_.tab.kind = TabStop::Kind::Decimal;
+        break;
+      case Kw::TlDot:
+        st_.tab.leader = TabStop::Leader::Dots;
+        break;
+      case Kw::TlHyph:
+        st_.tab.leader = TabStop::Leader::Hyphens;
+        break;
+      case Kw::TlUl:
+        st_.tab.leader = TabStop::Leader::Underline;
+        break;
+      case Kw::TlTh:
+        st_.tab.leader = TabStop::Leader::ThickLine;
+        break;
+      case Kw::TlEq:
+        st_.tab.leader = TabStop::Leader::Equals;
+        break;
+      case Kw::TlMDot:
+        st_.tab.leader = TabStop::Leader::MiddleDots;
+        break;
+      case Kw::Tx:
+      case Kw::Tb: {
         TabStop tab = st_.tab;
         if (kw == Kw::Tb) tab.kind = TabStop::Kind::Bar;
         tab.position = Twips(param);
@@ -811,22 +1260,54 @@ class Parser {
       case Kw::Row:
         if (st_.dest == Dest::Text) EndRow();
         break;
-      case Kw::Line: Emit(std::u16string(1, kLineBreak)); break;
-      case Kw::Tab: Emit(u"\t"); break;
-      case Kw::EmDash: Emit(u"\u2014"); break;
-      case Kw::EnDash: Emit(u"\u2013"); break;
-      case Kw::EmSpace: Emit(u"\u2003"); break;
-      case Kw::EnSpace: Emit(u"\u2002"); break;
-      case Kw::QmSpace: Emit(u"\u2005"); break;
-      case Kw::Bullet: Emit(u"\u2022"); break;
-      case Kw::LQuote: Emit(u"\u2018"); break;
-      case Kw::RQuote: Emit(u"\u2019"); break;
-      case Kw::LDblQuote: Emit(u"\u201C"); break;
-      case Kw::RDblQuote: Emit(u"\u201D"); break;
-      case Kw::Zwj: Emit(u"\u200D"); break;
-      case Kw::Zwnj: Emit(u"\u200C"); break;
-      case Kw::LtrMark: Emit(u"\u200E"); break;
-      case Kw::RtlMark: Emit(u"\u200F"); break;
+      case Kw::Line:
+        Emit(std::u16string(1, kLineBreak));
+        break;
+      case Kw::Tab:
+        Emit(u"\t");
+        break;
+      case Kw::EmDash:
+        Emit(u"\u2014");
+        break;
+      case Kw::EnDash:
+        Emit(u"\u2013");
+        break;
+      case Kw::EmSpace:
+        Emit(u"\u2003");
+        break;
+      case Kw::EnSpace:
+        Emit(u"\u2002");
+        break;
+      case Kw::QmSpace:
+        Emit(u"\u2005");
+        break;
+      case Kw::Bullet:
+        Emit(u"\u2022");
+        break;
+      case Kw::LQuote:
+        Emit(u"\u2018");
+        break;
+      case Kw::RQuote:
+        Emit(u"\u2019");
+        break;
+      case Kw::LDblQuote:
+        Emit(u"\u201C");
+        break;
+      case Kw::RDblQuote:
+        Emit(u"\u201D");
+        break;
+      case Kw::Zwj:
+        Emit(u"\u200D");
+        break;
+      case Kw::Zwnj:
+        Emit(u"\u200C");
+        break;
+      case Kw::LtrMark:
+        Emit(u"\u200E");
+        break;
+      case Kw::RtlMark:
+        Emit(u"\u200F");
+        break;
 
       // tables
       case Kw::TRowD:
@@ -841,32 +1322,67 @@ class Parser {
         borderSide_ = 0;
         break;
       // A side's line: its keyword, then the line's kind ("none" takes it away).
-      case Kw::ClBrdrT: cell_.borders |= borderSide_ = 1 << kCellTop; break;
-      case Kw::ClBrdrL: cell_.borders |= borderSide_ = 1 << kCellLeft; break;
-      case Kw::ClBrdrB: cell_.borders |= borderSide_ = 1 << kCellBottom; break;
-      case Kw::ClBrdrR: cell_.borders |= borderSide_ = 1 << kCellRight; break;
-      case Kw::MarkerText: st_.marker = true; break;
-      case Kw::BrdrNone: cell_.borders &= ~borderSide_; break;
+      case Kw::ClBrdrT:
+        cell_.borders |= borderSide_ = 1 << kCellTop;
+        break;
+      case Kw::ClBrdrL:
+        cell_.borders |= borderSide_ = 1 << kCellLeft;
+        break;
+      case Kw::ClBrdrB:
+        cell_.borders |= borderSide_ = 1 << kCellBottom;
+        break;
+      case Kw::ClBrdrR:
+        cell_.borders |= borderSide_ = 1 << kCellRight;
+        break;
+      case Kw::MarkerText:
+        st_.marker = true;
+        break;
+      case Kw::BrdrNone:
+        cell_.borders &= ~borderSide_;
+        break;
       case Kw::BrdrW:
         for (int side = 0; side < 4; ++side)
           if (borderSide_ & (1 << side)) cell_.borderWidth[side] = RtfClamp(param, 0, kMaxBorderWidth);
         break;
-      case Kw::TrPaddL: rowDef_.padding[kCellLeft] = RtfClamp(param, 0, kMaxPadding); break;
-      case Kw::TrPaddT: rowDef_.padding[kCellTop] = RtfClamp(param, 0, kMaxPadding); break;
-      case Kw::TrPaddR: rowDef_.padding[kCellRight] = RtfClamp(param, 0, kMaxPadding); break;
-      case Kw::TrPaddB: rowDef_.padding[kCellBottom] = RtfClamp(param, 0, kMaxPadding); break;
+      case Kw::TrPaddL:
+        rowDef_.padding[kCellLeft] = RtfClamp(param, 0, kMaxPadding);
+        break;
+      case Kw::TrPaddT:
+        rowDef_.padding[kCellTop] = RtfClamp(param, 0, kMaxPadding);
+        break;
+      case Kw::TrPaddR:
+        rowDef_.padding[kCellRight] = RtfClamp(param, 0, kMaxPadding);
+        break;
+      case Kw::TrPaddB:
+        rowDef_.padding[kCellBottom] = RtfClamp(param, 0, kMaxPadding);
+        break;
       // Word processors write a cell's top padding as "left" and its left
       // padding as "top"; they are read as they mean it.
-      case Kw::ClPadL: cell_.padding[kCellTop] = RtfClamp(param, 0, kMaxPadding); break;
-      case Kw::ClPadT: cell_.padding[kCellLeft] = RtfClamp(param, 0, kMaxPadding); break;
-      case Kw::ClPadR: cell_.padding[kCellRight] = RtfClamp(param, 0, kMaxPadding); break;
-      case Kw::ClPadB: cell_.padding[kCellBottom] = RtfClamp(param, 0, kMaxPadding); break;
-      case Kw::ClCbPat: cell_.shading = Color(param); break;
-      case Kw::TrGaph: rowDef_.gap = Twips(param); break;
-      case Kw::TrLeft: rowDef_.left = Twips(param); break;
+      case Kw::ClPadL:
+        cell_.padding[kCellTop] = RtfClamp(param, 0, kMaxPadding);
+        break;
+      case Kw::ClPadT:
+        cell_.padding[kCellLeft] = RtfClamp(param, 0, kMaxPadding);
+        break;
+      case Kw::ClPadR:
+        cell_.padding[kCellRight] = RtfClamp(param, 0, kMaxPadding);
+        break;
+      case Kw::ClPadB:
+        cell_.padding[kCellBottom] = RtfClamp(param, 0, kMaxPadding);
+        break;
+      case Kw::ClCbPat:
+        cell_.shading = Color(param);
+        break;
+      case Kw::TrGaph:
+        rowDef_.gap = Twips(param);
+        break;
+      case Kw::TrLeft:
+        rowDef_.left = Twips(param);
+        break;
 
       // pictures and objects
-      case Kw::ObjW: case Kw::ObjH:
+      case Kw::ObjW:
+      case Kw::ObjH:
         if (st_.dest == Dest::Object && !objects_.empty()) {
           EmbeddedObject& o = objects_.back().object;
           (kw == Kw::ObjW ? o.goalWidth : o.goalHeight) = RtfClamp(param, 0, kMaxTwips);
@@ -882,24 +1398,51 @@ class Parser {
     EmbeddedObject& o = doc_.objects[size_t(st_.picture)];
     int size = RtfClamp(param, 0, kMaxTwips);
     switch (kw) {
-      case Kw::PicW: o.width = size; break;
-      case Kw::PicH: o.height = size; break;
-      case Kw::PicWGoal: o.goalWidth = size; break;
-      case Kw::PicHGoal: o.goalHeight = size; break;
-      case Kw::PicScaleX: o.scaleX = hasParam ? RtfClamp(param, 1, 10000) : 100; break;
-      case Kw::PicScaleY: o.scaleY = hasParam ? RtfClamp(param, 1, 10000) : 100; break;
-      case Kw::PngBlip: o.format = PictureFormat::Png; break;
-      case Kw::JpegBlip: o.format = PictureFormat::Jpeg; break;
-      case Kw::EmfBlip: o.format = PictureFormat::Emf; break;
+      case Kw::PicW:
+        o.width = size;
+        break;
+      case Kw::PicH:
+        o.height = size;
+        break;
+      case Kw::PicWGoal:
+        o.goalWidth = size;
+        break;
+      case Kw::PicHGoal:
+        o.goalHeight = size;
+        break;
+      case Kw::PicScaleX:
+        o.scaleX = hasParam ? RtfClamp(param, 1, 10000) : 100;
+        break;
+      case Kw::PicScaleY:
+        o.scaleY = hasParam ? RtfClamp(param, 1, 10000) : 100;
+        break;
+      case Kw::PngBlip:
+        o.format = PictureFormat::Png;
+        break;
+      case Kw::JpegBlip:
+        o.format = PictureFormat::Jpeg;
+        break;
+      case Kw::EmfBlip:
+        o.format = PictureFormat::Emf;
+        break;
       case Kw::WMetafile:
         o.format = PictureFormat::Wmf;
         o.mapMode = hasParam ? RtfClamp(param, 0, 8) : 0;
         break;
-      case Kw::DiBitmap: o.format = PictureFormat::Dib; break;
-      case Kw::WBitmap: o.format = PictureFormat::Bitmap; break;
-      case Kw::MacPict: o.format = PictureFormat::Mac; break;
-      case Kw::SsWindow: o.kind = ObjectKind::Window; break;
-      default: break;
+      case Kw::DiBitmap:
+        o.format = PictureFormat::Dib;
+        break;
+      case Kw::WBitmap:
+        o.format = PictureFormat::Bitmap;
+        break;
+      case Kw::MacPict:
+        o.format = PictureFormat::Mac;
+        break;
+      case Kw::SsWindow:
+        o.kind = ObjectKind::Window;
+        break;
+      default:
+        break;
     }
   }
 
@@ -975,8 +1518,8 @@ class Parser {
   bool colorSet_ = false;
 
   TableRow rowDef_;
-  TableCell cell_;       // the cell being defined
-  int borderSide_ = 0;   // bit of the side whose line is being defined
+  TableCell cell_;      // the cell being defined
+  int borderSide_ = 0;  // bit of the side whose line is being defined
   size_t rowStart_ = 0;
 
   int pendingObjectId_ = -1;
@@ -987,8 +1530,6 @@ class Parser {
 
 }  // namespace
 
-bool RtfReader::IsRtf(std::string_view bytes) {
-  return bytes.size() > 5 && bytes.substr(0, 5) == "{\\rtf";
-}
+bool RtfReader::IsRtf(std::string_view bytes) { return bytes.size() > 5 && bytes.substr(0, 5) == "{\\rtf"; }
 
 RichDocument RtfReader::Read(std::string_view rtf) { return Parser(rtf).Parse(); }

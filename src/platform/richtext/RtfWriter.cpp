@@ -116,15 +116,32 @@ class Writer {
         continue;
       }
       switch (c) {
-        case u'\\': out_ += "\\\\"; continue;
-        case u'{': out_ += "\\{"; continue;
-        case u'}': out_ += "\\}"; continue;
-        case u'\t': out_ += "\\tab "; continue;
-        case kLineBreak: out_ += "\\line "; continue;
-        case u'\u00A0': out_ += "\\~"; continue;
-        case u'\u00AD': out_ += "\\-"; continue;
-        case u'\u2011': out_ += "\\_"; continue;
-        default: break;
+        case u'\\':
+          out_ += "\\\\";
+          continue;
+        case u'{':
+          out_ += "\\{";
+          continue;
+        case u'}':
+          out_ += "\\}";
+          continue;
+        case u'\t':
+          out_ += "\\tab ";
+          continue;
+        case kLineBreak:
+          out_ += "\\line ";
+          continue;
+        case u'\u00A0':
+          out_ += "\\~";
+          continue;
+        case u'\u00AD':
+          out_ += "\\-";
+          continue;
+        case u'\u2011':
+          out_ += "\\_";
+          continue;
+        default:
+          break;
       }
       if (c < 0x20) {
         out_ += "\\'";
@@ -167,10 +184,17 @@ class Writer {
     out_ += "\\pard";
     if (p.inTable) out_ += "\\intbl";
     switch (p.align) {
-      case ParaAlign::Left: break;
-      case ParaAlign::Center: out_ += "\\qc"; break;
-      case ParaAlign::Right: out_ += "\\qr"; break;
-      case ParaAlign::Justify: out_ += "\\qj"; break;
+      case ParaAlign::Left:
+        break;
+      case ParaAlign::Center:
+        out_ += "\\qc";
+        break;
+      case ParaAlign::Right:
+        out_ += "\\qr";
+        break;
+      case ParaAlign::Justify:
+        out_ += "\\qj";
+        break;
     }
     if (p.leftIndent) Number("\\li", p.leftIndent);
     if (p.rightIndent) Number("\\ri", p.rightIndent);
@@ -181,20 +205,41 @@ class Writer {
     if (p.lineMultiple) out_ += "\\slmult1";
     for (const TabStop& t : p.tabs) {
       switch (t.leader) {
-        case TabStop::Leader::None: break;
-        case TabStop::Leader::Dots: out_ += "\\tldot"; break;
-        case TabStop::Leader::Hyphens: out_ += "\\tlhyph"; break;
-        case TabStop::Leader::Underline: out_ += "\\tlul"; break;
-        case TabStop::Leader::ThickLine: out_ += "\\tlth"; break;
-        case TabStop::Leader::Equals: out_ += "\\tleq"; break;
-        case TabStop::Leader::MiddleDots: out_ += "\\tlmdot"; break;
+        case TabStop::Leader::None:
+          break;
+        case TabStop::Leader::Dots:
+          out_ += "\\tldot";
+          break;
+        case TabStop::Leader::Hyphens:
+          out_ += "\\tlhyph";
+          break;
+        case TabStop::Leader::Underline:
+          out_ += "\\tlul";
+          break;
+        case TabStop::Leader::ThickLine:
+          out_ += "\\tlth";
+          break;
+        case TabStop::Leader::Equals:
+          out_ += "\\tleq";
+          break;
+        case TabStop::Leader::MiddleDots:
+          out_ += "\\tlmdot";
+          break;
       }
       switch (t.kind) {
-        case TabStop::Kind::Left: break;
-        case TabStop::Kind::Center: out_ += "\\tqc"; break;
-        case TabStop::Kind::Right: out_ += "\\tqr"; break;
-        case TabStop::Kind::Decimal: out_ += "\\tqdec"; break;
-        case TabStop::Kind::Bar: break;
+        case TabStop::Kind::Left:
+          break;
+        case TabStop::Kind::Center:
+          out_ += "\\tqc";
+          break;
+        case TabStop::Kind::Right:
+          out_ += "\\tqr";
+          break;
+        case TabStop::Kind::Decimal:
+          out_ += "\\tqdec";
+          break;
+        case TabStop::Kind::Bar:
+          break;
       }
       Number(t.kind == TabStop::Kind::Bar ? "\\tb" : "\\tx", t.position);
     }
@@ -252,10 +297,15 @@ class Writer {
     if (grouped) out_ += '{';
     if (mark) Format(*p.mark);
     switch (p.end) {
-      case ParaEnd::None: break;
-      case ParaEnd::Paragraph: out_ += "\\par"; break;
+      case ParaEnd::None:
+        break;
+      case ParaEnd::Paragraph:
+        out_ += "\\par";
+        break;
       case ParaEnd::Cell:
-      case ParaEnd::Row: out_ += "\\cell"; break;
+      case ParaEnd::Row:
+        out_ += "\\cell";
+        break;
     }
     if (grouped) out_ += '}';
     if (p.end == ParaEnd::Row) out_ += "\\row";
@@ -347,14 +397,29 @@ class Writer {
     // A mapping mode read before another format's keyword stays with the picture.
     if (o.format != PictureFormat::Wmf && o.mapMode != 0) Number("\\wmetafile", o.mapMode);
     switch (o.format) {
-      case PictureFormat::None: break;
-      case PictureFormat::Png: out_ += "\\pngblip"; break;
-      case PictureFormat::Jpeg: out_ += "\\jpegblip"; break;
-      case PictureFormat::Emf: out_ += "\\emfblip"; break;
-      case PictureFormat::Wmf: Number("\\wmetafile", o.mapMode); break;
-      case PictureFormat::Dib: out_ += "\\dibitmap0"; break;
-      case PictureFormat::Bitmap: out_ += "\\wbitmap0"; break;
-      case PictureFormat::Mac: out_ += "\\macpict"; break;
+      case PictureFormat::None:
+        break;
+      case PictureFormat::Png:
+        out_ += "\\pngblip";
+        break;
+      case PictureFormat::Jpeg:
+        out_ += "\\jpegblip";
+        break;
+      case PictureFormat::Emf:
+        out_ += "\\emfblip";
+        break;
+      case PictureFormat::Wmf:
+        Number("\\wmetafile", o.mapMode);
+        break;
+      case PictureFormat::Dib:
+        out_ += "\\dibitmap0";
+        break;
+      case PictureFormat::Bitmap:
+        out_ += "\\wbitmap0";
+        break;
+      case PictureFormat::Mac:
+        out_ += "\\macpict";
+        break;
     }
     Number("\\picw", o.width);
     Number("\\pich", o.height);

@@ -3,19 +3,19 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/ui/Host.h"
 #include "platform/richtext/RichEdit.h"
 #include "platform/richtext/RtfReader.h"
 #include "platform/richtext/RtfWriter.h"
 #include "platform/text/Codec.h"
 #include "platform/ui/Cursor.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/Input.h"
 
 namespace {
 
 // Scroll codes of WM_VSCROLL.
-constexpr UINT kLineUp = 0, kLineDown = 1, kPageUp = 2, kPageDown = 3, kThumbPosition = 4, kThumbTrack = 5,
-               kTop = 6, kBottom = 7;
+constexpr UINT kLineUp = 0, kLineDown = 1, kPageUp = 2, kPageDown = 3, kThumbPosition = 4, kThumbTrack = 5, kTop = 6,
+               kBottom = 7;
 constexpr int kLineStep = 16;
 
 std::map<HWND, TerControl*>& Registry() {
@@ -252,7 +252,11 @@ uint64_t TerControl::RenderStamp() {
   Relayout();
   RECT rc;
   GetClientRect(&rc);
-  RenderKey key{builds_, scrollY_, TextWidth(), int(rc.Height()), HasSelection() ? SelFrom() : TextPos{},
+  RenderKey key{builds_,
+                scrollY_,
+                TextWidth(),
+                int(rc.Height()),
+                HasSelection() ? SelFrom() : TextPos{},
                 HasSelection() ? SelTo() : TextPos{}};
   if (!(key == renderKey_)) {
     renderKey_ = key;
@@ -289,8 +293,7 @@ void TerControl::DrawAll(DC& dc) {
   GetClientRect(&rc);
   if ((flags[7] & TER_FLAG7_BACKGROUND_DC) && params.backgroundDC)
     dc.BitBlt(0, 0, rc.Width(), rc.Height(), params.backgroundDC, params.backgroundX, params.backgroundY, SRCCOPY);
-  else
-    dc.FillSolidRect(rc, params.backgroundColor == kNoColor ? RGB(255, 255, 255) : params.backgroundColor);
+  else dc.FillSolidRect(rc, params.backgroundColor == kNoColor ? RGB(255, 255, 255) : params.backgroundColor);
   RenderArea(dc);
 }
 
@@ -353,11 +356,13 @@ void TerControl::Command(UINT id) {
     case TER_CMD_LEFT:
       if (!shift && HasSelection()) caret = SelFrom();
       else if (caret.col > 0) --caret.col;
-      else if (caret.para > 0) caret = TextPos{caret.para - 1, richedit::ParaLength(doc.paragraphs[size_t(caret.para) - 1])};
+      else if (caret.para > 0)
+        caret = TextPos{caret.para - 1, richedit::ParaLength(doc.paragraphs[size_t(caret.para) - 1])};
       break;
     case TER_CMD_RIGHT:
       if (!shift && HasSelection()) caret = SelTo();
-      else if (!doc.paragraphs.empty() && caret.col < richedit::ParaLength(doc.paragraphs[size_t(caret.para)])) ++caret.col;
+      else if (!doc.paragraphs.empty() && caret.col < richedit::ParaLength(doc.paragraphs[size_t(caret.para)]))
+        ++caret.col;
       else if (size_t(caret.para) + 1 < doc.paragraphs.size()) caret = TextPos{caret.para + 1, 0};
       break;
     case TER_CMD_DELETE:
@@ -413,14 +418,29 @@ bool TerControl::Mouse(UINT message, WPARAM wParam, LPARAM lParam) {
   }
   WPARAM type = 0;
   switch (message) {
-    case WM_LBUTTONDOWN: type = TER_EVENT_LBUTTONDOWN; break;
-    case WM_RBUTTONDOWN: type = TER_EVENT_RBUTTONDOWN; break;
-    case WM_LBUTTONUP: type = TER_EVENT_LBUTTONUP; break;
-    case WM_RBUTTONUP: type = TER_EVENT_RBUTTONUP; break;
-    case WM_LBUTTONDBLCLK: type = TER_EVENT_LBUTTONDBLCLK; break;
-    case WM_RBUTTONDBLCLK: type = TER_EVENT_RBUTTONDBLCLK; break;
-    case WM_MOUSEMOVE: type = TER_EVENT_MOUSEMOVE; break;
-    default: return false;
+    case WM_LBUTTONDOWN:
+      type = TER_EVENT_LBUTTONDOWN;
+      break;
+    case WM_RBUTTONDOWN:
+      type = TER_EVENT_RBUTTONDOWN;
+      break;
+    case WM_LBUTTONUP:
+      type = TER_EVENT_LBUTTONUP;
+      break;
+    case WM_RBUTTONUP:
+      type = TER_EVENT_RBUTTONUP;
+      break;
+    case WM_LBUTTONDBLCLK:
+      type = TER_EVENT_LBUTTONDBLCLK;
+      break;
+    case WM_RBUTTONDBLCLK:
+      type = TER_EVENT_RBUTTONDBLCLK;
+      break;
+    case WM_MOUSEMOVE:
+      type = TER_EVENT_MOUSEMOVE;
+      break;
+    default:
+      return false;
   }
   const HWND self = hwnd_;
   // A non-zero answer: the parent handled the mouse event itself.
@@ -557,13 +577,27 @@ LRESULT TerControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       RECT rc;
       GetClientRect(&rc);
       switch (wParam) {
-        case VK_UP: Command(TER_CMD_UP); return 0;
-        case VK_DOWN: Command(TER_CMD_DOWN); return 0;
-        case VK_LEFT: Command(TER_CMD_LEFT); return 0;
-        case VK_RIGHT: Command(TER_CMD_RIGHT); return 0;
-        case VK_DELETE: Command(TER_CMD_DELETE); return 0;
-        case VK_PRIOR: SendMessage(WM_VSCROLL, kPageUp, 0); return 0;
-        case VK_NEXT: SendMessage(WM_VSCROLL, kPageDown, 0); return 0;
+        case VK_UP:
+          Command(TER_CMD_UP);
+          return 0;
+        case VK_DOWN:
+          Command(TER_CMD_DOWN);
+          return 0;
+        case VK_LEFT:
+          Command(TER_CMD_LEFT);
+          return 0;
+        case VK_RIGHT:
+          Command(TER_CMD_RIGHT);
+          return 0;
+        case VK_DELETE:
+          Command(TER_CMD_DELETE);
+          return 0;
+        case VK_PRIOR:
+          SendMessage(WM_VSCROLL, kPageUp, 0);
+          return 0;
+        case VK_NEXT:
+          SendMessage(WM_VSCROLL, kPageDown, 0);
+          return 0;
         case VK_INSERT:
           if (ctrl) Command(TER_CMD_COPY);
           return 0;
@@ -573,12 +607,11 @@ LRESULT TerControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
           return 0;
       }
     }
-    case WM_CHAR:
-      {
-        const HWND self = hwnd_;
-        Before(TER_EVENT_CHAR, LPARAM(wParam));
-        if (!Find(self)) return 0;
-      }
+    case WM_CHAR: {
+      const HWND self = hwnd_;
+      Before(TER_EVENT_CHAR, LPARAM(wParam));
+      if (!Find(self)) return 0;
+    }
       if (!params.readOnly && wParam >= 0x20 && wParam != 0x7F) {
         const char16_t c[2] = {char16_t(wParam), 0};
         TerReplaceSelU(hwnd_, c);
@@ -592,14 +625,28 @@ LRESULT TerControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       RECT rc;
       GetClientRect(&rc);
       switch (LOWORD(uint32_t(wParam))) {
-        case kLineUp: ScrollTo(scrollY_ - kLineStep); break;
-        case kLineDown: ScrollTo(scrollY_ + kLineStep); break;
-        case kPageUp: ScrollTo(scrollY_ - rc.Height()); break;
-        case kPageDown: ScrollTo(scrollY_ + rc.Height()); break;
+        case kLineUp:
+          ScrollTo(scrollY_ - kLineStep);
+          break;
+        case kLineDown:
+          ScrollTo(scrollY_ + kLineStep);
+          break;
+        case kPageUp:
+          ScrollTo(scrollY_ - rc.Height());
+          break;
+        case kPageDown:
+          ScrollTo(scrollY_ + rc.Height());
+          break;
         case kThumbPosition:
-        case kThumbTrack: ScrollTo(int(HIWORD(uint32_t(wParam)))); break;
-        case kTop: ScrollTo(0); break;
-        case kBottom: ScrollTo(INT32_MAX / 2); break;
+        case kThumbTrack:
+          ScrollTo(int(HIWORD(uint32_t(wParam))));
+          break;
+        case kTop:
+          ScrollTo(0);
+          break;
+        case kBottom:
+          ScrollTo(INT32_MAX / 2);
+          break;
       }
       After(TER_EVENT_VSCROLL, LPARAM(LOWORD(uint32_t(wParam))));
       return 0;

@@ -175,8 +175,7 @@ BOOL SetTerBuffer(HWND control, const char* bytes, int length, const char*, int)
   return TRUE;
 }
 
-BOOL SetTerDefaultFont(HWND control, const char* face, int points, UINT style, int, COLORREF color,
-                       BOOL repaint) {
+BOOL SetTerDefaultFont(HWND control, const char* face, int points, UINT style, int, COLORREF color, BOOL repaint) {
   TerControl* c = TerControl::Find(control);
   if (!c) return FALSE;
   if (face && *face) c->defaultFace = Utf8ToUtf16(face);
@@ -276,9 +275,8 @@ std::optional<std::u16string> TerTranslateRTF(TerCreateParams* params, BOOL crea
     if (!CreateTerWindow(params)) return std::nullopt;
     c = TerControl::Find(params->control);
   } else {
-    c->Load(params->buffer && params->bufferLength > 0
-                ? std::string_view(params->buffer, size_t(params->bufferLength))
-                : std::string_view());
+    c->Load(params->buffer && params->bufferLength > 0 ? std::string_view(params->buffer, size_t(params->bufferLength))
+                                                       : std::string_view());
   }
   c->modified = true;
   return WideText(c);
@@ -381,8 +379,8 @@ BOOL TerRemoveUnusedObjFrames(HWND control) {
   return TRUE;
 }
 
-BOOL TerInsertWindow(HWND control, HWND child, int id, BOOL resizable, BOOL proportional, BOOL repaint,
-                     int height, int width) {
+BOOL TerInsertWindow(HWND control, HWND child, int id, BOOL resizable, BOOL proportional, BOOL repaint, int height,
+                     int width) {
   TerControl* c = TerControl::Find(control);
   if (!c || !ui::Window::FromHandle(child)) return FALSE;
   if (c->WindowObject(id) < 0) {
@@ -454,8 +452,8 @@ BOOL DeselectTerText(HWND control, BOOL repaint) {
 BOOL SetTerCursorPos(HWND control, long pos, int column, BOOL repaint) {
   TerControl* c = TerControl::Find(control);
   if (!c) return FALSE;
-  const TextPos at = column < 0 ? richedit::FromOffset(c->doc, int(std::clamp<long>(pos, -1, INT32_MAX)))
-                                : TextPos{int(pos), column};
+  const TextPos at =
+      column < 0 ? richedit::FromOffset(c->doc, int(std::clamp<long>(pos, -1, INT32_MAX))) : TextPos{int(pos), column};
   c->Select(at, at, repaint);
   return TRUE;
 }
@@ -493,8 +491,8 @@ BOOL TerGetFontInfo(HWND control, int id, std::string* face, int* points, UINT* 
   }
   if (points) *points = f->halfPoints / 2;
   if (style)
-    *style = (f->bold ? TER_STYLE_BOLD : 0) | (f->italic ? TER_STYLE_ITALIC : 0) |
-             (f->underline ? TER_STYLE_UNDERLINE : 0);
+    *style =
+        (f->bold ? TER_STYLE_BOLD : 0) | (f->italic ? TER_STYLE_ITALIC : 0) | (f->underline ? TER_STYLE_UNDERLINE : 0);
   return TRUE;
 }
 

@@ -116,10 +116,10 @@ struct TerLinkNotifyRecord {
 // The creation record.
 struct TerCreateParams {
   int x = 0, y = 0, width = 0, height = 0;
-  int limit = 0;         // kit limit value (kept)
-  int ownBarArea = 0;    // 0: no own bar area; notification 2730 instead
-  int menuBar = 0;       // not offered
-  int scrollBars = 0;    // vertical scroll bar: 0 none, 1 when the text is taller, 2 always
+  int limit = 0;       // kit limit value (kept)
+  int ownBarArea = 0;  // 0: no own bar area; notification 2730 instead
+  int menuBar = 0;     // not offered
+  int scrollBars = 0;  // vertical scroll bar: 0 none, 1 when the text is taller, 2 always
   int readOnly = 0;
   int mode = 1;
   char inputKind = 'B';  // 'B': the document comes from buffer/bufferLength
@@ -129,8 +129,8 @@ struct TerCreateParams {
   char lineDelimiter = 13;
   int outputFormat = TER_OUTPUT_RTF;
   HWND parent = nullptr;
-  HWND control = nullptr;  // out
-  DWORD style = 0;         // WS_CHILD; 0x1000: not shown at creation
+  HWND control = nullptr;          // out
+  DWORD style = 0;                 // WS_CHILD; 0x1000: not shown at creation
   std::string fontFace = "Arial";  // UTF-8
   int pointSize = 10;
   int passThru = 0;
@@ -247,8 +247,8 @@ BOOL TerPlaceObjFrame(HWND control, int id, int x, int y, int width, int height)
 BOOL TerRemoveUnusedObjFrames(HWND control);
 
 // ---- Embedded windows ----
-BOOL TerInsertWindow(HWND control, HWND child, int id, BOOL resizable, BOOL proportional, BOOL repaint,
-                     int height, int width);
+BOOL TerInsertWindow(HWND control, HWND child, int id, BOOL resizable, BOOL proportional, BOOL repaint, int height,
+                     int width);
 BOOL TerGetWindowPos(HWND control, int id, POINT* point, void* reserved = nullptr);
 BOOL TerSetWindowSize(HWND control, int id, int width, int height, BOOL repaint);
 

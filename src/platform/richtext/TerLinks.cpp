@@ -61,7 +61,8 @@ bool RewriteHyperlinkCodes(std::string& rtf,
     std::u16string& inst = field.instruction;
     const size_t kind = inst.find_first_not_of(u" \t");
     const size_t after = kind == std::u16string::npos ? inst.size() : inst.find_first_of(u" \t\"", kind);
-    const size_t at = code.empty() ? std::u16string::npos : inst.find(code, after == std::u16string::npos ? inst.size() : after);
+    const size_t at =
+        code.empty() ? std::u16string::npos : inst.find(code, after == std::u16string::npos ? inst.size() : after);
     if (at != std::u16string::npos) inst.replace(at, code.size(), now);
     else inst = u"HYPERLINK \"" + now + u"\"";
     changed = true;

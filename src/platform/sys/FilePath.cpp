@@ -53,8 +53,9 @@ NativePath ResolvePath(std::u16string_view path) {
     return out;
   }
   if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
-    out.error = WString::Format(u"The path \"%s\" names a network share (\\\\server\\share), which this system does not open.",
-                                std::u16string(path));
+    out.error =
+        WString::Format(u"The path \"%s\" names a network share (\\\\server\\share), which this system does not open.",
+                        std::u16string(path));
     return out;
   }
   if (path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == u':') {

@@ -80,12 +80,13 @@ bool ReadAll(const std::string& path, Bytes* out, uint64_t limit, int extraFlags
         if (n > 0) got += size_t(n);
       }
       out->resize(got);
-      if (ok) ok = ReadChunks(fd, [&](const char* data, size_t n) {
-        // The file may grow while it is read: the limit holds all the same.
-        if (uint64_t(out->size()) + n > limit) return false;
-        out->insert(out->end(), data, data + n);
-        return true;
-      });
+      if (ok)
+        ok = ReadChunks(fd, [&](const char* data, size_t n) {
+          // The file may grow while it is read: the limit holds all the same.
+          if (uint64_t(out->size()) + n > limit) return false;
+          out->insert(out->end(), data, data + n);
+          return true;
+        });
     } catch (const std::bad_alloc&) {
       ok = false;
     }

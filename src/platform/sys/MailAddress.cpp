@@ -118,17 +118,14 @@ bool ParseMailLink(std::string_view link, MailLink* out) {
       if (eq == std::string_view::npos) continue;
       const std::string name = PercentDecode(field.substr(0, eq));
       const std::string_view value = field.substr(eq + 1);
-      auto is = [&](const char* wanted) { return name.size() == std::strlen(wanted) && StartsWithNoCase(name, wanted); };
-      if (is("to"))
-        AddAddresses(value, &parts.to);
-      else if (is("cc"))
-        AddAddresses(value, &parts.cc);
-      else if (is("bcc"))
-        AddAddresses(value, &parts.bcc);
-      else if (is("subject"))
-        parts.subject = PercentDecode(value);
-      else if (is("body"))
-        parts.body = PercentDecode(value);
+      auto is = [&](const char* wanted) {
+        return name.size() == std::strlen(wanted) && StartsWithNoCase(name, wanted);
+      };
+      if (is("to")) AddAddresses(value, &parts.to);
+      else if (is("cc")) AddAddresses(value, &parts.cc);
+      else if (is("bcc")) AddAddresses(value, &parts.bcc);
+      else if (is("subject")) parts.subject = PercentDecode(value);
+      else if (is("body")) parts.body = PercentDecode(value);
     }
   }
   *out = std::move(parts);

@@ -16,10 +16,8 @@ extern char** environ;
 
 ChildProcess::~ChildProcess() {
   if (!watcher_.joinable()) return;
-  if (IsRunning())
-    watcher_.detach();
-  else
-    watcher_.join();
+  if (IsRunning()) watcher_.detach();
+  else watcher_.join();
 }
 
 bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& args, const Options& options,

@@ -33,15 +33,28 @@ std::u16string Escape(std::u16string_view s) {
   for (size_t i = 0; i < n; ++i) {
     char16_t c = s[i];
     switch (c) {
-      case u'\\': out += u"\\\\"; continue;
-      case u'\n': out += u"\\n"; continue;
-      case u'\r': out += u"\\r"; continue;
-      case u'\t': out += u"\\t"; continue;
-      case u'=': case u'[': case u']': case u';': case u'#':
+      case u'\\':
+        out += u"\\\\";
+        continue;
+      case u'\n':
+        out += u"\\n";
+        continue;
+      case u'\r':
+        out += u"\\r";
+        continue;
+      case u'\t':
+        out += u"\\t";
+        continue;
+      case u'=':
+      case u'[':
+      case u']':
+      case u';':
+      case u'#':
         out += u'\\';
         out += c;
         continue;
-      default: break;
+      default:
+        break;
     }
     if (c == u' ' && (i == 0 || i + 1 == n)) {
       AppendHexEscape(out, u'x', c, 2);
@@ -89,9 +102,15 @@ std::u16string Unescape(std::u16string_view s) {
     char16_t d = s[++i];
     int v;
     switch (d) {
-      case u'n': out += u'\n'; break;
-      case u'r': out += u'\r'; break;
-      case u't': out += u'\t'; break;
+      case u'n':
+        out += u'\n';
+        break;
+      case u'r':
+        out += u'\r';
+        break;
+      case u't':
+        out += u'\t';
+        break;
       case u'x':
         if ((v = ReadHex(s, i + 1, 2)) >= 0) {
           out += char16_t(v);
@@ -108,7 +127,9 @@ std::u16string Unescape(std::u16string_view s) {
           out += d;
         }
         break;
-      default: out += d; break;
+      default:
+        out += d;
+        break;
     }
   }
   return out;

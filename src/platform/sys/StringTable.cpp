@@ -30,12 +30,9 @@ std::vector<std::u16string> FormatSpecifiers(std::u16string_view text) {
       while (is(i, u"0123456789*")) ++i;
     }
     for (;;) {
-      if (is(i, u"lhwzjt"))
-        ++i;
-      else if (text.substr(i, 3) == u"I64" || text.substr(i, 3) == u"I32")
-        i += 3;
-      else
-        break;
+      if (is(i, u"lhwzjt")) ++i;
+      else if (text.substr(i, 3) == u"I64" || text.substr(i, 3) == u"I32") i += 3;
+      else break;
     }
     // The conversion letter ends it; a text that ends first keeps the rest.
     specs.emplace_back(text.substr(start, std::min(i + 1, text.size()) - start));
@@ -64,10 +61,8 @@ std::vector<uint32_t> SetLanguageStrings(const std::map<uint32_t, WString>& text
   std::vector<uint32_t> refused;
   for (const auto& [id, text] : texts) {
     const char16_t* own = builtIn ? builtIn(id) : nullptr;
-    if (FormatSpecifiers(text.view()) == FormatSpecifiers(own ? own : u""))
-      taken.emplace(id, text);
-    else
-      refused.push_back(id);
+    if (FormatSpecifiers(text.view()) == FormatSpecifiers(own ? own : u"")) taken.emplace(id, text);
+    else refused.push_back(id);
   }
   LanguageTexts& l = Language();
   std::lock_guard lock(l.mutex);

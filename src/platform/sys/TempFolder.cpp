@@ -7,8 +7,8 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <iterator>
 #include <filesystem>
+#include <iterator>
 #include <vector>
 
 TempFolder::TempFolder(const std::string& prefix) {
@@ -43,8 +43,8 @@ void OnFatalSignal(int sig) {
   if (g_signalFolder[0]) {
     const pid_t child = fork();
     if (child == 0) {
-      char* const argv[] = {const_cast<char*>("rm"), const_cast<char*>("-rf"), const_cast<char*>("--"),
-                            g_signalFolder, nullptr};
+      char* const argv[] = {const_cast<char*>("rm"), const_cast<char*>("-rf"), const_cast<char*>("--"), g_signalFolder,
+                            nullptr};
       execv("/bin/rm", argv);
       _exit(127);
     }

@@ -98,8 +98,7 @@ std::string Utf16ToUtf8(std::u16string_view in) {
 std::u16string Utf16LeToText(std::string_view bytes) {
   std::u16string out;
   out.reserve(bytes.size() / 2);
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-    out += char16_t(LoadLe16(&bytes[i]));
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) out += char16_t(LoadLe16(&bytes[i]));
   return out;
 }
 
@@ -198,11 +197,21 @@ std::string CodePageName(uint32_t cp) {
   if (cp == 0) return std::string();
   std::string name;
   switch (cp) {
-    case 10000: name = "MACINTOSH"; break;
-    case 10007: name = "MAC-CYRILLIC"; break;
-    case 20127: name = "ASCII"; break;
-    case 1361: name = "JOHAB"; break;
-    case 65001: name = "UTF-8"; break;
+    case 10000:
+      name = "MACINTOSH";
+      break;
+    case 10007:
+      name = "MAC-CYRILLIC";
+      break;
+    case 20127:
+      name = "ASCII";
+      break;
+    case 1361:
+      name = "JOHAB";
+      break;
+    case 65001:
+      name = "UTF-8";
+      break;
     default:
       if (cp >= 28591 && cp <= 28606) name = "ISO-8859-" + std::to_string(cp - 28590);
       else name = "CP" + std::to_string(cp);

@@ -1,27 +1,33 @@
 #include "platform/text/WString.h"
 
+#include <locale.h>
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cwctype>
-#include <locale.h>
 
 #include "platform/text/Codec.h"
 #include "platform/text/Utf16.h"
 
 int64_t FormatArg::AsInt() const {
   switch (kind_) {
-    case Kind::Int: return i_;
-    case Kind::Double: return int64_t(d_);
-    default: return int64_t(u_);
+    case Kind::Int:
+      return i_;
+    case Kind::Double:
+      return int64_t(d_);
+    default:
+      return int64_t(u_);
   }
 }
 
 double FormatArg::AsDouble() const {
   switch (kind_) {
-    case Kind::Double: return d_;
-    case Kind::Int: return double(i_);
-    default: return double(u_);
+    case Kind::Double:
+      return d_;
+    case Kind::Int:
+      return double(i_);
+    default:
+      return double(u_);
   }
 }
 
@@ -282,9 +288,8 @@ char16_t ToUpperChar(char16_t c) {
 }
 
 bool IsSpaceChar(char16_t c) {
-  return c == u' ' || (c >= 9 && c <= 13) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
+  return c == u' ' || (c >= 9 && c <= 13) || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+         c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 int WString::Compare(std::u16string_view o) const {

@@ -98,16 +98,36 @@ class WString {
   bool IsEmpty() const { return s_.empty(); }
   void Empty() { s_.clear(); }
   char16_t GetAt(int i) const { return (i >= 0 && i < GetLength()) ? s_[size_t(i)] : 0; }
-  void SetAt(int i, char16_t c) { if (i >= 0 && i < GetLength()) s_[size_t(i)] = c; }
+  void SetAt(int i, char16_t c) {
+    if (i >= 0 && i < GetLength()) s_[size_t(i)] = c;
+  }
   char16_t operator[](int i) const { return GetAt(i); }
 
-  WString& operator+=(const WString& o) { s_ += o.s_; return *this; }
-  WString& operator+=(const char16_t* o) { if (o) s_ += o; return *this; }
-  WString& operator+=(char16_t c) { s_ += c; return *this; }
-  friend WString operator+(WString a, const WString& b) { a += b; return a; }
-  friend WString operator+(WString a, const char16_t* b) { a += b; return a; }
+  WString& operator+=(const WString& o) {
+    s_ += o.s_;
+    return *this;
+  }
+  WString& operator+=(const char16_t* o) {
+    if (o) s_ += o;
+    return *this;
+  }
+  WString& operator+=(char16_t c) {
+    s_ += c;
+    return *this;
+  }
+  friend WString operator+(WString a, const WString& b) {
+    a += b;
+    return a;
+  }
+  friend WString operator+(WString a, const char16_t* b) {
+    a += b;
+    return a;
+  }
   friend WString operator+(const char16_t* a, const WString& b) { return WString(a) + b; }
-  friend WString operator+(WString a, char16_t c) { a += c; return a; }
+  friend WString operator+(WString a, char16_t c) {
+    a += c;
+    return a;
+  }
 
   friend bool operator==(const WString& a, const WString& b) { return a.s_ == b.s_; }
   friend bool operator==(const WString& a, const char16_t* b) { return a.s_ == (b ? b : u""); }

@@ -4,8 +4,7 @@
 #include <cstdlib>
 
 bool IntersectRect(RECT* out, const RECT& a, const RECT& b) {
-  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-         std::min(a.bottom, b.bottom)};
+  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
   if (r.IsEmpty()) r = RECT{};
   *out = r;
   return !r.IsEmpty();
@@ -24,8 +23,8 @@ bool UnionRect(RECT* out, const RECT& a, const RECT& b) {
     *out = a;
     return true;
   }
-  *out = RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-              std::max(a.bottom, b.bottom)};
+  *out =
+      RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
   return true;
 }
 

@@ -57,7 +57,12 @@ struct RECT {
   LONG Height() const { return bottom - top; }
   bool IsEmpty() const { return right <= left || bottom <= top; }
   bool Contains(POINT p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
-  void Offset(LONG dx, LONG dy) { left += dx; right += dx; top += dy; bottom += dy; }
+  void Offset(LONG dx, LONG dy) {
+    left += dx;
+    right += dx;
+    top += dy;
+    bottom += dy;
+  }
 };
 
 // Union and intersection with Windows meaning: empty inputs are ignored by the

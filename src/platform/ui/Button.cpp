@@ -212,13 +212,15 @@ void Button::DrawCheck(DC* dc, const RECT& rc) {
   const bool left = (GetStyle() & BS_LEFTTEXT) != 0;
   constexpr int kBox = 13, kGap = 4;
   const int top = rc.top + (rc.Height() - kBox) / 2;
-  const RECT box = left ? RECT{rc.right - kBox, top, rc.right, top + kBox} : RECT{rc.left, top, rc.left + kBox, top + kBox};
+  const RECT box =
+      left ? RECT{rc.right - kBox, top, rc.right, top + kBox} : RECT{rc.left, top, rc.left + kBox, top + kBox};
   UINT state = radio ? DFCS_BUTTONRADIO : DFCS_BUTTONCHECK;
   if (check_ == BST_CHECKED) state |= DFCS_CHECKED;
   if (pushed_) state |= DFCS_PUSHED;
   if (!IsWindowEnabled()) state |= DFCS_INACTIVE;
   DrawFrameControl(dc, box, DFC_BUTTON, state);
-  RECT text = left ? RECT{rc.left, rc.top, box.left - kGap, rc.bottom} : RECT{box.right + kGap, rc.top, rc.right, rc.bottom};
+  RECT text =
+      left ? RECT{rc.left, rc.top, box.left - kGap, rc.bottom} : RECT{box.right + kGap, rc.top, rc.right, rc.bottom};
   dc->SetBkMode(TRANSPARENT);
   if (!IsWindowEnabled()) dc->SetTextColor(GetSysColor(COLOR_GRAYTEXT));
   const WString caption = GetWindowText();
@@ -227,7 +229,8 @@ void Button::DrawCheck(DC* dc, const RECT& rc) {
     RECT measure = text;
     dc->DrawText(caption.view(), &measure, DT_SINGLELINE | DT_VCENTER | DT_CALCRECT);
     const int w = measure.Width();
-    RECT f{left ? text.right - w - 1 : text.left - 1, text.top + 1, left ? text.right + 1 : text.left + w + 1, text.bottom - 1};
+    RECT f{left ? text.right - w - 1 : text.left - 1, text.top + 1, left ? text.right + 1 : text.left + w + 1,
+           text.bottom - 1};
     for (int x = f.left; x < f.right; x += 2) {
       dc->SetPixel(x, f.top, GetSysColor(COLOR_BTNTEXT));
       dc->SetPixel(x, f.bottom - 1, GetSysColor(COLOR_BTNTEXT));

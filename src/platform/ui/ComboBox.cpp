@@ -108,7 +108,8 @@ int ComboBox::FieldHeight() const {
 
 void ComboBox::FitField() {
   RECT r = GetRectInParent();
-  if (r.Height() != FieldHeight()) SetWindowPos(HWND(nullptr), 0, 0, r.Width(), FieldHeight(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (r.Height() != FieldHeight())
+    SetWindowPos(HWND(nullptr), 0, 0, r.Width(), FieldHeight(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 int ComboBox::OnCreate(CREATESTRUCT* cs) {
@@ -236,7 +237,8 @@ void ComboBox::ShowDropDown(bool show) {
   const int height = std::min(wanted, room);
   DWORD style = WS_POPUP | WS_BORDER | LBS_NOTIFY;
   if (GetCount() * rowHeight + 2 > height) style |= WS_VSCROLL;
-  if (!list->CreateEx(WS_EX_TOOLWINDOW, kListBoxClass, u"", style, RECT{r.left, r.bottom, r.right, r.bottom + height}, this, 0))
+  if (!list->CreateEx(WS_EX_TOOLWINDOW, kListBoxClass, u"", style, RECT{r.left, r.bottom, r.right, r.bottom + height},
+                      this, 0))
     return;
   list->SetFont(font_, FALSE);
   // The entries move to the list while it shows (however many there are).
@@ -314,29 +316,59 @@ void ComboBox::OnKeyDown(UINT key, UINT, UINT) {
   const int n = GetCount();
   if (list_) {
     switch (key) {
-      case VK_UP: list_->Move(-1); break;
-      case VK_DOWN: list_->Move(1); break;
-      case VK_PRIOR: list_->Move(-std::max(1, list_->VisibleRows() - 1)); break;
-      case VK_NEXT: list_->Move(std::max(1, list_->VisibleRows() - 1)); break;
-      case VK_HOME: list_->Select(0); break;
-      case VK_END: list_->Select(n - 1); break;
-      case VK_RETURN: CloseUp(true); break;
-      case VK_ESCAPE: CloseUp(false); break;
-      default: break;
+      case VK_UP:
+        list_->Move(-1);
+        break;
+      case VK_DOWN:
+        list_->Move(1);
+        break;
+      case VK_PRIOR:
+        list_->Move(-std::max(1, list_->VisibleRows() - 1));
+        break;
+      case VK_NEXT:
+        list_->Move(std::max(1, list_->VisibleRows() - 1));
+        break;
+      case VK_HOME:
+        list_->Select(0);
+        break;
+      case VK_END:
+        list_->Select(n - 1);
+        break;
+      case VK_RETURN:
+        CloseUp(true);
+        break;
+      case VK_ESCAPE:
+        CloseUp(false);
+        break;
+      default:
+        break;
     }
     return;
   }
   if (!n) return;
   switch (key) {
     case VK_UP:
-    case VK_LEFT: Choose(cur_ < 0 ? 0 : std::max(0, cur_ - 1)); break;
+    case VK_LEFT:
+      Choose(cur_ < 0 ? 0 : std::max(0, cur_ - 1));
+      break;
     case VK_DOWN:
-    case VK_RIGHT: Choose(cur_ < 0 ? 0 : std::min(n - 1, cur_ + 1)); break;
-    case VK_PRIOR: Choose(std::max(0, cur_ - 8)); break;
-    case VK_NEXT: Choose(std::min(n - 1, std::max(0, cur_ + 8))); break;
-    case VK_HOME: Choose(0); break;
-    case VK_END: Choose(n - 1); break;
-    default: break;
+    case VK_RIGHT:
+      Choose(cur_ < 0 ? 0 : std::min(n - 1, cur_ + 1));
+      break;
+    case VK_PRIOR:
+      Choose(std::max(0, cur_ - 8));
+      break;
+    case VK_NEXT:
+      Choose(std::min(n - 1, std::max(0, cur_ + 8)));
+      break;
+    case VK_HOME:
+      Choose(0);
+      break;
+    case VK_END:
+      Choose(n - 1);
+      break;
+    default:
+      break;
   }
 }
 
@@ -358,14 +390,15 @@ void ComboBox::Draw(DC* dc) {
   if (brush) dc->FillRect(rc, brush);
   const int button = std::min(int(rc.Width()), GetSystemMetrics(SM_CXVSCROLL));
   const RECT drop{rc.right - button, rc.top, rc.right, rc.bottom};
-  DrawFrameControl(dc, drop, DFC_SCROLL, DFCS_SCROLLCOMBOBOX | (IsDropped() ? DFCS_PUSHED : 0) |
-                                             (IsWindowEnabled() ? 0 : DFCS_INACTIVE));
+  DrawFrameControl(dc, drop, DFC_SCROLL,
+                   DFCS_SCROLLCOMBOBOX | (IsDropped() ? DFCS_PUSHED : 0) | (IsWindowEnabled() ? 0 : DFCS_INACTIVE));
   RECT field{rc.left + 1, rc.top + 1, drop.left - 1, rc.bottom - 1};
   const bool focused = GetFocus() == this && !IsDropped();
   if (focused) dc->FillSolidRect(field, GetSysColor(COLOR_HIGHLIGHT));
   if (cur_ >= 0 && cur_ < GetCount()) {
-    const COLORREF old = dc->SetTextColor(focused ? GetSysColor(COLOR_HIGHLIGHTTEXT)
-                                                  : IsWindowEnabled() ? dc->GetTextColor() : GetSysColor(COLOR_GRAYTEXT));
+    const COLORREF old = dc->SetTextColor(focused             ? GetSysColor(COLOR_HIGHLIGHTTEXT)
+                                          : IsWindowEnabled() ? dc->GetTextColor()
+                                                              : GetSysColor(COLOR_GRAYTEXT));
     dc->SetBkMode(TRANSPARENT);
     RECT t{field.left + 2, field.top, field.right, field.bottom};
     dc->DrawText(Entries()[size_t(cur_)].text, &t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);

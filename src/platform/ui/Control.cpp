@@ -29,7 +29,8 @@ void Control::OnPaint() {
 }
 
 void Control::Notify(UINT code) {
-  if (Window* p = GetParent()) p->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(GetDlgCtrlID()), WORD(code)), LPARAM(GetSafeHwnd()));
+  if (Window* p = GetParent())
+    p->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(GetDlgCtrlID()), WORD(code)), LPARAM(GetSafeHwnd()));
 }
 
 bool Control::DrawItem(DRAWITEMSTRUCT& item) {

@@ -21,8 +21,7 @@ class Cursor {
   const std::shared_ptr<Bitmap>& Image() const { return image_; }
   POINT HotSpot() const { return hotSpot_; }
 
-  Cursor(int id, std::shared_ptr<Bitmap> image, POINT hotSpot)
-      : id_(id), image_(std::move(image)), hotSpot_(hotSpot) {}
+  Cursor(int id, std::shared_ptr<Bitmap> image, POINT hotSpot) : id_(id), image_(std::move(image)), hotSpot_(hotSpot) {}
 
  private:
   int id_;

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "platform/ui/Host.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/Edit.h"
-#include "platform/ui/Input.h"
-#include "platform/ui/Static.h"
 #include "platform/ui/ComboBox.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/Host.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/ListBox.h"
+#include "platform/ui/Static.h"
 #include "platform/ui/SystemMetrics.h"
 #include "platform/ui/WindowClass.h"
 
@@ -23,8 +23,7 @@ std::unique_ptr<Window> CreateStandardControl(const WString& className) {
   return std::make_unique<Window>();
 }
 
-Dialog::Dialog(const DialogTemplate& dialogTemplate, Window* parent)
-    : template_(dialogTemplate), parentArg_(parent) {}
+Dialog::Dialog(const DialogTemplate& dialogTemplate, Window* parent) : template_(dialogTemplate), parentArg_(parent) {}
 
 Dialog::~Dialog() { DestroyWindow(); }
 
@@ -211,10 +210,8 @@ void Dialog::NextDlgCtrl(bool previous) {
   auto it = std::find(stops.begin(), stops.end(), f);
   size_t n = stops.size();
   size_t index;
-  if (it == stops.end())
-    index = previous ? n - 1 : 0;
-  else
-    index = (size_t(it - stops.begin()) + (previous ? n - 1 : 1)) % n;
+  if (it == stops.end()) index = previous ? n - 1 : 0;
+  else index = (size_t(it - stops.begin()) + (previous ? n - 1 : 1)) % n;
   GotoDlgCtrl(stops[index]);
 }
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/ui/Host.h"
 #include "platform/text/Codec.h"
 #include "platform/text/Utf16.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/SystemMetrics.h"
 
@@ -361,9 +361,7 @@ void Edit::SetSelection(int anchor, int caret) {
   Invalidate();
 }
 
-void Edit::MoveCaret(int pos, bool extend) {
-  SetSelection(extend ? anchor_ : pos, pos);
-}
+void Edit::MoveCaret(int pos, bool extend) { SetSelection(extend ? anchor_ : pos, pos); }
 
 void Edit::Changed(bool notify) {
   layoutDirty_ = true;
@@ -430,10 +428,8 @@ void Edit::CopyToClipboard() {
 void Edit::OnChar(UINT ch, UINT, UINT) {
   char16_t c = char16_t(ch);
   if (c == 0x08) {
-    if (anchor_ != caret_)
-      DeleteRange(std::min(anchor_, caret_), std::max(anchor_, caret_), true);
-    else if (caret_ > 0)
-      DeleteRange(PrevPos(caret_), caret_, true);
+    if (anchor_ != caret_) DeleteRange(std::min(anchor_, caret_), std::max(anchor_, caret_), true);
+    else if (caret_ > 0) DeleteRange(PrevPos(caret_), caret_, true);
     return;
   }
   if (c == u'\r') {
@@ -456,16 +452,12 @@ void Edit::OnKeyDown(UINT key, UINT, UINT) {
   if (key != VK_UP && key != VK_DOWN) desiredX_ = -1;
   switch (key) {
     case VK_LEFT:
-      if (!shift && lo != hi && !ctrl)
-        MoveCaret(lo, false);
-      else
-        MoveCaret(ctrl ? WordStart(caret_) : PrevPos(caret_), shift);
+      if (!shift && lo != hi && !ctrl) MoveCaret(lo, false);
+      else MoveCaret(ctrl ? WordStart(caret_) : PrevPos(caret_), shift);
       break;
     case VK_RIGHT:
-      if (!shift && lo != hi && !ctrl)
-        MoveCaret(hi, false);
-      else
-        MoveCaret(ctrl ? WordEnd(caret_) : NextPos(caret_), shift);
+      if (!shift && lo != hi && !ctrl) MoveCaret(hi, false);
+      else MoveCaret(ctrl ? WordEnd(caret_) : NextPos(caret_), shift);
       break;
     case VK_HOME:
       MoveCaret(ctrl ? 0 : lines_[size_t(LineOf(caret_))].start, shift);

@@ -27,7 +27,8 @@ void ButtonFace(DC* dc, const RECT& r, bool pushed) {
     return;
   }
   Edge(dc, r, GetSysColor(COLOR_3DLIGHT), GetSysColor(COLOR_3DDKSHADOW));
-  if (r.Width() > 2 && r.Height() > 2) Edge(dc, Inset(r, 1), GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_BTNSHADOW));
+  if (r.Width() > 2 && r.Height() > 2)
+    Edge(dc, Inset(r, 1), GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_BTNSHADOW));
 }
 
 // A filled triangle pointing `direction` (0 up, 1 down, 2 left, 3 right),
@@ -42,10 +43,18 @@ void Arrow(DC* dc, const RECT& r, int direction, COLORREF colour, bool pushed) {
   const int h = (side + 1) / 2;
   std::array<POINT, 3> p{};
   switch (direction) {
-    case 0: p = {POINT{cx - side, cy + h / 2}, POINT{cx + side, cy + h / 2}, POINT{cx, cy - side + h / 2}}; break;
-    case 1: p = {POINT{cx - side, cy - h / 2}, POINT{cx + side, cy - h / 2}, POINT{cx, cy + side - h / 2}}; break;
-    case 2: p = {POINT{cx + h / 2, cy - side}, POINT{cx + h / 2, cy + side}, POINT{cx - side + h / 2, cy}}; break;
-    default: p = {POINT{cx - h / 2, cy - side}, POINT{cx - h / 2, cy + side}, POINT{cx + side - h / 2, cy}}; break;
+    case 0:
+      p = {POINT{cx - side, cy + h / 2}, POINT{cx + side, cy + h / 2}, POINT{cx, cy - side + h / 2}};
+      break;
+    case 1:
+      p = {POINT{cx - side, cy - h / 2}, POINT{cx + side, cy - h / 2}, POINT{cx, cy + side - h / 2}};
+      break;
+    case 2:
+      p = {POINT{cx + h / 2, cy - side}, POINT{cx + h / 2, cy + side}, POINT{cx - side + h / 2, cy}};
+      break;
+    default:
+      p = {POINT{cx - h / 2, cy - side}, POINT{cx - h / 2, cy + side}, POINT{cx + side - h / 2, cy}};
+      break;
   }
   auto oldPen = dc->SelectPen(Pen::Create(PS_SOLID, 1, colour));
   auto oldBrush = dc->SelectBrush(Brush::CreateSolid(colour));

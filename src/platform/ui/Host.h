@@ -18,7 +18,19 @@
 
 namespace host {
 
-enum class WindowChange { Created, Destroyed, Shown, Hidden, Moved, Resized, Text, ZOrder, Enabled, Cursor, FullScreen };
+enum class WindowChange {
+  Created,
+  Destroyed,
+  Shown,
+  Hidden,
+  Moved,
+  Resized,
+  Text,
+  ZOrder,
+  Enabled,
+  Cursor,
+  FullScreen
+};
 
 // One clipboard format: "text" (UTF-8 text) or another name such as
 // "Rich Text Format", with its bytes.

@@ -368,15 +368,30 @@ void ListBox::DragThumb(POINT p) {
 
 void ListBox::OnVScroll(UINT code, UINT pos, Window*) {
   switch (code) {
-    case SB_LINEUP: SetTop(top_ - 1); break;
-    case SB_LINEDOWN: SetTop(top_ + 1); break;
-    case SB_PAGEUP: SetTop(top_ - VisibleRows()); break;
-    case SB_PAGEDOWN: SetTop(top_ + VisibleRows()); break;
-    case SB_TOP: SetTop(0); break;
-    case SB_BOTTOM: SetTop(Limit()); break;
+    case SB_LINEUP:
+      SetTop(top_ - 1);
+      break;
+    case SB_LINEDOWN:
+      SetTop(top_ + 1);
+      break;
+    case SB_PAGEUP:
+      SetTop(top_ - VisibleRows());
+      break;
+    case SB_PAGEDOWN:
+      SetTop(top_ + VisibleRows());
+      break;
+    case SB_TOP:
+      SetTop(0);
+      break;
+    case SB_BOTTOM:
+      SetTop(Limit());
+      break;
     case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: SetTop(int(pos)); break;
-    default: break;
+    case SB_THUMBTRACK:
+      SetTop(int(pos));
+      break;
+    default:
+      break;
   }
 }
 
@@ -454,12 +469,24 @@ void ListBox::OnKeyDown(UINT key, UINT, UINT) {
   const int from = IsMultiple() ? caret_ : (cur_ >= 0 ? cur_ : caret_);
   int to = from;
   switch (key) {
-    case VK_UP: to = from - 1; break;
-    case VK_DOWN: to = (cur_ < 0 && !IsMultiple()) ? 0 : from + 1; break;
-    case VK_PRIOR: to = from - (VisibleRows() - 1 > 0 ? VisibleRows() - 1 : 1); break;
-    case VK_NEXT: to = from + (VisibleRows() - 1 > 0 ? VisibleRows() - 1 : 1); break;
-    case VK_HOME: to = 0; break;
-    case VK_END: to = n - 1; break;
+    case VK_UP:
+      to = from - 1;
+      break;
+    case VK_DOWN:
+      to = (cur_ < 0 && !IsMultiple()) ? 0 : from + 1;
+      break;
+    case VK_PRIOR:
+      to = from - (VisibleRows() - 1 > 0 ? VisibleRows() - 1 : 1);
+      break;
+    case VK_NEXT:
+      to = from + (VisibleRows() - 1 > 0 ? VisibleRows() - 1 : 1);
+      break;
+    case VK_HOME:
+      to = 0;
+      break;
+    case VK_END:
+      to = n - 1;
+      break;
     case VK_SPACE:
       if (IsMultiple() && (!IsExtended() || GetKeyState(VK_CONTROL) < 0)) {
         if (SetSelected(caret_, !items_[size_t(caret_)].selected)) {
@@ -530,7 +557,9 @@ void ListBox::Draw(DC* dc) {
       continue;
     }
     if (selected) dc->FillSolidRect(row, GetSysColor(COLOR_HIGHLIGHT));
-    dc->SetTextColor(selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : IsWindowEnabled() ? text : GetSysColor(COLOR_GRAYTEXT));
+    dc->SetTextColor(selected            ? GetSysColor(COLOR_HIGHLIGHTTEXT)
+                     : IsWindowEnabled() ? text
+                                         : GetSysColor(COLOR_GRAYTEXT));
     dc->SetBkMode(TRANSPARENT);
     RECT t{row.left + 2, row.top, row.right - 1, row.bottom};
     dc->DrawText(item.text, &t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);

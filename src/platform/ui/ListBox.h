@@ -81,15 +81,15 @@ class ListBox : public Control {
   void UserSelect(int index, bool shift, bool ctrl);
   void SetTop(int top);
   void EnsureVisible(int index);
-  int cur_ = -1;     // single selection
-  int caret_ = 0;    // the item with the focus rectangle
+  int cur_ = -1;   // single selection
+  int caret_ = 0;  // the item with the focus rectangle
   int top_ = 0;
 
  private:
   bool SetSelected(int index, bool selected);
   void SelectRange(int from, int to);
   int Limit() const;
-  bool BarRect(RECT* bar) const;    // window coordinates
+  bool BarRect(RECT* bar) const;  // window coordinates
   bool ThumbRect(RECT* thumb) const;
   void FitBar();
   void DrawBar();

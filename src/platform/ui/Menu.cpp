@@ -116,7 +116,8 @@ UINT ShowSystemMenu(Window* window) {
   if (!menu) return 0;
   RECT r{};
   window->GetWindowRect(&r);
-  const UINT id = host::Current() ? host::Current()->TrackPopupMenu(HandleOf(window), menu->ToHost(), POINT{r.left, r.top}) : 0;
+  const UINT id =
+      host::Current() ? host::Current()->TrackPopupMenu(HandleOf(window), menu->ToHost(), POINT{r.left, r.top}) : 0;
   if (id) window->PostMessage(WM_SYSCOMMAND, id, 0);
   return id;
 }

@@ -88,15 +88,30 @@ void ScrollView::Scroll(int bar, UINT code, UINT thumb) {
   const int line = std::max<int>(1, horz ? line_.cx : line_.cy);
   const int page = std::max<int>(1, horz ? page_.cx : page_.cy);
   switch (code) {
-    case SB_LINEUP: pos -= line; break;
-    case SB_LINEDOWN: pos += line; break;
-    case SB_PAGEUP: pos -= page; break;
-    case SB_PAGEDOWN: pos += page; break;
+    case SB_LINEUP:
+      pos -= line;
+      break;
+    case SB_LINEDOWN:
+      pos += line;
+      break;
+    case SB_PAGEUP:
+      pos -= page;
+      break;
+    case SB_PAGEDOWN:
+      pos += page;
+      break;
     case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: pos = int(thumb); break;
-    case SB_TOP: pos = 0; break;
-    case SB_BOTTOM: pos = GetScrollLimit(bar); break;
-    default: return;
+    case SB_THUMBTRACK:
+      pos = int(thumb);
+      break;
+    case SB_TOP:
+      pos = 0;
+      break;
+    case SB_BOTTOM:
+      pos = GetScrollLimit(bar);
+      break;
+    default:
+      return;
   }
   ScrollToPosition(horz ? POINT{pos, pos_.y} : POINT{pos_.x, pos});
 }
@@ -113,8 +128,7 @@ bool ScrollView::BarRect(int bar, RECT* rect) const {
   client.Offset(-window.left, -window.top);
   if (bar == SB_VERT)
     *rect = RECT{client.right, client.top, client.right + GetSystemMetrics(SM_CXVSCROLL), client.bottom};
-  else
-    *rect = RECT{client.left, client.bottom, client.right, client.bottom + GetSystemMetrics(SM_CYHSCROLL)};
+  else *rect = RECT{client.left, client.bottom, client.right, client.bottom + GetSystemMetrics(SM_CYHSCROLL)};
   return true;
 }
 
@@ -238,11 +252,20 @@ LRESULT ScrollView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       switch (part) {
-        case Part::LineUp: code = SB_LINEUP; break;
-        case Part::PageUp: code = SB_PAGEUP; break;
-        case Part::PageDown: code = SB_PAGEDOWN; break;
-        case Part::LineDown: code = SB_LINEDOWN; break;
-        default: break;
+        case Part::LineUp:
+          code = SB_LINEUP;
+          break;
+        case Part::PageUp:
+          code = SB_PAGEUP;
+          break;
+        case Part::PageDown:
+          code = SB_PAGEDOWN;
+          break;
+        case Part::LineDown:
+          code = SB_LINEDOWN;
+          break;
+        default:
+          break;
       }
       if (code != SB_ENDSCROLL) SendMessage(bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL, code, 0);
       return 0;

@@ -69,8 +69,8 @@ class ScrollView : public Window {
   SIZE line_{0, 0};
   POINT pos_{0, 0};
   bool updating_ = false;
-  int dragBar_ = -1;     // the bar whose thumb is dragged, -1 for none
-  int dragOffset_ = 0;   // the pointer's place in the thumb
+  int dragBar_ = -1;    // the bar whose thumb is dragged, -1 for none
+  int dragOffset_ = 0;  // the pointer's place in the thumb
 };
 
 }  // namespace ui

@@ -36,9 +36,7 @@ Splitter::Pane* Splitter::At(int row, int column) {
   return &panes_[size_t(row) * size_t(columns_) + size_t(column)];
 }
 
-const Splitter::Pane* Splitter::At(int row, int column) const {
-  return const_cast<Splitter*>(this)->At(row, column);
-}
+const Splitter::Pane* Splitter::At(int row, int column) const { return const_cast<Splitter*>(this)->At(row, column); }
 
 bool Splitter::SetPane(int row, int column, Window* window, SIZE ideal) {
   Pane* p = At(row, column);
@@ -79,7 +77,8 @@ RECT Splitter::GetPaneRect(int row, int column) const {
   if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return RECT{};
   const int right = column + 1 < columns_ ? xs[size_t(column) + 1] - bar_ : xs[size_t(columns_)];
   const int bottom = row + 1 < rows_ ? ys[size_t(row) + 1] - bar_ : ys[size_t(rows_)];
-  return RECT{xs[size_t(column)], ys[size_t(row)], std::max(right, xs[size_t(column)]), std::max(bottom, ys[size_t(row)])};
+  return RECT{xs[size_t(column)], ys[size_t(row)], std::max(right, xs[size_t(column)]),
+              std::max(bottom, ys[size_t(row)])};
 }
 
 void Splitter::RecalcLayout() {

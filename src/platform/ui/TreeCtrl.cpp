@@ -10,7 +10,6 @@
 
 namespace ui {
 
-
 namespace {
 
 constexpr int kButtonSide = 9;
@@ -326,12 +325,24 @@ void TreeCtrl::OnKeyDown(UINT key, UINT, UINT) {
   GetClientRect(&client);
   const int page = std::max(client.Height() / std::max(GetItemHeight(), 1) - 1, 1);
   switch (key) {
-    case VK_UP: MoveSelectionBy(-1); break;
-    case VK_DOWN: MoveSelectionBy(1); break;
-    case VK_PRIOR: MoveSelectionBy(-page); break;
-    case VK_NEXT: MoveSelectionBy(page); break;
-    case VK_HOME: MoveSelectionBy(INT32_MIN / 2); break;
-    case VK_END: MoveSelectionBy(INT32_MAX / 2); break;
+    case VK_UP:
+      MoveSelectionBy(-1);
+      break;
+    case VK_DOWN:
+      MoveSelectionBy(1);
+      break;
+    case VK_PRIOR:
+      MoveSelectionBy(-page);
+      break;
+    case VK_NEXT:
+      MoveSelectionBy(page);
+      break;
+    case VK_HOME:
+      MoveSelectionBy(INT32_MIN / 2);
+      break;
+    case VK_END:
+      MoveSelectionBy(INT32_MAX / 2);
+      break;
     case VK_LEFT:
       if (selected_ && selected_->expanded) Expand(selected_, TVE_COLLAPSE);
       else if (selected_ && selected_->parent) Select(selected_->parent, TVC_BYKEYBOARD);
@@ -342,9 +353,14 @@ void TreeCtrl::OnKeyDown(UINT key, UINT, UINT) {
         else Select(selected_->children.front(), TVC_BYKEYBOARD);
       }
       break;
-    case VK_ADD: if (selected_) Expand(selected_, TVE_EXPAND); break;
-    case VK_SUBTRACT: if (selected_) Expand(selected_, TVE_COLLAPSE); break;
-    default: break;
+    case VK_ADD:
+      if (selected_) Expand(selected_, TVE_EXPAND);
+      break;
+    case VK_SUBTRACT:
+      if (selected_) Expand(selected_, TVE_COLLAPSE);
+      break;
+    default:
+      break;
   }
 }
 

@@ -57,7 +57,8 @@ BOOL ChangeStyleWord(Window& w, DWORD& word, DWORD remove, DWORD add, UINT swpFl
     TreeEdit lock;
     word = next;
   }
-  if (swpFlags) w.SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | swpFlags);
+  if (swpFlags)
+    w.SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | swpFlags);
   return TRUE;
 }
 
@@ -98,8 +99,8 @@ Window* Window::FromHandle(HWND hwnd) { return WindowSys().Lookup(hwnd); }
 
 // ---- Life ----
 
-BOOL Window::CreateEx(DWORD exStyle, const WString& className, const WString& text, DWORD style,
-                      const RECT& rect, Window* parent, UINT id, void* createParam) {
+BOOL Window::CreateEx(DWORD exStyle, const WString& className, const WString& text, DWORD style, const RECT& rect,
+                      Window* parent, UINT id, void* createParam) {
   WindowSystem& ws = WindowSys();
   if (hwnd_) return FALSE;
   const WindowClass* cls = FindWindowClass(className);
@@ -151,8 +152,8 @@ BOOL Window::CreateEx(DWORD exStyle, const WString& className, const WString& te
     ws.SetSurfaceSize(this);
     ws.Host().OnTopLevel(h, host::WindowChange::Created);
   }
-  CREATESTRUCT cs{createParam, parent, id, r.Height(), r.Width(), r.top, r.left, style,
-                  text.c_str(), cls->name.c_str(), exStyle};
+  CREATESTRUCT cs{createParam, parent, id,           r.Height(),        r.Width(), r.top,
+                  r.left,      style,  text.c_str(), cls->name.c_str(), exStyle};
   if (!SendMessage(WM_NCCREATE, 0, LPARAM(&cs))) {
     if (Window* w = ws.Lookup(h)) w->DestroyWindow();
     return FALSE;
@@ -165,8 +166,7 @@ BOOL Window::CreateEx(DWORD exStyle, const WString& className, const WString& te
   if (!ws.Lookup(h)) return FALSE;
   SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(WORD(clientInWindow_.Width()), WORD(clientInWindow_.Height())));
   if (!ws.Lookup(h)) return FALSE;
-  SendMessage(WM_MOVE, 0,
-              MakePointLParam(rect_.left + clientInWindow_.left, rect_.top + clientInWindow_.top));
+  SendMessage(WM_MOVE, 0, MakePointLParam(rect_.left + clientInWindow_.left, rect_.top + clientInWindow_.top));
   if (!ws.Lookup(h)) return FALSE;
   if (style & WS_VISIBLE) ShowWindow((style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOW);
   return ws.Lookup(h) != nullptr;
@@ -257,19 +257,15 @@ BOOL Window::DestroyWindow() {
     style_ &= ~WS_VISIBLE;
   }
   if (wasVisible) {
-    if (parent_)
-      ws.InvalidateInParent(this, old);
-    else
-      ws.Host().OnTopLevel(h, host::WindowChange::Hidden);
+    if (parent_) ws.InvalidateInParent(this, old);
+    else ws.Host().OnTopLevel(h, host::WindowChange::Hidden);
   }
   // Focus, capture and activation leave before the window goes.
   if (ws.capture && (ws.capture == this || IsChild(ws.capture))) ws.ReleaseCapture();
   if (!ws.Lookup(h)) return TRUE;
   if (ws.focus && (ws.focus == this || IsChild(ws.focus))) {
-    if (parent_ && parent_->hwnd_ && !parent_->destroying_)
-      ws.SetFocus(parent_);
-    else
-      ws.SetFocus(nullptr);
+    if (parent_ && parent_->hwnd_ && !parent_->destroying_) ws.SetFocus(parent_);
+    else ws.SetFocus(nullptr);
   }
   if (!ws.Lookup(h)) return TRUE;
   if (ws.active == this) ws.ActivateAnother(this);
@@ -350,8 +346,7 @@ LRESULT Window::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
       OnActivate(LOWORD(uint32_t(wp)), FromHandle(reinterpret_cast<HWND>(lp)), HIWORD(uint32_t(wp)));
       return 0;
     case WM_MOUSEACTIVATE:
-      return OnMouseActivate(FromHandle(reinterpret_cast<HWND>(wp)), LOWORD(uint32_t(lp)),
-                             HIWORD(uint32_t(lp)));
+      return OnMouseActivate(FromHandle(reinterpret_cast<HWND>(wp)), LOWORD(uint32_t(lp)), HIWORD(uint32_t(lp)));
     case WM_CAPTURECHANGED:
       OnCaptureChanged(FromHandle(reinterpret_cast<HWND>(lp)));
       return 0;
@@ -484,7 +479,8 @@ LRESULT Window::DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) {
       // Alt+F4 closes the top-level window through its system command.
       if (wp == VK_F4 && (lp & KF_ALTDOWN_BIT)) ui::PostMessage(GetTopLevel()->hwnd_, WM_SYSCOMMAND, SC_CLOSE, 0);
       // Alt+Space opens the top-level window's system menu.
-      if (wp == VK_SPACE && (lp & KF_ALTDOWN_BIT)) ui::PostMessage(GetTopLevel()->hwnd_, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+      if (wp == VK_SPACE && (lp & KF_ALTDOWN_BIT))
+        ui::PostMessage(GetTopLevel()->hwnd_, WM_SYSCOMMAND, SC_KEYMENU, ' ');
       return 0;
     case WM_CLOSE:
       DestroyWindow();
@@ -513,7 +509,8 @@ LRESULT Window::DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETTEXT: {
       text_ = lp ? WString(reinterpret_cast<const char16_t*>(lp)) : WString();
       if (!parent_ && hwnd_) ws.Host().OnTopLevel(hwnd_, host::WindowChange::Text);
-      if ((style_ & WS_CAPTION) == WS_CAPTION) RedrawWindow(nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
+      if ((style_ & WS_CAPTION) == WS_CAPTION)
+        RedrawWindow(nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
       return TRUE;
     }
     case WM_GETTEXT: {
@@ -562,8 +559,9 @@ LRESULT Window::DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) {
       if ((style_ & WS_HSCROLL) && p.y >= clientInWindow_.bottom && p.x >= clientInWindow_.left &&
           p.x < clientInWindow_.right)
         return HTHSCROLL;
-      if ((style_ & WS_CAPTION) == WS_CAPTION && p.y < clientInWindow_.top && p.y >= clientInWindow_.top - GetSystemMetrics(SM_CYCAPTION) &&
-          p.x >= clientInWindow_.left && p.x < clientInWindow_.right)
+      if ((style_ & WS_CAPTION) == WS_CAPTION && p.y < clientInWindow_.top &&
+          p.y >= clientInWindow_.top - GetSystemMetrics(SM_CYCAPTION) && p.x >= clientInWindow_.left &&
+          p.x < clientInWindow_.right)
         return HTCAPTION;
       if (style_ & WS_THICKFRAME) {
         int f = GetSystemMetrics(SM_CXFRAME);
@@ -606,15 +604,14 @@ LRESULT Window::DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) {
         if (!ws.focus || !(ws.focus == this || IsChild(ws.focus))) {
           // Back to the window that had the focus when this one was left.
           Window* last = FromHandle(lastFocus_);
-          if (last && IsChild(last) && last->IsWindowVisible() && last->IsWindowEnabled())
-            last->SetFocus();
-          else
-            SetFocus();
+          if (last && IsChild(last) && last->IsWindowVisible() && last->IsWindowEnabled()) last->SetFocus();
+          else SetFocus();
         }
       }
       return 0;
     case WM_NCACTIVATE:
-      if ((style_ & WS_CAPTION) == WS_CAPTION) RedrawWindow(nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
+      if ((style_ & WS_CAPTION) == WS_CAPTION)
+        RedrawWindow(nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
       return TRUE;
     case WM_WINDOWPOSCHANGED: {
       const WINDOWPOS* p = reinterpret_cast<const WINDOWPOS*>(lp);
@@ -676,10 +673,8 @@ Window* Window::SetParent(Window* newParent) {
   bool wasTop = parent_ == nullptr;
   {
     TreeEdit lock;
-    if (parent_)
-      std::erase(parent_->children_, this);
-    else
-      std::erase(ws.TopLevels(), this);
+    if (parent_) std::erase(parent_->children_, this);
+    else std::erase(ws.TopLevels(), this);
     parent_ = newParent;
     if (newParent) {
       newParent->children_.push_back(this);
@@ -704,7 +699,8 @@ Window* Window::SetParent(Window* newParent) {
     ws.Host().OnTopLevel(hwnd_, host::WindowChange::Created);
     if (style_ & WS_VISIBLE) ws.Host().OnTopLevel(hwnd_, host::WindowChange::Shown);
   }
-  if (WindowSystem::IsVisibleChain(this)) ws.Redraw(this, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  if (WindowSystem::IsVisibleChain(this))
+    ws.Redraw(this, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
   return old;
 }
 
@@ -785,8 +781,7 @@ BOOL Window::SetWindowPos(HWND insertAfter, int x, int y, int cx, int cy, UINT f
 }
 
 BOOL Window::MoveWindow(int x, int y, int width, int height, BOOL repaint) {
-  return SetWindowPosImpl(HWND_TOP, x, y, width, height,
-                          SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+  return SetWindowPosImpl(HWND_TOP, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
 void Window::ChangeZOrder(HWND after) {
@@ -901,7 +896,8 @@ BOOL Window::SetWindowPosImpl(HWND after, int x, int y, int cx, int cy, UINT fla
     if (!ws.Lookup(h)) return TRUE;
   }
   WINDOWPOS done{h, after, newRect.left, newRect.top, newRect.Width(), newRect.Height(), flags};
-  bool clientSized = sized || clientInWindow_.Width() != oldClient.Width() || clientInWindow_.Height() != oldClient.Height();
+  bool clientSized =
+      sized || clientInWindow_.Width() != oldClient.Width() || clientInWindow_.Height() != oldClient.Height();
   bool clientMoved = moved || clientInWindow_.left != oldClient.left || clientInWindow_.top != oldClient.top;
   done.flags = clientMoved ? (done.flags & ~SWP_NOMOVE) : (done.flags | SWP_NOMOVE);
   done.flags = clientSized ? (done.flags & ~SWP_NOSIZE) : (done.flags | SWP_NOSIZE);
@@ -934,10 +930,8 @@ void Window::CenterWindow(const Window* over) {
     parent_->GetClientRect(&area);
   } else {
     const Window* o = over ? over : owner_;
-    if (o && o->IsWindowVisible() && !o->IsIconic())
-      o->GetWindowRect(&area);
-    else
-      area = GetWorkArea();
+    if (o && o->IsWindowVisible() && !o->IsIconic()) o->GetWindowRect(&area);
+    else area = GetWorkArea();
   }
   int w = rect_.Width(), h = rect_.Height();
   int x = area.left + (area.Width() - w) / 2;
@@ -978,8 +972,7 @@ BOOL Window::ShowWindow(int cmd) {
     DWORD next = style_;
     if (cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE)
       next = (next | WS_MINIMIZE) & ~WS_MAXIMIZE;
-    else if (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL)
-      next &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+    else if (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) next &= ~(WS_MINIMIZE | WS_MAXIMIZE);
     else if (cmd == SW_SHOWMAXIMIZED) {
       next = (next | WS_MAXIMIZE) & ~WS_MINIMIZE;
       MINMAXINFO mm = GetMinMaxInfo();
@@ -994,7 +987,8 @@ BOOL Window::ShowWindow(int cmd) {
         style_ = next;
       }
       ws.Host().OnTopLevel(h, (next & WS_MINIMIZE) ? host::WindowChange::Hidden : host::WindowChange::Shown);
-      if (!(next & WS_MINIMIZE) && was) ws.Redraw(this, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+      if (!(next & WS_MINIMIZE) && was)
+        ws.Redraw(this, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     }
   }
   if (show == was) {
@@ -1058,9 +1052,7 @@ WString Window::GetWindowText() const {
 
 int Window::GetWindowTextLength() const { return int(const_cast<Window*>(this)->SendMessage(WM_GETTEXTLENGTH)); }
 
-void Window::SetFont(std::shared_ptr<Font> font, BOOL redraw) {
-  SendMessage(WM_SETFONT, WPARAM(&font), redraw);
-}
+void Window::SetFont(std::shared_ptr<Font> font, BOOL redraw) { SendMessage(WM_SETFONT, WPARAM(&font), redraw); }
 
 std::shared_ptr<Font> Window::GetFont() const {
   auto* p = reinterpret_cast<const std::shared_ptr<Font>*>(const_cast<Window*>(this)->SendMessage(WM_GETFONT));
@@ -1322,8 +1314,10 @@ void Window::DrawFrame(DC* dc) const {
   if (style_ & (WS_VSCROLL | WS_HSCROLL)) {
     RECT c = clientInWindow_;
     // The bars' arrows; a class that scrolls draws its thumb over them.
-    if (style_ & WS_VSCROLL) DrawScrollBar(dc, RECT{c.right, c.top, r.right, c.bottom}, true, nullptr, IsWindowEnabled());
-    if (style_ & WS_HSCROLL) DrawScrollBar(dc, RECT{c.left, c.bottom, c.right, r.bottom}, false, nullptr, IsWindowEnabled());
+    if (style_ & WS_VSCROLL)
+      DrawScrollBar(dc, RECT{c.right, c.top, r.right, c.bottom}, true, nullptr, IsWindowEnabled());
+    if (style_ & WS_HSCROLL)
+      DrawScrollBar(dc, RECT{c.left, c.bottom, c.right, r.bottom}, false, nullptr, IsWindowEnabled());
     if ((style_ & WS_VSCROLL) && (style_ & WS_HSCROLL))
       dc->FillSolidRect(RECT{c.right, c.bottom, r.right, r.bottom}, GetSysColor(COLOR_BTNFACE));
   }

@@ -229,12 +229,9 @@ Region WindowSystem::VisibleRegion(const Window* w, bool whole, bool clipChildre
 
 RECT WindowSystem::ComputeClientInWindow(DWORD style, DWORD exStyle, int cx, int cy) {
   int b = 0;
-  if (style & WS_THICKFRAME)
-    b = GetSystemMetrics(SM_CXFRAME);
-  else if ((style & WS_DLGFRAME) || (exStyle & WS_EX_DLGMODALFRAME))
-    b = GetSystemMetrics(SM_CXDLGFRAME);
-  else if (style & WS_BORDER)
-    b = GetSystemMetrics(SM_CXBORDER);
+  if (style & WS_THICKFRAME) b = GetSystemMetrics(SM_CXFRAME);
+  else if ((style & WS_DLGFRAME) || (exStyle & WS_EX_DLGMODALFRAME)) b = GetSystemMetrics(SM_CXDLGFRAME);
+  else if (style & WS_BORDER) b = GetSystemMetrics(SM_CXBORDER);
   if (exStyle & WS_EX_CLIENTEDGE) b += GetSystemMetrics(SM_CXEDGE);
   if (exStyle & WS_EX_STATICEDGE) b += GetSystemMetrics(SM_CXBORDER);
   int caption = (style & WS_CAPTION) == WS_CAPTION ? GetSystemMetrics(SM_CYCAPTION) : 0;
@@ -250,9 +247,7 @@ RECT WindowSystem::ComputeClientInWindow(DWORD style, DWORD exStyle, int cx, int
 
 Window* WindowSystem::HitTest(POINT pt, bool sendHitTest, int* hitCode) {
   std::vector<const Window*> excluded;
-  auto isExcluded = [&](const Window* w) {
-    return std::find(excluded.begin(), excluded.end(), w) != excluded.end();
-  };
+  auto isExcluded = [&](const Window* w) { return std::find(excluded.begin(), excluded.end(), w) != excluded.end(); };
   for (int attempt = 0; attempt < 32; ++attempt) {
     Window* found = nullptr;
     for (auto it = topLevels_.rbegin(); it != topLevels_.rend(); ++it) {
@@ -714,10 +709,8 @@ void WindowSystem::PushInput(const InputEvent& e, bool front) {
       default:
         break;
     }
-    if (front)
-      input_.push_front(e);
-    else
-      input_.push_back(e);
+    if (front) input_.push_front(e);
+    else input_.push_back(e);
   }
   Host().Wake();
 }
@@ -795,10 +788,8 @@ bool WindowSystem::TakeInput(MSG* out) {
         UINT vk = e.vk & 0xFF;
         BYTE prev = keyState[vk];
         auto setKey = [&](UINT k) {
-          if (down)
-            keyState[k] = BYTE(0x80 | ((keyState[k] & 0x80) ? (keyState[k] & 1) : ((keyState[k] & 1) ^ 1)));
-          else
-            keyState[k] = BYTE(keyState[k] & 1);
+          if (down) keyState[k] = BYTE(0x80 | ((keyState[k] & 0x80) ? (keyState[k] & 1) : ((keyState[k] & 1) ^ 1)));
+          else keyState[k] = BYTE(keyState[k] & 1);
         };
         setKey(vk);
         if (vk == VK_LSHIFT || vk == VK_RSHIFT) setKey(VK_SHIFT);
@@ -1058,8 +1049,8 @@ bool WindowSystem::SetTimer(Window* w, UINT id, UINT period) {
 
 bool WindowSystem::KillTimer(Window* w, UINT id) {
   if (!w || !IsUiThread()) return false;
-  auto it = std::find_if(timers_.begin(), timers_.end(),
-                         [&](const Timer& t) { return t.hwnd == w->hwnd_ && t.id == id; });
+  auto it =
+      std::find_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.hwnd == w->hwnd_ && t.id == id; });
   if (it == timers_.end()) return false;
   timers_.erase(it);
   return true;

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/gfx/Region.h"
-#include "platform/ui/Host.h"
 #include "platform/ui/Handles.h"
+#include "platform/ui/Host.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
