@@ -27,6 +27,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/gfx/Bitmap.h"
@@ -245,6 +246,12 @@ class DC {
   void FillWidePath(std::span<const POINT> points, bool closed);
   bool DrawTextLine(int x, int y, std::u16string_view text, int underlineIndex, const RECT* clip);
   bool Blit(int x, int y, int w, int h, const DC* source, int sx, int sy, int sw, int sh, DWORD rop, bool stretch);
+  // A closed shape in the box given: the outline gives the shape's outer and
+  // inner regions from the box in target pixels (corners ordered) and the
+  // pen's width (0 without a pen); the brush fills the inner region, the pen
+  // the ring between them.
+  using ShapeOutline = std::function<std::pair<Region, Region>(const RECT& box, int penWidth)>;
+  bool DrawShape(int left, int top, int right, int bottom, const ShapeOutline& outline);
 
   Kind kind_;
   std::unique_ptr<Binding> binding_;

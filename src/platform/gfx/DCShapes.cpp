@@ -87,67 +87,57 @@ void Order(int& a, int& b) {
 
 }  // namespace
 
-bool DC::Rectangle(int left, int top, int right, int bottom) {
+bool DC::DrawShape(int left, int top, int right, int bottom, const ShapeOutline& outline) {
   auto held = Hold();
   if (!target_) return false;
   Order(left, right);
   Order(top, bottom);
-  RECT t = ToTarget(RECT{left, top, right, bottom});
-  bool noPen = !pen_ || pen_->IsNull();
-  if (noPen) {
-    // Without a pen the filled area is one pixel smaller on the right and bottom.
-    if (brush_) FillRegionBrush(Region::Rect(t.left, t.top, t.right - 1, t.bottom - 1), *brush_, rop2_);
-    return true;
-  }
-  int pw = pen_->Width();
-  RECT outer, inner;
-  if (pen_->Style() == PS_INSIDEFRAME || pw == 1) {
-    outer = t;
-    inner = RECT{t.left + pw, t.top + pw, t.right - pw, t.bottom - pw};
-  } else {
-    int lo = (pw - 1) / 2, hi = pw / 2;
-    outer = RECT{t.left - lo, t.top - lo, t.right + hi, t.bottom + hi};
-    inner = RECT{t.left + hi + 1, t.top + hi + 1, t.right - 1 - lo, t.bottom - 1 - lo};
-  }
-  Region in(inner);
-  if (brush_) FillRegionBrush(in, *brush_, rop2_);
-  FillRegionRop2(Region::Subtract(Region(outer), in), TargetPixel(pen_->Color()), rop2_);
+  const int pw = !pen_ || pen_->IsNull() ? 0 : pen_->Width();
+  const auto [outer, inner] = outline(ToTarget(RECT{left, top, right, bottom}), pw);
+  if (brush_) FillRegionBrush(inner, *brush_, rop2_);
+  if (pw) FillRegionRop2(Region::Subtract(outer, inner), TargetPixel(pen_->Color()), rop2_);
   return true;
+}
+
+bool DC::Rectangle(int left, int top, int right, int bottom) {
+  return DrawShape(left, top, right, bottom, [this](const RECT& t, int pw) {
+    // Without a pen the filled area is one pixel smaller on the right and bottom.
+    if (!pw) {
+      Region filled = Region::Rect(t.left, t.top, t.right - 1, t.bottom - 1);
+      return std::pair{filled, filled};
+    }
+    RECT outer, inner;
+    if (pen_->Style() == PS_INSIDEFRAME || pw == 1) {
+      outer = t;
+      inner = RECT{t.left + pw, t.top + pw, t.right - pw, t.bottom - pw};
+    } else {
+      int lo = (pw - 1) / 2, hi = pw / 2;
+      outer = RECT{t.left - lo, t.top - lo, t.right + hi, t.bottom + hi};
+      inner = RECT{t.left + hi + 1, t.top + hi + 1, t.right - 1 - lo, t.bottom - 1 - lo};
+    }
+    return std::pair{Region(outer), Region(inner)};
+  });
 }
 
 bool DC::RoundRect(int left, int top, int right, int bottom, int width, int height) {
-  auto held = Hold();
-  if (!target_) return false;
-  Order(left, right);
-  Order(top, bottom);
-  RECT t = ToTarget(RECT{left, top, right, bottom});
-  bool noPen = !pen_ || pen_->IsNull();
-  int pw = noPen ? 0 : pen_->Width();
-  RECT box = visible_.GetBox();
-  Region outer = Region::RoundRect(t.left, t.top, t.right, t.bottom, width, height, &box);
-  Region inner = pw ? Region::RoundRect(t.left + pw, t.top + pw, t.right - pw, t.bottom - pw,
-                                        int(std::clamp<int64_t>(int64_t(width) - 2 * pw, 0, INT_MAX)),
-                                        int(std::clamp<int64_t>(int64_t(height) - 2 * pw, 0, INT_MAX)), &box)
-                    : outer;
-  if (brush_) FillRegionBrush(inner, *brush_, rop2_);
-  if (pw) FillRegionRop2(Region::Subtract(outer, inner), TargetPixel(pen_->Color()), rop2_);
-  return true;
+  return DrawShape(left, top, right, bottom, [&](const RECT& t, int pw) {
+    RECT box = visible_.GetBox();
+    Region outer = Region::RoundRect(t.left, t.top, t.right, t.bottom, width, height, &box);
+    if (!pw) return std::pair{outer, outer};
+    Region inner = Region::RoundRect(t.left + pw, t.top + pw, t.right - pw, t.bottom - pw,
+                                     int(std::clamp<int64_t>(int64_t(width) - 2 * pw, 0, INT_MAX)),
+                                     int(std::clamp<int64_t>(int64_t(height) - 2 * pw, 0, INT_MAX)), &box);
+    return std::pair{outer, inner};
+  });
 }
 
 bool DC::Ellipse(int left, int top, int right, int bottom) {
-  auto held = Hold();
-  if (!target_) return false;
-  Order(left, right);
-  Order(top, bottom);
-  RECT t = ToTarget(RECT{left, top, right, bottom});
-  bool noPen = !pen_ || pen_->IsNull();
-  int pw = noPen ? 0 : pen_->Width();
-  RECT box = visible_.GetBox();
-  Region outer = Region::Ellipse(t.left, t.top, t.right, t.bottom, &box);
-  Region inner = pw ? Region::Ellipse(t.left + pw, t.top + pw, t.right - pw, t.bottom - pw, &box) : outer;
-  if (brush_) FillRegionBrush(inner, *brush_, rop2_);
-  if (pw) FillRegionRop2(Region::Subtract(outer, inner), TargetPixel(pen_->Color()), rop2_);
-  return true;
+  return DrawShape(left, top, right, bottom, [this](const RECT& t, int pw) {
+    RECT box = visible_.GetBox();
+    Region outer = Region::Ellipse(t.left, t.top, t.right, t.bottom, &box);
+    if (!pw) return std::pair{outer, outer};
+    return std::pair{outer, Region::Ellipse(t.left + pw, t.top + pw, t.right - pw, t.bottom - pw, &box)};
+  });
 }
 
 POINT DC::MoveTo(int x, int y) {
