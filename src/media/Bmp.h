@@ -61,8 +61,10 @@ const RGBQUAD* GetWebPalette();
 std::vector<uint8_t> GetDib(const Bitmap& bitmap, const Palette* palette);
 // Writes a BMP file: file header, then the packed DIB. True when written.
 bool SaveDibAsBmp(const char16_t* path, const std::vector<uint8_t>& dib);
-// Colour entries after a 40-byte or 12-byte header, and their byte size.
-int DibColourCount(const void* header);
+// Colour entries after a 40-byte or 12-byte header: biClrUsed when it is not
+// 0 (unbounded: readers bound it), else 2, 16 or 256 for 1, 4 and 8 bits and
+// none for other depths; and their byte size.
+DWORD DibColourCount(const void* header);
 int DibColourTableSize(const void* header);
 
 // Converts a picture file (not a metafile) into a width x height picture

@@ -69,17 +69,17 @@ const RGBQUAD* GetWebPalette() {
   return table.data();
 }
 
-int DibColourCount(const void* header) {
+DWORD DibColourCount(const void* header) {
   DWORD size;
   std::memcpy(&size, header, 4);
   if (size == sizeof(BITMAPCOREHEADER)) {
     BITMAPCOREHEADER core;
     std::memcpy(&core, header, sizeof core);
-    return core.bcBitCount <= 8 ? 1 << core.bcBitCount : 0;
+    return core.bcBitCount <= 8 ? 1u << core.bcBitCount : 0;
   }
   BITMAPINFOHEADER info;
   std::memcpy(&info, header, sizeof info);
-  if (info.biClrUsed) return int(info.biClrUsed);
+  if (info.biClrUsed) return info.biClrUsed;
   switch (info.biBitCount) {
     case 1:
       return 2;
@@ -95,7 +95,7 @@ int DibColourCount(const void* header) {
 int DibColourTableSize(const void* header) {
   DWORD size;
   std::memcpy(&size, header, 4);
-  return DibColourCount(header) * (size == sizeof(BITMAPCOREHEADER) ? 3 : 4);
+  return int(DibColourCount(header) * (size == sizeof(BITMAPCOREHEADER) ? 3 : 4));
 }
 
 std::vector<uint8_t> GetDib(const Bitmap& bitmap, const Palette* palette) {
@@ -264,11 +264,14 @@ int CBmp::LoadBitmapResourceWithMask(UINT id, CBmp& mask) {
   BITMAPINFOHEADER header;
   std::memcpy(&header, resource.data, sizeof header);
   if (header.biSize < sizeof header || header.biSize > resource.size) return fail();
-  const int entries = DibColourCount(&header);
+  const DWORD count = DibColourCount(&header);
+  if (count > 256) return fail();
+  const int entries = int(count);
   const size_t bitsAt = header.biSize + size_t(entries) * 4;
-  if (entries > 256 || bitsAt > resource.size) return fail();
+  if (bitsAt > resource.size) return fail();
   std::vector<RGBQUAD> colours(static_cast<size_t>(entries));
-  std::memcpy(colours.data(), resource.data + header.biSize, size_t(entries) * 4);
+  // A true-colour bitmap has no table (and memcpy no null pointer).
+  if (entries) std::memcpy(colours.data(), resource.data + header.biSize, size_t(entries) * 4);
   const uint8_t* bits = resource.data + bitsAt;
   const size_t bitsSize = resource.size - bitsAt;
   std::unique_ptr<DC> screen = DC::CreateScreen();

@@ -1,4 +1,5 @@
 // Loading pictures: files, buffers and program resources.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -38,22 +39,6 @@ bool ReadWholeFile(const char16_t* path, std::vector<uint8_t>* out, uint64_t lim
   if (!path) return false;
   const NativePath native = ResolvePath(path);
   return native.ok && ReadRegularFile(native.path, out, limit);
-}
-
-// Colour entries of a DIB: 2, 16 or 256 for 1, 4 and 8 bits, none for other
-// depths; biClrUsed replaces that count when it is not 0.
-int DibEntries(const BITMAPINFOHEADER& h) {
-  if (h.biClrUsed) return int(std::min<DWORD>(h.biClrUsed, 256));
-  switch (h.biBitCount) {
-    case 1:
-      return 2;
-    case 4:
-      return 16;
-    case 8:
-      return 256;
-    default:
-      return 0;
-  }
 }
 
 }  // namespace
@@ -239,7 +224,7 @@ int CBmp::ReadBitmapResource(UINT id, const char16_t* name) {
   BITMAPINFOHEADER header;
   std::memcpy(&header, resource.data, sizeof header);
   if (header.biSize < sizeof header || header.biSize > resource.size) return 0;
-  const int entries = DibEntries(header);
+  const int entries = int(std::min<DWORD>(DibColourCount(&header), 256));
   const size_t coloursAt = header.biSize, bitsAt = coloursAt + size_t(entries) * 4;
   if (bitsAt > resource.size) return 0;
   std::unique_ptr<DC> screen = DC::CreateScreen();

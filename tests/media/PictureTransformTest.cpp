@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -184,7 +185,7 @@ TEST_F(PictureTransformTest, BmpExportRoundTrips) {
   const std::vector<uint8_t> dib = GetDib(*mask.m_hBitmap, nullptr);
   ASSERT_GE(dib.size(), 48u);
   EXPECT_EQ(dib[14], 1);
-  EXPECT_EQ(DibColourCount(dib.data()), 2);
+  EXPECT_EQ(DibColourCount(dib.data()), 2u);
   EXPECT_EQ(DibColourTableSize(dib.data()), 8);
   EXPECT_FALSE(picture.SaveAsBmp(u"/nonexistent-folder/out.bmp"));
 }
@@ -261,6 +262,67 @@ TEST_F(PictureTransformTest, BitmapResourceWithMaskSplitsOnTheKey) {
   picture.DrawWithMask(c.dc.get(), mask, 0, 0, 0, 0);
   EXPECT_EQ(c.At(0, 0), Y);
   EXPECT_EQ(c.At(1, 0), R);
+}
+
+// The colour table's size from the header, as the BMP writer gives it and as
+// both resource readers take it: the plain reader bounds a large biClrUsed at
+// 256 entries, the reader with a mask refuses it.
+TEST_F(PictureTransformTest, ColourTableSizeFromTheHeader) {
+  struct Case {
+    WORD bits;
+    DWORD clrUsed;
+    DWORD count;     // what the header says
+    int tableBytes;  // written after a 40-byte header (-1: too large to write)
+    bool maskLoads;
+  };
+  const Case cases[] = {
+      {1, 0, 2, 8, true},         {4, 0, 16, 64, true},
+      {8, 0, 256, 1024, true},    {8, 2, 2, 8, true},
+      {4, 3, 3, 12, true},        {8, 256, 256, 1024, true},
+      {8, 257, 257, 1028, false}, {8, 0xFFFFFFFF, 0xFFFFFFFF, -1, false},
+      {24, 0, 0, 0, true},        {24, 3, 3, 12, true},
+  };
+  const RGBQUAD magenta{255, 0, 255, 0}, red{0, 0, 255, 0};
+  UINT id = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bits << " bits, biClrUsed " << c.clrUsed);
+    BITMAPINFOHEADER h{40, 2, 1, 1, c.bits, BI_RGB, 0, 0, 0, c.clrUsed, 0};
+    EXPECT_EQ(DibColourCount(&h), c.count);
+    if (c.tableBytes >= 0) {
+      EXPECT_EQ(DibColourTableSize(&h), c.tableBytes);
+    }
+    // A resource of 2 x 1 pixels, magenta then red, after as many entries
+    // as the reader takes (at most 256).
+    const size_t entries = std::min<DWORD>(c.count, 256);
+    std::vector<uint8_t> dib(40 + entries * 4 + 8, 0);
+    std::memcpy(dib.data(), &h, 40);
+    uint8_t* row = dib.data() + 40 + entries * 4;
+    if (c.bits == 24) {
+      const uint8_t pixels[] = {255, 0, 255, 0, 0, 255};
+      std::memcpy(row, pixels, sizeof pixels);
+    } else {
+      std::memcpy(dib.data() + 40, &magenta, 4);
+      std::memcpy(dib.data() + 44, &red, 4);
+      row[0] = c.bits == 1 ? 0x40 : c.bits == 4 ? 0x01 : 0;
+      if (c.bits == 8) row[1] = 1;
+    }
+    RegisterPictureResource(PictureResourceType::Bitmap, ++id, nullptr, dib.data(), dib.size());
+    CBmp plain, picture, mask;
+    ASSERT_TRUE(plain.LoadBitmapResource(id));
+    EXPECT_EQ(Row(plain, 0, 2), (std::vector<COLORREF>{RGB(255, 0, 255), R}));
+    EXPECT_EQ(picture.LoadBitmapResourceWithMask(id, mask), c.maskLoads ? 1 : 0);
+    // The key colour of a colour table turns black; true-colour pixels stay.
+    if (c.maskLoads) {
+      EXPECT_EQ(Row(picture, 0, 2), (std::vector<COLORREF>{c.bits == 24 ? RGB(255, 0, 255) : K, R}));
+    }
+  }
+  // A 12-byte header: three bytes an entry, no count field.
+  for (WORD bits : {1, 4, 8, 24}) {
+    const BITMAPCOREHEADER core{12, 2, 1, 1, bits};
+    const DWORD count = bits <= 8 ? 1u << bits : 0;
+    EXPECT_EQ(DibColourCount(&core), count) << bits;
+    EXPECT_EQ(DibColourTableSize(&core), int(count * 3)) << bits;
+  }
 }
 
 TEST_F(PictureTransformTest, ScaleBitmapByPercentOrZoom) {
