@@ -418,4 +418,5 @@ constexpr LPARAM MAKELPARAM(WORD lo, WORD hi) { return LPARAM(MAKELONG(lo, hi));
 constexpr int GET_X_LPARAM(LPARAM lp) { return int(int16_t(LOWORD(uint32_t(lp)))); }
 constexpr int GET_Y_LPARAM(LPARAM lp) { return int(int16_t(HIWORD(uint32_t(lp)))); }
 constexpr LPARAM MakePointLParam(int x, int y) { return MAKELPARAM(WORD(int16_t(x)), WORD(int16_t(y))); }
+constexpr POINT PointFromLParam(LPARAM lp) { return POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}; }
 constexpr int GET_WHEEL_DELTA_WPARAM(WPARAM wp) { return int(int16_t(HIWORD(uint32_t(wp)))); }

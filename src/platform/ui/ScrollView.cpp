@@ -13,8 +13,6 @@ namespace {
 
 int Clamp(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
 
-POINT PointFromLParam(LPARAM lp) { return POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}; }
-
 }  // namespace
 
 void ScrollView::SetScrollSizes(int mapMode, SIZE total, SIZE page, SIZE line) {

@@ -27,8 +27,6 @@ class TreeEdit {
   std::lock_guard<std::recursive_mutex> lock_;
 };
 
-POINT PointFromLParam(LPARAM lp) { return POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}; }
-
 std::shared_ptr<Font> CaptionFont() {
   static std::shared_ptr<Font> font = Font::Create(u"MS Sans Serif", -11, FW_BOLD);
   return font;
