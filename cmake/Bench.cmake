@@ -1,6 +1,25 @@
 # Benchmarks (Google Benchmark). Built when VENDULE_BENCH is on (the test
 # build turns it on), never run as tests; run them from a Release build.
-#
+# Under the sanitizers their figures would mean nothing: there they are only
+# checked to compile (-fsyntax-only, nothing linked), which costs a fraction of
+# building them; a build without sanitizers builds and links them.
+if(VENDULE_SANITIZE OR VENDULE_TSAN)
+  set(VENDULE_BENCH_CHECK_ONLY ON)
+else()
+  set(VENDULE_BENCH_CHECK_ONLY OFF)
+endif()
+
+# vendule_bench_program(<target> sources...): a benchmark program, or where
+# benchmarks are only checked, an object library compiled for syntax alone.
+function(vendule_bench_program target)
+  if(VENDULE_BENCH_CHECK_ONLY)
+    add_library(${target} OBJECT ${ARGN})
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "sh;${CMAKE_SOURCE_DIR}/cmake/SyntaxCheck.sh")
+  else()
+    add_executable(${target} ${ARGN})
+  endif()
+endfunction()
+
 # vendule_bench(<name> [SOURCES files...] DEPS libs...) builds bench_<name>
 # from the given sources, or from bench/<name>/*.cpp when none are given.
 # The executable brings its own main() unless it links benchmark_main itself.
@@ -13,7 +32,7 @@ function(vendule_bench name)
   if(NOT srcs)
     return()
   endif()
-  add_executable(bench_${name} ${srcs})
+  vendule_bench_program(bench_${name} ${srcs})
   target_link_libraries(bench_${name} PRIVATE ${B_DEPS} benchmark::benchmark Threads::Threads)
   target_include_directories(bench_${name} PRIVATE ${CMAKE_SOURCE_DIR}/bench)
 endfunction()
@@ -69,8 +88,10 @@ if(TARGET bench_runtime)
                        VERBATIM)
     list(APPEND made ${pictures}/${name})
   endforeach()
-  add_custom_target(bench_runtime_pictures DEPENDS ${made})
-  add_dependencies(bench_runtime bench_runtime_pictures)
+  if(NOT VENDULE_BENCH_CHECK_ONLY)
+    add_custom_target(bench_runtime_pictures DEPENDS ${made})
+    add_dependencies(bench_runtime bench_runtime_pictures)
+  endif()
   target_compile_definitions(bench_runtime PRIVATE VENDULE_BENCH_PICTURES="${pictures}")
   target_link_libraries(bench_runtime PRIVATE PkgConfig::PC_pangocairo PkgConfig::PC_cairo JPEG::JPEG)
 endif()
@@ -90,7 +111,7 @@ endif()
 # plain GTK peer, under an X display (XTest, DAMAGE, MIT-SHM).
 pkg_check_modules(PC_x11_bench REQUIRED IMPORTED_TARGET x11 xext xtst xdamage)
 pkg_check_modules(PC_gtk_bench REQUIRED IMPORTED_TARGET gtk+-3.0)
-add_executable(bench_gtk_page_peer ${CMAKE_SOURCE_DIR}/bench/click/peer/GtkPagePeer.cpp)
+vendule_bench_program(bench_gtk_page_peer ${CMAKE_SOURCE_DIR}/bench/click/peer/GtkPagePeer.cpp)
 target_include_directories(bench_gtk_page_peer PRIVATE ${CMAKE_SOURCE_DIR}/bench)
 target_link_libraries(bench_gtk_page_peer PRIVATE PkgConfig::PC_gtk_bench JPEG::JPEG)
 vendule_bench(click DEPS shell)
@@ -98,12 +119,16 @@ add_dependencies(bench_click VenduleViewer bench_gtk_page_peer)
 # The X11 headers' global names (Font, Region) are the project's own types
 # in the benchmarks' other files.
 set_source_files_properties(${CMAKE_SOURCE_DIR}/bench/XScreen.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+set(peer bench_gtk_page_peer)  # a checked-only peer has no file
+if(NOT VENDULE_BENCH_CHECK_ONLY)
+  set(peer $<TARGET_FILE:bench_gtk_page_peer>)
+endif()
 foreach(on_screen bench_click bench_shell)
   target_sources(${on_screen} PRIVATE ${CMAKE_SOURCE_DIR}/bench/XScreen.cpp)
   target_link_libraries(${on_screen} PRIVATE PkgConfig::PC_x11_bench JPEG::JPEG)
   add_dependencies(${on_screen} bench_gtk_page_peer)
   target_compile_definitions(${on_screen} PRIVATE VENDULE_VIEWER="$<TARGET_FILE:VenduleViewer>"
-                                                  VENDULE_PAGE_PEER="$<TARGET_FILE:bench_gtk_page_peer>")
+                                                  VENDULE_PAGE_PEER="${peer}")
 endforeach()
 # Page changes at the end of titles of 10, 1,000 and 100,000 pages.
 vendule_bench(pagechange DEPS shell)

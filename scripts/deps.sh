@@ -4,6 +4,9 @@
 set -euo pipefail
 packages=(
   build-essential
+  # The test build's compiler and the linker of every build.
+  clang
+  lld
   cmake
   pkg-config
   libgtest-dev
