@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The slower checks that CI leaves out, run before handing in a change:
-#  1. a clang build of everything (product, tests, benchmarks) with warnings as
+#  1. a clang build of everything (product, tests, benchmarks), file by file, with warnings as
 #     errors, the unused-function warnings included (build/check-clang);
 #  2. the suites that run threads (sender, media, actions, mediaplayer) under
 #     ThreadSanitizer (build/check-tsan);
@@ -25,7 +25,9 @@ if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
 fi
 
 echo "== clang, warnings as errors"
-cmake -S . -B build/check-clang "${clang[@]}" -DVENDULE_TESTS=ON -DVENDULE_BENCH=ON \
+# File by file: each source must compile on its own, and clang-tidy finds
+# every source in the compile commands (a unity build lists only its batches).
+cmake -S . -B build/check-clang "${clang[@]}" -DVENDULE_TESTS=ON -DVENDULE_BENCH=ON -DVENDULE_UNITY=OFF \
   -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
   -DCMAKE_CXX_FLAGS="-Werror -Wunused-member-function -Wunused-template -Wunused-exception-parameter" >/dev/null
 "${prefix[@]}" cmake --build build/check-clang -j"$jobs"
