@@ -184,6 +184,12 @@ std::vector<Request> Delivered(const std::vector<loopback::Record>& log, size_t 
   return out;
 }
 
+// How far the farthest time lies from the median, as a part of the median.
+double Spread(const std::vector<double>& ms) {
+  const double low = *std::min_element(ms.begin(), ms.end()), high = *std::max_element(ms.begin(), ms.end());
+  return std::max(Median(ms) - low, high - Median(ms)) / Median(ms);
+}
+
 void PrintMedians(const char* name, const std::vector<double>& ms) {
   std::printf("  %-28s median %6.1f ms, min %6.1f, max %6.1f\n", name, Median(ms),
               *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()));
@@ -257,8 +263,7 @@ int main() {
   const std::vector<double>& ours = times[kWorker];
   const double ratio = Median(ours) / Median(times[kSameWork]);
   const double reference = Median(ours) / Median(times[kPostOnly]);
-  const double low = *std::min_element(ours.begin(), ours.end()), high = *std::max_element(ours.begin(), ours.end());
-  const double spread = std::max(Median(ours) - low, high - Median(ours)) / Median(ours);
+  const double spread = Spread(ours);
   std::printf(
       "\n%d stored results to a loopback server, %zu repetitions; the server took the same %d requests, "
       "each answered 200, from every side:\n",
@@ -270,8 +275,10 @@ int main() {
       "worker / same-work loop: %.2fx (goal at most %.1fx); the worker's times within %.0f%% of their "
       "median (goal %.0f%%)\n",
       ratio, kGoal, spread * 100, kSpread * 100);
-  std::printf("worker / POST-only loop: %.2fx (reference: that loop reads, deciphers and deletes no file)\n",
-              reference);
+  std::printf(
+      "worker / POST-only loop: %.2fx (reference: that loop reads, deciphers and deletes no file); its times "
+      "within %.0f%% of their median\n",
+      reference, Spread(times[kPostOnly]) * 100);
   std::printf("worker until the space is back / same-work loop: %.2fx (reference)\n",
               Median(freed) / Median(times[kSameWork]));
   const bool missed = ratio > kGoal || spread > kSpread;
