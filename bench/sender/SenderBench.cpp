@@ -28,6 +28,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -195,13 +197,27 @@ void PrintMedians(const char* name, const std::vector<double>& ms) {
               *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()));
 }
 
+// The server's folder, in memory where the system has /dev/shm: its request
+// log is the harness's, and its appends must not wait behind the disk that
+// holds the results folder.
+std::unique_ptr<TempFolder> ServerFolder() {
+  struct stat st;
+  if (stat("/dev/shm", &st) != 0 || !S_ISDIR(st.st_mode)) return std::make_unique<TempFolder>("VenduleBenchServer-");
+  const char* was = std::getenv("TMPDIR");
+  const std::string saved = was ? was : "";
+  setenv("TMPDIR", "/dev/shm", 1);
+  auto folder = std::make_unique<TempFolder>("VenduleBenchServer-");
+  if (was) setenv("TMPDIR", saved.c_str(), 1);
+  else unsetenv("TMPDIR");
+  return folder;
+}
+
 }  // namespace
 
 int main() {
   TempFolder folder("VenduleBench-");
-  std::string serverDir = folder.GetPath() + "/server";
-  mkdir(serverDir.c_str(), 0700);
-  loopback::Server server(serverDir, {});
+  std::unique_ptr<TempFolder> serverFolder = ServerFolder();
+  loopback::Server server(serverFolder->GetPath(), {});
   if (!server.Start()) {
     std::fprintf(stderr, "the loopback server did not start\n");
     return 1;
