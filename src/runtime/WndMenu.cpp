@@ -13,6 +13,7 @@
 #include "runtime/ResourcePicture.h"
 #include "runtime/RuntimeTimers.h"
 #include "runtime/WndPage.h"
+#include "runtime/WndText.h"
 
 namespace {
 
@@ -372,6 +373,7 @@ void CWndMenu::DrawItems(DC* dc, const RECT& client, const MenuItemList& items, 
 void CWndMenu::Draw(DC* dc, int x, int y, int flag) {
   CObjMenu* menu = Menu();
   if (!dc || !menu || !MayDraw(flag)) return;
+  const TextChildClip clip(this, dc, x, y);
   RECT client{0, 0, menu->m_nWidth, menu->m_nHeight};
   if (IsWindow()) GetClientRect(&client);
   const int hot = (level_.hot >= 0 && size_t(level_.hot) < Items().size()) ? level_.hot : -1;
