@@ -57,9 +57,6 @@ class CWndText : public CWndObject {
   int ClearSelection();
   bool HasSelection() const;
   LRESULT SendCommand(UINT command, LPARAM lParam);
-  // 1 while an inline child is being taken into the text: the page's
-  // compositing leaves this block's inline children out meanwhile.
-  int IsEditing() const { return editing_; }
   // Clips `dc` to the part of `child`'s object inside this block, with the
   // object drawn at (x, y); 1 when the object is cut, else 0 and `dc` is
   // left as it was.
@@ -151,6 +148,9 @@ class CWndText : public CWndObject {
   void RecomposeOwnRect();
 
   TerCreateParams params_;
+  // 1 only while AddChildWindow has the control take a child in: the block
+  // (and with it every inline child, which reaches the page picture only
+  // through the block's Draw) draws nothing meanwhile.
   int editing_ = 0;
   CBmp objectPicture_;
   CBmp textPicture_;
