@@ -467,6 +467,7 @@ void CWndButton::DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* p
   if (!dc || !button || button->m_bTransparent || !IsValidResource(object->m_pRes)) return;
   x = WrapAdd(x, object->GetLeft(plate));
   y = WrapAdd(y, object->GetTop(plate));
+  const TextChildClip clip(object, dc, x, y);
   DrawResourcePictureInto(object->m_pRes, dc, x, y, object->GetWidth(), object->GetHeight());
   (void)page;
 }

@@ -194,6 +194,7 @@ void CWndImage::DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* pl
     w->Draw(dc, x, y, 0);
     return;
   }
+  const TextChildClip clip(object, dc, x, y);
   DrawResourcePictureInto(object->m_pRes, dc, x, y, object->GetWidth(), object->GetHeight());
 }
 

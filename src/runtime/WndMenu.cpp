@@ -490,6 +490,7 @@ void CWndMenu::DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* pla
   const SIZE size = temp.Layout(menu->m_top, temp.mainFont_, temp.Items(), temp.level_.rects, false);
   if (IsValidResource(menu->m_pRes)) LoadResourcePicture(menu->m_pRes, temp.picture_, 0);
   const RECT client{0, 0, size.cx, size.cy};
+  const TextChildClip clip(menu, dc, x + menu->GetLeft(plate), y + menu->GetTop(plate));
   temp.DrawItems(dc, client, temp.Items(), temp.level_.rects, -1, menu->m_top, temp.mainFont_, &temp.picture_,
                  x + menu->GetLeft(plate), y + menu->GetTop(plate), nullptr);
   temp.object_ = nullptr;

@@ -594,6 +594,19 @@ TextChildClip::TextChildClip(CWndObject* child, DC* dc, int x, int y) {
   }
 }
 
+TextChildClip::TextChildClip(CCWObject* object, DC* dc, int x, int y) {
+  CBaseObject* parent = object && dc ? object->GetParent() : nullptr;
+  auto* text = parent && parent->GetType() == TAG_CWOB ? dynamic_cast<CObjText*>(parent) : nullptr;
+  if (!text) return;
+  const int saved = dc->SaveDC();
+  if (text->ClipToVisiblePart(*dc, x, y, object)) {
+    dc_ = dc;
+    saved_ = saved;
+  } else {
+    dc->RestoreDC(saved);
+  }
+}
+
 TextChildClip::~TextChildClip() {
   if (dc_) dc_->RestoreDC(saved_);
 }

@@ -23,12 +23,16 @@ extern bool g_TextLimitWarned;
 // The item that the last link activation prepared.
 extern CActionItem g_LinkActionItem;
 
-// Held by the Draw of a window nested in a text block: the drawing stays
-// inside the part of the block that shows text (the block's frame and what
-// lies beyond it stay clear), and the caller's clip comes back at the end.
+// Held while an object nested in a text block draws at (x, y): the drawing
+// stays inside the part of the block that shows text (the block's frame and
+// what lies beyond it stay clear), and the caller's clip comes back at the
+// end. Nothing changes for an object outside a text block.
 class TextChildClip {
  public:
+  // A window: through its text window's DrawChildInText.
   TextChildClip(CWndObject* child, DC* dc, int x, int y);
+  // An object drawn without a window: through the block's object.
+  TextChildClip(CCWObject* object, DC* dc, int x, int y);
   ~TextChildClip();
   TextChildClip(const TextChildClip&) = delete;
   TextChildClip& operator=(const TextChildClip&) = delete;
