@@ -120,8 +120,8 @@ class FadingWords : public RunningTitle {
       }
     return ink;
   }
-  ui::Window* Control() {
-    auto* w = dynamic_cast<CWndText*>(g_pMainView->GetActivePageWindow()->FindWindowByObjectId(20));
+  ui::Window* Control(int32_t id = 20) {
+    auto* w = dynamic_cast<CWndText*>(g_pMainView->GetActivePageWindow()->FindWindowByObjectId(id));
     return w ? ui::Window::FromHandle(w->GetControl()) : nullptr;
   }
 };
@@ -138,8 +138,11 @@ TEST_F(FadingWords, WordsFadeWithTheirBlockAndStayAfterTheShow) {
   host_.Advance(1100);
   EXPECT_TRUE(Control()->IsWindowVisible());
   EXPECT_GT(PageInk().black, 100) << "the words at full strength once shown";
+  ASSERT_NE(Control(21), nullptr);
+  EXPECT_FALSE(Control(21)->IsWindowVisible()) << "a default-text block shows no words after its show either";
 
-  Click(270, 170);  // hide
+  // The hot spot hides the words.
+  Click(270, 170);
   host_.Advance(200);  // a tenth: the block 15 pixels up, nearly opaque
   Ink early = PageInk();
   EXPECT_EQ(early.black, 0);
