@@ -63,8 +63,8 @@ class ReadElements {
   ReadElements(const ReadElements&) = delete;
   ReadElements& operator=(const ReadElements&) = delete;
 
-  // `node`, a child of `parent`, has been read; its children read before it
-  // go with it.
+  // `node`, a child of `parent`, has been read. Its children, read before
+  // it, leave the list: they go with it.
   void Add(TiXmlNode* parent, TiXmlNode* node) {
     while (!read_.empty() && read_.back().parent == node) read_.pop_back();
     read_.push_back({parent, node});
