@@ -92,12 +92,17 @@ class ShapeWalker {
     return true;
   }
 
-  size_t SkipWhite(size_t p) const {
-    // Most calls start at a character that is neither white nor a mark.
+  // Most calls start at a character that is neither white nor a mark: that
+  // test is made in place.
+  [[gnu::always_inline]] size_t SkipWhite(size_t p) const {
     if (p < t_.size()) {
       const unsigned char c = static_cast<unsigned char>(t_[p]);
       if (!(kinds_.of[c] & kWhite) && c != 0xEF) return p;
     }
+    return SkipWhiteRun(p);
+  }
+
+  [[gnu::noinline]] size_t SkipWhiteRun(size_t p) const {
     if (Utf8()) {
       while (!End(p)) {
         if (At(p) == 0xEF && ((At(p + 1) == 0xBB && At(p + 2) == 0xBF) ||
@@ -328,7 +333,7 @@ class ShapeWalker {
           --p;
           continue;
         }
-        if (StartsWith(q, "</")) {
+        if (At(q + 1) == '/') {
           const std::string_view inner = open.back();
           if (!NameAt(q + 2, inner)) return kStop;
           p = SkipWhite(q + 2 + inner.size());
