@@ -14,7 +14,9 @@
 // costs). The program's and libraries' code paged in by the load is
 // resident too but file-backed and shared, not the title's: shown apart as
 // "mib_code";
-// "us_per_object" shows how the load scales from 1k to 100k objects. The
+// "us_per_object" shows how the load scales from 1k to 100k objects. Each
+// run reports what it read (untimed): every run of a side must read the same,
+// and a protected title the same title as its plain twin. The
 // goals (load <= 1.3x TinyXML, peak heap <= TinyXML's, protected <= 1.2x
 // plain, in thread CPU time) are checked after the run: a miss prints
 // "GOAL MISSED"; it, or a load that fails, makes the program exit non-zero.
@@ -28,6 +30,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +44,7 @@
 #include "ChildProcess.h"
 #include "RatioReporter.h"
 #include "actions/TitleObjectMakers.h"
+#include "model/BaseObject.h"
 #include "model/GeneratedTitle.h"
 #include "model/PageRuntimeServices.h"
 #include "model/TitleData.h"
@@ -191,6 +195,7 @@ double ThreadCpuSeconds() {
 }
 
 struct Run {
+  std::string output;   // what was read, in short (see TitleOutput, ElementCount)
   double seconds = 0;   // the load, freeing what it made included
   double cpu = 0;       // the same in the thread's CPU time
   size_t peak = 0;      // heap above what was in use before
@@ -199,6 +204,45 @@ struct Run {
   size_t inUse = 0;     // heap the loaded title holds then, as the allocator counts it
   bool ok = false;
 };
+
+// What a loaded title holds, in short: its objects in tree order (id, type
+// and number of children folded into one value) with their count, and the
+// counts of variables and resources. A protected title and its plain twin
+// give the same.
+std::string TitleOutput(const CTitleData& title) {
+  uint64_t fold = 1469598103934665603ull;
+  size_t objects = 0;
+  auto mix = [&](uint64_t v) { fold = (fold ^ v) * 1099511628211ull; };
+  std::vector<const CBaseObject*> todo;
+  if (title.m_pRoot) todo.push_back(title.m_pRoot);
+  while (!todo.empty()) {
+    const CBaseObject* o = todo.back();
+    todo.pop_back();
+    ++objects;
+    mix(uint32_t(o->GetId()));
+    mix(uint32_t(o->GetType()));
+    mix(o->GetChildren().size());
+    todo.insert(todo.end(), o->GetChildren().rbegin(), o->GetChildren().rend());
+  }
+  char text[96];
+  std::snprintf(text, sizeof text, "objects=%zu,variables=%zu,resources=%zu,fold=%016llx", objects,
+                title.m_variables.size(), title.m_resources.size(), static_cast<unsigned long long>(fold));
+  return text;
+}
+
+// The elements of a parsed document.
+std::string ElementCount(const TiXmlDocument& document) {
+  size_t elements = 0;
+  std::vector<const TiXmlElement*> todo;
+  for (const TiXmlElement* e = document.FirstChildElement(); e; e = e->NextSiblingElement()) todo.push_back(e);
+  while (!todo.empty()) {
+    const TiXmlElement* e = todo.back();
+    todo.pop_back();
+    ++elements;
+    for (const TiXmlElement* c = e->FirstChildElement(); c; c = c->NextSiblingElement()) todo.push_back(c);
+  }
+  return "elements=" + std::to_string(elements);
+}
 
 // In the child: reads and frees the file as `mode` says ("title": our load,
 // which frees the title too; "tinyxml": TinyXML's parse and free) and prints
@@ -223,6 +267,7 @@ int LoadOnce(const char* mode, const char* path, const char* folder) {
     // Untimed: reading what the load left behind.
     const auto paused = std::chrono::steady_clock::now();
     const double cpuPaused = ThreadCpuSeconds();
+    const std::string output = ok ? TitleOutput(*title) : std::string("-");
     const Rss rssAfter = ResidentNow();
     const size_t heapAfter = HeapInUse();
     const size_t resident = rssAfter.anon > rssBefore.anon ? rssAfter.anon - rssBefore.anon : 0;
@@ -234,19 +279,25 @@ int LoadOnce(const char* mode, const char* path, const char* folder) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start - (resumed - paused)).count();
     const double cpu = ThreadCpuSeconds() - cpuStart - (cpuResumed - cpuPaused);
-    std::printf("%s%.9f %.9f %zu %zu %zu %zu\n", kLoadMarker, seconds, cpu, g_peak.load() - inUseBefore, resident, code,
-                inUse);
+    std::printf("%s%.9f %.9f %zu %zu %zu %zu %s\n", kLoadMarker, seconds, cpu, g_peak.load() - inUseBefore, resident,
+                code, inUse, output.c_str());
   } else {
     // Set up as the loader sets up its parser.
     TiXmlBase::SetCondenseWhiteSpace(false);
     auto document = std::make_unique<TiXmlDocument>();
     document->SetTabSize(0);
     ok = document->LoadFile(path);
-    benchmark::DoNotOptimize(document->RootElement());
+    // Untimed: counting what was read.
+    const auto paused = std::chrono::steady_clock::now();
+    const double cpuPaused = ThreadCpuSeconds();
+    const std::string output = ok ? ElementCount(*document) : std::string("-");
+    const double cpuResumed = ThreadCpuSeconds();
+    const auto resumed = std::chrono::steady_clock::now();
     document.reset();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double cpu = ThreadCpuSeconds() - cpuStart;
-    std::printf("%s%.9f %.9f %zu 0 0 0\n", kLoadMarker, seconds, cpu, g_peak.load() - inUseBefore);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start - (resumed - paused)).count();
+    const double cpu = ThreadCpuSeconds() - cpuStart - (cpuResumed - cpuPaused);
+    std::printf("%s%.9f %.9f %zu 0 0 0 %s\n", kLoadMarker, seconds, cpu, g_peak.load() - inUseBefore, output.c_str());
   }
   std::fflush(stdout);
   return ok ? 0 : 1;
@@ -256,9 +307,11 @@ Run Spawn(const char* mode, const std::string& path, const std::string& folder) 
   const bench_child::Child child =
       bench_child::Spawn({bench_child::SelfPath(), kLoadMode, mode, path, folder}, kLoadMarker);
   Run run;
+  char output[128] = {};
   run.ok = child.seconds >= 0 && child.exitedCleanly &&
-           std::sscanf(child.line.c_str(), "%lf %lf %zu %zu %zu %zu", &run.seconds, &run.cpu, &run.peak, &run.resident,
-                       &run.code, &run.inUse) == 6;
+           std::sscanf(child.line.c_str(), "%lf %lf %zu %zu %zu %zu %127s", &run.seconds, &run.cpu, &run.peak,
+                       &run.resident, &run.code, &run.inUse, output) == 7;
+  run.output = output;
   return run;
 }
 
@@ -280,9 +333,10 @@ constexpr double kInUseGoal = 1.3;
 
 void Paired(benchmark::State& state, const std::string& name, int objects, const std::function<Run()>& ours,
             const std::function<Run()>& peer, const char* ratioName, const char* memName, double cpuGoal,
-            double memGoal) {
+            double memGoal, bool sameOutput) {
   std::vector<double> ourTimes, peerTimes, ourCpu, peerCpu, inUseRatios, resident, inUse, code;
   size_t ourPeak = 0, peerPeak = 0;
+  std::string ourOutput, peerOutput;
   for (auto _ : state) {
     const Run a = ours();
     if (!a.ok) {
@@ -292,6 +346,14 @@ void Paired(benchmark::State& state, const std::string& name, int objects, const
     const Run b = peer();
     if (!b.ok) {
       state.SkipWithError("the peer did not read the generated title");
+      break;
+    }
+    // Every run of a side reads the same; with `sameOutput` both sides do.
+    if (ourOutput.empty()) ourOutput = a.output, peerOutput = b.output;
+    if (a.output != ourOutput || b.output != peerOutput || (sameOutput && a.output != b.output)) {
+      std::fprintf(stderr, "%s/%d: outputs differ: %s against %s\n", name.c_str(), objects, a.output.c_str(),
+                   b.output.c_str());
+      state.SkipWithError("the outputs differ");
       break;
     }
     state.SetIterationTime(a.seconds);
@@ -333,7 +395,7 @@ void LoadAgainstTinyXml(benchmark::State& state, const char* name, generated::Sh
   const std::string& folder = files.folder.GetPath();
   Paired(
       state, name, objects, [&] { return Spawn("title", path, folder); },
-      [&] { return Spawn("tinyxml", path, folder); }, "x_tinyxml", "x_tinyxml_mem", 1.3, 1.0);
+      [&] { return Spawn("tinyxml", path, folder); }, "x_tinyxml", "x_tinyxml_mem", 1.3, 1.0, false);
 }
 
 void BM_LoadChapters(benchmark::State& state) {
@@ -353,7 +415,7 @@ void BM_LoadProtected(benchmark::State& state) {
   const std::string& folder = files.folder.GetPath();
   Paired(
       state, "protected / plain", objects, [&] { return Spawn("title", enciphered, folder); },
-      [&] { return Spawn("title", plain, folder); }, "x_plain", "x_plain_mem", 1.2, 0);
+      [&] { return Spawn("title", plain, folder); }, "x_plain", "x_plain_mem", 1.2, 0, true);
 }
 
 // Every size gets enough runs for a median; the 100k load takes long enough

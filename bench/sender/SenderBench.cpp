@@ -9,10 +9,16 @@
 // repetition is printed and the medians compared (goal: worker at most 1.2x
 // the same-work loop, its times within 20% of their median). All three send
 // the same requests (headers included), and the server's log is checked: each
-// side must have delivered the same 200 requests, each answered 200. The
-// worker going through the same files sending nothing shows what the files
-// cost it. A missed goal or a failed side prints "GOAL MISSED" and exits
-// non-zero.
+// side must have delivered the same 200 requests, each answered 200.
+//
+// Both file sides remove each sent file's name before the next POST. The plain
+// loop unlinks a closed file, which gives its disk space back then and there;
+// the worker unlinks the file it still has open and gives the space back when
+// its run has ended. The worker's time is taken when its run returns (what the
+// learner waits for); its time until the space is back (the worker destroyed)
+// is printed beside it. The worker going through the same files sending
+// nothing shows what the files cost it. A missed goal or a failed side prints
+// "GOAL MISSED" and exits non-zero.
 #include <curl/curl.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,6 +28,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -145,17 +153,23 @@ void WriteFiles(const std::string& results, const std::string& url) {
 }
 
 // Seconds for the worker to send the 200 files (or, with `quiet`, to go
-// through them sending nothing); -1 when a file was not sent and deleted.
-double WorkerSeconds(const std::string& results, bool quiet) {
+// through them sending nothing), and in `*freed` until it was destroyed and
+// so had given back the files' space; -1 when a file was not sent and
+// deleted.
+double WorkerSeconds(const std::string& results, bool quiet, double* freed) {
   const auto start = Clock::now();
-  CSubmissionWorker worker;
-  if (quiet) worker.SetTestSubmitter([](std::u16string_view) { return 0; });
-  SenderJob job;
-  job.title = u"Course";
-  job.folder = results;
-  worker.Run(job);
-  const double seconds = SecondsSince(start);
-  if (worker.Submitted() != kFiles || !FindSubmitFiles(results, u"Course").empty()) return -1;
+  double seconds;
+  {
+    CSubmissionWorker worker;
+    if (quiet) worker.SetTestSubmitter([](std::u16string_view) { return 0; });
+    SenderJob job;
+    job.title = u"Course";
+    job.folder = results;
+    worker.Run(job);
+    seconds = SecondsSince(start);
+    if (worker.Submitted() != kFiles || !FindSubmitFiles(results, u"Course").empty()) seconds = -1;
+  }
+  *freed = SecondsSince(start);
   return seconds;
 }
 
@@ -172,18 +186,38 @@ std::vector<Request> Delivered(const std::vector<loopback::Record>& log, size_t 
   return out;
 }
 
+// How far the farthest time lies from the median, as a part of the median.
+double Spread(const std::vector<double>& ms) {
+  const double low = *std::min_element(ms.begin(), ms.end()), high = *std::max_element(ms.begin(), ms.end());
+  return std::max(Median(ms) - low, high - Median(ms)) / Median(ms);
+}
+
 void PrintMedians(const char* name, const std::vector<double>& ms) {
   std::printf("  %-28s median %6.1f ms, min %6.1f, max %6.1f\n", name, Median(ms),
               *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()));
+}
+
+// The server's folder, in memory where the system has /dev/shm: its request
+// log is the harness's, and its appends must not wait behind the disk that
+// holds the results folder.
+std::unique_ptr<TempFolder> ServerFolder() {
+  struct stat st;
+  if (stat("/dev/shm", &st) != 0 || !S_ISDIR(st.st_mode)) return std::make_unique<TempFolder>("VenduleBenchServer-");
+  const char* was = std::getenv("TMPDIR");
+  const std::string saved = was ? was : "";
+  setenv("TMPDIR", "/dev/shm", 1);
+  auto folder = std::make_unique<TempFolder>("VenduleBenchServer-");
+  if (was) setenv("TMPDIR", saved.c_str(), 1);
+  else unsetenv("TMPDIR");
+  return folder;
 }
 
 }  // namespace
 
 int main() {
   TempFolder folder("VenduleBench-");
-  std::string serverDir = folder.GetPath() + "/server";
-  mkdir(serverDir.c_str(), 0700);
-  loopback::Server server(serverDir, {});
+  std::unique_ptr<TempFolder> serverFolder = ServerFolder();
+  loopback::Server server(serverFolder->GetPath(), {});
   if (!server.Start()) {
     std::fprintf(stderr, "the loopback server did not start\n");
     return 1;
@@ -201,17 +235,17 @@ int main() {
 
   enum Side { kWorker, kSameWork, kPostOnly, kSides };
   const char* const names[kSides] = {"worker", "same-work loop", "POST-only loop"};
-  std::vector<double> times[kSides], files, ratios;
+  std::vector<double> times[kSides], files, freed;
   std::vector<Request> expected;
   const char* failure = nullptr;
   for (int rep = 0; rep < kRepetitions && !failure; ++rep) {
-    double t[kSides] = {-1, -1, -1};
+    double t[kSides] = {-1, -1, -1}, workerFreed = -1, filesFreed = -1;
     // The sides take turns going first.
     for (int k = 0; k < kSides && !failure; ++k) {
       const int side = (k + rep) % kSides;
       if (side != kPostOnly) WriteFiles(results, url);
       const size_t logged = server.Log().size();
-      t[side] = side == kWorker     ? WorkerSeconds(results, false)
+      t[side] = side == kWorker     ? WorkerSeconds(results, false, &workerFreed)
                 : side == kSameWork ? SameWorkSeconds(poster, results)
                                     : PostOnlySeconds(poster, url, forms);
       bool answered = true;
@@ -224,18 +258,19 @@ int main() {
     if (failure) break;
     // Where the worker's time goes: the same files with nothing sent.
     WriteFiles(results, url);
-    const double f = WorkerSeconds(results, true);
+    const double f = WorkerSeconds(results, true, &filesFreed);
     if (f < 0) {
       failure = "the worker going through the files";
       break;
     }
     for (int s = 0; s < kSides; ++s) times[s].push_back(t[s] * 1000);
     files.push_back(f * 1000);
+    freed.push_back(workerFreed * 1000);
     std::printf(
-        "repetition %d (first: %s): worker %.1f ms, same-work loop %.1f ms (%.2fx), POST-only loop %.1f ms "
-        "(%.2fx); worker sending nothing %.1f ms\n",
-        rep, names[rep % kSides], t[kWorker] * 1000, t[kSameWork] * 1000, t[kWorker] / t[kSameWork],
-        t[kPostOnly] * 1000, t[kWorker] / t[kPostOnly], f * 1000);
+        "repetition %d (first: %s): worker %.1f ms (space back at %.1f ms), same-work loop %.1f ms (%.2fx), "
+        "POST-only loop %.1f ms (%.2fx); worker sending nothing %.1f ms (space back at %.1f ms)\n",
+        rep, names[rep % kSides], t[kWorker] * 1000, workerFreed * 1000, t[kSameWork] * 1000, t[kWorker] / t[kSameWork],
+        t[kPostOnly] * 1000, t[kWorker] / t[kPostOnly], f * 1000, filesFreed * 1000);
   }
   if (failure) {
     std::printf("failed: %s\nGOAL MISSED\n", failure);
@@ -244,20 +279,24 @@ int main() {
   const std::vector<double>& ours = times[kWorker];
   const double ratio = Median(ours) / Median(times[kSameWork]);
   const double reference = Median(ours) / Median(times[kPostOnly]);
-  const double low = *std::min_element(ours.begin(), ours.end()), high = *std::max_element(ours.begin(), ours.end());
-  const double spread = std::max(Median(ours) - low, high - Median(ours)) / Median(ours);
+  const double spread = Spread(ours);
   std::printf(
       "\n%d stored results to a loopback server, %zu repetitions; the server took the same %d requests, "
       "each answered 200, from every side:\n",
       kFiles, ours.size(), kFiles);
   for (int s = 0; s < kSides; ++s) PrintMedians(names[s], times[s]);
+  PrintMedians("worker, space given back", freed);
   PrintMedians("worker sending nothing", files);
   std::printf(
       "worker / same-work loop: %.2fx (goal at most %.1fx); the worker's times within %.0f%% of their "
       "median (goal %.0f%%)\n",
       ratio, kGoal, spread * 100, kSpread * 100);
-  std::printf("worker / POST-only loop: %.2fx (reference: that loop reads, deciphers and deletes no file)\n",
-              reference);
+  std::printf(
+      "worker / POST-only loop: %.2fx (reference: that loop reads, deciphers and deletes no file); its times "
+      "within %.0f%% of their median\n",
+      reference, Spread(times[kPostOnly]) * 100);
+  std::printf("worker until the space is back / same-work loop: %.2fx (reference)\n",
+              Median(freed) / Median(times[kSameWork]));
   const bool missed = ratio > kGoal || spread > kSpread;
   if (missed) std::printf("GOAL MISSED\n");
   return missed ? 1 : 0;

@@ -31,7 +31,6 @@ static_assert(VENDULE_CIPHER_XOR_STEP >= 0 && VENDULE_CIPHER_XOR_STEP <= 255, "X
 namespace {
 
 constexpr int kMaxSide = 100;
-constexpr int kMaxCells = kMaxSide * kMaxSide;
 constexpr int kWorkingKeySize = 100;
 constexpr int kRounds = 10;
 constexpr size_t kHeaderSize = 6;
@@ -102,11 +101,16 @@ bool ReplaceFile(const std::string& path, const std::vector<BYTE>& data) {
 // operation so that no plaintext stays behind in them.
 // Room past a grid for copies made sixteen bytes a step.
 constexpr int kCopySlack = 16;
+// Deciphering keeps a grid in tiles of 16 x 16 cells: lines (rows, or columns
+// once turned) kTileLine bytes apart, sides rounded up to whole tiles.
+constexpr int kTile = 16;
+constexpr int kTileLine = (kMaxSide + kTile - 1) / kTile * kTile;
+constexpr int kTiledCells = kTileLine * kTileLine;
 
 struct Workspace {
   std::mutex lock;
-  BYTE grid[kMaxCells + kCopySlack];
-  BYTE temp[kMaxCells + kCopySlack];
+  alignas(kTile) BYTE grid[kTiledCells + kCopySlack];
+  alignas(kTile) BYTE temp[kTiledCells + kCopySlack];
   BYTE key[kWorkingKeySize];
   Random15 random{std::random_device{}()};
 
@@ -144,22 +148,6 @@ inline void CopyBySixteen(BYTE* dst, const BYTE* src, int n) {
   for (int i = 0; i < n; i += 16) std::memcpy(dst + i, src + i, 16);
 }
 
-// Copies n cells of a column (cells `stride` bytes apart), four loads before
-// their four stores so that the copies overlap.
-inline void CopyColumn(BYTE* dst, const BYTE* src, size_t stride, int n) {
-  int r = 0;
-  for (; r + 4 <= n; r += 4) {
-    const BYTE a = src[0], b = src[stride], c = src[2 * stride], d = src[3 * stride];
-    dst[0] = a;
-    dst[stride] = b;
-    dst[2 * stride] = c;
-    dst[3 * stride] = d;
-    src += 4 * stride;
-    dst += 4 * stride;
-  }
-  for (; r < n; ++r, src += stride, dst += stride) *dst = *src;
-}
-
 // Grids are stored row by row: cell (c, r) is grid[r * cols + c].
 void EncipherGrid(BYTE* grid, BYTE* temp, int cols, int rows, const BYTE* key, BYTE step) {
   for (int round = 0; round < kRounds; ++round) {
@@ -190,30 +178,87 @@ void EncipherGrid(BYTE* grid, BYTE* temp, int cols, int rows, const BYTE* key, B
   }
 }
 
-void DecipherGrid(BYTE* grid, BYTE* temp, int cols, int rows, const BYTE* key, BYTE step) {
+// Sixteen bytes as one value: the tile steps work a line of a tile at once.
+using Line = uint8_t __attribute__((vector_size(kTile)));
+
+// The low (high) halves of two lines, their bytes interleaved.
+inline Line InterleaveLow(Line a, Line b) {
+  return __builtin_shufflevector(a, b, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+}
+inline Line InterleaveHigh(Line a, Line b) {
+  return __builtin_shufflevector(a, b, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+}
+
+// Turns a grid stored line by line (kTileLine bytes apart) into the same grid
+// stored the other way: what was line i, byte j becomes line j, byte i, for
+// `down` x `across` tiles. Four rounds of interleaving line pairs take a tile
+// from line i byte j to line rev(j) byte rev(i) (rev: the four bits of an
+// index reversed), so lines are read and written in that order.
+void TurnTiles(const BYTE* src, BYTE* dst, int down, int across) {
+  static constexpr int kReversed[kTile] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+  for (int ti = 0; ti < down; ++ti)
+    for (int tj = 0; tj < across; ++tj) {
+      const BYTE* from = src + size_t(ti) * kTile * kTileLine + size_t(tj) * kTile;
+      BYTE* to = dst + size_t(tj) * kTile * kTileLine + size_t(ti) * kTile;
+      Line a[kTile], b[kTile];
+      for (int i = 0; i < kTile; ++i) std::memcpy(&a[i], from + kReversed[i] * kTileLine, kTile);
+      for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < kTile / 2; ++i) {
+          b[i] = InterleaveLow(a[2 * i], a[2 * i + 1]);
+          b[i + kTile / 2] = InterleaveHigh(a[2 * i], a[2 * i + 1]);
+        }
+        for (int i = 0; i < kTile / 2; ++i) {
+          a[i] = InterleaveLow(b[2 * i], b[2 * i + 1]);
+          a[i + kTile / 2] = InterleaveHigh(b[2 * i], b[2 * i + 1]);
+        }
+      }
+      for (int i = 0; i < kTile; ++i) std::memcpy(to + kReversed[i] * kTileLine, &a[i], kTile);
+    }
+}
+
+// The inverse of EncipherGrid on a grid kept in tiles: rows kTileLine bytes
+// apart, and while its columns are rotated, columns kTileLine bytes apart so
+// that each is one run of bytes. Cells outside the grid hold anything and
+// never reach it.
+void DecipherTiledGrid(BYTE* grid, BYTE* temp, int cols, int rows, const BYTE* rowShifts, const BYTE* colShifts,
+                       BYTE step) {
+  const int rowTiles = (rows + kTile - 1) / kTile, colTiles = (cols + kTile - 1) / kTile;
   for (int round = 0; round < kRounds; ++round) {
-    if (round == kRounds - 1) RunningXor(grid, cols, rows, step);
-    // Every row right by (r mod (cols - 1)) + 1, rows in order: what a copy
-    // writes past its end is written again by the copy after it.
+    // Every row right by its shift, rows in order (see CopyBySixteen).
     for (int r = 0; r < rows; ++r) {
-      const int s = r % (cols - 1) + 1;
-      const BYTE* src = grid + r * cols;
-      BYTE* dst = temp + r * cols;
+      const int s = rowShifts[r];
+      const BYTE* src = grid + r * kTileLine;
+      BYTE* dst = temp + r * kTileLine;
       CopyBySixteen(dst, src + (cols - s), s);
       CopyBySixteen(dst + s, src, cols - s);
     }
     for (int r = 1; r < rows; r += 2) {
-      BYTE* row = temp + r * cols;
-      const BYTE* above = row - cols;
-      for (int c = 0; c < cols; ++c) row[c] = BYTE(BYTE(row[c] - 1) ^ above[c]);
+      BYTE* row = temp + r * kTileLine;
+      const BYTE* above = row - kTileLine;
+      for (int c = 0; c < kTileLine; ++c) row[c] = BYTE(BYTE(row[c] - 1) ^ above[c]);
     }
-    // Every column down by its key byte: two runs, no wrap test a cell.
+    TurnTiles(temp, grid, rowTiles, colTiles);
+    // Every column down by its key byte, columns in order.
     for (int c = 0; c < cols; ++c) {
-      const int k = key[c] % rows;
-      const int split = rows - k;
-      CopyColumn(grid + size_t(k) * size_t(cols) + c, temp + c, size_t(cols), split);
-      if (k > 0) CopyColumn(grid + c, temp + size_t(split) * size_t(cols) + c, size_t(cols), k);
+      const int k = colShifts[c];
+      const BYTE* src = grid + c * kTileLine;
+      BYTE* dst = temp + c * kTileLine;
+      CopyBySixteen(dst, src + (rows - k), k);
+      CopyBySixteen(dst + k, src, rows - k);
     }
+    // The last round starts by undoing the running XOR, which runs down the
+    // columns: done here while each column is one run.
+    if (round == kRounds - 2) {
+      BYTE v = 0;
+      for (int c = 0; c < cols; ++c) {
+        BYTE* column = temp + c * kTileLine;
+        for (int r = 0; r < rows; ++r) {
+          v = BYTE(v + step);
+          column[r] ^= v;
+        }
+      }
+    }
+    TurnTiles(temp, grid, colTiles, rowTiles);
   }
 }
 
@@ -384,17 +429,25 @@ CCrypto::Outcome CCrypto::DecipherInto(const BYTE* data, size_t length, BYTE* ou
   Workspace& ws = Shared();
   std::lock_guard<std::mutex> guard(ws.lock);
   BuildWorkingKey(m_key, settings.filler, ws.key);
+  // Rows turn by (r mod (cols - 1)) + 1 cells, columns by their key byte.
+  BYTE rowShifts[kMaxSide], colShifts[kMaxSide];
+  for (int r = 0; r < rows; ++r) rowShifts[r] = BYTE(r % (cols - 1) + 1);
+  for (int c = 0; c < cols; ++c) colShifts[c] = BYTE(ws.key[c] % rows);
   bool damaged = false;
   size_t pos = kHeaderSize;
   while (length - pos > 2) {
     const size_t valid = LoadLe16(data + pos);
     pos += 2;
     if (length - pos < cells) break;  // block cut short: dropped
-    std::memcpy(ws.grid, data + pos, cells);
+    // Rows spread kTileLine bytes apart and gathered again through the
+    // other buffer, where copies sixteen bytes a step have room.
+    std::memcpy(ws.temp, data + pos, cells);
     pos += cells;
-    DecipherGrid(ws.grid, ws.temp, cols, rows, ws.key, settings.xorStep);
+    for (int r = 0; r < rows; ++r) CopyBySixteen(ws.grid + r * kTileLine, ws.temp + r * cols, cols);
+    DecipherTiledGrid(ws.grid, ws.temp, cols, rows, rowShifts, colShifts, settings.xorStep);
+    for (int r = 0; r < rows; ++r) CopyBySixteen(ws.temp + r * cols, ws.grid + r * kTileLine, cols);
     const size_t take = std::min(valid, cells);
-    std::memcpy(out + produced, ws.grid, take);
+    std::memcpy(out + produced, ws.temp, take);
     produced += take;
     // The writer fills every block but the last and never overstates a count.
     if (valid > cells || (valid < cells && pos != length)) damaged = true;

@@ -220,25 +220,31 @@ struct HexTable {
 };
 constexpr HexTable kHex;
 
-// Eight hexadecimal digits a step: every byte a digit ('0'-'9', 'A'-'F',
-// 'a'-'f'), tested by adding to each byte so that its high bit tells which
-// side of a bound it lies (the bytes are ASCII, so no sum carries into the next).
-constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-inline uint64_t InRange(uint64_t w, unsigned lo, unsigned hi) {
-  return (w + kOnes * (0x80 - lo)) & ~(w + kOnes * (0x7F - hi)) & kHigh;
+// Sixteen hexadecimal digits a step, as one value of sixteen lanes.
+using Lanes = uint8_t __attribute__((vector_size(16)));
+
+// Whether every lane holds a digit ('0'-'9', 'A'-'F', 'a'-'f'); `values`
+// receives their values.
+inline bool HexLanes(Lanes text, Lanes& values) {
+  const Lanes digit = text - '0';
+  const Lanes letter = (text | 0x20) - 'a';
+  const Lanes isDigit = Lanes(digit < 10), isLetter = Lanes(letter < 6);
+  values = (digit & isDigit) | ((letter + 10) & isLetter);
+  const Lanes ok = isDigit | isLetter;
+  uint64_t low, high;
+  std::memcpy(&low, &ok, 8);
+  std::memcpy(&high, reinterpret_cast<const char*>(&ok) + 8, 8);
+  return (low & high) == ~uint64_t(0);
 }
-inline bool AllHexDigits(uint64_t w) {
-  if (w & kHigh) return false;
-  return (InRange(w, '0', '9') | InRange(w, 'A', 'F') | InRange(w, 'a', 'f')) == kHigh;
-}
-// The four bytes that eight digits spell, the word read little-endian (its
-// low byte the first digit, which is a byte's high half).
-inline uint32_t HexWord(uint64_t w) {
-  // A digit's value is its low four bits, plus 9 for a letter (bit 0x40).
-  const uint64_t v = (w & (kOnes * 0x0F)) + ((w >> 6) & kOnes) * 9;
-  uint64_t y = ((v << 4) | (v >> 8)) & 0x00FF00FF00FF00FFull;
-  y = (y | (y >> 8)) & 0x0000FFFF0000FFFFull;
-  return uint32_t(y | (y >> 16));
+
+// The eight bytes that sixteen digit values spell: lanes taken in pairs, the
+// first of a pair (the low byte in little-endian order) the high half.
+inline void PackHexLanes(Lanes values, BYTE* out) {
+  using Pairs = uint16_t __attribute__((vector_size(16)));
+  using Bytes = uint8_t __attribute__((vector_size(8)));
+  const Pairs pairs = Pairs(values);
+  const Bytes bytes = __builtin_convertvector(((pairs & 0xFF) << 4) | (pairs >> 8), Bytes);
+  std::memcpy(out, &bytes, 8);
 }
 
 }  // namespace
@@ -247,25 +253,27 @@ bool XmlDecodeHexBlock(std::string_view text, BYTE* out) {
   if (text.size() <= 4 || text.size() % 2 != 0 || !text.ends_with("xx08")) return false;
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size() / 2 - 2;
-  // Words of eight digits where the byte order allows; the rest by table.
-  const size_t words = std::endian::native == std::endian::little ? 2 * n / 8 : 0;
+  // Sixteen digits a step where the byte order allows; the rest by table.
+  const size_t steps = std::endian::native == std::endian::little ? 2 * n / 16 : 0;
   // Checked whole first: nothing is written for text that is not a block.
-  for (size_t i = 0; i < words; ++i) {
-    uint64_t w;
-    std::memcpy(&w, in + 8 * i, 8);
-    if (!AllHexDigits(w)) return false;
+  Lanes values;
+  for (size_t i = 0; i < steps; ++i) {
+    Lanes lanes;
+    std::memcpy(&lanes, in + 16 * i, 16);
+    if (!HexLanes(lanes, values)) return false;
   }
   int bad = 0;
-  for (size_t i = 8 * words; i < 2 * n; ++i) bad |= kHex.value[in[i]];
+  for (size_t i = 16 * steps; i < 2 * n; ++i) bad |= kHex.value[in[i]];
   if (bad < 0) return false;
-  // Each word is read before its four bytes are written, at or before it.
-  for (size_t i = 0; i < words; ++i) {
-    uint64_t w;
-    std::memcpy(&w, in + 8 * i, 8);
-    const uint32_t v = HexWord(w);
-    std::memcpy(out + 4 * i, &v, 4);
+  // Each step reads sixteen digits before writing their eight bytes, at or
+  // before them.
+  for (size_t i = 0; i < steps; ++i) {
+    Lanes lanes;
+    std::memcpy(&lanes, in + 16 * i, 16);
+    HexLanes(lanes, values);
+    PackHexLanes(values, out + 8 * i);
   }
-  for (size_t i = 4 * words; i < n; ++i) out[i] = BYTE((kHex.value[in[2 * i]] << 4) | kHex.value[in[2 * i + 1]]);
+  for (size_t i = 8 * steps; i < n; ++i) out[i] = BYTE((kHex.value[in[2 * i]] << 4) | kHex.value[in[2 * i + 1]]);
   return true;
 }
 

@@ -92,12 +92,17 @@ class ShapeWalker {
     return true;
   }
 
-  size_t SkipWhite(size_t p) const {
-    // Most calls start at a character that is neither white nor a mark.
+  // Most calls start at a character that is neither white nor a mark: that
+  // test is made in place.
+  [[gnu::always_inline]] size_t SkipWhite(size_t p) const {
     if (p < t_.size()) {
       const unsigned char c = static_cast<unsigned char>(t_[p]);
       if (!(kinds_.of[c] & kWhite) && c != 0xEF) return p;
     }
+    return SkipWhiteRun(p);
+  }
+
+  [[gnu::noinline]] size_t SkipWhiteRun(size_t p) const {
     if (Utf8()) {
       while (!End(p)) {
         if (At(p) == 0xEF && ((At(p + 1) == 0xBB && At(p + 2) == 0xBF) ||
@@ -328,7 +333,7 @@ class ShapeWalker {
           --p;
           continue;
         }
-        if (StartsWith(q, "</")) {
+        if (At(q + 1) == '/') {
           const std::string_view inner = open.back();
           if (!NameAt(q + 2, inner)) return kStop;
           p = SkipWhite(q + 2 + inner.size());
@@ -391,20 +396,20 @@ class ShapeWalker {
     return p;
   }
 
-  // The end of the run of printable ASCII other than '&' and '<' from p, eight
-  // bytes a step while none of them ends it.
+  // The end of the run of printable ASCII other than '&' and '<' from p,
+  // sixteen bytes a step while none of them ends it.
   size_t PlainRun(size_t p) const {
-    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-    const auto hasZero = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
-    while (t_.size() - p >= 8) {
-      uint64_t w;
-      std::memcpy(&w, t_.data() + p, 8);
-      // Every byte from 0x21 to 0x7E (high bit clear, no byte below 0x21, none
-      // above 0x7E) and none of them '&' or '<'.
-      const uint64_t below = (w - kOnes * 0x21) & ~w & kHigh;
-      const uint64_t above = (w + kOnes) & kHigh;  // 0x7F + 1 sets the high bit
-      if ((w & kHigh) | below | above | hasZero(w ^ (kOnes * '&')) | hasZero(w ^ (kOnes * '<'))) break;
-      p += 8;
+    using Lanes = uint8_t __attribute__((vector_size(16)));
+    while (t_.size() - p >= 16) {
+      Lanes w;
+      std::memcpy(&w, t_.data() + p, 16);
+      // Every byte from 0x21 to 0x7E, and none of them '&' or '<'.
+      const Lanes ok = Lanes(Lanes(w - 0x21) < 0x5E) & Lanes(w != '&') & Lanes(w != '<');
+      uint64_t low, high;
+      std::memcpy(&low, &ok, 8);
+      std::memcpy(&high, reinterpret_cast<const char*>(&ok) + 8, 8);
+      if ((low & high) != ~uint64_t(0)) break;
+      p += 16;
     }
     while (p < t_.size() && At(p) > ' ' && At(p) < 0x7F && At(p) != '&' && At(p) != '<') ++p;
     return p;

@@ -3,7 +3,9 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -45,10 +47,53 @@ struct NameHash {
 };
 using MakerCache = std::unordered_map<std::string, const XmlObjectMaker*, NameHash, std::equal_to<>>;
 
-// With `consume`, every element is taken out of the document and freed once
-// it and what it holds are read, so that the objects reuse the document's
+// Frees the elements a walk has read, taken out of their document in
+// batches of an eighth of its elements, small enough that the objects made
+// while a batch waits fit in what the parsed text gave back: the load's peak
+// stays the parse's. After each batch a request too large for the small bins
+// makes glibc merge the batch's freed blocks into runs (malloc_consolidate),
+// from which the next objects are cut one after another. Taken one by one
+// from the small bins instead, as they come when each element is freed at
+// once, the objects end up a few to a page across the whole document: pages
+// that stay resident once it is gone.
+class ReadElements {
+ public:
+  explicit ReadElements(size_t documentElements) : batch_(std::max<size_t>(documentElements / 8, 64)) {}
+  ~ReadElements() { Free(); }
+  ReadElements(const ReadElements&) = delete;
+  ReadElements& operator=(const ReadElements&) = delete;
+
+  // `node`, a child of `parent`, has been read. Its children, read before
+  // it, leave the list: they go with it.
+  void Add(TiXmlNode* parent, TiXmlNode* node) {
+    while (!read_.empty() && read_.back().parent == node) read_.pop_back();
+    read_.push_back({parent, node});
+    if (node->ToElement() && ++elements_ >= batch_) {
+      Free();
+      void* volatile large = std::malloc(kLargeRequest);
+      std::free(large);
+    }
+  }
+
+ private:
+  static constexpr size_t kLargeRequest = 4096;
+  struct Read {
+    TiXmlNode* parent;
+    TiXmlNode* node;
+  };
+  void Free() {
+    for (const Read& r : read_) r.parent->RemoveChild(r.node);
+    read_.clear();
+    elements_ = 0;
+  }
+  std::vector<Read> read_;
+  size_t batch_, elements_ = 0;
+};
+
+// With `read`, every element is taken out of the document and freed once it
+// and what it holds are read, so that the objects reuse the document's
 // memory instead of adding to it.
-bool WalkObjectElements(CTitleData& title, TiXmlElement* element, int recurse, MakerCache& makers, bool consume) {
+bool WalkObjectElements(CTitleData& title, TiXmlElement* element, int recurse, MakerCache& makers, ReadElements* read) {
   bool failed = false;
   for (TiXmlNode* node = element->FirstChild(); node;) {
     TiXmlNode* const next = node->NextSibling();
@@ -60,9 +105,9 @@ bool WalkObjectElements(CTitleData& title, TiXmlElement* element, int recurse, M
       auto found = makers.find(std::string_view(name));
       if (found == makers.end()) found = makers.emplace(name, FindObjectMaker(name)).first;
       if (found->second && !title.ReadXmlObject(*found->second, child)) failed = true;
-      if (recurse & 1) WalkObjectElements(title, child, recurse, makers, consume);
+      if (recurse & 1) WalkObjectElements(title, child, recurse, makers, read);
     }
-    if (consume) element->RemoveChild(node);
+    if (read) read->Add(element, node);
     node = next;
   }
   return !failed;
@@ -176,7 +221,9 @@ CBaseObject* CTitleData::FindObjectById(int32_t id) {
   return found;
 }
 
-bool CTitleData::CreateObjectsFromXml(TiXmlElement* element, int recurse, bool consume) {
+bool CTitleData::CreateObjectsFromXml(TiXmlElement* element, int recurse, size_t consume) {
   MakerCache makers;
-  return WalkObjectElements(*this, element, recurse, makers, consume);
+  std::optional<ReadElements> read;
+  if (consume) read.emplace(consume);
+  return WalkObjectElements(*this, element, recurse, makers, read ? &*read : nullptr);
 }

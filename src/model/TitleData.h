@@ -153,14 +153,14 @@ class CTitleData {
   // Reads the root element of a parsed title, then finishes the load.
   // `body` and `consume`: see ReadTitleRoot.
   bool ReadXmlDocument(const WString& path, TiXmlDocument& document, int recurse, std::string* body,
-                       bool consume = false);
+                       size_t consume = 0);
   // Reads the children of the root element "venduletitle" with the loading
   // flag set; false (after telling the user) when the load fails. `body`
   // (none: read from the document): the enciphered body's bytes, taken out
   // of the text before it was parsed, which leaves its element empty.
-  // `consume`: the objects' elements are freed as they are read (the
-  // document is the loader's own).
-  bool ReadTitleRoot(TiXmlElement* root, int recurse, std::string* body = nullptr, bool consume = false);
+  // `consume` (not 0: the document is the loader's own, of about that many
+  // elements): the objects' elements are freed as they are read.
+  bool ReadTitleRoot(TiXmlElement* root, int recurse, std::string* body = nullptr, size_t consume = 0);
   // Reads "titledata"; throws CXMLParsingError.
   void ReadTitleData(const TiXmlElement* element);
   // After the whole title is read: media needs, dropping resources whose
@@ -169,16 +169,16 @@ class CTitleData {
   // Asks for the password and deciphers the body of a protected title (the
   // "vexoenc" child of `root`, taken out of it; `taken` holds its bytes when
   // that element was left empty) in place into a parsed document whose root
-  // element is "venduletitle". None (after telling the user, where there is
-  // something to tell) when that cannot be done.
-  std::unique_ptr<TiXmlDocument> DecipherBody(TiXmlElement* root, std::string* taken = nullptr);
+  // element is "venduletitle", of `elements` elements. None (after telling
+  // the user, where there is something to tell) when that cannot be done.
+  std::unique_ptr<TiXmlDocument> DecipherBody(TiXmlElement* root, std::string* taken, size_t& elements);
 
   // Object factory: makes and reads the objects of the child elements (and,
   // with bit 0 of `recurse`, of the elements nested in them). False when an
   // object made from a child failed to read (it is dropped) or on a cancel
-  // request. With `consume` every element read is taken out of the document
-  // and freed.
-  bool CreateObjectsFromXml(TiXmlElement* element, int recurse, bool consume = false);
+  // request. With `consume` (not 0: about how many elements the document
+  // holds) every element read is taken out of the document and freed.
+  bool CreateObjectsFromXml(TiXmlElement* element, int recurse, size_t consume = 0);
   // Makes room in the id index for the objects of a parsed text of that many
   // elements.
   void ReserveIdIndex(size_t elements);

@@ -207,11 +207,11 @@ bool CTitleData::LoadXmlText(const WString& path, std::string text, int recurse)
   // keep its buffer).
   std::string().swap(text);
   ReserveIdIndex(elements);
-  return ReadXmlDocument(path, document, recurse, body.empty() ? nullptr : &body, true);
+  return ReadXmlDocument(path, document, recurse, body.empty() ? nullptr : &body, std::max<size_t>(elements, 1));
 }
 
 bool CTitleData::ReadXmlDocument(const WString& path, TiXmlDocument& document, int recurse, std::string* body,
-                                 bool consume) {
+                                 size_t consume) {
   if (TiXmlElement* root = document.FirstChildElement("venduletitle"))
     if (!ReadTitleRoot(root, recurse, body, consume)) return false;
 
@@ -224,7 +224,7 @@ bool CTitleData::ReadXmlDocument(const WString& path, TiXmlDocument& document, i
   return FinishLoad();
 }
 
-bool CTitleData::ReadTitleRoot(TiXmlElement* root, int recurse, std::string* body, bool consume) {
+bool CTitleData::ReadTitleRoot(TiXmlElement* root, int recurse, std::string* body, size_t consume) {
   // Whatever way the reading ends, the title no longer loads.
   struct Loading {
     CTitleData& title;
@@ -245,6 +245,7 @@ bool CTitleData::ReadTitleRoot(TiXmlElement* root, int recurse, std::string* bod
     // carrying a verifier of its own does not start it again.
     std::unique_ptr<TiXmlDocument> bodyDocument;
     TiXmlElement* bodyRoot = nullptr;
+    size_t bodyElements = 0;
     bool bodyRead = false;
     for (TiXmlElement* parent = root; parent; parent = parent == root ? bodyRoot : nullptr) {
       for (TiXmlNode* node = parent->FirstChild(); node; node = node->NextSibling()) {
@@ -255,7 +256,7 @@ bool CTitleData::ReadTitleRoot(TiXmlElement* root, int recurse, std::string* bod
           ReadTitleData(element);
           if (!m_encipheredBody.empty() && !bodyRead) {
             bodyRead = true;
-            bodyDocument = DecipherBody(root, body);
+            bodyDocument = DecipherBody(root, body, bodyElements);
             if (!bodyDocument) return false;
             bodyRoot = bodyDocument->FirstChildElement("venduletitle");
           }
@@ -277,7 +278,8 @@ bool CTitleData::ReadTitleRoot(TiXmlElement* root, int recurse, std::string* bod
           }
         } else if (NameIs(element, "objectdata")) {
           // The deciphered body is always the loader's own.
-          if (!CreateObjectsFromXml(element, recurse, consume || parent == bodyRoot)) {
+          if (!CreateObjectsFromXml(element, recurse,
+                                    parent == bodyRoot ? std::max<size_t>(bodyElements, 1) : consume)) {
             if (m_bCancelRequest) return false;
             Tell(IDS_OBJECTS_LOST);
           }
@@ -329,7 +331,7 @@ void CTitleData::ReadTitleData(const TiXmlElement* element) {
   }
 }
 
-std::unique_ptr<TiXmlDocument> CTitleData::DecipherBody(TiXmlElement* root, std::string* taken) {
+std::unique_ptr<TiXmlDocument> CTitleData::DecipherBody(TiXmlElement* root, std::string* taken, size_t& elements) {
   if (AskTitlePassword(m_encipheredBody.data(), m_encipheredBody.size(), m_strTitlePassword) != IDOK) return nullptr;
 
   // A protected title without a body that deciphers whole is damaged;
@@ -354,7 +356,6 @@ std::unique_ptr<TiXmlDocument> CTitleData::DecipherBody(TiXmlElement* root, std:
   // The body's text ends at its first zero byte.
   text.resize(std::min(length, text.find('\0')));
   auto body = std::make_unique<TiXmlDocument>();
-  size_t elements = 0;
   if (!ParseTitleText(*body, text, elements)) return nullptr;
   std::string().swap(text);
   ReserveIdIndex(elements);

@@ -15,6 +15,7 @@
 #include "runtime/MediaWindowSupport.h"
 #include "runtime/ResourcePicture.h"
 #include "runtime/WndPage.h"
+#include "runtime/WndText.h"
 
 namespace {
 
@@ -190,6 +191,7 @@ void CWndAnimImage::OnDestroy() {
 void CWndAnimImage::Draw(DC* dc, int x, int y, int flag) {
   CObjAnimImage* anim = Anim();
   if (!dc || !anim || !IsValidResource(anim->m_pRes) || !MayDraw(flag)) return;
+  const TextChildClip clip(this, dc, x, y);
   // A movie has nothing to show without its runtime.
   if (anim_) anim_->Draw(*dc, x, y);
 }

@@ -16,6 +16,7 @@
 #include "runtime/ResourcePicture.h"
 #include "runtime/RuntimeTimers.h"
 #include "runtime/WndPage.h"
+#include "runtime/WndText.h"
 
 namespace {
 
@@ -343,6 +344,7 @@ void CWndAudio::Draw(DC* dc, int x, int y, int flag) {
   // open keeps its bar or picture.
   if (!dc || !audio || (!audio->HasResource() && !audio->UsesFlashStream())) return;
   if (!MayDraw(flag)) return;
+  const TextChildClip clip(this, dc, x, y);
   RECT client{0, 0, audio->m_nWidth, audio->m_nHeight};
   if (IsWindow()) GetClientRect(&client);
   const int w = client.right - client.left, h = client.bottom - client.top;

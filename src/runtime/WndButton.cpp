@@ -12,6 +12,7 @@
 #include "platform/ui/Input.h"
 #include "runtime/ResourcePicture.h"
 #include "runtime/WndPage.h"
+#include "runtime/WndText.h"
 
 namespace {
 
@@ -250,6 +251,7 @@ void CWndButton::Draw(DC* dc, int x, int y, int flag) {
   else client = RECT{0, 0, object_->GetWidth(), object_->GetHeight()};
   const int w = client.right, h = client.bottom;
   if (w <= 0 || h <= 0) return;
+  const TextChildClip clip(this, dc, x, y);
 
   // The image for the index.
   const int index = GetImageIndex();
@@ -465,6 +467,7 @@ void CWndButton::DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* p
   if (!dc || !button || button->m_bTransparent || !IsValidResource(object->m_pRes)) return;
   x = WrapAdd(x, object->GetLeft(plate));
   y = WrapAdd(y, object->GetTop(plate));
+  const TextChildClip clip(object, dc, x, y);
   DrawResourcePictureInto(object->m_pRes, dc, x, y, object->GetWidth(), object->GetHeight());
   (void)page;
 }

@@ -6,6 +6,7 @@
 #include "platform/gfx/Pen.h"
 #include "runtime/ResourcePicture.h"
 #include "runtime/WndPage.h"
+#include "runtime/WndText.h"
 
 int CWndEquation::CreateForObject(CWndPage* page, CCWObject* object) {
   if (!page || !object) return 0;
@@ -54,6 +55,7 @@ void CWndOther::Draw(DC* dc, int x, int y, int flag) {
   RECT client{};
   if (IsWindow()) GetClientRect(&client);
   if (client.right <= 0 || client.bottom <= 0) return;
+  const TextChildClip clip(this, dc, x, y);
   auto pen = Pen::Stock(BLACK_PEN);
   auto brush = Brush::Stock(WHITE_BRUSH);
   auto oldPen = dc->SelectPen(pen);

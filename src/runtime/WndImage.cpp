@@ -11,6 +11,7 @@
 #include "platform/gfx/Pen.h"
 #include "runtime/ResourcePicture.h"
 #include "runtime/WndPage.h"
+#include "runtime/WndText.h"
 
 CWndImage::~CWndImage() {
   DestroyWindow();
@@ -102,6 +103,7 @@ void CWndImage::Draw(DC* dc, int x, int y, int flag) {
   else client = RECT{0, 0, object_->GetWidth(), object_->GetHeight()};
   const int w = client.right, h = client.bottom;
   if (w <= 0 || h <= 0) return;
+  const TextChildClip clip(this, dc, x, y);
   // An opaque picture covers the window: it is drawn straight, without the
   // background under it.
   const bool opaque = IsValidResource(object_->m_pRes) && picture_.m_cx > 0 && picture_.IsOpaque();
@@ -192,6 +194,7 @@ void CWndImage::DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* pl
     w->Draw(dc, x, y, 0);
     return;
   }
+  const TextChildClip clip(object, dc, x, y);
   DrawResourcePictureInto(object->m_pRes, dc, x, y, object->GetWidth(), object->GetHeight());
 }
 

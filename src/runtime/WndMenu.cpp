@@ -13,6 +13,7 @@
 #include "runtime/ResourcePicture.h"
 #include "runtime/RuntimeTimers.h"
 #include "runtime/WndPage.h"
+#include "runtime/WndText.h"
 
 namespace {
 
@@ -372,6 +373,7 @@ void CWndMenu::DrawItems(DC* dc, const RECT& client, const MenuItemList& items, 
 void CWndMenu::Draw(DC* dc, int x, int y, int flag) {
   CObjMenu* menu = Menu();
   if (!dc || !menu || !MayDraw(flag)) return;
+  const TextChildClip clip(this, dc, x, y);
   RECT client{0, 0, menu->m_nWidth, menu->m_nHeight};
   if (IsWindow()) GetClientRect(&client);
   const int hot = (level_.hot >= 0 && size_t(level_.hot) < Items().size()) ? level_.hot : -1;
@@ -488,6 +490,7 @@ void CWndMenu::DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* pla
   const SIZE size = temp.Layout(menu->m_top, temp.mainFont_, temp.Items(), temp.level_.rects, false);
   if (IsValidResource(menu->m_pRes)) LoadResourcePicture(menu->m_pRes, temp.picture_, 0);
   const RECT client{0, 0, size.cx, size.cy};
+  const TextChildClip clip(menu, dc, x + menu->GetLeft(plate), y + menu->GetTop(plate));
   temp.DrawItems(dc, client, temp.Items(), temp.level_.rects, -1, menu->m_top, temp.mainFont_, &temp.picture_,
                  x + menu->GetLeft(plate), y + menu->GetTop(plate), nullptr);
   temp.object_ = nullptr;

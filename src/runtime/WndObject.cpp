@@ -259,6 +259,7 @@ int CWndObject::Hide() {
       transCurrent_ = ObjectRect();
       transStep_ = transSteps_;
       runningType_ = 0;
+      HoldTextControl(false);
       transPicture_.Free(0);
       fadePicture_.reset();
       excluded_ = 0;
@@ -485,6 +486,7 @@ void CWndObject::OnShowWindow(BOOL show, UINT status) {
     if (object_->GetTransitionType(false) != 0) {
       PrepareTransition(true);
       runningType_ = 0;
+      HoldTextControl(false);
       transPicture_.Free(0);
       fadePicture_.reset();
     }

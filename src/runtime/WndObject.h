@@ -194,6 +194,9 @@ class CWndObject : public ui::Window {
   CTransition transState_;
 
  private:
+  // A text block's control is hidden while a show or hide transition runs
+  // and shown again once it is over.
+  void HoldTextControl(bool held);
   // Ends a show or hide transition: the window shown or hidden, pictures
   // freed, the trigger fired.
   void EndTransition(bool show, const RECT& dirty);

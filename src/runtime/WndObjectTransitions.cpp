@@ -15,6 +15,7 @@
 #include "runtime/TransitionDraw.h"
 #include "runtime/WndObject.h"
 #include "runtime/WndPage.h"
+#include "runtime/WndText.h"
 
 namespace {
 
@@ -144,6 +145,7 @@ void CWndObject::PrepareTransition(bool show) {
   runningSide_ = show ? 1 : 0;
   transStep_ = 0;
   transSteps_ = StepsFor(type, object_->GetTransitionSpeed(show));
+  if (type != 0) HoldTextControl(true);
   if (show) {
     transCurrent_ = moved;
     if ((IsFly(type) || IsFloat(type)) && IsWindow())
@@ -256,9 +258,14 @@ int CWndObject::StepTransition(bool show, bool finish) {
   return 0;
 }
 
+void CWndObject::HoldTextControl(bool held) {
+  if (auto* text = dynamic_cast<CWndText*>(this)) text->ShowTextControl(held ? 0 : 1);
+}
+
 void CWndObject::EndTransition(bool show, const RECT& dirty) {
   const int type = runningType_;
   runningType_ = 0;
+  HoldTextControl(false);
   fadePicture_.reset();
   transPicture_.Free(0);
   if (show) {

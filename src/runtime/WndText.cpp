@@ -200,7 +200,9 @@ void CWndText::DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* pla
 
 // ---- Pictures and drawing ----
 
-bool CWndText::TextAreaUsed() const { return Inset() != 0 || (object_ && !object_->GetChildren().empty()); }
+bool CWndText::TextAreaUsed() const {
+  return Inset() != 0 || controlHeld_ || (object_ && !object_->GetChildren().empty());
+}
 
 void CWndText::FreeObjectPicture() {
   // The control keeps the picture's DC as its background: it forgets it
@@ -327,7 +329,7 @@ void CWndText::Draw(DC* dc, int x, int y, int flag) {
   if (objectPicture_.m_pDC)
     dc->BitBlt(x, y, std::min<int>(client.right, objectPicture_.m_cx),
                std::min<int>(client.bottom, objectPicture_.m_cy), objectPicture_.m_pDC.get(), 0, 0, SRCCOPY);
-  if (c && textPicture_.m_pDC) {
+  if ((c || controlHeld_) && textPicture_.m_pDC) {
     const int tw = std::min<int>(textPicture_.m_cx, client.right - 2 * c);
     const int th = std::min<int>(textPicture_.m_cy, client.bottom - 2 * c);
     if (tw > 0 && th > 0) dc->BitBlt(x + c, y + c, tw, th, textPicture_.m_pDC.get(), 0, 0, SRCCOPY);
@@ -580,10 +582,45 @@ int CWndText::DrawChildInText(DC* dc, int x, int y, CWndObject* child) {
   return text->ClipToVisiblePart(*dc, x, y, child->GetObject()) ? 1 : 0;
 }
 
+TextChildClip::TextChildClip(CWndObject* child, DC* dc, int x, int y) {
+  auto* text = child && dc && child->IsNested() ? dynamic_cast<CWndText*>(child->GetParentWindow()) : nullptr;
+  if (!text) return;
+  const int saved = dc->SaveDC();
+  if (text->DrawChildInText(dc, x, y, child)) {
+    dc_ = dc;
+    saved_ = saved;
+  } else {
+    dc->RestoreDC(saved);
+  }
+}
+
+TextChildClip::TextChildClip(CCWObject* object, DC* dc, int x, int y) {
+  CBaseObject* parent = object && dc ? object->GetParent() : nullptr;
+  auto* text = parent && parent->GetType() == TAG_CWOB ? dynamic_cast<CObjText*>(parent) : nullptr;
+  if (!text) return;
+  const int saved = dc->SaveDC();
+  if (text->ClipToVisiblePart(*dc, x, y, object)) {
+    dc_ = dc;
+    saved_ = saved;
+  } else {
+    dc->RestoreDC(saved);
+  }
+}
+
+TextChildClip::~TextChildClip() {
+  if (dc_) dc_->RestoreDC(saved_);
+}
+
 void CWndText::ShowTextControl(int show) {
+  // While the control is hidden the window paints the words itself, so that
+  // a transition's frames carry them.
+  controlHeld_ = show ? 0 : 1;
+  TextPictureStale();
+  if (controlHeld_ && !textPicture_.m_pDC) backgroundStale_ = 1;
   ui::Window* c = ui::Window::FromHandle(params_.control);
   if (c || !object_ || object_->GetTransitionType(true) == 0) {
-    if (c) c->ShowWindow(show ? SW_SHOW : SW_HIDE);
+    // A default-text block's control stays hidden.
+    if (c) c->ShowWindow(show && !IsDefaultText() ? SW_SHOW : SW_HIDE);
   } else {
     createHidden_ = 1;
   }

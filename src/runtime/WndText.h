@@ -23,6 +23,25 @@ extern bool g_TextLimitWarned;
 // The item that the last link activation prepared.
 extern CActionItem g_LinkActionItem;
 
+// Held while an object nested in a text block draws at (x, y): the drawing
+// stays inside the part of the block that shows text (the block's frame and
+// what lies beyond it stay clear), and the caller's clip comes back at the
+// end. Nothing changes for an object outside a text block.
+class TextChildClip {
+ public:
+  // A window: through its text window's DrawChildInText.
+  TextChildClip(CWndObject* child, DC* dc, int x, int y);
+  // An object drawn without a window: through the block's object.
+  TextChildClip(CCWObject* object, DC* dc, int x, int y);
+  ~TextChildClip();
+  TextChildClip(const TextChildClip&) = delete;
+  TextChildClip& operator=(const TextChildClip&) = delete;
+
+ private:
+  DC* dc_ = nullptr;
+  int saved_ = 0;
+};
+
 class CWndText : public CWndObject {
  public:
   CWndText();
@@ -35,14 +54,16 @@ class CWndText : public CWndObject {
   static void DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* plate, int x, int y, HWND control = nullptr,
                          const std::vector<CBaseObject*>* pageObjects = nullptr);
 
-  // 0 when a show or hide transition starts, 1 when it ends.
+  // The transitions call it with 0 when a show or hide starts and 1 when it
+  // ends: the control would paint the words over the transition's frames.
   void ShowTextControl(int show);
   int ClearSelectionAfterClick(int trigger);
   int ClearSelection();
   bool HasSelection() const;
   LRESULT SendCommand(UINT command, LPARAM lParam);
-  int IsEditing() const { return editing_; }
-  // Clips `dc` to the part of `child`'s object inside this block.
+  // Clips `dc` to the part of `child`'s object inside this block, with the
+  // object drawn at (x, y); 1 when the object is cut, else 0 and `dc` is
+  // left as it was.
   int DrawChildInText(DC* dc, int x, int y, CWndObject* child);
   // The text area's picture: nested objects take their background from it.
   CBmp* GetRenderBitmap() { return &textPicture_; }
@@ -131,6 +152,9 @@ class CWndText : public CWndObject {
   void RecomposeOwnRect();
 
   TerCreateParams params_;
+  // 1 only while AddChildWindow has the control take a child in: the block
+  // (and with it every inline child, which reaches the page picture only
+  // through the block's Draw) draws nothing meanwhile.
   int editing_ = 0;
   CBmp objectPicture_;
   CBmp textPicture_;
@@ -152,6 +176,8 @@ class CWndText : public CWndObject {
   int linkLine_ = -1;
   int linkColumn_ = -1;
   int createHidden_ = 0;
+  // 1 while a show or hide transition keeps the control hidden.
+  int controlHeld_ = 0;
   // The block's text as wide characters: the stored text, or the last text
   // given to ReplaceText.
   WString wideCopy_;

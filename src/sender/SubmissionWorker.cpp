@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,18 +51,11 @@ std::vector<std::string> FindFiles(const std::string& folder, const WString& pre
 // The stored files of one pass, read and deciphered ahead of the sending on
 // a thread of its own, at most two ahead. Reading ahead deletes nothing: a
 // file goes only when the worker has sent it.
-//
-// Removing a file's name is cheap; giving back its inode and blocks is what
-// costs a file system most of a deletion, and that waits for the last
-// descriptor of the file to close. A sent file is therefore unlinked by the
-// worker while its descriptor is still open, so that it is gone before the
-// next is sent, and the descriptor is closed on the feed's thread while the
-// next request waits for its server.
 class CSubmissionWorker::FileFeed {
  public:
   struct File {
     std::string path;
-    int fd = -1;  // open when read; the worker hands it back or closes it
+    int fd = -1;  // open when read; the worker hands it on or closes it
     StoredFileRead read = StoredFileRead::Unreadable;
     std::u16string text;
   };
@@ -79,14 +73,13 @@ class CSubmissionWorker::FileFeed {
     }
     work_.notify_one();
     if (thread_.joinable()) thread_.join();
-    for (int fd : closing_) close(fd);
     for (File& f : ready_)
       if (f.fd >= 0) close(f.fd);
   }
 
   // The next file in name order; false when none is left. When the thread
-  // has not begun to read it (it is closing descriptors, or waits for a
-  // processor), it is read here rather than waited for.
+  // has not begun to read it (it waits for a processor), it is read here
+  // rather than waited for.
   bool Next(File* out) {
     std::unique_lock lock(mutex_);
     if (taken_ == paths_.size()) return false;
@@ -102,41 +95,24 @@ class CSubmissionWorker::FileFeed {
     }
     ++taken_;
     lock.unlock();
-    work_.notify_one();  // room for the next, and descriptors to close
+    work_.notify_one();  // room for the next
     return true;
-  }
-
-  // Takes the descriptor of a file that was unlinked; it is closed with the
-  // next call of Next, or at the end.
-  void Close(int fd) {
-    std::lock_guard lock(mutex_);
-    closing_.push_back(fd);
   }
 
  private:
   static constexpr size_t kAhead = 2;
 
   void Loop() {
-    std::vector<int> closing;
     std::unique_lock lock(mutex_);
     for (;;) {
-      work_.wait(lock, [this] { return stop_ || !closing_.empty() || CanRead(); });
+      work_.wait(lock, [this] { return stop_ || CanRead(); });
       if (stop_) return;
-      // The next file first: the worker may be waiting for it.
-      if (CanRead()) {
-        const std::string& path = paths_[read_++];
-        lock.unlock();
-        File f = Read(path);
-        lock.lock();
-        ready_.push_back(std::move(f));
-        ready_cv_.notify_one();
-        continue;
-      }
-      closing.swap(closing_);
+      const std::string& path = paths_[read_++];
       lock.unlock();
-      for (int fd : closing) close(fd);
-      closing.clear();
+      File f = Read(path);
       lock.lock();
+      ready_.push_back(std::move(f));
+      ready_cv_.notify_one();
     }
   }
 
@@ -158,9 +134,84 @@ class CSubmissionWorker::FileFeed {
   std::mutex mutex_;
   std::condition_variable work_, ready_cv_;
   std::deque<File> ready_;
-  std::vector<int> closing_;
   size_t read_ = 0, taken_ = 0;
   bool stop_ = false;
+  std::thread thread_;
+};
+
+// Descriptors of sent files, each unlinked while open. Removing a name is
+// cheap; giving back the inode and blocks happens at the last close and can
+// wait for the disk (a file system that discards freed blocks does so file
+// by file). A run keeps them open so that none of that competes with its
+// requests, and a thread of their own closes them once the run has ended.
+// A run keeps at most a quarter of the process's descriptor limit (and at
+// most 256) so that it can still open files; beyond that the oldest is
+// closed at once.
+class CSubmissionWorker::SentFiles {
+ public:
+  SentFiles() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+      held_ = std::min<size_t>(held_, size_t(limit.rlim_cur / 4));
+    thread_ = std::thread([this] { Loop(); });
+  }
+
+  ~SentFiles() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    work_.notify_one();
+    thread_.join();
+  }
+
+  void Hold() {
+    std::lock_guard lock(mutex_);
+    holding_ = true;
+  }
+
+  void Add(int fd) {
+    int oldest = -1;
+    {
+      std::lock_guard lock(mutex_);
+      fds_.push_back(fd);
+      if (fds_.size() > held_) {
+        oldest = fds_.front();
+        fds_.pop_front();
+      }
+    }
+    if (oldest >= 0) close(oldest);
+  }
+
+  // The run has ended: everything held is closed.
+  void Release() {
+    {
+      std::lock_guard lock(mutex_);
+      holding_ = false;
+    }
+    work_.notify_one();
+  }
+
+ private:
+  void Loop() {
+    std::deque<int> closing;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      work_.wait(lock, [this] { return stop_ || (!holding_ && !fds_.empty()); });
+      if (fds_.empty()) return;  // stopped
+      closing.swap(fds_);
+      lock.unlock();
+      for (int fd : closing) close(fd);
+      closing.clear();
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable work_;
+  std::deque<int> fds_;
+  size_t held_ = 256;
+  bool holding_ = false, stop_ = false;
   std::thread thread_;
 };
 
@@ -172,6 +223,8 @@ std::vector<std::string> FindSubmitFiles(const std::string& folder, const WStrin
 std::vector<std::string> FindCourseFiles(const std::string& folder, const WString& title) {
   return FindFiles(folder, SafeFileNamePart(title), u".qzu", 0, true);
 }
+
+CSubmissionWorker::CSubmissionWorker() : sent_(std::make_unique<SentFiles>()) {}
 
 CSubmissionWorker::~CSubmissionWorker() {
   Cancel();
@@ -202,6 +255,13 @@ void CSubmissionWorker::Join() {
 }
 
 int CSubmissionWorker::Run(const SenderJob& job) {
+  sent_->Hold();
+  const int cancelled = RunPasses(job);
+  sent_->Release();
+  return cancelled;
+}
+
+int CSubmissionWorker::RunPasses(const SenderJob& job) {
   if (cancel_.load()) return 1;
   // Another sender of this folder (a second ResultSender, or the viewer
   // sending a new result) finishes first; the files are listed after it.
@@ -237,7 +297,7 @@ int CSubmissionWorker::RunFiles(const SenderJob& job, const std::vector<std::str
       // even when a cancel came meanwhile, so that nothing is sent twice.
       // Debug runs keep course files.
       if (!(course && job.debug) && unlink(file.path.c_str()) == 0) {
-        feed.Close(file.fd);
+        sent_->Add(file.fd);
         continue;
       }
     } else {

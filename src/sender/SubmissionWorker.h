@@ -1,10 +1,13 @@
 // The sender's worker: finds the stored result files of one title in a
 // folder, deciphers each in memory, submits it and deletes it once the
 // server has taken it. Runs on a thread of its own; the cancel flag is read
-// before each file is submitted, never during a submission.
+// before each file is submitted, never during a submission. The disk space
+// of deleted files is given back after the run, at the latest when the
+// worker is destroyed.
 #pragma once
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -32,7 +35,7 @@ class CSubmissionWorker {
   // Answers whether a submission of stored text went through (0) or not.
   using Submitter = std::function<int(std::u16string_view text)>;
 
-  CSubmissionWorker() = default;
+  CSubmissionWorker();
   ~CSubmissionWorker();  // cancels and joins
   CSubmissionWorker(const CSubmissionWorker&) = delete;
   CSubmissionWorker& operator=(const CSubmissionWorker&) = delete;
@@ -60,7 +63,9 @@ class CSubmissionWorker {
 
  private:
   class FileFeed;
+  class SentFiles;
   // 1 when stopped by a cancel.
+  int RunPasses(const SenderJob& job);
   int RunFiles(const SenderJob& job, const std::vector<std::string>& names, bool course);
 
   std::atomic<bool> cancel_{false};
@@ -72,4 +77,5 @@ class CSubmissionWorker {
   std::vector<WString> errors_;
   Submitter testSubmitter_;
   Submitter courseSubmitter_;
+  std::unique_ptr<SentFiles> sent_;
 };

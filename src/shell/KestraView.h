@@ -48,6 +48,8 @@ class CKestraView : public ui::ScrollView, public IPageHost {
   CPlate* GetCurrentPage() const;
   // The page window, or the active pane's of a frame set.
   CWndPage* GetActivePageWindow() const;
+  // What the view shows: its frame set when it has one, else its page
+  // window (printing reads it).
   ui::Window* GetContentWindow() const;
   CWndTitle* GetFrameSet() const { return m_pFrameSet.get(); }
   // Whether `page` is the page window or a pane's.

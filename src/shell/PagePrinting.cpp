@@ -304,17 +304,21 @@ void PrintPages(CWndPage* live) {
   CTitleData& title = app->g_TitleData;
   CPlate* root = title.m_pRoot;
 
-  // The current page, and the frames around it.
+  // The current page, and the frames around it: what the main view shows
+  // is its frame set or its page window.
   const bool singlePage = live && live->GetMainView() != g_pMainView;
-  CWndTitle* frameSet = g_pMainView ? g_pMainView->GetFrameSet() : nullptr;
+  ui::Window* content = g_pMainView ? g_pMainView->GetContentWindow() : nullptr;
+  auto* frameSet = dynamic_cast<CWndTitle*>(content);
   const bool framed = !singlePage && root->m_nFrameStyle >= 1 && root->m_nFrameStyle <= 9 && frameSet;
   FrameLayout frames;
   CPlate* current = nullptr;
   if (framed) {
     if (!ReadFrames(root, frameSet, &frames)) return;
     current = frames.contentWindow->GetPage();
-  } else {
-    current = live ? live->GetPage() : (g_pMainView ? g_pMainView->GetCurrentPage() : nullptr);
+  } else if (live) {
+    current = live->GetPage();
+  } else if (auto* shown = dynamic_cast<CWndPage*>(content)) {
+    current = shown->GetPage();
   }
   if (!current) return;
 

@@ -97,6 +97,71 @@ TEST_F(CipherKnownValues, DeciphersReferenceVectors) {
   EXPECT_EQ(crc32(0, enc.data(), uInt(enc.size())), 0x55134175u);
 }
 
+// Deciphering streams of every shape of grid (sides from 2 x 1 to 100 x 100,
+// multiples of sixteen and their neighbours), keys of many lengths (only the
+// first 100 bytes count) and last blocks from empty to overstated: the output's
+// length and CRC as the cipher has always produced them.
+struct DecipherCase {
+  unsigned cols, rows, keyLength, blocks, lastValid;
+  size_t outLength;
+  uint32_t crc;
+  bool whole;
+};
+
+TEST_F(CipherKnownValues, DeciphersEveryGridShapeAsRecorded) {
+  const DecipherCase cases[] = {
+      {2, 1, 1, 1, 1, 1, 0x24BBC9D6u, true},
+      {2, 1, 3, 3, 2, 6, 0x994A585Cu, true},
+      {3, 2, 2, 2, 5, 11, 0xCC67B896u, true},
+      {2, 100, 8, 1, 200, 200, 0x5DD7FE3Bu, true},
+      {100, 1, 11, 2, 37, 137, 0x2594241Bu, true},
+      {16, 16, 1, 1, 256, 256, 0x00493EF2u, true},
+      {17, 17, 100, 2, 1, 290, 0xF97CE83Du, true},
+      {15, 31, 101, 1, 465, 465, 0xB642A4CCu, true},
+      {31, 15, 150, 3, 100, 1030, 0xA4EA4629u, true},
+      {32, 15, 8, 1, 450, 450, 0x50A671F6u, true},
+      {33, 16, 2, 2, 0, 528, 0xFD06B28Du, true},
+      {81, 62, 11, 2, 5000, 10022, 0x425130A6u, true},
+      {97, 97, 8, 2, 9409, 18818, 0x0F2B10F5u, true},
+      {98, 96, 40, 1, 9408, 9408, 0xC7DF6C28u, true},
+      {99, 100, 7, 1, 9899, 9899, 0x0F830F82u, true},
+      {100, 99, 13, 1, 1, 1, 0x60BFE4A5u, true},
+      {100, 100, 200, 3, 10000, 30000, 0xB1E7E966u, true},
+      {64, 33, 5, 1, 2000, 2000, 0xAE6AC26Du, true},
+      {50, 7, 9, 2, 349, 699, 0xBA661AC1u, true},
+      {7, 50, 9, 2, 350, 700, 0xB5E65EE2u, true},
+      {48, 48, 16, 1, 2304, 2304, 0xA081C68Bu, true},
+      {47, 49, 3, 1, 1000, 1000, 0x588D9D4Cu, true},
+      // A count past the grid (up to the field's limit) keeps the grid's bytes
+      // but the stream is not whole.
+      {20, 10, 4, 1, 201, 200, 0x9EFE6E88u, false},
+      {100, 100, 8, 2, 65535, 20000, 0x2102E001u, false},
+  };
+  for (const DecipherCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cols << " x " << c.rows << ", key " << c.keyLength);
+    std::u16string key;
+    for (unsigned i = 0; i < c.keyLength; ++i) key += char16_t('a' + (i * 7 + c.cols) % 26);
+    crypto_.SetKey(WString(key));
+    ASSERT_EQ(crypto_.GetKey().size(), c.keyLength);
+    const size_t cells = size_t(c.cols) * c.rows;
+    std::vector<BYTE> stream = {'A', 'D', BYTE(c.cols), 0, BYTE(c.rows), 0};
+    for (unsigned b = 0; b < c.blocks; ++b) {
+      const unsigned valid = b + 1 < c.blocks ? unsigned(cells) : c.lastValid;
+      stream.push_back(BYTE(valid));
+      stream.push_back(BYTE(valid >> 8));
+      const std::vector<BYTE> grid = Pattern(cells, c.cols * 1000 + c.rows + b);
+      stream.insert(stream.end(), grid.begin(), grid.end());
+    }
+    std::vector<BYTE> out;
+    ASSERT_TRUE(crypto_.Decrypt(stream.data(), stream.size(), out));
+    EXPECT_EQ(out.size(), c.outLength);
+    EXPECT_EQ(crc32(0, out.data(), uInt(out.size())), c.crc);
+    size_t length = stream.size();
+    EXPECT_EQ(crypto_.DecryptWholeInPlace(stream.data(), length), c.whole ? TRUE : FALSE);
+    EXPECT_EQ(std::vector<BYTE>(stream.begin(), stream.begin() + std::ptrdiff_t(length)), out);
+  }
+}
+
 struct SizeCase {
   size_t length;
   unsigned cols, rows, blocks;

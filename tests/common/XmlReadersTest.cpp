@@ -207,16 +207,16 @@ TEST(XmlReaders, HexBlockDecodesInPlace) {
   }
 }
 
-// Every byte value at every place of a block two words and a half long: the
-// block decodes exactly when the byte is a digit, to the bytes its digits
-// spell, and text that is no block is left as it was.
+// Every byte value at every place of a block of 36 digits (two steps of
+// sixteen and a rest): the block decodes exactly when the byte is a digit, to
+// the bytes its digits spell, and text that is no block is left as it was.
 TEST(XmlReaders, HexBlockChecksEveryPlace) {
   const std::string digits = "0123456789abcdefABCDEF";
   auto value = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
-  for (size_t at = 0; at < 20; ++at) {
+  for (size_t at = 0; at < 36; ++at) {
     for (int byte = 0; byte < 256; ++byte) {
       std::string text;
-      for (size_t i = 0; i < 20; ++i) text += digits[(i * 7 + 3) % digits.size()];
+      for (size_t i = 0; i < 36; ++i) text += digits[(i * 7 + 3) % digits.size()];
       text[at] = char(byte);
       text += "xx08";
       const std::string before = text;
@@ -226,7 +226,7 @@ TEST(XmlReaders, HexBlockChecksEveryPlace) {
         ASSERT_EQ(text, before);
         continue;
       }
-      for (size_t i = 0; i < 10; ++i)
+      for (size_t i = 0; i < 18; ++i)
         ASSERT_EQ(BYTE(text[i]), BYTE(value(before[2 * i]) * 16 + value(before[2 * i + 1]))) << at << " " << byte;
     }
   }

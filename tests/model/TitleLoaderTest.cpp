@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../../bench/model/GeneratedTitle.h"
 #include "model/LoaderHarness.h"
 #include "model/Plate.h"
 #include "model/Res.h"
@@ -341,6 +342,61 @@ TEST(TitleLoader, MediaNeedsFollowResourceTypesAndExtensions) {
     CTitleData title;
     ASSERT_TRUE(title.Load(WString(), &document));
     EXPECT_EQ(title.m_nMediaFlags, c.media);
+  }
+}
+
+// Every object of a title, depth first: type, id, parent's id, name and how
+// many children it has.
+std::vector<std::string> TreeLines(const CTitleData& title) {
+  std::vector<std::string> lines;
+  std::vector<const CBaseObject*> todo{title.m_pRoot};
+  while (!todo.empty()) {
+    const CBaseObject* o = todo.back();
+    todo.pop_back();
+    if (!o) continue;
+    const CBaseObject* parent = o->GetParent();
+    lines.push_back(std::to_string(o->GetType()) + " " + std::to_string(o->GetId()) + " " +
+                    std::to_string(parent ? parent->GetId() : 0) + " " + o->m_strName.ToUtf8() + " " +
+                    std::to_string(o->GetChildren().size()));
+    todo.insert(todo.end(), o->GetChildren().rbegin(), o->GetChildren().rend());
+  }
+  return lines;
+}
+
+// The loader frees a file's elements in batches while it reads them; the
+// title must come out as it does from a document that is only read, in every
+// shape of nesting and in a protected title's body, with batches ending
+// inside the objects' elements.
+TEST(TitleLoader, ElementsFreedWhileReadingLeaveTheSameTitle) {
+  TempFolder folder;
+  WriteTestFile(folder.GetPath() + "/picture.png", "picture");
+  TiXmlBase::SetCondenseWhiteSpace(false);
+  for (generated::Shape shape :
+       {generated::Shape::kChapters, generated::Shape::kFlat, generated::Shape::kDeep, generated::Shape::kUnits}) {
+    for (const char* password : {"", "Open Sesame"}) {
+      SCOPED_TRACE(std::to_string(int(shape)) + (*password ? " protected" : ""));
+      generated::TitleSpec spec;
+      spec.objects = 600;
+      spec.shape = shape;
+      spec.password = password;
+      const std::string text = generated::TitleXml(spec);
+      const std::string path = folder.GetPath() + "/title.xml";
+      WriteTestFile(path, text);
+      LoaderHarness harness;
+      harness.typed = {password, password};
+      CTitleData fromFile, fromDocument;
+      fromFile.m_strTitleFolder = fromDocument.m_strTitleFolder = LoaderW(folder.GetPath());
+      ASSERT_TRUE(fromFile.Load(LoaderW(path)));
+      TiXmlDocument document;
+      document.Parse(text.c_str());
+      ASSERT_TRUE(fromDocument.Load(WString(), &document));
+      EXPECT_TRUE(harness.messages.empty());
+      const std::vector<std::string> lines = TreeLines(fromFile);
+      EXPECT_GT(lines.size(), 500u);
+      EXPECT_EQ(lines, TreeLines(fromDocument));
+      EXPECT_EQ(fromFile.m_variables.size(), fromDocument.m_variables.size());
+      EXPECT_EQ(fromFile.m_resources.size(), fromDocument.m_resources.size());
+    }
   }
 }
 

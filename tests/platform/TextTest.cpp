@@ -205,6 +205,9 @@ TEST(Codec, AnsiCodePage) {
             u"\u20ac\u00e9a");
   EXPECT_EQ(AnsiToUtf16("\x81"), u"\u0081");  // undefined in 1252: kept as is
   EXPECT_EQ(Utf16ToAnsi(u"\u20ac\u00e9\u4e2d\U0001F600z"), "\x80\xe9??z");
+  // A lone surrogate is one '?' and takes nothing after it along.
+  const char16_t lone[] = {u'a', 0xD800, u'b', 0xDC00, u'c', 0xD801, 0};
+  EXPECT_EQ(Utf16ToAnsi(lone), "a?b?c?");
   SetAnsiCodePage("ISO-8859-2");
   EXPECT_EQ(AnsiToUtf16("\xb1"), u"\u0105");
   SetAnsiCodePage("");

@@ -3,8 +3,11 @@
 // on links and words injected, actions received by a recording view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 
 #include "PageTitleTest.h"
 #include "RecordingView.h"
@@ -375,6 +378,57 @@ TEST_F(TextWindow, NestedImageSitsWhereTheTextPlacesIt) {
   EXPECT_EQ(nested->GetRectInParent().top, at.y);
   EXPECT_GT(at.y, 10) << "on the second line";
   EXPECT_EQ(At(200 + at.x + 35, 100 + at.y + 8), kTextWhite);
+}
+
+// An image and a button past the third line of a locked block too short for
+// it, and an image on the first line of a block scrolled down: on the
+// screen, in the page picture and in the page drawn without windows (as
+// printing draws a page no window shows) they show inside the block's
+// border, and nothing of them over the border or beyond the block.
+TEST_F(TextWindow, NestedObjectsDrawOnlyInsideTheBlocksTextArea) {
+  page.SetPage(Page(16));
+  host.RunUntilIdle();
+  CWndText* scrolled = Window(604);
+  ASSERT_NE(scrolled, nullptr);
+  ASSERT_TRUE(TerIsScrollBarShown(scrolled->GetControl()));
+  TerSetScrollPos(scrolled->GetControl(), 8);
+  host.RunUntilIdle();
+  page.RedrawPage(nullptr);
+  const std::shared_ptr<Bitmap> screen = host.Screenshot(view.GetSafeHwnd());
+  const std::shared_ptr<Bitmap> picture = page.GetPageBitmap()->m_pDC->GetTarget();
+  ASSERT_NE(picture, nullptr);
+  const std::shared_ptr<Bitmap> windowless = Bitmap::CreateColor(300, 200);
+  auto dc = DC::CreateMemory();
+  dc->SelectBitmap(windowless);
+  RenderPageToDC(dc.get(), nullptr, Page(16), -1, -1, 0, 0, false, false);
+  struct Source {
+    const char* name;
+    std::function<uint32_t(int, int)> pixel;
+  };
+  const Source sources[] = {
+      {"on the screen", [&](int x, int y) { return screen->PixelAt(50 + x, 50 + y); }},
+      {"in the page picture", [&](int x, int y) { return picture->PixelAt(x, y); }},
+      {"without windows", [&](int x, int y) { return windowless->PixelAt(x, y); }},
+  };
+  struct Block {
+    int32_t id;
+    RECT rect;  // on the page; a 4-pixel border
+  };
+  for (const Block& b : {Block{601, {10, 10, 110, 54}}, Block{604, {150, 60, 270, 140}}}) {
+    const RECT inner{b.rect.left + 4, b.rect.top + 4, b.rect.right - 4, b.rect.bottom - 4};
+    for (const Source& source : sources) {
+      int inside = 0, outside = 0;
+      for (int y = std::max(0, int(b.rect.top) - 20); y < std::min(200, int(b.rect.bottom) + 20); ++y)
+        for (int x = std::max(0, int(b.rect.left) - 20); x < std::min(300, int(b.rect.right) + 20); ++x) {
+          if (ColorFromPixel(source.pixel(x, y)) != kTextRed) continue;
+          ++(x >= inner.left && x < inner.right && y >= inner.top && y < inner.bottom ? inside : outside);
+        }
+      EXPECT_GT(inside, 100) << "block " << b.id << " " << source.name;
+      EXPECT_EQ(outside, 0) << "block " << b.id << " " << source.name;
+    }
+  }
+  EXPECT_EQ(At(24, 52), kTextGreen) << "the short block's bottom border under its children";
+  EXPECT_EQ(At(164, 61), kTextGreen) << "the scrolled block's top border over its image";
 }
 
 TEST_F(TextWindow, TextFlowsAroundAnImageAboveTheBlock) {

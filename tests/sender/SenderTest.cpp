@@ -1,9 +1,11 @@
 // The sender's options, its file search, its worker, its dialogs in the
 // headless host and the program end to end against a loopback server.
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,6 +44,28 @@ std::string MakeDir(const std::string& path) {
 }
 
 bool FileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// Descriptors of this process open on files of `folder`, deleted ones too.
+int OpenFilesIn(const std::string& folder) {
+  int count = 0;
+  DIR* dir = opendir("/proc/self/fd");
+  if (!dir) return -1;
+  while (dirent* e = readdir(dir)) {
+    char target[4096];
+    const ssize_t n = readlinkat(dirfd(dir), e->d_name, target, sizeof target - 1);
+    if (n > 0 && std::string_view(target, size_t(n)).starts_with(folder + "/")) ++count;
+  }
+  closedir(dir);
+  return count;
+}
+
+int OpenDescriptors() {
+  int count = 0;
+  DIR* dir = opendir("/proc/self/fd");
+  while (dir && readdir(dir)) ++count;
+  if (dir) closedir(dir);
+  return count - 3;  // ".", ".." and the listing's own
+}
 
 // A stored submission of a test named `name` for `target`.
 void StoreSubmission(const std::string& path, const std::string& name, const std::string& target, int type = 3) {
@@ -157,22 +181,26 @@ TEST_F(SenderFolderTest, DamagedFilesAreReportedAndKept) {
 
 TEST_F(SenderFolderTest, ACancelStopsBeforeTheNextFileAndSendsNothingTwice) {
   for (const char* n : {"T_1.qzr", "T_2.qzr", "T_3.qzr"}) StoreSubmission(Path(n), n, "http://h/x");
-  CSubmissionWorker worker;
+  auto worker = std::make_unique<CSubmissionWorker>();
   int calls = 0;
-  worker.SetTestSubmitter([&](std::u16string_view) {
-    if (++calls == 2) worker.Cancel();  // the cancel comes during the second submission
+  worker->SetTestSubmitter([&](std::u16string_view) {
+    if (++calls == 2) worker->Cancel();  // the cancel comes during the second submission
     return 0;
   });
   SenderJob job;
   job.title = u"T";
   job.folder = folder_.GetPath();
-  EXPECT_EQ(worker.Run(job), 1);
+  EXPECT_EQ(worker->Run(job), 1);
   EXPECT_EQ(calls, 2);
-  EXPECT_EQ(worker.Submitted(), 2);
+  EXPECT_EQ(worker->Submitted(), 2);
   // The second file went through: it is gone, so the next run does not send it again.
   EXPECT_FALSE(FileExists(Path("T_1.qzr")));
   EXPECT_FALSE(FileExists(Path("T_2.qzr")));
   EXPECT_TRUE(FileExists(Path("T_3.qzr")));
+  // Once the worker is gone, nothing of the folder is open: the sent files'
+  // space is back, and what was read ahead is closed.
+  worker.reset();
+  EXPECT_EQ(OpenFilesIn(folder_.GetPath()), 0);
 }
 
 // While a file is sent, every file sent before it is gone and every file
@@ -200,6 +228,45 @@ TEST_F(SenderFolderTest, EachSentFileIsGoneBeforeTheNextIsSent) {
   EXPECT_EQ(FindSubmitFiles(folder_.GetPath(), u"T"), std::vector<std::string>{"T_3.qzr"});
   EXPECT_EQ(worker.Submitted(), 5);
   EXPECT_EQ(worker.Failed(), 1);
+}
+
+// A sent file's name goes at once; its space comes back after the run, while
+// the worker still exists. A process with few descriptors left still opens
+// every stored file: more files than its limit are all sent, none reported
+// unreadable.
+TEST_F(SenderFolderTest, SentFilesGiveTheirSpaceBackAndStayWithinTheDescriptorLimit) {
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const rlim_t low = rlim_t(OpenDescriptors()) * 2 + 40;
+  ASSERT_LE(low, saved.rlim_cur);
+  const int files = int(low) + 20;
+  for (int i = 0; i < files; ++i) StoreSubmission(Path("T_" + std::to_string(1000 + i) + ".qzr"), "R", "http://h/x");
+  rlimit limit = saved;
+  limit.rlim_cur = low;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+  CSubmissionWorker worker;
+  int calls = 0;
+  worker.SetTestSubmitter([&](std::u16string_view) {
+    ++calls;
+    return 0;
+  });
+  SenderJob job;
+  job.title = u"T";
+  job.folder = folder_.GetPath();
+  const int code = worker.Run(job);
+  int open = OpenFilesIn(folder_.GetPath());
+  for (int i = 0; i < 2000 && open > 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    open = OpenFilesIn(folder_.GetPath());
+  }
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(calls, files);
+  EXPECT_EQ(worker.Submitted(), files);
+  EXPECT_EQ(worker.Failed(), 0);
+  EXPECT_TRUE(worker.Errors().empty());
+  EXPECT_TRUE(FindSubmitFiles(folder_.GetPath(), u"T").empty());
+  EXPECT_EQ(open, 0);
 }
 
 TEST_F(SenderFolderTest, CourseFilesOnlyWithDisconnAndKeptInDebug) {

@@ -14,6 +14,7 @@
 #include "platform/sys/TempFolder.h"
 #include "runtime/WndObject.h"
 #include "runtime/WndPage.h"
+#include "runtime/WndText.h"
 #include "shell/App.h"
 #include "shell/KestraView.h"
 #include "shell/MainFrame.h"
@@ -95,6 +96,60 @@ TEST_F(ObjectMotion, RevealUncoversTheBoxStepByStep) {
   host_.Advance(300);
   EXPECT_EQ(At(110, 125), kMotionBlue);
   EXPECT_EQ(At(190, 125), kMotionBlue);
+}
+
+// A block of black words without a frame floats in and out over a white
+// page (200 steps each). Its words come and go with the block's opacity:
+// never a pure black word over a half-faded block, from the first moment of
+// the show to the end of the hide.
+class FadingWords : public RunningTitle {
+ protected:
+  void SetUp() override { Start(std::string(VENDULE_FIXTURES) + "/richtext", "fading.xml"); }
+  struct Ink {
+    int black = 0;  // words at full strength
+    int grey = 0;   // words blended with the page
+  };
+  Ink PageInk() {
+    auto shot = host_.Screenshot(g_pMainView->GetActivePageWindow()->GetSafeHwnd());
+    Ink ink;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 300; ++x) {
+        const COLORREF c = ColorFromPixel(shot->PixelAt(x, y));
+        if (c == RGB(0, 0, 0)) ++ink.black;
+        else if (GetRValue(c) >= 60 && GetRValue(c) <= 200) ++ink.grey;
+      }
+    return ink;
+  }
+  ui::Window* Control(int32_t id = 20) {
+    auto* w = dynamic_cast<CWndText*>(g_pMainView->GetActivePageWindow()->FindWindowByObjectId(id));
+    return w ? ui::Window::FromHandle(w->GetControl()) : nullptr;
+  }
+};
+
+TEST_F(FadingWords, WordsFadeWithTheirBlockAndStayAfterTheShow) {
+  ASSERT_NE(Control(), nullptr);
+  EXPECT_EQ(PageInk().black, 0) << "as the show starts";
+  host_.Advance(20);
+  EXPECT_EQ(PageInk().black, 0) << "two steps in";
+  host_.Advance(980);  // half way, the block at (20, 95)
+  Ink half = PageInk();
+  EXPECT_EQ(half.black, 0);
+  EXPECT_GT(half.grey, 100) << "the words fade in with the block";
+  host_.Advance(1100);
+  EXPECT_TRUE(Control()->IsWindowVisible());
+  EXPECT_GT(PageInk().black, 100) << "the words at full strength once shown";
+  ASSERT_NE(Control(21), nullptr);
+  EXPECT_FALSE(Control(21)->IsWindowVisible()) << "a default-text block shows no words after its show either";
+
+  // The hot spot hides the words.
+  Click(270, 170);
+  host_.Advance(200);  // a tenth: the block 15 pixels up, nearly opaque
+  Ink early = PageInk();
+  EXPECT_EQ(early.black, 0);
+  EXPECT_GT(early.grey, 100);
+  host_.Advance(2000);
+  EXPECT_EQ(PageInk().black, 0) << "hidden";
+  EXPECT_EQ(PageInk().grey, 0);
 }
 
 }  // namespace

@@ -186,8 +186,10 @@ std::string EncodeNamed(const std::string& name, std::u16string_view text) {
   std::string le = TextToUtf16Le(text);
   return Convert(name.c_str(), "UTF-16LE", le, [](std::string_view rest, std::string& out) {
     out += '?';
-    // Skip one UTF-16 unit, or a whole surrogate pair.
-    if (rest.size() >= 4 && IsHighSurrogate(LoadLe16(rest.data()))) return size_t(4);
+    // Skip one UTF-16 unit, or a whole surrogate pair; a lone high surrogate
+    // leaves the unit after it to be converted.
+    if (rest.size() >= 4 && IsHighSurrogate(LoadLe16(rest.data())) && IsLowSurrogate(LoadLe16(rest.data() + 2)))
+      return size_t(4);
     return size_t(2);
   });
 }
