@@ -47,6 +47,7 @@
 #include "model/BaseObject.h"
 #include "model/GeneratedTitle.h"
 #include "model/PageRuntimeServices.h"
+#include "model/Plate.h"
 #include "model/TitleData.h"
 #include "model/TitlePasswordPrompt.h"
 #include "model/UserMessages.h"
