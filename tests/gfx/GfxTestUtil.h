@@ -25,7 +25,7 @@ inline Canvas MakeCanvas(int w, int h, COLORREF fill = RGB(0, 0, 0), bool mono =
 inline Canvas MakeCanvas(int w, int h, const std::vector<COLORREF>& pixels) {
   Canvas c = MakeCanvas(w, h);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) c.bitmap->SetPixelAt(x, y, PixelFromColor(pixels[size_t(y * w + x)]));
+    for (int x = 0; x < w; ++x) c.bitmap->SetPixelAt(x, y, PixelFromColor(pixels[size_t(y) * size_t(w) + size_t(x)]));
   return c;
 }
 

@@ -39,7 +39,7 @@ class PictureTest : public ::testing::Test {
 inline void FillPicture(CBmp& picture, int w, int h, const std::vector<COLORREF>& pixels) {
   ASSERT_TRUE(picture.Create(w, h));
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) picture.m_pDC->SetPixel(x, y, pixels[size_t(y * w + x)]);
+    for (int x = 0; x < w; ++x) picture.m_pDC->SetPixel(x, y, pixels[size_t(y) * size_t(w) + size_t(x)]);
 }
 
 // Colours within a tolerance per channel (decoders and scalers round).

@@ -14,6 +14,7 @@ namespace {
 
 std::vector<COLORREF> Row(CBmp& p, int y, int width) {
   std::vector<COLORREF> out;
+  out.reserve(size_t(width));
   for (int x = 0; x < width; ++x) out.push_back(p.m_pDC->GetPixel(x, y));
   return out;
 }
@@ -55,6 +56,7 @@ TEST_F(PictureTransformTest, MaskOfBlackAndDrawWithMask) {
 TEST_F(PictureTransformTest, MirrorFramesInPlaceAndFlip) {
   CBmp source, mirrored;
   std::vector<COLORREF> pixels;
+  pixels.reserve(30);
   for (int x = 0; x < 30; ++x) pixels.push_back(RGB(x, 0, 0));
   FillPicture(source, 30, 1, pixels);
   ASSERT_TRUE(mirrored.MirrorFrames(source, 0));
