@@ -238,11 +238,14 @@ int main() {
   std::vector<double> times[kSides], files, freed;
   std::vector<Request> expected;
   const char* failure = nullptr;
-  for (int rep = 0; rep < kRepetitions && !failure; ++rep) {
+  // Round -1 warms up and is printed but not counted: the first round pays
+  // what a process pays once (libcurl loaded on first use, the server's
+  // first requests), and it would fall on whichever side goes first.
+  for (int rep = -1; rep < kRepetitions && !failure; ++rep) {
     double t[kSides] = {-1, -1, -1}, workerFreed = -1, filesFreed = -1;
     // The sides take turns going first.
     for (int k = 0; k < kSides && !failure; ++k) {
-      const int side = (k + rep) % kSides;
+      const int side = (k + rep + kSides) % kSides;
       if (side != kPostOnly) WriteFiles(results, url);
       const size_t logged = server.Log().size();
       t[side] = side == kWorker     ? WorkerSeconds(results, false, &workerFreed)
@@ -263,13 +266,15 @@ int main() {
       failure = "the worker going through the files";
       break;
     }
-    for (int s = 0; s < kSides; ++s) times[s].push_back(t[s] * 1000);
-    files.push_back(f * 1000);
-    freed.push_back(workerFreed * 1000);
+    if (rep >= 0) {
+      for (int s = 0; s < kSides; ++s) times[s].push_back(t[s] * 1000);
+      files.push_back(f * 1000);
+      freed.push_back(workerFreed * 1000);
+    }
     std::printf(
-        "repetition %d (first: %s): worker %.1f ms (space back at %.1f ms), same-work loop %.1f ms (%.2fx), "
+        "%s %d (first: %s): worker %.1f ms (space back at %.1f ms), same-work loop %.1f ms (%.2fx), "
         "POST-only loop %.1f ms (%.2fx); worker sending nothing %.1f ms (space back at %.1f ms)\n",
-        rep, names[rep % kSides], t[kWorker] * 1000, workerFreed * 1000, t[kSameWork] * 1000, t[kWorker] / t[kSameWork],
+        rep < 0 ? "warm-up, not counted:" : "repetition", rep, names[(rep + kSides) % kSides], t[kWorker] * 1000, workerFreed * 1000, t[kSameWork] * 1000, t[kWorker] / t[kSameWork],
         t[kPostOnly] * 1000, t[kWorker] / t[kPostOnly], f * 1000, filesFreed * 1000);
   }
   if (failure) {
