@@ -3,13 +3,12 @@
 #include <tinyxml.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/XmlReaders.h"
@@ -40,70 +39,13 @@ const BuiltIn kBuiltIns[] = {
 };
 
 // Makers by element name for one walk; most names (those of the values
-// inside the objects) make nothing and come back many times. An open table
-// of a power of two slots, each holding a name's hash beside the name, so
-// that a lookup costs a short hash, a mask and one compare. The names are
+// inside the objects) make nothing and come back many times. The names are
 // copies: the elements they came from may be gone.
-class MakerCache {
- public:
-  MakerCache() : slots_(64) {}
-
-  const XmlObjectMaker* Find(const std::string& name) {
-    const uint64_t hash = Hash(name);
-    for (size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
-      Slot& slot = slots_[i];
-      if (!slot.used) {
-        const XmlObjectMaker* maker = FindObjectMaker(name);
-        slot = {hash, name, maker, true};
-        if (++count_ * 2 > slots_.size()) Grow();
-        return maker;
-      }
-      if (slot.hash == hash && slot.name == name) return slot.maker;
-    }
-  }
-
- private:
-  struct Slot {
-    uint64_t hash = 0;
-    std::string name;
-    const XmlObjectMaker* maker = nullptr;
-    bool used = false;
-  };
-
-  // Eight bytes a step, the length mixed in; element names are short.
-  static uint64_t Hash(std::string_view name) {
-    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
-    uint64_t h = (name.size() + 1) * kMul;
-    auto mix = [&](uint64_t word) {
-      h = (h ^ word) * kMul;
-      h ^= h >> 29;
-    };
-    size_t at = 0;
-    for (; name.size() - at >= 8; at += 8) {
-      uint64_t word;
-      std::memcpy(&word, name.data() + at, 8);
-      mix(word);
-    }
-    uint64_t tail = 0;
-    for (size_t i = at; i < name.size(); ++i) tail |= uint64_t(static_cast<unsigned char>(name[i])) << (8 * (i - at));
-    mix(tail);
-    return h ^ (h >> 32);
-  }
-
-  void Grow() {
-    std::vector<Slot> old(slots_.size() * 2);
-    old.swap(slots_);
-    for (Slot& slot : old) {
-      if (!slot.used) continue;
-      size_t i = slot.hash & (slots_.size() - 1);
-      while (slots_[i].used) i = (i + 1) & (slots_.size() - 1);
-      slots_[i] = std::move(slot);
-    }
-  }
-
-  std::vector<Slot> slots_;
-  size_t count_ = 0;
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
 };
+using MakerCache = std::unordered_map<std::string, const XmlObjectMaker*, NameHash, std::equal_to<>>;
 
 // Frees the elements a walk has read, taken out of their document in
 // batches of an eighth of its elements, small enough that the objects made
@@ -159,8 +101,10 @@ bool WalkObjectElements(CTitleData& title, TiXmlElement* element, int recurse, M
     // after them are read all the same.
     if (TiXmlElement* child = node->ToElement()) {
       if (title.m_bCancelRequest) return false;
-      const XmlObjectMaker* maker = makers.Find(child->ValueStr());
-      if (maker && !title.ReadXmlObject(*maker, child)) failed = true;
+      const std::string& name = child->ValueStr();
+      auto found = makers.find(std::string_view(name));
+      if (found == makers.end()) found = makers.emplace(name, FindObjectMaker(name)).first;
+      if (found->second && !title.ReadXmlObject(*found->second, child)) failed = true;
       if (recurse & 1) WalkObjectElements(title, child, recurse, makers, read);
     }
     if (read) read->Add(element, node);
