@@ -100,9 +100,9 @@ void NormalizeLineEnds(std::string& bytes) {
   }
 }
 
-// The bytes of an open file from its start, with its line ends made line
-// feeds, as the parser's own file reading does. False when the file cannot
-// be read.
+// The bytes of an open file standing at its start, with its line ends made
+// line feeds, as the parser's own file reading does. False when the file
+// cannot be read.
 bool ReadTitleText(CBinaryFile& file, std::string& text) {
   const uint64_t length = file.GetLength();
   if (length >= std::string().max_size() - 4) return false;
