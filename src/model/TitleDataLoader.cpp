@@ -204,6 +204,9 @@ bool CTitleData::LoadXml(const WString& path, CBinaryFile& file, int recurse) {
     Tell(IDS_OPEN_ERROR);
     return false;
   }
+  // Closed before the parse, its copy of the name freed too (taken out:
+  // moving an empty file onto it would keep the name's buffer).
+  { const CBinaryFile done = std::move(file); }
   return LoadXmlText(path, std::move(text), recurse);
 }
 
