@@ -5,8 +5,9 @@
 // fresh process, as a learner's does; TinyXML is set up as the loader sets
 // up its parser (white space kept, no row and column tracking). Counters:
 // "x_tinyxml" is the median load time divided by the peer's median, both
-// measured in turn on every iteration of the same run, and "x_tinyxml_cpu"
-// the same in thread CPU time (steadier on a shared machine);
+// measured on every iteration of the same run, the sides taking turns at
+// going first, and "x_tinyxml_cpu" the same in thread CPU time (steadier on
+// a shared machine);
 // "x_tinyxml_mem" the load's peak heap divided by the peer's; "x_plain" (and
 // "x_plain_cpu") the protected load against the plain one; "x_in_use" the
 // resident anonymous memory a load leaves against the heap the title holds
@@ -316,8 +317,9 @@ Run Spawn(const char* mode, const std::string& path, const std::string& folder) 
   return run;
 }
 
-// Runs `ours` and `peer` in turn on every iteration, each in a fresh process;
-// keeps every run. Counters: `ratioName` the median of our times divided by
+// Runs `ours` and `peer` on every iteration, each in a fresh process, the
+// side that goes first changing from one iteration to the next; keeps every
+// run. Counters: `ratioName` the median of our times divided by
 // the median of the peer's, `memName` our largest peak heap divided by the
 // peer's, "x_in_use" the median of our resident anonymous memory after the
 // load divided by the heap the title holds (with "mib_resident",
@@ -338,13 +340,18 @@ void Paired(benchmark::State& state, const std::string& name, int objects, const
   std::vector<double> ourTimes, peerTimes, ourCpu, peerCpu, inUseRatios, resident, inUse, code;
   size_t ourPeak = 0, peerPeak = 0;
   std::string ourOutput, peerOutput;
+  bool peerFirst = false;
   for (auto _ : state) {
-    const Run a = ours();
+    // The sides take turns at going first.
+    Run a, b;
+    if (peerFirst) b = peer();
+    a = ours();
+    if (!peerFirst) b = peer();
+    peerFirst = !peerFirst;
     if (!a.ok) {
       state.SkipWithError("the generated title did not load");
       break;
     }
-    const Run b = peer();
     if (!b.ok) {
       state.SkipWithError("the peer did not read the generated title");
       break;

@@ -30,6 +30,7 @@ class CBinaryFile {
   bool Open(const WString& path);
   void Close();
   bool IsOpen() const { return m_fd >= 0 || m_isMemory; }
+  bool IsMemory() const { return m_isMemory; }
   const WString& GetFileName() const { return m_name; }
 
   // Reads at most `count` bytes; answers how many were read (fewer at the end).

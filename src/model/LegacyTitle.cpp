@@ -298,25 +298,27 @@ bool CTitleData::IsBinaryTitleFile(const WString& path, CBinaryFile* file) {
   return binary;
 }
 
-bool CTitleData::LoadBinary(const WString& path, CBinaryFile* memory) {
+bool CTitleData::LoadBinary(const WString& path, CBinaryFile* given) {
   const uint32_t loadTime = uint32_t(GetClock().Now());
   CBinaryFile own;
-  CBinaryFile* file = memory;
+  CBinaryFile* file = given;
   if (!file) {
     if (path.IsEmpty() || !own.Open(path)) return false;
     file = &own;
-    // The records are read a few bytes at a time: from memory, not with a
-    // system call each.
-    if (own.GetLength() <= kWholeFileLimit) {
-      std::vector<uint8_t> bytes(size_t(own.GetLength()));
-      try {
-        if (!bytes.empty()) own.ReadExact(bytes.data(), bytes.size());
-      } catch (const CFileError& error) {
-        TellFileError(error);
-        return false;
-      }
-      own = CBinaryFile(std::move(bytes), path);
+  }
+  // The records are read a few bytes at a time: from memory, not with a
+  // system call each.
+  if (!file->IsMemory() && file->GetLength() <= kWholeFileLimit) {
+    std::vector<uint8_t> bytes(size_t(file->GetLength()));
+    try {
+      file->Seek(0);
+      if (!bytes.empty()) file->ReadExact(bytes.data(), bytes.size());
+    } catch (const CFileError& error) {
+      TellFileError(error);
+      return false;
     }
+    own = CBinaryFile(std::move(bytes), path);
+    file = &own;
   }
 
   bool told = false;

@@ -140,13 +140,14 @@ class CTitleData {
   // given one, whose position is kept, or the one at `path`) are a binary
   // title's magic; false also for a file too short or unreadable.
   bool IsBinaryTitleFile(const WString& path, CBinaryFile* file);
-  // Reads a binary title from `path`, or from `memory` (no file is opened),
-  // and tells the user what went wrong.
-  bool LoadBinary(const WString& path, CBinaryFile* memory);
+  // Reads a binary title from `file` (opened on `path` when null; one on
+  // disk is read into memory first) and tells the user what went wrong.
+  bool LoadBinary(const WString& path, CBinaryFile* file);
   // The title settings record; answers the bytes read.
   uint32_t ReadGlobalSettings(CBinaryFile& file, uint32_t length);
-  // Bit 0 of `recurse`: read the elements nested in object elements.
-  bool LoadXml(const WString& path, TiXmlDocument* document, int recurse);
+  // Reads title XML from `file`, open at its start. Bit 0 of `recurse`: read
+  // the elements nested in object elements.
+  bool LoadXml(const WString& path, CBinaryFile& file, int recurse);
   // Parses title XML text (the file's bytes with line feeds for line ends)
   // within the loader's limits, frees it and reads the document.
   bool LoadXmlText(const WString& path, std::string text, int recurse);

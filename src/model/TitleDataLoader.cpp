@@ -100,11 +100,10 @@ void NormalizeLineEnds(std::string& bytes) {
   }
 }
 
-// The bytes of a file with its line ends made line feeds, as the parser's
-// own file reading does. False when the file cannot be opened or read.
-bool ReadTitleText(const WString& path, std::string& text) {
-  CBinaryFile file;
-  if (path.IsEmpty() || !file.Open(path)) return false;
+// The bytes of an open file standing at its start, with its line ends made
+// line feeds, as the parser's own file reading does. False when the file
+// cannot be read.
+bool ReadTitleText(CBinaryFile& file, std::string& text) {
   const uint64_t length = file.GetLength();
   if (length >= std::string().max_size() - 4) return false;
   std::string bytes;
@@ -166,8 +165,19 @@ void ReadBlock(const TiXmlElement* element, std::vector<uint8_t>& block, uint32_
 }  // namespace
 
 bool CTitleData::Load(const WString& path, TiXmlDocument* document, int spare) {
-  const bool binary = !document && !path.IsEmpty() && IsBinaryTitleFile(path, nullptr);
-  const bool loaded = binary ? LoadBinary(path, nullptr) : LoadXml(path, document, 1);
+  bool loaded;
+  if (document) {
+    loaded = ReadXmlDocument(path, *document, 1, nullptr);
+  } else {
+    // One open serves the look at the file's kind and the reading.
+    CBinaryFile file;
+    if (path.IsEmpty() || !file.Open(path)) {
+      Tell(IDS_OPEN_ERROR);
+      loaded = false;
+    } else {
+      loaded = IsBinaryTitleFile(path, &file) ? LoadBinary(path, &file) : LoadXml(path, file, 1);
+    }
+  }
   // The file's text and parsed document are gone now: give the heap they
   // grew back to the system rather than keep it resident.
   malloc_trim(0);
@@ -188,13 +198,15 @@ bool CTitleData::LoadBytes(const std::vector<uint8_t>& bytes) {
   return LoadXmlText(WString(), std::move(text), 1);
 }
 
-bool CTitleData::LoadXml(const WString& path, TiXmlDocument* document, int recurse) {
-  if (document) return ReadXmlDocument(path, *document, recurse, nullptr);
+bool CTitleData::LoadXml(const WString& path, CBinaryFile& file, int recurse) {
   std::string text;
-  if (!ReadTitleText(path, text)) {
+  if (!ReadTitleText(file, text)) {
     Tell(IDS_OPEN_ERROR);
     return false;
   }
+  // Closed before the parse, its copy of the name freed too (taken out:
+  // moving an empty file onto it would keep the name's buffer).
+  { const CBinaryFile done = std::move(file); }
   return LoadXmlText(path, std::move(text), recurse);
 }
 
