@@ -197,8 +197,8 @@ COLORREF XmlGetColor(const TiXmlBase* node) {
   // A pair that is not two hexadecimal digits gives 0 for its component.
   int parts[3];
   for (int i = 0; i < 3; ++i) {
-    int hi = HexDigit(digits[size_t(2 * i)]);
-    int lo = HexDigit(digits[size_t(2 * i + 1)]);
+    int hi = HexDigit(digits[2 * size_t(i)]);
+    int lo = HexDigit(digits[2 * size_t(i) + 1]);
     parts[i] = (hi < 0 || lo < 0) ? 0 : hi * 16 + lo;
   }
   return RGB(parts[0], parts[1], parts[2]);

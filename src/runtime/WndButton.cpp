@@ -451,7 +451,7 @@ int CWndButton::CopyToClipboard() {
     }
   } else if (normal_.picture.m_cx > 0) {
     normal_.picture.CopyToClipboard(0, 0, 0, 0);
-  } else if (normal_.picture.m_cx > 0) normal_.picture.CopyToClipboard(0, 0, 0, 0);
+  }
   return 1;
 }
 

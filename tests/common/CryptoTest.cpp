@@ -296,6 +296,7 @@ TEST(Cipher, VerifierIsTheDefaultKey) {
 TEST(Cipher, OneOperationAtATimeAcrossThreads) {
   std::vector<std::thread> threads;
   std::vector<int> ok(4, 0);
+  threads.reserve(4);
   for (int t = 0; t < 4; ++t)
     threads.emplace_back([t, &ok] {
       CCrypto crypto;
@@ -422,7 +423,7 @@ TEST(CipherSettingsText, ParsesOverrides) {
 }
 
 TEST(CipherSettingsFile, OverridesTheBuildValues) {
-  const CipherSettings built = BuiltInCipherSettings();
+  const CipherSettings& built = BuiltInCipherSettings();
   EXPECT_EQ(built.defaultKey.size(), 8u);
   std::vector<BYTE> plain = Pattern(2000), enc, dec;
   CipherProfile none;  // no file: the build values

@@ -216,7 +216,7 @@ TEST_F(TextWindow, ARepeatedDrawCopiesTheSamePixelsAndChangesShowAtOnce) {
   int inkBelow = 0;
   for (int y = 45; y < client.bottom - 12; ++y)
     for (int x = 2; x < client.right - 2; ++x)
-      if (changed[size_t(y * client.right + x)] != kTextWhite) ++inkBelow;
+      if (changed[size_t(y) * size_t(client.right) + size_t(x)] != kTextWhite) ++inkBelow;
   EXPECT_EQ(inkBelow, 0) << "the old words are gone";
   // So does text put into the control behind the window's back.
   ASSERT_TRUE(TerInsertTextU(w->GetControl(), u"\nWWWW", -1, -1, 0));
