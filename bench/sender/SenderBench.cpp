@@ -19,9 +19,20 @@
 // is printed beside it. The worker going through the same files sending
 // nothing shows what the files cost it. A missed goal or a failed side prints
 // "GOAL MISSED" and exits non-zero.
+//
+// The bench, the sender's threads and the server share the one processor the
+// bench starts on, so that each request and each answer hands it over the
+// same way every time. Left to the scheduler, the two ends sometimes share a
+// processor and sometimes not, and then each of a side's 400 hand-overs
+// wakes an idle one: on a virtual machine 20 to 300 us, more than the
+// sender's own work per file, and the main cause of the spread. On one
+// processor the worker's reading ahead no longer overlaps the server's work,
+// so its time is all of its work. `--spread` leaves the placement to the
+// scheduler.
 #include <curl/curl.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +40,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -212,9 +224,25 @@ std::unique_ptr<TempFolder> ServerFolder() {
   return folder;
 }
 
+// Keeps this thread, and every thread and process it starts, on the processor
+// it runs on; answers that processor, or -1.
+int StayOnThisProcessor() {
+  const int cpu = sched_getcpu();
+  if (cpu < 0) return -1;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  return sched_setaffinity(0, sizeof set, &set) == 0 ? cpu : -1;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool placedByScheduler = argc > 1 && std::strcmp(argv[1], "--spread") == 0;
+  const int cpu = placedByScheduler ? -1 : StayOnThisProcessor();
+  if (placedByScheduler) std::printf("sender and server placed by the scheduler\n");
+  else if (cpu >= 0) std::printf("sender and server on processor %d\n", cpu);
+  else std::printf("sender and server could not be kept on one processor: placed by the scheduler\n");
   TempFolder folder("VenduleBench-");
   std::unique_ptr<TempFolder> serverFolder = ServerFolder();
   loopback::Server server(serverFolder->GetPath(), {});
