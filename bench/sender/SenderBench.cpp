@@ -28,7 +28,8 @@
 // sender's own work per file, and the main cause of the spread. On one
 // processor the worker's reading ahead no longer overlaps the server's work,
 // so its time is all of its work. `--spread` leaves the placement to the
-// scheduler.
+// scheduler. A fixed loop timed around each worker run shows how far the
+// processor's own speed moved meanwhile; it is printed, not counted.
 #include <curl/curl.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -224,6 +225,21 @@ std::unique_ptr<TempFolder> ServerFolder() {
   return folder;
 }
 
+// Milliseconds for a fixed run of arithmetic and scattered memory writes: how
+// fast the processor is just now. On a virtual machine its speed changes under
+// the bench: a longer loop like this took 28 ms for seconds at a time, then
+// 41 ms, and the times of every side moved with it.
+double FixedLoopMs() {
+  static std::vector<unsigned char> table(1 << 20);
+  const auto start = Clock::now();
+  volatile unsigned x = 1;
+  for (int i = 0; i < 3000000; ++i) {
+    x = x * 1664525u + 1013904223u;
+    table[(x >> 12) & (table.size() - 1)] += 1;
+  }
+  return SecondsSince(start) * 1000;
+}
+
 // Keeps this thread, and every thread and process it starts, on the processor
 // it runs on; answers that processor, or -1.
 int StayOnThisProcessor() {
@@ -263,22 +279,24 @@ int main(int argc, char** argv) {
 
   enum Side { kWorker, kSameWork, kPostOnly, kSides };
   const char* const names[kSides] = {"worker", "same-work loop", "POST-only loop"};
-  std::vector<double> times[kSides], files, freed;
+  std::vector<double> times[kSides], files, freed, loops;
   std::vector<Request> expected;
   const char* failure = nullptr;
   // Round -1 warms up and is printed but not counted: the first round pays
   // what a process pays once (libcurl loaded on first use, the server's
   // first requests), and it would fall on whichever side goes first.
   for (int rep = -1; rep < kRepetitions && !failure; ++rep) {
-    double t[kSides] = {-1, -1, -1}, workerFreed = -1, filesFreed = -1;
+    double t[kSides] = {-1, -1, -1}, workerFreed = -1, filesFreed = -1, loop = 0;
     // The sides take turns going first.
     for (int k = 0; k < kSides && !failure; ++k) {
       const int side = (k + rep + kSides) % kSides;
       if (side != kPostOnly) WriteFiles(results, url);
       const size_t logged = server.Log().size();
+      if (side == kWorker) loop = FixedLoopMs() / 2;
       t[side] = side == kWorker     ? WorkerSeconds(results, false, &workerFreed)
                 : side == kSameWork ? SameWorkSeconds(poster, results)
                                     : PostOnlySeconds(poster, url, forms);
+      if (side == kWorker) loop += FixedLoopMs() / 2;
       bool answered = true;
       std::vector<Request> got = Delivered(server.Log(), logged, &answered);
       if (t[side] < 0) failure = names[side];
@@ -298,12 +316,14 @@ int main(int argc, char** argv) {
       for (int s = 0; s < kSides; ++s) times[s].push_back(t[s] * 1000);
       files.push_back(f * 1000);
       freed.push_back(workerFreed * 1000);
+      loops.push_back(loop);
     }
     std::printf(
         "%s %d (first: %s): worker %.1f ms (space back at %.1f ms), same-work loop %.1f ms (%.2fx), "
-        "POST-only loop %.1f ms (%.2fx); worker sending nothing %.1f ms (space back at %.1f ms)\n",
+        "POST-only loop %.1f ms (%.2fx); worker sending nothing %.1f ms (space back at %.1f ms); "
+        "fixed loop around the worker %.1f ms\n",
         rep < 0 ? "warm-up, not counted:" : "repetition", rep, names[(rep + kSides) % kSides], t[kWorker] * 1000, workerFreed * 1000, t[kSameWork] * 1000, t[kWorker] / t[kSameWork],
-        t[kPostOnly] * 1000, t[kWorker] / t[kPostOnly], f * 1000, filesFreed * 1000);
+        t[kPostOnly] * 1000, t[kWorker] / t[kPostOnly], f * 1000, filesFreed * 1000, loop);
   }
   if (failure) {
     std::printf("failed: %s\nGOAL MISSED\n", failure);
@@ -330,6 +350,10 @@ int main(int argc, char** argv) {
       reference, Spread(times[kPostOnly]) * 100);
   std::printf("worker until the space is back / same-work loop: %.2fx (reference)\n",
               Median(freed) / Median(times[kSameWork]));
+  std::printf(
+      "the processor's speed: a fixed loop around each worker run took %.1f ms (median), within %.0f%% of "
+      "that (reference: how far the processor's own speed moved)\n",
+      Median(loops), Spread(loops) * 100);
   const bool missed = ratio > kGoal || spread > kSpread;
   if (missed) std::printf("GOAL MISSED\n");
   return missed ? 1 : 0;
