@@ -25,7 +25,7 @@
 // same way every time. Left to the scheduler, the two ends sometimes share a
 // processor and sometimes not, and then each of a side's 400 hand-overs
 // wakes an idle one: on a virtual machine 20 to 300 us, more than the
-// sender's own work per file, and the main cause of the spread. On one
+// sender's own work per file, and a large part of the spread. On one
 // processor the worker's reading ahead no longer overlaps the server's work,
 // so its time is all of its work. `--spread` leaves the placement to the
 // scheduler. A fixed loop timed around each worker run shows how far the
