@@ -19,9 +19,21 @@
 // is printed beside it. The worker going through the same files sending
 // nothing shows what the files cost it. A missed goal or a failed side prints
 // "GOAL MISSED" and exits non-zero.
+//
+// The bench, the sender's threads and the server share the one processor the
+// bench starts on, so that each request and each answer hands it over the
+// same way every time. Left to the scheduler, the two ends sometimes share a
+// processor and sometimes not, and then each of a side's 400 hand-overs
+// wakes an idle one: on a virtual machine 20 to 300 us, more than the
+// sender's own work per file, and a large part of the spread. On one
+// processor the worker's reading ahead no longer overlaps the server's work,
+// so its time is all of its work. `--spread` leaves the placement to the
+// scheduler. A fixed loop timed around each worker run shows how far the
+// processor's own speed moved meanwhile; it is printed, not counted.
 #include <curl/curl.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +41,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -212,9 +225,40 @@ std::unique_ptr<TempFolder> ServerFolder() {
   return folder;
 }
 
+// Milliseconds for a fixed run of arithmetic and scattered memory writes: how
+// fast the processor is just now. On a virtual machine its speed changes under
+// the bench: a longer loop like this took 28 ms for seconds at a time, then
+// 41 ms, and the times of every side moved with it.
+double FixedLoopMs() {
+  static std::vector<unsigned char> table(1 << 20);
+  const auto start = Clock::now();
+  volatile unsigned x = 1;
+  for (int i = 0; i < 3000000; ++i) {
+    x = x * 1664525u + 1013904223u;
+    table[(x >> 12) & (table.size() - 1)] += 1;
+  }
+  return SecondsSince(start) * 1000;
+}
+
+// Keeps this thread, and every thread and process it starts, on the processor
+// it runs on; answers that processor, or -1.
+int StayOnThisProcessor() {
+  const int cpu = sched_getcpu();
+  if (cpu < 0) return -1;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  return sched_setaffinity(0, sizeof set, &set) == 0 ? cpu : -1;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool placedByScheduler = argc > 1 && std::strcmp(argv[1], "--spread") == 0;
+  const int cpu = placedByScheduler ? -1 : StayOnThisProcessor();
+  if (placedByScheduler) std::printf("sender and server placed by the scheduler\n");
+  else if (cpu >= 0) std::printf("sender and server on processor %d\n", cpu);
+  else std::printf("sender and server could not be kept on one processor: placed by the scheduler\n");
   TempFolder folder("VenduleBench-");
   std::unique_ptr<TempFolder> serverFolder = ServerFolder();
   loopback::Server server(serverFolder->GetPath(), {});
@@ -235,22 +279,24 @@ int main() {
 
   enum Side { kWorker, kSameWork, kPostOnly, kSides };
   const char* const names[kSides] = {"worker", "same-work loop", "POST-only loop"};
-  std::vector<double> times[kSides], files, freed;
+  std::vector<double> times[kSides], files, freed, loops;
   std::vector<Request> expected;
   const char* failure = nullptr;
   // Round -1 warms up and is printed but not counted: the first round pays
   // what a process pays once (libcurl loaded on first use, the server's
   // first requests), and it would fall on whichever side goes first.
   for (int rep = -1; rep < kRepetitions && !failure; ++rep) {
-    double t[kSides] = {-1, -1, -1}, workerFreed = -1, filesFreed = -1;
+    double t[kSides] = {-1, -1, -1}, workerFreed = -1, filesFreed = -1, loop = 0;
     // The sides take turns going first.
     for (int k = 0; k < kSides && !failure; ++k) {
       const int side = (k + rep + kSides) % kSides;
       if (side != kPostOnly) WriteFiles(results, url);
       const size_t logged = server.Log().size();
+      if (side == kWorker) loop = FixedLoopMs() / 2;
       t[side] = side == kWorker     ? WorkerSeconds(results, false, &workerFreed)
                 : side == kSameWork ? SameWorkSeconds(poster, results)
                                     : PostOnlySeconds(poster, url, forms);
+      if (side == kWorker) loop += FixedLoopMs() / 2;
       bool answered = true;
       std::vector<Request> got = Delivered(server.Log(), logged, &answered);
       if (t[side] < 0) failure = names[side];
@@ -270,12 +316,14 @@ int main() {
       for (int s = 0; s < kSides; ++s) times[s].push_back(t[s] * 1000);
       files.push_back(f * 1000);
       freed.push_back(workerFreed * 1000);
+      loops.push_back(loop);
     }
     std::printf(
         "%s %d (first: %s): worker %.1f ms (space back at %.1f ms), same-work loop %.1f ms (%.2fx), "
-        "POST-only loop %.1f ms (%.2fx); worker sending nothing %.1f ms (space back at %.1f ms)\n",
+        "POST-only loop %.1f ms (%.2fx); worker sending nothing %.1f ms (space back at %.1f ms); "
+        "fixed loop around the worker %.1f ms\n",
         rep < 0 ? "warm-up, not counted:" : "repetition", rep, names[(rep + kSides) % kSides], t[kWorker] * 1000, workerFreed * 1000, t[kSameWork] * 1000, t[kWorker] / t[kSameWork],
-        t[kPostOnly] * 1000, t[kWorker] / t[kPostOnly], f * 1000, filesFreed * 1000);
+        t[kPostOnly] * 1000, t[kWorker] / t[kPostOnly], f * 1000, filesFreed * 1000, loop);
   }
   if (failure) {
     std::printf("failed: %s\nGOAL MISSED\n", failure);
@@ -302,6 +350,10 @@ int main() {
       reference, Spread(times[kPostOnly]) * 100);
   std::printf("worker until the space is back / same-work loop: %.2fx (reference)\n",
               Median(freed) / Median(times[kSameWork]));
+  std::printf(
+      "the processor's speed: a fixed loop around each worker run took %.1f ms (median), within %.0f%% of "
+      "that (reference: how far the processor's own speed moved)\n",
+      Median(loops), Spread(loops) * 100);
   const bool missed = ratio > kGoal || spread > kSpread;
   if (missed) std::printf("GOAL MISSED\n");
   return missed ? 1 : 0;

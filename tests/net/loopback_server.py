@@ -2,8 +2,10 @@
 """A small HTTP(S) server on 127.0.0.1 for the tests.
 
 Every request is written to the log file before it is answered, one line a
-request: tab-separated fields, each percent-encoded: number, status, method,
-path, body, Content-Type, User-Agent, Authorization, Pragma. Paths:
+request: tab-separated fields in which tab, line ends, "%" and every byte
+outside printable ASCII are percent-encoded: number, status, method, path,
+body, Content-Type, User-Agent, Authorization, Pragma. Connections are kept
+alive (HTTP/1.1) until the client closes them or asks to. Paths:
   /status/NNN          answers NNN
   /redirect            answers 302 to /ok
   /auth                Basic login user:secret, else 401 (realm "Results")
@@ -27,10 +29,30 @@ import ssl
 import sys
 import threading
 import time
-from urllib.parse import quote
+from http import HTTPStatus
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 TEXT = "Résumé: ü, ß & €"
+
+# Log fields are Latin-1 text (one character a byte); the few that would break
+# a line or a field, and "%" itself, are written as %XX.
+ESCAPE = {c: "%%%02X" % c for c in range(256) if c < 0x21 or c >= 0x7F or c == 0x25}
+
+MAX_LINE = 65536
+MAX_HEADERS = 100
+
+
+class Headers:
+    """Request headers by name, case ignored; a repeated name keeps its first value."""
+
+    def __init__(self):
+        self._values = {}
+
+    def add(self, name, value):
+        self._values.setdefault(name.lower(), value)
+
+    def get(self, name, default=None):
+        return self._values.get(name.lower(), default)
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -38,6 +60,52 @@ class Handler(BaseHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
+
+    def parse_request(self):
+        # The request line and headers read line by line: the standard
+        # library's e-mail header parser cost half the time of a request.
+        # A malformed request is answered 400, 431 or 505 and its connection
+        # closed.
+        self.command = None
+        self.request_version = self.default_request_version
+        self.close_connection = True
+        self.requestline = str(self.raw_requestline, "iso-8859-1").rstrip("\r\n")
+        words = self.requestline.split()
+        if len(words) != 3:
+            self.send_error(HTTPStatus.BAD_REQUEST, "Bad request syntax")
+            return False
+        command, path, version = words
+        if version not in ("HTTP/1.0", "HTTP/1.1"):
+            bad = not version.startswith("HTTP/")
+            self.send_error(HTTPStatus.BAD_REQUEST if bad else HTTPStatus.HTTP_VERSION_NOT_SUPPORTED,
+                            "Bad request version")
+            return False
+        self.command, self.path, self.request_version = command, path, version
+        headers = Headers()
+        count = 0
+        while True:
+            line = self.rfile.readline(MAX_LINE + 1)
+            if len(line) > MAX_LINE:
+                self.send_error(HTTPStatus.REQUEST_HEADER_FIELDS_TOO_LARGE, "Line too long")
+                return False
+            if line in (b"\r\n", b"\n", b""):
+                break
+            count += 1
+            if count > MAX_HEADERS:
+                self.send_error(HTTPStatus.REQUEST_HEADER_FIELDS_TOO_LARGE, "Too many headers")
+                return False
+            name, colon, value = str(line, "iso-8859-1").partition(":")
+            # A folded line, or blanks before the colon, are refused as HTTP/1.1 asks.
+            if not colon or not name or name != name.strip():
+                self.send_error(HTTPStatus.BAD_REQUEST, "Bad header line")
+                return False
+            headers.add(name, value.strip(" \t\r\n"))
+        self.headers = headers
+        connection = headers.get("Connection", "").lower()
+        self.close_connection = connection == "close" or (version == "HTTP/1.0" and connection != "keep-alive")
+        if headers.get("Expect", "").lower() == "100-continue" and version == "HTTP/1.1":
+            return self.handle_expect_100()
+        return True
 
     def setup(self):
         super().setup()
@@ -89,7 +157,7 @@ class Handler(BaseHTTPRequestHandler):
                   self.headers.get("Content-Type", ""), self.headers.get("User-Agent", ""),
                   self.headers.get("Authorization", ""), self.headers.get("Pragma", "")]
         with srv.lock:
-            srv.log.write("\t".join(quote(f, safe="", encoding="latin-1") for f in fields) + "\n")
+            srv.log.write("\t".join(f.translate(ESCAPE) for f in fields) + "\n")
             srv.log.flush()
         if status == 0:
             if hang:
