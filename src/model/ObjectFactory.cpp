@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "common/XmlReaders.h"
@@ -39,13 +38,38 @@ const BuiltIn kBuiltIns[] = {
 };
 
 // Makers by element name for one walk; most names (those of the values
-// inside the objects) make nothing and come back many times. The names are
-// copies: the elements they came from may be gone.
-struct NameHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+// inside the objects) make nothing and come back many times. A small table
+// placed by a hash of the name's length and end bytes, no hashing of the
+// whole name: two names on one slot take turns, each looked up again when
+// it comes back. The names are copies: the elements they came from may be
+// gone.
+class MakerCache {
+ public:
+  const XmlObjectMaker* Find(const std::string& name) {
+    Slot& slot = slots_[Place(name)];
+    if (!slot.filled || slot.name != name) {
+      slot.name = name;
+      slot.maker = FindObjectMaker(name);
+      slot.filled = true;
+    }
+    return slot.maker;
+  }
+
+ private:
+  static constexpr size_t kSlots = 128;
+  static size_t Place(const std::string& name) {
+    const size_t n = name.size();
+    if (n == 0) return 0;
+    const auto byte = [&](size_t i) { return size_t(static_cast<unsigned char>(name[i])); };
+    return (n * 97 + byte(0) * 31 + byte(n - 1) * 7 + byte(n / 2)) % kSlots;
+  }
+  struct Slot {
+    std::string name;
+    const XmlObjectMaker* maker = nullptr;
+    bool filled = false;
+  };
+  Slot slots_[kSlots];
 };
-using MakerCache = std::unordered_map<std::string, const XmlObjectMaker*, NameHash, std::equal_to<>>;
 
 // Frees the elements a walk has read, taken out of their document in
 // batches of an eighth of its elements, small enough that the objects made
@@ -101,11 +125,11 @@ bool WalkObjectElements(CTitleData& title, TiXmlElement* element, int recurse, M
     // after them are read all the same.
     if (TiXmlElement* child = node->ToElement()) {
       if (title.m_bCancelRequest) return false;
-      const std::string& name = child->ValueStr();
-      auto found = makers.find(std::string_view(name));
-      if (found == makers.end()) found = makers.emplace(name, FindObjectMaker(name)).first;
-      if (found->second && !title.ReadXmlObject(*found->second, child)) failed = true;
-      if (recurse & 1) WalkObjectElements(title, child, recurse, makers, read);
+      const XmlObjectMaker* maker = makers.Find(child->ValueStr());
+      if (maker && !title.ReadXmlObject(*maker, child)) failed = true;
+      // An element holding no element (a value) has nothing more to make; its
+      // text goes with it when it is freed.
+      if ((recurse & 1) && child->FirstChildElement()) WalkObjectElements(title, child, recurse, makers, read);
     }
     if (read) read->Add(element, node);
     node = next;

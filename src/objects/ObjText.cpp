@@ -3,6 +3,8 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -55,6 +57,21 @@ bool CObjText::IsRtfText(const char* bytes, int length) {
 
 namespace {
 
+// Whether `text` is ASCII without CR and LF, eight bytes a step.
+bool PlainAscii(std::string_view text) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  const auto hasZero = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+  size_t i = 0;
+  for (; text.size() - i >= 8; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    if ((w & kHigh) | hasZero(w ^ (kOnes * '\n')) | hasZero(w ^ (kOnes * '\r'))) return false;
+  }
+  for (; i < text.size(); ++i)
+    if (text[i] == '\n' || text[i] == '\r' || static_cast<unsigned char>(text[i]) >= 0x80) return false;
+  return true;
+}
+
 // The text of an "rtf" element that is ASCII (as RTF is), straight from its
 // bytes to what reading it as Unicode comes to: the first of two line feeds
 // in a row is read as CR, then every CR LF and lone LF is made CR LF. False
@@ -66,6 +83,12 @@ bool ReadAsciiRtf(const TiXmlElement* element, CUString& out) {
   const std::string_view in = text ? std::string_view(text->Value()) : std::string_view();
   if (in.size() > size_t(INT32_MAX) / 2) return false;
   const size_t n = in.size();
+  // Without line ends and other than ASCII (the common case) the bytes are
+  // what reading them comes to.
+  if (PlainAscii(in)) {
+    out.SetBytes(text ? text->Value() : "");
+    return true;
+  }
   // The character read at i: CR for the first of two line feeds.
   const auto read = [&](size_t i) { return in[i] == '\n' && i + 1 < n && in[i + 1] == '\n' ? '\r' : in[i]; };
   std::string bytes(2 * n + 1, '\0');

@@ -138,8 +138,13 @@ TEST_F(ObjTextTest, XmlLineBreaksBecomeCrLf) {
       {"a&#13;&#13;&#10;b", "a\r\r\nb"},
       {"a&#10;", "a\r\n"},
       {"", ""},
+      // Line ends past the first eight bytes, and none at all.
+      {"{\\rtf1 abcdefgh&#10;ij", "{\\rtf1 abcdefgh\r\nij"},
+      {"{\\rtf1 abcdefghijklmn&#13;", "{\\rtf1 abcdefghijklmn\r"},
+      {"{\\rtf1 abcdefghijklmnop}", "{\\rtf1 abcdefghijklmnop}"},
       // Not ASCII: the same line ends, the text kept.
       {"\xC3\xA9&#10;&#10;b&#10;", "\xC3\xA9\r\nb\r\n"},
+      {"{\\rtf1 abcdefgh\xC3\xA9ij&#10;&#10;", "{\\rtf1 abcdefgh\xC3\xA9ij\r\n"},
   };
   for (const auto& [xmlText, stored] : cases) {
     const std::string xml = std::string(R"(<o><text id="10" parent="2"><rtf>)") + xmlText + "</rtf></text></o>";

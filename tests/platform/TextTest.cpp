@@ -227,8 +227,18 @@ TEST(Numbers, DecimalHexAndFloat) {
               {u"2147483648", INT32_MAX},
               {u"-2147483648", INT32_MIN},
               {u"-99999999999", INT32_MIN},
-              {u"99999999999999999999", INT32_MAX}};
-  for (const auto& c : ints) EXPECT_EQ(ParseInt32(c.in), c.want) << std::string(c.in, c.in + 0);
+              {u"99999999999999999999", INT32_MAX},
+              {u"999999999", 999999999},
+              {u"-1000000000", -1000000000},
+              {u"0000000002147483647", INT32_MAX},
+              {u"-00000000002147483649", INT32_MIN},
+              {u"000000000000000000012x", 12},
+              {u"12345678 9", 12345678}};
+  for (const auto& c : ints) {
+    EXPECT_EQ(ParseInt32(c.in), c.want) << WString(c.in).ToUtf8();
+    // The bytes of UTF-8 text read the same.
+    EXPECT_EQ(ParseInt32(std::string_view(WString(c.in).ToUtf8())), c.want) << WString(c.in).ToUtf8();
+  }
   bool ok = false;
   EXPECT_EQ(ParseHex32(u"ff", &ok), 0xFFu);
   EXPECT_TRUE(ok);

@@ -2,6 +2,7 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -24,6 +25,9 @@ T ParseSigned(View t) {
   // Accumulate as a negative number so that the minimum fits.
   const T lim = std::numeric_limits<T>::min();
   T v = 0;
+  // No nine digits overflow: they need no checks.
+  for (const size_t unchecked = std::min(t.size(), i + 9); i < unchecked && t[i] >= u'0' && t[i] <= u'9'; ++i)
+    v = T(v * 10 - (int(t[i]) - '0'));
   bool overflow = false;
   for (; i < t.size() && t[i] >= u'0' && t[i] <= u'9'; ++i) {
     int d = int(t[i]) - '0';
