@@ -160,8 +160,8 @@ TEST(ReservedVariables, StaleVariablesGoAfterLoadingAndObjectsForgetThem) {
                   .errors.empty());
   const uint32_t A = VARF_RESERVED | VARF_AUTOMATIC;
   CVariable* orphan = AddStored(title, u"orphan", u"", A | VARF_FORM, 99);
-  CVariable* wrongKind = AddStored(title, u"wrong", u"", A | VARF_QUESTION, 3);
-  CVariable* oldNumber = AddStored(title, u"num", u"", VARF_AUTONUMBER);
+  AddStored(title, u"wrong", u"", A | VARF_QUESTION, 3);
+  AddStored(title, u"num", u"", VARF_AUTONUMBER);
   CVariable* form = AddStored(title, u"form", u"", A | VARF_FORM | VARF_PERSIST | 0x4, 3);
   CVariable* question = AddStored(title, u"question", u"", A | VARF_QUESTION, 4);
   CVariable* bar = AddStored(title, u"bar", u"", A | VARF_PROGRESSBAR, 0);
@@ -175,8 +175,9 @@ TEST(ReservedVariables, StaleVariablesGoAfterLoadingAndObjectsForgetThem) {
   holder->AppendChild(keeper);
 
   title.CreateReservedVariables(0);
-  const auto& vars = title.m_variables;
-  for (CVariable* gone : {orphan, wrongKind, oldNumber}) EXPECT_EQ(std::count(vars.begin(), vars.end(), gone), 0);
+  // By name: the freed variables' addresses may be taken by new ones.
+  for (const char* gone : {"orphan", "wrong", "num"})
+    EXPECT_EQ(title.FindVariableByName(WString::FromUtf8(gone)), nullptr) << gone;
   EXPECT_EQ(holder->held, nullptr);
   EXPECT_EQ(keeper->held, form);
   EXPECT_EQ(form->m_dwFlags, 0x15000000u);
