@@ -31,6 +31,7 @@ bool Meets(const RECT& a, const RECT& b) {
 
 std::vector<std::tuple<int, int, int, int>> Sorted(const std::vector<RECT>& rects) {
   std::vector<std::tuple<int, int, int, int>> out;
+  out.reserve(rects.size());
   for (const RECT& r : rects) out.emplace_back(r.left, r.top, r.right, r.bottom);
   std::sort(out.begin(), out.end());
   return out;

@@ -12,10 +12,6 @@ namespace {
 // every cell.
 constexpr int64_t kMostCellsPerEntry = 16;
 
-bool Meets(const RECT& a, const RECT& b) {
-  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
 }  // namespace
 
 int ChildGrid::CellX(int x) const {
@@ -77,7 +73,7 @@ void ChildGrid::Build(std::vector<Child> children) {
 }
 
 void ChildGrid::CollectFrom(uint32_t firstZ, const RECT& box, std::vector<RECT>& out) const {
-  if (entries_.empty() || box.IsEmpty() || !Meets(box, bounds_)) return;
+  if (entries_.empty() || box.IsEmpty() || !RectsMeet(box, bounds_)) return;
   const int x0 = CellX(box.left), x1 = CellX(box.right - 1);
   const int y0 = CellY(box.top), y1 = CellY(box.bottom - 1);
   for (int y = y0; y <= y1; ++y) {
@@ -87,14 +83,14 @@ void ChildGrid::CollectFrom(uint32_t firstZ, const RECT& box, std::vector<RECT>&
         const Entry& e = entries_[cellEntries_[k]];
         // An entry filed in several cells the box covers is taken in the
         // first of them only.
-        if (e.z < firstZ || std::max(e.cellX, x0) != x || std::max(e.cellY, y0) != y || !Meets(e.rect, box)) continue;
+        if (e.z < firstZ || std::max(e.cellX, x0) != x || std::max(e.cellY, y0) != y || !RectsMeet(e.rect, box)) continue;
         out.push_back(e.rect);
       }
     }
   }
   for (uint32_t index : wide_) {
     const Entry& e = entries_[index];
-    if (e.z >= firstZ && Meets(e.rect, box)) out.push_back(e.rect);
+    if (e.z >= firstZ && RectsMeet(e.rect, box)) out.push_back(e.rect);
   }
 }
 

@@ -180,10 +180,6 @@ namespace {
 // are looked up in an index.
 constexpr size_t kIndexedChildren = 32;
 
-bool Meets(const RECT& a, const RECT& b) {
-  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
 bool ByAddress(const std::pair<const Window*, uint32_t>& a, const std::pair<const Window*, uint32_t>& b) {
   return std::less<const Window*>()(a.first, b.first);
 }
@@ -239,7 +235,7 @@ void WindowSystem::SubtractChildren(Region& rgn, const Window* p, size_t first, 
       const Window* s = p->children_[i];
       if (!(s->style_ & WS_VISIBLE)) continue;
       const RECT r = OffsetRectBy(s->rect_, o.x, o.y);
-      if (Meets(r, box)) meeting.push_back(r);
+      if (RectsMeet(r, box)) meeting.push_back(r);
     }
   }
   if (meeting.size() == 1) rgn = Region::Subtract(rgn, Region(meeting.front()));
@@ -398,7 +394,7 @@ void WindowSystem::InvalidateTree(Window* w, const Region& area, bool erase, boo
   for (Window* c : w->children_) {
     if (!(c->style_ & WS_VISIBLE)) continue;
     const RECT& r = c->rect_;
-    if (r.left >= box.right || r.right <= box.left || r.top >= box.bottom || r.bottom <= box.top) continue;
+    if (!RectsMeet(r, box)) continue;
     Region sub = Region::Intersect(area, Region(c->rect_));
     if (sub.IsEmpty()) continue;
     sub.Offset(-(c->rect_.left + c->clientInWindow_.left), -(c->rect_.top + c->clientInWindow_.top));
