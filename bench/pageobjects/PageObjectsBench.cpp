@@ -2,13 +2,16 @@
 // title whose second page holds K objects (text blocks and buttons in a grid,
 // each a window of its own), K = 10, 100, 1,000 and 3,000, and times the
 // visit of that page from the first one: its windows made, laid out and
-// drawn. Each size runs in a fresh process; the sizes take turns, and every
-// repetition's thread CPU time is kept. The goal: a page of 3,000 objects
-// costs per object at most 1.5 times what a page of 100 does.
+// drawn. Each size runs in a fresh process that visits the page a few times;
+// the sizes take turns, and every visit's thread CPU time is kept (the first
+// visit of each process, the one a learner meets cold, is also shown apart).
+// The goal: a page of 3,000 objects costs per object at most 1.5 times what
+// a page of 100 does.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -50,7 +53,7 @@ std::string TitleXml(int objects) {
   return x;
 }
 
-// The child: prints "visit <median microseconds per object>".
+// The child: prints "visit" and the microseconds per object of each visit.
 int RunChild(int objects, int rounds) {
   bench_viewer::Viewer viewer(TitleXml(objects));
   if (!viewer.Started()) return 2;
@@ -67,7 +70,9 @@ int RunChild(int objects, int rounds) {
       return 3;
     }
   }
-  std::printf("visit %.3f\n", Median(perObject));
+  std::printf("visit");
+  for (double us : perObject) std::printf(" %.3f", us);
+  std::printf("\n");
   std::fflush(stdout);
   return 0;
 }
@@ -79,7 +84,7 @@ int main(int argc, char** argv) {
     return RunChild(std::atoi(argv[2]), argc > 3 ? std::atoi(argv[3]) : 5);
   const int reps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const std::vector<int> sizes = {10, 100, 1000, 3000};
-  std::map<int, std::vector<double>> all;
+  std::map<int, std::vector<double>> all, first;
   const std::string self = bench_child::SelfPath();
   bool failed = false;
   for (int rep = 0; rep < reps; ++rep) {
@@ -91,19 +96,29 @@ int main(int argc, char** argv) {
         failed = true;
         continue;
       }
-      const double us = std::atof(child.line.c_str());
-      all[n].push_back(us);
-      std::printf("rep %d  %5d objects: %.2f us per object\n", rep, n, us);
+      std::istringstream visits(child.line);
+      std::printf("rep %d  %5d objects, us per object:", rep, n);
+      bool firstVisit = true;
+      for (double us; visits >> us; firstVisit = false) {
+        all[n].push_back(us);
+        if (firstVisit) first[n].push_back(us);
+        std::printf(" %.2f", us);
+      }
+      std::printf("\n");
       std::fflush(stdout);
     }
   }
   std::printf(
-      "\nPage visit, thread CPU time per object (median of %d processes), goal: 3,000 objects <= %.1fx 100 "
-      "objects per object\n",
+      "\nPage visit, thread CPU time per object (median of every visit of %d processes; first visits apart), goal: "
+      "3,000 objects <= %.1fx 100 objects per object\n",
       reps, kGoal);
-  for (int n : sizes) std::printf("  %5d objects: %.2f us per object\n", n, Median(all[n]));
-  const double ratio = Median(all[100]) > 0 ? Median(all[3000]) / Median(all[100]) : 0;
-  std::printf("  ratio 3,000/100 per object: %.2fx\n", ratio);
+  for (int n : sizes)
+    std::printf("  %5d objects: %.2f us per object (first visits %.2f)\n", n, Median(all[n]), Median(first[n]));
+  auto ratioOf = [](std::map<int, std::vector<double>>& m) {
+    return Median(m[100]) > 0 ? Median(m[3000]) / Median(m[100]) : 0;
+  };
+  const double ratio = ratioOf(all);
+  std::printf("  ratio 3,000/100 per object: %.2fx (first visits %.2fx)\n", ratio, ratioOf(first));
   if (failed || ratio > kGoal) {
     std::printf("GOAL MISSED\n");
     return 1;

@@ -145,6 +145,10 @@ void CWndPage::DeleteObjectWindows() {
   sizing_.clear();
   std::vector<CWndObject*> windows;
   windows.swap(windows_);
+  // The page is marked whole first, so that each window going adds nothing
+  // to it (one by one, thousands of areas would make a region that costs
+  // more with every window).
+  if (!windows.empty()) RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN);
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) delete *it;
 }
 

@@ -53,6 +53,41 @@ TEST(Region, SetOperationsAndQueries) {
   EXPECT_EQ(bad.Combine(a, a, 9), RGN_ERROR);
 }
 
+// A rectangle that holds the other region (or is held by it) is answered
+// without a sweep; pixel by pixel the answer is what the sets say.
+TEST(Region, UnionAndIntersectionWithAHoldingRectangle) {
+  const Region ring = Region::Subtract(Region::Rect(2, 2, 8, 8), Region::Rect(4, 4, 6, 6));
+  const Region pair = Region::FromRects(std::vector<RECT>{{1, 1, 3, 3}, {6, 5, 9, 9}});
+  struct Case {
+    const char* name;
+    Region a, b;
+  };
+  const Case cases[] = {
+      {"rect holds ring", Region::Rect(0, 0, 10, 10), ring},
+      {"ring in rect", ring, Region::Rect(0, 0, 10, 10)},
+      {"rect is the ring's box", Region::Rect(2, 2, 8, 8), ring},
+      {"rect one short on the right", Region::Rect(2, 2, 7, 8), ring},
+      {"rect one short at the top", Region::Rect(2, 3, 8, 8), ring},
+      {"rect in the ring's hole", ring, Region::Rect(4, 4, 6, 6)},
+      {"rect holds two pieces", Region::Rect(1, 1, 9, 9), pair},
+      {"rect misses a piece", Region::Rect(1, 1, 9, 8), pair},
+      {"rect and nothing", Region::Rect(3, 3, 5, 5), Region()},
+      {"nothing and rect", Region(), Region::Rect(3, 3, 5, 5)},
+      {"same rect", Region::Rect(3, 3, 5, 5), Region::Rect(3, 3, 5, 5)},
+  };
+  for (const Case& c : cases) {
+    const Region both = Region::Intersect(c.a, c.b), either = Region::Union(c.a, c.b);
+    for (int y = -1; y < 11; ++y)
+      for (int x = -1; x < 11; ++x) {
+        ASSERT_EQ(both.Contains(x, y), c.a.Contains(x, y) && c.b.Contains(x, y)) << c.name << " and " << x << "," << y;
+        ASSERT_EQ(either.Contains(x, y), c.a.Contains(x, y) || c.b.Contains(x, y)) << c.name << " or " << x << "," << y;
+      }
+    // The same pixels give the same bands, whichever way they were reached.
+    EXPECT_EQ(both, Region::Subtract(c.a, Region::Subtract(c.a, c.b))) << c.name;
+    EXPECT_EQ(either, Region::FromRects(either.Rects())) << c.name;
+  }
+}
+
 TEST(Region, EllipseRoundRectPolygonShapes) {
   Region e = Region::Ellipse(0, 0, 20, 10);
   EXPECT_EQ(e.GetBox(), (RECT{0, 0, 20, 10}));

@@ -358,5 +358,113 @@ TEST_F(Paint, PrintRendersAHiddenWindowWithItsChildren) {
   EXPECT_EQ(ColorFromPixel(bmp->PixelAt(1 + 15, 1 + 15)), kRed);  // child at its place in the client
 }
 
+// Enough siblings for the window system to find them by area: whatever the
+// order they paint or draw in, each window shows only where no shown sibling
+// above it lies, also after raising, lowering, moving, hiding and destroying.
+TEST_F(Paint, ManySiblingsClipEachOtherAsTheyChange) {
+  constexpr int kCount = 90;
+  uint32_t seed = 99;
+  auto below = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return int((seed >> 8) % uint32_t(n));
+  };
+  auto someRect = [&] {
+    const int x = below(360) - 20, y = below(240) - 20;
+    const bool large = below(10) == 0;
+    return Rc(x, y, x + 2 + below(large ? 200 : 40), y + 2 + below(large ? 150 : 30));
+  };
+  Solid parent(&log, "P", kWhite);
+  ASSERT_TRUE(parent.CreateEx(0, u"", u"", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, Rc(0, 0, 320, 200), nullptr, 0));
+  std::vector<std::unique_ptr<Solid>> kids;
+  std::vector<Solid*> order;  // what the test expects, bottom to top
+  for (int i = 0; i < kCount; ++i) {
+    kids.push_back(std::make_unique<Solid>(&log, "K", RGB(i + 1, 200 - i, (i * 53) % 256)));
+    const DWORD shown = below(6) ? WS_VISIBLE : 0;
+    ASSERT_TRUE(kids.back()->Create(u"", u"", WS_CHILD | WS_CLIPSIBLINGS | shown, someRect(), &parent, UINT(i + 1)));
+    order.push_back(kids.back().get());
+  }
+  auto expectScreen = [&](const std::string& step) {
+    std::vector<ui::Window*> children(order.begin(), order.end());
+    ASSERT_EQ(parent.GetChildren(), children) << step;
+    std::vector<std::pair<RECT, COLORREF>> shown;  // top first
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+      if ((*it)->IsWindowVisible()) shown.emplace_back((*it)->GetRectInParent(), (*it)->color);
+    auto shot = host.Screenshot();
+    int wrong = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) {
+        COLORREF want = kWhite;
+        for (const auto& [r, color] : shown)
+          if (r.Contains(POINT{x, y})) {
+            want = color;
+            break;
+          }
+        if (ColorFromPixel(shot->PixelAt(x, y)) != want) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0) << step;
+  };
+  // Painted again and drawn through window DCs from the top down: a lower
+  // window not clipped by the ones above would cover them.
+  auto paintTopDown = [&](const std::string& step) {
+    host.RunUntilIdle();
+    expectScreen(step);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+      (*it)->Invalidate();
+      (*it)->UpdateWindow();
+    }
+    expectScreen(step + ", painted top down");
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+      ui::ClientDC dc(*it);
+      dc->FillSolidRect(Rc(-400, -400, 400, 400), (*it)->color);
+    }
+    expectScreen(step + ", drawn top down");
+  };
+  paintTopDown("made");
+
+  auto place = [&](Solid* w) { return size_t(std::find(order.begin(), order.end(), w) - order.begin()); };
+  for (int round = 0; round < 3; ++round) {
+    for (int change = 0; change < 12; ++change) {
+      Solid* w = order[size_t(below(int(order.size())))];
+      switch (below(5)) {
+        case 0:
+          w->SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+          order.erase(order.begin() + long(place(w)));
+          order.push_back(w);
+          break;
+        case 1:
+          w->SetWindowPos(HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+          order.erase(order.begin() + long(place(w)));
+          order.insert(order.begin(), w);
+          break;
+        case 2: {
+          Solid* anchor = order[size_t(below(int(order.size())))];
+          if (anchor == w) break;
+          w->SetWindowPos(anchor, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);  // just below the anchor
+          order.erase(order.begin() + long(place(w)));
+          order.insert(order.begin() + long(place(anchor)), w);
+          break;
+        }
+        case 3: {
+          const RECT r = someRect();
+          w->MoveWindow(r.left, r.top, r.Width(), r.Height());
+          break;
+        }
+        default:
+          w->ShowWindow(w->IsWindowVisible() ? SW_HIDE : SW_SHOW);
+          break;
+      }
+      // Drawn at once, before any painting: the window DC sees the change.
+      ui::ClientDC dc(order.front());
+      dc->FillSolidRect(Rc(-400, -400, 400, 400), order.front()->color);
+    }
+    for (int gone = 0; gone < 5; ++gone) {
+      Solid* w = order[size_t(below(int(order.size())))];
+      order.erase(order.begin() + long(place(w)));
+      std::erase_if(kids, [&](const std::unique_ptr<Solid>& k) { return k.get() == w; });
+    }
+    paintTopDown("round " + std::to_string(round));
+  }
+}
+
 }  // namespace
 }  // namespace uitest

@@ -262,8 +262,30 @@ int Region::Combine(const Region& a, const Region& b, int mode) {
   return Kind();
 }
 
-Region Region::Intersect(const Region& a, const Region& b) { return Op(a, b, RGN_AND); }
-Region Region::Union(const Region& a, const Region& b) { return Op(a, b, RGN_OR); }
+// A region that is one rectangle holding the other answers at once: a
+// window's area cut to its parent's, or a small area added to a window
+// already marked whole, costs no sweep.
+bool Region::HoldsWhole(const Region& inner) const {
+  if (bands_.size() != 1 || bands_.front().spans.size() != 1) return false;
+  if (inner.IsEmpty()) return true;
+  const Band& b = bands_.front();
+  const RECT box = inner.GetBox();
+  return b.top <= box.top && box.bottom <= b.bottom && b.spans.front().left <= box.left &&
+         box.right <= b.spans.front().right;
+}
+
+Region Region::Intersect(const Region& a, const Region& b) {
+  if (a.HoldsWhole(b)) return b;
+  if (b.HoldsWhole(a)) return a;
+  return Op(a, b, RGN_AND);
+}
+
+Region Region::Union(const Region& a, const Region& b) {
+  if (a.HoldsWhole(b)) return a;
+  if (b.HoldsWhole(a)) return b;
+  return Op(a, b, RGN_OR);
+}
+
 Region Region::Subtract(const Region& a, const Region& b) { return Op(a, b, RGN_DIFF); }
 void Region::Offset(int dx, int dy) {
   // Coordinates saturate at +-2^30; parts pushed together there vanish.

@@ -65,5 +65,7 @@ class Region {
 
  private:
   static Region Op(const Region& a, const Region& b, int mode);
+  // Whether this region is one rectangle that holds all of `inner`.
+  bool HoldsWhole(const Region& inner) const;
   std::vector<Band> bands_;
 };

@@ -68,6 +68,10 @@ struct RECT {
 // Union and intersection with Windows meaning: empty inputs are ignored by the
 // union; an empty intersection is the all-zero rectangle.
 bool IntersectRect(RECT* out, const RECT& a, const RECT& b);
+// Whether each rectangle begins before the other ends, across and down.
+inline bool RectsMeet(const RECT& a, const RECT& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
 bool UnionRect(RECT* out, const RECT& a, const RECT& b);
 void SetRectEmpty(RECT* r);
 bool PtInRect(const RECT& r, POINT p);

@@ -39,6 +39,13 @@ void Edge(DC* dc, RECT r, int topLeft, int bottomRight) {
   dc->FillSolidRect(RECT{r.right - 1, r.top, r.right, r.bottom}, GetSysColor(bottomRight));
 }
 
+// Takes a child out of its siblings; looks from the top, where the windows
+// of a page are taken out as it is left.
+void EraseChild(std::vector<Window*>& children, const Window* child) {
+  auto it = std::find(children.rbegin(), children.rend(), child);
+  if (it != children.rend()) children.erase(std::next(it).base());
+}
+
 // The handles of the children, the top one first.
 std::vector<HWND> ChildHandlesTopFirst(const std::vector<Window*>& children) {
   std::vector<HWND> kids;
@@ -211,7 +218,7 @@ void Window::Unlink() {
   {
     TreeEdit lock;
     if (parent_) {
-      std::erase(parent_->children_, this);
+      EraseChild(parent_->children_, this);
     } else {
       topLevel = true;
       std::erase(ws.TopLevels(), this);
@@ -671,7 +678,7 @@ Window* Window::SetParent(Window* newParent) {
   bool wasTop = parent_ == nullptr;
   {
     TreeEdit lock;
-    if (parent_) std::erase(parent_->children_, this);
+    if (parent_) EraseChild(parent_->children_, this);
     else std::erase(ws.TopLevels(), this);
     parent_ = newParent;
     if (newParent) {
@@ -785,13 +792,15 @@ BOOL Window::MoveWindow(int x, int y, int width, int height, BOOL repaint) {
 void Window::ChangeZOrder(HWND after) {
   WindowSystem& ws = WindowSys();
   if (parent_) {
-    TreeEdit lock;
     std::vector<Window*>& v = parent_->children_;
     Window* anchor = (after == HWND_TOP || after == HWND_BOTTOM || after == HWND_TOPMOST || after == HWND_NOTOPMOST)
                          ? nullptr
                          : ws.Lookup(after);
     if (anchor == this) return;
-    std::erase(v, this);
+    // A window raised as it is made is on top already.
+    if (!anchor && after != HWND_BOTTOM && !v.empty() && v.back() == this) return;
+    TreeEdit lock;
+    EraseChild(v, this);
     if (after == HWND_BOTTOM) {
       v.insert(v.begin(), this);
     } else if (anchor) {

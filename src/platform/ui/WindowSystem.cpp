@@ -176,27 +176,71 @@ bool WindowSystem::IsVisibleChain(const Window* w) {
 
 namespace {
 
-// Takes the visible windows of `windows`, offset by `o`, out of `rgn`: the
-// rectangles that meet the region's bounds are joined by one sweep and taken
-// out at once, so that a page of many windows costs O(n log n), not one
+// Below this many children a window's children are walked; from it up they
+// are looked up in an index.
+constexpr size_t kIndexedChildren = 32;
+
+bool ByAddress(const std::pair<const Window*, uint32_t>& a, const std::pair<const Window*, uint32_t>& b) {
+  return std::less<const Window*>()(a.first, b.first);
+}
+
+}  // namespace
+
+const WindowSystem::ChildIndex* WindowSystem::IndexOfChildren(const Window* p) const {
+  if (p->children_.size() < kIndexedChildren) return nullptr;
+  const uint64_t tree = TreeGeneration();
+  if (tree != childIndexesTree_) {
+    childIndexes_.clear();
+    childIndexesTree_ = tree;
+  }
+  auto [it, made] = childIndexes_.try_emplace(p);
+  ChildIndex& index = it->second;
+  if (made) {
+    std::vector<ChildGrid::Child> shown;
+    shown.reserve(p->children_.size());
+    index.places.reserve(p->children_.size());
+    for (size_t i = 0; i < p->children_.size(); ++i) {
+      const Window* c = p->children_[i];
+      index.places.emplace_back(c, uint32_t(i));
+      if (c->style_ & WS_VISIBLE) shown.push_back({c->rect_, uint32_t(i)});
+    }
+    std::sort(index.places.begin(), index.places.end(), ByAddress);
+    index.grid.Build(std::move(shown));
+  }
+  return &index;
+}
+
+size_t WindowSystem::PlaceAmongSiblings(const Window* c) const {
+  const std::vector<Window*>& siblings = c->parent_->children_;
+  if (const ChildIndex* index = IndexOfChildren(c->parent_)) {
+    auto it = std::lower_bound(index->places.begin(), index->places.end(), std::make_pair(c, uint32_t(0)), ByAddress);
+    return it != index->places.end() && it->first == c ? it->second : siblings.size();
+  }
+  return size_t(std::find(siblings.begin(), siblings.end(), c) - siblings.begin());
+}
+
+// The rectangles that meet the region's bounds are joined by one sweep and
+// taken out at once, so that a page of many windows costs O(n log n), not one
 // region operation per window.
-template <class It>
-void SubtractWindows(Region& rgn, It begin, It end, POINT o) {
-  if (rgn.IsEmpty()) return;
-  const RECT box = rgn.GetBox();
+void WindowSystem::SubtractChildren(Region& rgn, const Window* p, size_t first, POINT o) const {
+  if (rgn.IsEmpty() || first >= p->children_.size()) return;
+  RECT box = rgn.GetBox();
   std::vector<RECT> meeting;
-  for (It it = begin; it != end; ++it) {
-    const Window* s = *it;
-    if (!(s->GetStyle() & WS_VISIBLE)) continue;
-    const RECT r = OffsetRectBy(s->GetRectInParent(), o.x, o.y);
-    if (r.left >= box.right || r.right <= box.left || r.top >= box.bottom || r.bottom <= box.top) continue;
-    meeting.push_back(r);
+  if (const ChildIndex* index = IndexOfChildren(p)) {
+    box.Offset(-o.x, -o.y);
+    index->grid.CollectFrom(uint32_t(first), box, meeting);
+    for (RECT& r : meeting) r.Offset(o.x, o.y);
+  } else {
+    for (size_t i = first; i < p->children_.size(); ++i) {
+      const Window* s = p->children_[i];
+      if (!(s->style_ & WS_VISIBLE)) continue;
+      const RECT r = OffsetRectBy(s->rect_, o.x, o.y);
+      if (RectsMeet(r, box)) meeting.push_back(r);
+    }
   }
   if (meeting.size() == 1) rgn = Region::Subtract(rgn, Region(meeting.front()));
   else if (!meeting.empty()) rgn = Region::Subtract(rgn, Region::FromRects(meeting));
 }
-
-}  // namespace
 
 Region WindowSystem::VisibleRegion(const Window* w, bool whole, bool clipChildren, bool clipSiblings) const {
   if (!w->hwnd_ || !IsVisibleChain(w)) return Region();
@@ -212,17 +256,14 @@ Region WindowSystem::VisibleRegion(const Window* w, bool whole, bool clipChildre
     po.y += p->clientInWindow_.top;
     RECT pc{po.x, po.y, po.x + p->clientInWindow_.Width(), po.y + p->clientInWindow_.Height()};
     rgn = Region::Intersect(rgn, Region(pc));
-    if (sib) {
-      auto it = std::find(p->children_.begin(), p->children_.end(), c);
-      if (it != p->children_.end()) SubtractWindows(rgn, std::next(it), p->children_.end(), po);
-    }
+    if (sib) SubtractChildren(rgn, p, PlaceAmongSiblings(c) + 1, po);
     c = p;
     sib = (c->style_ & WS_CLIPSIBLINGS) != 0;
   }
   rgn = Region::Intersect(rgn, Region(RECT{0, 0, c->rect_.Width(), c->rect_.Height()}));
   if (clipChildren) {
     POINT co{o.x + w->clientInWindow_.left, o.y + w->clientInWindow_.top};
-    SubtractWindows(rgn, w->children_.begin(), w->children_.end(), co);
+    SubtractChildren(rgn, w, 0, co);
   }
   return rgn;
 }
@@ -353,7 +394,7 @@ void WindowSystem::InvalidateTree(Window* w, const Region& area, bool erase, boo
   for (Window* c : w->children_) {
     if (!(c->style_ & WS_VISIBLE)) continue;
     const RECT& r = c->rect_;
-    if (r.left >= box.right || r.right <= box.left || r.top >= box.bottom || r.bottom <= box.top) continue;
+    if (!RectsMeet(r, box)) continue;
     Region sub = Region::Intersect(area, Region(c->rect_));
     if (sub.IsEmpty()) continue;
     sub.Offset(-(c->rect_.left + c->clientInWindow_.left), -(c->rect_.top + c->clientInWindow_.top));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/gfx/Region.h"
+#include "platform/ui/ChildGrid.h"
 #include "platform/ui/Handles.h"
 #include "platform/ui/Host.h"
 #include "platform/ui/Window.h"
@@ -168,6 +169,19 @@ class WindowSystem {
   bool TakeTimer(MSG* msg, bool remove);
   void ProcessSent();
   void InvalidateTree(Window* w, const Region& clientRegion, bool erase, bool frame, bool all);
+  // Takes out of `rgn` the shown children of `p` from place `first` up,
+  // offset by `o` (the corner of p's client area in the surface).
+  void SubtractChildren(Region& rgn, const Window* p, size_t first, POINT o) const;
+  // The place of `c` among its siblings.
+  size_t PlaceAmongSiblings(const Window* c) const;
+
+  // The children of a window with many, filed by place and by area, kept
+  // while the tree stays the same (read and made under the tree lock).
+  struct ChildIndex {
+    ChildGrid grid;
+    std::vector<std::pair<const Window*, uint32_t>> places;  // by address
+  };
+  const ChildIndex* IndexOfChildren(const Window* p) const;
   void HostTurn();
 
   struct Timer {
@@ -207,6 +221,8 @@ class WindowSystem {
     uint64_t tree = 0, dirt = 0;
   };
   mutable PaintScan paintScan_;
+  mutable std::unordered_map<const Window*, ChildIndex> childIndexes_;
+  mutable uint64_t childIndexesTree_ = 0;
 
   std::mutex queueMutex_;
   std::condition_variable sentDone_;
