@@ -82,6 +82,7 @@ inline TreeLoad LoadTree(CTitleData& title, const char* xml) {
 
 inline std::vector<int32_t> Ids(const std::vector<CBaseObject*>& list) {
   std::vector<int32_t> ids;
+  ids.reserve(list.size());
   for (const CBaseObject* o : list) ids.push_back(o ? o->m_nId : 0);
   return ids;
 }

@@ -17,8 +17,8 @@ class ObjTextTest : public ObjectsTest {
            "}}";
   }
 
-  CObjText* MakeText(const std::string& content, std::vector<int32_t> actions = {},
-                     std::vector<int32_t> references = {}) {
+  CObjText* MakeText(const std::string& content, const std::vector<int32_t>& actions = {},
+                     const std::vector<int32_t>& references = {}) {
     if (!title_.m_pRoot) MakeTitle();
     // Made as the loader makes it: the title's ids stay for the repair.
     title_.m_bLoading = 1;
