@@ -135,8 +135,7 @@ void ReadObject(CTitleData& title, CBinaryFile& file, uint32_t length, const cha
     delete object;
     return;
   }
-  title.ResolveAllReferences(title.m_pRoot);
-  title.ResolveContainerLinks(title.m_pRoot);
+  title.ResolveTreeLinks(title.m_pRoot);
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ struct CTitleData::VariableIndex {
   }
 };
 
-void CTitleData::CreateReservedVariables(int keep) {
+void CTitleData::CreateReservedVariables(int keep, const std::vector<CBaseObject*>* scoreHolders) {
   const int32_t pageReference = Is(m_pRoot, TAG_TITL) ? m_pRoot->GetId() : 1;
   if (keep == 0) {
     std::vector<CVariable*> kept, removed;
@@ -166,7 +166,13 @@ void CTitleData::CreateReservedVariables(int keep) {
       CTitleData& title;
       ~Unset() { title.m_pVariableIndex = nullptr; }
     } unset{*this};
-    CreateScoreVariables(m_pRoot);
+    if (scoreHolders) {
+      CreateScoreVariables(*scoreHolders);
+    } else {
+      std::vector<CBaseObject*> holders;
+      CollectScoreHolders(m_pRoot, holders);
+      CreateScoreVariables(holders);
+    }
   }
   for (const ReservedVariableInfo& info : ReservedVariableTable())
     AddVariable(LoadResString(info.nameStringId), WString(), info.flags, IsPageVariableId(info.id) ? pageReference : 0,
@@ -221,10 +227,10 @@ CVariable* CTitleData::AddVariable(const WString& name, const WString& value, ui
   return v;
 }
 
-void CTitleData::CreateScoreVariables(CBaseObject* object) {
-  if (!object) return;
-  const bool test = Is(object, TAG_TEST) && object->GetKind() != TAG_SURV;
-  if (test || Is(object, TAG_TSEC)) {
+void CTitleData::CreateScoreVariables(const std::vector<CBaseObject*>& holders) {
+  for (CBaseObject* object : holders) {
+    const bool test = Is(object, TAG_TEST) && object->GetKind() != TAG_SURV;
+    if (!test && !Is(object, TAG_TSEC)) continue;
     WString name = object->m_strName;
     if (!test) {
       for (CBaseObject* a = object->GetParent(); a; a = a->GetParent()) {
@@ -237,7 +243,6 @@ void CTitleData::CreateScoreVariables(CBaseObject* object) {
     if (CVariable* v = AddVariable(name, WString(u"0"), kScoreFlags, object->GetId(), 0))
       v->m_dwFlags &= ~VARF_READONLY;
   }
-  for (CBaseObject* child : object->GetChildren()) CreateScoreVariables(child);
 }
 
 void CTitleData::UpdatePageVariables(CPlate* page) {

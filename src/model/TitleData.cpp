@@ -103,6 +103,11 @@ int32_t CTitleData::TakeNextId() {
 
 CRes* CTitleData::FindResourceById(int32_t id) const {
   if (id == 0 || id == -1) return nullptr;
+  if (m_pResourceIndex) {
+    auto it = std::lower_bound(m_pResourceIndex->begin(), m_pResourceIndex->end(), id,
+                               [](const std::pair<int32_t, CRes*>& entry, int32_t key) { return entry.first < key; });
+    return it != m_pResourceIndex->end() && it->first == id ? it->second : nullptr;
+  }
   for (CRes* res : m_resources)
     if (res->m_nId == id) return res;
   return nullptr;

@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "model/ObjectIdIndex.h"
@@ -95,20 +96,24 @@ class CTitleData {
   // The page a navigation item leads to from `page`, found in the page list
   // of `holder` (none: this title); none when there is no such page.
   CPlate* FindNavigationTarget(const NavigationRequest& item, CPlate* page, const CTitleData* holder = nullptr);
-  // After loading: every object resolves its stored ids, then the containers
-  // turn their excluded and prerequisite ids into objects.
-  void ResolveAllReferences(CBaseObject* object);
-  void ResolveContainerLinks(CBaseObject* object);
+  // After loading, in tree order: every object resolves its stored ids and
+  // the containers turn their excluded and prerequisite ids into objects.
+  // The tests and test sections met are added to `scoreHolders` (if given).
+  void ResolveTreeLinks(CBaseObject* object, std::vector<CBaseObject*>* scoreHolders = nullptr);
+  void ResolveUnitPrerequisites(CAssignableUnit* unit);
+  // The tests and test sections of the tree under `object`, in tree order.
+  static void CollectScoreHolders(CBaseObject* object, std::vector<CBaseObject*>& holders);
 
   // Built-in variables.
   // keep 1: before the variables are read; keep 0: after loading, which
   // first removes stale automatic and score variables (dropping every
-  // reference to them) and creates the score variables.
-  void CreateReservedVariables(int keep);
+  // reference to them) and creates the score variables of `scoreHolders`
+  // (none given: of the tree's tests and test sections).
+  void CreateReservedVariables(int keep, const std::vector<CBaseObject*>* scoreHolders = nullptr);
   // The existing variable of that name (or score of that object, or id), or
   // a new one; none when a user variable already has the name.
   CVariable* AddVariable(const WString& name, const WString& value, uint32_t flags, int32_t referenceId, int32_t id);
-  void CreateScoreVariables(CBaseObject* object);
+  void CreateScoreVariables(const std::vector<CBaseObject*>& holders);
   // Page numbers and names of the page being shown.
   void UpdatePageVariables(CPlate* page);
   // "VAR(name)" becomes the variable's value, then "RAND(min,max)" a number.
@@ -231,6 +236,9 @@ class CTitleData {
   // The objects of the tree by id: the one found for the id (none: search
   // the tree for it again) and how many objects hold the id.
   ObjectIdIndex m_idIndex;
+  // The resources by id, sorted, the first of an id only, while objects are
+  // read (see CreateObjectsFromXml): no resource comes or goes then.
+  const std::vector<std::pair<int32_t, CRes*>>* m_pResourceIndex = nullptr;
   // The variables by name and score variables by object while the score
   // variables are made (see ReservedVariables.cpp); none otherwise.
   struct VariableIndex;

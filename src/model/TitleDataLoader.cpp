@@ -393,10 +393,10 @@ bool CTitleData::FinishLoad() {
   RemoveResources(missing);
 
   if (m_pRoot) {
-    ResolveAllReferences(m_pRoot);
-    ResolveContainerLinks(m_pRoot);
+    std::vector<CBaseObject*> scoreHolders;
+    ResolveTreeLinks(m_pRoot, &scoreHolders);
     try {
-      CreateReservedVariables(0);
+      CreateReservedVariables(0, &scoreHolders);
     } catch (const ObjectIdsUsedUp&) {
       Tell(IDS_DATA_CORRUPTED);
       return false;

@@ -277,37 +277,56 @@ CPlate* CTitleData::FindNavigationTarget(const NavigationRequest& item, CPlate* 
   return result;
 }
 
-void CTitleData::ResolveAllReferences(CBaseObject* object) {
+void CTitleData::ResolveTreeLinks(CBaseObject* object, std::vector<CBaseObject*>* scoreHolders) {
   if (!object) return;
+  // One walk while each object is at hand: the containers' links only look
+  // objects up by id, which resolving references leaves as they are.
   object->ResolveReferences(this);
-  for (CBaseObject* child : object->GetChildren()) ResolveAllReferences(child);
+  switch (object->GetType()) {
+    case TAG_TEST:
+    case TAG_TSEC:
+      if (scoreHolders) scoreHolders->push_back(object);
+      [[fallthrough]];
+    case TAG_PAGE:
+    case TAG_CHAP:
+    case TAG_SECT:
+    case TAG_TRST:
+      AsPlate(object)->ResolveExcludedObjects(m_pRoot);
+      break;
+    case TAG_ASSU:
+      AsPlate(object)->ResolveExcludedObjects(m_pRoot);
+      ResolveUnitPrerequisites(static_cast<CAssignableUnit*>(object));
+      break;
+    default:
+      break;
+  }
+  for (CBaseObject* child : object->GetChildren()) ResolveTreeLinks(child, scoreHolders);
 }
 
-void CTitleData::ResolveContainerLinks(CBaseObject* object) {
+void CTitleData::CollectScoreHolders(CBaseObject* object, std::vector<CBaseObject*>& holders) {
   if (!object) return;
-  if (IsAny(object, {TAG_TSEC, TAG_PAGE, TAG_CHAP, TAG_SECT, TAG_TEST, TAG_TRST, TAG_ASSU}))
-    AsPlate(object)->ResolveExcludedObjects(m_pRoot);
-  if (IsOfType(object, TAG_ASSU)) {
-    auto* unit = static_cast<CAssignableUnit*>(object);
-    if (unit->m_nPrereqType == PREREQ_DEFAULT) {
-      // The unit before it is its only prerequisite; ids listed with the
-      // default type are not kept.
-      unit->m_prereqIds.clear();
-      unit->ResolvePrerequisites(m_pRoot);
-      unit->m_nPrereqType = PREREQ_ALL;
-      if (CBaseObject* parent = unit->GetParent()) {
-        CAssignableUnit* previous = nullptr;
-        for (CBaseObject* sibling : parent->GetChildren()) {
-          if (sibling == unit) break;
-          if (IsOfType(sibling, TAG_ASSU)) previous = static_cast<CAssignableUnit*>(sibling);
-        }
-        if (previous) unit->m_prerequisites.push_back(previous);
-      }
-    } else {
-      unit->ResolvePrerequisites(m_pRoot);
-    }
+  if (IsAny(object, {TAG_TEST, TAG_TSEC})) holders.push_back(object);
+  for (CBaseObject* child : object->GetChildren()) CollectScoreHolders(child, holders);
+}
+
+void CTitleData::ResolveUnitPrerequisites(CAssignableUnit* unit) {
+  if (unit->m_nPrereqType != PREREQ_DEFAULT) {
+    unit->ResolvePrerequisites(m_pRoot);
+    return;
   }
-  for (CBaseObject* child : object->GetChildren()) ResolveContainerLinks(child);
+  // The unit before it is its only prerequisite; ids listed with the
+  // default type are not kept.
+  unit->m_prereqIds.clear();
+  unit->ResolvePrerequisites(m_pRoot);
+  unit->m_nPrereqType = PREREQ_ALL;
+  if (CBaseObject* parent = unit->GetParent()) {
+    CAssignableUnit* previous = nullptr;
+    for (CBaseObject* sibling : parent->GetChildren()) {
+      if (sibling == unit) break;
+      if (IsOfType(sibling, TAG_ASSU)) previous = static_cast<CAssignableUnit*>(sibling);
+    }
+    if (previous) unit->m_prerequisites.push_back(previous);
+  }
 }
 
 const CAssignableUnit* CTitleData::HighestRootUnit(const CBaseObject* except) {

@@ -20,7 +20,7 @@ TEST_F(ActionsTest, ResolvingAfterTheLoad) {
       "<elseactionitem actiontaken='hide' targetobject='4'/></action>");
   unused->m_nActionFlags = 0;  // else item not in use
   CAction* missing = ReadAction("<action><actionitem actiontaken='show' targetobject='404'/></action>");
-  title_.ResolveAllReferences(title_.m_pRoot);
+  title_.ResolveTreeLinks(title_.m_pRoot);
 
   EXPECT_EQ(a->m_thenItem.m_pTargetObject, text_);
   EXPECT_EQ(a->m_thenItem.m_pSubTarget, button_);
@@ -113,7 +113,7 @@ TEST_F(ActionsTest, DroppingRemovedObjectsAndVariables) {
       "<action><actionitem actiontaken='show' targetobject='4' subtargetobject='3' targetvariable='7'>"
       "<conditionlist><condition varcondition='8' comparecondition='isempty'/></conditionlist></actionitem>"
       "<elseactionitem actiontaken='moveto' targetobject='4' subtargetobject='8'/></action>");
-  title_.ResolveAllReferences(title_.m_pRoot);
+  title_.ResolveTreeLinks(title_.m_pRoot);
   ASSERT_EQ(a->m_elseItem.m_pSubTargetVariable, Var(8));
 
   RemovedObjectSet removed{text_, Var(7), Var(8)};
@@ -132,7 +132,7 @@ TEST_F(ActionsTest, LastUpdatedFollowsTheTargets) {
       "<action><actionitem actiontaken='show' targetobject='3'/>"
       "<elseactionitem actiontaken='hide' targetobject='4'/></action>");
   CAction* c = ReadAction("<action><actionitem actiontaken='play' target='thisobj'/></action>", text_);
-  title_.ResolveAllReferences(title_.m_pRoot);
+  title_.ResolveTreeLinks(title_.m_pRoot);
   a->m_nLastUpdated = 50;
   b->m_nLastUpdated = 50;
   c->m_nLastUpdated = 300;

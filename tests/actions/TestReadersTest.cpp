@@ -129,7 +129,7 @@ TEST_F(TestReaders, ShowResultsAndTimers) {
   timed->AppendChild(timerA);
   timed->AppendChild(timerB);
 
-  title_.ResolveAllReferences(title_.m_pRoot);
+  title_.ResolveTreeLinks(title_.m_pRoot);
   EXPECT_EQ(withPage->m_nShowResultsType, SHOWRESULTS_PAGE);
   EXPECT_EQ(withoutPage->m_nShowResultsType, SHOWRESULTS_TEXT);
   EXPECT_EQ(typed->m_nShowResultsType, SHOWRESULTS_TEXT);

@@ -209,7 +209,7 @@ TEST(TreeQueries, ResolvesContainerLinksAfterLoading) {
                        "<page id='5' parent='4'><excluded id='6'/><excluded id='99'/></page>"
                        "<text id='6' parent='4'/></t>")
                   .errors.empty());
-  title.ResolveContainerLinks(title.m_pRoot);
+  title.ResolveTreeLinks(title.m_pRoot);
   auto* u1 = Find<CAssignableUnit>(title, 2);
   auto* u2 = Find<CAssignableUnit>(title, 3);
   auto* u3 = Find<CAssignableUnit>(title, 4);
@@ -223,7 +223,7 @@ TEST(TreeQueries, ResolvesContainerLinksAfterLoading) {
   EXPECT_EQ(Ids(Find(title, 5)->m_excluded), std::vector<int32_t>{6});
 }
 
-TEST(TreeQueries, ResolveAllReferencesVisitsEveryObject) {
+TEST(TreeQueries, ResolveTreeLinksVisitsEveryObjectInTreeOrder) {
   struct Recorder : CBaseObject {
     Recorder(CTitleData* t, std::vector<int32_t>* seen) : CBaseObject(t, nullptr, TAG_CWOB, WString()), seen(seen) {}
     void ResolveReferences(CTitleData* title) override { seen->push_back(m_nId); }
@@ -240,8 +240,24 @@ TEST(TreeQueries, ResolveAllReferencesVisitsEveryObject) {
   a->AppendChild(b);
   auto* c = new Recorder(&title, &seen);
   title.m_pRoot->AppendChild(c);
-  title.ResolveAllReferences(title.m_pRoot);
-  EXPECT_EQ(seen, (std::vector<int32_t>{a->m_nId, b->m_nId, c->m_nId}));
+  // The tests and their sections are gathered in tree order on the way.
+  CBaseObject* test = new CPlate(&title, nullptr, TAG_TEST, u"T");
+  title.m_pRoot->AppendChild(test);
+  CBaseObject* section = new CPlate(&title, nullptr, TAG_TSEC, u"S");
+  test->AppendChild(section);
+  CBaseObject* inner = new CPlate(&title, nullptr, TAG_TSEC, u"I");
+  section->AppendChild(inner);
+  auto* d = new Recorder(&title, &seen);
+  inner->AppendChild(d);
+  CBaseObject* second = new CPlate(&title, nullptr, TAG_TEST, u"U");
+  title.m_pRoot->AppendChild(second);
+  std::vector<CBaseObject*> holders;
+  title.ResolveTreeLinks(title.m_pRoot, &holders);
+  EXPECT_EQ(seen, (std::vector<int32_t>{a->m_nId, b->m_nId, c->m_nId, d->m_nId}));
+  EXPECT_EQ(holders, (std::vector<CBaseObject*>{test, section, inner, second}));
+  std::vector<CBaseObject*> collected;
+  CTitleData::CollectScoreHolders(title.m_pRoot, collected);
+  EXPECT_EQ(collected, holders);
 }
 
 }  // namespace

@@ -345,6 +345,35 @@ TEST(TitleLoader, MediaNeedsFollowResourceTypesAndExtensions) {
   }
 }
 
+TEST(TitleLoader, ObjectsFindTheirResourcesById) {
+  // Two resources share id 5: the first in the file is the one found.
+  auto resource = [](int id, const char* link) {
+    return "<resource id=\"" + std::to_string(id) + "\" resourcetype=\"image\"><relativelink>" + link +
+           "</relativelink><fileoffset>64</fileoffset></resource>";
+  };
+  const std::string xml = "<venduletitle><resourcedata>" + resource(7, "a.png") + resource(5, "first.png") +
+                          resource(3, "c.png") + resource(5, "second.png") +
+                          "</resourcedata><objectdata><title id=\"1\"/><page id=\"2\" parent=\"1\">"
+                          "<supportfile id=\"5\"/><supportfile id=\"9\"/><supportfile id=\"3\"/>"
+                          "<supportfile id=\"7\"/><supportfile id=\"-1\"/><supportfile id=\"0\"/>"
+                          "</page></objectdata></venduletitle>";
+  TiXmlDocument document;
+  document.Parse(xml.c_str());
+  ASSERT_FALSE(document.Error());
+  LoaderHarness harness;
+  CTitleData title;
+  ASSERT_TRUE(title.Load(WString(), &document));
+  ASSERT_EQ(title.m_resources.size(), 4u);
+  auto* page = dynamic_cast<CPlate*>(title.m_pRoot->GetChildren().at(0));
+  ASSERT_NE(page, nullptr);
+  std::vector<std::string> links;
+  for (const CRes* res : page->m_supportFiles) links.push_back(res->m_strRelativeLink.ToUtf8());
+  EXPECT_EQ(links, (std::vector<std::string>{"first.png", "c.png", "a.png"}));
+  // After the load the lookup gives the same.
+  EXPECT_EQ(title.FindResourceById(5), title.m_resources[1]);
+  EXPECT_EQ(title.FindResourceById(9), nullptr);
+}
+
 // Every object of a title, depth first: type, id, parent's id, name and how
 // many children it has.
 std::vector<std::string> TreeLines(const CTitleData& title) {

@@ -158,7 +158,7 @@ TEST_F(ConditionTest, TestPassing) {
       Load(R"(<objects><objquestion id="40" parent="31" questiontype="truefalse" idvar="900">
       <objchoice correctanswer="true"><choicetext>True</choicetext></objchoice>
       <objchoice><choicetext>False</choicetext></objchoice></objquestion></objects>)");
-  title_.ResolveAllReferences(title_.m_pRoot);
+  title_.ResolveTreeLinks(title_.m_pRoot);
   test->m_questions = {objects.at(0)};
   CVariable* answer = title_.FindVariableById(900);
 

@@ -106,7 +106,7 @@ class QuestionTest : public ::testing::Test {
     CObjQuestion* question = nullptr;
     for (CBaseObject* object : Load("<objects>" + xml + "</objects>"))
       if (!question && object && object->GetType() == TAG_OQST) question = static_cast<CObjQuestion*>(object);
-    title_.ResolveAllReferences(title_.m_pRoot);
+    title_.ResolveTreeLinks(title_.m_pRoot);
     return question;
   }
 

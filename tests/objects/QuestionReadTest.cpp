@@ -580,7 +580,7 @@ TEST_F(QuestionTest, OldTrueFalseChoiceFeedbackGoesToTheQuestion) {
   fields.U32(QTYPE_TRUEFALSE).U32(0).I32(0).I32(0).I32(0).I32(0).Str("Well done").Str("Wrong");
   fields.U32(2).Append(choices);
   CObjQuestion* q = ReadQuestionRecord(QuestionRecord(BasePart(40, 4), fields), 11);
-  title_.ResolveAllReferences(title_.m_pRoot);
+  title_.ResolveTreeLinks(title_.m_pRoot);
   EXPECT_EQ(q->m_correctAction.m_strTargetString, u"Well done");
   EXPECT_EQ(q->m_correctAction.m_nKind, ACTION_DISPLAYMSG);
   EXPECT_EQ(q->m_incorrectAction.m_strTargetString, u"Not quite");
