@@ -15,6 +15,7 @@
 #include "platform/gfx/Bitmap.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/WindowDC.h"
 #include "platform/ui/WindowSystem.h"
 #include "support/GtkTestHost.h"
@@ -71,6 +72,39 @@ TEST(GtkHost, ShowsAWindowsDrawingOnTheDisplay) {
     auto s = host->CaptureFromDisplay(h);
     return s && ColorFromPixel(s->PixelAt(50, 50)) == RGB(10, 180, 20);
   }));
+  w.DestroyWindow();
+  host->ProcessEvents();
+}
+
+// A window made hidden, sized and given scroll bars before it shows (as the
+// viewer's frame is sized to the first page) has no surface until then, and
+// the display shows it whole at its new size with its bars.
+TEST(GtkHost, AWindowSizedBeforeItShowsIsDrawnWholeAtItsSize) {
+  std::unique_ptr<hostgtk::GtkHost> host = OpenGtkHost();
+  if (!host) GTEST_SKIP() << "no display";
+  Painted w;
+  w.fill = RGB(250, 230, 160);  // not the colour a fresh surface starts with
+  ASSERT_TRUE(w.CreateEx(0, u"", u"GTK sized", WS_POPUP | WS_CLIPCHILDREN, RECT{50, 50, 250, 150}, nullptr, 0));
+  ui::ScrollView view;
+  ASSERT_TRUE(view.CreateEx(0, u"", u"", WS_CHILD | WS_VISIBLE, RECT{100, 0, 200, 100}, &w, 1));
+  view.SetScrollSizes(ui::MM_TEXT, SIZE{50, 1000});  // a vertical bar, drawn while hidden
+  ASSERT_TRUE(view.GetStyle() & WS_VSCROLL);
+  HWND h = w.GetSafeHwnd();
+  w.SetWindowPos(static_cast<const ui::Window*>(nullptr), 50, 50, 320, 240, SWP_NOZORDER | SWP_NOACTIVATE);
+  view.SetWindowPos(static_cast<const ui::Window*>(nullptr), 200, 0, 120, 240, SWP_NOZORDER | SWP_NOACTIVATE);
+  ui::RunPending();
+  EXPECT_EQ(ui::WindowSystem::Get().SurfaceOf(&w), nullptr);
+  w.ShowWindow(SW_SHOW);
+  std::shared_ptr<Bitmap> shot;
+  ASSERT_TRUE(PumpUntil(*host, [&] {
+    shot = host->CaptureFromDisplay(h);
+    return shot && shot->Width() == 320 && shot->Height() == 240 &&
+           ColorFromPixel(shot->PixelAt(150, 239)) == RGB(250, 230, 160) &&
+           ColorFromPixel(shot->PixelAt(50, 50)) == RGB(200, 30, 40);
+  }));
+  // The bar at the view's right edge is drawn over the view's own area.
+  EXPECT_NE(shot->PixelAt(317, 120), shot->PixelAt(205, 120));
+  view.DestroyWindow();
   w.DestroyWindow();
   host->ProcessEvents();
 }

@@ -172,6 +172,9 @@ ScrollView::Part ScrollView::PartAt(int bar, POINT screen) const {
 }
 
 void ScrollView::DrawBars() {
+  // Hidden, nothing shows: the frame's painting when it shows draws the bars
+  // (and a DC now would make a surface that is not drawn yet).
+  if (!IsWindowVisible()) return;
   std::unique_ptr<DC> dc = GetDCEx(DCX_WINDOW);
   if (!dc) return;
   for (int bar : {SB_HORZ, SB_VERT}) {

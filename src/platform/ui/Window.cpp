@@ -154,7 +154,7 @@ BOOL Window::CreateEx(DWORD exStyle, const WString& className, const WString& te
   }
   HWND h = hwnd_;
   if (!child) {
-    ws.SetSurfaceSize(this);
+    ws.DeferSurface(this);
     ws.Host().OnTopLevel(h, host::WindowChange::Created);
   }
   CREATESTRUCT cs{createParam, parent, id,           r.Height(),        r.Width(), r.top,
@@ -700,7 +700,7 @@ Window* Window::SetParent(Window* newParent) {
     ws.Host().OnTopLevel(hwnd_, host::WindowChange::Destroyed);
     if (ws.active == this) ws.active = nullptr;
   } else if (!wasTop && !newParent) {
-    ws.SetSurfaceSize(this);
+    ws.DeferSurface(this);
     ws.Host().OnTopLevel(hwnd_, host::WindowChange::Created);
     if (style_ & WS_VISIBLE) ws.Host().OnTopLevel(hwnd_, host::WindowChange::Shown);
   }

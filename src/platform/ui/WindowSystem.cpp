@@ -354,6 +354,13 @@ void WindowSystem::WakeSurface(Window* top, bool paintNow) {
   Redraw(top, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | (paintNow ? RDW_UPDATENOW : 0));
 }
 
+void WindowSystem::DeferSurface(Window* top) {
+  std::lock_guard lock(treeMutex_);
+  top->surface_.reset();
+  top->surfaceAtRest_ = true;
+  TreeChanged();
+}
+
 void WindowSystem::SetSurfaceSize(Window* top) {
   if (top->surfaceAtRest_) {
     // Made again at the next drawing, at the size the window has then.

@@ -76,6 +76,10 @@ class WindowSystem {
   static bool IsVisibleChain(const Window* w);
   Window* HitTest(POINT screen, bool sendHitTest, int* hitCode);
   void SetSurfaceSize(Window* top);
+  // A new top-level window has no surface until something first draws in
+  // it or reads it, at the size it has then: a window sized to its content
+  // before it is shown fills and copies one surface, not two.
+  void DeferSurface(Window* top);
   // At rest the host may give back a top-level window's surface, what it
   // shows being on the screen already: only when nothing waits to be
   // painted in it and no DC holds it. True when given back.
