@@ -13,7 +13,6 @@
 #include "common/XmlReaders.h"
 #include "model/AssignableUnit.h"
 #include "model/Plate.h"
-#include "model/Res.h"
 #include "model/TitleData.h"
 
 namespace {
@@ -249,17 +248,10 @@ CBaseObject* CTitleData::FindObjectById(int32_t id) {
 bool CTitleData::CreateObjectsFromXml(TiXmlElement* element, int recurse, size_t consume) {
   // Objects look their pictures up by id, each in a list of resources that
   // would be read from end to end and no longer be in cache.
-  std::vector<std::pair<int32_t, CRes*>> resources;
-  resources.reserve(m_resources.size());
-  for (CRes* res : m_resources) resources.emplace_back(res->m_nId, res);
-  std::stable_sort(resources.begin(), resources.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  resources.erase(std::unique(resources.begin(), resources.end(),
-                              [](const auto& a, const auto& b) { return a.first == b.first; }),
-                  resources.end());
+  ResourceIndex resources;
   struct Restore {
     CTitleData& title;
-    const std::vector<std::pair<int32_t, CRes*>>* before;
+    ResourceIndex* before;
     ~Restore() { title.m_pResourceIndex = before; }
   } restore{*this, m_pResourceIndex};
   m_pResourceIndex = &resources;

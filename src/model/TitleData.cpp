@@ -104,9 +104,22 @@ int32_t CTitleData::TakeNextId() {
 CRes* CTitleData::FindResourceById(int32_t id) const {
   if (id == 0 || id == -1) return nullptr;
   if (m_pResourceIndex) {
-    auto it = std::lower_bound(m_pResourceIndex->begin(), m_pResourceIndex->end(), id,
-                               [](const std::pair<int32_t, CRes*>& entry, int32_t key) { return entry.first < key; });
-    return it != m_pResourceIndex->end() && it->first == id ? it->second : nullptr;
+    std::vector<std::pair<int32_t, CRes*>>& byId = m_pResourceIndex->byId;
+    const auto byKey = [](const std::pair<int32_t, CRes*>& a, const std::pair<int32_t, CRes*>& b) {
+      return a.first < b.first;
+    };
+    if (!m_pResourceIndex->made) {
+      m_pResourceIndex->made = true;
+      byId.reserve(m_resources.size());
+      for (CRes* res : m_resources) byId.emplace_back(res->m_nId, res);
+      std::stable_sort(byId.begin(), byId.end(), byKey);
+      const auto sameKey = [](const std::pair<int32_t, CRes*>& a, const std::pair<int32_t, CRes*>& b) {
+        return a.first == b.first;
+      };
+      byId.erase(std::unique(byId.begin(), byId.end(), sameKey), byId.end());
+    }
+    auto it = std::lower_bound(byId.begin(), byId.end(), std::pair<int32_t, CRes*>(id, nullptr), byKey);
+    return it != byId.end() && it->first == id ? it->second : nullptr;
   }
   for (CRes* res : m_resources)
     if (res->m_nId == id) return res;

@@ -237,8 +237,14 @@ class CTitleData {
   // the tree for it again) and how many objects hold the id.
   ObjectIdIndex m_idIndex;
   // The resources by id, sorted, the first of an id only, while objects are
-  // read (see CreateObjectsFromXml): no resource comes or goes then.
-  const std::vector<std::pair<int32_t, CRes*>>* m_pResourceIndex = nullptr;
+  // read (see CreateObjectsFromXml): no resource comes or goes then. Made at
+  // the first lookup, so that a part of the title whose objects look up no
+  // resource costs nothing.
+  struct ResourceIndex {
+    bool made = false;
+    std::vector<std::pair<int32_t, CRes*>> byId;
+  };
+  ResourceIndex* m_pResourceIndex = nullptr;
   // The variables by name and score variables by object while the score
   // variables are made (see ReservedVariables.cpp); none otherwise.
   struct VariableIndex;
