@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/XmlReaders.h"
+#include "common/XmlShape.h"
 #include "model/AssignableUnit.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
@@ -35,40 +36,6 @@ const BuiltIn kBuiltIns[] = {
     {"title", {MakePlate<TAG_TITL>, Read}},   {"chapter", {MakePlate<TAG_CHAP>, Read}},
     {"section", {MakePlate<TAG_SECT>, Read}}, {"page", {MakePlate<TAG_PAGE>, Read}},
     {"frame", {MakePlate<TAG_FRAM>, Read}},   {"assignableunit", {MakeUnit, Read}},
-};
-
-// Makers by element name for one walk; most names (those of the values
-// inside the objects) make nothing and come back many times. A small table
-// placed by a hash of the name's length and end bytes, no hashing of the
-// whole name: two names on one slot take turns, each looked up again when
-// it comes back. The names are copies: the elements they came from may be
-// gone.
-class MakerCache {
- public:
-  const XmlObjectMaker* Find(const std::string& name) {
-    Slot& slot = slots_[Place(name)];
-    if (!slot.filled || slot.name != name) {
-      slot.name = name;
-      slot.maker = FindObjectMaker(name);
-      slot.filled = true;
-    }
-    return slot.maker;
-  }
-
- private:
-  static constexpr size_t kSlots = 128;
-  static size_t Place(const std::string& name) {
-    const size_t n = name.size();
-    if (n == 0) return 0;
-    const auto byte = [&](size_t i) { return size_t(static_cast<unsigned char>(name[i])); };
-    return (n * 97 + byte(0) * 31 + byte(n - 1) * 7 + byte(n / 2)) % kSlots;
-  }
-  struct Slot {
-    std::string name;
-    const XmlObjectMaker* maker = nullptr;
-    bool filled = false;
-  };
-  Slot slots_[kSlots];
 };
 
 // Frees the elements a walk has read, taken out of their document in
@@ -117,7 +84,7 @@ class ReadElements {
 // With `read`, every element is taken out of the document and freed once it
 // and what it holds are read, so that the objects reuse the document's
 // memory instead of adding to it.
-bool WalkObjectElements(CTitleData& title, TiXmlElement* element, int recurse, MakerCache& makers, ReadElements* read) {
+bool WalkObjectElements(CTitleData& title, TiXmlElement* element, int recurse, ObjectMakerCache& makers, ReadElements* read) {
   bool failed = false;
   for (TiXmlNode* node = element->FirstChild(); node;) {
     TiXmlNode* const next = node->NextSibling();
@@ -255,8 +222,48 @@ bool CTitleData::CreateObjectsFromXml(TiXmlElement* element, int recurse, size_t
     ~Restore() { title.m_pResourceIndex = before; }
   } restore{*this, m_pResourceIndex};
   m_pResourceIndex = &resources;
-  MakerCache makers;
+  ObjectMakerCache makers;
   std::optional<ReadElements> read;
   if (consume) read.emplace(consume);
   return WalkObjectElements(*this, element, recurse, makers, read ? &*read : nullptr);
+}
+
+CTitleData::ObjectsRead CTitleData::CreateObjectsFromText(TitleObjectText& objects, uint32_t group) {
+  ResourceIndex resources;
+  struct Restore {
+    CTitleData& title;
+    ResourceIndex* before;
+    ~Restore() { title.m_pResourceIndex = before; }
+  } restore{*this, m_pResourceIndex};
+  m_pResourceIndex = &resources;
+  const std::vector<XmlSpan>& spans = objects.spans;
+  auto first = std::lower_bound(spans.begin(), spans.end(), group,
+                                [](const XmlSpan& span, uint32_t g) { return span.group < g; });
+  bool failed = false;
+  std::string piece;
+  for (size_t i = size_t(first - spans.begin()); i < spans.size() && spans[i].group == group; ++i) {
+    if (m_bCancelRequest) return ObjectsRead::kStopped;
+    const XmlSpan& span = spans[i];
+    // The element without the object elements nested in it: they follow.
+    piece.clear();
+    size_t from = span.begin;
+    for (size_t c = i + 1; c < span.skip; c = spans[c].skip) {
+      piece.append(objects.text, from, spans[c].begin - from);
+      from = spans[c].end;
+    }
+    piece.append(objects.text, from, span.end - from);
+    TiXmlDocument document;
+    document.SetTabSize(0);
+    XmlParseBuffer(document, piece, objects.encoding);
+    TiXmlElement* element = document.RootElement();
+    if (document.Error() || !element) {
+      objects.error = document.Error() ? document.ErrorDesc() : "";
+      return ObjectsRead::kBroken;
+    }
+    const XmlObjectMaker* maker = objects.makers.Find(element->ValueStr());
+    // As in the walk of a parsed document, only a child of "objectdata" that
+    // fails is told of.
+    if (maker && !ReadXmlObject(*maker, element) && span.depth == 2) failed = true;
+  }
+  return failed ? ObjectsRead::kSomeLost : ObjectsRead::kAll;
 }
