@@ -517,8 +517,7 @@ XmlShape Measure(std::string_view text, int depthLimit, int attributeLimit, XmlT
     spans->spans.clear();
     spans->complete = false;
   }
-  ShapeWalker first(text, TIXML_ENCODING_UNKNOWN, depthLimit, attributeLimit, DeclaredEncoding::kDecide, &probe,
-                    spans);
+  ShapeWalker first(text, TIXML_ENCODING_UNKNOWN, depthLimit, attributeLimit, DeclaredEncoding::kDecide, &probe, spans);
   XmlShape shape = first.Walk();
   if (spans && (shape.depth > depthLimit || shape.attributes > attributeLimit)) spans->complete = false;
   if (first.ambiguous()) {

@@ -3,9 +3,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,68 +36,14 @@ const BuiltIn kBuiltIns[] = {
     {"frame", {MakePlate<TAG_FRAM>, Read}},   {"assignableunit", {MakeUnit, Read}},
 };
 
-// Frees the elements a walk has read, taken out of their document in
-// batches of an eighth of its elements, small enough that the objects made
-// while a batch waits fit in what the parsed text gave back: the load's peak
-// stays the parse's. After each batch a request too large for the small bins
-// makes glibc merge the batch's freed blocks into runs (malloc_consolidate),
-// from which the next objects are cut one after another. Taken one by one
-// from the small bins instead, as they come when each element is freed at
-// once, the objects end up a few to a page across the whole document: pages
-// that stay resident once it is gone.
-class ReadElements {
- public:
-  explicit ReadElements(size_t documentElements) : batch_(std::max<size_t>(documentElements / 8, 64)) {}
-  ~ReadElements() { Free(); }
-  ReadElements(const ReadElements&) = delete;
-  ReadElements& operator=(const ReadElements&) = delete;
-
-  // `node`, a child of `parent`, has been read. Its children, read before
-  // it, leave the list: they go with it.
-  void Add(TiXmlNode* parent, TiXmlNode* node) {
-    while (!read_.empty() && read_.back().parent == node) read_.pop_back();
-    read_.push_back({parent, node});
-    if (node->ToElement() && ++elements_ >= batch_) {
-      Free();
-      void* volatile large = std::malloc(kLargeRequest);
-      std::free(large);
-    }
-  }
-
- private:
-  static constexpr size_t kLargeRequest = 4096;
-  struct Read {
-    TiXmlNode* parent;
-    TiXmlNode* node;
-  };
-  void Free() {
-    for (const Read& r : read_) r.parent->RemoveChild(r.node);
-    read_.clear();
-    elements_ = 0;
-  }
-  std::vector<Read> read_;
-  size_t batch_, elements_ = 0;
-};
-
-// With `read`, every element is taken out of the document and freed once it
-// and what it holds are read, so that the objects reuse the document's
-// memory instead of adding to it.
-bool WalkObjectElements(CTitleData& title, TiXmlElement* element, int recurse, ObjectMakerCache& makers, ReadElements* read) {
+bool WalkObjectElements(CTitleData& title, TiXmlElement* element, int recurse, ObjectMakerCache& makers) {
   bool failed = false;
-  for (TiXmlNode* node = element->FirstChild(); node;) {
-    TiXmlNode* const next = node->NextSibling();
-    // Text, comments and the like lie between the elements; the elements
-    // after them are read all the same.
-    if (TiXmlElement* child = node->ToElement()) {
-      if (title.m_bCancelRequest) return false;
-      const XmlObjectMaker* maker = makers.Find(child->ValueStr());
-      if (maker && !title.ReadXmlObject(*maker, child)) failed = true;
-      // An element holding no element (a value) has nothing more to make; its
-      // text goes with it when it is freed.
-      if ((recurse & 1) && child->FirstChildElement()) WalkObjectElements(title, child, recurse, makers, read);
-    }
-    if (read) read->Add(element, node);
-    node = next;
+  for (TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
+    if (title.m_bCancelRequest) return false;
+    const XmlObjectMaker* maker = makers.Find(child->ValueStr());
+    if (maker && !title.ReadXmlObject(*maker, child)) failed = true;
+    // An element holding no element (a value) has nothing more to make.
+    if ((recurse & 1) && child->FirstChildElement()) WalkObjectElements(title, child, recurse, makers);
   }
   return !failed;
 }
@@ -212,7 +156,7 @@ CBaseObject* CTitleData::FindObjectById(int32_t id) {
   return found;
 }
 
-bool CTitleData::CreateObjectsFromXml(TiXmlElement* element, int recurse, size_t consume) {
+bool CTitleData::CreateObjectsFromXml(TiXmlElement* element, int recurse) {
   // Objects look their pictures up by id, each in a list of resources that
   // would be read from end to end and no longer be in cache.
   ResourceIndex resources;
@@ -223,9 +167,7 @@ bool CTitleData::CreateObjectsFromXml(TiXmlElement* element, int recurse, size_t
   } restore{*this, m_pResourceIndex};
   m_pResourceIndex = &resources;
   ObjectMakerCache makers;
-  std::optional<ReadElements> read;
-  if (consume) read.emplace(consume);
-  return WalkObjectElements(*this, element, recurse, makers, read ? &*read : nullptr);
+  return WalkObjectElements(*this, element, recurse, makers);
 }
 
 CTitleData::ObjectsRead CTitleData::CreateObjectsFromText(TitleObjectText& objects, uint32_t group) {

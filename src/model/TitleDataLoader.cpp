@@ -247,14 +247,14 @@ bool CTitleData::LoadXmlText(const WString& path, std::string text, int recurse)
   // keep its buffer).
   std::string().swap(text);
   ReserveIdIndex(elements);
-  return ReadXmlDocument(path, document, recurse, body.empty() ? nullptr : &body, std::max<size_t>(elements, 1),
+  return ReadXmlDocument(path, document, recurse, body.empty() ? nullptr : &body,
                          objects && objects->complete ? objects.get() : nullptr);
 }
 
 bool CTitleData::ReadXmlDocument(const WString& path, TiXmlDocument& document, int recurse, std::string* body,
-                                 size_t consume, TitleObjectText* objects) {
+                                 TitleObjectText* objects) {
   if (TiXmlElement* root = document.FirstChildElement("venduletitle"))
-    if (!ReadTitleRoot(root, recurse, body, consume, objects)) return false;
+    if (!ReadTitleRoot(root, recurse, body, objects)) return false;
 
   m_strFilePath = path;
   // A file without a title object is no title.
@@ -265,8 +265,7 @@ bool CTitleData::ReadXmlDocument(const WString& path, TiXmlDocument& document, i
   return FinishLoad();
 }
 
-bool CTitleData::ReadTitleRoot(TiXmlElement* root, int recurse, std::string* body, size_t consume,
-                               TitleObjectText* objects) {
+bool CTitleData::ReadTitleRoot(TiXmlElement* root, int recurse, std::string* body, TitleObjectText* objects) {
   // Whatever way the reading ends, the title no longer loads.
   struct Loading {
     CTitleData& title;
@@ -288,7 +287,6 @@ bool CTitleData::ReadTitleRoot(TiXmlElement* root, int recurse, std::string* bod
     std::unique_ptr<TiXmlDocument> bodyDocument;
     std::unique_ptr<TitleObjectText> bodyObjects;
     TiXmlElement* bodyRoot = nullptr;
-    size_t bodyElements = 0;
     bool bodyRead = false;
     for (TiXmlElement* parent = root; parent; parent = parent == root ? bodyRoot : nullptr) {
       TitleObjectText* texts = parent == root ? objects : bodyObjects.get();
@@ -302,7 +300,7 @@ bool CTitleData::ReadTitleRoot(TiXmlElement* root, int recurse, std::string* bod
           if (!m_encipheredBody.empty() && !bodyRead) {
             bodyRead = true;
             if (recurse & 1) bodyObjects = std::make_unique<TitleObjectText>();
-            bodyDocument = DecipherBody(root, body, bodyElements, bodyObjects.get());
+            bodyDocument = DecipherBody(root, body, bodyObjects.get());
             if (!bodyDocument) return false;
             if (bodyObjects && !bodyObjects->complete) bodyObjects.reset();
             bodyRoot = bodyDocument->FirstChildElement("venduletitle");
@@ -332,9 +330,7 @@ bool CTitleData::ReadTitleRoot(TiXmlElement* root, int recurse, std::string* bod
               return false;
             }
             if (read == ObjectsRead::kSomeLost) Tell(IDS_OBJECTS_LOST);
-          } else if (!CreateObjectsFromXml(element, recurse,
-                                           // The deciphered body is always the loader's own.
-                                           parent == bodyRoot ? std::max<size_t>(bodyElements, 1) : consume)) {
+          } else if (!CreateObjectsFromXml(element, recurse)) {
             if (m_bCancelRequest) return false;
             Tell(IDS_OBJECTS_LOST);
           }
@@ -386,7 +382,7 @@ void CTitleData::ReadTitleData(const TiXmlElement* element) {
   }
 }
 
-std::unique_ptr<TiXmlDocument> CTitleData::DecipherBody(TiXmlElement* root, std::string* taken, size_t& elements,
+std::unique_ptr<TiXmlDocument> CTitleData::DecipherBody(TiXmlElement* root, std::string* taken,
                                                         TitleObjectText* objects) {
   if (AskTitlePassword(m_encipheredBody.data(), m_encipheredBody.size(), m_strTitlePassword) != IDOK) return nullptr;
 
@@ -412,6 +408,7 @@ std::unique_ptr<TiXmlDocument> CTitleData::DecipherBody(TiXmlElement* root, std:
   // The body's text ends at its first zero byte.
   text.resize(std::min(length, text.find('\0')));
   auto body = std::make_unique<TiXmlDocument>();
+  size_t elements = 0;
   if (!ParseTitleText(*body, text, elements, nullptr, objects)) return nullptr;
   std::string().swap(text);
   ReserveIdIndex(elements);

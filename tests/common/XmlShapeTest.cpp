@@ -319,10 +319,8 @@ TEST(XmlShape, SpansFindTheElementsInTheirContainers) {
     const char* text;
     uint32_t skip, group, depth;
   };
-  const Expected expected[] = {{"<o a='>'><v><o/></v><o>t</o></o>", 3, 0, 2},
-                               {"<o/>", 2, 0, 4},
-                               {"<o>t</o>", 3, 0, 3},
-                               {"<o/>", 4, 2, 3}};
+  const Expected expected[] = {
+      {"<o a='>'><v><o/></v><o>t</o></o>", 3, 0, 2}, {"<o/>", 2, 0, 4}, {"<o>t</o>", 3, 0, 3}, {"<o/>", 4, 2, 3}};
   ASSERT_EQ(spans.spans.size(), std::size(expected));
   for (size_t i = 0; i < spans.spans.size(); ++i) {
     SCOPED_TRACE(i);
@@ -344,8 +342,8 @@ TEST(XmlShape, SpansFindTheElementsInTheirContainers) {
 // comments and CDATA that hide tags, UTF-8, attributes holding '>'.
 void RandomElements(std::mt19937& random, int depth, std::string& out) {
   static const char* const kNames[] = {"d", "o", "o", "v", "x"};
-  static const char* const kOther[] = {"AB", " ", "\n", "&amp;", "&#x41;", "<!--<o>-->", "<![CDATA[<o>]]>",
-                                       "\xC3\x84", "<?pi <o>?>"};
+  static const char* const kOther[] = {
+      "AB", " ", "\n", "&amp;", "&#x41;", "<!--<o>-->", "<![CDATA[<o>]]>", "\xC3\x84", "<?pi <o>?>"};
   const int children = depth > 6 ? 0 : int(random() % 4);
   for (int i = 0; i < children; ++i) {
     if (random() % 3 == 0) {
@@ -371,17 +369,35 @@ void RandomElements(std::mt19937& random, int depth, std::string& out) {
 // its own is the element the parser built there, and the spans are all of
 // them.
 TEST(XmlShape, SpansAgreeWithTheParserOnRandomTrees) {
-  const std::vector<std::string> splices = {"<", ">", "</o>", "<o>", "'", "\"", "\xE2\x82", "\xC3", "&", "]]>",
-                                            "-->", std::string(1, '\0'), "<?xml version='1.0' encoding='latin1'?>"};
+  const std::vector<std::string> splices = {"<",
+                                            ">",
+                                            "</o>",
+                                            "<o>",
+                                            "'",
+                                            "\"",
+                                            "\xE2\x82",
+                                            "\xC3",
+                                            "&",
+                                            "]]>",
+                                            "-->",
+                                            std::string(1, '\0'),
+                                            "<?xml version='1.0' encoding='latin1'?>"};
   std::mt19937 random(1217);
   int checked = 0;
   for (int round = 0; round < 5000; ++round) {
     std::string text;
     switch (random() % 4) {
-      case 0: text = "\xEF\xBB\xBF"; break;
-      case 1: text = "<?xml version='1.0'?>\n"; break;
-      case 2: text = "<?xml version='1.0' encoding='latin1'?>"; break;
-      default: break;
+      case 0:
+        text = "\xEF\xBB\xBF";
+        break;
+      case 1:
+        text = "<?xml version='1.0'?>\n";
+        break;
+      case 2:
+        text = "<?xml version='1.0' encoding='latin1'?>";
+        break;
+      default:
+        break;
     }
     if (random() % 4 == 0) text += "<o/>";
     text += "<r>";

@@ -401,7 +401,9 @@ std::vector<std::string> TreeLines(const CTitleData& title) {
 
 // The loader parses a file's object elements one at a time as it reads
 // them; the title must come out as it does from a document parsed whole, in
-// every shape of nesting and in a protected title's body.
+// every shape of nesting and in a protected title's body. A declared encoding
+// spelt with an entity leaves the walk unsure how the parser reads the text:
+// the file is then parsed whole.
 TEST(TitleLoader, ObjectsParsedOneByOneLeaveTheSameTitle) {
   TempFolder folder;
   WriteTestFile(folder.GetPath() + "/picture.png", "picture");
@@ -409,28 +411,31 @@ TEST(TitleLoader, ObjectsParsedOneByOneLeaveTheSameTitle) {
   for (generated::Shape shape :
        {generated::Shape::kChapters, generated::Shape::kFlat, generated::Shape::kDeep, generated::Shape::kUnits}) {
     for (const char* password : {"", "Open Sesame"}) {
-      SCOPED_TRACE(std::to_string(int(shape)) + (*password ? " protected" : ""));
-      generated::TitleSpec spec;
-      spec.objects = 600;
-      spec.shape = shape;
-      spec.password = password;
-      const std::string text = generated::TitleXml(spec);
-      const std::string path = folder.GetPath() + "/title.xml";
-      WriteTestFile(path, text);
-      LoaderHarness harness;
-      harness.typed = {password, password};
-      CTitleData fromFile, fromDocument;
-      fromFile.m_strTitleFolder = fromDocument.m_strTitleFolder = LoaderW(folder.GetPath());
-      ASSERT_TRUE(fromFile.Load(LoaderW(path)));
-      TiXmlDocument document;
-      document.Parse(text.c_str());
-      ASSERT_TRUE(fromDocument.Load(WString(), &document));
-      EXPECT_TRUE(harness.messages.empty());
-      const std::vector<std::string> lines = TreeLines(fromFile);
-      EXPECT_GT(lines.size(), 500u);
-      EXPECT_EQ(lines, TreeLines(fromDocument));
-      EXPECT_EQ(fromFile.m_variables.size(), fromDocument.m_variables.size());
-      EXPECT_EQ(fromFile.m_resources.size(), fromDocument.m_resources.size());
+      for (const char* declaration : {"", "<?xml version=\"1.0\" encoding=\"UTF&#45;8\"?>\n"}) {
+        SCOPED_TRACE(std::to_string(int(shape)) + (*password ? " protected" : "") + declaration);
+        generated::TitleSpec spec;
+        spec.objects = 600;
+        spec.shape = shape;
+        spec.password = password;
+        std::string text = generated::TitleXml(spec);
+        if (*declaration) text = declaration + text.substr(text.find('\n') + 1);
+        const std::string path = folder.GetPath() + "/title.xml";
+        WriteTestFile(path, text);
+        LoaderHarness harness;
+        harness.typed = {password, password};
+        CTitleData fromFile, fromDocument;
+        fromFile.m_strTitleFolder = fromDocument.m_strTitleFolder = LoaderW(folder.GetPath());
+        ASSERT_TRUE(fromFile.Load(LoaderW(path)));
+        TiXmlDocument document;
+        document.Parse(text.c_str());
+        ASSERT_TRUE(fromDocument.Load(WString(), &document));
+        EXPECT_TRUE(harness.messages.empty());
+        const std::vector<std::string> lines = TreeLines(fromFile);
+        EXPECT_GT(lines.size(), 500u);
+        EXPECT_EQ(lines, TreeLines(fromDocument));
+        EXPECT_EQ(fromFile.m_variables.size(), fromDocument.m_variables.size());
+        EXPECT_EQ(fromFile.m_resources.size(), fromDocument.m_resources.size());
+      }
     }
   }
 }
