@@ -5,7 +5,9 @@
 // deciphers and reads it. Messages are answered with "cancel"; a failure is
 // reported, never a fault. The nesting measure is checked against what the
 // parser builds: it may never say less, and the body text it finds is the
-// parser's.
+// parser's. A plain title that parses is also read from the document parsed
+// whole: its objects must come out as they do when the loader parses them
+// one by one.
 #include <tinyxml.h>
 
 #include <cstddef>
@@ -22,6 +24,7 @@
 #include "common/XmlShape.h"
 #include "fuzz/FuzzHost.h"
 #include "fuzz/FuzzScratch.h"
+#include "model/Plate.h"
 #include "model/TitleData.h"
 #include "objects/QuestionObject.h"
 
@@ -79,6 +82,23 @@ void CheckShape(std::string_view text) {
   if (!node || node->ValueStr() != probe.text) abort();
 }
 
+// The objects of a title in tree order: type, id, parent, name, children.
+std::string Tree(const CTitleData& title) {
+  std::string out;
+  std::vector<const CBaseObject*> todo{title.m_pRoot};
+  while (!todo.empty()) {
+    const CBaseObject* o = todo.back();
+    todo.pop_back();
+    if (!o) continue;
+    const CBaseObject* parent = o->GetParent();
+    out += std::to_string(o->GetType()) + " " + std::to_string(o->GetId()) + " " +
+           std::to_string(parent ? parent->GetId() : 0) + " " + o->m_strName.ToUtf8() + " " +
+           std::to_string(o->GetChildren().size()) + "\n";
+    todo.insert(todo.end(), o->GetChildren().rbegin(), o->GetChildren().rend());
+  }
+  return out + std::to_string(title.m_variables.size()) + " " + std::to_string(title.m_resources.size());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -87,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PasswordHost host;
   std::string_view input(reinterpret_cast<const char*>(data), size);
   std::string file;
-  if (input.starts_with(kProtect)) {
+  const bool plain = !input.starts_with(kProtect);
+  if (!plain) {
     input.remove_prefix(kProtect.size());
     CheckShape(input);
     // The title's verifier is the default key enciphered with the password.
@@ -104,7 +125,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     CTitleData title;
     title.m_strTitleFolder = WString::FromUtf8(fuzz::ScratchFolder());
-    title.Load(WString::FromUtf8(path));
+    const bool loaded = title.Load(WString::FromUtf8(path));
+    // The file's line ends are made line feeds; the text parsed here keeps them.
+    if (plain && file.find('\r') == std::string::npos) {
+      TiXmlBase::SetCondenseWhiteSpace(false);
+      TiXmlDocument document;
+      XmlParseText(document, file);
+      const XmlShape shape = MeasureXmlShape(file, 256, 256);
+      if (!document.Error() && shape.depth <= 256 && shape.attributes <= 256 &&
+          document.FirstChildElement("venduletitle")) {
+        CTitleData whole;
+        whole.m_strTitleFolder = title.m_strTitleFolder;
+        if (whole.Load(WString(), &document) != loaded || (loaded && Tree(whole) != Tree(title))) abort();
+      }
+    }
   }
   // A title of another version leaves a backup copy beside it.
   fuzz::ClearScratchFolder();

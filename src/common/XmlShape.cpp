@@ -30,14 +30,15 @@ enum class DeclaredEncoding { kDecide, kUtf8, kLegacy };
 class ShapeWalker {
  public:
   ShapeWalker(std::string_view text, TiXmlEncoding encoding, int depthLimit, int attributeLimit,
-              DeclaredEncoding declared, XmlTextProbe* probe = nullptr)
+              DeclaredEncoding declared, XmlTextProbe* probe = nullptr, XmlSpans* spans = nullptr)
       : t_(text),
         kinds_(),
         encoding_(encoding),
         depthLimit_(depthLimit),
         attributeLimit_(attributeLimit),
         declared_(declared),
-        probe_(probe) {}
+        probe_(probe),
+        spans_(spans) {}
 
   XmlShape Walk() {
     size_t p = 0;
@@ -59,6 +60,7 @@ class ShapeWalker {
       if (p == kStop) break;
       p = SkipWhite(p);
     }
+    if (spans_) spans_->complete = p != kStop;
     return shape_;
   }
 
@@ -286,6 +288,7 @@ class ShapeWalker {
     std::vector<std::string_view> open;
     for (;;) {
       // The start tag.
+      const size_t tagStart = p;
       const int depth = int(open.size()) + 1;
       shape_.depth = std::max(shape_.depth, depth);
       ++shape_.elements;
@@ -320,6 +323,7 @@ class ShapeWalker {
         // The block found is plain text up to the next '<': not walked again.
         if (!probe_->text.empty() && probe_->text.data() == t_.data() + p) p += probe_->text.size();
       }
+      if (spans_) SpanStart(open.size(), name, content, tagStart, p);
       if (content) open.push_back(name);
       if (open.empty()) return p;
 
@@ -339,6 +343,7 @@ class ShapeWalker {
           p = SkipWhite(q + 2 + inner.size());
           if (At(p) != '>') return kStop;
           ++p;
+          if (!openSpans_.empty() && openSpans_.back().depth == open.size() - 1) SpanEnd(p);
           open.pop_back();
           if (open.empty()) return p;
           continue;
@@ -373,6 +378,37 @@ class ShapeWalker {
     if (!content) return;
     const size_t q = PlainRun(p);
     if (q > p && q < t_.size() && At(q) == '<') probe_->text = t_.substr(p, q - p);
+  }
+
+  // At the end of a start tag at `depth` (0: top level) that began at
+  // `begin`; its content, if any, starts at `p`.
+  void SpanStart(size_t depth, std::string_view name, bool content, size_t begin, size_t p) {
+    if (depth == 0) {
+      inRoot_ = !rootSeen_ && name == spans_->root;
+      if (inRoot_) {
+        rootSeen_ = true;
+        spans_->encoding = encoding_;
+      }
+      inContainer_ = false;
+      return;
+    }
+    if (depth == 1) {
+      inContainer_ = inRoot_ && name == spans_->container;
+      if (inContainer_) ++group_;
+      return;
+    }
+    if (!inContainer_ || !spans_->Wanted(name)) return;
+    spans_->spans.push_back({begin, p, 0, group_, uint32_t(depth)});
+    if (content) openSpans_.push_back({spans_->spans.size() - 1, depth});
+    else spans_->spans.back().skip = uint32_t(spans_->spans.size());
+  }
+
+  // The innermost open span's element ends just before `p`.
+  void SpanEnd(size_t p) {
+    XmlSpan& span = spans_->spans[openSpans_.back().index];
+    span.end = p;
+    span.skip = uint32_t(spans_->spans.size());
+    openSpans_.pop_back();
   }
 
   // The end of the run from p of ASCII other than NUL, '&' and `end`, eight
@@ -449,6 +485,13 @@ class ShapeWalker {
   bool hasEncoding_ = false;
   bool ambiguous_ = false;
   XmlTextProbe* probe_;
+  XmlSpans* spans_;
+  struct OpenSpan {
+    size_t index, depth;
+  };
+  std::vector<OpenSpan> openSpans_;
+  bool rootSeen_ = false, inRoot_ = false, inContainer_ = false;
+  uint32_t group_ = uint32_t(-1);
   bool probeDone_ = false;
   bool probeParentSeen_ = false;
 };
@@ -466,17 +509,39 @@ XmlShape MeasureXmlShape(std::string_view text, int depthLimit, int attributeLim
   return shape;
 }
 
-XmlShape MeasureXmlShape(std::string_view text, int depthLimit, int attributeLimit, XmlTextProbe& probe) {
+namespace {
+
+XmlShape Measure(std::string_view text, int depthLimit, int attributeLimit, XmlTextProbe& probe, XmlSpans* spans) {
   probe.text = std::string_view();
-  ShapeWalker first(text, TIXML_ENCODING_UNKNOWN, depthLimit, attributeLimit, DeclaredEncoding::kDecide, &probe);
+  if (spans) {
+    spans->spans.clear();
+    spans->complete = false;
+  }
+  ShapeWalker first(text, TIXML_ENCODING_UNKNOWN, depthLimit, attributeLimit, DeclaredEncoding::kDecide, &probe, spans);
   XmlShape shape = first.Walk();
+  if (spans && (shape.depth > depthLimit || shape.attributes > attributeLimit)) spans->complete = false;
   if (first.ambiguous()) {
     // Where the parser's reading may differ from this walk's, nothing is found.
     probe.text = std::string_view();
+    if (spans) {
+      spans->spans.clear();
+      spans->complete = false;
+    }
     const XmlShape other =
         ShapeWalker(text, TIXML_ENCODING_UNKNOWN, depthLimit, attributeLimit, DeclaredEncoding::kLegacy).Walk();
     shape.depth = std::max(shape.depth, other.depth);
     shape.attributes = std::max(shape.attributes, other.attributes);
   }
   return shape;
+}
+
+}  // namespace
+
+XmlShape MeasureXmlShape(std::string_view text, int depthLimit, int attributeLimit, XmlTextProbe& probe) {
+  return Measure(text, depthLimit, attributeLimit, probe, nullptr);
+}
+
+XmlShape MeasureXmlShape(std::string_view text, int depthLimit, int attributeLimit, XmlTextProbe& probe,
+                         XmlSpans& spans) {
+  return Measure(text, depthLimit, attributeLimit, probe, &spans);
 }

@@ -7,7 +7,9 @@
 #include <tinyxml.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 struct XmlShape {
   int depth = 0;        // deepest element nesting seen
@@ -37,3 +39,31 @@ struct XmlTextProbe {
   std::string_view text;
 };
 XmlShape MeasureXmlShape(std::string_view text, int depthLimit, int attributeLimit, XmlTextProbe& probe);
+
+// Where chosen elements lie, found on the same walk: the elements whose
+// names `Wanted` takes, nested at any depth in the elements named
+// `container` directly inside the first top-level element named `root`.
+// Each span runs from its '<' to just after its end; they come in document
+// order, `skip` being the index after the spans nested in it, `group`
+// which container (0 for the first) holds it and `depth` how deep it is
+// nested (2: a child of the container). `complete`: the walk went to
+// the end of what the parser reads as the walk reads it, so that the spans
+// are the parser's elements; when false they are not to be used.
+struct XmlSpan {
+  size_t begin = 0, end = 0;
+  uint32_t skip = 0, group = 0, depth = 0;
+};
+class XmlSpans {
+ public:
+  XmlSpans(std::string_view rootName, std::string_view containerName) : root(rootName), container(containerName) {}
+  virtual ~XmlSpans() = default;
+  virtual bool Wanted(std::string_view name) = 0;
+
+  std::string_view root, container;
+  std::vector<XmlSpan> spans;
+  // The encoding the parser reads the root element in.
+  TiXmlEncoding encoding = TIXML_ENCODING_UNKNOWN;
+  bool complete = false;
+};
+XmlShape MeasureXmlShape(std::string_view text, int depthLimit, int attributeLimit, XmlTextProbe& probe,
+                         XmlSpans& spans);

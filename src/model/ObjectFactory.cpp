@@ -3,14 +3,13 @@
 #include <tinyxml.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/XmlReaders.h"
+#include "common/XmlShape.h"
 #include "model/AssignableUnit.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
@@ -37,102 +36,14 @@ const BuiltIn kBuiltIns[] = {
     {"frame", {MakePlate<TAG_FRAM>, Read}},   {"assignableunit", {MakeUnit, Read}},
 };
 
-// Makers by element name for one walk; most names (those of the values
-// inside the objects) make nothing and come back many times. A small table
-// placed by a hash of the name's length and end bytes, no hashing of the
-// whole name: two names on one slot take turns, each looked up again when
-// it comes back. The names are copies: the elements they came from may be
-// gone.
-class MakerCache {
- public:
-  const XmlObjectMaker* Find(const std::string& name) {
-    Slot& slot = slots_[Place(name)];
-    if (!slot.filled || slot.name != name) {
-      slot.name = name;
-      slot.maker = FindObjectMaker(name);
-      slot.filled = true;
-    }
-    return slot.maker;
-  }
-
- private:
-  static constexpr size_t kSlots = 128;
-  static size_t Place(const std::string& name) {
-    const size_t n = name.size();
-    if (n == 0) return 0;
-    const auto byte = [&](size_t i) { return size_t(static_cast<unsigned char>(name[i])); };
-    return (n * 97 + byte(0) * 31 + byte(n - 1) * 7 + byte(n / 2)) % kSlots;
-  }
-  struct Slot {
-    std::string name;
-    const XmlObjectMaker* maker = nullptr;
-    bool filled = false;
-  };
-  Slot slots_[kSlots];
-};
-
-// Frees the elements a walk has read, taken out of their document in
-// batches of an eighth of its elements, small enough that the objects made
-// while a batch waits fit in what the parsed text gave back: the load's peak
-// stays the parse's. After each batch a request too large for the small bins
-// makes glibc merge the batch's freed blocks into runs (malloc_consolidate),
-// from which the next objects are cut one after another. Taken one by one
-// from the small bins instead, as they come when each element is freed at
-// once, the objects end up a few to a page across the whole document: pages
-// that stay resident once it is gone.
-class ReadElements {
- public:
-  explicit ReadElements(size_t documentElements) : batch_(std::max<size_t>(documentElements / 8, 64)) {}
-  ~ReadElements() { Free(); }
-  ReadElements(const ReadElements&) = delete;
-  ReadElements& operator=(const ReadElements&) = delete;
-
-  // `node`, a child of `parent`, has been read. Its children, read before
-  // it, leave the list: they go with it.
-  void Add(TiXmlNode* parent, TiXmlNode* node) {
-    while (!read_.empty() && read_.back().parent == node) read_.pop_back();
-    read_.push_back({parent, node});
-    if (node->ToElement() && ++elements_ >= batch_) {
-      Free();
-      void* volatile large = std::malloc(kLargeRequest);
-      std::free(large);
-    }
-  }
-
- private:
-  static constexpr size_t kLargeRequest = 4096;
-  struct Read {
-    TiXmlNode* parent;
-    TiXmlNode* node;
-  };
-  void Free() {
-    for (const Read& r : read_) r.parent->RemoveChild(r.node);
-    read_.clear();
-    elements_ = 0;
-  }
-  std::vector<Read> read_;
-  size_t batch_, elements_ = 0;
-};
-
-// With `read`, every element is taken out of the document and freed once it
-// and what it holds are read, so that the objects reuse the document's
-// memory instead of adding to it.
-bool WalkObjectElements(CTitleData& title, TiXmlElement* element, int recurse, MakerCache& makers, ReadElements* read) {
+bool WalkObjectElements(CTitleData& title, TiXmlElement* element, int recurse, ObjectMakerCache& makers) {
   bool failed = false;
-  for (TiXmlNode* node = element->FirstChild(); node;) {
-    TiXmlNode* const next = node->NextSibling();
-    // Text, comments and the like lie between the elements; the elements
-    // after them are read all the same.
-    if (TiXmlElement* child = node->ToElement()) {
-      if (title.m_bCancelRequest) return false;
-      const XmlObjectMaker* maker = makers.Find(child->ValueStr());
-      if (maker && !title.ReadXmlObject(*maker, child)) failed = true;
-      // An element holding no element (a value) has nothing more to make; its
-      // text goes with it when it is freed.
-      if ((recurse & 1) && child->FirstChildElement()) WalkObjectElements(title, child, recurse, makers, read);
-    }
-    if (read) read->Add(element, node);
-    node = next;
+  for (TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
+    if (title.m_bCancelRequest) return false;
+    const XmlObjectMaker* maker = makers.Find(child->ValueStr());
+    if (maker && !title.ReadXmlObject(*maker, child)) failed = true;
+    // An element holding no element (a value) has nothing more to make.
+    if ((recurse & 1) && child->FirstChildElement()) WalkObjectElements(title, child, recurse, makers);
   }
   return !failed;
 }
@@ -245,7 +156,7 @@ CBaseObject* CTitleData::FindObjectById(int32_t id) {
   return found;
 }
 
-bool CTitleData::CreateObjectsFromXml(TiXmlElement* element, int recurse, size_t consume) {
+bool CTitleData::CreateObjectsFromXml(TiXmlElement* element, int recurse) {
   // Objects look their pictures up by id, each in a list of resources that
   // would be read from end to end and no longer be in cache.
   ResourceIndex resources;
@@ -255,8 +166,46 @@ bool CTitleData::CreateObjectsFromXml(TiXmlElement* element, int recurse, size_t
     ~Restore() { title.m_pResourceIndex = before; }
   } restore{*this, m_pResourceIndex};
   m_pResourceIndex = &resources;
-  MakerCache makers;
-  std::optional<ReadElements> read;
-  if (consume) read.emplace(consume);
-  return WalkObjectElements(*this, element, recurse, makers, read ? &*read : nullptr);
+  ObjectMakerCache makers;
+  return WalkObjectElements(*this, element, recurse, makers);
+}
+
+CTitleData::ObjectsRead CTitleData::CreateObjectsFromText(TitleObjectText& objects, uint32_t group) {
+  ResourceIndex resources;
+  struct Restore {
+    CTitleData& title;
+    ResourceIndex* before;
+    ~Restore() { title.m_pResourceIndex = before; }
+  } restore{*this, m_pResourceIndex};
+  m_pResourceIndex = &resources;
+  const std::vector<XmlSpan>& spans = objects.spans;
+  auto first = std::lower_bound(spans.begin(), spans.end(), group,
+                                [](const XmlSpan& span, uint32_t g) { return span.group < g; });
+  bool failed = false;
+  std::string piece;
+  for (size_t i = size_t(first - spans.begin()); i < spans.size() && spans[i].group == group; ++i) {
+    if (m_bCancelRequest) return ObjectsRead::kStopped;
+    const XmlSpan& span = spans[i];
+    // The element without the object elements nested in it: they follow.
+    piece.clear();
+    size_t from = span.begin;
+    for (size_t c = i + 1; c < span.skip; c = spans[c].skip) {
+      piece.append(objects.text, from, spans[c].begin - from);
+      from = spans[c].end;
+    }
+    piece.append(objects.text, from, span.end - from);
+    TiXmlDocument document;
+    document.SetTabSize(0);
+    XmlParseBuffer(document, piece, objects.encoding);
+    TiXmlElement* element = document.RootElement();
+    if (document.Error() || !element) {
+      objects.error = document.Error() ? document.ErrorDesc() : "";
+      return ObjectsRead::kBroken;
+    }
+    const XmlObjectMaker* maker = objects.makers.Find(element->ValueStr());
+    // As in the walk of a parsed document, only a child of "objectdata" that
+    // fails is told of.
+    if (maker && !ReadXmlObject(*maker, element) && span.depth == 2) failed = true;
+  }
+  return failed ? ObjectsRead::kSomeLost : ObjectsRead::kAll;
 }

@@ -23,6 +23,7 @@ class CVariable;
 class TiXmlDocument;
 class TiXmlElement;
 struct XmlObjectMaker;
+class TitleObjectText;
 
 // TitleFlags
 constexpr uint32_t TITLEFLAG_FULLSCREEN = 0x1;
@@ -157,16 +158,17 @@ class CTitleData {
   // within the loader's limits, frees it and reads the document.
   bool LoadXmlText(const WString& path, std::string text, int recurse);
   // Reads the root element of a parsed title, then finishes the load.
-  // `body` and `consume`: see ReadTitleRoot.
+  // `body` and `objects`: see ReadTitleRoot.
   bool ReadXmlDocument(const WString& path, TiXmlDocument& document, int recurse, std::string* body,
-                       size_t consume = 0);
+                       TitleObjectText* objects = nullptr);
   // Reads the children of the root element "venduletitle" with the loading
   // flag set; false (after telling the user) when the load fails. `body`
   // (none: read from the document): the enciphered body's bytes, taken out
   // of the text before it was parsed, which leaves its element empty.
-  // `consume` (not 0: the document is the loader's own, of about that many
-  // elements): the objects' elements are freed as they are read.
-  bool ReadTitleRoot(TiXmlElement* root, int recurse, std::string* body = nullptr, size_t consume = 0);
+  // `objects` (none: the document holds the objects' elements): the text
+  // the document was parsed from without its object elements, from which
+  // they are parsed one by one.
+  bool ReadTitleRoot(TiXmlElement* root, int recurse, std::string* body = nullptr, TitleObjectText* objects = nullptr);
   // Reads "titledata"; throws CXMLParsingError.
   void ReadTitleData(const TiXmlElement* element);
   // After the whole title is read: media needs, dropping resources whose
@@ -175,16 +177,23 @@ class CTitleData {
   // Asks for the password and deciphers the body of a protected title (the
   // "vexoenc" child of `root`, taken out of it; `taken` holds its bytes when
   // that element was left empty) in place into a parsed document whose root
-  // element is "venduletitle", of `elements` elements. None (after telling
-  // the user, where there is something to tell) when that cannot be done.
-  std::unique_ptr<TiXmlDocument> DecipherBody(TiXmlElement* root, std::string* taken, size_t& elements);
+  // element is "venduletitle". None (after telling the user, where there is
+  // something to tell) when that cannot be done. With `objects`, the body's
+  // object elements are left out of the document and read from there (see
+  // ReadTitleRoot), unless its `complete` is false.
+  std::unique_ptr<TiXmlDocument> DecipherBody(TiXmlElement* root, std::string* taken,
+                                              TitleObjectText* objects = nullptr);
 
   // Object factory: makes and reads the objects of the child elements (and,
   // with bit 0 of `recurse`, of the elements nested in them). False when an
   // object made from a child failed to read (it is dropped) or on a cancel
-  // request. With `consume` (not 0: about how many elements the document
-  // holds) every element read is taken out of the document and freed.
-  bool CreateObjectsFromXml(TiXmlElement* element, int recurse, size_t consume = 0);
+  // request.
+  bool CreateObjectsFromXml(TiXmlElement* element, int recurse);
+  // The same for the objects of the `group`th "objectdata" element of a
+  // text whose object elements are parsed one at a time; kBroken (the
+  // parser's message in `objects.error`) when one does not parse.
+  enum class ObjectsRead { kAll, kSomeLost, kStopped, kBroken };
+  ObjectsRead CreateObjectsFromText(TitleObjectText& objects, uint32_t group);
   // Makes room in the id index for the objects of a parsed text of that many
   // elements.
   void ReserveIdIndex(size_t elements);

@@ -14,6 +14,7 @@
 #include "common/Crypto.h"
 #include "common/XmlReaders.h"
 #include "common/XmlShape.h"
+#include "model/ObjectFactory.h"
 #include "model/PageRuntimeServices.h"
 #include "model/Plate.h"
 #include "model/Res.h"
@@ -38,21 +39,26 @@ constexpr uint64_t kMaxTitleBytes = 128u << 20;
 
 void Tell(const WString& text) { ShowUserMessage(text, MB_OK); }
 void Tell(uint32_t id) { Tell(LoadResString(id)); }
-void TellParseError(const char16_t* detail) { Tell(LoadResString(IDS_XML_PARSE_ERROR) + u"\r\n" + detail); }
+void TellParseError(const WString& detail) { Tell(LoadResString(IDS_XML_PARSE_ERROR) + u"\r\n" + detail); }
 
 // Parses XML text; false (after telling the user) when it does not parse.
 // `elements` receives how many elements the text holds. With `body`: when the text holds a protected title's enciphered
 // body (the first "vexoenc" element in the root element) as a block of hexadecimal digits, the block is taken out
 // before parsing and `body` receives its bytes, decoded in the text's own buffer; the rest of the text is parsed.
-bool ParseTitleText(TiXmlDocument& document, std::string& text, size_t& elements, std::string* body = nullptr) {
+// With `objects`: when the walk finds where the object elements lie, the
+// document is parsed without them and `objects` receives the text (see
+// TitleObjectText); otherwise its `complete` is false.
+bool ParseTitleText(TiXmlDocument& document, std::string& text, size_t& elements, std::string* body = nullptr,
+                    TitleObjectText* objects = nullptr) {
   TiXmlBase::SetCondenseWhiteSpace(false);
   if (text.size() > kMaxTitleBytes) {
     TellParseError(u"The file is larger than a title can be.");
     return false;
   }
   XmlTextProbe probe{"venduletitle", "vexoenc", {}};
-  const XmlShape shape = body ? MeasureXmlShape(text, kMaxNesting, kMaxAttributes, probe)
-                              : MeasureXmlShape(text, kMaxNesting, kMaxAttributes);
+  const XmlShape shape = objects ? MeasureXmlShape(text, kMaxNesting, kMaxAttributes, probe, *objects)
+                         : body  ? MeasureXmlShape(text, kMaxNesting, kMaxAttributes, probe)
+                                 : MeasureXmlShape(text, kMaxNesting, kMaxAttributes);
   if (shape.depth > kMaxNesting) {
     TellParseError(u"Elements are nested too deeply.");
     return false;
@@ -65,7 +71,7 @@ bool ParseTitleText(TiXmlDocument& document, std::string& text, size_t& elements
   // Nothing reads where a node stood in the text: no row and column tracking.
   document.SetTabSize(0);
   std::string rest;
-  if (!probe.text.empty()) {
+  if (body && !probe.text.empty()) {
     const size_t at = size_t(probe.text.data() - text.data()), length = probe.text.size();
     rest.reserve(text.size() - length + 4);  // room for the parser's padding
     rest.append(text, 0, at).append(text, at + length);
@@ -73,11 +79,29 @@ bool ParseTitleText(TiXmlDocument& document, std::string& text, size_t& elements
       text.resize(length / 2 - 2);
       *body = std::move(text);
       text = std::move(rest);
+      // The objects lie in another element than the block.
+      if (objects)
+        for (XmlSpan& span : objects->spans)
+          if (span.begin > at) span.begin -= length, span.end -= length;
     }
   }
-  XmlParseBuffer(document, text);
+  if (objects && objects->complete && !objects->spans.empty()) {
+    std::string outline;
+    size_t from = 0;
+    for (size_t i = 0; i < objects->spans.size(); i = objects->spans[i].skip) {
+      outline.append(text, from, objects->spans[i].begin - from);
+      from = objects->spans[i].end;
+    }
+    outline.append(text, from);
+    XmlParseBuffer(document, outline);
+    objects->text = std::move(text);
+    text.clear();
+  } else {
+    if (objects) objects->complete = false;
+    XmlParseBuffer(document, text);
+  }
   if (document.Error()) {
-    Tell(LoadResString(IDS_XML_PARSE_ERROR) + u"\r\n" + WString::FromUtf8(document.ErrorDesc()));
+    TellParseError(WString::FromUtf8(document.ErrorDesc()));
     return false;
   }
   return true;
@@ -214,18 +238,23 @@ bool CTitleData::LoadXmlText(const WString& path, std::string text, int recurse)
   TiXmlDocument document;
   std::string body;
   size_t elements = 0;
-  if (!ParseTitleText(document, text, elements, &body)) return false;
+  // Objects are read from their own elements only where every nested one is
+  // read too.
+  std::unique_ptr<TitleObjectText> objects;
+  if (recurse & 1) objects = std::make_unique<TitleObjectText>();
+  if (!ParseTitleText(document, text, elements, &body, objects.get())) return false;
   // The text is not needed once parsed (assigning an empty string would
   // keep its buffer).
   std::string().swap(text);
   ReserveIdIndex(elements);
-  return ReadXmlDocument(path, document, recurse, body.empty() ? nullptr : &body, std::max<size_t>(elements, 1));
+  return ReadXmlDocument(path, document, recurse, body.empty() ? nullptr : &body,
+                         objects && objects->complete ? objects.get() : nullptr);
 }
 
 bool CTitleData::ReadXmlDocument(const WString& path, TiXmlDocument& document, int recurse, std::string* body,
-                                 size_t consume) {
+                                 TitleObjectText* objects) {
   if (TiXmlElement* root = document.FirstChildElement("venduletitle"))
-    if (!ReadTitleRoot(root, recurse, body, consume)) return false;
+    if (!ReadTitleRoot(root, recurse, body, objects)) return false;
 
   m_strFilePath = path;
   // A file without a title object is no title.
@@ -236,7 +265,7 @@ bool CTitleData::ReadXmlDocument(const WString& path, TiXmlDocument& document, i
   return FinishLoad();
 }
 
-bool CTitleData::ReadTitleRoot(TiXmlElement* root, int recurse, std::string* body, size_t consume) {
+bool CTitleData::ReadTitleRoot(TiXmlElement* root, int recurse, std::string* body, TitleObjectText* objects) {
   // Whatever way the reading ends, the title no longer loads.
   struct Loading {
     CTitleData& title;
@@ -256,10 +285,12 @@ bool CTitleData::ReadTitleRoot(TiXmlElement* root, int recurse, std::string* bod
     // elements, as if it were appended to them; only once, so that a body
     // carrying a verifier of its own does not start it again.
     std::unique_ptr<TiXmlDocument> bodyDocument;
+    std::unique_ptr<TitleObjectText> bodyObjects;
     TiXmlElement* bodyRoot = nullptr;
-    size_t bodyElements = 0;
     bool bodyRead = false;
     for (TiXmlElement* parent = root; parent; parent = parent == root ? bodyRoot : nullptr) {
+      TitleObjectText* texts = parent == root ? objects : bodyObjects.get();
+      uint32_t group = 0;
       for (TiXmlNode* node = parent->FirstChild(); node; node = node->NextSibling()) {
         if (m_bCancelRequest) return false;
         TiXmlElement* element = node->ToElement();
@@ -268,8 +299,10 @@ bool CTitleData::ReadTitleRoot(TiXmlElement* root, int recurse, std::string* bod
           ReadTitleData(element);
           if (!m_encipheredBody.empty() && !bodyRead) {
             bodyRead = true;
-            bodyDocument = DecipherBody(root, body, bodyElements);
+            if (recurse & 1) bodyObjects = std::make_unique<TitleObjectText>();
+            bodyDocument = DecipherBody(root, body, bodyObjects.get());
             if (!bodyDocument) return false;
+            if (bodyObjects && !bodyObjects->complete) bodyObjects.reset();
             bodyRoot = bodyDocument->FirstChildElement("venduletitle");
           }
         } else if (NameIs(element, "resourcedata")) {
@@ -289,9 +322,15 @@ bool CTitleData::ReadTitleRoot(TiXmlElement* root, int recurse, std::string* bod
             m_variables.push_back(var.release());
           }
         } else if (NameIs(element, "objectdata")) {
-          // The deciphered body is always the loader's own.
-          if (!CreateObjectsFromXml(element, recurse,
-                                    parent == bodyRoot ? std::max<size_t>(bodyElements, 1) : consume)) {
+          if (texts) {
+            const ObjectsRead read = CreateObjectsFromText(*texts, group++);
+            if (read == ObjectsRead::kStopped) return false;
+            if (read == ObjectsRead::kBroken) {
+              TellParseError(WString::FromUtf8(texts->error));
+              return false;
+            }
+            if (read == ObjectsRead::kSomeLost) Tell(IDS_OBJECTS_LOST);
+          } else if (!CreateObjectsFromXml(element, recurse)) {
             if (m_bCancelRequest) return false;
             Tell(IDS_OBJECTS_LOST);
           }
@@ -343,7 +382,8 @@ void CTitleData::ReadTitleData(const TiXmlElement* element) {
   }
 }
 
-std::unique_ptr<TiXmlDocument> CTitleData::DecipherBody(TiXmlElement* root, std::string* taken, size_t& elements) {
+std::unique_ptr<TiXmlDocument> CTitleData::DecipherBody(TiXmlElement* root, std::string* taken,
+                                                        TitleObjectText* objects) {
   if (AskTitlePassword(m_encipheredBody.data(), m_encipheredBody.size(), m_strTitlePassword) != IDOK) return nullptr;
 
   // A protected title without a body that deciphers whole is damaged;
@@ -368,7 +408,8 @@ std::unique_ptr<TiXmlDocument> CTitleData::DecipherBody(TiXmlElement* root, std:
   // The body's text ends at its first zero byte.
   text.resize(std::min(length, text.find('\0')));
   auto body = std::make_unique<TiXmlDocument>();
-  if (!ParseTitleText(*body, text, elements)) return nullptr;
+  size_t elements = 0;
+  if (!ParseTitleText(*body, text, elements, nullptr, objects)) return nullptr;
   std::string().swap(text);
   ReserveIdIndex(elements);
   if (!body->FirstChildElement("venduletitle")) {

@@ -2,8 +2,10 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <iterator>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -275,3 +277,169 @@ TEST(XmlShape, ProbeReadsLongBlocksWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+class SpansOfO : public XmlSpans {
+ public:
+  SpansOfO() : XmlSpans("r", "d") {}
+  bool Wanted(std::string_view name) override { return name == "o"; }
+};
+
+std::string Printed(const TiXmlNode& node) {
+  TiXmlPrinter printer;
+  node.Accept(&printer);
+  return printer.Str();
+}
+
+// The "o" elements the parser built inside the "d" children of the first
+// top-level "r", in document order, with their group and depth.
+void ParsedOs(const TiXmlElement* element, uint32_t group, uint32_t depth, std::vector<const TiXmlElement*>& found,
+              std::vector<std::pair<uint32_t, uint32_t>>& where) {
+  for (const TiXmlElement* c = element->FirstChildElement(); c; c = c->NextSiblingElement()) {
+    if (c->ValueStr() == "o") {
+      found.push_back(c);
+      where.push_back({group, depth});
+    }
+    ParsedOs(c, group, depth + 1, found, where);
+  }
+}
+
+}  // namespace
+
+TEST(XmlShape, SpansFindTheElementsInTheirContainers) {
+  SpansOfO spans;
+  XmlTextProbe probe{"r", "v", {}};
+  const std::string text =
+      "<?xml version=\"1.0\"?><o/><r><o/><d>\n<o a='>'><v><o/></v><o>t</o></o><x/></d><d></d><d><p><o/></p></d></r>"
+      "<r><d><o/></d></r>";
+  MeasureXmlShape(text, kNoLimit, kNoLimit, probe, spans);
+  ASSERT_TRUE(spans.complete);
+  struct Expected {
+    const char* text;
+    uint32_t skip, group, depth;
+  };
+  const Expected expected[] = {
+      {"<o a='>'><v><o/></v><o>t</o></o>", 3, 0, 2}, {"<o/>", 2, 0, 4}, {"<o>t</o>", 3, 0, 3}, {"<o/>", 4, 2, 3}};
+  ASSERT_EQ(spans.spans.size(), std::size(expected));
+  for (size_t i = 0; i < spans.spans.size(); ++i) {
+    SCOPED_TRACE(i);
+    const XmlSpan& s = spans.spans[i];
+    EXPECT_EQ(text.substr(s.begin, s.end - s.begin), expected[i].text);
+    EXPECT_EQ(s.skip, expected[i].skip);
+    EXPECT_EQ(s.group, expected[i].group);
+    EXPECT_EQ(s.depth, expected[i].depth);
+  }
+  // A walk that stops where the parser does, or past a limit, gives no
+  // spans to use.
+  for (const std::string& broken : {"<r><d><o></d></r>"s, "<r><d><o>"s, "<r><d><o a='1' b='2' c='3'/></d></r>"s}) {
+    MeasureXmlShape(broken, kNoLimit, 2, probe, spans);
+    EXPECT_FALSE(spans.complete) << broken;
+  }
+}
+
+// A random tree of "d", "o", "v" and "x" elements with text, entities,
+// comments and CDATA that hide tags, UTF-8, attributes holding '>'.
+void RandomElements(std::mt19937& random, int depth, std::string& out) {
+  static const char* const kNames[] = {"d", "o", "o", "v", "x"};
+  static const char* const kOther[] = {
+      "AB", " ", "\n", "&amp;", "&#x41;", "<!--<o>-->", "<![CDATA[<o>]]>", "\xC3\x84", "<?pi <o>?>"};
+  const int children = depth > 6 ? 0 : int(random() % 4);
+  for (int i = 0; i < children; ++i) {
+    if (random() % 3 == 0) {
+      out += kOther[random() % std::size(kOther)];
+      continue;
+    }
+    const std::string name = kNames[random() % std::size(kNames)];
+    out += "<" + name;
+    if (random() % 3 == 0) out += " a='>'";
+    if (random() % 4 == 0) out += " b=\"&lt;o&gt;\"";
+    if (random() % 4 == 0) {
+      out += "/>";
+      continue;
+    }
+    out += ">";
+    RandomElements(random, depth + 1, out);
+    out += "</" + name + ">";
+  }
+}
+
+// Random trees, some with a piece spliced in at random: where the walk is
+// complete and the parser reads the text without error, each span parsed on
+// its own is the element the parser built there, and the spans are all of
+// them.
+TEST(XmlShape, SpansAgreeWithTheParserOnRandomTrees) {
+  const std::vector<std::string> splices = {"<",
+                                            ">",
+                                            "</o>",
+                                            "<o>",
+                                            "'",
+                                            "\"",
+                                            "\xE2\x82",
+                                            "\xC3",
+                                            "&",
+                                            "]]>",
+                                            "-->",
+                                            std::string(1, '\0'),
+                                            "<?xml version='1.0' encoding='latin1'?>"};
+  std::mt19937 random(1217);
+  int checked = 0;
+  for (int round = 0; round < 5000; ++round) {
+    std::string text;
+    switch (random() % 4) {
+      case 0:
+        text = "\xEF\xBB\xBF";
+        break;
+      case 1:
+        text = "<?xml version='1.0'?>\n";
+        break;
+      case 2:
+        text = "<?xml version='1.0' encoding='latin1'?>";
+        break;
+      default:
+        break;
+    }
+    if (random() % 4 == 0) text += "<o/>";
+    text += "<r>";
+    for (int d = int(random() % 4); d >= 0; --d) {
+      if (random() % 4 == 0) {
+        RandomElements(random, 1, text);
+        continue;
+      }
+      text += "<d>";
+      RandomElements(random, 2, text);
+      text += "</d>";
+    }
+    text += "</r>";
+    if (random() % 4 == 0) text += "<r><d><o/></d></r>";
+    if (random() % 5 == 0) text.insert(random() % (text.size() + 1), splices[random() % splices.size()]);
+    SpansOfO spans;
+    XmlTextProbe probe{"r", "v", {}};
+    MeasureXmlShape(text, kNoLimit, kNoLimit, probe, spans);
+    TiXmlDocument document;
+    TiXmlBase::SetCondenseWhiteSpace(false);
+    XmlParseText(document, text);
+    if (!spans.complete || document.Error()) continue;
+    std::vector<const TiXmlElement*> found;
+    std::vector<std::pair<uint32_t, uint32_t>> where;
+    if (const TiXmlElement* root = document.FirstChildElement("r")) {
+      uint32_t group = 0;
+      for (const TiXmlElement* d = root->FirstChildElement(); d; d = d->NextSiblingElement())
+        if (d->ValueStr() == "d") ParsedOs(d, group++, 2, found, where);
+    }
+    ASSERT_EQ(spans.spans.size(), found.size()) << text;
+    for (size_t i = 0; i < found.size(); ++i) {
+      const XmlSpan& s = spans.spans[i];
+      TiXmlDocument alone;
+      XmlParseText(alone, std::string_view(text).substr(s.begin, s.end - s.begin), spans.encoding);
+      ASSERT_FALSE(alone.Error()) << text;
+      ASSERT_EQ(Printed(*alone.RootElement()), Printed(*found[i])) << text;
+      ASSERT_EQ(std::make_pair(s.group, s.depth), where[i]) << text;
+      size_t inside = 0;
+      for (size_t j = i + 1; j < found.size() && spans.spans[j].begin < s.end; ++j) ++inside;
+      ASSERT_EQ(s.skip, i + 1 + inside) << text;
+    }
+    if (!found.empty()) ++checked;
+  }
+  EXPECT_GT(checked, 1000);
+}

@@ -15,6 +15,7 @@
 #include "objects/Action.h"
 #include "objects/CWObject.h"
 #include "objects/ObjTOC.h"
+#include "objects/ObjText.h"
 #include "objects/QuestionObject.h"
 #include "platform/ScopedEnv.h"
 #include "platform/sys/TempFolder.h"
@@ -384,49 +385,92 @@ std::vector<std::string> TreeLines(const CTitleData& title) {
     todo.pop_back();
     if (!o) continue;
     const CBaseObject* parent = o->GetParent();
-    lines.push_back(std::to_string(o->GetType()) + " " + std::to_string(o->GetId()) + " " +
-                    std::to_string(parent ? parent->GetId() : 0) + " " + o->m_strName.ToUtf8() + " " +
-                    std::to_string(o->GetChildren().size()));
+    std::string line = std::to_string(o->GetType()) + " " + std::to_string(o->GetId()) + " " +
+                       std::to_string(parent ? parent->GetId() : 0) + " " + o->m_strName.ToUtf8() + " " +
+                       std::to_string(o->GetChildren().size());
+    if (const auto* w = dynamic_cast<const CCWObject*>(o))
+      line += " at " + std::to_string(w->m_nX) + "," + std::to_string(w->m_nY) + " " + std::to_string(w->m_nWidth) +
+              "x" + std::to_string(w->m_nHeight);
+    if (const auto* t = dynamic_cast<const CObjText*>(o))
+      line += " text " + std::string(t->m_strText.GetBytes(), size_t(t->m_strText.GetLength()));
+    lines.push_back(line);
     todo.insert(todo.end(), o->GetChildren().rbegin(), o->GetChildren().rend());
   }
   return lines;
 }
 
-// The loader frees a file's elements in batches while it reads them; the
-// title must come out as it does from a document that is only read, in every
-// shape of nesting and in a protected title's body, with batches ending
-// inside the objects' elements.
-TEST(TitleLoader, ElementsFreedWhileReadingLeaveTheSameTitle) {
+// The loader parses a file's object elements one at a time as it reads
+// them; the title must come out as it does from a document parsed whole, in
+// every shape of nesting and in a protected title's body. A declared encoding
+// spelt with an entity leaves the walk unsure how the parser reads the text:
+// the file is then parsed whole.
+TEST(TitleLoader, ObjectsParsedOneByOneLeaveTheSameTitle) {
   TempFolder folder;
   WriteTestFile(folder.GetPath() + "/picture.png", "picture");
   TiXmlBase::SetCondenseWhiteSpace(false);
   for (generated::Shape shape :
        {generated::Shape::kChapters, generated::Shape::kFlat, generated::Shape::kDeep, generated::Shape::kUnits}) {
     for (const char* password : {"", "Open Sesame"}) {
-      SCOPED_TRACE(std::to_string(int(shape)) + (*password ? " protected" : ""));
-      generated::TitleSpec spec;
-      spec.objects = 600;
-      spec.shape = shape;
-      spec.password = password;
-      const std::string text = generated::TitleXml(spec);
-      const std::string path = folder.GetPath() + "/title.xml";
-      WriteTestFile(path, text);
-      LoaderHarness harness;
-      harness.typed = {password, password};
-      CTitleData fromFile, fromDocument;
-      fromFile.m_strTitleFolder = fromDocument.m_strTitleFolder = LoaderW(folder.GetPath());
-      ASSERT_TRUE(fromFile.Load(LoaderW(path)));
-      TiXmlDocument document;
-      document.Parse(text.c_str());
-      ASSERT_TRUE(fromDocument.Load(WString(), &document));
-      EXPECT_TRUE(harness.messages.empty());
-      const std::vector<std::string> lines = TreeLines(fromFile);
-      EXPECT_GT(lines.size(), 500u);
-      EXPECT_EQ(lines, TreeLines(fromDocument));
-      EXPECT_EQ(fromFile.m_variables.size(), fromDocument.m_variables.size());
-      EXPECT_EQ(fromFile.m_resources.size(), fromDocument.m_resources.size());
+      for (const char* declaration : {"", "<?xml version=\"1.0\" encoding=\"UTF&#45;8\"?>\n"}) {
+        SCOPED_TRACE(std::to_string(int(shape)) + (*password ? " protected" : "") + declaration);
+        generated::TitleSpec spec;
+        spec.objects = 600;
+        spec.shape = shape;
+        spec.password = password;
+        std::string text = generated::TitleXml(spec);
+        if (*declaration) text = declaration + text.substr(text.find('\n') + 1);
+        const std::string path = folder.GetPath() + "/title.xml";
+        WriteTestFile(path, text);
+        LoaderHarness harness;
+        harness.typed = {password, password};
+        CTitleData fromFile, fromDocument;
+        fromFile.m_strTitleFolder = fromDocument.m_strTitleFolder = LoaderW(folder.GetPath());
+        ASSERT_TRUE(fromFile.Load(LoaderW(path)));
+        TiXmlDocument document;
+        document.Parse(text.c_str());
+        ASSERT_TRUE(fromDocument.Load(WString(), &document));
+        EXPECT_TRUE(harness.messages.empty());
+        const std::vector<std::string> lines = TreeLines(fromFile);
+        EXPECT_GT(lines.size(), 500u);
+        EXPECT_EQ(lines, TreeLines(fromDocument));
+        EXPECT_EQ(fromFile.m_variables.size(), fromDocument.m_variables.size());
+        EXPECT_EQ(fromFile.m_resources.size(), fromDocument.m_resources.size());
+      }
     }
   }
+}
+
+// The same for every title the tests use, with what the loader tells.
+TEST(TitleLoader, FixtureTitlesLoadAsFromAWholeDocument) {
+  int compared = 0;
+  // Copied: an older title leaves a backup copy beside itself.
+  TempFolder folder;
+  const std::string path = folder.GetPath() + "/title.xml";
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(VENDULE_FIXTURES)) {
+    if (entry.path().extension() != ".xml") continue;
+    SCOPED_TRACE(entry.path().string());
+    const std::string text = ReadTestFile(entry.path().string());
+    WriteTestFile(path, text);
+    TiXmlDocument document;
+    TiXmlBase::SetCondenseWhiteSpace(false);
+    document.Parse(text.c_str());
+    if (document.Error() || !document.FirstChildElement("venduletitle")) continue;
+    LoaderHarness fileHarness;
+    fileHarness.typed = {"Open Sesame"};
+    CTitleData fromFile;
+    const bool fileLoaded = fromFile.Load(LoaderW(path));
+    const std::vector<std::string> fileMessages = fileHarness.messages;
+    LoaderHarness documentHarness;
+    documentHarness.typed = {"Open Sesame"};
+    CTitleData fromDocument;
+    EXPECT_EQ(fromDocument.Load(WString(), &document), fileLoaded);
+    EXPECT_EQ(documentHarness.messages, fileMessages);
+    EXPECT_EQ(TreeLines(fromFile), TreeLines(fromDocument));
+    EXPECT_EQ(fromFile.m_variables.size(), fromDocument.m_variables.size());
+    EXPECT_EQ(ResourceIds(fromFile), ResourceIds(fromDocument));
+    ++compared;
+  }
+  EXPECT_GT(compared, 15);
 }
 
 }  // namespace
