@@ -33,7 +33,7 @@ inline const std::string& ScratchFolder() {
 
 // Writes the bytes to `name` in the scratch folder; answers its path.
 inline std::string WriteScratchFile(const std::string& name, const uint8_t* data, size_t size) {
-  const std::string path = ScratchFolder() + "/" + name;
+  std::string path = ScratchFolder() + "/" + name;
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) abort();
   if (size && std::fwrite(data, 1, size, f) != size) abort();

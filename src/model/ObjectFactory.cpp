@@ -159,25 +159,14 @@ CBaseObject* CTitleData::FindObjectById(int32_t id) {
 bool CTitleData::CreateObjectsFromXml(TiXmlElement* element, int recurse) {
   // Objects look their pictures up by id, each in a list of resources that
   // would be read from end to end and no longer be in cache.
-  ResourceIndex resources;
-  struct Restore {
-    CTitleData& title;
-    ResourceIndex* before;
-    ~Restore() { title.m_pResourceIndex = before; }
-  } restore{*this, m_pResourceIndex};
-  m_pResourceIndex = &resources;
+  const ResourceIndexScope resources(*this);
   ObjectMakerCache makers;
   return WalkObjectElements(*this, element, recurse, makers);
 }
 
 CTitleData::ObjectsRead CTitleData::CreateObjectsFromText(TitleObjectText& objects, uint32_t group) {
-  ResourceIndex resources;
-  struct Restore {
-    CTitleData& title;
-    ResourceIndex* before;
-    ~Restore() { title.m_pResourceIndex = before; }
-  } restore{*this, m_pResourceIndex};
-  m_pResourceIndex = &resources;
+  // As in CreateObjectsFromXml.
+  const ResourceIndexScope resources(*this);
   const std::vector<XmlSpan>& spans = objects.spans;
   auto first = std::lower_bound(spans.begin(), spans.end(), group,
                                 [](const XmlSpan& span, uint32_t g) { return span.group < g; });

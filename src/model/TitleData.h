@@ -254,6 +254,18 @@ class CTitleData {
     std::vector<std::pair<int32_t, CRes*>> byId;
   };
   ResourceIndex* m_pResourceIndex = nullptr;
+  // An index in use while it lives, the one before it after.
+  struct ResourceIndexScope {
+    explicit ResourceIndexScope(CTitleData& owner) : title(owner), before(owner.m_pResourceIndex) {
+      owner.m_pResourceIndex = &index;
+    }
+    ~ResourceIndexScope() { title.m_pResourceIndex = before; }
+    ResourceIndexScope(const ResourceIndexScope&) = delete;
+    ResourceIndexScope& operator=(const ResourceIndexScope&) = delete;
+    CTitleData& title;
+    ResourceIndex* before;
+    ResourceIndex index;
+  };
   // The variables by name and score variables by object while the score
   // variables are made (see ReservedVariables.cpp); none otherwise.
   struct VariableIndex;
