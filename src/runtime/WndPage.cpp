@@ -22,6 +22,7 @@
 #include "objects/ObjText.h"
 #include "objects/QuestionObject.h"
 #include "platform/gfx/Brush.h"
+#include "platform/gfx/PictureLimits.h"
 #include "platform/richtext/TerKit.h"
 #include "platform/sys/StringTable.h"
 #include "platform/text/Clock.h"
@@ -235,8 +236,15 @@ void CWndPage::LoadPage(CPlate* page) {
   if (!title && CAppCommon::Instance()) title = &CAppCommon::Instance()->g_TitleData;
   if (title) title->UpdatePageVariables(page);
   ComputePageSize();
-  if (!MakePageBackground(page)) return;
-  BuildObjectWindows(page);
+  std::vector<CBaseObject*> objects;
+  CPlate::CollectPageObjects(page, objects, CPlate::GetEnclosingTest(page) ? COLLECT_NOINHERITEDQUESTIONS : 0);
+  CPlate::RemoveExcludedObjects(page, objects);
+  // A page of no objects in a window not on screen (the title, loaded first
+  // at start-up and replaced by its first page before the frame shows) has
+  // its picture made when first painted or read.
+  const bool composeLater = objects.empty() && !IsWindowVisible();
+  if (!MakePageBackground(page, composeLater)) return;
+  BuildObjectWindows(page, objects);
   StartPage(page);
 }
 
@@ -281,12 +289,17 @@ void CWndPage::ShowNoPage() {
 // The page picture over the page's background colour and picture (scaled to
 // the zoom when it can be), the window placed and shown; false when the page
 // shows nothing.
-bool CWndPage::MakePageBackground(CPlate* page) {
+bool CWndPage::MakePageBackground(CPlate* page, bool composeLater) {
   if (height_ < 0 || width_ < 0) {
     picture_.Free(0);
     return false;
   }
-  if (!MakePagePicture()) {
+  if (composeLater && !picture_.m_pDC && width_ > 0 && height_ > 0 &&
+      uint64_t(width_) * uint64_t(height_) <= kMaxPicturePixels) {
+    // As a picture given back at rest: composed whole when next needed.
+    pictureState_ = 0;
+    pictureAtRest_ = true;
+  } else if (!MakePagePicture()) {
     // A page of no size has no picture and shows nothing.
     if (width_ > 0 && height_ > 0)
       host::MessageBox(nullptr, LoadResString(IDS_PICTURE_ERROR), LoadResString(IDS_APP_TITLE), MB_OK);
@@ -304,15 +317,12 @@ bool CWndPage::MakePageBackground(CPlate* page) {
   return true;
 }
 
-// Objects and their windows, drawn into the page picture as they are made;
-// the questions of the page are registered with their answers reset (stored
-// placements put back).
-void CWndPage::BuildObjectWindows(CPlate* page) {
+// The page's objects and their windows, drawn into the page picture as they
+// are made; the questions of the page are registered with their answers
+// reset (stored placements put back).
+void CWndPage::BuildObjectWindows(CPlate* page, const std::vector<CBaseObject*>& objects) {
   firstPaintDone_ = 0;
   testSubmitted_ = 0;
-  std::vector<CBaseObject*> objects;
-  CPlate::CollectPageObjects(page, objects, CPlate::GetEnclosingTest(page) ? COLLECT_NOINHERITEDQUESTIONS : 0);
-  CPlate::RemoveExcludedObjects(page, objects);
   EnterLoadState(PageLoadState::Building);
   composed_.clear();
   composedInOrder_ = picture_.m_pDC ? 1 : 0;
@@ -326,8 +336,9 @@ void CWndPage::BuildObjectWindows(CPlate* page) {
   if (questions_.size() == 1) questions_[0]->StartTimer();
   EnterLoadState(PageLoadState::Shown);
   // The windows were drawn over the background as they were made: composed
-  // again, the picture would come out the same.
-  if (PictureComposed()) Invalidate(FALSE);
+  // again, the picture would come out the same. A picture left for later is
+  // composed by the paint.
+  if (pictureAtRest_ || PictureComposed()) Invalidate(FALSE);
   else RedrawPage(nullptr);
   PictureDrawnOutOfOrder();
 }

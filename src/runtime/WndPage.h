@@ -223,8 +223,8 @@ class CWndPage : public ui::Window {
   void LoadPage(CPlate* page);
   void ResetForPage(CPlate* page);
   void ShowNoPage();
-  bool MakePageBackground(CPlate* page);
-  void BuildObjectWindows(CPlate* page);
+  bool MakePageBackground(CPlate* page, bool composeLater);
+  void BuildObjectWindows(CPlate* page, const std::vector<CBaseObject*>& objects);
   void StartPage(CPlate* page);
   // The one place the load state changes.
   void EnterLoadState(PageLoadState state) { loadState_ = state; }
@@ -323,7 +323,7 @@ class CWndPage : public ui::Window {
   PageBackgroundSound sound_{*this};
   int backgroundPrescaled_ = 0;
   int pictureState_ = 0;        // saved state of a fresh page picture's DC
-  bool pictureAtRest_ = false;  // the picture was given back at rest
+  bool pictureAtRest_ = false;  // the picture was given back at rest, or is not made yet
   void RestPicture();
   void WakePicture();
 

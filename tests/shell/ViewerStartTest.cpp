@@ -139,6 +139,64 @@ TEST_F(ViewerStart, ShowsTheFirstPageInAFrameFittedToIt) {
   EXPECT_EQ(g_pMainView, nullptr);
 }
 
+// The title is loaded as the page window's page before its first page: its
+// show and hide actions run and then the first page's own show action,
+// the first page alone is marked visited, and what shows is the first page.
+// With an entry transition on the first page the reveal starts from the
+// title's own look (green, the title's colour).
+TEST_F(ViewerStart, TitleStartActionsRunAndTheFirstPageIsWhatShows) {
+  auto count = [](int id, int parent, const char* on, int variable) {
+    return "<action id=\"" + std::to_string(id) + "\" parent=\"" + std::to_string(parent) + "\" on=\"" + on +
+           "\"><actionitem actiontaken=\"modifyvariable\" targetvariable=\"" + std::to_string(variable) +
+           "\" modvariable=\"add\"><targetstring>1</targetstring></actionitem></action>";
+  };
+  auto title = [&](const std::string& transition) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<venduletitle vendulefileversion=\"12\">"
+           "<titledata titletype=\"standard\"><currentid>100</currentid></titledata><variabledata>"
+           "<variable id=\"60\"><name>TitleShows</name><initialvalue>0</initialvalue></variable>"
+           "<variable id=\"61\"><name>TitleHides</name><initialvalue>0</initialvalue></variable>"
+           "<variable id=\"62\"><name>PageShows</name><initialvalue>0</initialvalue></variable>"
+           "</variabledata><objectdata><title id=\"10\"><name>Starts</name><bgcolor>00FF00</bgcolor>"
+           "<width>300</width><height>200</height>" +
+           count(30, 10, "show", 60) + count(31, 10, "hide", 61) +
+           "<page id=\"12\" parent=\"10\" inherit=\"none\"><name>First</name><bgcolor>FF0000</bgcolor>" +
+           transition +
+           count(32, 12, "show", 62) + "</page><page id=\"20\" parent=\"10\"><name>Second</name></page>" +
+           "</title></objectdata></venduletitle>\n";
+  };
+  {
+    std::ofstream(title_, std::ios::trunc) << title("");
+    CApp app;
+    ASSERT_TRUE(Start(app, title_));
+    CPlate* root = app.g_TitleData.m_pRoot;
+    auto* first = static_cast<CPlate*>(root->FindById(12));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(g_pMainView->GetCurrentPage(), first);
+    for (POINT p : {POINT{1, 1}, POINT{150, 100}, POINT{298, 198}})
+      EXPECT_EQ(PageColour(p.x, p.y, host_), RGB(255, 0, 0));
+    // The first page inherits nothing: the title's actions ran for the
+    // title itself, shown and left.
+    EXPECT_EQ(Value(app, u"TitleShows"), u"1");
+    EXPECT_EQ(Value(app, u"TitleHides"), u"1");
+    EXPECT_EQ(Value(app, u"PageShows"), u"1");
+    EXPECT_EQ(root->m_nVisitState, 0);
+    EXPECT_NE(first->m_nVisitState, 0);
+    Close(app);
+  }
+  {
+    std::ofstream(title_, std::ios::trunc)
+        << title("<transitionin><transtype>1</transtype><speed>10</speed></transitionin>");
+    CApp app;
+    ASSERT_TRUE(Start(app, title_));
+    ASSERT_NE(g_pMainView->GetActivePageWindow()->GetTransitionType(), 0);
+    for (POINT p : {POINT{1, 1}, POINT{150, 100}, POINT{298, 198}})
+      EXPECT_EQ(PageColour(p.x, p.y, host_), RGB(0, 255, 0)) << "the title's look as the reveal starts";
+    EXPECT_EQ(Value(app, u"TitleShows"), u"1");
+    EXPECT_EQ(Value(app, u"TitleHides"), u"1");
+    Close(app);
+  }
+}
+
 TEST_F(ViewerStart, GoesToAnotherPageAndRestoresPersistentVariablesAtTheNextStart) {
   {
     CApp app;

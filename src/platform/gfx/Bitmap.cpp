@@ -3,6 +3,8 @@
 #include <cairo.h>
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -214,6 +216,18 @@ void SweepKeptStores() {
   }
 }
 
+// The pages of a new store that its maker fills whole at once are mapped
+// in one call rather than one fault per 4 KiB as the maker writes them.
+constexpr size_t kPopulateMin = size_t(256) << 10;
+
+void PopulateForWriting(uint8_t* p, size_t bytes) {
+  static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = (uintptr_t(p) + page - 1) & ~(page - 1);
+  const uintptr_t to = (uintptr_t(p) + bytes) & ~(page - 1);
+  // A kernel without it leaves the pages to fault in as they are written.
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+}
+
 // A store of at least `bytes`: a kept one (its size to *got) or a new one.
 uint8_t* TakeStore(size_t bytes, bool zero, size_t* got) {
   *got = bytes;
@@ -235,7 +249,10 @@ uint8_t* TakeStore(size_t bytes, bool zero, size_t* got) {
       return p;
     }
   }
-  return static_cast<uint8_t*>(zero ? std::calloc(bytes, 1) : std::malloc(bytes));
+  if (zero) return static_cast<uint8_t*>(std::calloc(bytes, 1));
+  auto* p = static_cast<uint8_t*>(std::malloc(bytes));
+  if (p && bytes >= kPopulateMin) PopulateForWriting(p, bytes);
+  return p;
 }
 
 void KeepStore(uint8_t* p, size_t bytes) {
