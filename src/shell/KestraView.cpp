@@ -41,6 +41,9 @@ IRunActionHandler* GetRunActionHandler() { return g_runActionHandler; }
 
 CKestraView::CKestraView(bool registerAsMain) : m_bMain(registerAsMain) {
   if (registerAsMain) g_pMainView = this;
+  // A record posted to a view that goes before it comes (the page's exit
+  // actions as the view closes) is freed.
+  ui::SetPostedMessageDisposer(WM_RUNACTION, [](WPARAM record, LPARAM) { DropRunAction(record); });
 }
 
 CKestraView::~CKestraView() {

@@ -159,8 +159,7 @@ TEST_F(ViewerStart, TitleStartActionsRunAndTheFirstPageIsWhatShows) {
            "</variabledata><objectdata><title id=\"10\"><name>Starts</name><bgcolor>00FF00</bgcolor>"
            "<width>300</width><height>200</height>" +
            count(30, 10, "show", 60) + count(31, 10, "hide", 61) +
-           "<page id=\"12\" parent=\"10\" inherit=\"none\"><name>First</name><bgcolor>FF0000</bgcolor>" +
-           transition +
+           "<page id=\"12\" parent=\"10\" inherit=\"none\"><name>First</name><bgcolor>FF0000</bgcolor>" + transition +
            count(32, 12, "show", 62) + "</page><page id=\"20\" parent=\"10\"><name>Second</name></page>" +
            "</title></objectdata></venduletitle>\n";
   };
@@ -195,6 +194,25 @@ TEST_F(ViewerStart, TitleStartActionsRunAndTheFirstPageIsWhatShows) {
     EXPECT_EQ(Value(app, u"TitleHides"), u"1");
     Close(app);
   }
+}
+
+// Closing the viewer on a page with exit actions: what they posted to the
+// closing view is freed, not left behind (the leak checker of the sanitizer
+// build reports it otherwise).
+TEST_F(ViewerStart, ClosingOnAPageWithExitActionsLeavesNothingBehind) {
+  std::ofstream(title_, std::ios::trunc)
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<venduletitle vendulefileversion=\"12\">"
+         "<titledata titletype=\"standard\"><currentid>100</currentid></titledata><variabledata>"
+         "<variable id=\"60\"><name>Left</name><initialvalue>0</initialvalue></variable></variabledata>"
+         "<objectdata><title id=\"10\"><name>Exits</name><width>300</width><height>200</height>"
+         "<page id=\"12\" parent=\"10\"><name>First</name>"
+         "<action id=\"30\" parent=\"12\" on=\"hide\"><actionitem actiontaken=\"modifyvariable\" "
+         "targetvariable=\"60\" modvariable=\"add\"><targetstring>1</targetstring></actionitem></action>"
+         "</page></title></objectdata></venduletitle>\n";
+  CApp app;
+  ASSERT_TRUE(Start(app, title_));
+  EXPECT_EQ(Value(app, u"Left"), u"0");
+  Close(app);
 }
 
 TEST_F(ViewerStart, GoesToAnotherPageAndRestoresPersistentVariablesAtTheNextStart) {

@@ -1,7 +1,9 @@
 // Window life, message order, sending and posting, timers on the virtual
 // clock, modal loops and idle processing.
 #include <atomic>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "UiTestSupport.h"
 
@@ -133,6 +135,36 @@ TEST_F(Messages, MessagesToAWindowThatWentAreDropped) {
   log.clear();
   host.RunUntilIdle();
   EXPECT_TRUE(log.empty());
+}
+
+// What a dropped message owns is handed to its disposer; a delivered one is
+// the window's to free.
+TEST_F(Messages, MessagesDroppedUndeliveredHaveWhatTheyOwnFreed) {
+  static std::vector<int> freed;
+  freed.clear();
+  ui::SetPostedMessageDisposer(WM_USER + 5, [](WPARAM owned, LPARAM) {
+    std::unique_ptr<int> value(reinterpret_cast<int*>(owned));
+    freed.push_back(*value);
+  });
+  auto gone = std::make_unique<LogWindow>(&log, "G");
+  LogWindow stays(&log, "S");
+  ASSERT_TRUE(gone->CreateEx(0, u"", u"", WS_POPUP, Rc(0, 0, 10, 10), nullptr, 0));
+  ASSERT_TRUE(stays.CreateEx(0, u"", u"", WS_POPUP, Rc(0, 0, 10, 10), nullptr, 0));
+  std::vector<int> delivered;
+  stays.handler = [&](UINT m, WPARAM wp, LPARAM, LRESULT*) {
+    if (m != WM_USER + 5) return false;
+    std::unique_ptr<int> value(reinterpret_cast<int*>(wp));
+    delivered.push_back(*value);
+    return true;
+  };
+  gone->PostMessage(WM_USER + 5, WPARAM(new int(1)));
+  stays.PostMessage(WM_USER + 5, WPARAM(new int(2)));
+  gone->PostMessage(WM_USER + 6, 0);
+  gone.reset();
+  host.RunUntilIdle();
+  EXPECT_EQ(freed, std::vector<int>{1});
+  EXPECT_EQ(delivered, std::vector<int>{2});
+  ui::SetPostedMessageDisposer(WM_USER + 5, nullptr);
 }
 
 TEST_F(Messages, TimersFireOnTheVirtualClockInDueOrder) {

@@ -23,6 +23,8 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 void PostQuitMessage(int exitCode) { LoopSys().PostQuit(exitCode); }
 
+void SetPostedMessageDisposer(UINT message, PostedMessageDisposer dispose) { LoopSys().SetDisposer(message, dispose); }
+
 BOOL PeekMessage(MSG* msg, UINT removeFlags) {
   return LoopSys().NextMessage(msg, false, (removeFlags & PM_REMOVE) != 0);
 }
@@ -101,7 +103,10 @@ LRESULT DispatchMessage(const MSG* msg) {
   WindowSystem& ws = LoopSys();
   if (!msg || !msg->hwnd) return 0;
   Window* w = ws.Lookup(msg->hwnd);
-  if (!w) return 0;
+  if (!w) {
+    ws.DisposeUndelivered(*msg);
+    return 0;
+  }
   ws.lastMessageTime = msg->time;
   ws.lastMessagePos = msg->pt;
   if (msg->message == WM_PAINT) {

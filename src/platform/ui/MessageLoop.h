@@ -22,6 +22,12 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 
 // nothing). FALSE only for a window that is not live.
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 void PostQuitMessage(int exitCode);
+// A posted message that owns what its parameters point at (a record, say)
+// has it freed by `dispose` when the message is dropped undelivered: its
+// window was destroyed before it came, or the queues were reset. Set once
+// per message, on the UI thread; null takes it back.
+using PostedMessageDisposer = void (*)(WPARAM wParam, LPARAM lParam);
+void SetPostedMessageDisposer(UINT message, PostedMessageDisposer dispose);
 
 // Next message without waiting; FALSE when none. PM_NOREMOVE leaves it.
 BOOL PeekMessage(MSG* msg, UINT removeFlags = PM_REMOVE);

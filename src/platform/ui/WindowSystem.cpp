@@ -763,9 +763,28 @@ void WindowSystem::PushInput(const InputEvent& e, bool front) {
   Host().Wake();
 }
 
+void WindowSystem::SetDisposer(UINT msg, void (*dispose)(WPARAM, LPARAM)) {
+  for (auto& [message, fn] : disposers_)
+    if (message == msg) {
+      fn = dispose;
+      return;
+    }
+  disposers_.emplace_back(msg, dispose);
+}
+
+void WindowSystem::DisposeUndelivered(const MSG& m) const {
+  for (const auto& [message, fn] : disposers_)
+    if (message == m.message && fn) fn(m.wParam, m.lParam);
+}
+
 void WindowSystem::ResetQueues() {
+  std::deque<MSG> dropped;
+  {
+    std::lock_guard lock(queueMutex_);
+    dropped.swap(posted_);
+  }
+  for (const MSG& m : dropped) DisposeUndelivered(m);
   std::lock_guard lock(queueMutex_);
-  posted_.clear();
   input_.clear();
   quit_ = false;
   quitCode_ = 0;

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/gfx/Region.h"
@@ -134,6 +135,10 @@ class WindowSystem {
   // to post to the window that got the key; dropped when not translated.
   bool TakeKeyChars(const MSG& keyDown, std::vector<char16_t>* chars);
   void ResetQueues();
+  // What a posted message dropped undelivered owns (see
+  // SetPostedMessageDisposer).
+  void SetDisposer(UINT msg, void (*dispose)(WPARAM, LPARAM));
+  void DisposeUndelivered(const MSG& m) const;
   uint64_t Now() { return Host().Now(); }
   DWORD lastMessageTime = 0;
   POINT lastMessagePos{};
@@ -231,6 +236,7 @@ class WindowSystem {
   std::mutex queueMutex_;
   std::condition_variable sentDone_;
   std::deque<MSG> posted_;
+  std::vector<std::pair<UINT, void (*)(WPARAM, LPARAM)>> disposers_;
   std::deque<SentRecord*> sent_;
   std::deque<InputEvent> input_;
   bool quit_ = false;
