@@ -241,6 +241,28 @@ TEST(HostileTitle, LongParentChainStopsAtTheDepthLimit) {
   EXPECT_EQ(Load(Title(nested)).depth, kMaxObjectDepth);
 }
 
+// Objects spread over many "objectdata" elements, empty ones between them,
+// and objects nested in elements that make nothing: each is read once, in
+// its place.
+TEST(HostileTitle, ManyObjectContainersEachReadOnce) {
+  std::string rest;
+  for (int i = 2; i <= 20000; ++i)
+    rest +=
+        "<objectdata/><objectdata><page id=\"" + std::to_string(i) + "\" parent=\"1\"/>" +
+        (i % 2 ? "<wrap><page id=\"" + std::to_string(100000 + i) + "\" parent=\"" + std::to_string(i) + "\"/></wrap>"
+               : "") +
+        "</objectdata>";
+  const std::string text =
+      "<venduletitle vendulefileversion=\"12\"><titledata><currentid>200000</currentid>"
+      "</titledata><objectdata><title id=\"1\"><name>T</name></title></objectdata>" +
+      rest + "</venduletitle>";
+  const Loaded loaded = Load(text);
+  EXPECT_TRUE(loaded.ok);
+  EXPECT_TRUE(loaded.messages.empty());
+  EXPECT_EQ(loaded.objects, 1 + 19999 + 9999);
+  EXPECT_EQ(loaded.depth, 3);
+}
+
 double LoadSeconds(const std::string& text) {
   const auto start = std::chrono::steady_clock::now();
   const Loaded loaded = Load(text);
