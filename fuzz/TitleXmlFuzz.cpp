@@ -27,6 +27,7 @@
 #include "model/Plate.h"
 #include "model/TitleData.h"
 #include "objects/QuestionObject.h"
+#include "tests/support/TitleTreeLines.h"
 
 namespace {
 
@@ -82,23 +83,6 @@ void CheckShape(std::string_view text) {
   if (!node || node->ValueStr() != probe.text) abort();
 }
 
-// The objects of a title in tree order: type, id, parent, name, children.
-std::string Tree(const CTitleData& title) {
-  std::string out;
-  std::vector<const CBaseObject*> todo{title.m_pRoot};
-  while (!todo.empty()) {
-    const CBaseObject* o = todo.back();
-    todo.pop_back();
-    if (!o) continue;
-    const CBaseObject* parent = o->GetParent();
-    out += std::to_string(o->GetType()) + " " + std::to_string(o->GetId()) + " " +
-           std::to_string(parent ? parent->GetId() : 0) + " " + o->m_strName.ToUtf8() + " " +
-           std::to_string(o->GetChildren().size()) + "\n";
-    todo.insert(todo.end(), o->GetChildren().rbegin(), o->GetChildren().rend());
-  }
-  return out + std::to_string(title.m_variables.size()) + " " + std::to_string(title.m_resources.size());
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -136,7 +120,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           document.FirstChildElement("venduletitle")) {
         CTitleData whole;
         whole.m_strTitleFolder = title.m_strTitleFolder;
-        if (whole.Load(WString(), &document) != loaded || (loaded && Tree(whole) != Tree(title))) abort();
+        if (whole.Load(WString(), &document) != loaded) abort();
+        if (loaded &&
+            (TitleTreeLines(whole) != TitleTreeLines(title) || whole.m_variables.size() != title.m_variables.size() ||
+             whole.m_resources.size() != title.m_resources.size()))
+          abort();
       }
     }
   }

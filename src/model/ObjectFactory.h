@@ -2,7 +2,9 @@
 // "objectdata" makes. The containers of the title model and the classes of
 // the actions library are built in here; every other class is found among
 // the makers that its library registers (model/ObjectMakers.h).
-// CTitleData::CreateObjectsFromXml walks the elements with it.
+// CTitleData::CreateObjectsFromXml (a parsed document) and
+// CTitleData::CreateObjectsFromText (a text read one object element at a
+// time, TitleObjectText) make the objects with it.
 #pragma once
 #include <cstddef>
 #include <string>

@@ -15,10 +15,10 @@
 #include "objects/Action.h"
 #include "objects/CWObject.h"
 #include "objects/ObjTOC.h"
-#include "objects/ObjText.h"
 #include "objects/QuestionObject.h"
 #include "platform/ScopedEnv.h"
 #include "platform/sys/TempFolder.h"
+#include "support/TitleTreeLines.h"
 
 namespace {
 
@@ -375,30 +375,6 @@ TEST(TitleLoader, ObjectsFindTheirResourcesById) {
   EXPECT_EQ(title.FindResourceById(9), nullptr);
 }
 
-// Every object of a title, depth first: type, id, parent's id, name and how
-// many children it has.
-std::vector<std::string> TreeLines(const CTitleData& title) {
-  std::vector<std::string> lines;
-  std::vector<const CBaseObject*> todo{title.m_pRoot};
-  while (!todo.empty()) {
-    const CBaseObject* o = todo.back();
-    todo.pop_back();
-    if (!o) continue;
-    const CBaseObject* parent = o->GetParent();
-    std::string line = std::to_string(o->GetType()) + " " + std::to_string(o->GetId()) + " " +
-                       std::to_string(parent ? parent->GetId() : 0) + " " + o->m_strName.ToUtf8() + " " +
-                       std::to_string(o->GetChildren().size());
-    if (const auto* w = dynamic_cast<const CCWObject*>(o))
-      line += " at " + std::to_string(w->m_nX) + "," + std::to_string(w->m_nY) + " " + std::to_string(w->m_nWidth) +
-              "x" + std::to_string(w->m_nHeight);
-    if (const auto* t = dynamic_cast<const CObjText*>(o))
-      line += " text " + std::string(t->m_strText.GetBytes(), size_t(t->m_strText.GetLength()));
-    lines.push_back(line);
-    todo.insert(todo.end(), o->GetChildren().rbegin(), o->GetChildren().rend());
-  }
-  return lines;
-}
-
 // The loader parses a file's object elements one at a time as it reads
 // them; the title must come out as it does from a document parsed whole, in
 // every shape of nesting and in a protected title's body. A declared encoding
@@ -430,9 +406,9 @@ TEST(TitleLoader, ObjectsParsedOneByOneLeaveTheSameTitle) {
         document.Parse(text.c_str());
         ASSERT_TRUE(fromDocument.Load(WString(), &document));
         EXPECT_TRUE(harness.messages.empty());
-        const std::vector<std::string> lines = TreeLines(fromFile);
+        const std::vector<std::string> lines = TitleTreeLines(fromFile);
         EXPECT_GT(lines.size(), 500u);
-        EXPECT_EQ(lines, TreeLines(fromDocument));
+        EXPECT_EQ(lines, TitleTreeLines(fromDocument));
         EXPECT_EQ(fromFile.m_variables.size(), fromDocument.m_variables.size());
         EXPECT_EQ(fromFile.m_resources.size(), fromDocument.m_resources.size());
       }
@@ -465,7 +441,7 @@ TEST(TitleLoader, FixtureTitlesLoadAsFromAWholeDocument) {
     CTitleData fromDocument;
     EXPECT_EQ(fromDocument.Load(WString(), &document), fileLoaded);
     EXPECT_EQ(documentHarness.messages, fileMessages);
-    EXPECT_EQ(TreeLines(fromFile), TreeLines(fromDocument));
+    EXPECT_EQ(TitleTreeLines(fromFile), TitleTreeLines(fromDocument));
     EXPECT_EQ(fromFile.m_variables.size(), fromDocument.m_variables.size());
     EXPECT_EQ(ResourceIds(fromFile), ResourceIds(fromDocument));
     ++compared;
