@@ -158,6 +158,8 @@ int JpegReadHeader(const char16_t*, ImageStream* stream, ImageInfo* info, uint32
   JpegMemorySource(cinfo, stream, &s->dataEnd);
   jpeg_read_header(cinfo, TRUE);
   if (!ImageSizeOk(cinfo->image_width, cinfo->image_height)) return ImageErrBitmapSize;
+  // The source holds all the data that follow the scan's header.
+  if (!JpegScanHasData(cinfo->src->next_input_byte, cinfo->src->bytes_in_buffer)) return ImageErrJpegEmpty;
 
   const int depth = info->ScreenDepth;
   bool rgb = false;
