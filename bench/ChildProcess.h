@@ -3,6 +3,7 @@
 // must measure what a fresh process costs, not a warm one.
 #pragma once
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +23,9 @@ struct Child {
   double seconds = -1;  // spawn to the first line starting with the marker
   std::string line;     // that line, without the marker
   bool exitedCleanly = false;
+  int exitCode = -1;        // when it exited
+  double cpuSeconds = -1;   // its user and system time
+  long maxResidentKb = -1;  // its largest resident size
 };
 
 inline Child Spawn(const std::vector<std::string>& args, const char* marker) {
@@ -68,7 +72,13 @@ inline Child Spawn(const std::vector<std::string>& args, const char* marker) {
   }
   close(out[0]);
   int status = 0;
-  child.exitedCleanly = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return child;
+  if (WIFEXITED(status)) child.exitCode = WEXITSTATUS(status);
+  child.exitedCleanly = child.exitCode == 0;
+  child.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  child.maxResidentKb = usage.ru_maxrss;
   return child;
 }
 
