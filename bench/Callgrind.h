@@ -26,7 +26,7 @@ inline double CountInstructions(const std::vector<std::string>& args, const std:
   std::vector<std::string> command{kValgrind, "--tool=callgrind", "--callgrind-out-file=" + std::string(out),
                                    "--toggle-collect=" + function};
   command.insert(command.end(), args.begin(), args.end());
-  const bench_child::Child c = bench_child::Spawn(command, "");
+  const bench_child::Child c = bench_child::Spawn(command, "", true);
   double count = -1;
   if (c.exitedCleanly)
     if (FILE* f = std::fopen(out, "r")) {

@@ -2,6 +2,7 @@
 // first line of its output that starts with a marker: for benchmarks that
 // must measure what a fresh process costs, not a warm one.
 #pragma once
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -28,7 +29,8 @@ struct Child {
   long maxResidentKb = -1;  // its largest resident size
 };
 
-inline Child Spawn(const std::vector<std::string>& args, const char* marker) {
+// `quiet`: what the program writes to standard error is dropped.
+inline Child Spawn(const std::vector<std::string>& args, const char* marker, bool quiet = false) {
   Child child;
   int out[2];
   if (pipe(out) != 0) return child;
@@ -37,6 +39,7 @@ inline Child Spawn(const std::vector<std::string>& args, const char* marker) {
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   posix_spawn_file_actions_addclose(&actions, out[1]);
+  if (quiet) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

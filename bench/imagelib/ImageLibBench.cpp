@@ -333,7 +333,7 @@ bool CompareHollow(const std::string& path, int repetitions) {
         worstKb = std::max(worstKb, kb);
       } else {
         // djpeg reads it, with a warning (exit 2), as a picture of nothing.
-        const bench_child::Child c = bench_child::Spawn({"/usr/bin/djpeg", "-outfile", "/dev/null", path}, "");
+        const bench_child::Child c = bench_child::Spawn({"/usr/bin/djpeg", "-outfile", "/dev/null", path}, "", true);
         if (c.exitCode != 0 && c.exitCode != 2) {
           std::printf("JPEG without scan data: djpeg failed (exit %d)\n", c.exitCode);
           ok = false;
