@@ -177,6 +177,7 @@ void BM_LegacyTitleAgainstXml(benchmark::State& state) {
   state.counters["objects"] = double(files.twin.objects);
 }
 
-BENCHMARK(BM_LegacyTitleAgainstXml)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+// A fixed count: the function runs once, and so gives one verdict.
+BENCHMARK(BM_LegacyTitleAgainstXml)->Arg(10000)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -455,6 +455,6 @@ int main(int argc, char** argv) {
     missed |= !cpuOk || !memOk || !inUseOk;
   }
   if (reporter.failed) std::fprintf(stderr, "a load failed\n");
-  if (missed || reporter.failed) std::printf("GOAL MISSED\n");
+  std::printf(missed || reporter.failed ? "GOAL MISSED\n" : "every goal met\n");
   return missed || reporter.failed ? 1 : 0;
 }
