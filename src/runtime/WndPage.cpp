@@ -1,6 +1,9 @@
 #include "runtime/WndPage.h"
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <new>
 
 #include "actions/RunActionRecord.h"
 #include "actions/Test.h"
@@ -225,7 +228,22 @@ bool CWndPage::WaitsForTransition(CPlate* page) {
   return page && page != page_ && StartPageTransition(page);
 }
 
+// Memory that runs out while a page is made leaves no page shown: the
+// windows made so far go, the learner is told, and the viewer goes on.
 void CWndPage::LoadPage(CPlate* page) {
+  try {
+    BuildPage(page);
+  } catch (const std::bad_alloc&) {
+    ResetForPage(nullptr);
+    ShowNoPage();
+    // What the page took goes back to the system, so that the message (and
+    // the threads its drawing may start) finds room.
+    malloc_trim(0);
+    host::MessageBox(nullptr, LoadResString(IDS_PAGE_NO_MEMORY), LoadResString(IDS_APP_TITLE), MB_OK);
+  }
+}
+
+void CWndPage::BuildPage(CPlate* page) {
   ResetForPage(page);
   if (!page) {
     ShowNoPage();

@@ -221,6 +221,7 @@ class CWndPage : public ui::Window {
   bool StartsLeaving(CPlate* page, bool skipChecks);
   bool WaitsForTransition(CPlate* page);
   void LoadPage(CPlate* page);
+  void BuildPage(CPlate* page);
   void ResetForPage(CPlate* page);
   void ShowNoPage();
   bool MakePageBackground(CPlate* page, bool composeLater);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "actions/RunActionRecord.h"
 #include "model/Plate.h"
@@ -10,6 +11,7 @@
 #include "objects/ObjText.h"
 #include "objects/QuestionObject.h"
 #include "platform/richtext/TerLinks.h"
+#include "platform/sys/StringTable.h"
 #include "platform/text/Codec.h"
 #include "platform/ui/Host.h"
 #include "platform/ui/Input.h"
@@ -89,9 +91,17 @@ int CWndText::CreateTextWindow(CWndPage* page, CObjText* object) {
   CObjQuestion* question = QuestionParent(object);
   const bool matching = question && question->m_nQuestionType == QTYPE_MATCHING;
 
-  // The text as wide characters.
+  // The text as wide characters. Memory that runs out for it (or for the
+  // control's reading of it, which tells itself) leaves the block without
+  // text.
   const bool rtf = CObjText::IsRtfText(object->m_strText);
-  wideCopy_ = object->m_strText.GetWide();
+  bool copied = true;
+  try {
+    wideCopy_ = object->m_strText.GetWide();
+  } catch (const std::bad_alloc&) {
+    copied = false;
+    host::MessageBox(nullptr, LoadResString(IDS_TEXT_NO_MEMORY), LoadResString(IDS_APP_TITLE), MB_OK);
+  }
 
   // The page's font and text colour.
   LOGFONTW font{};
@@ -154,7 +164,9 @@ int CWndText::CreateTextWindow(CWndPage* page, CObjText* object) {
 
   // RTF as it is; plain text in the page's font and colour.
   HWND control = params_.control;
-  if (rtf) {
+  if (!copied) {
+    SetTerBuffer(control, nullptr, 0, nullptr, 0);
+  } else if (rtf) {
     SetTerBuffer(control, object->m_strText.GetBytes(), object->m_strText.GetLength(), nullptr, 0);
   } else {
     if (IsDefaultText()) wideCopy_ = WString();
