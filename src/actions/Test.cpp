@@ -320,7 +320,6 @@ void CTest::Restart(CTitleData* title) {
   if (auto* timer = dynamic_cast<CObjTestTimer*>(m_pTestTimer)) timer->Arm();
 
   if (title && !m_pages.empty()) {
-    std::vector<CBaseObject*>& list = title->m_pageList;
     const size_t i = title->PageListPosition(m_pages.front());
     if (i != CTitleData::kNotListed) {
       const CPlate* first = m_pages.front();
@@ -332,10 +331,8 @@ void CTest::Restart(CTitleData* title) {
         page->m_nNumInTitle = inTitle + int32_t(j);
         page->m_nNumInChapter = inChapter + int32_t(j);
         page->m_nNumInSection = inSection + int32_t(j);
-        if (i + j < list.size()) list[i + j] = page;
-        else list.push_back(page);
+        title->SetPageListEntry(i + j, page);
       }
-      TouchTree();
     }
   }
 
@@ -370,7 +367,7 @@ void CTest::AppendSectionPages(CPlate* section, std::vector<CPlate*>& list) {
 }
 
 void CTest::SelectQuestions() {
-  TouchTree();
+  TouchDrawnPages();
   m_questions.clear();
   m_pages.clear();
   if (m_nRandomCount != 0) {
