@@ -265,10 +265,10 @@ int main(int argc, char** argv) {
       std::vector<double> v(6);
       std::sscanf(child.line.c_str(), "%lf %lf %lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
       for (int c = 0; c < 4; ++c) all[kind][n][kClicks[c]].push_back(v[size_t(c)]);
-      for (int c = 0; c < 2; ++c) all[kind][n][kFirsts[c]].push_back(v[size_t(4 + c)]);
+      for (size_t c = 0; c < 2; ++c) all[kind][n][kFirsts[c]].push_back(v[4 + c]);
       std::printf("rep %d  %6d pages %-5s:", rep, n, kind);
       for (int c = 0; c < 4; ++c) std::printf("  %s %.3f ms", kClicks[c], v[size_t(c)]);
-      for (int c = 0; c < 2; ++c) std::printf("  %s %.3f ms", kFirsts[c], v[size_t(4 + c)]);
+      for (size_t c = 0; c < 2; ++c) std::printf("  %s %.3f ms", kFirsts[c], v[4 + c]);
       std::printf("\n");
       std::fflush(stdout);
     }

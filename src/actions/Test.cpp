@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "actions/TestResults.h"
 #include "actions/TestSection.h"
@@ -277,7 +278,7 @@ int32_t CTest::GetScore(CPlate* section) const {
   }
   if (!gradable) return -1;
   if (possible == 0) return 100;
-  return int32_t(double(earned) / double(possible) * 100.0 + 0.5);
+  return int32_t(std::trunc(double(earned) / double(possible) * 100.0 + 0.5));
 }
 
 bool CTest::IsGradable() const {

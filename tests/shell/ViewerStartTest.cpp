@@ -72,7 +72,7 @@ class ViewerStart : public ::testing::Test {
     title_ = CopyFixture("course.qzt");
   }
   std::string CopyFixture(const std::string& name) {
-    const std::string path = titles_.GetPath() + "/" + name;
+    std::string path = titles_.GetPath() + "/" + name;
     std::ifstream in(Fixture(name), std::ios::binary);
     std::ofstream(path, std::ios::binary) << in.rdbuf();
     return path;
