@@ -51,6 +51,7 @@ class Viewer {
   }
   bool Started() const { return started_; }
   CPlate* Page(int32_t id) { return dynamic_cast<CPlate*>(app_.g_TitleData.FindObjectById(id)); }
+  CBaseObject* Object(int32_t id) { return app_.g_TitleData.FindObjectById(id); }
   CPlate* Current() { return g_pMainView->GetCurrentPage(); }
   void Show(CPlate* page) {
     g_pMainView->GoToPage(page, 1, 0, 0);
