@@ -228,7 +228,12 @@ void WindowSystem::SubtractChildren(Region& rgn, const Window* p, size_t first, 
   std::vector<RECT> meeting;
   if (const ChildIndex* index = IndexOfChildren(p)) {
     box.Offset(-o.x, -o.y);
-    index->grid.CollectFrom(uint32_t(first), box, meeting);
+    // A window covered whole by one above it (windows piled on one place)
+    // costs no sweep of the others.
+    if (index->grid.CollectFrom(uint32_t(first), box, meeting)) {
+      rgn.SetEmpty();
+      return;
+    }
     for (RECT& r : meeting) r.Offset(o.x, o.y);
   } else {
     for (size_t i = first; i < p->children_.size(); ++i) {
