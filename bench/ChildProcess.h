@@ -21,6 +21,7 @@ using Clock = std::chrono::steady_clock;
 struct Child {
   double seconds = -1;  // spawn to the first line starting with the marker
   std::string line;     // that line, without the marker
+  std::string text;     // all it printed
   bool exitedCleanly = false;
 };
 
@@ -67,6 +68,7 @@ inline Child Spawn(const std::vector<std::string>& args, const char* marker) {
     }
   }
   close(out[0]);
+  child.text = text;
   int status = 0;
   child.exitedCleanly = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return child;
