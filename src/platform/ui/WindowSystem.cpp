@@ -419,7 +419,10 @@ void WindowSystem::InvalidateTree(Window* w, const Region& area, bool erase, boo
 
 void WindowSystem::Redraw(Window* w, const Region* clientRegion, UINT flags) {
   if (!w || !w->hwnd_) return;
-  ++dirtGeneration_;
+  // Only marking can put a window before the paint search's place; a window
+  // that validates itself as it paints (one whose control paints for it)
+  // lets the search go on from there.
+  if (flags & RDW_INVALIDATE) ++dirtGeneration_;
   RECT cr{0, 0, w->clientInWindow_.Width(), w->clientInWindow_.Height()};
   Region area = clientRegion ? Region::Intersect(*clientRegion, Region(cr)) : Region(cr);
   bool all = (flags & RDW_ALLCHILDREN) != 0;
