@@ -23,6 +23,7 @@ using Clock = std::chrono::steady_clock;
 struct Child {
   double seconds = -1;  // spawn to the first line starting with the marker
   std::string line;     // that line, without the marker
+  std::string text;     // all it printed
   bool exitedCleanly = false;
   int exitCode = -1;        // when it exited
   double cpuSeconds = -1;   // its user and system time
@@ -74,6 +75,7 @@ inline Child Spawn(const std::vector<std::string>& args, const char* marker, boo
     }
   }
   close(out[0]);
+  child.text = text;
   int status = 0;
   rusage usage{};
   if (wait4(pid, &status, 0, &usage) != pid) return child;
