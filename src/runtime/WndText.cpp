@@ -139,7 +139,13 @@ int CWndText::CreateTextWindow(CWndPage* page, CObjText* object) {
       zoom == 100 && at.Width() == w && at.Height() == h &&
       (object->m_crBackground != kNoColor || (!IsNested() && under->m_pDC && at.left >= 0 && at.top >= 0 &&
                                               at.right <= under->m_cx && at.bottom <= under->m_cy));
-  if (w > 0 && h > 0 && w <= kMaxWindowSide && h <= kMaxWindowSide) objectPicture_.Create(w, h, !covered);
+  blank_ = object->m_strText.GetLength() == 0 && object->GetChildren().empty() && inset == 0 &&
+                   object->m_crBackground == kNoColor && !object->m_bOutline && object->m_nBorderSize <= 0 &&
+                   object->m_nMarginSize == 0 && !Wraps() && !IsNested()
+               ? 1
+               : 0;
+  if (blank_) params_.style |= TER_STYLE_HIDDEN;
+  else if (w > 0 && h > 0 && w <= kMaxWindowSide && h <= kMaxWindowSide) objectPicture_.Create(w, h, !covered);
   params_.backgroundDC = objectPicture_.m_pDC.get();
   params_.backgroundX = inset;
   params_.backgroundY = inset;
@@ -191,8 +197,23 @@ int CWndText::CreateTextWindow(CWndPage* page, CObjText* object) {
   // Default-text blocks show no text in the viewer.
   if (IsDefaultText())
     if (ui::Window* c = ui::Window::FromHandle(control)) c->ShowWindow(SW_HIDE);
+  blankStamp_ = TerGetRenderStamp(control);
   UpdateBackground();
   return 1;
+}
+
+bool CWndText::StillBlank() {
+  if (!blank_) return false;
+  if (TerGetRenderStamp(params_.control) == blankStamp_ && backgroundBrush_ == kNoColor && Inset() == 0 &&
+      !editing_ && children_.empty())
+    return true;
+  // From now on the block draws as any other: its pictures are made and
+  // its control shows.
+  blank_ = 0;
+  backgroundStale_ = 1;
+  if (ui::Window* c = ui::Window::FromHandle(params_.control); c && !controlHeld_ && !IsDefaultText())
+    c->ShowWindow(SW_SHOW);
+  return false;
 }
 
 void CWndText::DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* plate, int x, int y, HWND control,
@@ -250,6 +271,10 @@ void CWndText::PlaceWrapFrames() {
 int CWndText::UpdateBackground() {
   CObjText* text = Text();
   if (!text) return 0;
+  if (StillBlank()) {
+    backgroundStale_ = 0;
+    return 1;
+  }
   PlaceWrapFrames();
   // The frame at the present zoom; a block with no area, or one too large
   // for a picture, gets none.
@@ -319,6 +344,8 @@ int CWndText::UpdateBackground() {
 
 void CWndText::Draw(DC* dc, int x, int y, int flag) {
   if (!dc || !MayDraw(flag) || editing_) return;
+  // What lies under a blank block is there already.
+  if (StillBlank()) return;
   if (backgroundStale_) UpdateBackground();
   // A default-text block without text of its own shows nothing.
   if (IsDefaultText() && wideCopy_.IsEmpty()) return;
@@ -358,8 +385,15 @@ void CWndText::OnPaint() {
   PAINTSTRUCT ps;
   DC* dc = BeginPaint(&ps);
   if (dc && !IsFloating()) {
-    if (excluded_) UpdateBackground();
-    Draw(dc, 0, 0, 0);
+    if (StillBlank()) {
+      // The page picture under the block.
+      const CBmp* under = page_ ? page_->GetPageBitmap() : nullptr;
+      const RECT r = GetRectInParent();
+      if (under && under->m_pDC) dc->BitBlt(0, 0, r.Width(), r.Height(), under->m_pDC.get(), r.left, r.top, SRCCOPY);
+    } else {
+      if (excluded_) UpdateBackground();
+      Draw(dc, 0, 0, 0);
+    }
   }
   EndPaint(&ps);
 }
@@ -632,7 +666,7 @@ void CWndText::ShowTextControl(int show) {
   ui::Window* c = ui::Window::FromHandle(params_.control);
   if (c || !object_ || object_->GetTransitionType(true) == 0) {
     // A default-text block's control stays hidden.
-    if (c) c->ShowWindow(show && !IsDefaultText() ? SW_SHOW : SW_HIDE);
+    if (c) c->ShowWindow(show && !IsDefaultText() && !blank_ ? SW_SHOW : SW_HIDE);
   } else {
     createHidden_ = 1;
   }
