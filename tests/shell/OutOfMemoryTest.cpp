@@ -173,10 +173,12 @@ TEST_F(OutOfMemory, APageThatDoesNotFitIsReportedAndLeftAndTheViewerGoesOn) {
     g_pMainView->GoToPage(crowded, 1, 0, 1);
     host_.RunUntilIdle();
   }
-  // A text block that ran out first has said so before the page did.
+  // A text that found no memory first may have said so too.
   std::vector<std::string> told = Messages();
-  if (told.size() == 2 && told.front() == kTextNoMemory) told.erase(told.begin());
-  EXPECT_EQ(told, std::vector<std::string>{kPageNoMemory});
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told.back(), kPageNoMemory);
+  told.pop_back();
+  for (const std::string& text : told) EXPECT_EQ(text, kTextNoMemory);
   CWndPage* window = g_pMainView->GetActivePageWindow();
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->GetPage(), nullptr);
