@@ -26,6 +26,7 @@ struct CachedPicture {
   const CRes* res;
   WString path;
   uint32_t offset;
+  int fitWidth, fitHeight;  // the size asked for (0: its own)
   std::unique_ptr<CBmp> picture;
   size_t bytes;
 };
@@ -56,11 +57,12 @@ constexpr size_t kScaledBytes = size_t(32) << 20;
 std::list<ScaledEntry> g_scaled;  // guarded by g_cacheMutex
 size_t g_scaledBytes = 0;
 
-bool Matches(const CachedPicture& e, const CRes* res) {
-  return e.res == res && e.offset == res->m_nFileOffset && e.path == res->m_strFullPath;
+bool Matches(const CachedPicture& e, const CRes* res, const PictureRequest& request) {
+  return e.res == res && e.offset == res->m_nFileOffset && e.path == res->m_strFullPath &&
+         e.fitWidth == request.width && e.fitHeight == request.height;
 }
 
-bool LoadFromResource(CRes* res, CBmp& picture, int report) {
+bool LoadFromResource(CRes* res, CBmp& picture, int report, PictureRequest& request) {
   picture.Free(0);
   if (res->IsPackaged()) {
     std::vector<uint8_t> bytes;
@@ -68,7 +70,12 @@ bool LoadFromResource(CRes* res, CBmp& picture, int report) {
     picture.Load(nullptr, bytes.data(), int(bytes.size()), report);
   } else {
     if (res->m_strFullPath.IsEmpty()) return false;
-    picture.Load(res->m_strFullPath.c_str(), nullptr, 0, report);
+    ArgbDecode how;
+    how.fitWidth = request.width;
+    how.fitHeight = request.height;
+    how.pixelBudget = request.budget;
+    picture.Load(res->m_strFullPath.c_str(), nullptr, 0, report, &how);
+    request.overBudget = how.refusal == ArgbDecode::Refusal::OverBudget;
   }
   return picture.m_cx > 0 && picture.m_cy > 0;
 }
@@ -90,20 +97,23 @@ bool Cacheable(const CBmp& picture) { return !picture.m_bAlpha; }
 
 bool IsValidResource(const CRes* res) { return IsRealPointer(res); }
 
-bool LoadResourcePicture(CRes* res, CBmp& picture, int report) {
+bool LoadResourcePicture(CRes* res, CBmp& picture, int report, PictureRequest* asked) {
   picture.Free(0);
+  PictureRequest plain;
+  PictureRequest& request = asked ? *asked : plain;
+  request.overBudget = false;
   if (!IsValidResource(res)) return false;
   {
     std::lock_guard lock(g_cacheMutex);
     for (auto it = g_cache.begin(); it != g_cache.end(); ++it) {
-      if (!Matches(*it, res)) continue;
+      if (!Matches(*it, res, request)) continue;
       g_cache.splice(g_cache.begin(), g_cache, it);
       picture.Copy(*g_cache.front().picture);
       if (picture.m_cx > 0 && picture.m_cy > 0) return true;
       break;
     }
   }
-  if (!LoadFromResource(res, picture, report)) return false;
+  if (!LoadFromResource(res, picture, report, request)) return false;
   if (!Cacheable(picture)) return true;
   auto kept = std::make_unique<CBmp>();
   kept->Copy(picture);
@@ -112,12 +122,13 @@ bool LoadResourcePicture(CRes* res, CBmp& picture, int report) {
   if (bytes > kCacheBytes / 4) return true;  // a huge picture is not kept
   std::lock_guard lock(g_cacheMutex);
   for (auto it = g_cache.begin(); it != g_cache.end(); ++it)
-    if (Matches(*it, res)) {
+    if (Matches(*it, res, request)) {
       g_cacheBytes -= it->bytes;
       g_cache.erase(it);
       break;
     }
-  g_cache.push_front(CachedPicture{res, res->m_strFullPath, res->m_nFileOffset, std::move(kept), bytes});
+  g_cache.push_front(CachedPicture{res, res->m_strFullPath, res->m_nFileOffset, request.width, request.height,
+                                   std::move(kept), bytes});
   g_cacheBytes += bytes;
   Trim(g_cache, g_cacheBytes, kCacheEntries, kCacheBytes);
   return true;

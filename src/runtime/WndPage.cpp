@@ -1,6 +1,7 @@
 #include "runtime/WndPage.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "actions/RunActionRecord.h"
 #include "actions/Test.h"
@@ -52,6 +53,9 @@
 #include "runtime/WndVideo.h"
 
 namespace {
+
+// The page that first leaves pictures as frames says so; later ones do not.
+std::atomic<bool> g_picturesFramedSaid{false};
 
 // One page window at a time recomposes its picture.
 bool g_recomposing = false;
@@ -300,9 +304,14 @@ bool CWndPage::MakePageBackground(CPlate* page, bool composeLater) {
     pictureState_ = 0;
     pictureAtRest_ = true;
   } else if (!MakePagePicture()) {
-    // A page of no size has no picture and shows nothing.
-    if (width_ > 0 && height_ > 0)
-      host::MessageBox(nullptr, LoadResString(IDS_PICTURE_ERROR), LoadResString(IDS_APP_TITLE), MB_OK);
+    // A page of no size has no picture and shows nothing; one larger than a
+    // picture can be is refused as too large.
+    if (width_ > 0 && height_ > 0) {
+      const bool tooLarge = uint64_t(width_) * uint64_t(height_) > kMaxSurfacePixels;
+      const WString text = tooLarge ? WString::Format(LoadResString(IDS_PAGE_TOO_LARGE).view(), width_, height_)
+                                    : LoadResString(IDS_PICTURE_ERROR);
+      host::MessageBox(nullptr, text, LoadResString(IDS_APP_TITLE), MB_OK);
+    }
     picture_.Free(0);
     if (width_ > 0 && height_ > 0) return false;
   }
@@ -322,6 +331,8 @@ bool CWndPage::MakePageBackground(CPlate* page, bool composeLater) {
 // reset (stored placements put back).
 void CWndPage::BuildObjectWindows(CPlate* page, const std::vector<CBaseObject*>& objects) {
   firstPaintDone_ = 0;
+  pictureBudget_ = kPicturePixelBudget;
+  picturesFramed_ = 0;
   testSubmitted_ = 0;
   EnterLoadState(PageLoadState::Building);
   composed_.clear();
@@ -1127,6 +1138,8 @@ LRESULT CWndPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return kPageKindTag;
     case WM_PAGE_SHOWN:
       for (CWndObject* w : std::vector<CWndObject*>(windows_)) w->SendMessage(WM_PAGE_SHOWN, wParam, lParam);
+      if (picturesFramed_ && !g_picturesFramedSaid.exchange(true))
+        host::MessageBox(nullptr, LoadResString(IDS_PICTURES_FRAMED), LoadResString(IDS_APP_TITLE), MB_OK);
       return 0;
     case WM_PANE_FOCUS:
       // In a frame set the frame used last becomes the active one.

@@ -98,6 +98,12 @@ class CWndPage : public ui::Window {
   // recomposition: a page being built recomposes it whole at its end.
   void PictureDrawnOutOfOrder() { composed_.clear(), composedInOrder_ = 0; }
   CWndObject* FindObjectWindow(const CBaseObject* object) const;
+  // Pixels (counted at the pictures' own sizes) that the picture files of one
+  // page may decode; a picture past them shows as its frame, which the page
+  // says once a run when it is shown.
+  static constexpr uint64_t kPicturePixelBudget = uint64_t(1) << 27;
+  uint64_t* PictureBudget() { return &pictureBudget_; }
+  void PictureLeftAsFrame() { picturesFramed_ = 1; }
   CWndObject* FindWindowByObjectId(int32_t id) const;
   CWndObject* FindOverlappingWindow(CWndObject* start, CWndObject* asking, const RECT& rect) const;
   const std::vector<CWndObject*>& GetObjectWindows() const { return windows_; }
@@ -290,6 +296,8 @@ class CWndPage : public ui::Window {
   int offsetY_ = 0;
   PageLoadState loadState_ = PageLoadState::Idle;
   int firstPaintDone_ = 0;
+  uint64_t pictureBudget_ = kPicturePixelBudget;
+  int picturesFramed_ = 0;
   CBmp picture_;
   std::unique_ptr<CBmp> background_;
   std::vector<CAction*> actions_;
