@@ -27,6 +27,7 @@ struct CachedPicture {
   WString path;
   uint32_t offset;
   int fitWidth, fitHeight;  // the size asked for (0: its own)
+  uint64_t budgetTaken;     // what its decode took of a budget
   std::unique_ptr<CBmp> picture;
   size_t bytes;
 };
@@ -107,13 +108,23 @@ bool LoadResourcePicture(CRes* res, CBmp& picture, int report, PictureRequest* a
     std::lock_guard lock(g_cacheMutex);
     for (auto it = g_cache.begin(); it != g_cache.end(); ++it) {
       if (!Matches(*it, res, request)) continue;
+      // A page that shows it again pays for it again, as for a decode.
+      if (request.budget && it->budgetTaken) {
+        if (it->budgetTaken > *request.budget) {
+          request.overBudget = true;
+          return false;
+        }
+        *request.budget -= it->budgetTaken;
+      }
       g_cache.splice(g_cache.begin(), g_cache, it);
       picture.Copy(*g_cache.front().picture);
       if (picture.m_cx > 0 && picture.m_cy > 0) return true;
       break;
     }
   }
+  const uint64_t budgetBefore = request.budget ? *request.budget : 0;
   if (!LoadFromResource(res, picture, report, request)) return false;
+  const uint64_t budgetTaken = request.budget ? budgetBefore - *request.budget : 0;
   if (!Cacheable(picture)) return true;
   auto kept = std::make_unique<CBmp>();
   kept->Copy(picture);
@@ -128,7 +139,7 @@ bool LoadResourcePicture(CRes* res, CBmp& picture, int report, PictureRequest* a
       break;
     }
   g_cache.push_front(CachedPicture{res, res->m_strFullPath, res->m_nFileOffset, request.width, request.height,
-                                   std::move(kept), bytes});
+                                   budgetTaken, std::move(kept), bytes});
   g_cacheBytes += bytes;
   Trim(g_cache, g_cacheBytes, kCacheEntries, kCacheBytes);
   return true;

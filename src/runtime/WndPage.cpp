@@ -1130,6 +1130,8 @@ HWND CWndPage::GetTextControl() {
   return textControl_;
 }
 
+void CWndPage::ResetPictureBudgetReport() { g_picturesFramedSaid = false; }
+
 // ---- Messages ----
 
 LRESULT CWndPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -104,6 +104,8 @@ class CWndPage : public ui::Window {
   static constexpr uint64_t kPicturePixelBudget = uint64_t(1) << 27;
   uint64_t* PictureBudget() { return &pictureBudget_; }
   void PictureLeftAsFrame() { picturesFramed_ = 1; }
+  // The next page that leaves pictures as frames says so again (tests).
+  static void ResetPictureBudgetReport();
   CWndObject* FindWindowByObjectId(int32_t id) const;
   CWndObject* FindOverlappingWindow(CWndObject* start, CWndObject* asking, const RECT& rect) const;
   const std::vector<CWndObject*>& GetObjectWindows() const { return windows_; }

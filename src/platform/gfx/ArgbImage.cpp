@@ -200,7 +200,7 @@ std::shared_ptr<ArgbImage> ArgbImage::DecodePng(const uint8_t* p, size_t size, A
   png_infop info = png_create_info_struct(png);
   // Kept outside the jump's reach: released when a later step fails.
   MemoryReader reader{p, size, 0};
-  std::shared_ptr<ArgbImage> image;
+  std::shared_ptr<ArgbImage> image, whole;
   std::vector<uint8_t> row;
   std::vector<png_bytep> rows;
   std::unique_ptr<RowReducer> reducer;
@@ -239,7 +239,7 @@ std::shared_ptr<ArgbImage> ArgbImage::DecodePng(const uint8_t* p, size_t size, A
     }
     image->opaque_ = reducer->AllOpaque();
   } else {
-    std::shared_ptr<ArgbImage> whole = Make(int(w), int(h), false);  // every row is written
+    whole = Make(int(w), int(h), false);  // every row is written
     if (!whole) png_error(png, "memory");
     rows.resize(h);
     for (uint32_t y = 0; y < h; ++y) rows[y] = reinterpret_cast<png_bytep>(whole->Row(int(y)));
