@@ -147,7 +147,7 @@ Result StartOnce(const std::string& title, bool headless, const std::string& con
     answer = std::thread([&] {
       // The viewer's message boxes are titled with the program's name.
       while (!done) {
-        Run({"sh", "-c", "xdotool search --name '^Vendule$' key --window %@ Return >/dev/null 2>&1"});
+        Run({"sh", "-c", "xdotool search --name '^Vendule$' windowfocus %1 key Return >/dev/null 2>&1"});
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
     });

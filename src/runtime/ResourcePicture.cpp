@@ -1,10 +1,15 @@
 #include "runtime/ResourcePicture.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "media/Bmp.h"
@@ -12,7 +17,12 @@
 #include "model/BaseObject.h"
 #include "model/Res.h"
 #include "model/ResourceData.h"
+#include "platform/gfx/ArgbImage.h"
 #include "platform/gfx/Bitmap.h"
+#include "platform/gfx/PictureLimits.h"
+#include "platform/sys/FilePath.h"
+#include "platform/sys/FileSystem.h"
+#include "platform/text/ByteOrder.h"
 #include "platform/ui/Host.h"
 
 namespace {
@@ -32,7 +42,7 @@ struct CachedPicture {
   size_t bytes;
 };
 
-constexpr size_t kCacheEntries = 64;
+constexpr size_t kCacheEntries = 256;
 constexpr size_t kCacheBytes = size_t(64) << 20;
 
 std::mutex g_cacheMutex;
@@ -143,6 +153,92 @@ bool LoadResourcePicture(CRes* res, CBmp& picture, int report, PictureRequest* a
   g_cacheBytes += bytes;
   Trim(g_cache, g_cacheBytes, kCacheEntries, kCacheBytes);
   return true;
+}
+
+namespace {
+
+// The size a PNG file's header gives; false for other files.
+bool PngFileSize(const std::string& path, uint32_t* w, uint32_t* h) {
+  static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  const int fd = OpenRegularFile(path);
+  if (fd < 0) return false;
+  uint8_t head[24];
+  const bool read = ::read(fd, head, sizeof head) == ssize_t(sizeof head);
+  ::close(fd);
+  if (!read || std::memcmp(head, kPng, 8) != 0) return false;
+  *w = LoadBe32(head + 16);
+  *h = LoadBe32(head + 20);
+  return true;
+}
+
+}  // namespace
+
+void DecodePicturesAhead(const std::vector<PictureWant>& wants, uint64_t budget) {
+  struct Job {
+    CRes* res;
+    int width, height;
+    std::string path;
+    uint64_t pixels;
+    std::shared_ptr<ArgbImage> image;
+  };
+  std::vector<Job> jobs;
+  {
+    std::lock_guard lock(g_cacheMutex);
+    for (const PictureWant& want : wants) {
+      // Half the cache, so that none is dropped before its window takes it.
+      if (jobs.size() >= kCacheEntries / 2) break;
+      CRes* res = want.res;
+      // Only what the window would load as a PNG file.
+      if (!IsValidResource(res) || res->IsPackaged() || res->m_strFullPath.IsEmpty() ||
+          !IsPngExtension(res->m_strFullPath.c_str()))
+        continue;
+      PictureRequest request;
+      request.width = want.width;
+      request.height = want.height;
+      bool kept = false;
+      for (const CachedPicture& e : g_cache) kept = kept || Matches(e, res, request);
+      if (kept) continue;
+      const NativePath native = ResolvePath(res->m_strFullPath.str());
+      uint32_t w = 0, h = 0;
+      if (!native.ok || !PngFileSize(native.path, &w, &h)) continue;
+      const uint64_t pixels = uint64_t(w) * h;
+      // Pictures refused for their size are left to report themselves.
+      if (w > uint32_t(Bitmap::kMaxSide) || h > uint32_t(Bitmap::kMaxSide) || pixels > kMaxPicturePixels) continue;
+      if (pixels > budget) break;
+      budget -= pixels;
+      jobs.push_back(Job{res, want.width, want.height, native.path, pixels, nullptr});
+    }
+  }
+  if (jobs.size() < 2) return;  // one is decoded by its window as soon
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next++) < jobs.size();) {
+      ArgbDecode how;
+      how.fitWidth = jobs[i].width;
+      how.fitHeight = jobs[i].height;
+      jobs[i].image = ArgbImage::LoadFile(jobs[i].path, &how);
+    }
+  };
+  const size_t count = std::min<size_t>({jobs.size(), std::max(1u, std::thread::hardware_concurrency()), 8});
+  std::vector<std::thread> workers;
+  for (size_t t = 1; t < count; ++t) workers.emplace_back(work);
+  work();
+  for (std::thread& t : workers) t.join();
+  std::lock_guard lock(g_cacheMutex);
+  for (Job& job : jobs) {
+    if (!job.image) continue;
+    auto picture = std::make_unique<CBmp>();
+    picture->m_pGdiPlus = std::make_unique<CGdiPlusBitmap>();
+    picture->m_pGdiPlus->m_pBitmap = job.image;
+    picture->m_cx = job.image->Width();
+    picture->m_cy = job.image->Height();
+    const size_t bytes = size_t(picture->m_cx) * size_t(picture->m_cy) * 4;
+    if (bytes > kCacheBytes / 4) continue;
+    g_cache.push_front(CachedPicture{job.res, job.res->m_strFullPath, job.res->m_nFileOffset, job.width, job.height,
+                                     job.pixels, std::move(picture), bytes});
+    g_cacheBytes += bytes;
+  }
+  Trim(g_cache, g_cacheBytes, kCacheEntries, kCacheBytes);
 }
 
 bool ScalePictureToZoom(CBmp& picture, int zoom, int* cx, int* cy) {

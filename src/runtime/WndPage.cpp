@@ -333,6 +333,7 @@ void CWndPage::BuildObjectWindows(CPlate* page, const std::vector<CBaseObject*>&
   firstPaintDone_ = 0;
   pictureBudget_ = kPicturePixelBudget;
   picturesFramed_ = 0;
+  DecodePicturesAhead(PicturesShown(objects), pictureBudget_);
   testSubmitted_ = 0;
   EnterLoadState(PageLoadState::Building);
   composed_.clear();
@@ -663,6 +664,30 @@ CWndObject* CWndPage::CreateObjectWindow(CCWObject* object) {
     if (composedInOrder_) composed_.emplace_back(w, at);
   }
   return w;
+}
+
+// The placed pictures of image objects, in the order their windows are made,
+// at the size they are shown (at the page's own scale only).
+std::vector<PictureWant> CWndPage::PicturesShown(const std::vector<CBaseObject*>& objects) const {
+  std::vector<PictureWant> wants;
+  if (GetZoomPercent() != 100) return wants;
+  auto walk = [&](auto& self, CBaseObject* object, int pass, int depth) -> void {
+    if (!object || depth > kMaxObjectDepth) return;
+    if (object->GetType() == TAG_CWOB) {
+      auto* cw = dynamic_cast<CCWObject*>(object);
+      if (!cw) return;
+      if (cw->m_nContentKind == CONTENT_IMAGE && (IsOnTop(cw) ? 1 : 0) == pass && IsValidResource(cw->m_pRes) &&
+          cw->m_nX != -1 && cw->m_nWidth != -1)
+        wants.push_back(PictureWant{cw->m_pRes, std::max(1, cw->GetWidth()), std::max(1, cw->GetHeight())});
+      if (cw->m_nContentKind == CONTENT_TEXT)
+        for (CBaseObject* child : cw->GetChildren()) self(self, child, pass, depth + 1);
+    } else if (IsGroupTag(object->GetType())) {
+      for (CBaseObject* child : object->GetChildren()) self(self, child, pass, depth + 1);
+    }
+  };
+  for (int pass = 0; pass < 2; ++pass)
+    for (CBaseObject* o : objects) walk(walk, o, pass, 0);
+  return wants;
 }
 
 void CWndPage::CreateObjectWindows(CBaseObject* object, int pass, int depth) {

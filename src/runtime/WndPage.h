@@ -39,6 +39,8 @@ constexpr size_t kHistoryLimit = 20;
 // (the page picture is not composed meanwhile); the page is shown.
 enum class PageLoadState { Idle, Leaving, Transition, Building, Shown };
 
+struct PictureWant;
+
 class CWndPage : public ui::Window {
  public:
   CWndPage();
@@ -203,6 +205,8 @@ class CWndPage : public ui::Window {
   void OnDestroy() override;
 
  private:
+  // The pictures the page's image windows will load, to decode them ahead.
+  std::vector<PictureWant> PicturesShown(const std::vector<CBaseObject*>& objects) const;
   CWndObject* CreateObjectWindow(CCWObject* object);
   // RedrawPage draws `w` into the page picture.
   bool DrawsIntoPicture(CWndObject* w) const;
