@@ -103,7 +103,7 @@ class CWndPage : public ui::Window {
   // Pixels (counted at the pictures' own sizes) that the picture files of one
   // page may decode; a picture past them shows as its frame, which the page
   // says once a run when it is shown.
-  static constexpr uint64_t kPicturePixelBudget = uint64_t(1) << 27;
+  static constexpr uint64_t kPicturePixelBudget = uint64_t(1) << 28;
   uint64_t* PictureBudget() { return &pictureBudget_; }
   void PictureLeftAsFrame() { picturesFramed_ = 1; }
   // The next page that leaves pictures as frames says so again (tests).

@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr COLORREF kPictureRed = RGB(255, 0, 0), kFrameBlack = RGB(0, 0, 0), kFrameWhite = RGB(255, 255, 255);
-// Five pictures of 8192 x 4096: four of them fill the page's budget.
+constexpr COLORREF kFrameBlack = RGB(0, 0, 0), kFrameWhite = RGB(255, 255, 255);
+// Five pictures of 8192 x 8192: four of them fill the page's budget.
 constexpr int kPictures = 5, kShown = 40;
 
 class PicturePage : public PageTitleTest {
@@ -25,13 +25,12 @@ class PicturePage : public PageTitleTest {
     CWndPage::ResetPictureBudgetReport();
     ASSERT_TRUE(folder.IsValid());
     const std::string dir = folder.GetPath();
-    ASSERT_EQ(std::system(("convert -size 8192x4096 xc:red -depth 8 '" + dir + "/p0.png'").c_str()), 0);
+    if (WantsPictures()) MakePictures();
     std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<venduletitle vendulefileversion=\"12\">\n"
         "<titledata titletype=\"standard\"><currentid>1000</currentid></titledata>\n<resourcedata>\n";
     for (int i = 0; i < kPictures; ++i) {
       const std::string name = "p" + std::to_string(i) + ".png";
-      if (i > 0) ASSERT_EQ(std::system(("cp '" + dir + "/p0.png' '" + dir + "/" + name + "'").c_str()), 0);
       xml += "<resource id=\"" + std::to_string(1 + i) + "\" resourcetype=\"image\"><name>P</name><relativelink>" +
              name + "</relativelink></resource>\n";
     }
@@ -60,6 +59,14 @@ class PicturePage : public PageTitleTest {
     ASSERT_TRUE(
         view.CreateEx(0, u"", u"view", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, RECT{0, 0, 400, 300}, nullptr, 0));
   }
+  virtual bool WantsPictures() const { return true; }
+  // The pictures: one made by ImageMagick, copied.
+  void MakePictures() {
+    const std::string dir = folder.GetPath();
+    ASSERT_EQ(std::system(("convert -size 8192x8192 gradient:red-blue -depth 8 '" + dir + "/p0.png'").c_str()), 0);
+    for (int i = 1; i < kPictures; ++i)
+      ASSERT_EQ(std::system(("cp '" + dir + "/p0.png' '" + dir + "/p" + std::to_string(i) + ".png'").c_str()), 0);
+  }
   CWndImage* Window(int i) { return dynamic_cast<CWndImage*>(page.FindObjectWindow(Object(200 + i))); }
   // The main view relays the page's WM_PAGE_SHOWN to its page windows.
   void RelayPageShown() {
@@ -79,10 +86,14 @@ TEST_F(PicturePage, PicturesDecodeAtTheSizeShownAndPastTheBudgetShowAsFrames) {
   Show(102);
   for (int i = 0; i < kPictures - 1; ++i) {
     ASSERT_NE(Window(i), nullptr);
-    // Held at the size shown, not at 8192 x 4096.
+    // Held at the size shown, not at 8192 x 8192.
     EXPECT_EQ(Window(i)->Picture().m_cx, kShown) << i;
     EXPECT_EQ(Window(i)->Picture().m_cy, kShown) << i;
-    EXPECT_EQ(At(10 + 50 * i + kShown / 2, 10 + kShown / 2), kPictureRed) << i;
+    // Red above blue: half of each in the middle.
+    const COLORREF middle = At(10 + 50 * i + kShown / 2, 10 + kShown / 2);
+    EXPECT_NEAR(GetRValue(middle), 128, 16) << i;
+    EXPECT_EQ(GetGValue(middle), 0) << i;
+    EXPECT_NEAR(GetBValue(middle), 128, 16) << i;
   }
   // The fifth is past the budget: not decoded, its frame drawn.
   CWndImage* last = Window(kPictures - 1);
@@ -105,7 +116,12 @@ TEST_F(PicturePage, PicturesDecodeAtTheSizeShownAndPastTheBudgetShowAsFrames) {
   EXPECT_EQ(Window(kPictures - 1)->Picture().m_cx, 0);
 }
 
-TEST_F(PicturePage, APageLargerThanAPictureCanBeSaysItIsTooLarge) {
+class VastPage : public PicturePage {
+ protected:
+  bool WantsPictures() const override { return false; }
+};
+
+TEST_F(VastPage, APageLargerThanAPictureCanBeSaysItIsTooLarge) {
   Show(103);
   EXPECT_EQ(BoxTexts(), std::vector<std::u16string>{u"This page is too large to show: 32767 x 32767 pixels."});
 }
