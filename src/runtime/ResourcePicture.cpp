@@ -9,6 +9,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "platform/gfx/PictureLimits.h"
 #include "platform/sys/FilePath.h"
 #include "platform/sys/FileSystem.h"
+#include "platform/sys/StringTable.h"
 #include "platform/text/ByteOrder.h"
 #include "platform/ui/Host.h"
 
@@ -75,18 +77,28 @@ bool Matches(const CachedPicture& e, const CRes* res, const PictureRequest& requ
 
 bool LoadFromResource(CRes* res, CBmp& picture, int report, PictureRequest& request) {
   picture.Free(0);
-  if (res->IsPackaged()) {
-    std::vector<uint8_t> bytes;
-    if (!ReadResourceData(res, bytes) || bytes.empty() || bytes.size() > size_t(INT_MAX)) return false;
-    picture.Load(nullptr, bytes.data(), int(bytes.size()), report);
-  } else {
-    if (res->m_strFullPath.IsEmpty()) return false;
-    ArgbDecode how;
-    how.fitWidth = request.width;
-    how.fitHeight = request.height;
-    how.pixelBudget = request.budget;
-    picture.Load(res->m_strFullPath.c_str(), nullptr, 0, report, &how);
-    request.overBudget = how.refusal == ArgbDecode::Refusal::OverBudget;
+  // Memory that runs out while the picture is made leaves it out (its
+  // object shows without it), said when the caller reports failures.
+  try {
+    if (res->IsPackaged()) {
+      std::vector<uint8_t> bytes;
+      if (!ReadResourceData(res, bytes) || bytes.empty() || bytes.size() > size_t(INT_MAX)) return false;
+      picture.Load(nullptr, bytes.data(), int(bytes.size()), report);
+    } else {
+      if (res->m_strFullPath.IsEmpty()) return false;
+      ArgbDecode how;
+      how.fitWidth = request.width;
+      how.fitHeight = request.height;
+      how.pixelBudget = request.budget;
+      picture.Load(res->m_strFullPath.c_str(), nullptr, 0, report, &how);
+      request.overBudget = how.refusal == ArgbDecode::Refusal::OverBudget;
+    }
+  } catch (const std::bad_alloc&) {
+    picture.Free(0);
+    if (report)
+      host::MessageBox(nullptr, LoadResString(IDS_PICTURE_NO_MEMORY) + res->m_strFullPath, LoadResString(IDS_APP_TITLE),
+                       MB_OK);
+    return false;
   }
   return picture.m_cx > 0 && picture.m_cy > 0;
 }
@@ -216,7 +228,12 @@ void DecodePicturesAhead(const std::vector<PictureWant>& wants, uint64_t budget)
       ArgbDecode how;
       how.fitWidth = jobs[i].width;
       how.fitHeight = jobs[i].height;
-      jobs[i].image = ArgbImage::LoadFile(jobs[i].path, &how);
+      // A picture that runs out of memory is left to its window, which says so.
+      try {
+        jobs[i].image = ArgbImage::LoadFile(jobs[i].path, &how);
+      } catch (const std::bad_alloc&) {
+        jobs[i].image = nullptr;
+      }
     }
   };
   const size_t count = std::min<size_t>({jobs.size(), std::max(1u, std::thread::hardware_concurrency()), 8});

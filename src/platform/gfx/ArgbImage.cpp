@@ -342,7 +342,11 @@ std::shared_ptr<ArgbImage> ArgbImage::DecodeAny(const void* data, size_t size, A
     source.fill = info.src->fill_input_buffer;
     info.src->fill_input_buffer = FillAtDataEnd;
     info.client_data = &source;
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || !Admit(info.image_width, info.image_height, how)) {
+    const bool header = jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK;
+    if (header && !SizeAllowed(info.image_width, info.image_height)) how->refusal = ArgbDecode::Refusal::TooLarge;
+    if (!header || how->refusal != ArgbDecode::Refusal::None ||
+        !JpegScanHasData(info.src->next_input_byte, info.src->bytes_in_buffer) ||
+        !Admit(info.image_width, info.image_height, how)) {
       jpeg_destroy_decompress(&info);
       return nullptr;
     }
