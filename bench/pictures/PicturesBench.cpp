@@ -56,7 +56,8 @@ bool Run(const std::vector<std::string>& args) {
 // The title of one case: the picture made once and copied, a page of fifty.
 std::string WriteTitle(const std::string& folder, const Case& c) {
   const std::string first = folder + "/" + c.name + "-0.png";
-  std::vector<std::string> make = {"convert", "-seed", "7", "-size", std::to_string(c.side) + "x" + std::to_string(c.side)};
+  std::vector<std::string> make = {"convert", "-seed", "7", "-size",
+                                   std::to_string(c.side) + "x" + std::to_string(c.side)};
   std::string word;
   for (const char* p = c.make;; ++p) {
     if (*p == ' ' || !*p) {
@@ -80,9 +81,10 @@ std::string WriteTitle(const std::string& folder, const Case& c) {
            "</name><relativelink>" + name + "</relativelink></resource>\n";
   }
   const int rows = (kPictures + kColumns - 1) / kColumns;
-  xml += "</resourcedata>\n<objectdata>\n<title id=\"100\"><name>Pictures</name>\n<chapter id=\"101\" parent=\"100\">"
-         "<name>Pictures</name>\n<page id=\"102\" parent=\"101\"><name>Fifty pictures</name><width>" +
-         std::to_string(kColumns * kGap + 10) + "</width><height>" + std::to_string(rows * kGap + 10) + "</height>\n";
+  xml +=
+      "</resourcedata>\n<objectdata>\n<title id=\"100\"><name>Pictures</name>\n<chapter id=\"101\" parent=\"100\">"
+      "<name>Pictures</name>\n<page id=\"102\" parent=\"101\"><name>Fifty pictures</name><width>" +
+      std::to_string(kColumns * kGap + 10) + "</width><height>" + std::to_string(rows * kGap + 10) + "</height>\n";
   for (int i = 0; i < kPictures; ++i)
     xml += "<image id=\"" + std::to_string(200 + i) + "\" parent=\"102\" resource=\"" + std::to_string(1 + i) +
            "\"><name>P</name><possize><point><x>" + std::to_string(10 + (i % kColumns) * kGap) + "</x><y>" +
@@ -213,11 +215,12 @@ int main(int argc, char** argv) {
         TempFolder config("VenduleBench-");
         const Result r = StartOnce(titles[c], headless, config.GetPath());
         const bool ok = r.clean && r.seconds >= 0 && r.seconds <= kCases[c].goalSeconds && r.peakMiB < kMemoryGoalMiB;
-        std::printf("%-6s %-9s %3d  %7.3f  %4.1f  %9.1f  %5d  %4.1f%s\n", kCases[c].name, headless ? "headless" : "gtk", run,
-                    r.seconds, kCases[c].goalSeconds, r.peakMiB, r.notes, Load(), ok ? "" : "  GOAL MISSED");
+        std::printf("%-6s %-9s %3d  %7.3f  %4.1f  %9.1f  %5d  %4.1f%s\n", kCases[c].name, headless ? "headless" : "gtk",
+                    run, r.seconds, kCases[c].goalSeconds, r.peakMiB, r.notes, Load(), ok ? "" : "  GOAL MISSED");
         std::fflush(stdout);
         missed = missed || !ok;
       }
-  if (missed) std::printf("GOAL MISSED: a page was not shown within its time, or took %.0f MiB or more\n", kMemoryGoalMiB);
+  if (missed)
+    std::printf("GOAL MISSED: a page was not shown within its time, or took %.0f MiB or more\n", kMemoryGoalMiB);
   return missed ? 1 : 0;
 }

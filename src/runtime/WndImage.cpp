@@ -160,8 +160,7 @@ int CWndImage::ChangeImage(CRes* resource, int flag, int keepRect) {
   RECT r = ObjectRect();
   const RECT old = IsWindow() ? GetRectInParent() : r;
   int pw = 0, ph = 0;
-  if (LoadPicture(resource))
-    ScalePictureToZoom(picture_, page_ ? page_->GetZoomPercent() : 100, &pw, &ph);
+  if (LoadPicture(resource)) ScalePictureToZoom(picture_, page_ ? page_->GetZoomPercent() : 100, &pw, &ph);
   RECT region = old;
   if (!keepRect && picture_.m_cx > 0) {
     if (object_->m_nX == -1) {

@@ -39,9 +39,8 @@ class PicturePage : public PageTitleTest {
         "<name>C</name>\n<page id=\"102\" parent=\"101\"><name>Pictures</name><width>300</width><height>200</height>\n";
     for (int i = 0; i < kPictures; ++i)
       xml += "<image id=\"" + std::to_string(200 + i) + "\" parent=\"102\" resource=\"" + std::to_string(1 + i) +
-             "\"><name>P</name><possize><point><x>" + std::to_string(10 + 50 * i) +
-             "</x><y>10</y></point><size><cx>" + std::to_string(kShown) + "</cx><cy>" + std::to_string(kShown) +
-             "</cy></size></possize></image>\n";
+             "\"><name>P</name><possize><point><x>" + std::to_string(10 + 50 * i) + "</x><y>10</y></point><size><cx>" +
+             std::to_string(kShown) + "</cx><cy>" + std::to_string(kShown) + "</cy></size></possize></image>\n";
     xml +=
         "</page>\n<page id=\"103\" parent=\"101\"><name>Vast</name><width>40000</width><height>40000</height></page>\n"
         "</chapter>\n</title>\n</objectdata>\n</venduletitle>\n";
@@ -106,8 +105,9 @@ TEST_F(PicturePage, PicturesDecodeAtTheSizeShownAndPastTheBudgetShowAsFrames) {
   // Said once the page is shown, and once a run.
   EXPECT_TRUE(BoxTexts().empty());
   RelayPageShown();
-  EXPECT_EQ(BoxTexts(), std::vector<std::u16string>{
-                            u"This page holds more large pictures than are shown on one page; the rest show as frames."});
+  EXPECT_EQ(BoxTexts(),
+            std::vector<std::u16string>{
+                u"This page holds more large pictures than are shown on one page; the rest show as frames."});
   page.SetPage(Page(102), true);
   RelayPageShown();
   EXPECT_EQ(BoxTexts().size(), 1u);

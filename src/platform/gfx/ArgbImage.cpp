@@ -87,8 +87,13 @@ void PngQuiet(png_structp, png_const_charp) {}
 class RowReducer {
  public:
   RowReducer(int sourceWidth, int sourceHeight, int width, int height)
-      : sw_(sourceWidth), sh_(sourceHeight), w_(width), h_(height), column_(size_t(sourceWidth)),
-        sums_(size_t(width) * 4), count_(size_t(width)) {
+      : sw_(sourceWidth),
+        sh_(sourceHeight),
+        w_(width),
+        h_(height),
+        column_(size_t(sourceWidth)),
+        sums_(size_t(width) * 4),
+        count_(size_t(width)) {
     for (int x = 0; x < sw_; ++x) column_[size_t(x)] = int(int64_t(x) * w_ / sw_);
     for (int x = 0; x < sw_; ++x) ++count_[size_t(column_[size_t(x)])];
   }
