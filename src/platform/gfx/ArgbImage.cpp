@@ -71,7 +71,7 @@ struct MemoryReader {
   size_t at;
 };
 
-void PngRead(png_structp png, png_bytep out, png_size_t length) {
+void PngReadBytes(png_structp png, png_bytep out, png_size_t length) {
   auto* r = static_cast<MemoryReader*>(png_get_io_ptr(png));
   if (length > r->size - r->at) png_error(png, "data end");
   std::memcpy(out, r->data + r->at, length);
@@ -80,6 +80,54 @@ void PngRead(png_structp png, png_bytep out, png_size_t length) {
 
 void PngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void PngQuiet(png_structp, png_const_charp) {}
+
+// The size a picture of w x h is decoded at to fit into fw x fh (keeping
+// neither side below 1): its own when it fits or no fit is asked.
+void FitSize(int w, int h, int fw, int fh, int* ow, int* oh) {
+  *ow = w, *oh = h;
+  if (fw > 0 && fw < w) *ow = fw;
+  if (fh > 0 && fh < h) *oh = fh;
+}
+
+cairo_status_t WriteString(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+struct JpegError {
+  jpeg_error_mgr mgr;
+  jmp_buf jump;
+};
+
+void JpegFail(j_common_ptr info) { longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
+void JpegQuiet(j_common_ptr, int) {}
+void JpegScanLimit(j_common_ptr info) {
+  if (JpegTooManyScans(info)) JpegFail(info);
+}
+
+// The memory source's refill runs only once the data are used up.
+struct MemorySourceEnd {
+  boolean (*fill)(j_decompress_ptr);
+  JpegDataEnd end;
+};
+
+boolean FillAtDataEnd(j_decompress_ptr info) {
+  auto* source = static_cast<MemorySourceEnd*>(info->client_data);
+  JpegNoteDataEnd(info, &source->end);
+  return source->fill(info);
+}
+
+}  // namespace
+
+namespace {
+
+std::shared_ptr<Bitmap> MakeDib(int w, int h, bool zero = true) {
+  BITMAPINFOHEADER header{sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  return Bitmap::CreateDIBSection(header, &bits, zero);
+}
+
+}  // namespace
 
 // Reduces rows of straight BGRA pixels, in order, to a smaller image: every
 // source pixel counts once, in the target pixel its position falls in
@@ -141,53 +189,16 @@ class RowReducer {
   bool opaque_ = true;
 };
 
-// The size a picture of w x h is decoded at to fit into fw x fh (keeping
-// neither side below 1): its own when it fits or no fit is asked.
-void FitSize(int w, int h, int fw, int fh, int* ow, int* oh) {
-  *ow = w, *oh = h;
-  if (fw > 0 && fw < w) *ow = fw;
-  if (fh > 0 && fh < h) *oh = fh;
-}
-
-cairo_status_t WriteString(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
-struct JpegError {
-  jpeg_error_mgr mgr;
-  jmp_buf jump;
+// What a PNG read makes, kept by the frame that catches libpng's errors; the
+// reading is a function of its own, so that nothing of that frame changes
+// between the jump's setting and the jump.
+struct PngPixels {
+  std::shared_ptr<ArgbImage> image, whole;
+  std::vector<uint8_t> row;
+  std::vector<png_bytep> rows;
+  std::unique_ptr<RowReducer> reducer;
+  [[gnu::noinline]] void Read(png_structp png, png_infop info, uint32_t w, uint32_t h, const ArgbDecode* how);
 };
-
-void JpegFail(j_common_ptr info) { longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
-void JpegQuiet(j_common_ptr, int) {}
-void JpegScanLimit(j_common_ptr info) {
-  if (JpegTooManyScans(info)) JpegFail(info);
-}
-
-// The memory source's refill runs only once the data are used up.
-struct MemorySourceEnd {
-  boolean (*fill)(j_decompress_ptr);
-  JpegDataEnd end;
-};
-
-boolean FillAtDataEnd(j_decompress_ptr info) {
-  auto* source = static_cast<MemorySourceEnd*>(info->client_data);
-  JpegNoteDataEnd(info, &source->end);
-  return source->fill(info);
-}
-
-}  // namespace
-
-namespace {
-
-std::shared_ptr<Bitmap> MakeDib(int w, int h, bool zero = true) {
-  BITMAPINFOHEADER header{sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  return Bitmap::CreateDIBSection(header, &bits, zero);
-}
-
-}  // namespace
 
 std::shared_ptr<ArgbImage> ArgbImage::DecodePng(const uint8_t* p, size_t size, ArgbDecode* how) {
   // The header's size is checked before the decoder allocates for it.
@@ -205,15 +216,19 @@ std::shared_ptr<ArgbImage> ArgbImage::DecodePng(const uint8_t* p, size_t size, A
   png_infop info = png_create_info_struct(png);
   // Kept outside the jump's reach: released when a later step fails.
   MemoryReader reader{p, size, 0};
-  std::shared_ptr<ArgbImage> image, whole;
-  std::vector<uint8_t> row;
-  std::vector<png_bytep> rows;
-  std::unique_ptr<RowReducer> reducer;
+  PngPixels state;
   if (!info || setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
     return nullptr;
   }
-  png_set_read_fn(png, &reader, PngRead);
+  png_set_read_fn(png, &reader, PngReadBytes);
+  state.Read(png, info, w, h, how);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return std::move(state.image);
+}
+
+void PngPixels::Read(png_structp png, png_infop info, uint32_t w, uint32_t h, const ArgbDecode* how) {
+  PngPixels& state = *this;
   png_read_info(png, info);
   const int type = png_get_color_type(png, info), depth = png_get_bit_depth(png, info);
   if (int64_t(png_get_image_width(png, info)) != w || int64_t(png_get_image_height(png, info)) != h)
@@ -234,21 +249,21 @@ std::shared_ptr<ArgbImage> ArgbImage::DecodePng(const uint8_t* p, size_t size, A
   const bool reduce = ow != int(w) || oh != int(h);
   if (reduce && passes == 1) {
     // Row by row: only the smaller image is made.
-    image = Make(ow, oh, false);  // every row is written
+    image = ArgbImage::Make(ow, oh, false);  // every row is written
     if (!image) png_error(png, "memory");
-    reducer = std::make_unique<RowReducer>(int(w), int(h), ow, oh);
-    row.resize(size_t(w) * 4);
+    state.reducer = std::make_unique<RowReducer>(int(w), int(h), ow, oh);
+    state.row.resize(size_t(w) * 4);
     for (int y = 0; y < int(h); ++y) {
-      png_read_row(png, row.data(), nullptr);
-      reducer->Add(y, row.data(), [&](int t) { return image->Row(t); });
+      png_read_row(png, state.row.data(), nullptr);
+      state.reducer->Add(y, state.row.data(), [&](int t) { return image->Row(t); });
     }
-    image->opaque_ = reducer->AllOpaque();
+    image->opaque_ = state.reducer->AllOpaque();
   } else {
-    whole = Make(int(w), int(h), false);  // every row is written
+    whole = ArgbImage::Make(int(w), int(h), false);  // every row is written
     if (!whole) png_error(png, "memory");
-    rows.resize(h);
-    for (uint32_t y = 0; y < h; ++y) rows[y] = reinterpret_cast<png_bytep>(whole->Row(int(y)));
-    png_read_image(png, rows.data());
+    state.rows.resize(h);
+    for (uint32_t y = 0; y < h; ++y) state.rows[y] = reinterpret_cast<png_bytep>(whole->Row(int(y)));
+    png_read_image(png, state.rows.data());
     uint32_t all = 0xFF000000u;
     for (uint32_t y = 0; y < h && all >= 0xFF000000u; ++y) {
       const uint32_t* r = whole->Row(int(y));
@@ -257,7 +272,7 @@ std::shared_ptr<ArgbImage> ArgbImage::DecodePng(const uint8_t* p, size_t size, A
     whole->opaque_ = all >= 0xFF000000u;
     if (reduce) {
       // An interlaced picture comes whole first.
-      image = Make(ow, oh, false);
+      image = ArgbImage::Make(ow, oh, false);
       if (!image) png_error(png, "memory");
       RowReducer r(int(w), int(h), ow, oh);
       for (int y = 0; y < int(h); ++y)
@@ -268,8 +283,6 @@ std::shared_ptr<ArgbImage> ArgbImage::DecodePng(const uint8_t* p, size_t size, A
     }
   }
   png_read_end(png, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
-  return image;
 }
 
 ArgbImage::ArgbImage(int width, int height, bool clear)

@@ -75,6 +75,8 @@ class ArgbImage {
   static std::shared_ptr<ArgbImage> DecodeAny(const void* data, size_t size, ArgbDecode* how);
   static std::shared_ptr<ArgbImage> DecodePng(const uint8_t* p, size_t size, ArgbDecode* how);
   static bool Admit(int64_t w, int64_t h, ArgbDecode* how);
+  // Reads a PNG's pixels (ArgbImage.cpp).
+  friend struct PngPixels;
   // Writes the part `source` premultiplied into `part` (of its size).
   void Premultiplied(const RECT& source, Bitmap& part, bool* opaque) const;
 
