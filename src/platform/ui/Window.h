@@ -180,7 +180,7 @@ class Window {
   // A DC over the client area (DCX_WINDOW: whole window), clipped by the
   // window's visible area, its visible children (WS_CLIPCHILDREN or
   // DCX_CLIPCHILDREN) and higher siblings (WS_CLIPSIBLINGS or
-  // DCX_CLIPSIBLINGS). May be used from a worker thread. The DC follows the
+  // DCX_CLIPSIBLINGS), transparent ones (WS_EX_TRANSPARENT) left in. May be used from a worker thread. The DC follows the
   // window: drawing after a move lands at the new place, and once the window
   // is destroyed nothing is drawn. Release it with ReleaseDC, which tells
   // the host what changed.
