@@ -26,13 +26,13 @@
 #include "shell/PagePrinting.h"
 #include "shell/PreviewWnd.h"
 #include "support/PdfPages.h"
+#include "ShellFixture.h"
 
 namespace {
 
 constexpr COLORREF kFrameBlue = RGB(0, 0, 255);
 constexpr COLORREF kFrameYellow = RGB(255, 255, 0);
 
-std::string ShellFixture(const std::string& name) { return std::string(VENDULE_FIXTURES) + "/shell/" + name; }
 
 std::string ReadFrameFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

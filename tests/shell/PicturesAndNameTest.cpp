@@ -33,10 +33,10 @@
 #include "shell/NameDialog.h"
 #include "shell/ProgramResources.h"
 #include "shell/SplashDlg.h"
+#include "ShellFixture.h"
 
 namespace {
 
-std::string Fixture(const std::string& name) { return std::string(VENDULE_FIXTURES) + "/shell/" + name; }
 
 // A picture file made by ImageMagick: `spec` is its drawing.
 bool MakePicture(const std::string& path, const std::string& spec) {
@@ -50,7 +50,7 @@ class PicturesAndName : public ::testing::Test {
     setenv("XDG_CONFIG_HOME", (folder_.GetPath() + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (folder_.GetPath() + "/data").c_str(), 1);
     program_ = folder_.GetPath() + "/VenduleViewer";
-    std::ifstream in(Fixture("course.qzt"));
+    std::ifstream in(ShellFixture("course.qzt"));
     title_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   void TearDown() override {

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <fstream>
@@ -150,11 +151,16 @@ class ViewerOnDisplay : public ::testing::TestWithParam<gtktest::Manager> {
     CWndPage* page = Page();
     return page ? page->FindWindowByObjectId(id) : nullptr;
   }
-  // Runs the viewer for `ms` milliseconds of real time.
+  // Runs the viewer for `ms` milliseconds of real time as its own loop
+  // does: waiting in the host between turns, so that the windows go to rest
+  // (their pictures given back) once nothing is drawn for a while.
   void Settle(int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    gtktest::PumpUntil(
-        *host_, [&] { return std::chrono::steady_clock::now() >= end; }, 30);
+    const uint64_t end = host_->Now() + uint64_t(ms);
+    for (uint64_t now = host_->Now(); now < end; now = host_->Now()) {
+      ui::RunPending();
+      host_->Wait(std::min(end, now + 50));
+    }
+    ui::RunPending();
   }
   // Runs a shell command while the viewer runs (it may hold the viewer in
   // a dialog's loop meanwhile), then lets the viewer take in what arrived.

@@ -47,10 +47,10 @@
 #include "shell/PreviewWnd.h"
 #include "shell/SplashDlg.h"
 #include "support/PdfPages.h"
+#include "ShellFixture.h"
 
 namespace {
 
-std::string Fixture(const std::string& name) { return std::string(VENDULE_FIXTURES) + "/shell/" + name; }
 
 class ViewerStart : public ::testing::Test {
  protected:
@@ -67,7 +67,7 @@ class ViewerStart : public ::testing::Test {
   }
   std::string CopyFixture(const std::string& name) {
     const std::string path = titles_.GetPath() + "/" + name;
-    std::ifstream in(Fixture(name), std::ios::binary);
+    std::ifstream in(ShellFixture(name), std::ios::binary);
     std::ofstream(path, std::ios::binary) << in.rdbuf();
     return path;
   }

@@ -353,11 +353,12 @@ bool WindowSystem::RestSurface(Window* top) {
   return true;
 }
 
-void WindowSystem::WakeSurface(Window* top, bool paintNow) {
-  if (!top || !top->surfaceAtRest_ || !IsUiThread()) return;
+bool WindowSystem::WakeSurface(Window* top, bool paintNow) {
+  if (!top || !top->surfaceAtRest_ || !IsUiThread()) return false;
   top->surfaceAtRest_ = false;
   SetSurfaceSize(top);
   Redraw(top, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | (paintNow ? RDW_UPDATENOW : 0));
+  return true;
 }
 
 void WindowSystem::DeferSurface(Window* top) {
