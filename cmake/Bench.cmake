@@ -95,7 +95,7 @@ if(TARGET bench_runtime)
   target_compile_definitions(bench_runtime PRIVATE VENDULE_BENCH_PICTURES="${pictures}")
   target_link_libraries(bench_runtime PRIVATE PkgConfig::PC_pangocairo PkgConfig::PC_cairo JPEG::JPEG)
 endif()
-vendule_bench(toc DEPS runtime platform_host)
+vendule_bench(toc DEPS shell)
 vendule_bench(shell DEPS shell)
 if(TARGET bench_shell)
   # The start-up benchmark runs the viewer program itself.

@@ -5,6 +5,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "media/Bmp.h"
@@ -13,6 +14,7 @@
 #include "model/Res.h"
 #include "model/ResourceData.h"
 #include "platform/gfx/Bitmap.h"
+#include "platform/sys/StringTable.h"
 #include "platform/ui/Host.h"
 
 namespace {
@@ -62,13 +64,23 @@ bool Matches(const CachedPicture& e, const CRes* res) {
 
 bool LoadFromResource(CRes* res, CBmp& picture, int report) {
   picture.Free(0);
-  if (res->IsPackaged()) {
-    std::vector<uint8_t> bytes;
-    if (!ReadResourceData(res, bytes) || bytes.empty() || bytes.size() > size_t(INT_MAX)) return false;
-    picture.Load(nullptr, bytes.data(), int(bytes.size()), report);
-  } else {
-    if (res->m_strFullPath.IsEmpty()) return false;
-    picture.Load(res->m_strFullPath.c_str(), nullptr, 0, report);
+  // Memory that runs out while the picture is made leaves it out (its
+  // object shows without it), said when the caller reports failures.
+  try {
+    if (res->IsPackaged()) {
+      std::vector<uint8_t> bytes;
+      if (!ReadResourceData(res, bytes) || bytes.empty() || bytes.size() > size_t(INT_MAX)) return false;
+      picture.Load(nullptr, bytes.data(), int(bytes.size()), report);
+    } else {
+      if (res->m_strFullPath.IsEmpty()) return false;
+      picture.Load(res->m_strFullPath.c_str(), nullptr, 0, report);
+    }
+  } catch (const std::bad_alloc&) {
+    picture.Free(0);
+    if (report)
+      host::MessageBox(nullptr, LoadResString(IDS_PICTURE_NO_MEMORY) + res->m_strFullPath, LoadResString(IDS_APP_TITLE),
+                       MB_OK);
+    return false;
   }
   return picture.m_cx > 0 && picture.m_cy > 0;
 }

@@ -1,6 +1,9 @@
 #include "runtime/WndPage.h"
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <new>
 
 #include "actions/RunActionRecord.h"
 #include "actions/Test.h"
@@ -84,7 +87,7 @@ CWndPage::CWndPage() { PageWindows().push_back(this); }
 CWndPage::~CWndPage() {
   std::erase(PageWindows(), this);
   PageWindowDestroyed(this);
-  DeleteObjectWindows();
+  DeleteObjectWindows(false);
   DestroyWindow();
   if (textControl_) CloseTer(textControl_);
 }
@@ -139,23 +142,33 @@ int CWndPage::SetRedrawEnabled(int enabled) {
 
 // ---- Loading ----
 
-void CWndPage::DeleteObjectWindows() {
+void CWndPage::DeleteObjectWindows(bool showAgain) {
   showing_.clear();
   hiding_.clear();
   moving_.clear();
   sizing_.clear();
   std::vector<CWndObject*> windows;
   windows.swap(windows_);
-  // The page is marked whole first, so that each window going adds nothing
-  // to it (one by one, thousands of areas would make a region that costs
-  // more with every window).
-  if (!windows.empty()) RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN);
+  if (windows.empty()) return;
+  // The windows go while the page is hidden: the page is drawn whole again
+  // once shown, so no window going marks the area it leaves on the page and
+  // on every sibling it meets (a cost that grows with the page's windows, and
+  // with their square where they overlap).
+  const bool shown = (GetStyle() & WS_VISIBLE) != 0;
+  if (shown) ShowWindow(SW_HIDE);
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) delete *it;
+  if (shown && showAgain) ShowWindow(SW_SHOW);
 }
 
 void CWndPage::SetPage(CPlate* page, bool force, bool skipChecks) {
   if (loadState_ == PageLoadState::Leaving && KeepsWaiting(page, force)) return;
   if (StaysOnPage(page, force)) return;
+  if (page && page != page_ && HasTooManyObjects(page)) {
+    // Refused before the page shown is left: the learner stays on it.
+    host::MessageBox(nullptr, LoadResString(IDS_TOO_MANY_PAGE_OBJECTS), LoadResString(IDS_APP_TITLE),
+                     MB_OK | MB_ICONWARNING);
+    return;
+  }
   if (!skipChecks && (StopsAtLeavingTest(page) || StopsAtMissingAnswers(page))) return;
   drag_.Cancel();
   if (StartsLeaving(page, skipChecks)) return;
@@ -225,7 +238,22 @@ bool CWndPage::WaitsForTransition(CPlate* page) {
   return page && page != page_ && StartPageTransition(page);
 }
 
+// Memory that runs out while a page is made leaves no page shown: the
+// windows made so far go, the learner is told, and the viewer goes on.
 void CWndPage::LoadPage(CPlate* page) {
+  try {
+    BuildPage(page);
+  } catch (const std::bad_alloc&) {
+    ResetForPage(nullptr);
+    ShowNoPage();
+    // What the page took goes back to the system, so that the message (and
+    // the threads its drawing may start) finds room.
+    malloc_trim(0);
+    host::MessageBox(nullptr, LoadResString(IDS_PAGE_NO_MEMORY), LoadResString(IDS_APP_TITLE), MB_OK);
+  }
+}
+
+void CWndPage::BuildPage(CPlate* page) {
   ResetForPage(page);
   if (!page) {
     ShowNoPage();
@@ -652,6 +680,32 @@ CWndObject* CWndPage::CreateObjectWindow(CCWObject* object) {
     if (composedInOrder_) composed_.emplace_back(w, at);
   }
   return w;
+}
+
+namespace {
+
+// Adds the objects that get windows under `object` (as CreateObjectWindows
+// walks it) to `count`, stopping past `most`.
+void CountWindowedObjects(CBaseObject* object, int depth, size_t most, size_t& count) {
+  if (!object || depth > kMaxObjectDepth || count > most) return;
+  if (object->GetType() == TAG_CWOB) {
+    ++count;
+    if (auto* cw = dynamic_cast<CCWObject*>(object); cw && cw->m_nContentKind == CONTENT_TEXT)
+      for (CBaseObject* child : cw->GetChildren()) CountWindowedObjects(child, depth + 1, most, count);
+  } else if (IsGroupTag(object->GetType())) {
+    for (CBaseObject* child : object->GetChildren()) CountWindowedObjects(child, depth + 1, most, count);
+  }
+}
+
+}  // namespace
+
+bool CWndPage::HasTooManyObjects(CPlate* page) const {
+  std::vector<CBaseObject*> objects;
+  CPlate::CollectPageObjects(page, objects, CPlate::GetEnclosingTest(page) ? COLLECT_NOINHERITEDQUESTIONS : 0);
+  CPlate::RemoveExcludedObjects(page, objects);
+  size_t count = 0;
+  for (CBaseObject* o : objects) CountWindowedObjects(o, 0, kMostObjectsPerPage, count);
+  return count > kMostObjectsPerPage;
 }
 
 void CWndPage::CreateObjectWindows(CBaseObject* object, int pass, int depth) {

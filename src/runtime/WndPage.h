@@ -31,6 +31,9 @@ class IPageHost;
 // The tag PAGE answered to WM_QUERY_KIND.
 constexpr LRESULT kPageKindTag = 0x45474150;
 constexpr size_t kHistoryLimit = 20;
+// A page with more objects than this (its windows and what is nested in
+// them) is not shown.
+constexpr size_t kMostObjectsPerPage = 50000;
 
 // Where a page window is in loading a page: no page shown (none asked for,
 // or the load stopped); the old page's exit work (stored answers' feedback,
@@ -202,9 +205,12 @@ class CWndPage : public ui::Window {
   // would draw.
   bool PictureComposed();
   void CreateObjectWindows(CBaseObject* object, int pass, int depth);
+  // More than kMostObjectsPerPage objects would get windows on the page.
+  bool HasTooManyObjects(CPlate* page) const;
   void CollectPageActions(CBaseObject* container, int depth);
   bool CollectExitActions(CBaseObject* object, int depth);
-  void DeleteObjectWindows();
+  // `showAgain` false: the page window goes too and stays hidden.
+  void DeleteObjectWindows(bool showAgain = true);
   void PostRecord(CAction* action);
   void ComposeBackground(DC* dc);
   void ArmTimer(UINT id, UINT ms);
@@ -221,6 +227,7 @@ class CWndPage : public ui::Window {
   bool StartsLeaving(CPlate* page, bool skipChecks);
   bool WaitsForTransition(CPlate* page);
   void LoadPage(CPlate* page);
+  void BuildPage(CPlate* page);
   void ResetForPage(CPlate* page);
   void ShowNoPage();
   bool MakePageBackground(CPlate* page, bool composeLater);

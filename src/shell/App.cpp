@@ -18,6 +18,7 @@
 #include "model/Plate.h"
 #include "model/VariableServices.h"
 #include "objects/QuestionObject.h"
+#include "platform/gfx/FontSet.h"
 #include "platform/sys/FilePath.h"
 #include "platform/sys/FileSystem.h"
 #include "platform/sys/Profile.h"
@@ -109,6 +110,10 @@ bool CApp::InitInstance(const std::vector<std::string>& args) {
   ImageSetMessageHandler([](const std::u16string& caption, const std::u16string& text) {
     host::MessageBox(ui::HandleOf(ui::GetActiveWindow()), WString(text), WString(caption), MB_OK | MB_ICONERROR);
   });
+  // The font set starts the font configuration's thread now, while there
+  // is memory for it: a thread that cannot be made later would end the
+  // program (GLib aborts), where memory running out is otherwise told.
+  FontSet::Get();
   ui::SetIdleHandler([this](long count) { return OnIdle(count); });
   // At rest the page pictures go; a page composes its picture again when
   // next drawn.

@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -267,6 +268,78 @@ TEST_F(SenderFolderTest, SentFilesGiveTheirSpaceBackAndStayWithinTheDescriptorLi
   EXPECT_TRUE(worker.Errors().empty());
   EXPECT_TRUE(FindSubmitFiles(folder_.GetPath(), u"T").empty());
   EXPECT_EQ(open, 0);
+}
+
+// A run holds every file it sent open until it ends, however many: a low
+// soft descriptor limit is raised to the hard one first, so that no deletion
+// waits for the disk while the run sends (300 files, more than a quarter of
+// the low limit).
+TEST_F(SenderFolderTest, EverySentFileStaysOpenUntilTheRunEndsWhenTheLimitCanBeRaised) {
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const rlim_t low = rlim_t(OpenDescriptors()) * 2 + 40;
+  const int files = 300;
+  if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < rlim_t(files) * 8) GTEST_SKIP() << "hard limit too low";
+  ASSERT_LT(low, rlim_t(files) * 4);
+  for (int i = 0; i < files; ++i) StoreSubmission(Path("T_" + std::to_string(1000 + i) + ".qzr"), "R", "http://h/x");
+  rlimit limit = saved;
+  limit.rlim_cur = low;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+  int openAtLast = 0, calls = 0;
+  {
+    CSubmissionWorker worker;
+    worker.SetTestSubmitter([&](std::u16string_view) {
+      if (++calls == files) openAtLast = OpenFilesIn(folder_.GetPath());
+      return 0;
+    });
+    SenderJob job;
+    job.title = u"T";
+    job.folder = folder_.GetPath();
+    EXPECT_EQ(worker.Run(job), 0);
+  }
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(calls, files);
+  EXPECT_EQ(openAtLast, files);  // the 299 sent and the one being sent
+  EXPECT_EQ(OpenFilesIn(folder_.GetPath()), 0);
+}
+
+// Where the limit cannot be raised, a run still sends more files than the
+// limit allows open: beyond a quarter of it the oldest sent files are closed
+// while the run goes on, never more than half of it open. Run in a child
+// process, whose hard limit may go down for good.
+TEST_F(SenderFolderTest, SentFilesStayWithinALimitThatCannotBeRaised) {
+  const rlim_t low = rlim_t(OpenDescriptors()) * 2 + 40;
+  const int files = int(low) * 2;
+  for (int i = 0; i < files; ++i) StoreSubmission(Path("T_" + std::to_string(1000 + i) + ".qzr"), "R", "http://h/x");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit{low, low};
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(10);
+    int most = 0, calls = 0;
+    CSubmissionWorker worker;
+    worker.SetTestSubmitter([&](std::u16string_view) {
+      ++calls;
+      most = std::max(most, OpenFilesIn(folder_.GetPath()));
+      return 0;
+    });
+    SenderJob job;
+    job.title = u"T";
+    job.folder = folder_.GetPath();
+    const int code = worker.Run(job);
+    rlimit after{};
+    getrlimit(RLIMIT_NOFILE, &after);
+    if (code != 0 || calls != files || worker.Submitted() != files || worker.Failed() != 0) _exit(11);
+    if (after.rlim_cur != low) _exit(12);
+    // Half the limit, the one being sent, two read ahead and one being read.
+    if (most > int(low / 2) + 4) _exit(13);
+    if (!FindSubmitFiles(folder_.GetPath(), u"T").empty()) _exit(14);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(SenderFolderTest, CourseFilesOnlyWithDisconnAndKeptInDebug) {

@@ -196,7 +196,8 @@ std::shared_ptr<ArgbImage> ArgbImage::Decode(const void* data, size_t size) {
     source.fill = info.src->fill_input_buffer;
     info.src->fill_input_buffer = FillAtDataEnd;
     info.client_data = &source;
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || !SizeAllowed(info.image_width, info.image_height)) {
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || !SizeAllowed(info.image_width, info.image_height) ||
+        !JpegScanHasData(info.src->next_input_byte, info.src->bytes_in_buffer)) {
       jpeg_destroy_decompress(&info);
       return nullptr;
     }
