@@ -210,12 +210,11 @@ TEST(RichLayoutTables, TextStartsInsideTheLinesAndThePadding) {
            Case{"\\clbrdrl\\brdrs\\cellx1440", 0, 1 + 9, 1 + 9},
            Case{"\\clbrdrt\\brdrs\\brdrw90\\cellx1440", 0, 1 + 9, 6 + 9},
            Case{"\\clbrdrr\\brdrs\\brdrw90\\cellx1440\\cellx2880", 1, 96 + 6 + 9, 1 + 9},
-           Case{"\\clbrdrr\\brdrs\\brdrw45\\cellx1440\\clbrdrl\\brdrs\\brdrw90\\cellx2880", 1, 96 + 6 + 9,
-                1 + 9},
+           Case{"\\clbrdrr\\brdrs\\brdrw45\\cellx1440\\clbrdrl\\brdrs\\brdrw90\\cellx2880", 1, 96 + 6 + 9, 1 + 9},
        }) {
     const std::string words = c.cell == 0 ? "W\\cell\\row" : "V\\cell W\\cell\\row";
-    Laid l(std::string("\\trowd\\trgaph0\\trpaddl144\\trpaddfl3\\trpaddt144\\trpaddft3") + c.cells +
-           "\\pard\\intbl " + words + "\\pard After\\par");
+    Laid l(std::string("\\trowd\\trgaph0\\trpaddl144\\trpaddfl3\\trpaddt144\\trpaddft3") + c.cells + "\\pard\\intbl " +
+           words + "\\pard After\\par");
     const RECT w = l.Char(c.cell, 0);
     EXPECT_EQ(w.left, c.left) << c.cells;
     EXPECT_GE(w.top, c.top) << c.cells;

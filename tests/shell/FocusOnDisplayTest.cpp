@@ -25,10 +25,9 @@ constexpr int32_t kBoxes[] = {611, 612, 613, 701, 702, 704, 705};
 
 std::string Box(const char* kind, int32_t id, const char* parent, int x, int y, const char* label,
                 const std::string& extra = "") {
-  return std::string("<") + kind + " id=\"" + std::to_string(id) + "\" parent=\"" + parent + "\"" + extra +
-         "><name>" + label + "</name><label>" + label + "</label><possize><point><x>" + std::to_string(x) +
-         "</x><y>" + std::to_string(y) + "</y></point><size><cx>120</cx><cy>22</cy></size></possize></" + kind +
-         ">";
+  return std::string("<") + kind + " id=\"" + std::to_string(id) + "\" parent=\"" + parent + "\"" + extra + "><name>" +
+         label + "</name><label>" + label + "</label><possize><point><x>" + std::to_string(x) + "</x><y>" +
+         std::to_string(y) + "</y></point><size><cx>120</cx><cy>22</cy></size></possize></" + kind + ">";
 }
 
 std::string FocusTitle(bool pictures) {
@@ -95,8 +94,8 @@ class FocusOnDisplay : public viewertest::ViewerOnDisplay {
     if (pictures) {
       if (!gtktest::HaveTool("convert")) GTEST_SKIP() << "no ImageMagick";
       for (const auto& [name, colour] : {std::pair{"on", "#0000C0"}, std::pair{"off", "#C0C000"}})
-        ASSERT_EQ(std::system(("convert -size 14x14 xc:'" + std::string(colour) + "' -type TrueColor BMP3:" +
-                               folder_.GetPath() + "/" + name + ".bmp")
+        ASSERT_EQ(std::system(("convert -size 14x14 xc:'" + std::string(colour) +
+                               "' -type TrueColor BMP3:" + folder_.GetPath() + "/" + name + ".bmp")
                                   .c_str()),
                   0);
     }

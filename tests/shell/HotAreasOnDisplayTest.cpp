@@ -80,9 +80,8 @@ class HotAreasOnDisplay : public viewertest::ViewerOnDisplay {
  protected:
   void SetUp() override {
     if (!gtktest::HaveTool("convert")) GTEST_SKIP() << "no ImageMagick";
-    ASSERT_EQ(std::system(("convert -size 120x70 xc:#00A000 -type TrueColor BMP3:" + folder_.GetPath() +
-                           "/green.bmp")
-                              .c_str()),
+    ASSERT_EQ(std::system(
+                  ("convert -size 120x70 xc:#00A000 -type TrueColor BMP3:" + folder_.GetPath() + "/green.bmp").c_str()),
               0);
     Start("HotAreas", HotAreasTitle("green.bmp"));
   }
@@ -100,8 +99,9 @@ TEST_P(HotAreasOnDisplay, TheyDrawNothingOnAnyPath) {
   EXPECT_EQ(viewertest::Difference(PageShotWhen(twin), twin), "") << "as shown";
 
   // Covered by another program's window and uncovered.
-  Shell("xmessage -geometry 500x400+0+0 cover >/dev/null 2>&1 & p=$!; "
-        "timeout 10 xdotool search --sync --onlyvisible --name '^xmessage$' >/dev/null; sleep 0.5; kill $p");
+  Shell(
+      "xmessage -geometry 500x400+0+0 cover >/dev/null 2>&1 & p=$!; "
+      "timeout 10 xdotool search --sync --onlyvisible --name '^xmessage$' >/dev/null; sleep 0.5; kill $p");
   EXPECT_EQ(viewertest::Difference(PageShotWhen(twin), twin), "") << "after an expose";
 
   if (GetParam() == gtktest::Manager::kOpenbox) {
@@ -124,15 +124,16 @@ TEST_P(HotAreasOnDisplay, TheyDrawNothingOnAnyPath) {
   Settle(1000);
   const std::string shot = folder_.GetPath() + "/under-box.ppm";
   const RECT page = PageInWindow();
-  Shell("count() { xdotool search --onlyvisible --name '.*' 2>/dev/null | wc -l; }; before=$(count); "
-        "timeout 10 xdotool mousemove --window " +
-        At(340, 245) +
-        " click 1; for i in $(seq 100); do [ $(count) -gt $before ] && break; sleep 0.1; done; sleep 1; " +
-        viewertest::ImportCommand(xWindow_, page) + " > '" + shot + "'; timeout 10 xdotool key Return");
+  Shell(
+      "count() { xdotool search --onlyvisible --name '.*' 2>/dev/null | wc -l; }; before=$(count); "
+      "timeout 10 xdotool mousemove --window " +
+      At(340, 245) + " click 1; for i in $(seq 100); do [ $(count) -gt $before ] && break; sleep 0.1; done; sleep 1; " +
+      viewertest::ImportCommand(xWindow_, page) + " > '" + shot + "'; timeout 10 xdotool key Return");
   std::ifstream in(shot, std::ios::binary);
   const viewertest::Shot underBox =
       viewertest::ReadPpm(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-  EXPECT_EQ(viewertest::Difference(WithoutBand(underBox, 92, 230), WithoutBand(twin, 92, 230)), "") << "under a message box";
+  EXPECT_EQ(viewertest::Difference(WithoutBand(underBox, 92, 230), WithoutBand(twin, 92, 230)), "")
+      << "under a message box";
   EXPECT_NE(viewertest::Difference(underBox, twin), "") << "the box showed";
   EXPECT_EQ(viewertest::Difference(PageShotWhen(twin), twin), "") << "after a message box";
 }

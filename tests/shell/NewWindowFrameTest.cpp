@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "RunningTitle.h"
+#include "ShellFixture.h"
 #include "actions/RunActionRecord.h"
 #include "model/AssignableUnit.h"
 #include "model/Plate.h"
@@ -26,13 +27,11 @@
 #include "shell/PagePrinting.h"
 #include "shell/PreviewWnd.h"
 #include "support/PdfPages.h"
-#include "ShellFixture.h"
 
 namespace {
 
 constexpr COLORREF kFrameBlue = RGB(0, 0, 255);
 constexpr COLORREF kFrameYellow = RGB(255, 255, 0);
-
 
 std::string ReadFrameFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

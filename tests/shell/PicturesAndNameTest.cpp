@@ -18,6 +18,7 @@
 
 #include "../net/LoopbackServer.h"
 #include "ContainerWriter.h"
+#include "ShellFixture.h"
 #include "model/Plate.h"
 #include "platform/gfx/GfxDefs.h"
 #include "platform/host/HeadlessHost.h"
@@ -33,10 +34,8 @@
 #include "shell/NameDialog.h"
 #include "shell/ProgramResources.h"
 #include "shell/SplashDlg.h"
-#include "ShellFixture.h"
 
 namespace {
-
 
 // A picture file made by ImageMagick: `spec` is its drawing.
 bool MakePicture(const std::string& path, const std::string& spec) {

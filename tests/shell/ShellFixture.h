@@ -2,6 +2,4 @@
 #pragma once
 #include <string>
 
-inline std::string ShellFixture(const std::string& name) {
-  return std::string(VENDULE_FIXTURES) + "/shell/" + name;
-}
+inline std::string ShellFixture(const std::string& name) { return std::string(VENDULE_FIXTURES) + "/shell/" + name; }

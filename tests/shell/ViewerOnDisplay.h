@@ -44,8 +44,7 @@ inline Shot ReadPpm(const std::string& data) {
     while (pos < data.size() && (isspace(static_cast<unsigned char>(data[pos])) || data[pos] == '#')) {
       if (data[pos] == '#')
         while (pos < data.size() && data[pos] != '\n') ++pos;
-      else
-        ++pos;
+      else ++pos;
     }
     const size_t start = pos;
     while (pos < data.size() && !isspace(static_cast<unsigned char>(data[pos]))) ++pos;

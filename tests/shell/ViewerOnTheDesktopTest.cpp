@@ -7,8 +7,8 @@
 // drag and release on an entry. Tests
 // instantiated as "Managers" start a window manager on the display: they
 // run alone (cmake/Tests.cmake).
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
 
@@ -192,9 +192,10 @@ TEST_P(ViewerOnTheDesktop, TheAboutPictureClosesByReturnAndEscape) {
       SCOPED_TRACE(key);
       const std::string result = folder.GetPath() + "/" + key;
       // The picture is the one window of its size (the About picture's).
-      const std::string shown = "xdotool search --onlyvisible --name '.*' 2>/dev/null | while read w; do "
-                                "xdotool getwindowgeometry \"$w\" | grep -q 'Geometry: 360x220' && echo \"$w\" 2>/dev/null; "
-                                "done | head -n1";
+      const std::string shown =
+          "xdotool search --onlyvisible --name '.*' 2>/dev/null | while read w; do "
+          "xdotool getwindowgeometry \"$w\" | grep -q 'Geometry: 360x220' && echo \"$w\" 2>/dev/null; "
+          "done | head -n1";
       std::atomic<bool> done{false};
       std::thread input([&] {
         (void)std::system(("for i in $(seq 100); do w=$(" + shown + "); [ -n \"$w\" ] && break; sleep 0.1; done; " +

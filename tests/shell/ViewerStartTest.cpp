@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ContainerWriter.h"
+#include "ShellFixture.h"
 #include "actions/LmsData.h"
 #include "actions/SubmitFile.h"
 #include "actions/Test.h"
@@ -47,7 +48,6 @@
 #include "shell/PreviewWnd.h"
 #include "shell/SplashDlg.h"
 #include "support/PdfPages.h"
-#include "ShellFixture.h"
 
 namespace {
 

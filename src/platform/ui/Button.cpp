@@ -223,8 +223,8 @@ void Button::DrawCheck(DC* dc, const RECT& rc) {
     dc->DrawText(caption.view(), &measure, DT_SINGLELINE | DT_VCENTER | DT_CALCRECT);
     const int w = measure.Width();
     DrawFocusRect(dc,
-                  RECT{left ? text.right - w - 1 : text.left - 1, text.top + 1, left ? text.right + 1 : text.left + w + 1,
-                       text.bottom - 1},
+                  RECT{left ? text.right - w - 1 : text.left - 1, text.top + 1,
+                       left ? text.right + 1 : text.left + w + 1, text.bottom - 1},
                   GetSysColor(COLOR_BTNTEXT));
   }
 }

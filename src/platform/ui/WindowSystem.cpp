@@ -182,9 +182,7 @@ constexpr size_t kIndexedChildren = 32;
 
 // A transparent window (WS_EX_TRANSPARENT) draws nothing of its own: what
 // lies under it shows, so it takes nothing out of its parent or siblings.
-bool ClipsOthers(const Window* w) {
-  return (w->GetStyle() & WS_VISIBLE) && !(w->GetExStyle() & WS_EX_TRANSPARENT);
-}
+bool ClipsOthers(const Window* w) { return (w->GetStyle() & WS_VISIBLE) && !(w->GetExStyle() & WS_EX_TRANSPARENT); }
 
 bool ByAddress(const std::pair<const Window*, uint32_t>& a, const std::pair<const Window*, uint32_t>& b) {
   return std::less<const Window*>()(a.first, b.first);
