@@ -173,7 +173,12 @@ TEST_F(OutOfMemory, APageThatDoesNotFitIsReportedAndLeftAndTheViewerGoesOn) {
     g_pMainView->GoToPage(crowded, 1, 0, 1);
     host_.RunUntilIdle();
   }
-  EXPECT_EQ(Messages(), std::vector<std::string>{kPageNoMemory});
+  // A text that found no memory first may have said so too.
+  std::vector<std::string> told = Messages();
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told.back(), kPageNoMemory);
+  told.pop_back();
+  for (const std::string& text : told) EXPECT_EQ(text, kTextNoMemory);
   CWndPage* window = g_pMainView->GetActivePageWindow();
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->GetPage(), nullptr);
