@@ -64,7 +64,7 @@ RECT CWndObject::ObjectRect() const {
   return r;
 }
 
-int CWndObject::CreateObjectWnd(CWndPage* page, CCWObject* object) {
+int CWndObject::CreateObjectWnd(CWndPage* page, CCWObject* object, DWORD exStyle) {
   // The model object; its authored size and place, put back when the
   // window goes.
   object_ = object;
@@ -107,7 +107,7 @@ int CWndObject::CreateObjectWnd(CWndPage* page, CCWObject* object) {
   // The window, hidden, at the top of its siblings.
   const RECT rect = ObjectRect();
   const WString className = CAppCommon::Instance() ? CAppCommon::Instance()->m_strObjectWndClass : WString();
-  if (!parentWindow_ || !CreateEx(0, className, WString(), WS_CHILD | WS_CLIPSIBLINGS, rect, parentWindow_, 0)) {
+  if (!parentWindow_ || !CreateEx(exStyle, className, WString(), WS_CHILD | WS_CLIPSIBLINGS, rect, parentWindow_, 0)) {
     host::MessageBox(nullptr, LoadResString(IDS_WINDOW_ERROR), LoadResString(IDS_APP_TITLE), MB_OK);
     return 0;
   }

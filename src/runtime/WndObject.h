@@ -85,7 +85,8 @@ class CWndObject : public ui::Window {
   // ---- Common steps ----
   // The creation step every concrete creation calls after its own
   // preparation. 1 on success; 0 after "Could not create window!".
-  int CreateObjectWnd(CWndPage* page, CCWObject* object);
+  // `exStyle` WS_EX_TRANSPARENT: a window that draws nothing of its own.
+  int CreateObjectWnd(CWndPage* page, CCWObject* object, DWORD exStyle = 0);
   // Fires the actions of a trigger; `source` none: the model object.
   void FireEvent(int trigger, UINT status = 0, CBaseObject* source = nullptr);
   // Form elements: selectchange for the element, then its group and form.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "RunningTitle.h"
+#include "ShellFixture.h"
 #include "actions/RunActionRecord.h"
 #include "model/AssignableUnit.h"
 #include "model/Plate.h"
@@ -31,8 +32,6 @@ namespace {
 
 constexpr COLORREF kFrameBlue = RGB(0, 0, 255);
 constexpr COLORREF kFrameYellow = RGB(255, 255, 0);
-
-std::string ShellFixture(const std::string& name) { return std::string(VENDULE_FIXTURES) + "/shell/" + name; }
 
 std::string ReadFrameFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

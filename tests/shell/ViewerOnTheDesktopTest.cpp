@@ -1,14 +1,16 @@
 // The viewer on a real display with the GTK host, bare and under a window
 // manager (openbox), driven by real keys (xdotool): the window's own menu
 // (About, Bookmarks) opens by F10, Shift+F10 and the Menu key, which the
-// window manager leaves to the program, unless a key action of the page
-// takes the key; the outro picture stands centred over the frame; the
+// window manager leaves to the program (with no GTK warning), unless a key
+// action of the page takes the key; the outro picture stands centred over the frame; the
 // drop-downs of a page (a form's, the contents') take a click and a press,
 // drag and release on an entry. Tests
 // instantiated as "Managers" start a window manager on the display: they
 // run alone (cmake/Tests.cmake).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -126,12 +128,25 @@ TEST_P(ViewerOnTheDesktop, TheWindowMenuOpensByTheKeysTheManagerLeavesUnlessTheP
     auto on = [](const std::vector<std::string>& labels, const std::string& label) {
       return std::find(labels.begin(), labels.end(), label) != labels.end();
     };
+    // What the program writes on standard error meanwhile.
+    const std::string errors = folder.GetPath() + "/stderr";
+    fflush(stderr);
+    const int savedError = dup(2), errorFile = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(errorFile, 0);
+    dup2(errorFile, 2);
     for (const char* keys : {"F10", "shift+F10", "Menu"}) {
       SCOPED_TRACE(keys);
       const std::vector<std::string> menu = press(keys);
       EXPECT_TRUE(on(menu, "About Vendule...")) << menu.size();
       EXPECT_TRUE(on(menu, "Bookmarks")) << menu.size();
     }
+    fflush(stderr);
+    dup2(savedError, 2);
+    close(savedError);
+    close(errorFile);
+    std::ifstream written(errors);
+    const std::string said((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(said.find("no trigger event"), std::string::npos) << said;
     // On the page that takes F10 the key is the title's; the Menu key still
     // opens the menu there.
     g_pMainView->GoToPage(static_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(20)), 0, 0, 1);
@@ -156,6 +171,58 @@ GdkRectangle FrameOnDisplay(hostgtk::GtkHost& host, HWND h) {
   auto* gw = static_cast<GtkWidget*>(host.GtkWindowOf(h));
   if (gw && gtk_widget_get_mapped(gw)) gdk_window_get_frame_extents(gtk_widget_get_window(gw), &r);
   return r;
+}
+
+// The About picture, opened from the window's menu while the frame waits
+// for it, closes by Return and by Escape as by a click. Where a key did not
+// close it, a click does, so that the test goes on.
+TEST_P(ViewerOnTheDesktop, TheAboutPictureClosesByReturnAndEscape) {
+  if (!gtktest::HaveTool("xdotool")) GTEST_SKIP() << "no xdotool";
+  gtktest::WindowManager wm(GetParam());
+  if (!wm.Ready()) GTEST_SKIP() << "the display cannot run as asked";
+  std::unique_ptr<hostgtk::GtkHost> host = gtktest::OpenGtkHost(true);
+  if (!host) GTEST_SKIP() << "no display";
+  TempFolder folder("VenduleAbout-");
+  setenv("XDG_CONFIG_HOME", (folder.GetPath() + "/config").c_str(), 1);
+  {
+    CApp app;
+    app.m_programPath = folder.GetPath() + "/VenduleViewer";
+    ASSERT_TRUE(app.InitInstance({std::string(VENDULE_FIXTURES) + "/shell/course.qzt"}));
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_TRUE(gtktest::PumpUntil(*host, [&] { return host->DrawCount(frame->GetSafeHwnd()) > 0; }));
+    gtktest::PumpUntil(
+        *host, [] { return false; }, 1);
+    for (const char* key : {"Return", "Escape"}) {
+      SCOPED_TRACE(key);
+      const std::string result = folder.GetPath() + "/" + key;
+      // The picture is the one window of its size (the About picture's).
+      const std::string shown =
+          "xdotool search --onlyvisible --name '.*' 2>/dev/null | while read w; do "
+          "xdotool getwindowgeometry \"$w\" | grep -q 'Geometry: 360x220' && echo \"$w\" 2>/dev/null; "
+          "done | head -n1";
+      std::atomic<bool> done{false};
+      std::thread input([&] {
+        (void)std::system(("for i in $(seq 100); do w=$(" + shown + "); [ -n \"$w\" ] && break; sleep 0.1; done; " +
+                           "sleep 0.3; xdotool key " + key + "; sleep 1; w=$(" + shown + "); if [ -z \"$w\" ]; then " +
+                           "echo closed > '" + result + "'; else echo open > '" + result +
+                           "'; xdotool mousemove --window \"$w\" 10 10 click 1; fi")
+                              .c_str());
+        done = true;
+      });
+      frame->PostMessage(WM_COMMAND, CMainFrame::kAboutCommand, 0);
+      gtktest::PumpUntil(
+          *host, [&] { return done.load(); }, 30);
+      input.join();
+      std::ifstream in(result);
+      std::string said;
+      in >> said;
+      EXPECT_EQ(said, "closed");
+    }
+    frame->SendMessage(WM_CLOSE);
+    app.ExitInstance();
+    host->ProcessEvents();
+  }
+  unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_P(ViewerOnTheDesktop, TheOutroStandsCentredOverTheFrame) {
