@@ -2,7 +2,9 @@
 // first line of its output that starts with a marker: for benchmarks that
 // must measure what a fresh process costs, not a warm one.
 #pragma once
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,10 +23,15 @@ using Clock = std::chrono::steady_clock;
 struct Child {
   double seconds = -1;  // spawn to the first line starting with the marker
   std::string line;     // that line, without the marker
+  std::string text;     // all it printed
   bool exitedCleanly = false;
+  int exitCode = -1;        // when it exited
+  double cpuSeconds = -1;   // its user and system time
+  long maxResidentKb = -1;  // its largest resident size
 };
 
-inline Child Spawn(const std::vector<std::string>& args, const char* marker) {
+// `quiet`: what the program writes to standard error is dropped.
+inline Child Spawn(const std::vector<std::string>& args, const char* marker, bool quiet = false) {
   Child child;
   int out[2];
   if (pipe(out) != 0) return child;
@@ -33,6 +40,7 @@ inline Child Spawn(const std::vector<std::string>& args, const char* marker) {
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   posix_spawn_file_actions_addclose(&actions, out[1]);
+  if (quiet) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -67,8 +75,15 @@ inline Child Spawn(const std::vector<std::string>& args, const char* marker) {
     }
   }
   close(out[0]);
+  child.text = text;
   int status = 0;
-  child.exitedCleanly = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return child;
+  if (WIFEXITED(status)) child.exitCode = WEXITSTATUS(status);
+  child.exitedCleanly = child.exitCode == 0;
+  child.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  child.maxResidentKb = usage.ru_maxrss;
   return child;
 }
 

@@ -1,16 +1,22 @@
 // Enciphering and deciphering a million bytes, against zlib's crc32 over the
 // same bytes as the peer (one plain pass over the data), each run of ours
 // followed by a run of the peer. The counter "x_crc32" is the median of our
-// runs divided by the median of the peer's; every run is kept. A cipher run
-// that fails, or a round trip that does not give the bytes back, fails the
-// benchmark and the program exits non-zero.
+// runs divided by the median of the peer's; every run is kept. Goals: at
+// most 16 times a crc32 pass (the cipher substitutes and moves every byte
+// where crc32 only reads it), and at most 10 ms a megabyte, so that stored
+// results of any size are written and read without a pause a learner sees.
+// A missed goal, a cipher run that fails, or a round trip that does not give
+// the bytes back prints "GOAL MISSED" and the program exits non-zero.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
 
+#include "Goals.h"
 #include "RatioReporter.h"
 #include "common/Crypto.h"
 
@@ -19,6 +25,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr size_t kBytes = 1000000;
+constexpr double kPeerGoal = 16, kMsPerMegabyteGoal = 10;
+
+// Every run of both sides, by operation.
+struct Sides {
+  std::vector<double> ours, peer;
+};
+std::map<std::string, Sides> g_sides;
 
 std::vector<BYTE> Data() {
   std::vector<BYTE> v(kBytes);
@@ -42,9 +55,13 @@ CCrypto KeyedCrypto() {
   return crypto;
 }
 
-void Finish(benchmark::State& state, const std::vector<double>& ours, const std::vector<double>& peer) {
+void Finish(benchmark::State& state, const char* operation, const std::vector<double>& ours,
+            const std::vector<double>& peer) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
   if (!ours.empty() && Median(peer) > 0) state.counters["x_crc32"] = Median(ours) / Median(peer);
+  Sides& sides = g_sides[operation];
+  sides.ours.insert(sides.ours.end(), ours.begin(), ours.end());
+  sides.peer.insert(sides.peer.end(), peer.begin(), peer.end());
 }
 
 void BM_Encrypt(benchmark::State& state) {
@@ -64,7 +81,7 @@ void BM_Encrypt(benchmark::State& state) {
     peer.push_back(PeerSeconds(data));
     state.SetIterationTime(ours.back());
   }
-  Finish(state, ours, peer);
+  Finish(state, "encipher", ours, peer);
 }
 BENCHMARK(BM_Encrypt)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -89,7 +106,7 @@ void BM_Decrypt(benchmark::State& state) {
     peer.push_back(PeerSeconds(data));
     state.SetIterationTime(ours.back());
   }
-  Finish(state, ours, peer);
+  Finish(state, "decipher", ours, peer);
 }
 BENCHMARK(BM_Decrypt)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -101,6 +118,18 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  if (reporter.failed) std::fprintf(stderr, "a cipher run failed\n");
-  return reporter.failed ? 1 : 0;
+  Goals goals;
+  if (reporter.failed) goals.Failed("a cipher run failed");
+  for (const char* operation : {"encipher", "decipher"}) {
+    const Sides& s = g_sides[operation];
+    const std::string what = std::string(operation) + " 1 MB";
+    if (s.ours.empty() || s.peer.empty()) {
+      goals.Missing(what);
+      continue;
+    }
+    std::printf("%s: %zu runs a side\n", what.c_str(), s.ours.size());
+    goals.RatioAtMost(what + " / a crc32 pass", Median(s.ours), Median(s.peer), kPeerGoal);
+    goals.AtMost(what, Median(s.ours) * 1000 * 1e6 / double(kBytes), kMsPerMegabyteGoal, " ms");
+  }
+  return goals.Finish();
 }

@@ -31,13 +31,14 @@ inline double ThreadSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// Starts the viewer on `xml`, written into a folder of its own, with a
-// profile folder of its own; closes it at the end.
+// Starts the viewer on `xml`, written into a folder of its own (or into
+// `folder`, beside the files it names), with a profile folder of its own;
+// closes it at the end.
 class Viewer {
  public:
-  explicit Viewer(const std::string& xml) {
+  explicit Viewer(const std::string& xml, const std::string& folder = "") {
     setenv("XDG_CONFIG_HOME", config_.GetPath().c_str(), 1);
-    const std::string path = titles_.GetPath() + "/bench.xml";
+    const std::string path = (folder.empty() ? titles_.GetPath() : folder) + "/bench.xml";
     std::ofstream(path) << xml;
     app_.m_programPath = "/opt/vendule/VenduleViewer";
     started_ = app_.InitInstance({path});
@@ -51,6 +52,7 @@ class Viewer {
   }
   bool Started() const { return started_; }
   CPlate* Page(int32_t id) { return dynamic_cast<CPlate*>(app_.g_TitleData.FindObjectById(id)); }
+  CBaseObject* Object(int32_t id) { return app_.g_TitleData.FindObjectById(id); }
   CPlate* Current() { return g_pMainView->GetCurrentPage(); }
   void Show(CPlate* page) {
     g_pMainView->GoToPage(page, 1, 0, 0);

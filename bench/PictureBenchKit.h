@@ -99,12 +99,14 @@ inline Pair RunInTurns(int repetitions, const std::function<bool()>& ours, const
   return p;
 }
 
-// One line of results, and whether it meets the goal.
+// One line of results, and whether it meets the goal (0: none).
 inline bool Report(const std::string& name, const Pair& p, double goal) {
   const double ratio = p.Ratio();
-  const bool met = ratio <= goal;
-  std::printf("%-40s ours %9.1f us  peer %9.1f us  %5.2fx  (goal <= %.1fx)%s\n", name.c_str(), Median(p.ours) * 1e6,
-              Median(p.peer) * 1e6, ratio, goal, met ? "" : "  MISSED");
+  const bool met = goal <= 0 || ratio <= goal;
+  std::printf("%-40s ours %9.1f us  peer %9.1f us  %5.2fx", name.c_str(), Median(p.ours) * 1e6, Median(p.peer) * 1e6,
+              ratio);
+  if (goal > 0) std::printf("  (goal <= %.1fx)%s", goal, met ? "" : "  MISSED");
+  std::printf("\n");
   return met;
 }
 

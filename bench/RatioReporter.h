@@ -23,6 +23,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, std::vector<double>> times;
   bool failed = false;
 
+  // The times of benchmark `name`, its options ("/repeats:5" and the like)
+  // left out; null when it did not run.
+  const std::vector<double>* Find(const std::string& name) const {
+    for (auto it = times.lower_bound(name); it != times.end() && it->first.compare(0, name.size(), name) == 0; ++it)
+      if (it->first.size() == name.size() || it->first[name.size()] == '/') return &it->second;
+    return nullptr;
+  }
+  // Their median, or -1.
+  double MedianOf(const std::string& name) const;
+
  private:
   Clock clock_;
 };
@@ -31,4 +41,9 @@ inline double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const size_t n = v.size();
   return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+inline double RatioReporter::MedianOf(const std::string& name) const {
+  const std::vector<double>* t = Find(name);
+  return t && !t->empty() ? Median(*t) : -1;
 }

@@ -95,7 +95,7 @@ if(TARGET bench_runtime)
   target_compile_definitions(bench_runtime PRIVATE VENDULE_BENCH_PICTURES="${pictures}")
   target_link_libraries(bench_runtime PRIVATE PkgConfig::PC_pangocairo PkgConfig::PC_cairo JPEG::JPEG)
 endif()
-vendule_bench(toc DEPS runtime platform_host)
+vendule_bench(toc DEPS shell)
 vendule_bench(shell DEPS shell)
 if(TARGET bench_shell)
   # The start-up benchmark runs the viewer program itself.
@@ -134,3 +134,10 @@ endforeach()
 vendule_bench(pagechange DEPS shell)
 # Pages of 10 to 3,000 objects: the visit's cost per object.
 vendule_bench(pageobjects DEPS shell)
+# A page of fifty large pictures shown by the viewer program (under an X
+# display, pictures made by ImageMagick), against fixed goals.
+vendule_bench(pictures DEPS platform_sys)
+if(TARGET bench_pictures)
+  add_dependencies(bench_pictures VenduleViewer)
+  target_compile_definitions(bench_pictures PRIVATE VENDULE_VIEWER="$<TARGET_FILE:VenduleViewer>")
+endif()

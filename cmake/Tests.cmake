@@ -13,6 +13,15 @@ vendule_test(runtime  DEPS runtime)
 vendule_test(shell    DEPS shell)
 vendule_test(sender   DEPS sender)
 
+# GCC 12 with optimisation takes the record bytes the action tests build (a
+# std::vector grown by push_back, then by an insert of a range) for writes past
+# the vector's old block, and -Wstringop-overflow and -Warray-bounds fail the
+# Release build on writes that do not happen. For GCC 12 only.
+if(TARGET test_actions AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(test_actions PRIVATE -Wno-stringop-overflow -Wno-array-bounds)
+endif()
+
 # Writes the protected fixture titles; built on request, run by hand.
 add_executable(make_protected_titles EXCLUDE_FROM_ALL tests/fixtures/titles/MakeProtectedTitles.cpp)
 target_link_libraries(make_protected_titles PRIVATE common)

@@ -2,9 +2,11 @@
 # The slower checks that CI leaves out, run before handing in a change:
 #  1. a clang build of everything (product, tests, benchmarks), file by file, with warnings as
 #     errors, the unused-function warnings included (build/check-clang);
-#  2. the suites that run threads (sender, media, actions, mediaplayer) under
+#  2. the GCC Release build that the benchmarks run from, with the tests and
+#     benchmarks (build/check-gcc-release);
+#  3. the suites that run threads (sender, media, actions, mediaplayer) under
 #     ThreadSanitizer (build/check-tsan);
-#  3. clang-tidy (.clang-tidy) on the C++ files changed against the base branch
+#  4. clang-tidy (.clang-tidy) on the C++ files changed against the base branch
 #     (VENDULE_CHECK_BASE, default main).
 # Stops at the first failure. VENDULE_JOBS sets the build jobs (default: all
 # processors); VENDULE_BUILD_PREFIX, when set, is put before each build command
@@ -31,6 +33,11 @@ cmake -S . -B build/check-clang "${clang[@]}" -DVENDULE_TESTS=ON -DVENDULE_BENCH
   -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
   -DCMAKE_CXX_FLAGS="-Werror -Wunused-member-function -Wunused-template -Wunused-exception-parameter" >/dev/null
 "${prefix[@]}" cmake --build build/check-clang -j"$jobs"
+
+echo "== GCC Release build with tests and benchmarks"
+cmake -S . -B build/check-gcc-release -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc -DCMAKE_BUILD_TYPE=Release \
+  "${launcher[@]}" -DVENDULE_TESTS=ON -DVENDULE_BENCH=ON >/dev/null
+"${prefix[@]}" cmake --build build/check-gcc-release -j"$jobs"
 
 echo "== ThreadSanitizer: sender, media, actions, mediaplayer"
 cmake -S . -B build/check-tsan "${clang[@]}" -DVENDULE_TSAN=ON -DVENDULE_TESTS=ON -DVENDULE_BENCH=OFF >/dev/null

@@ -1,16 +1,20 @@
 // Typing one character into an entry field that holds 2,000 characters, from
 // the key to the repainted field, against drawing the same field once: the
-// keystroke should cost at most about two draws (and well under 1 ms).
+// keystroke costs at most two draws, and reaches the screen within one 16 ms
+// frame.
 //
 // Opening a drop-down of 10,000 entries until its list is painted, against
-// opening one of 10 entries: the list draws only the rows in view, so both
-// should cost about the same (and stay well inside a 16 ms frame).
+// opening one of 10 entries: the list draws only the rows in view, so the
+// large one costs at most 1.5 times the small one, within one 16 ms frame.
+// The repetitions of all run interleaved; a missed goal or a failed run
+// prints "GOAL MISSED" and exits non-zero.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "Goals.h"
 #include "RatioReporter.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
@@ -25,6 +29,7 @@
 namespace {
 
 constexpr int kLength = 2000;
+constexpr double kFrameMs = 16;
 
 struct EntryPage {
   host::HeadlessHost host;
@@ -126,17 +131,20 @@ BENCHMARK(DrawLongFieldOnce)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(OpenDropDown)->Arg(10000)->Arg(10)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  InterleavedArgs args(argc, argv);
+  benchmark::Initialize(args.argc(), args.argv());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto type = reporter.times["TypeIntoLongField/repeats:5"], draw = reporter.times["DrawLongFieldOnce/repeats:5"];
-  if (!type.empty() && !draw.empty() && Median(draw) > 0)
-    std::printf("Key into a %d-character field: %.1f us to the repainted field, one draw %.1f us, ratio %.2fx\n",
-                kLength, Median(type), Median(draw), Median(type) / Median(draw));
-  auto big = reporter.times["OpenDropDown/10000/repeats:5"], small = reporter.times["OpenDropDown/10/repeats:5"];
-  if (!big.empty() && !small.empty() && Median(small) > 0)
-    std::printf("Open a drop-down: 10,000 entries %.1f us, 10 entries %.1f us, ratio %.2fx (frame 16,000 us)\n",
-                Median(big), Median(small), Median(big) / Median(small));
   benchmark::Shutdown();
-  return reporter.failed ? 1 : 0;
+  Goals goals;
+  if (reporter.failed) goals.Failed("a run failed");
+  const double type = reporter.MedianOf("TypeIntoLongField"), draw = reporter.MedianOf("DrawLongFieldOnce");
+  std::printf("Key into a %d-character field: %.1f us to the repainted field, one draw %.1f us\n", kLength, type, draw);
+  goals.RatioAtMost("key into a long field / one draw of the field", type, draw, 2);
+  goals.AtMost("key into a long field, to the repainted field", type / 1000, kFrameMs, " ms");
+  const double big = reporter.MedianOf("OpenDropDown/10000"), small = reporter.MedianOf("OpenDropDown/10");
+  std::printf("Open a drop-down: 10,000 entries %.1f us, 10 entries %.1f us\n", big, small);
+  goals.RatioAtMost("open a drop-down of 10,000 entries / of 10", big, small, 1.5);
+  goals.AtMost("open a drop-down of 10,000 entries", big / 1000, kFrameMs, " ms");
+  return goals.Finish();
 }

@@ -8,8 +8,13 @@
 //   way before each pass on both sides;
 // - constant-alpha blend: the source bytes taken as opaque on both sides
 //   (pixman reads them as x8r8g8b8), OVER with a constant alpha.
-// Prints each pair's time ratio (ours / pixman) over every repetition after
-// the usual table; a failed operation fails the benchmark.
+// Every benchmark is repeated, the repetitions of all interleaved. Prints
+// each pair's time ratio (ours / pixman, medians, with the spread of the
+// pairwise ratios) after the usual table. Goals: the area-average stretch at
+// most pixman's time (a page background is scaled this way whenever the
+// window is zoomed), each blend at most 1.3 times pixman's; the bilinear pair
+// has none. A missed goal or a failed operation prints "GOAL MISSED" and the
+// program exits non-zero.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -20,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "Goals.h"
 #include "RatioReporter.h"
 #include "platform/gfx/DC.h"
 
@@ -155,44 +161,49 @@ void BlendConstPixman(benchmark::State& state) {
   pixman_image_unref(mask);
 }
 
-// Keeps the real time of every repetition of every benchmark.
-
 }  // namespace
 
-BENCHMARK(StretchOurs)->Args({640, 420})->Args({1400, 918})->Unit(benchmark::kMillisecond);
-BENCHMARK(StretchPixmanArea)->Args({640, 420})->Args({1400, 918})->Unit(benchmark::kMillisecond);
-BENCHMARK(StretchPixmanBilinear)->Args({1400, 918})->Unit(benchmark::kMillisecond);
-BENCHMARK(BlendPremulOurs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BlendPremulPixman)->Unit(benchmark::kMillisecond);
-BENCHMARK(BlendConstOurs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BlendConstPixman)->Unit(benchmark::kMillisecond);
+BENCHMARK(StretchOurs)->Args({640, 420})->Args({1400, 918})->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(StretchPixmanArea)->Args({640, 420})->Args({1400, 918})->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(StretchPixmanBilinear)->Args({1400, 918})->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BlendPremulOurs)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BlendPremulPixman)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BlendConstOurs)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BlendConstPixman)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  InterleavedArgs args(argc, argv);
+  benchmark::Initialize(args.argc(), args.argv());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  Goals goals;
+  if (reporter.failed) goals.Failed("an operation failed");
   // Ratio of medians, with the spread of the pairwise ratios of the
   // repetitions (repetition i of ours against repetition i of the peer).
-  auto ratio = [&](const char* label, const std::string& ours, const std::string& peer) {
-    auto a = reporter.times.find(ours), b = reporter.times.find(peer);
-    if (a == reporter.times.end() || b == reporter.times.end()) return;
-    double mb = Median(b->second);
-    if (mb <= 0) return;
-    size_t n = std::min(a->second.size(), b->second.size());
+  auto ratio = [&](const char* label, const std::string& ours, const std::string& peer, double goal) {
+    const std::vector<double>*a = reporter.Find(ours), *b = reporter.Find(peer);
+    if (!a || !b || a->empty() || b->empty()) {
+      if (goal > 0) goals.Missing(label);
+      return;
+    }
+    const size_t n = std::min(a->size(), b->size());
     double lo = 1e300, hi = 0;
     for (size_t i = 0; i < n; ++i) {
-      double r = a->second[i] / b->second[i];
+      const double r = (*a)[i] / (*b)[i];
       lo = std::min(lo, r);
       hi = std::max(hi, r);
     }
-    std::printf("%-52s %.2fx pixman's time (%zu runs, %.2f..%.2f)\n", label, Median(a->second) / mb, n, lo, hi);
+    std::printf("%-56s %zu runs, pairwise %.2f..%.2f\n", label, n, lo, hi);
+    if (goal > 0) goals.RatioAtMost(std::string(label) + " / pixman", Median(*a), Median(*b), goal);
+    else std::printf("%-60s %9.2fx (no goal: another filter)\n", label, Median(*a) / Median(*b));
   };
-  ratio("StretchBlt HALFTONE 1009x662 -> 640x420, area average", "StretchOurs/640/420", "StretchPixmanArea/640/420");
-  ratio("StretchBlt HALFTONE 1009x662 -> 1400x918, area average", "StretchOurs/1400/918", "StretchPixmanArea/1400/918");
+  ratio("StretchBlt HALFTONE 1009x662 -> 640x420, area average", "StretchOurs/640/420", "StretchPixmanArea/640/420", 1);
+  ratio("StretchBlt HALFTONE 1009x662 -> 1400x918, area average", "StretchOurs/1400/918", "StretchPixmanArea/1400/918",
+        1);
   ratio("StretchBlt HALFTONE 1009x662 -> 1400x918, vs bilinear", "StretchOurs/1400/918",
-        "StretchPixmanBilinear/1400/918");
-  ratio("AlphaBlend AC_SRC_ALPHA 1009x662", "BlendPremulOurs", "BlendPremulPixman");
-  ratio("AlphaBlend constant alpha 1009x662", "BlendConstOurs", "BlendConstPixman");
-  benchmark::Shutdown();
-  return reporter.failed ? 1 : 0;
+        "StretchPixmanBilinear/1400/918", 0);
+  ratio("AlphaBlend AC_SRC_ALPHA 1009x662", "BlendPremulOurs", "BlendPremulPixman", 1.3);
+  ratio("AlphaBlend constant alpha 1009x662", "BlendConstOurs", "BlendConstPixman", 1.3);
+  return goals.Finish();
 }

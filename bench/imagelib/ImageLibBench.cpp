@@ -7,31 +7,45 @@
 // 400x300 to 3000x2000 against libjpeg-turbo set up as our glue sets it up.
 // Both sides decode from memory into a new picture each time, in turns;
 // every output is compared with the peer's. The ratio is the median thread
-// CPU time of ours over the peer's. Goals: PNG <= 0.8x, JPEG <= 1.0x.
+// CPU time of ours over the peer's. Goal: PNG <= 0.8x. JPEG's goal is in
+// instructions, which a loaded machine does not change: one decode of each
+// file by each side counted by callgrind in a child (ours, the whole
+// ImageLoadFile; the peer, PeerJpegDecode), ours at most 1.01x the peer's.
+// Then a cjpeg file of 8192x8192 cut after its scan header (no scan data):
+// both of our decoders (the image library's and the ARGB image's) in a fresh
+// process against djpeg decoding it, the two in turns; goals: at most 1.2x
+// djpeg's CPU time (the whole process on both sides) and at most 16 MB more
+// resident memory than the process held before the decodes.
 //   bench_imagelib [--repetitions N] [--only NAME]
-// Instruction counts of one file's decodes (one command line):
-//   valgrind --tool=callgrind --toggle-collect='*OursDecode*'
-//     --toggle-collect='*Peer*Decode*' bench_imagelib --repetitions 1 --only NAME
 #include <algorithm>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <jpeglib.h>
 #include <png.h>
 
+#include "Callgrind.h"
+#include "ChildProcess.h"
 #include "PictureBenchKit.h"
 #include "media/imagelib/ImageFormat.h"
 #include "media/imagelib/ImageLib.h"
+#include "platform/gfx/ArgbImage.h"
 
 using namespace picturebench;
 
 namespace {
 
-constexpr double kPngGoal = 0.8, kJpegGoal = 1.0;
+constexpr double kPngGoal = 0.8, kJpegInstructionGoal = 1.01;
+constexpr double kHollowTimeGoal = 1.2, kHollowMemoryGoalMb = 16;
+constexpr char kHollowMode[] = "--hollow-decode";
+constexpr char kDecodeOnceMode[] = "--decode-once";
 
 // A picture as 8-bit RGB rows, top-down, for comparing the two sides.
 struct Rgb {
@@ -268,9 +282,103 @@ double CompareAll(const char* kind, const std::string& dir, const char* suffix, 
   return worst;
 }
 
+// A number of kB from /proc/self/status ("VmRSS:", "VmHWM:"), or -1.
+long StatusKb(const char* field) {
+  long kb = -1;
+  if (FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    const size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+      if (std::strncmp(line, field, n) == 0) kb = std::atol(line + n);
+    std::fclose(f);
+  }
+  return kb;
+}
+
+// The child's side: decodes `path` with both of our decoders and prints
+// "decoded <image library status> <ARGB image made> <kB added at the peak>".
+int HollowDecode(const char* path) {
+  const Bytes file = ReadFile(path);
+  const long before = StatusKb("VmRSS:");
+  if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {  // the peak starts again from here
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+  ImagePair pair;
+  uint32_t flags = 0;
+  const int status = ImageLoadFile(nullptr, file.data(), file.size(), &pair, &flags);
+  const bool made = ArgbImage::Decode(file.data(), file.size()) != nullptr;
+  std::printf("decoded %d %d %ld\n", status, made ? 1 : 0, StatusKb("VmHWM:") - before);
+  return 0;
+}
+
+// Our decoders in a fresh process against djpeg, in turns; false on a miss.
+bool CompareHollow(const std::string& path, int repetitions) {
+  std::vector<double> ours, peer;
+  long worstKb = 0;
+  bool ok = true;
+  for (int r = 0; r < repetitions && ok; ++r) {
+    for (int side = 0; side < 2 && ok; ++side) {
+      if ((side == 0) == (r % 2 == 0)) {
+        const bench_child::Child c = bench_child::Spawn({bench_child::SelfPath(), kHollowMode, path}, "decoded ");
+        int status = 0, made = 0;
+        long kb = -1;
+        // Both refuse the picture (nothing to show, nothing made).
+        if (!c.exitedCleanly || std::sscanf(c.line.c_str(), "%d %d %ld", &status, &made, &kb) != 3 ||
+            status != ImageErrJpegEmpty || made != 0 || kb < 0) {
+          std::printf("JPEG without scan data: our decode gave \"%s\" (exit %d)\n", c.line.c_str(), c.exitCode);
+          ok = false;
+        }
+        ours.push_back(c.cpuSeconds);
+        worstKb = std::max(worstKb, kb);
+      } else {
+        // djpeg reads it, with a warning (exit 2), as a picture of nothing.
+        const bench_child::Child c = bench_child::Spawn({"/usr/bin/djpeg", "-outfile", "/dev/null", path}, "", true);
+        if (c.exitCode != 0 && c.exitCode != 2) {
+          std::printf("JPEG without scan data: djpeg failed (exit %d)\n", c.exitCode);
+          ok = false;
+        }
+        peer.push_back(c.cpuSeconds);
+      }
+    }
+  }
+  if (!ok) return false;
+  const double ratio = Median(ours) / Median(peer);
+  const double mb = double(worstKb) / 1024;
+  const bool met = ratio <= kHollowTimeGoal && mb <= kHollowMemoryGoalMb;
+  std::printf(
+      "JPEG 8192x8192 without scan data: ours %.1f ms, djpeg %.1f ms of CPU a process, %.2fx (goal <= %.1fx); "
+      "at most %.2f MB added by our decodes (goal <= %.0f MB)%s\n",
+      Median(ours) * 1e3, Median(peer) * 1e3, ratio, kHollowTimeGoal, mb, kHollowMemoryGoalMb, met ? "" : "  MISSED");
+  return met;
+}
+
 }  // namespace
 
+// The child's side of an instruction count: one decode of `path` by one
+// side, which callgrind counts.
+int DecodeOnce(const std::string& side, const char* path) {
+  ImageSetScreenDepth(16);
+  ImageSetMessageHandler([](const std::u16string&, const std::u16string&) {});
+  const Bytes file = ReadFile(path);
+  if (side == "ours") {
+    ImagePair pair;
+    return OursDecode(file, &pair) ? 0 : 1;
+  }
+  JpegPicture picture;
+  return PeerJpegDecode(file, &picture) ? 0 : 1;
+}
+
+// Instructions of one decode of `path` by `side` ("ours" or "peer"), counted
+// by callgrind in a child; -1 when they could not be counted.
+double Instructions(const std::string& side, const std::string& path) {
+  return callgrind::CountInstructions({bench_child::SelfPath(), kDecodeOnceMode, side, path},
+                                      side == "ours" ? "*OursDecode*" : "*PeerJpegDecode*");
+}
+
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], kHollowMode) == 0) return HollowDecode(argv[2]);
+  if (argc == 4 && std::strcmp(argv[1], kDecodeOnceMode) == 0) return DecodeOnce(argv[2], argv[3]);
   const int repetitions = Repetitions(argc, argv, 9);
   g_only = OnlyName(argc, argv);
   ImageSetScreenDepth(16);  // a true-colour screen
@@ -285,12 +393,30 @@ int main(int argc, char** argv) {
   bool failed = false, missed = false;
   const double worstPng = CompareAll<PngPicture>("PNG", dir + "/png", ".png", repetitions, kPngGoal, PeerPngDecode,
                                                  FromPeerPng, &failed, &missed);
-  const double worstJpeg = CompareAll<JpegPicture>("JPEG", dir + "/jpeg", ".jpg", repetitions, kJpegGoal,
-                                                   PeerJpegDecode, FromPeerJpeg, &failed, &missed);
+  const double worstJpeg = CompareAll<JpegPicture>("JPEG", dir + "/jpeg", ".jpg", repetitions, 0, PeerJpegDecode,
+                                                   FromPeerJpeg, &failed, &missed);
+  double worstJpegInstructions = 0;
+  for (const std::string& name : FilesIn(dir + "/jpeg", ".jpg")) {
+    if (name.find(g_only) == std::string::npos) continue;
+    const double ours = Instructions("ours", dir + "/jpeg/" + name), peer = Instructions("peer", dir + "/jpeg/" + name);
+    if (ours <= 0 || peer <= 0) {
+      std::printf("JPEG %-36s instructions not counted (%s)\n", name.c_str(), callgrind::kValgrind);
+      failed = true;
+      continue;
+    }
+    const double ratio = ours / peer;
+    const bool met = ratio <= kJpegInstructionGoal;
+    std::printf("JPEG %-35s ours %12.0f  peer %12.0f instructions  %.4fx  (goal <= %.2fx)%s\n", name.c_str(), ours,
+                peer, ratio, kJpegInstructionGoal, met ? "" : "  MISSED");
+    missed |= !met;
+    worstJpegInstructions = std::max(worstJpegInstructions, ratio);
+  }
+  if (g_only.empty() || std::string("hollow").find(g_only) != std::string::npos)
+    missed |= !CompareHollow(dir + "/hollow/8192x8192.jpg", repetitions);
   RemovePictures(dir);
   PrintLoad();
-  std::printf("worst PNG %.2fx (goal <= %.1fx), worst JPEG %.2fx (goal <= %.1fx)\n", worstPng, kPngGoal, worstJpeg,
-              kJpegGoal);
+  std::printf("worst PNG %.2fx (goal <= %.1fx), worst JPEG %.2fx in time, %.4fx in instructions (goal <= %.2fx)\n",
+              worstPng, kPngGoal, worstJpeg, worstJpegInstructions, kJpegInstructionGoal);
   if (failed) std::printf("a decode failed or the outputs differ\n");
   if (failed || missed) {
     std::printf("GOAL MISSED\n");

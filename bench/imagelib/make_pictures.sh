@@ -8,12 +8,14 @@
 #       netpbm's pnmtopng (Adam7).
 #   jpeg/<size>_<kind>.jpg  cjpeg at 400x300, 1000x700 and 3000x2000:
 #       4:2:0, 4:4:4, progressive, greyscale.
+#   hollow/8192x8192.jpg  a cjpeg file of 8192x8192 cut right after its scan
+#       header: it claims the largest picture and holds no scan data.
 #   gif/  gifsicle: a photo, an interlaced photo, a flat button, and an
 #       optimised animation (frames covering part of the screen, transparency).
 # Needs ImageMagick (convert), Pillow (python3-pil), netpbm, cjpeg, gifsicle.
 set -e
 out=$1
-mkdir -p "$out/png" "$out/jpeg" "$out/gif"
+mkdir -p "$out/png" "$out/jpeg" "$out/hollow" "$out/gif"
 cd "$out"
 convert -size 1000x700 -seed 3 plasma:fractal -blur 0x0.7 photo.ppm
 convert -size 1000x700 xc:'#f0f0f0' -fill '#3060c0' -draw 'rectangle 0,0 999,40' \
@@ -67,6 +69,18 @@ for size in 400x300 1000x700 3000x2000; do
   cjpeg -quality 85 -grayscale jpeg/$size.ppm > jpeg/${size}_grey.jpg
   rm jpeg/$size.ppm
 done
+
+ppmmake '#6080a0' 8192 8192 | cjpeg -quality 85 > hollow/whole.jpg
+/usr/bin/python3 - hollow/whole.jpg hollow/8192x8192.jpg <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+at = 2
+while data[at + 1] != 0xDA:  # the segments up to the first scan header
+    at += 2 + (data[at + 2] << 8 | data[at + 3])
+at += 2 + (data[at + 2] << 8 | data[at + 3])
+open(sys.argv[2], "wb").write(data[:at])
+PY
+rm hollow/whole.jpg
 
 convert photo.ppm -resize 400x280 gif/photo.ppm
 convert gif/photo.ppm -colors 256 gif/photo.gif

@@ -8,8 +8,9 @@
 // every frame's pixels compared, thread CPU time; goal <= 0.5x. Then a 24-bit
 // 1009 x 662 BMP against a plain copy of its pixel bytes, and one composed
 // animation frame against a plain copy of the display area (Google
-// Benchmark). A missed GIF goal or a failed run prints "GOAL MISSED" and
-// exits non-zero.
+// Benchmark, each repeated, the repetitions interleaved; goals: the BMP at
+// most twice the plain copy, a frame composed in under 2 ms). A missed goal
+// or a failed run prints "GOAL MISSED" and exits non-zero.
 //   bench_imagelib2 [--repetitions N] [Google Benchmark flags]
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "Goals.h"
 #include "PictureBenchKit.h"
 #include "RatioReporter.h"
 #include "media/GifAnimator.h"
@@ -262,7 +264,7 @@ void BmpDecodeOurs(benchmark::State& state) {
     benchmark::DoNotOptimize(pair.dib.Data());
   }
 }
-BENCHMARK(BmpDecodeOurs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BmpDecodeOurs)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 void BmpCopyPixels(benchmark::State& state) {
   const Bytes& file = Bmp24();
@@ -273,7 +275,7 @@ void BmpCopyPixels(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BmpCopyPixels)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BmpCopyPixels)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 // The same copy into memory taken afresh each time, as a decode must: on a
 // machine where first touches of new pages are dear this is most of the cost.
@@ -286,7 +288,7 @@ void BmpCopyPixelsFresh(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BmpCopyPixelsFresh)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BmpCopyPixelsFresh)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 // One frame composed: a transparent 400 x 300 frame over a restored
 // background (the most work a frame takes), by the animator's Draw when it
@@ -324,7 +326,7 @@ void AnimatorComposeFrame(benchmark::State& state) {
   dc->SelectBitmap(target);
   for (auto _ : state) anim.Draw(*dc, 0, 0);
 }
-BENCHMARK(AnimatorComposeFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(AnimatorComposeFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 void PlainFrameCopy(benchmark::State& state) {
   auto a = Bitmap::CreateColor(kW, kH), b = Bitmap::CreateColor(kW, kH);
@@ -333,7 +335,7 @@ void PlainFrameCopy(benchmark::State& state) {
   db->SelectBitmap(b);
   for (auto _ : state) da->BitBlt(0, 0, kW, kH, db.get(), 0, 0, SRCCOPY);
 }
-BENCHMARK(PlainFrameCopy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PlainFrameCopy)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 }  // namespace
 
@@ -347,27 +349,27 @@ int main(int argc, char** argv) {
     }
     rest.push_back(argv[i]);
   }
-  int restCount = int(rest.size());
+  InterleavedArgs args(int(rest.size()), rest.data());
   ImageSetMessageHandler([](const std::u16string&, const std::u16string&) {});
   std::printf("GIF: %d repetitions a side, in turns; thread CPU time, medians\n", repetitions);
   const bool gifMet = GifAgainstGiflib(repetitions);
-  benchmark::Initialize(&restCount, rest.data());
+  benchmark::Initialize(args.argc(), args.argv());
   RatioReporter reporter(RatioReporter::Clock::Cpu);
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto ratio = [&](const char* label, const std::string& ours, const std::string& peer, const char* goal) {
-    auto a = reporter.times.find(ours), b = reporter.times.find(peer);
-    if (a == reporter.times.end() || b == reporter.times.end() || Median(b->second) <= 0) return;
-    std::printf("%-46s %.2fx (%s)\n", label, Median(a->second) / Median(b->second), goal);
-  };
-  ratio("BMP 24-bit 1009x662: ours / memcpy of pixels", "BmpDecodeOurs", "BmpCopyPixels", "goal <= 2x");
-  ratio("BMP 24-bit 1009x662: ours / copy into new memory", "BmpDecodeOurs", "BmpCopyPixelsFresh",
-        "the decode copies the input, fills and writes the DIB");
-  ratio("Compose 400x300 frame / plain frame copy", "AnimatorComposeFrame", "PlainFrameCopy", "goal < 2 ms a frame");
   benchmark::Shutdown();
-  PrintLoad();
-  if (!gifMet || reporter.failed) {
-    std::printf("GOAL MISSED\n");
-    return 1;
-  }
-  return 0;
+  Goals goals;
+  if (!gifMet) goals.Failed("a GIF goal was missed or a GIF decode failed (above)");
+  if (reporter.failed) goals.Failed("a run failed");
+  goals.RatioAtMost("BMP 24-bit 1009x662: ours / memcpy of pixels", reporter.MedianOf("BmpDecodeOurs"),
+                    reporter.MedianOf("BmpCopyPixels"), 2);
+  const double fresh = reporter.MedianOf("BmpCopyPixelsFresh");
+  if (fresh > 0)
+    std::printf("BMP 24-bit 1009x662: ours / copy into new memory %.2fx (no goal: the decode copies the input, fills "
+                "and writes the DIB)\n",
+                reporter.MedianOf("BmpDecodeOurs") / fresh);
+  const double compose = reporter.MedianOf("AnimatorComposeFrame"), copy = reporter.MedianOf("PlainFrameCopy");
+  if (copy > 0) std::printf("Compose 400x300 frame / plain frame copy %.2fx\n", compose / copy);
+  if (compose > 0) goals.AtMost("Compose 400x300 frame", compose / 1000, 2, " ms");
+  else goals.Missing("Compose 400x300 frame");
+  return goals.Finish();
 }

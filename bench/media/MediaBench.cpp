@@ -4,8 +4,9 @@
 //   alone into a buffer (goal: at most 1.3x);
 // - opening a page with a background sound and a video, against the same
 //   page without them (goal: at most 20 ms later; opening is asynchronous).
-// Every repetition is kept; the ratios use the medians. Exits non-zero when
-// the work fails.
+// Every repetition is kept, the repetitions of all run interleaved; the
+// ratios use the medians. A missed goal or a failed run prints "GOAL MISSED"
+// and exits non-zero.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "Goals.h"
 #include "RatioReporter.h"
 #include "actions/TitleObjectMakers.h"
 #include "model/AppCommon.h"
@@ -144,24 +146,19 @@ BENCHMARK(OpenPage)->Arg(12)->Iterations(20)->Repetitions(5)->Unit(benchmark::kM
 BENCHMARK(OpenPage)->Arg(13)->Iterations(20)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  InterleavedArgs args(argc, argv);
+  benchmark::Initialize(args.argc(), args.argv());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  int status = reporter.failed ? 1 : 0;
-  auto median = [&](const char* name) {
-    auto it = reporter.times.find(name);
-    return it == reporter.times.end() ? -1.0 : Median(it->second);
-  };
-  const double ours = median("FrameToWindow/repeats:7"), alone = median("MpvAlone/repeats:7");
-  if (ours > 0 && alone > 0)
-    std::printf("640x360 frame to the window: %.2fx mpv rendering it alone (goal <= 1.3x)\n", ours / alone);
-  else status = 1;
-  const double plain = median("OpenPage/12/iterations:20/repeats:5");
-  const double media = median("OpenPage/13/iterations:20/repeats:5");
-  if (plain > 0 && media > 0)
-    std::printf("page with a background sound and a video opens %.2f ms later than without (goal <= 20 ms)\n",
-                media - plain);
-  else status = 1;
   benchmark::Shutdown();
-  return status;
+  Goals goals;
+  if (reporter.failed) goals.Failed("a run failed");
+  goals.RatioAtMost("640x360 frame to the window / mpv rendering it alone", reporter.MedianOf("FrameToWindow"),
+                    reporter.MedianOf("MpvAlone"), 1.3);
+  const double plain = reporter.MedianOf("OpenPage/12"), media = reporter.MedianOf("OpenPage/13");
+  if (plain > 0 && media > 0)
+    goals.AtMost("page with a sound and a video opens later than without by", media - plain, 20, " ms");
+  else
+    goals.Missing("page with a sound and a video opens later than without by");
+  return goals.Finish();
 }

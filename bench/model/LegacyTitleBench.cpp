@@ -4,7 +4,8 @@
 // of pages, each page with an image naming a resource, a button going to
 // the next page by its id and an action changing a variable. Counter
 // "x_xml" is the binary load's time divided by the XML load's (goal: at
-// most 1.0). A load that fails fails the benchmark.
+// most 1.0, checked with the program's other goals). A load that fails
+// fails the benchmark.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,6 +16,7 @@
 
 #include "../../tests/model/LegacyTitleBytes.h"
 #include "actions/TitleObjectMakers.h"
+#include "model/LoadVerdicts.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
 #include "model/UserMessages.h"
@@ -170,9 +172,12 @@ void BM_LegacyTitleAgainstXml(benchmark::State& state) {
   }
   SetUserMessages(nullptr);
   if (xmlSeconds > 0) state.counters["x_xml"] = binarySeconds / xmlSeconds;
+  LoadVerdicts().push_back({"binary / XML/" + std::to_string(state.range(0)), "wall time",
+                            xmlSeconds > 0 ? binarySeconds / xmlSeconds : 1e9, 1.0, 0, 0, 0, 0});
   state.counters["objects"] = double(files.twin.objects);
 }
 
-BENCHMARK(BM_LegacyTitleAgainstXml)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+// A fixed count: the function runs once, and so gives one verdict.
+BENCHMARK(BM_LegacyTitleAgainstXml)->Arg(10000)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

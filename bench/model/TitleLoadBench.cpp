@@ -47,6 +47,7 @@
 #include "actions/TitleObjectMakers.h"
 #include "model/BaseObject.h"
 #include "model/GeneratedTitle.h"
+#include "model/LoadVerdicts.h"
 #include "model/PageRuntimeServices.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"
@@ -326,11 +327,6 @@ Run Spawn(const char* mode, const std::string& path, const std::string& folder) 
 // "mib_in_use" and "mib_code"), "us_per_object" our median per object.
 // The goals checked after the run: each benchmark's CPU-time ratio, peak
 // heap ratio and memory in use (at 1k objects) against its limits (0: none).
-struct Verdict {
-  std::string name;
-  double cpuRatio, cpuGoal, memRatio, memGoal, inUseRatio, inUseGoal;
-};
-std::vector<Verdict> g_verdicts;
 // Memory a 1k-object load leaves resident against what the title holds.
 constexpr double kInUseGoal = 1.3;
 
@@ -385,7 +381,7 @@ void Paired(benchmark::State& state, const std::string& name, int objects, const
   const double memRatio = peerPeak > 0 ? double(ourPeak) / double(peerPeak) : 0;
   if (peerPeak > 0) state.counters[memName] = memRatio;
   const double inUseRatio = inUseRatios.empty() ? 0 : Median(inUseRatios);
-  g_verdicts.push_back({name + "/" + std::to_string(objects), cpuRatio, cpuGoal, memRatio, memGoal, inUseRatio,
+  LoadVerdicts().push_back({name + "/" + std::to_string(objects), "CPU time", cpuRatio, cpuGoal, memRatio, memGoal, inUseRatio,
                         objects == 1000 && !inUseRatios.empty() ? kInUseGoal : 0});
   if (!inUseRatios.empty()) {
     state.counters["x_in_use"] = inUseRatio;
@@ -449,16 +445,16 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   bool missed = false;
-  for (const Verdict& v : g_verdicts) {
+  for (const LoadVerdict& v : LoadVerdicts()) {
     const bool cpuOk = v.cpuRatio <= v.cpuGoal, memOk = v.memGoal <= 0 || v.memRatio <= v.memGoal;
     const bool inUseOk = v.inUseGoal <= 0 || v.inUseRatio <= v.inUseGoal;
-    std::printf("%-40s %.2fx in CPU time (goal <= %.1fx)", v.name.c_str(), v.cpuRatio, v.cpuGoal);
+    std::printf("%-40s %.2fx in %s (goal <= %.1fx)", v.name.c_str(), v.cpuRatio, v.clock, v.cpuGoal);
     if (v.memGoal > 0) std::printf(", peak heap %.5fx (goal <= %.1fx)", v.memRatio, v.memGoal);
     if (v.inUseGoal > 0) std::printf(", resident %.2fx in use (goal <= %.1fx)", v.inUseRatio, v.inUseGoal);
     std::printf("%s\n", cpuOk && memOk && inUseOk ? "" : "  MISSED");
     missed |= !cpuOk || !memOk || !inUseOk;
   }
   if (reporter.failed) std::fprintf(stderr, "a load failed\n");
-  if (missed || reporter.failed) std::printf("GOAL MISSED\n");
+  std::printf(missed || reporter.failed ? "GOAL MISSED\n" : "every goal met\n");
   return missed || reporter.failed ? 1 : 0;
 }

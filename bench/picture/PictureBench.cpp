@@ -2,15 +2,18 @@
 // picture type, against a raw StretchBlt (HALFTONE) of the same bitmap: as a
 // plain picture (decoded by the image library), and as a picture opened by
 // path (PNG or JPEG: the ARGB image and its render cache, drawn for the
-// first time, as a page shows its background). Every repetition is kept and
-// the ratio of the medians printed; a draw whose pixels differ from the raw
-// StretchBlt's fails the run.
+// first time, as a page shows its background). Every repetition is kept, the
+// repetitions of all interleaved, and the ratio of the medians checked
+// against its goal (plain picture at most 1.2x, ARGB image at most 1.5x); a
+// missed goal or a draw whose pixels differ from the raw StretchBlt's prints
+// "GOAL MISSED" and the program exits non-zero.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "Goals.h"
 #include "RatioReporter.h"
 #include "media/Bmp.h"
 #include "media/GdiPlusBitmap.h"
@@ -132,20 +135,18 @@ BENCHMARK(ThroughArgbPicture)->Args({807, 530})->Repetitions(5)->Unit(benchmark:
 BENCHMARK(RawStretchBlt)->Args({807, 530})->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  InterleavedArgs args(argc, argv);
+  benchmark::Initialize(args.argc(), args.argv());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  // Runs are named with their repetitions.
-  for (const std::string size : {"1280/840/repeats:5", "807/530/repeats:5"}) {
-    const auto raw = reporter.times.find("RawStretchBlt/" + size);
-    if (raw == reporter.times.end() || Median(raw->second) <= 0) continue;
-    for (const auto& [side, goal] : {std::pair{"ThroughPicture", "1.2x"}, std::pair{"ThroughArgbPicture", "1.5x"}}) {
-      const auto it = reporter.times.find(side + ("/" + size));
-      if (it == reporter.times.end()) continue;
-      std::printf("%-18s 1009x662 -> %-18s %.2fx raw StretchBlt's time, median of %zu (goal <= %s)\n", side,
-                  size.c_str(), Median(it->second) / Median(raw->second), it->second.size(), goal);
-    }
-  }
   benchmark::Shutdown();
-  return reporter.failed ? 1 : 0;
+  Goals goals;
+  if (reporter.failed) goals.Failed("a draw failed or its pixels differ");
+  for (const std::string size : {"1280/840", "807/530"}) {
+    const double raw = reporter.MedianOf("RawStretchBlt/" + size);
+    for (const auto& [side, goal] : {std::pair{"ThroughPicture", 1.2}, std::pair{"ThroughArgbPicture", 1.5}})
+      goals.RatioAtMost(std::string(side) + " 1009x662 -> " + size + " / raw StretchBlt",
+                        reporter.MedianOf(side + ("/" + size)), raw, goal);
+  }
+  return goals.Finish();
 }

@@ -4,8 +4,9 @@
 // pixels, against Pango laying out and drawing the same words with one
 // attribute list into the same picture; a new layout after a resize against
 // the first one; and a block of one 1 MB word without a break point against
-// a block of 1 MB of ordinary words. Prints the medians' ratios after the
-// usual table and fails when any run fails.
+// a block of 1 MB of ordinary words. The repetitions of all run interleaved;
+// the medians' ratios are checked against their goals after the usual table
+// (a miss or a failed run prints "GOAL MISSED" and exits non-zero).
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -14,6 +15,7 @@
 #include <map>
 #include <string>
 
+#include "Goals.h"
 #include "RatioReporter.h"
 #include "platform/gfx/DC.h"
 #include "platform/gfx/FontSet.h"
@@ -182,29 +184,18 @@ BENCHMARK(OneUnbreakableWord)->Unit(benchmark::kMillisecond)->Iterations(1)->Rep
 BENCHMARK(OrdinaryWords)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  InterleavedArgs args(argc, argv);
+  benchmark::Initialize(args.argc(), args.argv());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  int failed = reporter.failed ? 1 : 0;
-  auto ratio = [&](const char* label, const std::string& ours, const std::string& peer, const char* goal) {
-    // Runs are named with their options ("Name/repeats:5").
-    auto find = [&](const std::string& name) {
-      auto it = reporter.times.lower_bound(name);
-      return it != reporter.times.end() && it->first.compare(0, name.size(), name) == 0 &&
-                     (it->first.size() == name.size() || it->first[name.size()] == '/')
-                 ? it
-                 : reporter.times.end();
-    };
-    auto a = find(ours), b = find(peer);
-    if (a == reporter.times.end() || b == reporter.times.end() || Median(b->second) <= 0) {
-      ++failed;
-      return;
-    }
-    std::printf("%-52s %.2fx (goal <= %s)\n", label, Median(a->second) / Median(b->second), goal);
-  };
-  ratio("3 pages mixed RTF at 600 px vs plain Pango", "ControlLayoutAndDraw", "PangoLayoutAndDraw", "1.2x");
-  ratio("new layout after a resize vs first layout", "LayoutAfterResize", "FirstLayout", "1.2x");
-  ratio("1 MB unbreakable word vs 1 MB of ordinary words", "OneUnbreakableWord", "OrdinaryWords", "2x");
   benchmark::Shutdown();
-  return failed ? 1 : 0;
+  Goals goals;
+  if (reporter.failed) goals.Failed("a run failed");
+  auto ratio = [&](const char* label, const char* ours, const char* peer, double goal) {
+    goals.RatioAtMost(label, reporter.MedianOf(ours), reporter.MedianOf(peer), goal);
+  };
+  ratio("3 pages mixed RTF at 600 px vs plain Pango", "ControlLayoutAndDraw", "PangoLayoutAndDraw", 1.2);
+  ratio("new layout after a resize vs first layout", "LayoutAfterResize", "FirstLayout", 1.2);
+  ratio("1 MB unbreakable word vs 1 MB of ordinary words", "OneUnbreakableWord", "OrdinaryWords", 2);
+  return goals.Finish();
 }

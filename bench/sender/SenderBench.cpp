@@ -1,15 +1,19 @@
-// Submitting 200 small stored results to a loopback server (TCP_NODELAY, each
-// answer one write) through the sender's worker (folder lock, listing, read,
-// decipher, form fields, POST, delete), against a plain loop doing the same
-// work: the folder listed once; each file opened, read and deciphered, its
-// text turned into form fields by the same format functions, POSTed through
-// one reused libcurl handle and unlinked once the server answered. Beside
-// them, as a reference, a loop making the same 200 POSTs from bodies built
-// beforehand, touching no file. The three take turns going first; every
-// repetition is printed and the medians compared (goal: worker at most 1.2x
-// the same-work loop, its times within 20% of their median). All three send
-// the same requests (headers included), and the server's log is checked: each
-// side must have delivered the same 200 requests, each answered 200.
+// Submitting 200, 2,000 and 20,000 small stored results to a loopback server
+// (TCP_NODELAY, each answer one write) through the sender's worker (folder
+// lock, listing, read, decipher, form fields, POST, delete), against a plain
+// loop doing the same work: the folder listed once; each file opened, read
+// and deciphered, its text turned into form fields by the same format
+// functions, POSTed through one reused libcurl handle and unlinked once the
+// server answered. Beside them, as a reference, a loop making the same POSTs
+// from bodies built beforehand, touching no file. The three take turns going
+// first; every repetition is printed and the medians compared. Goals: the
+// worker at most 1.2x the same-work loop at 200 results and at most 0.8x at
+// 2,000 and 20,000; and, counted by callgrind at 200 results, the worker's
+// instructions (all its threads: reading ahead, sending, closing sent files)
+// at most 1.2x the same-work loop's. The spread of the worker's times is
+// printed, not judged. All three send the same requests (headers included),
+// and the server's log is checked: each side must have delivered the same
+// requests, each answered 200.
 //
 // Both file sides remove each sent file's name before the next POST. The plain
 // loop unlinks a closed file, which gives its disk space back then and there;
@@ -23,30 +27,34 @@
 // The bench, the sender's threads and the server share the one processor the
 // bench starts on, so that each request and each answer hands it over the
 // same way every time. Left to the scheduler, the two ends sometimes share a
-// processor and sometimes not, and then each of a side's 400 hand-overs
-// wakes an idle one: on a virtual machine 20 to 300 us, more than the
-// sender's own work per file, and a large part of the spread. On one
-// processor the worker's reading ahead no longer overlaps the server's work,
-// so its time is all of its work. `--spread` leaves the placement to the
-// scheduler. A fixed loop timed around each worker run shows how far the
-// processor's own speed moved meanwhile; it is printed, not counted.
+// processor and sometimes not, and then each of a side's hand-overs wakes an
+// idle one: on a virtual machine 20 to 300 us, more than the sender's own
+// work per file, and a large part of the spread. On one processor the
+// worker's reading ahead no longer overlaps the server's work, so its time is
+// all of its work. `--spread` leaves the placement to the scheduler. A fixed
+// loop timed around each worker run shows how far the processor's own speed
+// moved meanwhile; it is printed, not counted.
 #include <curl/curl.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <valgrind/callgrind.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "RatioReporter.h"
 #include "actions/ResultsFormFields.h"
 #include "actions/SubmitFile.h"
@@ -57,8 +65,14 @@
 
 namespace {
 
-constexpr int kFiles = 200, kRepetitions = 7;
-constexpr double kGoal = 1.2, kSpread = 0.2;
+// Results, repetitions and the goal (worker / same-work loop) of each size.
+struct Size {
+  int files, repetitions;
+  double goal;
+};
+constexpr Size kSizes[] = {{200, 7, 1.2}, {2000, 5, 0.8}, {20000, 3, 0.8}};
+constexpr int kCountedFiles = 200;
+constexpr double kInstructionGoal = 1.2;
 
 using Clock = std::chrono::steady_clock;
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
@@ -104,7 +118,7 @@ class Poster {
   curl_slist* headers_ = nullptr;
 };
 
-// Seconds for the 200 POSTs of bodies built beforehand; -1 on failure.
+// Seconds for the POSTs of bodies built beforehand; -1 on failure.
 double PostOnlySeconds(Poster& poster, const std::string& url, const std::vector<std::string>& forms) {
   const auto start = Clock::now();
   bool ok = true;
@@ -125,7 +139,7 @@ bool ReadWhole(const std::string& path, std::string* bytes) {
 
 // Seconds for the plain loop to send and delete every stored file; -1 when a
 // file could not be read, deciphered or sent.
-double SameWorkSeconds(Poster& poster, const std::string& results) {
+double SameWorkSeconds(Poster& poster, const std::string& results, int files) {
   const auto start = Clock::now();
   std::vector<std::string> names;
   DIR* dir = opendir(results.c_str());
@@ -153,23 +167,23 @@ double SameWorkSeconds(Poster& poster, const std::string& results) {
     if (unlink(path.c_str()) != 0) return -1;
   }
   const double seconds = SecondsSince(start);
-  return names.size() == size_t(kFiles) ? seconds : -1;
+  return names.size() == size_t(files) ? seconds : -1;
 }
 
-// Writes the 200 stored results of a repetition and waits for the disk, as
+// Writes the stored results of a repetition and waits for the disk, as
 // results stored earlier are when the sender runs.
-void WriteFiles(const std::string& results, const std::string& url) {
-  for (int i = 0; i < kFiles; ++i)
+void WriteFiles(const std::string& results, const std::string& url, int files) {
+  for (int i = 0; i < files; ++i)
     WriteSubmitFile(WString::FromUtf8(results + "/Course_" + std::to_string(i) + ".qzr"), Body(i),
                     WString::FromUtf8(url), 3, FALSE);
   sync();
 }
 
-// Seconds for the worker to send the 200 files (or, with `quiet`, to go
+// Seconds for the worker to send the files (or, with `quiet`, to go
 // through them sending nothing), and in `*freed` until it was destroyed and
 // so had given back the files' space; -1 when a file was not sent and
 // deleted.
-double WorkerSeconds(const std::string& results, bool quiet, double* freed) {
+double WorkerSeconds(const std::string& results, bool quiet, double* freed, int files) {
   const auto start = Clock::now();
   double seconds;
   {
@@ -180,7 +194,7 @@ double WorkerSeconds(const std::string& results, bool quiet, double* freed) {
     job.folder = results;
     worker.Run(job);
     seconds = SecondsSince(start);
-    if (worker.Submitted() != kFiles || !FindSubmitFiles(results, u"Course").empty()) seconds = -1;
+    if (worker.Submitted() != files || !FindSubmitFiles(results, u"Course").empty()) seconds = -1;
   }
   *freed = SecondsSince(start);
   return seconds;
@@ -251,63 +265,71 @@ int StayOnThisProcessor() {
   return sched_setaffinity(0, sizeof set, &set) == 0 ? cpu : -1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const bool placedByScheduler = argc > 1 && std::strcmp(argv[1], "--spread") == 0;
-  const int cpu = placedByScheduler ? -1 : StayOnThisProcessor();
-  if (placedByScheduler) std::printf("sender and server placed by the scheduler\n");
-  else if (cpu >= 0) std::printf("sender and server on processor %d\n", cpu);
-  else std::printf("sender and server could not be kept on one processor: placed by the scheduler\n");
-  TempFolder folder("VenduleBench-");
-  std::unique_ptr<TempFolder> serverFolder = ServerFolder();
-  loopback::Server server(serverFolder->GetPath(), {});
-  if (!server.Start()) {
-    std::fprintf(stderr, "the loopback server did not start\n");
-    return 1;
-  }
-  const std::string url = server.Base() + "/in";
+// The form fields of the POST-only loop for `files` results.
+std::vector<std::string> Forms(int files) {
   std::vector<std::string> forms;
-  for (int i = 0; i < kFiles; ++i) {
+  for (int i = 0; i < files; ++i) {
     WString form;
     ResultsToFormFields(Body(i).view(), form, SUBMIT_HTTP_POST);
     forms.push_back(form.ToUtf8());
   }
-  const std::string results = folder.GetPath() + "/results";
-  mkdir(results.c_str(), 0700);
-  Poster poster;
+  return forms;
+}
 
-  enum Side { kWorker, kSameWork, kPostOnly, kSides };
-  const char* const names[kSides] = {"worker", "same-work loop", "POST-only loop"};
+// Everything a size's runs share: the folders, the server, the handle.
+struct Bench {
+  TempFolder folder{"VenduleBench-"};
+  std::unique_ptr<TempFolder> serverFolder = ServerFolder();
+  loopback::Server server{serverFolder->GetPath(), {}};
+  std::string url, results;
+  Poster poster;
+  bool Start() {
+    if (!server.Start()) return false;
+    url = server.Base() + "/in";
+    results = folder.GetPath() + "/results";
+    mkdir(results.c_str(), 0700);
+    return true;
+  }
+};
+
+enum Side { kWorker, kSameWork, kPostOnly, kSides };
+const char* const kNames[kSides] = {"worker", "same-work loop", "POST-only loop"};
+
+// One size, its repetitions alternating the sides; false on a missed goal or
+// a failed side.
+bool RunSize(Bench& b, const Size& size) {
+  const int n = size.files;
+  const std::vector<std::string> forms = Forms(n);
   std::vector<double> times[kSides], files, freed, loops;
   std::vector<Request> expected;
   const char* failure = nullptr;
+  std::printf("\n== %d stored results\n", n);
   // Round -1 warms up and is printed but not counted: the first round pays
   // what a process pays once (libcurl loaded on first use, the server's
   // first requests), and it would fall on whichever side goes first.
-  for (int rep = -1; rep < kRepetitions && !failure; ++rep) {
+  for (int rep = -1; rep < size.repetitions && !failure; ++rep) {
     double t[kSides] = {-1, -1, -1}, workerFreed = -1, filesFreed = -1, loop = 0;
     // The sides take turns going first.
     for (int k = 0; k < kSides && !failure; ++k) {
       const int side = (k + rep + kSides) % kSides;
-      if (side != kPostOnly) WriteFiles(results, url);
-      const size_t logged = server.Log().size();
+      if (side != kPostOnly) WriteFiles(b.results, b.url, n);
+      const size_t logged = b.server.Log().size();
       if (side == kWorker) loop = FixedLoopMs() / 2;
-      t[side] = side == kWorker     ? WorkerSeconds(results, false, &workerFreed)
-                : side == kSameWork ? SameWorkSeconds(poster, results)
-                                    : PostOnlySeconds(poster, url, forms);
+      t[side] = side == kWorker     ? WorkerSeconds(b.results, false, &workerFreed, n)
+                : side == kSameWork ? SameWorkSeconds(b.poster, b.results, n)
+                                    : PostOnlySeconds(b.poster, b.url, forms);
       if (side == kWorker) loop += FixedLoopMs() / 2;
       bool answered = true;
-      std::vector<Request> got = Delivered(server.Log(), logged, &answered);
-      if (t[side] < 0) failure = names[side];
-      else if (!answered || got.size() != size_t(kFiles)) failure = "a side whose requests were not all answered 200";
+      std::vector<Request> got = Delivered(b.server.Log(), logged, &answered);
+      if (t[side] < 0) failure = kNames[side];
+      else if (!answered || got.size() != size_t(n)) failure = "a side whose requests were not all answered 200";
       else if (expected.empty()) expected = std::move(got);
       else if (got != expected) failure = "a side whose requests differ from the others'";
     }
     if (failure) break;
     // Where the worker's time goes: the same files with nothing sent.
-    WriteFiles(results, url);
-    const double f = WorkerSeconds(results, true, &filesFreed);
+    WriteFiles(b.results, b.url, n);
+    const double f = WorkerSeconds(b.results, true, &filesFreed, n);
     if (f < 0) {
       failure = "the worker going through the files";
       break;
@@ -322,39 +344,146 @@ int main(int argc, char** argv) {
         "%s %d (first: %s): worker %.1f ms (space back at %.1f ms), same-work loop %.1f ms (%.2fx), "
         "POST-only loop %.1f ms (%.2fx); worker sending nothing %.1f ms (space back at %.1f ms); "
         "fixed loop around the worker %.1f ms\n",
-        rep < 0 ? "warm-up, not counted:" : "repetition", rep, names[(rep + kSides) % kSides], t[kWorker] * 1000, workerFreed * 1000, t[kSameWork] * 1000, t[kWorker] / t[kSameWork],
-        t[kPostOnly] * 1000, t[kWorker] / t[kPostOnly], f * 1000, filesFreed * 1000, loop);
+        rep < 0 ? "warm-up, not counted:" : "repetition", rep, kNames[(rep + kSides) % kSides], t[kWorker] * 1000,
+        workerFreed * 1000, t[kSameWork] * 1000, t[kWorker] / t[kSameWork], t[kPostOnly] * 1000,
+        t[kWorker] / t[kPostOnly], f * 1000, filesFreed * 1000, loop);
+    std::fflush(stdout);
   }
   if (failure) {
-    std::printf("failed: %s\nGOAL MISSED\n", failure);
-    return 1;
+    std::printf("failed at %d results: %s\n", n, failure);
+    return false;
   }
   const std::vector<double>& ours = times[kWorker];
   const double ratio = Median(ours) / Median(times[kSameWork]);
-  const double reference = Median(ours) / Median(times[kPostOnly]);
-  const double spread = Spread(ours);
   std::printf(
-      "\n%d stored results to a loopback server, %zu repetitions; the server took the same %d requests, "
+      "%d stored results to a loopback server, %zu repetitions; the server took the same %d requests, "
       "each answered 200, from every side:\n",
-      kFiles, ours.size(), kFiles);
-  for (int s = 0; s < kSides; ++s) PrintMedians(names[s], times[s]);
+      n, ours.size(), n);
+  for (int s = 0; s < kSides; ++s) PrintMedians(kNames[s], times[s]);
   PrintMedians("worker, space given back", freed);
   PrintMedians("worker sending nothing", files);
-  std::printf(
-      "worker / same-work loop: %.2fx (goal at most %.1fx); the worker's times within %.0f%% of their "
-      "median (goal %.0f%%)\n",
-      ratio, kGoal, spread * 100, kSpread * 100);
+  std::printf("worker / same-work loop: %.2fx (goal at most %.1fx)%s; the worker's times within %.0f%% of their "
+              "median (reference)\n",
+              ratio, size.goal, ratio > size.goal ? " (missed)" : "", Spread(ours) * 100);
   std::printf(
       "worker / POST-only loop: %.2fx (reference: that loop reads, deciphers and deletes no file); its times "
       "within %.0f%% of their median\n",
-      reference, Spread(times[kPostOnly]) * 100);
+      Median(ours) / Median(times[kPostOnly]), Spread(times[kPostOnly]) * 100);
   std::printf("worker until the space is back / same-work loop: %.2fx (reference)\n",
               Median(freed) / Median(times[kSameWork]));
   std::printf(
       "the processor's speed: a fixed loop around each worker run took %.1f ms (median), within %.0f%% of "
       "that (reference: how far the processor's own speed moved)\n",
       Median(loops), Spread(loops) * 100);
-  const bool missed = ratio > kGoal || spread > kSpread;
-  if (missed) std::printf("GOAL MISSED\n");
-  return missed ? 1 : 0;
+  return ratio <= size.goal;
+}
+
+// Under callgrind ("--count"): after a warm-up round of each, the worker
+// (its run to its end, every thread of it) and the same-work loop on the same
+// files, each counted in a dump of its own.
+int CountChild() {
+  Bench b;
+  if (!b.Start()) return 1;
+  for (int round = 0; round < 2; ++round) {
+    const bool counted = round == 1;
+    for (const Side side : {kWorker, kSameWork}) {
+      WriteFiles(b.results, b.url, kCountedFiles);
+      double freed = 0, seconds;
+      if (counted) {
+        CALLGRIND_START_INSTRUMENTATION;
+        CALLGRIND_ZERO_STATS;
+      }
+      if (side == kWorker) seconds = WorkerSeconds(b.results, false, &freed, kCountedFiles);
+      else seconds = SameWorkSeconds(b.poster, b.results, kCountedFiles);
+      if (counted) {
+        CALLGRIND_DUMP_STATS_AT(kNames[side]);
+        CALLGRIND_STOP_INSTRUMENTATION;
+      }
+      if (seconds < 0) return 1;
+    }
+  }
+  std::printf("counted\n");
+  return 0;
+}
+
+// Instructions of each dump in `folder`, by its name.
+std::map<std::string, double> CountsIn(const std::string& folder) {
+  std::map<std::string, double> counts;
+  DIR* dir = opendir(folder.c_str());
+  while (dir) {
+    dirent* e = readdir(dir);
+    if (!e) break;
+    std::ifstream in(folder + "/" + e->d_name);
+    std::string line, name;
+    double total = -1;
+    while (std::getline(in, line)) {
+      const std::string trigger = "desc: Trigger: Client Request: ";
+      if (line.rfind(trigger, 0) == 0) name = line.substr(trigger.size());
+      else if (line.rfind("totals: ", 0) == 0) total = std::atof(line.c_str() + 8);
+      else if (line.rfind("summary: ", 0) == 0) total = std::atof(line.c_str() + 9);
+    }
+    if (!name.empty() && total >= 0) counts[name] = total;
+  }
+  if (dir) closedir(dir);
+  return counts;
+}
+
+// The worker's instructions against the same-work loop's; false on a miss or
+// when they could not be counted.
+bool CountInstructions() {
+  const char* const valgrind = "/usr/bin/valgrind";
+  std::printf("\n== instructions at %d results (callgrind)\n", kCountedFiles);
+  if (access(valgrind, X_OK) != 0) {
+    std::printf("not counted: valgrind is missing\n");
+    return false;
+  }
+  TempFolder out("VenduleBenchCallgrind-");
+  const bench_child::Child child =
+      bench_child::Spawn({valgrind, "--tool=callgrind", "--instr-atstart=no", "--dump-instr=no", "-q",
+                          "--callgrind-out-file=" + out.GetPath() + "/cg.out", bench_child::SelfPath(), "--count"},
+                         "counted");
+  const std::map<std::string, double> counts = CountsIn(out.GetPath());
+  const auto worker = counts.find(kNames[kWorker]), loop = counts.find(kNames[kSameWork]);
+  if (!child.exitedCleanly || worker == counts.end() || loop == counts.end() || loop->second <= 0) {
+    std::printf("not counted: the run under callgrind failed\n");
+    return false;
+  }
+  const double ratio = worker->second / loop->second;
+  std::printf("worker %.0f, same-work loop %.0f instructions: %.2fx (goal at most %.1fx)%s\n", worker->second,
+              loop->second, ratio, kInstructionGoal, ratio > kInstructionGoal ? " (missed)" : "");
+  return ratio <= kInstructionGoal;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--count") == 0) {
+    StayOnThisProcessor();
+    return CountChild();
+  }
+  const bool placedByScheduler = argc > 1 && std::strcmp(argv[1], "--spread") == 0;
+  const int cpu = placedByScheduler ? -1 : StayOnThisProcessor();
+  if (placedByScheduler) std::printf("sender and server placed by the scheduler\n");
+  else if (cpu >= 0) std::printf("sender and server on processor %d\n", cpu);
+  else std::printf("sender and server could not be kept on one processor: placed by the scheduler\n");
+  bool met = true;
+  {
+    Bench b;
+    if (!b.Start()) {
+      std::fprintf(stderr, "the loopback server did not start\n");
+      std::printf("GOAL MISSED\n");
+      return 1;
+    }
+    for (const Size& size : kSizes) met = RunSize(b, size) && met;
+  }
+  met = CountInstructions() && met;
+  std::printf("\nGoals: worker / same-work loop at most 1.2x at 200 results, 0.8x at 2,000 and 20,000; its "
+              "instructions at most %.1fx at %d\n",
+              kInstructionGoal, kCountedFiles);
+  if (!met) {
+    std::printf("GOAL MISSED\n");
+    return 1;
+  }
+  std::printf("goals met\n");
+  return 0;
 }

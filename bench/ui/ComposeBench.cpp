@@ -4,8 +4,10 @@
 // with our fonts, all repainted after one invalidation. The peer does the
 // same drawing straight into one memory DC of the page's size, bottom to top,
 // without the window system; the ratio is what the window system (update
-// regions, clipping, paint messages) adds. A page transition steps every
-// 10 ms, so one composition has to fit well inside that.
+// regions, clipping, paint messages) adds. Goal: at most 1.2 times the
+// direct drawing (the window system adds little to the drawing itself). The
+// repetitions of both run interleaved; a missed goal or a failed run prints
+// "GOAL MISSED" and the program exits non-zero.
 //
 // The pictures are made here, not decoded from files: the image library is
 // not part of this benchmark.
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "Goals.h"
 #include "RatioReporter.h"
 #include "platform/gfx/DC.h"
 #include "platform/gfx/Font.h"
@@ -152,17 +155,20 @@ void ComposeDirect(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(ComposeInWindows)->Unit(benchmark::kMillisecond);
-BENCHMARK(ComposeDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK(ComposeInWindows)->Unit(benchmark::kMillisecond)->Repetitions(7);
+BENCHMARK(ComposeDirect)->Unit(benchmark::kMillisecond)->Repetitions(7);
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  InterleavedArgs args(argc, argv);
+  benchmark::Initialize(args.argc(), args.argv());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto a = reporter.times["ComposeInWindows"], b = reporter.times["ComposeDirect"];
-  if (!a.empty() && !b.empty() && Median(b) > 0)
-    std::printf("Page of %d objects at %dx%d through windows: %.2fx the direct drawing (%zu runs)\n", kObjects, kPageW,
-                kPageH, Median(a) / Median(b), std::min(a.size(), b.size()));
   benchmark::Shutdown();
-  return reporter.failed ? 1 : 0;
+  Goals goals;
+  if (reporter.failed) goals.Failed("a run failed");
+  const double windows = reporter.MedianOf("ComposeInWindows"), direct = reporter.MedianOf("ComposeDirect");
+  std::printf("Page of %d objects at %dx%d: through windows %.2f ms, direct %.2f ms\n", kObjects, kPageW, kPageH,
+              windows, direct);
+  goals.RatioAtMost("page through windows / the direct drawing", windows, direct, 1.2);
+  return goals.Finish();
 }

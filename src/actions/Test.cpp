@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "actions/TestResults.h"
 #include "actions/TestSection.h"
@@ -277,7 +278,7 @@ int32_t CTest::GetScore(CPlate* section) const {
   }
   if (!gradable) return -1;
   if (possible == 0) return 100;
-  return int32_t(double(earned) / double(possible) * 100.0 + 0.5);
+  return int32_t(std::trunc(double(earned) / double(possible) * 100.0 + 0.5));
 }
 
 bool CTest::IsGradable() const {
@@ -320,7 +321,6 @@ void CTest::Restart(CTitleData* title) {
   if (auto* timer = dynamic_cast<CObjTestTimer*>(m_pTestTimer)) timer->Arm();
 
   if (title && !m_pages.empty()) {
-    std::vector<CBaseObject*>& list = title->m_pageList;
     const size_t i = title->PageListPosition(m_pages.front());
     if (i != CTitleData::kNotListed) {
       const CPlate* first = m_pages.front();
@@ -332,10 +332,8 @@ void CTest::Restart(CTitleData* title) {
         page->m_nNumInTitle = inTitle + int32_t(j);
         page->m_nNumInChapter = inChapter + int32_t(j);
         page->m_nNumInSection = inSection + int32_t(j);
-        if (i + j < list.size()) list[i + j] = page;
-        else list.push_back(page);
+        title->SetPageListEntry(i + j, page);
       }
-      TouchTree();
     }
   }
 
@@ -370,7 +368,7 @@ void CTest::AppendSectionPages(CPlate* section, std::vector<CPlate*>& list) {
 }
 
 void CTest::SelectQuestions() {
-  TouchTree();
+  TouchDrawnPages();
   m_questions.clear();
   m_pages.clear();
   if (m_nRandomCount != 0) {

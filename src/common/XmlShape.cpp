@@ -398,7 +398,8 @@ class ShapeWalker {
       return;
     }
     if (!inContainer_ || !spans_->Wanted(name)) return;
-    spans_->spans.push_back({begin, p, 0, group_, uint32_t(depth)});
+    const size_t nameEnd = size_t(name.data() - t_.data()) + name.size();
+    spans_->spans.push_back({begin, p, 0, group_, uint32_t(depth), uint32_t(nameEnd - begin)});
     if (content) openSpans_.push_back({spans_->spans.size() - 1, depth});
     else spans_->spans.back().skip = uint32_t(spans_->spans.size());
   }

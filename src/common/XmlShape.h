@@ -46,12 +46,13 @@ XmlShape MeasureXmlShape(std::string_view text, int depthLimit, int attributeLim
 // Each span runs from its '<' to just after its end; they come in document
 // order, `skip` being the index after the spans nested in it, `group`
 // which container (0 for the first) holds it and `depth` how deep it is
-// nested (2: a child of the container). `complete`: the walk went to
-// the end of what the parser reads as the walk reads it, so that the spans
-// are the parser's elements; when false they are not to be used.
+// nested (2: a child of the container) and `tag` how many bytes from its
+// '<' to the end of its name. `complete`: the walk went to the end of what
+// the parser reads as the walk reads it, so that the spans are the parser's
+// elements; when false they are not to be used.
 struct XmlSpan {
   size_t begin = 0, end = 0;
-  uint32_t skip = 0, group = 0, depth = 0;
+  uint32_t skip = 0, group = 0, depth = 0, tag = 0;
 };
 class XmlSpans {
  public:

@@ -62,10 +62,13 @@ CBaseObject::CBaseObject(CTitleData* title, CBaseObject* parent, ObjectTypeTag t
 
 namespace {
 uint64_t treeStamp = 1;
+uint64_t drawnPagesStamp = 1;
 }  // namespace
 
 uint64_t TreeStamp() { return treeStamp; }
 void TouchTree() { ++treeStamp; }
+uint64_t DrawnPagesStamp() { return drawnPagesStamp; }
+void TouchDrawnPages() { ++drawnPagesStamp; }
 
 CBaseObject::~CBaseObject() {
   TouchTree();

@@ -58,11 +58,15 @@ using RemovedObjectSet = std::unordered_set<const void*>;
 constexpr int kMaxObjectDepth = 128;
 
 // Counts the changes to every title tree in the program (children added or
-// taken out, objects deleted, ids changed, a test's pages drawn, a page list
-// rebuilt): a cache of a walk over a tree keeps the count it was made at and
-// is good while the count stays the same.
+// taken out, objects deleted, ids changed, a page list rebuilt): a cache of a
+// walk over a tree keeps the count it was made at and is good while the count
+// stays the same.
 uint64_t TreeStamp();
 void TouchTree();
+// Counts the draws of tests' pages, which change no tree: only what follows
+// a test's drawn pages keeps this count too.
+uint64_t DrawnPagesStamp();
+void TouchDrawnPages();
 
 // Bits of the flags word.
 constexpr uint32_t OBJFLAG_AUTHORCONTROL = 0x1;

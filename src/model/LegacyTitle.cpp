@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "common/BinaryFile.h"
@@ -353,6 +354,8 @@ bool CTitleData::LoadBinary(const WString& path, CBinaryFile* given) {
   } catch (const DamagedTitle&) {
     ShowUserMessage(LoadResString(IDS_DATA_CORRUPTED), MB_OK);
     return false;
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (...) {
     ShowUserMessage(LoadResString(IDS_DATA_CORRUPTED), MB_OK);
     told = true;

@@ -175,11 +175,13 @@ CTitleData::ObjectsRead CTitleData::CreateObjectsFromText(TitleObjectText& objec
   for (size_t i = size_t(first - spans.begin()); i < spans.size() && spans[i].group == group; ++i) {
     if (m_bCancelRequest) return ObjectsRead::kStopped;
     const XmlSpan& span = spans[i];
-    // The element without the object elements nested in it: they follow.
+    // The element with each object element nested in it left empty and
+    // without attributes (they follow, read on their own): its values keep
+    // the text nodes and elements a whole parse gives them.
     piece.clear();
     size_t from = span.begin;
     for (size_t c = i + 1; c < span.skip; c = spans[c].skip) {
-      piece.append(objects.text, from, spans[c].begin - from);
+      piece.append(objects.text, from, spans[c].begin + spans[c].tag - from).append("/>");
       from = spans[c].end;
     }
     piece.append(objects.text, from, span.end - from);

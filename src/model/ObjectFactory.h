@@ -54,7 +54,7 @@ class ObjectMakerCache {
 // A title's text whose object elements (those with a maker, in
 // "objectdata") are each parsed on their own as they are read: the rest of
 // the text makes the document, and each object's element, with the object
-// elements nested in it cut out, is parsed, read and freed before the next
+// elements nested in it emptied, is parsed, read and freed before the next
 // one, in document order. So the parsed objects never all exist at once,
 // and each is read while its nodes are still in cache.
 class TitleObjectText : public XmlSpans {

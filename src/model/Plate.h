@@ -159,6 +159,10 @@ class CPlate : public CBaseObject {
   int32_t m_nVisitState = 0;
 
  private:
+  friend class CTitleData;
+  // Where the title's own page list holds this plate (its first place);
+  // good while that entry is this plate.
+  size_t m_nPageListAt = size_t(-1);
   mutable std::vector<CBaseObject*> m_objectChildren;
   mutable uint64_t m_objectChildrenStamp = 0;
 };

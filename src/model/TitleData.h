@@ -90,10 +90,13 @@ class CTitleData {
   // every test's children and numbers from each title, frame or unit.
   // Answers the number of entries appended.
   int GetPageList(CPlate* container, std::vector<CBaseObject*>* list, int mode, bool includeStart);
-  // Where `object` stands in the page list (m_pageList), or kNotListed; by an
-  // index kept while the trees and the list stay as they are.
+  // Where `object` stands in the page list (m_pageList), or kNotListed: each
+  // listed plate keeps its place, set as the list is built and as a test's
+  // drawn pages take their places (SetPageListEntry).
   static constexpr size_t kNotListed = size_t(-1);
   size_t PageListPosition(const CBaseObject* object) const;
+  // Puts `page` at `at` of the page list (at its end when `at` is past it).
+  void SetPageListEntry(size_t at, CPlate* page);
   // The page a navigation item leads to from `page`, found in the page list
   // of `holder` (none: this title); none when there is no such page.
   CPlate* FindNavigationTarget(const NavigationRequest& item, CPlate* page, const CTitleData* holder = nullptr);
@@ -126,9 +129,9 @@ class CTitleData {
   // type. Answer 1.
   int GetVariablesText(WString& out);
   int GetVariablesXml(WString& out, bool bodyOnly);
-  // One "name=value" line of that text (a value's line breaks each become
-  // one CR LF), and one "variable" element of that markup, name and value
-  // escaped.
+  // One "name=value" line of that text (a line break in the name or value
+  // is kept, the line going on after it with a tab), and one "variable"
+  // element of that markup, name and value escaped.
   static void AppendVariableLine(WString& out, const WString& name, const WString& value);
   static void AppendVariableXml(WString& out, const WString& name, const WString& value);
 
@@ -288,9 +291,11 @@ class CTitleData {
     int32_t highest = 0;
   };
   UnitScan m_unitScan;
-  // PageListPosition's index and the tree stamp it was made at.
-  mutable std::unordered_map<const CBaseObject*, size_t> m_pageListIndex;
-  mutable uint64_t m_pageListIndexStamp = 0;
+  // The length of the page list when every entry last had its place set;
+  // kNotListed when not. A list changed without SetPageListEntry (by a
+  // caller's own assignment) is searched instead.
+  size_t m_pageListPlaced = kNotListed;
+  void PlacePageListEntries(size_t from);
   // Pages that old titles (format below 12) exclude from their tables of
   // contents and progress bars, by id; each such object takes a copy.
   std::vector<int32_t> m_excludedPageIds;

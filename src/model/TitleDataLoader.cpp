@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,18 @@ constexpr uint64_t kMaxTitleBytes = 128u << 20;
 void Tell(const WString& text) { ShowUserMessage(text, MB_OK); }
 void Tell(uint32_t id) { Tell(LoadResString(id)); }
 void TellParseError(const WString& detail) { Tell(LoadResString(IDS_XML_PARSE_ERROR) + u"\r\n" + detail); }
+
+// Memory that runs out while a title is read ends the load with a message
+// (the caller closes the title, which frees what was read).
+template <typename Read>
+bool ReadWithinMemory(Read read) {
+  try {
+    return read();
+  } catch (const std::bad_alloc&) {
+    Tell(IDS_TITLE_NO_MEMORY);
+    return false;
+  }
+}
 
 // Parses XML text; false (after telling the user) when it does not parse.
 // `elements` receives how many elements the text holds. With `body`: when the text holds a protected title's enciphered
@@ -189,19 +202,16 @@ void ReadBlock(const TiXmlElement* element, std::vector<uint8_t>& block, uint32_
 }  // namespace
 
 bool CTitleData::Load(const WString& path, TiXmlDocument* document, int spare) {
-  bool loaded;
-  if (document) {
-    loaded = ReadXmlDocument(path, *document, 1, nullptr);
-  } else {
+  const bool loaded = ReadWithinMemory([&] {
+    if (document) return ReadXmlDocument(path, *document, 1, nullptr);
     // One open serves the look at the file's kind and the reading.
     CBinaryFile file;
     if (path.IsEmpty() || !file.Open(path)) {
       Tell(IDS_OPEN_ERROR);
-      loaded = false;
-    } else {
-      loaded = IsBinaryTitleFile(path, &file) ? LoadBinary(path, &file) : LoadXml(path, file, 1);
+      return false;
     }
-  }
+    return IsBinaryTitleFile(path, &file) ? LoadBinary(path, &file) : LoadXml(path, file, 1);
+  });
   // The file's text and parsed document are gone now: give the heap they
   // grew back to the system rather than keep it resident.
   malloc_trim(0);
@@ -212,14 +222,16 @@ bool CTitleData::Load(const WString& path, TiXmlDocument* document, int spare) {
 }
 
 bool CTitleData::LoadBytes(const std::vector<uint8_t>& bytes) {
-  {
-    CBinaryFile file{std::span<const uint8_t>(bytes)};
-    if (IsBinaryTitleFile(WString(), &file)) return LoadBinary(WString(), &file);
-  }
-  // The XML text ends at its first zero byte, as a text handed to the parser.
-  std::string text(bytes.begin(), std::find(bytes.begin(), bytes.end(), uint8_t(0)));
-  NormalizeLineEnds(text);
-  return LoadXmlText(WString(), std::move(text), 1);
+  return ReadWithinMemory([&] {
+    {
+      CBinaryFile file{std::span<const uint8_t>(bytes)};
+      if (IsBinaryTitleFile(WString(), &file)) return LoadBinary(WString(), &file);
+    }
+    // The XML text ends at its first zero byte, as a text handed to the parser.
+    std::string text(bytes.begin(), std::find(bytes.begin(), bytes.end(), uint8_t(0)));
+    NormalizeLineEnds(text);
+    return LoadXmlText(WString(), std::move(text), 1);
+  });
 }
 
 bool CTitleData::LoadXml(const WString& path, CBinaryFile& file, int recurse) {
@@ -340,6 +352,8 @@ bool CTitleData::ReadTitleRoot(TiXmlElement* root, int recurse, std::string* bod
   } catch (const CXMLParsingError& e) {
     if (e.m_nCode == 1) Tell(LoadResString(IDS_XML_TAG_ERROR) + e.m_strName);
     return false;
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (...) {
     Tell(IDS_XML_LOAD_ERROR);
     return false;

@@ -138,28 +138,53 @@ int CTitleData::GetPageList(CPlate* container, std::vector<CBaseObject*>* list, 
   if (!container) return 0;
   const size_t before = list->size();
   PageListBuilder(*list, mode, list == &m_pageList).Build(container, Counters{}, includeStart);
-  if (list == &m_pageList) TouchTree();
+  if (list == &m_pageList) {
+    PlacePageListEntries(m_pageListPlaced == before ? before : 0);
+    TouchTree();
+  }
   return int(list->size() - before);
+}
+
+void CTitleData::PlacePageListEntries(size_t from) {
+  const std::vector<CBaseObject*>& list = m_pageList;
+  m_pageListPlaced = list.size();
+  for (size_t i = from; i < list.size(); ++i) {
+    auto* plate = dynamic_cast<CPlate*>(list[i]);
+    if (!plate) {
+      m_pageListPlaced = kNotListed;  // an entry without a place: searched for
+      continue;
+    }
+    // An object listed twice keeps its first place, as a search from the start finds.
+    const size_t at = plate->m_nPageListAt;
+    if (at >= i || list[at] != plate) plate->m_nPageListAt = i;
+  }
+}
+
+void CTitleData::SetPageListEntry(size_t at, CPlate* page) {
+  const bool placed = m_pageListPlaced == m_pageList.size();
+  if (at < m_pageList.size()) {
+    m_pageList[at] = page;
+  } else {
+    at = m_pageList.size();
+    m_pageList.push_back(page);
+  }
+  if (!placed) return PlacePageListEntries(0);
+  m_pageListPlaced = m_pageList.size();
+  const size_t was = page->m_nPageListAt;
+  if (was >= m_pageList.size() || m_pageList[was] != page || was > at) page->m_nPageListAt = at;
 }
 
 size_t CTitleData::PageListPosition(const CBaseObject* object) const {
   if (!object) return kNotListed;
   const std::vector<CBaseObject*>& list = m_pageList;
-  if (m_pageListIndexStamp != TreeStamp()) {
-    m_pageListIndex.clear();
-    m_pageListIndex.reserve(list.size());
-    // The first place of an object listed twice, as a search from the start finds.
-    for (size_t i = 0; i < list.size(); ++i) m_pageListIndex.try_emplace(list[i], i);
-    m_pageListIndexStamp = TreeStamp();
+  if (const auto* plate = dynamic_cast<const CPlate*>(object)) {
+    const size_t at = plate->m_nPageListAt;
+    if (at < list.size() && list[at] == object) return at;
   }
-  const auto it = m_pageListIndex.find(object);
-  if (it != m_pageListIndex.end() && it->second < list.size() && list[it->second] == object) return it->second;
-  // The list changed in place without a stamp: search it.
-  if (it != m_pageListIndex.end() || list.size() != m_pageListIndex.size()) {
-    const auto found = std::find(list.begin(), list.end(), object);
-    return found == list.end() ? kNotListed : size_t(found - list.begin());
-  }
-  return kNotListed;
+  if (m_pageListPlaced == list.size()) return kNotListed;
+  // The list was set by its holder's own hand: search it.
+  const auto found = std::find(list.begin(), list.end(), object);
+  return found == list.end() ? kNotListed : size_t(found - list.begin());
 }
 
 bool IsTrackedPage(CBaseObject* page, const std::vector<CBaseObject*>& list) {

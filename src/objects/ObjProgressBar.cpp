@@ -122,11 +122,14 @@ bool PageCounts(CBaseObject* page, const std::vector<CBaseObject*>& excluded) {
 
 // The pages of a scope that a bar without excluded pages counts, with each
 // one's place; kept for the last few scopes while the trees stay as they
-// are, so that a page change does not walk a whole title for each bar.
+// are, so that a page change does not walk a whole title for each bar. Pages
+// drawn at random never count, so a test's draw changes the count only when
+// it counted pages of a test.
 struct ScopeCount {
   const CTitleData* title = nullptr;
   const CPlate* container = nullptr;
   uint64_t stamp = 0;
+  uint64_t drawnStamp = 0;  // 0: no counted page lies in a test
   int32_t count = 0;
   std::unordered_map<const CBaseObject*, int32_t> place;
 };
@@ -135,7 +138,9 @@ const ScopeCount& CountScope(CTitleData* title, CPlate* container) {
   static std::array<ScopeCount, 4> kept;
   static size_t next = 0;
   for (const ScopeCount& c : kept)
-    if (c.title == title && c.container == container && c.stamp == TreeStamp()) return c;
+    if (c.title == title && c.container == container && c.stamp == TreeStamp() &&
+        (c.drawnStamp == 0 || c.drawnStamp == DrawnPagesStamp()))
+      return c;
   ScopeCount& c = kept[next];
   next = (next + 1) % kept.size();
   std::vector<CBaseObject*> list;
@@ -143,8 +148,12 @@ const ScopeCount& CountScope(CTitleData* title, CPlate* container) {
   static const std::vector<CBaseObject*> none;
   c.place.clear();
   c.count = 0;
-  for (CBaseObject* entry : list)
-    if (entry->GetType() == TAG_PAGE && PageCounts(entry, none)) c.place.try_emplace(entry, ++c.count);
+  c.drawnStamp = 0;
+  for (CBaseObject* entry : list) {
+    if (entry->GetType() != TAG_PAGE || !PageCounts(entry, none)) continue;
+    c.place.try_emplace(entry, ++c.count);
+    if (CPlate::GetEnclosingTest(entry)) c.drawnStamp = DrawnPagesStamp();
+  }
   c.title = title;
   c.container = container;
   c.stamp = TreeStamp();

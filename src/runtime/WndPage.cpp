@@ -1,6 +1,10 @@
 #include "runtime/WndPage.h"
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <atomic>
+#include <new>
 
 #include "actions/RunActionRecord.h"
 #include "actions/Test.h"
@@ -53,6 +57,9 @@
 
 namespace {
 
+// The page that first leaves pictures as frames says so; later ones do not.
+std::atomic<bool> g_picturesFramedSaid{false};
+
 // One page window at a time recomposes its picture.
 bool g_recomposing = false;
 
@@ -84,7 +91,7 @@ CWndPage::CWndPage() { PageWindows().push_back(this); }
 CWndPage::~CWndPage() {
   std::erase(PageWindows(), this);
   PageWindowDestroyed(this);
-  DeleteObjectWindows();
+  DeleteObjectWindows(false);
   DestroyWindow();
   if (textControl_) CloseTer(textControl_);
 }
@@ -139,23 +146,33 @@ int CWndPage::SetRedrawEnabled(int enabled) {
 
 // ---- Loading ----
 
-void CWndPage::DeleteObjectWindows() {
+void CWndPage::DeleteObjectWindows(bool showAgain) {
   showing_.clear();
   hiding_.clear();
   moving_.clear();
   sizing_.clear();
   std::vector<CWndObject*> windows;
   windows.swap(windows_);
-  // The page is marked whole first, so that each window going adds nothing
-  // to it (one by one, thousands of areas would make a region that costs
-  // more with every window).
-  if (!windows.empty()) RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN);
+  if (windows.empty()) return;
+  // The windows go while the page is hidden: the page is drawn whole again
+  // once shown, so no window going marks the area it leaves on the page and
+  // on every sibling it meets (a cost that grows with the page's windows, and
+  // with their square where they overlap).
+  const bool shown = (GetStyle() & WS_VISIBLE) != 0;
+  if (shown) ShowWindow(SW_HIDE);
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) delete *it;
+  if (shown && showAgain) ShowWindow(SW_SHOW);
 }
 
 void CWndPage::SetPage(CPlate* page, bool force, bool skipChecks) {
   if (loadState_ == PageLoadState::Leaving && KeepsWaiting(page, force)) return;
   if (StaysOnPage(page, force)) return;
+  if (page && page != page_ && HasTooManyObjects(page)) {
+    // Refused before the page shown is left: the learner stays on it.
+    host::MessageBox(nullptr, LoadResString(IDS_TOO_MANY_PAGE_OBJECTS), LoadResString(IDS_APP_TITLE),
+                     MB_OK | MB_ICONWARNING);
+    return;
+  }
   if (!skipChecks && (StopsAtLeavingTest(page) || StopsAtMissingAnswers(page))) return;
   drag_.Cancel();
   if (StartsLeaving(page, skipChecks)) return;
@@ -225,7 +242,22 @@ bool CWndPage::WaitsForTransition(CPlate* page) {
   return page && page != page_ && StartPageTransition(page);
 }
 
+// Memory that runs out while a page is made leaves no page shown: the
+// windows made so far go, the learner is told, and the viewer goes on.
 void CWndPage::LoadPage(CPlate* page) {
+  try {
+    BuildPage(page);
+  } catch (const std::bad_alloc&) {
+    ResetForPage(nullptr);
+    ShowNoPage();
+    // What the page took goes back to the system, so that the message (and
+    // the threads its drawing may start) finds room.
+    malloc_trim(0);
+    host::MessageBox(nullptr, LoadResString(IDS_PAGE_NO_MEMORY), LoadResString(IDS_APP_TITLE), MB_OK);
+  }
+}
+
+void CWndPage::BuildPage(CPlate* page) {
   ResetForPage(page);
   if (!page) {
     ShowNoPage();
@@ -300,9 +332,14 @@ bool CWndPage::MakePageBackground(CPlate* page, bool composeLater) {
     pictureState_ = 0;
     pictureAtRest_ = true;
   } else if (!MakePagePicture()) {
-    // A page of no size has no picture and shows nothing.
-    if (width_ > 0 && height_ > 0)
-      host::MessageBox(nullptr, LoadResString(IDS_PICTURE_ERROR), LoadResString(IDS_APP_TITLE), MB_OK);
+    // A page of no size has no picture and shows nothing; one larger than a
+    // picture can be is refused as too large.
+    if (width_ > 0 && height_ > 0) {
+      const bool tooLarge = uint64_t(width_) * uint64_t(height_) > kMaxSurfacePixels;
+      const WString text = tooLarge ? WString::Format(LoadResString(IDS_PAGE_TOO_LARGE).view(), width_, height_)
+                                    : LoadResString(IDS_PICTURE_ERROR);
+      host::MessageBox(nullptr, text, LoadResString(IDS_APP_TITLE), MB_OK);
+    }
     picture_.Free(0);
     if (width_ > 0 && height_ > 0) return false;
   }
@@ -322,6 +359,9 @@ bool CWndPage::MakePageBackground(CPlate* page, bool composeLater) {
 // reset (stored placements put back).
 void CWndPage::BuildObjectWindows(CPlate* page, const std::vector<CBaseObject*>& objects) {
   firstPaintDone_ = 0;
+  pictureBudget_ = kPicturePixelBudget;
+  picturesFramed_ = 0;
+  DecodePicturesAhead(PicturesShown(objects), pictureBudget_);
   testSubmitted_ = 0;
   EnterLoadState(PageLoadState::Building);
   composed_.clear();
@@ -652,6 +692,56 @@ CWndObject* CWndPage::CreateObjectWindow(CCWObject* object) {
     if (composedInOrder_) composed_.emplace_back(w, at);
   }
   return w;
+}
+
+// The placed pictures of image objects, in the order their windows are made,
+// at the size they are shown (at the page's own scale only).
+std::vector<PictureWant> CWndPage::PicturesShown(const std::vector<CBaseObject*>& objects) const {
+  std::vector<PictureWant> wants;
+  if (GetZoomPercent() != 100) return wants;
+  auto walk = [&](auto& self, CBaseObject* object, int pass, int depth) -> void {
+    if (!object || depth > kMaxObjectDepth) return;
+    if (object->GetType() == TAG_CWOB) {
+      auto* cw = dynamic_cast<CCWObject*>(object);
+      if (!cw) return;
+      if (cw->m_nContentKind == CONTENT_IMAGE && (IsOnTop(cw) ? 1 : 0) == pass && IsValidResource(cw->m_pRes) &&
+          cw->m_nX != -1 && cw->m_nWidth != -1)
+        wants.push_back(PictureWant{cw->m_pRes, std::max(1, cw->GetWidth()), std::max(1, cw->GetHeight())});
+      if (cw->m_nContentKind == CONTENT_TEXT)
+        for (CBaseObject* child : cw->GetChildren()) self(self, child, pass, depth + 1);
+    } else if (IsGroupTag(object->GetType())) {
+      for (CBaseObject* child : object->GetChildren()) self(self, child, pass, depth + 1);
+    }
+  };
+  for (int pass = 0; pass < 2; ++pass)
+    for (CBaseObject* o : objects) walk(walk, o, pass, 0);
+  return wants;
+}
+
+namespace {
+
+// Adds the objects that get windows under `object` (as CreateObjectWindows
+// walks it) to `count`, stopping past `most`.
+void CountWindowedObjects(CBaseObject* object, int depth, size_t most, size_t& count) {
+  if (!object || depth > kMaxObjectDepth || count > most) return;
+  if (object->GetType() == TAG_CWOB) {
+    ++count;
+    if (auto* cw = dynamic_cast<CCWObject*>(object); cw && cw->m_nContentKind == CONTENT_TEXT)
+      for (CBaseObject* child : cw->GetChildren()) CountWindowedObjects(child, depth + 1, most, count);
+  } else if (IsGroupTag(object->GetType())) {
+    for (CBaseObject* child : object->GetChildren()) CountWindowedObjects(child, depth + 1, most, count);
+  }
+}
+
+}  // namespace
+
+bool CWndPage::HasTooManyObjects(CPlate* page) const {
+  std::vector<CBaseObject*> objects;
+  CPlate::CollectPageObjects(page, objects, CPlate::GetEnclosingTest(page) ? COLLECT_NOINHERITEDQUESTIONS : 0);
+  CPlate::RemoveExcludedObjects(page, objects);
+  size_t count = 0;
+  for (CBaseObject* o : objects) CountWindowedObjects(o, 0, kMostObjectsPerPage, count);
+  return count > kMostObjectsPerPage;
 }
 
 void CWndPage::CreateObjectWindows(CBaseObject* object, int pass, int depth) {
@@ -1119,6 +1209,8 @@ HWND CWndPage::GetTextControl() {
   return textControl_;
 }
 
+void CWndPage::ResetPictureBudgetReport() { g_picturesFramedSaid = false; }
+
 // ---- Messages ----
 
 LRESULT CWndPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -1127,6 +1219,8 @@ LRESULT CWndPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return kPageKindTag;
     case WM_PAGE_SHOWN:
       for (CWndObject* w : std::vector<CWndObject*>(windows_)) w->SendMessage(WM_PAGE_SHOWN, wParam, lParam);
+      if (picturesFramed_ && !g_picturesFramedSaid.exchange(true))
+        host::MessageBox(nullptr, LoadResString(IDS_PICTURES_FRAMED), LoadResString(IDS_APP_TITLE), MB_OK);
       return 0;
     case WM_PANE_FOCUS:
       // In a frame set the frame used last becomes the active one.

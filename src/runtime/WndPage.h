@@ -31,6 +31,9 @@ class IPageHost;
 // The tag PAGE answered to WM_QUERY_KIND.
 constexpr LRESULT kPageKindTag = 0x45474150;
 constexpr size_t kHistoryLimit = 20;
+// A page with more objects than this (its windows and what is nested in
+// them) is not shown.
+constexpr size_t kMostObjectsPerPage = 50000;
 
 // Where a page window is in loading a page: no page shown (none asked for,
 // or the load stopped); the old page's exit work (stored answers' feedback,
@@ -38,6 +41,8 @@ constexpr size_t kHistoryLimit = 20;
 // entry transition runs over the old page; the new page's windows are made
 // (the page picture is not composed meanwhile); the page is shown.
 enum class PageLoadState { Idle, Leaving, Transition, Building, Shown };
+
+struct PictureWant;
 
 class CWndPage : public ui::Window {
  public:
@@ -98,6 +103,14 @@ class CWndPage : public ui::Window {
   // recomposition: a page being built recomposes it whole at its end.
   void PictureDrawnOutOfOrder() { composed_.clear(), composedInOrder_ = 0; }
   CWndObject* FindObjectWindow(const CBaseObject* object) const;
+  // Pixels (counted at the pictures' own sizes) that the picture files of one
+  // page may decode; a picture past them shows as its frame, which the page
+  // says once a run when it is shown.
+  static constexpr uint64_t kPicturePixelBudget = uint64_t(1) << 28;
+  uint64_t* PictureBudget() { return &pictureBudget_; }
+  void PictureLeftAsFrame() { picturesFramed_ = 1; }
+  // The next page that leaves pictures as frames says so again (tests).
+  static void ResetPictureBudgetReport();
   CWndObject* FindWindowByObjectId(int32_t id) const;
   CWndObject* FindOverlappingWindow(CWndObject* start, CWndObject* asking, const RECT& rect) const;
   const std::vector<CWndObject*>& GetObjectWindows() const { return windows_; }
@@ -195,6 +208,8 @@ class CWndPage : public ui::Window {
   void OnDestroy() override;
 
  private:
+  // The pictures the page's image windows will load, to decode them ahead.
+  std::vector<PictureWant> PicturesShown(const std::vector<CBaseObject*>& objects) const;
   CWndObject* CreateObjectWindow(CCWObject* object);
   // RedrawPage draws `w` into the page picture.
   bool DrawsIntoPicture(CWndObject* w) const;
@@ -202,9 +217,12 @@ class CWndPage : public ui::Window {
   // would draw.
   bool PictureComposed();
   void CreateObjectWindows(CBaseObject* object, int pass, int depth);
+  // More than kMostObjectsPerPage objects would get windows on the page.
+  bool HasTooManyObjects(CPlate* page) const;
   void CollectPageActions(CBaseObject* container, int depth);
   bool CollectExitActions(CBaseObject* object, int depth);
-  void DeleteObjectWindows();
+  // `showAgain` false: the page window goes too and stays hidden.
+  void DeleteObjectWindows(bool showAgain = true);
   void PostRecord(CAction* action);
   void ComposeBackground(DC* dc);
   void ArmTimer(UINT id, UINT ms);
@@ -221,6 +239,7 @@ class CWndPage : public ui::Window {
   bool StartsLeaving(CPlate* page, bool skipChecks);
   bool WaitsForTransition(CPlate* page);
   void LoadPage(CPlate* page);
+  void BuildPage(CPlate* page);
   void ResetForPage(CPlate* page);
   void ShowNoPage();
   bool MakePageBackground(CPlate* page, bool composeLater);
@@ -290,6 +309,8 @@ class CWndPage : public ui::Window {
   int offsetY_ = 0;
   PageLoadState loadState_ = PageLoadState::Idle;
   int firstPaintDone_ = 0;
+  uint64_t pictureBudget_ = kPicturePixelBudget;
+  int picturesFramed_ = 0;
   CBmp picture_;
   std::unique_ptr<CBmp> background_;
   std::vector<CAction*> actions_;

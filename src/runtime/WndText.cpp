@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "actions/RunActionRecord.h"
 #include "model/Plate.h"
@@ -10,6 +11,7 @@
 #include "objects/ObjText.h"
 #include "objects/QuestionObject.h"
 #include "platform/richtext/TerLinks.h"
+#include "platform/sys/StringTable.h"
 #include "platform/text/Codec.h"
 #include "platform/ui/Host.h"
 #include "platform/ui/Input.h"
@@ -89,9 +91,17 @@ int CWndText::CreateTextWindow(CWndPage* page, CObjText* object) {
   CObjQuestion* question = QuestionParent(object);
   const bool matching = question && question->m_nQuestionType == QTYPE_MATCHING;
 
-  // The text as wide characters.
+  // The text as wide characters. Memory that runs out for it (or for the
+  // control's reading of it, which tells itself) leaves the block without
+  // text.
   const bool rtf = CObjText::IsRtfText(object->m_strText);
-  wideCopy_ = object->m_strText.GetWide();
+  bool copied = true;
+  try {
+    wideCopy_ = object->m_strText.GetWide();
+  } catch (const std::bad_alloc&) {
+    copied = false;
+    host::MessageBox(nullptr, LoadResString(IDS_TEXT_NO_MEMORY), LoadResString(IDS_APP_TITLE), MB_OK);
+  }
 
   // The page's font and text colour.
   LOGFONTW font{};
@@ -129,7 +139,13 @@ int CWndText::CreateTextWindow(CWndPage* page, CObjText* object) {
       zoom == 100 && at.Width() == w && at.Height() == h &&
       (object->m_crBackground != kNoColor || (!IsNested() && under->m_pDC && at.left >= 0 && at.top >= 0 &&
                                               at.right <= under->m_cx && at.bottom <= under->m_cy));
-  if (w > 0 && h > 0 && w <= kMaxWindowSide && h <= kMaxWindowSide) objectPicture_.Create(w, h, !covered);
+  blank_ = object->m_strText.GetLength() == 0 && object->GetChildren().empty() && inset == 0 &&
+                   object->m_crBackground == kNoColor && !object->m_bOutline && object->m_nBorderSize <= 0 &&
+                   object->m_nMarginSize == 0 && !Wraps() && !IsNested()
+               ? 1
+               : 0;
+  if (blank_) params_.style |= TER_STYLE_HIDDEN;
+  else if (w > 0 && h > 0 && w <= kMaxWindowSide && h <= kMaxWindowSide) objectPicture_.Create(w, h, !covered);
   params_.backgroundDC = objectPicture_.m_pDC.get();
   params_.backgroundX = inset;
   params_.backgroundY = inset;
@@ -154,7 +170,9 @@ int CWndText::CreateTextWindow(CWndPage* page, CObjText* object) {
 
   // RTF as it is; plain text in the page's font and colour.
   HWND control = params_.control;
-  if (rtf) {
+  if (!copied) {
+    SetTerBuffer(control, nullptr, 0, nullptr, 0);
+  } else if (rtf) {
     SetTerBuffer(control, object->m_strText.GetBytes(), object->m_strText.GetLength(), nullptr, 0);
   } else {
     if (IsDefaultText()) wideCopy_ = WString();
@@ -179,8 +197,23 @@ int CWndText::CreateTextWindow(CWndPage* page, CObjText* object) {
   // Default-text blocks show no text in the viewer.
   if (IsDefaultText())
     if (ui::Window* c = ui::Window::FromHandle(control)) c->ShowWindow(SW_HIDE);
+  blankStamp_ = TerGetRenderStamp(control);
   UpdateBackground();
   return 1;
+}
+
+bool CWndText::StillBlank() {
+  if (!blank_) return false;
+  if (TerGetRenderStamp(params_.control) == blankStamp_ && backgroundBrush_ == kNoColor && Inset() == 0 &&
+      !editing_ && children_.empty())
+    return true;
+  // From now on the block draws as any other: its pictures are made and
+  // its control shows.
+  blank_ = 0;
+  backgroundStale_ = 1;
+  if (ui::Window* c = ui::Window::FromHandle(params_.control); c && !controlHeld_ && !IsDefaultText())
+    c->ShowWindow(SW_SHOW);
+  return false;
 }
 
 void CWndText::DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* plate, int x, int y, HWND control,
@@ -238,6 +271,10 @@ void CWndText::PlaceWrapFrames() {
 int CWndText::UpdateBackground() {
   CObjText* text = Text();
   if (!text) return 0;
+  if (StillBlank()) {
+    backgroundStale_ = 0;
+    return 1;
+  }
   PlaceWrapFrames();
   // The frame at the present zoom; a block with no area, or one too large
   // for a picture, gets none.
@@ -307,6 +344,8 @@ int CWndText::UpdateBackground() {
 
 void CWndText::Draw(DC* dc, int x, int y, int flag) {
   if (!dc || !MayDraw(flag) || editing_) return;
+  // What lies under a blank block is there already.
+  if (StillBlank()) return;
   if (backgroundStale_) UpdateBackground();
   // A default-text block without text of its own shows nothing.
   if (IsDefaultText() && wideCopy_.IsEmpty()) return;
@@ -346,8 +385,15 @@ void CWndText::OnPaint() {
   PAINTSTRUCT ps;
   DC* dc = BeginPaint(&ps);
   if (dc && !IsFloating()) {
-    if (excluded_) UpdateBackground();
-    Draw(dc, 0, 0, 0);
+    if (StillBlank()) {
+      // The page picture under the block.
+      const CBmp* under = page_ ? page_->GetPageBitmap() : nullptr;
+      const RECT r = GetRectInParent();
+      if (under && under->m_pDC) dc->BitBlt(0, 0, r.Width(), r.Height(), under->m_pDC.get(), r.left, r.top, SRCCOPY);
+    } else {
+      if (excluded_) UpdateBackground();
+      Draw(dc, 0, 0, 0);
+    }
   }
   EndPaint(&ps);
 }
@@ -620,7 +666,7 @@ void CWndText::ShowTextControl(int show) {
   ui::Window* c = ui::Window::FromHandle(params_.control);
   if (c || !object_ || object_->GetTransitionType(true) == 0) {
     // A default-text block's control stays hidden.
-    if (c) c->ShowWindow(show && !IsDefaultText() ? SW_SHOW : SW_HIDE);
+    if (c) c->ShowWindow(show && !IsDefaultText() && !blank_ ? SW_SHOW : SW_HIDE);
   } else {
     createHidden_ = 1;
   }

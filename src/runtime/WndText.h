@@ -150,6 +150,10 @@ class CWndText : public CWndObject {
   // (its ground or its pixels are gone).
   void TextPictureStale() { textStamp_ = 0; }
   void RecomposeOwnRect();
+  // A block of no text, colour, frame or children shows what lies under it:
+  // it keeps no picture and its control stays hidden until that changes
+  // (the control renders anything, or the block gets a look of its own).
+  bool StillBlank();
 
   TerCreateParams params_;
   // 1 only while AddChildWindow has the control take a child in: the block
@@ -181,4 +185,8 @@ class CWndText : public CWndObject {
   // The block's text as wide characters: the stored text, or the last text
   // given to ReplaceText.
   WString wideCopy_;
+  // 1 while the block shows nothing of its own (StillBlank), with the
+  // control's render stamp it was made at.
+  int blank_ = 0;
+  uint64_t blankStamp_ = 0;
 };

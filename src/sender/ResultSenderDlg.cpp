@@ -110,14 +110,28 @@ void CResultSenderDlg::OnSubmitComplete(WPARAM cancelled) {
   }
   const int submitted = m_worker.Submitted();
   const int failed = m_worker.Failed();
+  const std::vector<CSubmissionWorker::NotSendable> notSendable = m_worker.NotSendableFiles();
   const bool disconn = m_pApp->m_bDisconn;
   const UINT flags = MB_OK | MB_ICONEXCLAMATION | MB_TOPMOST | kMbSetForeground;
-  if (failed > 0) {
-    const uint32_t partly = disconn ? IDS_SENDER_RESULTS_PARTLY_SUBMITTED : IDS_SENDER_TESTS_PARTLY_SUBMITTED;
-    const uint32_t none = disconn ? IDS_SENDER_RESULTS_NOT_SUBMITTED : IDS_SENDER_TESTS_NOT_SUBMITTED;
-    WString text =
-        submitted > 0 ? WString::Format(LoadSenderString(partly).view(), submitted, failed) : LoadSenderString(none);
-    for (const WString& error : m_worker.Errors()) text += u"\n\n" + error;
+  if (failed > 0 || !notSendable.empty()) {
+    // One box for the run: what failed and may go later, then what can
+    // never go, each file once with why.
+    WString text;
+    if (failed > 0) {
+      const uint32_t partly = disconn ? IDS_SENDER_RESULTS_PARTLY_SUBMITTED : IDS_SENDER_TESTS_PARTLY_SUBMITTED;
+      const uint32_t none = disconn ? IDS_SENDER_RESULTS_NOT_SUBMITTED : IDS_SENDER_TESTS_NOT_SUBMITTED;
+      text =
+          submitted > 0 ? WString::Format(LoadSenderString(partly).view(), submitted, failed) : LoadSenderString(none);
+      for (const WString& error : m_worker.Errors()) text += u"\n\n" + error;
+    } else if (submitted > 0) {
+      text = WString::Format(LoadSenderString(IDS_SENDER_SOME_SUBMITTED).view(), submitted);
+    }
+    if (!notSendable.empty()) {
+      if (!text.IsEmpty()) text += u"\n\n";
+      text += WString::Format(LoadSenderString(IDS_SENDER_NOT_SENDABLE).view(), m_pApp->m_strDir);
+      for (const CSubmissionWorker::NotSendable& file : notSendable)
+        text += u"\n" + WString::FromUtf8(file.name) + u": " + file.reason;
+    }
     host::MessageBox(GetSafeHwnd(), text, LoadResString(IDS_SUBMIT_RESULTS_CAPTION), flags);
     EndDialog(201);
     return;

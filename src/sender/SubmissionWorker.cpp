@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 
 #include "actions/LmsData.h"
@@ -144,15 +145,22 @@ class CSubmissionWorker::FileFeed {
 // wait for the disk (a file system that discards freed blocks does so file
 // by file). A run keeps them open so that none of that competes with its
 // requests, and a thread of their own closes them once the run has ended.
-// A run keeps at most a quarter of the process's descriptor limit (and at
-// most 256) so that it can still open files; beyond that the oldest is
-// closed at once.
+// A run keeps at most a quarter of the process's descriptor limit, which it
+// first raises to the system's hard limit (nothing here waits with select),
+// so that it can still open files; beyond that the thread closes the oldest
+// while the run goes on (at most half the limit stays open).
 class CSubmissionWorker::SentFiles {
  public:
   SentFiles() {
     rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-      held_ = std::min<size_t>(held_, size_t(limit.rlim_cur / 4));
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+      if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+      }
+      if (limit.rlim_cur != RLIM_INFINITY) held_ = std::max<size_t>(1, size_t(limit.rlim_cur / 4));
+    }
     thread_ = std::thread([this] { Loop(); });
   }
 
@@ -170,16 +178,21 @@ class CSubmissionWorker::SentFiles {
     holding_ = true;
   }
 
+  // Past the limit the thread closes the oldest; when it falls behind by as
+  // many again, the run closes one itself.
   void Add(int fd) {
     int oldest = -1;
+    bool over;
     {
       std::lock_guard lock(mutex_);
       fds_.push_back(fd);
-      if (fds_.size() > held_) {
+      over = fds_.size() > held_;
+      if (fds_.size() + closing_ > 2 * held_) {
         oldest = fds_.front();
         fds_.pop_front();
       }
     }
+    if (over) work_.notify_one();
     if (oldest >= 0) close(oldest);
   }
 
@@ -197,20 +210,29 @@ class CSubmissionWorker::SentFiles {
     std::deque<int> closing;
     std::unique_lock lock(mutex_);
     for (;;) {
-      work_.wait(lock, [this] { return stop_ || (!holding_ && !fds_.empty()); });
+      work_.wait(lock, [this] { return stop_ || (!fds_.empty() && (!holding_ || fds_.size() > held_)); });
       if (fds_.empty()) return;  // stopped
-      closing.swap(fds_);
+      if (holding_ && !stop_) {
+        // Over the limit while the run goes on: the oldest, one at a time.
+        closing.push_back(fds_.front());
+        fds_.pop_front();
+      } else {
+        closing.swap(fds_);
+      }
+      closing_ = closing.size();
       lock.unlock();
       for (int fd : closing) close(fd);
       closing.clear();
       lock.lock();
+      closing_ = 0;
     }
   }
 
   std::mutex mutex_;
   std::condition_variable work_;
   std::deque<int> fds_;
-  size_t held_ = 256;
+  size_t closing_ = 0;  // taken by the thread, not yet closed
+  size_t held_ = 256;  // when the limit is unknown
   bool holding_ = false, stop_ = false;
   std::thread thread_;
 };
@@ -242,12 +264,34 @@ void CSubmissionWorker::Start(const SenderJob& job, std::function<void(int)> don
 
 void CSubmissionWorker::ReportError(const WString& text) {
   std::lock_guard lock(errorsMutex_);
-  if (std::find(errors_.begin(), errors_.end(), text) == errors_.end()) errors_.push_back(text);
+  if (std::find(fileErrors_.begin(), fileErrors_.end(), text) == fileErrors_.end()) fileErrors_.push_back(text);
 }
 
 std::vector<WString> CSubmissionWorker::Errors() const {
   std::lock_guard lock(errorsMutex_);
-  return errors_;
+  std::vector<WString> all = errors_;
+  for (const WString& text : fileErrors_)
+    if (std::find(all.begin(), all.end(), text) == all.end()) all.push_back(text);
+  return all;
+}
+
+std::vector<CSubmissionWorker::NotSendable> CSubmissionWorker::NotSendableFiles() const {
+  std::lock_guard lock(errorsMutex_);
+  return notSendable_;
+}
+
+void CSubmissionWorker::SettleFileErrors(const std::string& path, bool notSendable) {
+  std::lock_guard lock(errorsMutex_);
+  if (notSendable) {
+    NotSendable entry;
+    entry.name = path.substr(path.rfind('/') + 1);
+    for (const WString& text : fileErrors_) entry.reason += (entry.reason.IsEmpty() ? u"" : u" ") + text;
+    notSendable_.push_back(std::move(entry));
+  } else {
+    for (const WString& text : fileErrors_)
+      if (std::find(errors_.begin(), errors_.end(), text) == errors_.end()) errors_.push_back(text);
+  }
+  fileErrors_.clear();
 }
 
 void CSubmissionWorker::Join() {
@@ -281,6 +325,7 @@ int CSubmissionWorker::RunFiles(const SenderJob& job, const std::vector<std::str
       // Unreadable or damaged: reported, counted and kept; never sent empty.
       if (file.fd >= 0) close(file.fd);
       ReportError(LoadResString(course ? IDS_COURSE_RESULTS_FILE_ERROR : IDS_TEST_RESULTS_FILE_ERROR));
+      SettleFileErrors(file.path, false);
       failed_.fetch_add(1);
       continue;
     }
@@ -291,6 +336,15 @@ int CSubmissionWorker::RunFiles(const SenderJob& job, const std::vector<std::str
     int result;
     if (course) result = courseSubmitter_ ? courseSubmitter_(file.text) : PostLmsData(file.text, job.debug);
     else result = testSubmitter_ ? testSubmitter_(file.text) : SubmitResultFile(file.text, job.subject);
+    const bool notSendable = result == SUBMIT_NOT_SENDABLE && !course;
+    SettleFileErrors(file.path, notSendable);
+    if (notSendable) {
+      // Kept, out of the next runs' way: no retry can send it.
+      const std::string kept = file.path + kNotSendableEnding;
+      if (access(kept.c_str(), F_OK) == 0 || rename(file.path.c_str(), kept.c_str()) != 0) failed_.fetch_add(1);
+      close(file.fd);
+      continue;
+    }
     if (result == 0) {
       submitted_.fetch_add(1);
       // The server has the results: the file goes before the next is sent,

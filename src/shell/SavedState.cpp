@@ -225,18 +225,16 @@ void CApp::WriteUnitResults(CBaseObject* target) {
 void CApp::WriteInteractions(const WString& section, CBaseObject* object) {
   Profile& profile = AppProfile();
   Profile::Batch batch(profile);
-  ForEachObject(object, [&](CBaseObject* o) {
+  for (CBaseObject* o : InteractionObjects(object)) {
     if (auto* test = dynamic_cast<CTest*>(o)) {
       profile.WriteString(section.view(), TestKey(test).view(),
                           WString::Format(u"%ld", long(test->m_nTestFlags)).view());
-    } else if (o->GetType() == TAG_OQST) {
-      if (auto* q = dynamic_cast<CObjQuestion*>(o)) {
-        profile.WriteString(section.view(), QuestionKey(q, u"InteractionTime").view(),
-                            Number(q->m_tInteraction).view());
-        profile.WriteString(section.view(), QuestionKey(q, u"Time").view(), Number(q->m_nTimeSpent).view());
-      }
+    } else {
+      auto* q = static_cast<CObjQuestion*>(o);
+      profile.WriteString(section.view(), QuestionKey(q, u"InteractionTime").view(), Number(q->m_tInteraction).view());
+      profile.WriteString(section.view(), QuestionKey(q, u"Time").view(), Number(q->m_nTimeSpent).view());
     }
-  });
+  }
 }
 
 void CApp::SaveInteractions(CBaseObject* object) {

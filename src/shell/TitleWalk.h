@@ -4,10 +4,12 @@
 #include <set>
 #include <vector>
 
+#include "actions/Test.h"
 #include "model/AssignableUnit.h"
 #include "model/BaseObject.h"
 #include "model/Variable.h"
 #include "objects/ObjFormBase.h"
+#include "objects/QuestionObject.h"
 
 // The nearest assignable unit that holds `object` (itself included).
 inline CAssignableUnit* EnclosingUnit(CBaseObject* object) {
@@ -46,4 +48,22 @@ inline const std::set<const CVariable*>& PasswordVariables(CBaseObject* root) {
   walked = root;
   stamp = TreeStamp();
   return secret;
+}
+
+// The tests and question objects at and below `object`, in walk order: whose
+// flags and times the saved state keeps. Found by one walk, kept for the
+// object last asked about while the trees stay as they are, so that a page
+// change does not walk the whole title.
+inline const std::vector<CBaseObject*>& InteractionObjects(CBaseObject* object) {
+  static std::vector<CBaseObject*> found;
+  static const CBaseObject* walked = nullptr;
+  static uint64_t stamp = 0;
+  if (walked == object && stamp == TreeStamp()) return found;
+  found.clear();
+  ForEachObject(object, [&](CBaseObject* o) {
+    if (dynamic_cast<CTest*>(o) || (o->GetType() == TAG_OQST && dynamic_cast<CObjQuestion*>(o))) found.push_back(o);
+  });
+  walked = object;
+  stamp = TreeStamp();
+  return found;
 }

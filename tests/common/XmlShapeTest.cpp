@@ -326,6 +326,7 @@ TEST(XmlShape, SpansFindTheElementsInTheirContainers) {
     SCOPED_TRACE(i);
     const XmlSpan& s = spans.spans[i];
     EXPECT_EQ(text.substr(s.begin, s.end - s.begin), expected[i].text);
+    EXPECT_EQ(text.substr(s.begin, s.tag), "<o");
     EXPECT_EQ(s.skip, expected[i].skip);
     EXPECT_EQ(s.group, expected[i].group);
     EXPECT_EQ(s.depth, expected[i].depth);
@@ -435,6 +436,10 @@ TEST(XmlShape, SpansAgreeWithTheParserOnRandomTrees) {
       ASSERT_FALSE(alone.Error()) << text;
       ASSERT_EQ(Printed(*alone.RootElement()), Printed(*found[i])) << text;
       ASSERT_EQ(std::make_pair(s.group, s.depth), where[i]) << text;
+      // The name ends where the tag says: an emptied copy of the element,
+      // "<o/>", is made from it.
+      ASSERT_EQ(text[s.begin + s.tag - 1], 'o') << text;
+      ASSERT_NE(std::string_view(" \t\r\n/>").find(text[s.begin + s.tag]), std::string_view::npos) << text;
       size_t inside = 0;
       for (size_t j = i + 1; j < found.size() && spans.spans[j].begin < s.end; ++j) ++inside;
       ASSERT_EQ(s.skip, i + 1 + inside) << text;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -350,12 +351,34 @@ Bytes WithSizeAndScan(const Bytes& file, int w, int h, size_t scanBytes) {
   return b;
 }
 
-// A file that claims the largest picture and holds no scan data ends where
-// its data end: both decoders make the first rows of MCUs and leave the rest
-// as allocated (0), where they used to decode 8192 rows of nothing.
+// A file that claims the largest picture and holds no scan data (cut right
+// after its scan header, or going on to its end marker) is refused by both
+// decoders before its rows are made, where they used to make 8192 x 8192
+// pictures of nothing.
+TEST_F(JpegTest, NoScanDataIsRefused) {
+  ImageSetScreenDepth(24);
+  const Bytes colour = ReadFile(Fixture("jpeg/colour.jpg")), progressive = ReadFile(Fixture("jpeg/progressive.jpg"));
+  Bytes ended = WithSizeAndScan(colour, 8192, 8192, 0);
+  ended.insert(ended.end(), {0xFF, 0xD9});
+  Bytes filled = WithSizeAndScan(colour, 8192, 8192, 0);
+  filled.insert(filled.end(), {0xFF, 0xFF, 0xFF});
+  Bytes restarts = WithSizeAndScan(colour, 8192, 8192, 0);
+  restarts.insert(restarts.end(), {0xFF, 0xD0, 0xFF, 0xFF, 0xD1, 0xFF, 0xD9});
+  for (const Bytes& file : {WithSizeAndScan(colour, 8192, 8192, 0), WithSizeAndScan(progressive, 8192, 8192, 0), ended,
+                            filled, restarts, WithSizeAndScan(colour, 48, 32, 0)}) {
+    ImagePair pair;
+    EXPECT_EQ(ImageLoadFile(nullptr, file.data(), int(file.size()), &pair, nullptr), ImageErrJpegEmpty) << file.size();
+    EXPECT_TRUE(pair.IsEmpty());
+    EXPECT_FALSE(ArgbImage::Decode(file.data(), file.size())) << file.size();
+  }
+}
+
+// A file that claims the largest picture and holds a little scan data ends
+// where its data end: both decoders make the first rows of MCUs and leave the
+// rest as allocated (0).
 TEST_F(JpegTest, RowsEndWhereTheDataEnd) {
   ImageSetScreenDepth(24);
-  const Bytes hollow = WithSizeAndScan(ReadFile(Fixture("jpeg/colour.jpg")), 8192, 8192, 0);
+  const Bytes hollow = WithSizeAndScan(ReadFile(Fixture("jpeg/colour.jpg")), 8192, 8192, 200);
   ImagePair pair;
   ASSERT_EQ(ImageLoadFile(nullptr, hollow.data(), hollow.size(), &pair, nullptr), ImageDone);
   const BITMAPINFOHEADER* h = DibHeader(pair.dib);
@@ -363,7 +386,8 @@ TEST_F(JpegTest, RowsEndWhereTheDataEnd) {
   ASSERT_EQ(h->biHeight, 8192);
   const size_t stride = 3 * 8192;
   const uint8_t* rows = pair.dib.Data() + kDibRowsOffset;  // bottom-up
-  EXPECT_NE(rows[size_t(8191) * stride], 0) << "the first row is made";
+  const uint8_t* first = rows + size_t(8191) * stride;
+  EXPECT_TRUE(std::any_of(first, first + stride, [](uint8_t b) { return b != 0; })) << "the first row is made";
   EXPECT_EQ(rows[0], 0) << "the last row is not";
   EXPECT_EQ(rows[size_t(8192 - 64) * stride], 0);
   pair = ImagePair();

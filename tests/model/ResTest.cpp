@@ -294,7 +294,11 @@ TEST_F(ResFiles, ReadsPackagedBytes) {
   const std::string plain = "plain resource bytes";
   const std::string text(5000, 'z');
   const std::vector<uint8_t> packed = Deflate(text);
-  std::vector<uint8_t> program(100, 0xCC);
+  // Room for all of it first: GCC 12 takes an insert into the 100 bytes for
+  // a write past them (-Warray-bounds).
+  std::vector<uint8_t> program;
+  program.reserve(100 + plain.size() + 2 * packed.size() + 16);
+  program.assign(100, 0xCC);
   program.insert(program.end(), plain.begin(), plain.end());
   const uint32_t zipAt = uint32_t(program.size());
   program.insert(program.end(), packed.begin(), packed.end());

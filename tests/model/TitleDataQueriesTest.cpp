@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "TreeFixture.h"
+#include "actions/Test.h"
 #include "objects/ActionItem.h"
 
 namespace {
@@ -155,6 +159,46 @@ TEST_F(Book, NavigationFollowsTheTitleAsItChanges) {
   title.m_pageList.clear();
   EXPECT_EQ(GoId(TARGET_NEXTPAGE, 4), 0);
   EXPECT_EQ(title.PageListPosition(P(4)), CTitleData::kNotListed);
+}
+
+// A test's draw puts its pages in its places of the list and changes no
+// tree: every plate is found where the list now holds it, or not at all, and
+// what is kept over the trees stays.
+TEST_F(Book, PlacesFollowATestsDrawsThatChangeNoTree) {
+  auto* test = Find<CTest>(title, 9);
+  test->m_nRandomCount = 1;
+  title.m_pageList.clear();
+  title.GetPageList(nullptr, nullptr, 1, false);
+  const uint64_t trees = TreeStamp();
+  std::set<int32_t> drawn;
+  for (int draw = 0; draw < 40; ++draw) {
+    const uint64_t draws = DrawnPagesStamp();
+    test->Restart(&title);
+    EXPECT_EQ(TreeStamp(), trees);
+    EXPECT_NE(DrawnPagesStamp(), draws);
+    ASSERT_EQ(test->m_pages.size(), 1u);
+    drawn.insert(test->m_pages.front()->m_nId);
+    const std::vector<CBaseObject*>& list = title.m_pageList;
+    for (int32_t id = 2; id <= 14; ++id) {
+      const auto it = std::find(list.begin(), list.end(), P(id));
+      EXPECT_EQ(title.PageListPosition(P(id)), it == list.end() ? CTitleData::kNotListed : size_t(it - list.begin()))
+          << "page " << id << " after draw " << draw;
+    }
+  }
+  EXPECT_EQ(drawn, (std::set<int32_t>{10, 12}));
+}
+
+// An object listed twice is found at its first place; a list its holder set
+// by hand is searched.
+TEST_F(Book, PlacesOfAnObjectListedTwiceAndOfAListSetByHand) {
+  title.GetPageList(P(3), nullptr, 1, true);  // section 3 once more at the end
+  EXPECT_EQ(Ids(title.m_pageList), (std::vector<int32_t>{2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 14, 3, 4, 5}));
+  EXPECT_EQ(title.PageListPosition(P(4)), 2u);
+  EXPECT_EQ(GoId(TARGET_NEXTPAGE, 5), 6);
+  title.m_pageList = {P(8), P(4)};
+  EXPECT_EQ(title.PageListPosition(P(4)), 1u);
+  EXPECT_EQ(title.PageListPosition(P(5)), CTitleData::kNotListed);
+  EXPECT_EQ(GoId(TARGET_PREVPAGE, 4), 8);
 }
 
 TEST_F(Book, TrackedPages) {

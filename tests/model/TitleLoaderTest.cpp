@@ -449,6 +449,84 @@ TEST(TitleLoader, FixtureTitlesLoadAsFromAWholeDocument) {
   EXPECT_GT(compared, 15);
 }
 
+// Object elements inside the value elements of other objects: a value reads
+// the text before the object element (its first text node) and fails where
+// the object element comes first, in both load paths alike; the objects
+// themselves are made as any other.
+TEST(TitleLoader, ObjectElementsInsideValuesReadAsInAWholeDocument) {
+  struct Case {
+    const char* page;  // the page element's content after its id and parent
+    bool loads;
+    std::vector<std::string> messages;
+    const char* name;  // the page's name
+    int x;             // the x of object 4
+    const char* text;  // the rich text of object 4, empty where it has none
+  };
+  const Case cases[] = {
+      {"<name>Ab<text id=\"3\" parent=\"2\"/>cd</name>", true, {}, "Ab", -1, ""},
+      {"<name>Page</name><image id=\"4\" parent=\"2\"><possize><point><x>1<text id=\"3\" parent=\"2\"/>5</x>"
+       "<y>2</y></point><size><cx>10</cx><cy>10</cy></size></possize></image>",
+       true, {}, "Page", 1, ""},
+      {"<name>Page</name><text id=\"4\" parent=\"2\"><rtf>{\\rtf1\\ansi Ab<image id=\"3\" parent=\"2\"/>cd}</rtf></text>",
+       true, {}, "Page", -1, "{\\rtf1\\ansi Ab"},
+      // The object element first: no text to read, the page is bad (and
+      // dropped without a message, being nested in the title's element).
+      {"<name><text id=\"3\" parent=\"2\"/>cd</name>", true, {}, nullptr, 0, ""},
+      {"<name>Page</name><image id=\"4\" parent=\"2\"><possize><point><x><text id=\"3\" parent=\"2\"/>5</x>"
+       "<y>2</y></point><size><cx>10</cx><cy>10</cy></size></possize></image>",
+       true, {}, "Page", -2, ""},
+      // Objects nested deeper in the values, with their own values.
+      {"<name>A<objgroup id=\"5\" parent=\"2\"><name>G<text id=\"3\" parent=\"5\"><name>T</name></text>h</name>"
+       "</objgroup>b</name>",
+       true, {}, "A", -1, ""},
+  };
+  TempFolder folder;
+  const std::string path = folder.GetPath() + "/title.xml";
+  TiXmlBase::SetCondenseWhiteSpace(false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    const std::string text = std::string("<venduletitle vendulefileversion=\"12\"><objectdata><title id=\"1\">"
+                                         "<name>T</name><page id=\"2\" parent=\"1\">") +
+                             c.page + "</page></title></objectdata></venduletitle>";
+    WriteTestFile(path, text);
+    LoaderHarness fileHarness;
+    CTitleData fromFile;
+    EXPECT_EQ(fromFile.Load(LoaderW(path)), c.loads);
+    const std::vector<std::string> fileMessages = fileHarness.messages;
+    LoaderHarness documentHarness;
+    TiXmlDocument document;
+    document.Parse(text.c_str());
+    ASSERT_FALSE(document.Error());
+    CTitleData fromDocument;
+    EXPECT_EQ(fromDocument.Load(WString(), &document), c.loads);
+    EXPECT_EQ(fileMessages, c.messages);
+    EXPECT_EQ(documentHarness.messages, c.messages);
+    const std::vector<std::string> lines = TitleTreeLines(fromFile);
+    EXPECT_EQ(lines, TitleTreeLines(fromDocument));
+    for (CTitleData* title : {&fromFile, &fromDocument}) {
+      CBaseObject* page = Object(*title, 2);
+      if (!c.name) {
+        EXPECT_EQ(page, nullptr);
+        continue;
+      }
+      ASSERT_NE(page, nullptr);
+      EXPECT_EQ(page->m_strName.ToUtf8(), c.name);
+      EXPECT_NE(Object(*title, 3), nullptr);
+      auto* four = dynamic_cast<CCWObject*>(Object(*title, 4));
+      if (c.x == -2) EXPECT_EQ(four, nullptr);
+      if (c.x >= 0) {
+        ASSERT_NE(four, nullptr);
+        EXPECT_EQ(four->m_nX, c.x);
+      }
+      if (*c.text) {
+        auto* rich = dynamic_cast<CObjText*>(Object(*title, 4));
+        ASSERT_NE(rich, nullptr);
+        EXPECT_EQ(std::string(rich->m_strText.GetBytes(), size_t(rich->m_strText.GetLength())), c.text);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -444,6 +444,37 @@ TEST_F(TerTest, ScrollBarAppearsWhenTheTextIsTallerThanTheControl) {
   EXPECT_FALSE(TerIsScrollBarShown(c));
 }
 
+// A long text is laid out to its end (here past 2^20 pixels and 100,000
+// paragraphs, where layout used to stop): dragging the thumb to the bottom
+// shows the last line, and the thumb sits at the bottom of the bar.
+TEST_F(TerTest, DraggingTheThumbToTheBottomShowsTheLastLineOfAVeryLongText) {
+  constexpr int kParagraphs = 110000;
+  std::string tall = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs24 ";
+  tall.reserve(size_t(kParagraphs) * 16);
+  for (int i = 0; i < kParagraphs; ++i) tall += "line " + std::to_string(i) + "\\par ";
+  tall += "WWWWWWWWWWWW\\par}";
+  HWND c = Make(tall, 300, 100, 1);
+  const RichLayout& layout = LayoutOf(c);
+  ASSERT_GT(layout.Height(), (1 << 20) + 100000);
+  const RECT last = CharAt(c, kParagraphs, 0);
+  EXPECT_GT(last.top, 1 << 20);
+  EXPECT_LE(last.bottom, layout.Height());
+  host.MouseDown(Screen(c, POINT{300 - 8, 8}));
+  host.RunUntilIdle();
+  host.MouseMove(Screen(c, POINT{300 - 8, 60}));
+  host.MouseMove(Screen(c, POINT{300 - 8, 150}));
+  host.MouseUp(Screen(c, POINT{300 - 8, 150}));
+  host.RunUntilIdle();
+  const int at = TerGetScrollPos(c);
+  EXPECT_EQ(at, layout.Height() - 100);
+  ASSERT_GE(last.top - at, 0);
+  ASSERT_LE(last.bottom - at, 100);
+  auto shot = Shot(c);
+  EXPECT_GT(CountDark(*shot, RECT{0, last.top - at, 200, last.bottom - at}), 100);
+  EXPECT_GT(CountColor(*shot, RECT{300 - 16, 100 - 16, 300, 100}, RGB(192, 192, 192)), 50);
+  EXPECT_EQ(CountColor(*shot, RECT{300 - 16, 0, 300, 100 - 20}, RGB(192, 192, 192)), 0);
+}
+
 TEST_F(TerTest, SelectionByMouseAndKeysAndCopyToTheClipboard) {
   TerSetFlags7(nullptr, 1, TER_FLAG7_CLICK_TO_PARENT);
   HWND c = Make("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\fs24 {\\b Hello} world\\par second\\par}");

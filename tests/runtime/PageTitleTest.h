@@ -21,12 +21,16 @@ class PageTitleTest : public ::testing::Test {
  protected:
   // Loads `file` (relative to the fixtures) with `folder` as the title's folder.
   void LoadTitle(const std::string& folder, const std::string& file) {
+    LoadTitleAt(std::string(VENDULE_FIXTURES) + "/" + folder, std::string(VENDULE_FIXTURES) + "/" + file);
+  }
+  // The same with absolute paths.
+  void LoadTitleAt(const std::string& folder, const std::string& file) {
     static const bool registered = (RegisterTitleObjectMakers(), true);
     (void)registered;
     SetUserMessages(&messages);
     RegisterPageRuntimeServices();
-    title.m_strTitleFolder = WString::FromUtf8(std::string(VENDULE_FIXTURES) + "/" + folder);
-    ASSERT_TRUE(title.Load(WString::FromUtf8(std::string(VENDULE_FIXTURES) + "/" + file)));
+    title.m_strTitleFolder = WString::FromUtf8(folder);
+    ASSERT_TRUE(title.Load(WString::FromUtf8(file)));
     ASSERT_TRUE(
         view.CreateEx(0, u"", u"view", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, RECT{0, 0, 400, 300}, nullptr, 0));
   }

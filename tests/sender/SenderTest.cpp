@@ -8,12 +8,14 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -269,6 +271,78 @@ TEST_F(SenderFolderTest, SentFilesGiveTheirSpaceBackAndStayWithinTheDescriptorLi
   EXPECT_EQ(open, 0);
 }
 
+// A run holds every file it sent open until it ends, however many: a low
+// soft descriptor limit is raised to the hard one first, so that no deletion
+// waits for the disk while the run sends (300 files, more than a quarter of
+// the low limit).
+TEST_F(SenderFolderTest, EverySentFileStaysOpenUntilTheRunEndsWhenTheLimitCanBeRaised) {
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const rlim_t low = rlim_t(OpenDescriptors()) * 2 + 40;
+  const int files = 300;
+  if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < rlim_t(files) * 8) GTEST_SKIP() << "hard limit too low";
+  ASSERT_LT(low, rlim_t(files) * 4);
+  for (int i = 0; i < files; ++i) StoreSubmission(Path("T_" + std::to_string(1000 + i) + ".qzr"), "R", "http://h/x");
+  rlimit limit = saved;
+  limit.rlim_cur = low;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+  int openAtLast = 0, calls = 0;
+  {
+    CSubmissionWorker worker;
+    worker.SetTestSubmitter([&](std::u16string_view) {
+      if (++calls == files) openAtLast = OpenFilesIn(folder_.GetPath());
+      return 0;
+    });
+    SenderJob job;
+    job.title = u"T";
+    job.folder = folder_.GetPath();
+    EXPECT_EQ(worker.Run(job), 0);
+  }
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(calls, files);
+  EXPECT_EQ(openAtLast, files);  // the 299 sent and the one being sent
+  EXPECT_EQ(OpenFilesIn(folder_.GetPath()), 0);
+}
+
+// Where the limit cannot be raised, a run still sends more files than the
+// limit allows open: beyond a quarter of it the oldest sent files are closed
+// while the run goes on, never more than half of it open. Run in a child
+// process, whose hard limit may go down for good.
+TEST_F(SenderFolderTest, SentFilesStayWithinALimitThatCannotBeRaised) {
+  const rlim_t low = rlim_t(OpenDescriptors()) * 2 + 40;
+  const int files = int(low) * 2;
+  for (int i = 0; i < files; ++i) StoreSubmission(Path("T_" + std::to_string(1000 + i) + ".qzr"), "R", "http://h/x");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit{low, low};
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(10);
+    int most = 0, calls = 0;
+    CSubmissionWorker worker;
+    worker.SetTestSubmitter([&](std::u16string_view) {
+      ++calls;
+      most = std::max(most, OpenFilesIn(folder_.GetPath()));
+      return 0;
+    });
+    SenderJob job;
+    job.title = u"T";
+    job.folder = folder_.GetPath();
+    const int code = worker.Run(job);
+    rlimit after{};
+    getrlimit(RLIMIT_NOFILE, &after);
+    if (code != 0 || calls != files || worker.Submitted() != files || worker.Failed() != 0) _exit(11);
+    if (after.rlim_cur != low) _exit(12);
+    // Half the limit, the one being sent, two read ahead and one being read.
+    if (most > int(low / 2) + 4) _exit(13);
+    if (!FindSubmitFiles(folder_.GetPath(), u"T").empty()) _exit(14);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST_F(SenderFolderTest, CourseFilesOnlyWithDisconnAndKeptInDebug) {
   StoreSubmission(Path("T_1.qzr"), "One", "http://h/x");
   std::string xml = "<?xml version=\"1.0\"?>\r\n<assignableunit>\r\n</assignableunit>\r\n";
@@ -381,6 +455,60 @@ TEST_F(SenderDialogTest, OfflineRunShowsOneErrorBox) {
   EXPECT_EQ(FindSubmitFiles(dir, u"Course").size(), 9u);  // nothing lost
 }
 
+// Stored results of every kind, online: sent, refused by the server, handed
+// to the mail program, and three that no retry can send (a refused and an
+// empty mail recipient, an address with junk after its port). The run shows
+// one box, which lists those three once each with why; they stay, renamed
+// out of the next run's way, and that run tries them no more.
+TEST_F(SenderDialogTest, EveryKindOfStoredResultMakesOneSummary) {
+  ASSERT_EQ(access("/usr/bin/xdg-email", X_OK), 0) << "xdg-utils is needed";
+  loopback::Server server(MakeDir(Path("server")), {});
+  ASSERT_TRUE(server.Start());
+  SubmitSettings s = GetSubmitSettings();
+  s.timeoutMs = 5000;
+  ScopedSubmitSettings scoped(s);
+  const std::string bin = MakeDir(Path("bin"));
+  std::ofstream(bin + "/xdg-email-hook.sh") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << Path("mails") << "'\n";
+  chmod((bin + "/xdg-email-hook.sh").c_str(), 0700);
+  const char* path = getenv("PATH");
+  const std::string oldPath = path ? path : "";
+  setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
+  const std::string dir = MakeDir(Path("results"));
+  StoreSubmission(dir + "/Quiz_a.qzr", "A", server.Base() + "/in");
+  StoreSubmission(dir + "/Quiz_b.qzr", "B", server.Base() + "/status/500");
+  StoreSubmission(dir + "/Quiz_c.qzr", "C", "tutor@example.org", 1);
+  StoreSubmission(dir + "/Quiz_d.qzr", "D", "teacher", 1);
+  StoreSubmission(dir + "/Quiz_e.qzr", "E", "", 1);
+  StoreSubmission(dir + "/Quiz_f.qzr", "F", "http://127.0.0.1:80abc/in");
+  host_.ClearMessageBoxes();
+  EXPECT_EQ(RunSender({"/TITLE=Quiz", "/DIR=" + dir}), SENDER_FAILURES);
+  ASSERT_EQ(host_.MessageBoxes().size(), 1u);
+  const WString expected =
+      WString::Format(LoadSenderString(IDS_SENDER_TESTS_PARTLY_SUBMITTED).view(), 2, 1) + u"\n\n" +
+      LoadResString(IDS_TEST_SEND_FAILED) + u"\n\n" +
+      WString::Format(LoadSenderString(IDS_SENDER_NOT_SENDABLE).view(), WString::FromUtf8(dir)) +
+      u"\nQuiz_d.qzr: This is not a plain mail address: teacher\nQuiz_e.qzr: The mail has no recipient.\n"
+      u"Quiz_f.qzr: The title's submit address cannot be used (its port is no number from 1 to 65535): "
+      u"http://127.0.0.1:80abc/in";
+  EXPECT_EQ(host_.MessageBoxes()[0].text, expected);
+  std::ifstream mails(Path("mails"));
+  std::string mailed((std::istreambuf_iterator<char>(mails)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(mailed.rfind("mailto:tutor@example.org?", 0), 0u) << mailed;
+  EXPECT_FALSE(FileExists(dir + "/Quiz_a.qzr"));
+  EXPECT_FALSE(FileExists(dir + "/Quiz_c.qzr"));
+  EXPECT_TRUE(FileExists(dir + "/Quiz_b.qzr"));
+  for (const char* kept : {"/Quiz_d.qzr.notsendable", "/Quiz_e.qzr.notsendable", "/Quiz_f.qzr.notsendable"})
+    EXPECT_TRUE(FileExists(dir + kept)) << kept;
+
+  // The next run tries only what may still go.
+  StoreSubmission(dir + "/Quiz_b.qzr", "B", server.Base() + "/in");
+  host_.ClearMessageBoxes();
+  EXPECT_EQ(RunSender({"/TITLE=Quiz", "/DIR=" + dir, "/Q"}), SENDER_ALL_SUBMITTED);
+  EXPECT_TRUE(host_.MessageBoxes().empty());
+  EXPECT_TRUE(FileExists(dir + "/Quiz_d.qzr.notsendable"));
+  setenv("PATH", oldPath.c_str(), 1);
+}
+
 TEST_F(SenderDialogTest, CompletionTexts) {
   struct Case {
     bool removeIcon, disconn;
@@ -398,9 +526,11 @@ TEST_F(SenderDialogTest, CompletionTexts) {
     CSubmitResultsDlg dlg(&app, c.submitted);
     WString text;
     bool removeVisible = true;
-    RECT done{}, client{};
+    RECT done{}, client{}, shown{};
     host_.QueueStep([&] {
       text = dlg.GetDlgItemText(IDC_RESULT_TEXT);
+      dlg.GetDlgItem(IDC_RESULT_TEXT)->GetWindowRect(&shown);
+      dlg.ScreenToClient(&shown);
       removeVisible = dlg.GetDlgItem(IDC_REMOVE_ICON)->IsWindowVisible();
       dlg.GetDlgItem(IDOK)->GetWindowRect(&done);
       dlg.ScreenToClient(&done);
@@ -412,6 +542,9 @@ TEST_F(SenderDialogTest, CompletionTexts) {
     if (c.textId == IDS_SENDER_TESTS_SUBMITTED_REMOVE_ICON) expected = WString::Format(expected.view(), c.submitted);
     EXPECT_EQ(text, expected);
     EXPECT_EQ(removeVisible, c.removeIcon);
+    // The text starts at the margin: no empty picture area beside it.
+    EXPECT_LT(shown.left, client.Width() / 20);
+    EXPECT_GT(shown.Width(), client.Width() * 9 / 10);
     if (!c.removeIcon) {
       EXPECT_EQ(done.left, client.Width() / 2 - done.Width() / 2);
     }

@@ -104,9 +104,15 @@ TEST(LinksOnDisplay, AClickWhileTheBrowserStartsIsHandledAtOnce) {
     // was given.
     EXPECT_EQ(g_pMainView->GetCurrentPage()->GetId(), 20);
     EXPECT_FALSE(LinkFileExists(d + "/ended"));
-    std::ifstream url(d + "/url");
-    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(url)), std::istreambuf_iterator<char>()),
-              "https://example.org/slow");
+    // The stand-in browser writes the address once the desktop's opener has
+    // started it, which a loaded machine may not have done yet.
+    auto address = [&] {
+      std::ifstream url(d + "/url");
+      return std::string((std::istreambuf_iterator<char>(url)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_TRUE(gtktest::PumpUntil(
+        *host, [&] { return !address().empty(); }, 10));
+    EXPECT_EQ(address(), "https://example.org/slow");
     unlink((d + "/hold").c_str());
     EXPECT_TRUE(gtktest::PumpUntil(
         *host, [&] { return LinkFileExists(d + "/ended"); }, 10));

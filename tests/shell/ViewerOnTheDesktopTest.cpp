@@ -12,13 +12,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "../net/LoopbackServer.h"
 #include "model/Plate.h"
 #include "model/Variable.h"
 #include "platform/sys/TempFolder.h"
@@ -337,6 +341,73 @@ TEST_P(ViewerOnTheDesktop, DropDownsOnAPageAreChosenByTheMouse) {
     host->ProcessEvents();
   }
   unsetenv("XDG_CONFIG_HOME");
+}
+
+// Closing the window (Alt+F4: the window manager's close under one, the
+// program's own key without) while a submission waits for a server that
+// never answers: the close is honoured at once rather than after the
+// request's time-out, the results stay stored for the sender, and the server
+// got the request once.
+TEST_P(ViewerOnTheDesktop, ClosingDuringASubmissionEndsItAndKeepsTheResults) {
+  if (!gtktest::HaveTool("xdotool")) GTEST_SKIP() << "no xdotool";
+  gtktest::WindowManager wm(GetParam());
+  if (!wm.Ready()) GTEST_SKIP() << "the display cannot run as asked";
+  std::unique_ptr<hostgtk::GtkHost> host = gtktest::OpenGtkHost(true);
+  if (!host) GTEST_SKIP() << "no display";
+  TempFolder folder("VenduleCloseSubmit-");
+  std::vector<std::pair<std::string, std::string>> saved;
+  for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+    if (const char* value = getenv(name)) saved.emplace_back(name, value);
+    setenv(name, (folder.GetPath() + "/" + name).c_str(), 1);
+  }
+  loopback::Server::Options silentOptions;
+  silentOptions.hangAt = 1;  // takes the request, never answers
+  std::filesystem::create_directories(folder.GetPath() + "/server");
+  loopback::Server silent(folder.GetPath() + "/server", silentOptions);
+  ASSERT_TRUE(silent.Start());
+  // F5 on the first page submits the variables to it.
+  std::ifstream in(std::string(VENDULE_FIXTURES) + "/shell/course.qzt");
+  std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string button = "<button id=\"13\"";
+  xml.replace(xml.find(button), 0,
+              "<action id=\"14\" parent=\"12\" on=\"keystroke\" key=\"f5\"><actionitem actiontaken=\"submit\">"
+              "<targetstring>" +
+                  silent.Base() + "/results</targetstring></actionitem></action>\n        ");
+  std::ofstream(folder.GetPath() + "/course.qzt") << xml;
+  {
+    CApp app;
+    app.m_programPath = folder.GetPath() + "/VenduleViewer";
+    ASSERT_TRUE(app.InitInstance({folder.GetPath() + "/course.qzt"}));
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_TRUE(gtktest::PumpUntil(*host, [&] { return host->DrawCount(frame->GetSafeHwnd()) > 0; }));
+    // The keys come from another thread: the submission holds this one in
+    // its wait until it ends.
+    std::atomic<bool> closeSent{false};
+    std::chrono::steady_clock::time_point asked;
+    std::thread input([&] {
+      const std::string focus =
+          "id=$(xdotool search --sync --name '^Intro$' | head -n1) && xdotool windowfocus --sync \"$id\" && sleep 0.3 "
+          "&& ";
+      (void)std::system((focus + "xdotool key F5").c_str());
+      // Once the server holds the request, the learner closes the window.
+      for (int i = 0; i < 2000 && silent.Log().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      asked = std::chrono::steady_clock::now();
+      (void)std::system("xdotool key alt+F4");
+      closeSent = true;
+    });
+    EXPECT_TRUE(gtktest::PumpUntil(
+        *host, [&] { return closeSent && !frame->IsWindow(); }, 40));
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    input.join();
+    EXPECT_EQ(silent.Log().size(), 1u);
+    EXPECT_LT(took, 10.0) << "the close waited for the request";
+    app.ExitInstance();
+    host->ProcessEvents();
+  }
+  EXPECT_TRUE(
+      std::filesystem::exists(folder.GetPath() + "/XDG_DATA_HOME/Ostrabyte/Vendule/results/Intro_Variables.qzr"));
+  for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) unsetenv(name);
+  for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Managers, ViewerOnTheDesktop, ::testing::Values(Manager::kNone, Manager::kOpenbox),

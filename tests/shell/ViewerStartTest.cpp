@@ -50,6 +50,12 @@
 
 namespace {
 
+// The profile that UnitTitleWritesItsInteractionsOnEveryPageChange leaves, as
+// the saved state wrote it with a walk of the whole title on every change.
+const char* const kUnitProfile =
+    "[SaveState-unit.qzt(Unit Course)]\nPublished=\nPage=110\nVarElapsedTime-Value=4-65\nVar120-Value=34\n"
+    "Quest131-InteractionTime=1700000000\nQuest131-Time=43\nQuest201-InteractionTime=9\nQuest201-Time=7\n";
+
 std::string Fixture(const std::string& name) { return std::string(VENDULE_FIXTURES) + "/shell/" + name; }
 
 class ViewerStart : public ::testing::Test {
@@ -66,7 +72,7 @@ class ViewerStart : public ::testing::Test {
     title_ = CopyFixture("course.qzt");
   }
   std::string CopyFixture(const std::string& name) {
-    const std::string path = titles_.GetPath() + "/" + name;
+    std::string path = titles_.GetPath() + "/" + name;
     std::ifstream in(Fixture(name), std::ios::binary);
     std::ofstream(path, std::ios::binary) << in.rdbuf();
     return path;
@@ -307,6 +313,46 @@ TEST_F(ViewerStart, TitlesThatDoNotLoadEndStartUpWithTheLoadersMessage) {
     EXPECT_FALSE(host_.MessageBoxes().empty());
     EXPECT_EQ(app.ExitInstance(), 0);
   }
+}
+
+// A learning-management title writes each test's flags and each question's
+// times on every page change, following the tree as it changes (a question
+// added after the first change is written from the next on): the profile
+// holds, byte for byte, what a walk of the whole title on every change wrote.
+TEST_F(ViewerStart, UnitTitleWritesItsInteractionsOnEveryPageChange) {
+  ManualClock clock(1700000000);
+  SetClock(&clock);
+  struct Restore {
+    ~Restore() { SetClock(nullptr); }
+  } restore;
+  const std::string unit = CopyFixture("unit.qzt");
+  {
+    CApp app;
+    ASSERT_TRUE(Start(app, unit));
+    CPlate* root = app.g_TitleData.m_pRoot;
+    auto* question = dynamic_cast<CObjQuestion*>(root->FindById(131));
+    auto* test = dynamic_cast<CTest*>(root->FindById(120));
+    ASSERT_TRUE(question && test);
+    auto go = [&](int32_t id) {
+      ASSERT_NE(g_pMainView->GoToPage(static_cast<CPlate*>(root->FindById(id)), 0, 0, 1), nullptr);
+      host_.RunUntilIdle();
+    };
+    question->m_nTimeSpent = 42;
+    go(111);
+    clock.Advance(65000);
+    auto* added = new CObjQuestion(&app.g_TitleData, nullptr, u"Added", QTYPE_FILLBLANK);
+    root->FindById(130)->AppendChild(added);
+    added->m_nTimeSpent = 7;
+    added->m_tInteraction = 9;
+    test->m_nTestFlags |= TESTFLAG_SUBMITTED;
+    go(112);
+    question->m_nTimeSpent = 43;
+    go(110);
+    Close(app);
+  }
+  std::ifstream in(config_.GetPath() + "/Ostrabyte/Vendule/profile.ini", std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(written, kUnitProfile);
 }
 
 // A disconnected run of a learning-management title: the closing save keeps

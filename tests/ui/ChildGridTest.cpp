@@ -29,6 +29,11 @@ bool Meets(const RECT& a, const RECT& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
+bool Holds(const RECT& outer, const RECT& inner) {
+  return outer.left <= inner.left && outer.top <= inner.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
 std::vector<std::tuple<int, int, int, int>> Sorted(const std::vector<RECT>& rects) {
   std::vector<std::tuple<int, int, int, int>> out;
   out.reserve(rects.size());
@@ -105,12 +110,32 @@ TEST(ChildGrid, FindsWhatAWalkFinds) {
       }
       const auto firstZ = uint32_t(q % 3 == 0 ? 0 : r.Below(int(rects.size()) + 1));
       std::vector<RECT> found, walked;
-      grid.CollectFrom(firstZ, box, found);
+      const bool covered = grid.CollectFrom(firstZ, box, found);
       for (const ChildGrid::Child& c : children)
         if (c.z >= firstZ && !c.rect.IsEmpty() && Meets(c.rect, box)) walked.push_back(c.rect);
-      ASSERT_EQ(Sorted(found), Sorted(walked)) << layout.name << ", query " << q;
+      const bool holder = std::any_of(walked.begin(), walked.end(), [&](const RECT& w) { return Holds(w, box); });
+      ASSERT_EQ(covered, holder) << layout.name << ", query " << q;
+      if (!covered) ASSERT_EQ(Sorted(found), Sorted(walked)) << layout.name << ", query " << q;
     }
   }
+}
+
+// Windows piled on one place: the one above a window covers it, and that is
+// answered without a look at the others; from the top one up nothing is.
+TEST(ChildGrid, AnswersAPileCoveredByTheOneAbove) {
+  std::vector<ChildGrid::Child> children;
+  for (uint32_t z = 0; z < 5000; ++z) children.push_back({RECT{100, 100, 300, 180}, 4999 - z});
+  ChildGrid grid;
+  grid.Build(children);
+  std::vector<RECT> found;
+  EXPECT_TRUE(grid.CollectFrom(1, RECT{100, 100, 300, 180}, found));
+  EXPECT_TRUE(found.empty());
+  EXPECT_TRUE(grid.CollectFrom(4999, RECT{120, 110, 200, 150}, found));
+  EXPECT_FALSE(grid.CollectFrom(5000, RECT{100, 100, 300, 180}, found));
+  EXPECT_TRUE(found.empty());
+  // Wider than the pile: each meets it, none holds it.
+  EXPECT_FALSE(grid.CollectFrom(4990, RECT{90, 100, 300, 180}, found));
+  EXPECT_EQ(found.size(), 10u);
 }
 
 TEST(ChildGrid, EmptyFindsNothing) {

@@ -1,6 +1,7 @@
 // The JPEG module: glue between the decode pipeline and the system's libjpeg
 // (data source over the stream, colour space, scale and quantisation, rows
 // into the DIB, palette, progress, error recovery) and the JPEG writer.
+#include <array>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -158,6 +159,8 @@ int JpegReadHeader(const char16_t*, ImageStream* stream, ImageInfo* info, uint32
   JpegMemorySource(cinfo, stream, &s->dataEnd);
   jpeg_read_header(cinfo, TRUE);
   if (!ImageSizeOk(cinfo->image_width, cinfo->image_height)) return ImageErrBitmapSize;
+  // The source holds all the data that follow the scan's header.
+  if (!JpegScanHasData(cinfo->src->next_input_byte, cinfo->src->bytes_in_buffer)) return ImageErrJpegEmpty;
 
   const int depth = info->ScreenDepth;
   bool rgb = false;
@@ -231,6 +234,9 @@ int JpegReadHeader(const char16_t*, ImageStream* stream, ImageInfo* info, uint32
   if (s->linesPerRead < 1) s->linesPerRead = 1;
   s->quantized = cinfo->quantize_colors;
   jpeg_start_decompress(cinfo);
+  // One scan decoded in one pass: no scan can follow (libjpeg refuses it)
+  // and no pass is left to report, so the monitor is not needed per row.
+  if (!jpeg_has_multiple_scans(cinfo) && s->progress.total_passes <= 1) cinfo->progress = nullptr;
   const size_t components = s->quantized ? 1 : size_t(cinfo->output_components);
   s->rowBytes = components * cinfo->output_width;
   s->stride = (s->rowBytes + 3) & ~size_t(3);
@@ -252,7 +258,12 @@ void BuildPalette(JpegState* s) {
   jpeg_decompress_struct* cinfo = &s->cinfo;
   s->info->BitsPerPixel = 8;
   if (!cinfo->quantize_colors || !cinfo->colormap) {
-    for (int i = 0; i < 256; ++i) s->palette[i][0] = s->palette[i][1] = s->palette[i][2] = uint8_t(i);
+    static const auto kGreyRamp = [] {
+      std::array<uint8_t, 768> ramp{};
+      for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = uint8_t(i / 3);
+      return ramp;
+    }();
+    std::memcpy(s->palette, kGreyRamp.data(), kGreyRamp.size());
     return;
   }
   const int n = cinfo->actual_number_of_colors;

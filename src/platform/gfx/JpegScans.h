@@ -19,6 +19,24 @@ inline bool JpegTooManyScans(j_common_ptr cinfo) {
   return d->input_scan_number > kJpegMaxScans;
 }
 
+// Whether the scan whose header was just read holds any coded data: a byte
+// before the next marker (fill bytes and restart markers aside), `at` being
+// the `n` bytes that follow the header. A file that ends there, or goes on
+// to another marker, claims a picture it has no data for, and is refused
+// before its rows are made.
+inline bool JpegScanHasData(const JOCTET* at, size_t n) {
+  for (size_t i = 0; i < n;) {
+    if (at[i] != 0xFF) return true;
+    size_t j = i + 1;
+    while (j < n && at[j] == 0xFF) ++j;
+    if (j >= n) return false;
+    if (at[j] == 0x00) return true;  // a stuffed 0xFF data byte
+    if (at[j] < 0xD0 || at[j] > 0xD7) return false;
+    i = j + 1;
+  }
+  return false;
+}
+
 // Where a picture's data ran out, noted by the data source when it has no
 // more to give (libjpeg then reads end markers, and zeros for the rest).
 struct JpegDataEnd {

@@ -393,6 +393,13 @@ struct GtkHost::Impl {
     // (ISO_Level3_Shift, the Mod5 state) is no Alt: it makes no key and its
     // characters arrive as plain characters.
     ui::input::Modifiers(ModifiersOf(e->state));
+    // Alt+F4 on a window that a wait holds disabled asks the wait to end,
+    // as the window manager's close does (OnDelete).
+    if (down && vk == VK_F4 && (e->state & GDK_MOD1_MASK) && !(e->state & GDK_CONTROL_MASK)) {
+      const HWND h = impl.HandleOfWidget(widget);
+      ui::Window* w = ui::Window::FromHandle(h);
+      if (w && !w->IsWindowEnabled() && ui::AskCloseWhileDisabled(h)) return TRUE;
+    }
     if (vk) ui::input::Key(vk, down, e->hardware_keycode, false);
     if (impl.im) gtk_im_context_filter_keypress(impl.im, e);
     return TRUE;
@@ -460,6 +467,7 @@ struct GtkHost::Impl {
     HWND h = impl.HandleOfWidget(widget);
     ui::Window* w = ui::Window::FromHandle(h);
     if (w && w->IsWindowEnabled()) ui::PostMessage(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+    else if (w) ui::AskCloseWhileDisabled(h);  // a wait the close may end
     return TRUE;
   }
 

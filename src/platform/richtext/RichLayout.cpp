@@ -18,8 +18,13 @@
 namespace {
 
 constexpr int kMinColumn = 24;      // narrowest strip beside a frame that takes text
-constexpr int kMaxPieces = 100000;  // guard against endless wrap loops
-constexpr int kMaxSize = 1 << 20;   // pixel coordinates are kept below this
+constexpr int kMaxPieces = 100000;  // guard against endless wrap loops in one paragraph
+// Pixel coordinates within a line, a paragraph's layout and a table cell's
+// width are kept below this (Pango's units hold 2^21 pixels).
+constexpr int kMaxSize = 1 << 20;
+// Laying out stops below this: far more than any text a title can hold
+// needs, and room left below it in an int for what a paragraph adds.
+constexpr int kMaxHeight = 1 << 30;
 // Columns of a paragraph given to one Pango layout at a time: Pango's work
 // for a line grows with the text after it, so long paragraphs are laid out
 // in slices whose last (possibly cut) line is laid out again with the next.
@@ -101,6 +106,9 @@ struct RichLayout::Piece {
 
 RichLayout::RichLayout() = default;
 RichLayout::~RichLayout() {
+  // Never built: no layouts to free, and no font set to make for it (which
+  // starts a thread, something memory that ran out may not allow).
+  if (pieces_.empty()) return;
   std::lock_guard<std::mutex> lock(FontSet::Get().Lock());
   live_.clear();
   pieces_.clear();
@@ -492,7 +500,7 @@ struct Builder {
     y += std::clamp(TwipsToPx(pf.spaceBefore, opt.zoom), 0, 4096);
     int from = 0;
     bool first = true;
-    for (int guard = 0; guard < kMaxPieces && int(pieces.size()) < kMaxPieces; ++guard) {
+    for (int guard = 0; guard < kMaxPieces; ++guard) {
       // A hanging first line's layout starts left of the others.
       const int x0 = x + indents.Origin(first);
       const int w = wRest + indents.left - indents.Origin(first);
@@ -515,7 +523,7 @@ struct Builder {
           const int next = probe->endCol;
           Place(std::move(probe), x0, y);
           y += pieces.back()->height;
-          if (!more || y > kMaxSize) break;
+          if (!more || y > kMaxHeight) break;
           from = next;
           first = false;
           continue;
@@ -569,7 +577,7 @@ struct Builder {
       const int h = piece->height;
       Place(std::move(piece), bestL, y);
       y += std::max(h, 1);
-      if (all || nextFrom <= from || y > kMaxSize) break;
+      if (all || nextFrom <= from || y > kMaxHeight) break;
       from = nextFrom;
       first = false;
     }
@@ -681,7 +689,7 @@ void RichLayout::Build(const RichDocument& doc, const Options& options) {
       y = b.LayParagraph(int(i), 0, y, options_.width, !options_.frames.empty());
       ++i;
     }
-    if (y > kMaxSize || (options_.stopBelow > 0 && y > options_.stopBelow)) break;
+    if (y > kMaxHeight || (options_.stopBelow > 0 && y > options_.stopBelow)) break;
   }
   height_ = y;
   width_ = b.widest;
@@ -717,8 +725,11 @@ void RichLayout::Paint(cairo_t* cr, const RECT& clip, const Selection* selection
   auto setColor = [cr](COLORREF c) {
     cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
   };
+  // Only what meets the clip is drawn: far from it, coordinates would pass
+  // what Cairo's fixed-point numbers hold. Borders reach 16 pixels out.
+  auto meets = [&clip](const RECT& r) { return r.top <= clip.bottom && r.bottom + 16 >= clip.top; };
   for (const Cell& c : cells_)
-    if (c.shading != kNoColor) {
+    if (c.shading != kNoColor && meets(c.rect)) {
       setColor(c.shading);
       cairo_rectangle(cr, c.rect.left, c.rect.top, c.rect.Width(), c.rect.Height());
       cairo_fill(cr);
@@ -807,6 +818,7 @@ void RichLayout::Paint(cairo_t* cr, const RECT& clip, const Selection* selection
   // the next cell's left and top lines fall), as wide as the line is.
   for (const Cell& c : cells_) {
     const RECT& r = c.rect;
+    if (!meets(r)) continue;
     const int* w = c.widths;
     if (c.borders & (1 << kCellLeft)) cairo_rectangle(cr, r.left, r.top, w[kCellLeft], r.Height() + 1);
     if (c.borders & (1 << kCellTop)) cairo_rectangle(cr, r.left, r.top, r.Width() + 1, w[kCellTop]);

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "platform/richtext/RichEdit.h"
 #include "platform/richtext/RtfReader.h"
 #include "platform/richtext/RtfWriter.h"
+#include "platform/sys/StringTable.h"
 #include "platform/text/Codec.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/Host.h"
@@ -112,18 +114,33 @@ int TerControl::WindowObject(int id) const {
   return -1;
 }
 
-void TerControl::Load(std::string_view bytes) {
-  if (RtfReader::IsRtf(bytes)) {
-    doc = RtfReader::Read(bytes);
-  } else {
-    std::u16string text = ValidUtf8(bytes) ? Utf8ToUtf16(bytes) : AnsiToUtf16(bytes);
-    doc = RichDocument::FromPlainText(text, RichFont{defaultFace}, CharFormat{defaultFormat});
+bool TerControl::Load(std::string_view bytes) {
+  bool read = true;
+  try {
+    if (RtfReader::IsRtf(bytes)) {
+      doc = RtfReader::Read(bytes);
+    } else {
+      std::u16string text = ValidUtf8(bytes) ? Utf8ToUtf16(bytes) : AnsiToUtf16(bytes);
+      doc = RichDocument::FromPlainText(text, RichFont{defaultFace}, CharFormat{defaultFormat});
+    }
+  } catch (const std::bad_alloc&) {
+    DropForLackOfMemory();
+    read = false;
   }
   anchor = caret = TextPos{};
   insertFormat = doc.FirstCharFormat();
   for (auto& [id, e] : embedded) e.lastPos.reset();
   scrollY_ = 0;
   Changed(false);
+  return read;
+}
+
+// Memory ran out while the text was read or laid out: the control shows no
+// text, and the learner is told.
+void TerControl::DropForLackOfMemory() {
+  doc = RichDocument();
+  ++generation_;
+  host::MessageBox(nullptr, LoadResString(IDS_TEXT_NO_MEMORY), LoadResString(IDS_APP_TITLE), MB_OK);
 }
 
 void TerControl::Changed(bool notify) {
@@ -170,11 +187,19 @@ void TerControl::Relayout() {
   // Without the bar, the text is laid out only as far as it takes to know
   // that it needs one; then it is laid out whole beside it.
   if (params.scrollBars && !barShown_) o.stopBelow = std::max(int(rc.Height()), 1);
-  layout_.Build(doc, o);
-  const bool need = params.scrollBars >= 2 || (params.scrollBars && layout_.Height() > rc.Height());
-  if (need != barShown_) {
-    barShown_ = need;
-    o.width = TextWidth();
+  try {
+    layout_.Build(doc, o);
+    const bool need = params.scrollBars >= 2 || (params.scrollBars && layout_.Height() > rc.Height());
+    if (need != barShown_) {
+      barShown_ = need;
+      o.width = TextWidth();
+      o.stopBelow = 0;
+      layout_.Build(doc, o);
+    }
+  } catch (const std::bad_alloc&) {
+    DropForLackOfMemory();
+    anchor = caret = TextPos{};
+    o.generation = generation_;
     o.stopBelow = 0;
     layout_.Build(doc, o);
   }
@@ -276,7 +301,7 @@ RECT TerControl::Thumb() const {
   GetClientRect(&rc);
   const int h = rc.Height(), total = std::max(layout_.Height(), 1);
   const int len = std::clamp(h * h / total, 16, std::max(h, 16));
-  const int top = (h - len) * scrollY_ / std::max(total - h, 1);
+  const int top = int(int64_t(h - len) * scrollY_ / std::max(total - h, 1));
   return RECT{rc.right - kBarWidth + 2, top, rc.right - 2, top + len};
 }
 

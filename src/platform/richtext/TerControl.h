@@ -56,7 +56,9 @@ class TerControl : public ui::Window {
   std::map<int, Embedded> embedded;  // by object id
 
   // ---- Operations of the kit ----
-  void Load(std::string_view bytes);
+  // False when memory ran out: the control is left without text.
+  bool Load(std::string_view bytes);
+  void DropForLackOfMemory();
   void Changed(bool notify = true);  // document changed: new layout, repaint
   void Relayout();                   // layout now when stale
   const RichLayout& Layout();

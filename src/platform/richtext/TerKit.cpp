@@ -171,8 +171,7 @@ BOOL TerSetZoom(HWND control, int percent) {
 BOOL SetTerBuffer(HWND control, const char* bytes, int length, const char*, int) {
   TerControl* c = TerControl::Find(control);
   if (!c) return FALSE;
-  c->Load(bytes && length > 0 ? std::string_view(bytes, size_t(length)) : std::string_view());
-  return TRUE;
+  return c->Load(bytes && length > 0 ? std::string_view(bytes, size_t(length)) : std::string_view()) ? TRUE : FALSE;
 }
 
 BOOL SetTerDefaultFont(HWND control, const char* face, int points, UINT style, int, COLORREF color, BOOL repaint) {

@@ -32,6 +32,7 @@ void ChildGrid::Build(std::vector<Child> children) {
   columns_ = rows_ = 0;
   std::erase_if(children, [](const Child& c) { return c.rect.IsEmpty(); });
   if (children.empty()) return;
+  std::sort(children.begin(), children.end(), [](const Child& a, const Child& b) { return a.z < b.z; });
   bounds_ = children.front().rect;
   for (const Child& c : children) {
     bounds_.left = std::min(bounds_.left, c.rect.left);
@@ -72,26 +73,38 @@ void ChildGrid::Build(std::vector<Child> children) {
   }
 }
 
-void ChildGrid::CollectFrom(uint32_t firstZ, const RECT& box, std::vector<RECT>& out) const {
-  if (entries_.empty() || box.IsEmpty() || !RectsMeet(box, bounds_)) return;
+bool ChildGrid::CollectFrom(uint32_t firstZ, const RECT& box, std::vector<RECT>& out) const {
+  if (entries_.empty() || box.IsEmpty() || !RectsMeet(box, bounds_)) return false;
+  auto holdsBox = [&](const RECT& r) {
+    return r.left <= box.left && r.top <= box.top && box.right <= r.right && box.bottom <= r.bottom;
+  };
+  auto fromFirstZ = [&](const uint32_t* begin, const uint32_t* end) {
+    return std::partition_point(begin, end, [&](uint32_t index) { return entries_[index].z < firstZ; });
+  };
+  const uint32_t* wideEnd = wide_.data() + wide_.size();
+  for (const uint32_t* k = fromFirstZ(wide_.data(), wideEnd); k != wideEnd; ++k) {
+    const Entry& e = entries_[*k];
+    if (!RectsMeet(e.rect, box)) continue;
+    if (holdsBox(e.rect)) return true;
+    out.push_back(e.rect);
+  }
   const int x0 = CellX(box.left), x1 = CellX(box.right - 1);
   const int y0 = CellY(box.top), y1 = CellY(box.bottom - 1);
   for (int y = y0; y <= y1; ++y) {
     const size_t row = size_t(y) * size_t(columns_);
     for (int x = x0; x <= x1; ++x) {
-      for (uint32_t k = cellStart_[row + size_t(x)]; k < cellStart_[row + size_t(x) + 1]; ++k) {
-        const Entry& e = entries_[cellEntries_[k]];
+      const uint32_t* end = cellEntries_.data() + cellStart_[row + size_t(x) + 1];
+      for (const uint32_t* k = fromFirstZ(cellEntries_.data() + cellStart_[row + size_t(x)], end); k != end; ++k) {
+        const Entry& e = entries_[*k];
         // An entry filed in several cells the box covers is taken in the
         // first of them only.
-        if (e.z < firstZ || std::max(e.cellX, x0) != x || std::max(e.cellY, y0) != y || !RectsMeet(e.rect, box)) continue;
+        if (std::max(e.cellX, x0) != x || std::max(e.cellY, y0) != y || !RectsMeet(e.rect, box)) continue;
+        if (holdsBox(e.rect)) return true;
         out.push_back(e.rect);
       }
     }
   }
-  for (uint32_t index : wide_) {
-    const Entry& e = entries_[index];
-    if (e.z >= firstZ && RectsMeet(e.rect, box)) out.push_back(e.rect);
-  }
+  return false;
 }
 
 }  // namespace ui

@@ -19,8 +19,9 @@ class ChildGrid {
   // The shown children, in any order; empty rectangles are left out.
   void Build(std::vector<Child> children);
   // Adds the rectangle of every child at place `firstZ` or above that meets
-  // `box`, each once, in no particular order.
-  void CollectFrom(uint32_t firstZ, const RECT& box, std::vector<RECT>& out) const;
+  // `box`, each once, in no particular order. Answers true, at once and with
+  // `out` holding only some of them, when one of them holds the whole box.
+  bool CollectFrom(uint32_t firstZ, const RECT& box, std::vector<RECT>& out) const;
 
  private:
   struct Entry {
@@ -32,6 +33,8 @@ class ChildGrid {
   int CellX(int x) const;
   int CellY(int y) const;
 
+  // Bottom to top, as are the lists below, so that a query skips the
+  // children under `firstZ` by a search.
   std::vector<Entry> entries_;
   // The entries of cell (x, y) are cellEntries_[cellStart_[y * columns_ + x]
   // ..cellStart_[y * columns_ + x + 1]).

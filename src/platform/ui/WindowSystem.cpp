@@ -228,7 +228,12 @@ void WindowSystem::SubtractChildren(Region& rgn, const Window* p, size_t first, 
   std::vector<RECT> meeting;
   if (const ChildIndex* index = IndexOfChildren(p)) {
     box.Offset(-o.x, -o.y);
-    index->grid.CollectFrom(uint32_t(first), box, meeting);
+    // A window covered whole by one above it (windows piled on one place)
+    // costs no sweep of the others.
+    if (index->grid.CollectFrom(uint32_t(first), box, meeting)) {
+      rgn.SetEmpty();
+      return;
+    }
     for (RECT& r : meeting) r.Offset(o.x, o.y);
   } else {
     for (size_t i = first; i < p->children_.size(); ++i) {
@@ -414,7 +419,10 @@ void WindowSystem::InvalidateTree(Window* w, const Region& area, bool erase, boo
 
 void WindowSystem::Redraw(Window* w, const Region* clientRegion, UINT flags) {
   if (!w || !w->hwnd_) return;
-  ++dirtGeneration_;
+  // Only marking can put a window before the paint search's place; a window
+  // that validates itself as it paints (one whose control paints for it)
+  // lets the search go on from there.
+  if (flags & RDW_INVALIDATE) ++dirtGeneration_;
   RECT cr{0, 0, w->clientInWindow_.Width(), w->clientInWindow_.Height()};
   Region area = clientRegion ? Region::Intersect(*clientRegion, Region(cr)) : Region(cr);
   bool all = (flags & RDW_ALLCHILDREN) != 0;
