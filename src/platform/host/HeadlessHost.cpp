@@ -175,7 +175,7 @@ void HeadlessHost::MouseMove(POINT p) {
 
 void HeadlessHost::MouseDown(POINT p, int button) {
   const uint64_t next = lastPressTime_ + ui::kDoubleClickTime + 1;
-  if (lastPressButton_ == button && Now() < next &&
+  if (lastPressButton_ == button && Now() == lastPressTime_ &&
       std::abs(p.x - lastPressPt_.x) <= ui::GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
       std::abs(p.y - lastPressPt_.y) <= ui::GetSystemMetrics(SM_CYDOUBLECLK) / 2)
     StepClock(next - Now());

@@ -78,10 +78,10 @@ class HeadlessHost : public IHost {
 
   // ---- Input (queued; RunUntilIdle or a running loop handles it) ----
   void MouseMove(POINT screen);
-  // A press is a new click, never the second of a double-click: one that
-  // would be (same button and place, within the double-click time of the
-  // last) waits until that time has passed (the clock moves on, nothing
-  // runs), as a learner's next click does.
+  // A press made with the clock where it was at the last press, with the
+  // same button and in its place, is a new click, not the second of a
+  // double-click: it waits until the double-click time has passed (the
+  // clock moves on, nothing runs), as a learner's next click does.
   void MouseDown(POINT screen, int button = 0);
   void MouseUp(POINT screen, int button = 0);
   void Click(POINT screen, int button = 0);
