@@ -9,6 +9,8 @@
 #include "platform/ui/Input.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Styles.h"
+#include "platform/ui/SystemMetrics.h"
 #include "platform/ui/Window.h"
 
 namespace host {
@@ -172,6 +174,14 @@ void HeadlessHost::MouseMove(POINT p) {
 }
 
 void HeadlessHost::MouseDown(POINT p, int button) {
+  const uint64_t next = lastPressTime_ + ui::kDoubleClickTime + 1;
+  if (lastPressButton_ == button && Now() == lastPressTime_ &&
+      std::abs(p.x - lastPressPt_.x) <= ui::GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+      std::abs(p.y - lastPressPt_.y) <= ui::GetSystemMetrics(SM_CYDOUBLECLK) / 2)
+    StepClock(next - Now());
+  lastPressButton_ = button;
+  lastPressTime_ = Now();
+  lastPressPt_ = p;
   {
     std::lock_guard lock(mutex_);
     cursorPos_ = p;
@@ -189,6 +199,13 @@ void HeadlessHost::MouseUp(POINT p, int button) {
 
 void HeadlessHost::Click(POINT p, int button) {
   MouseMove(p);
+  MouseDown(p, button);
+  MouseUp(p, button);
+}
+
+void HeadlessHost::DoubleClick(POINT p, int button) {
+  Click(p, button);
+  lastPressButton_ = -1;
   MouseDown(p, button);
   MouseUp(p, button);
 }

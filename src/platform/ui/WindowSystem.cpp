@@ -807,7 +807,6 @@ void WindowSystem::ResetQueues() {
   std::fill(std::begin(keyState), std::end(keyState), BYTE(0));
   std::fill(std::begin(asyncState), std::end(asyncState), BYTE(0));
   lastClickButton_ = -1;
-  lastClickWindow_ = nullptr;
   lastMessagePos = POINT{};
   idleHandler = nullptr;
   appActive = true;
@@ -972,16 +971,17 @@ bool WindowSystem::TakeInput(MSG* out) {
     if (down) {
       int limitX = GetSystemMetrics(SM_CXDOUBLECLK) / 2;
       int limitY = GetSystemMetrics(SM_CYDOUBLECLK) / 2;
-      bool second = lastClickButton_ == button && lastClickWindow_ == th &&
-                    e.time - lastClickTime_ <= kDoubleClickTime && std::abs(e.pt.x - lastClickPt_.x) <= limitX &&
-                    std::abs(e.pt.y - lastClickPt_.y) <= limitY;
+      // The second press of a double-click is one, whatever window is under
+      // it now: the first press may have replaced that window (a click that
+      // leads to another page, a menu that closed).
+      bool second = lastClickButton_ == button && e.time - lastClickTime_ <= kDoubleClickTime &&
+                    std::abs(e.pt.x - lastClickPt_.x) <= limitX && std::abs(e.pt.y - lastClickPt_.y) <= limitY;
       bool classWants = target->class_ && (target->class_->style & CS_DBLCLKS);
       if (second && classWants) {
         msg = dblMsg[button];
         lastClickButton_ = -1;
       } else {
         lastClickButton_ = button;
-        lastClickWindow_ = th;
         lastClickTime_ = e.time;
         lastClickPt_ = e.pt;
       }

@@ -254,7 +254,6 @@ class WindowSystem {
 
   // Double-click detection.
   int lastClickButton_ = -1;
-  HWND lastClickWindow_ = nullptr;
   uint64_t lastClickTime_ = 0;
   POINT lastClickPt_{};
 };
