@@ -554,11 +554,16 @@ void CWndObject::OnDestroy() {
 void DrawObjectPlaceholder(DC* dc, CCWObject* object, CPlate* page, int x, int y) {
   if (!dc || !object) return;
   const int left = WrapAdd(object->GetLeft(page), x), top = WrapAdd(object->GetTop(page), y);
+  DrawObjectFrame(dc, RECT{left, top, WrapAdd(left, object->GetWidth()), WrapAdd(top, object->GetHeight())});
+}
+
+void DrawObjectFrame(DC* dc, const RECT& r) {
+  if (!dc) return;
   auto pen = Pen::Stock(BLACK_PEN);
   auto brush = Brush::Stock(WHITE_BRUSH);
   auto oldPen = dc->SelectPen(pen);
   auto oldBrush = dc->SelectBrush(brush);
-  dc->Rectangle(left, top, WrapAdd(left, object->GetWidth()), WrapAdd(top, object->GetHeight()));
+  dc->Rectangle(r.left, r.top, r.right, r.bottom);
   dc->SelectPen(oldPen);
   dc->SelectBrush(oldBrush);
 }

@@ -218,3 +218,5 @@ class CWndObject : public ui::Window {
 // Draws a black-framed white rectangle of the object's size at its place
 // plus (x, y).
 void DrawObjectPlaceholder(DC* dc, CCWObject* object, CPlate* page, int x, int y);
+// The frame of an object shown without its content: a white box outlined black.
+void DrawObjectFrame(DC* dc, const RECT& r);
