@@ -337,6 +337,10 @@ int ShowSubmitMessage(const WString& text, UINT icon) {
     s.errorSink(text);
     return IDOK;
   }
+  if (icon == MB_ICONINFORMATION && s.noticeSink) {
+    s.noticeSink(text);
+    return IDOK;
+  }
   HWND owner = s.messageOwner ? s.messageOwner() : nullptr;
   return host::MessageBox(owner, text, LoadResString(IDS_SUBMIT_RESULTS_CAPTION),
                           MB_OK | icon | MB_TOPMOST | kMbSetForeground);

@@ -73,6 +73,9 @@ struct SubmitSettings {
   // When set, error messages go here instead of a message box: a run of
   // many submissions (the sender) reports them once, at its end.
   std::function<void(const WString& text)> errorSink;
+  // When set, notices (a mail left in a file to send by hand) go here
+  // instead of a message box, for the same summary.
+  std::function<void(const WString& text)> noticeSink;
 };
 // The settings in force: the profile's "url"/"FormServiceHost" (default
 // "forms.invalid"; deployments set it) and string IDS_APP_TITLE until changed.

@@ -232,7 +232,7 @@ class CSubmissionWorker::SentFiles {
   std::condition_variable work_;
   std::deque<int> fds_;
   size_t closing_ = 0;  // taken by the thread, not yet closed
-  size_t held_ = 256;  // when the limit is unknown
+  size_t held_ = 256;   // when the limit is unknown
   bool holding_ = false, stop_ = false;
   std::thread thread_;
 };
@@ -273,6 +273,16 @@ std::vector<WString> CSubmissionWorker::Errors() const {
   for (const WString& text : fileErrors_)
     if (std::find(all.begin(), all.end(), text) == all.end()) all.push_back(text);
   return all;
+}
+
+void CSubmissionWorker::ReportNotice(const WString& text) {
+  std::lock_guard lock(errorsMutex_);
+  if (std::find(notices_.begin(), notices_.end(), text) == notices_.end()) notices_.push_back(text);
+}
+
+std::vector<WString> CSubmissionWorker::Notices() const {
+  std::lock_guard lock(errorsMutex_);
+  return notices_;
 }
 
 std::vector<CSubmissionWorker::NotSendable> CSubmissionWorker::NotSendableFiles() const {

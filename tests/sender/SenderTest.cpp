@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -507,6 +508,41 @@ TEST_F(SenderDialogTest, EveryKindOfStoredResultMakesOneSummary) {
   EXPECT_TRUE(host_.MessageBoxes().empty());
   EXPECT_TRUE(FileExists(dir + "/Quiz_d.qzr.notsendable"));
   setenv("PATH", oldPath.c_str(), 1);
+}
+
+// Without a mail program each mail result is left in a file to send by
+// hand: the run still shows one box, the summary, which says so for each.
+TEST_F(SenderDialogTest, MailsLeftInFilesAreToldInTheOneSummary) {
+  loopback::Server server(MakeDir(Path("server")), {});
+  ASSERT_TRUE(server.Start());
+  const std::string documents = MakeDir(Path("documents"));
+  SubmitSettings s = GetSubmitSettings();
+  s.timeoutMs = 5000;
+  s.documentsFolder = documents;
+  ScopedSubmitSettings scoped(s);
+  const std::string bin = MakeDir(Path("bin"));  // no xdg-email in it
+  const char* path = getenv("PATH");
+  const std::string oldPath = path ? path : "";
+  setenv("PATH", bin.c_str(), 1);
+  const std::string dir = MakeDir(Path("results"));
+  StoreSubmission(dir + "/Quiz_a.qzr", "A", server.Base() + "/in");
+  StoreSubmission(dir + "/Quiz_b.qzr", "B", "tutor@example.org", 1);
+  StoreSubmission(dir + "/Quiz_c.qzr", "C", "head@example.org", 1);
+  host_.ClearMessageBoxes();
+  EXPECT_EQ(RunSender({"/TITLE=Quiz", "/DIR=" + dir}), SENDER_ALL_SUBMITTED);
+  setenv("PATH", oldPath.c_str(), 1);
+  ASSERT_EQ(host_.MessageBoxes().size(), 1u);
+  const std::string text = host_.MessageBoxes()[0].text.ToUtf8();
+  EXPECT_EQ(text.rfind(WString::Format(LoadSenderString(IDS_SENDER_SOME_SUBMITTED).view(), 3).ToUtf8(), 0), 0u) << text;
+  // Each mail's file, named in the summary.
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(documents)) {
+    ++files;
+    EXPECT_NE(text.find(entry.path().string()), std::string::npos) << text;
+  }
+  EXPECT_EQ(files, 2);
+  for (const char* recipient : {"tutor@example.org", "head@example.org"})
+    EXPECT_NE(text.find(recipient), std::string::npos) << text;
 }
 
 TEST_F(SenderDialogTest, CompletionTexts) {

@@ -343,9 +343,9 @@ bool HeadlessHost::ChooseOpenFile(HWND, const OpenFileRequest& request, WString*
 }
 
 void HeadlessHost::QueuePrintToPdf(const std::string& pdfPath, const PrintChoice& choice, const PaperSize& paper,
-                                   int dpi) {
+                                   int dpi, const PrintLayout& layout) {
   std::lock_guard lock(mutex_);
-  printAnswers_.push_back(PrintAnswer{true, pdfPath, choice, paper, dpi});
+  printAnswers_.push_back(PrintAnswer{true, pdfPath, choice, paper, dpi, layout});
 }
 
 void HeadlessHost::QueuePrintCancel() {
@@ -370,7 +370,9 @@ std::unique_ptr<PrintJob> HeadlessHost::ChoosePrinter(HWND, const PrintRequest& 
   if (!answer.ok) return nullptr;
   // A range counts only where the dialog offers one.
   if (choice && request.offerPageRange) *choice = answer.choice;
-  return PrintJob::ToPdfFile(answer.pdfPath, answer.paper, answer.dpi);
+  auto job = PrintJob::ToPdfFile(answer.pdfPath, answer.paper, answer.dpi);
+  if (job) job->SetLayout(answer.layout);
+  return job;
 }
 
 void HeadlessHost::QueueMenuChoice(UINT id) {

@@ -124,7 +124,7 @@ class HeadlessHost : public IHost {
   // dialog offers one); without one a dialog is cancelled. Every dialog is
   // recorded.
   void QueuePrintToPdf(const std::string& pdfPath, const PrintChoice& choice = {}, const PaperSize& paper = {},
-                       int dpi = 150);
+                       int dpi = 150, const PrintLayout& layout = {});
   void QueuePrintCancel();
   std::vector<PrintRequest> PrintPrompts() const;
   std::vector<OpenFileRequest> OpenFilePrompts() const;
@@ -201,6 +201,7 @@ class HeadlessHost : public IHost {
     PrintChoice choice;
     PaperSize paper;
     int dpi = 150;
+    PrintLayout layout;
   };
   std::deque<PrintAnswer> printAnswers_;
   std::vector<PrintRequest> printPrompts_;
