@@ -194,22 +194,23 @@ void EmptyResponse(WString* response, int* capacity) {
   }
 }
 
-// The mailer of a mail submission, its recipients, subject and text set;
-// a result of its own (at least 0) where the mail cannot be made.
-int PrepareMailer(const WString& target, int type, const WString& subject, const WString& body, CMapiMailer* mailer) {
-  std::vector<WString> recipients;
-  if (int result = PrepareMail(target, type, body, &recipients); result >= 0) return result;
+// A mail submission's recipients, subject and text, given to its mailer.
+// (The mailer is made only once PrepareMail found the mail can be sent: making
+// one without a mail program tells the learner so.)
+void AddressMail(CMapiMailer* mailer, const std::vector<WString>& recipients, const WString& subject,
+                 const WString& body) {
   for (const WString& r : recipients) mailer->AddRecipient(r);
   mailer->m_strSubject = subject;
   mailer->m_strNoteText = body;
-  return -1;
 }
 
 int SubmitByMail(const WString& target, int type, const WString& subject, const WString& body, WString* response,
                  int* capacity) {
   EmptyResponse(response, capacity);
+  std::vector<WString> recipients;
+  if (int result = PrepareMail(target, type, body, &recipients); result >= 0) return result;
   CMapiMailer mailer;
-  if (int result = PrepareMailer(target, type, subject, body, &mailer); result >= 0) return result;
+  AddressMail(&mailer, recipients, subject, body);
   return mailer.Send(0) ? SUBMIT_SENT : SUBMIT_FAILED;
 }
 
@@ -394,8 +395,10 @@ int StartMailSubmission(const WString& target, int type, const WString& subject,
                         std::function<void(int result)> onEnd, bool* pending) {
   *pending = false;
   try {
+    std::vector<WString> recipients;
+    if (int result = PrepareMail(target, type, body, &recipients); result >= 0) return result;
     CMapiMailer mailer;
-    if (int result = PrepareMailer(target, type, subject, body, &mailer); result >= 0) return result;
+    AddressMail(&mailer, recipients, subject, body);
     if (!mailer.Start([onEnd = std::move(onEnd)](BOOL sent) { onEnd(sent ? SUBMIT_SENT : SUBMIT_FAILED); }))
       return SUBMIT_FAILED;
     *pending = true;

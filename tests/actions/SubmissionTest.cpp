@@ -634,7 +634,7 @@ TEST_F(MailTest, WithoutAMailProgramTheMailBecomesAFile) {
   setenv("PATH", Dir("emptybin").c_str(), 1);  // no xdg-email there
   ASSERT_EQ(SubmitResults(u"t@example.org", SUBMIT_EMAIL_XML, u"s", u"<venduletest>\r\n</venduletest>"), SUBMIT_SENT);
   auto boxes = host_.MessageBoxes();
-  ASSERT_EQ(boxes.size(), 1u);
+  ASSERT_EQ(boxes.size(), 1u) << boxes.front().text.ToUtf8();
   EXPECT_EQ(boxes[0].flags & MB_ICONINFORMATION, MB_ICONINFORMATION);
   std::string text = boxes[0].text.ToUtf8();
   size_t at = text.find(Dir("docs") + "/QZT");

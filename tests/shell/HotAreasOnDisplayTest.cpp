@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ViewerOnDisplay.h"
+#include "model/Plate.h"
 #include "model/Variable.h"
 
 namespace {
