@@ -229,8 +229,9 @@ int main(int argc, char** argv) {
   if (!g_ms[0].empty() && !g_ms[1].empty() && !g_firstMs[0].empty() && !g_firstMs[1].empty()) {
     const double later = Median(g_ms[0]) / Median(g_ms[1]), first = Median(g_firstMs[0]) / Median(g_firstMs[1]);
     const double firstMs = Median(g_firstMs[0]);
-    std::printf("x_peer %.2f, first visit x_peer %.2f (goal at most %.1f for both); first visit %.2f ms (goal at most %.0f)\n",
-                later, first, kGoal, firstMs, kFrameMs);
+    std::printf(
+        "x_peer %.2f, first visit x_peer %.2f (goal at most %.1f for both); first visit %.2f ms (goal at most %.0f)\n",
+        later, first, kGoal, firstMs, kFrameMs);
     missed = missed || later > kGoal || first > kGoal || firstMs > kFrameMs;
   }
   if (reporter.failed) std::fprintf(stderr, "a run failed\n");

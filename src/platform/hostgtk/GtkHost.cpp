@@ -6,8 +6,8 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -352,6 +352,11 @@ struct GtkHost::Impl {
         t.shared = nullptr;
         return;
       }
+      // Black where the surface does not reach, as a source paint leaves it.
+      cairo_surface_flush(t.shared);
+      std::memset(cairo_image_surface_get_data(t.shared), 0,
+                  size_t(cairo_image_surface_get_stride(t.shared)) * size_t(h));
+      cairo_surface_mark_dirty(t.shared);
     }
     double x1, y1, x2, y2;
     cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
