@@ -134,3 +134,10 @@ endforeach()
 vendule_bench(pagechange DEPS shell)
 # Pages of 10 to 3,000 objects: the visit's cost per object.
 vendule_bench(pageobjects DEPS shell)
+# A page of fifty large pictures shown by the viewer program (under an X
+# display, pictures made by ImageMagick), against fixed goals.
+vendule_bench(pictures DEPS platform_sys)
+if(TARGET bench_pictures)
+  add_dependencies(bench_pictures VenduleViewer)
+  target_compile_definitions(bench_pictures PRIVATE VENDULE_VIEWER="$<TARGET_FILE:VenduleViewer>")
+endif()

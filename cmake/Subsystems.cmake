@@ -1,5 +1,5 @@
 # Platform areas beyond the core (types, text, sys).
-vendule_module(platform_gfx         src/platform/gfx         DEPS platform_sys PKGS pangocairo cairo pangoft2 fontconfig)
+vendule_module(platform_gfx         src/platform/gfx         DEPS platform_sys PKGS pangocairo cairo pangoft2 fontconfig libpng)
 vendule_module(platform_ui          src/platform/ui          DEPS platform_gfx)
 vendule_module(platform_host        src/platform/host        DEPS platform_ui)
 vendule_module(platform_hostgtk     src/platform/hostgtk     DEPS platform_host PKGS gtk+-3.0 gtk+-unix-print-3.0 x11)

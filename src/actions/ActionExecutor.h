@@ -215,11 +215,22 @@ class CActionExecutor {
   // Stores the submission for the sender (enciphered, fsynced), sends it off
   // the UI thread while the page keeps painting and the title takes no
   // input, and deletes the stored file once the server took it. One not sent
-  // stays stored with its launcher on the desktop. Answers SubmitResults'
-  // result; `kept` tells whether an unsent submission stays stored.
+  // stays stored with its launcher on the desktop; one that no retry can
+  // cure stays stored without one. A mail is handed to the mail program
+  // without waiting for it (HandMailOver). A close of the window asked
+  // meanwhile gives the request up: the submission stays stored, its
+  // launcher is made without a word, and the window closes. Answers
+  // SubmitResults' result; `kept` tells whether an unsent submission stays
+  // stored.
   int SubmitStored(const Submission& s, WString* response, int* capacity, bool* kept);
-  // Puts the launcher of a stored submission on the desktop and says so.
-  void OfferLauncher(const Submission& s, const std::string& folder);
+  // A mail submission: stored under a name the sender does not take while
+  // the mail program runs, removed when it took the mail (or still runs as
+  // the viewer closes), kept for the sender with its launcher when it failed.
+  int HandMailOver(const Submission& s, const std::string& folder, bool* kept);
+  // Puts the launcher of a stored submission on the desktop and, unless
+  // `quiet`, says so.
+  static void OfferLauncher(HWND owner, const WString& titleName, const Submission& s, const std::string& folder,
+                            bool quiet);
 
   struct QueuedRecord {
     std::unique_ptr<RunActionRecord> record;

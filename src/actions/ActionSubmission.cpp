@@ -3,10 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 #include "actions/ActionExecutor.h"
+#include "actions/MapiMailer.h"
 #include "actions/ResultSenderShortcut.h"
 #include "actions/RunState.h"
 #include "actions/SubmitFile.h"
@@ -27,6 +31,9 @@
 #include "objects/QuestionObject.h"
 #include "platform/sys/StringTable.h"
 #include "platform/ui/Host.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/Styles.h"
+#include "platform/ui/Window.h"
 
 namespace {
 
@@ -56,60 +63,204 @@ WString ScoreText(int32_t score) {
 
 }  // namespace
 
+namespace {
+
+// Posted when the mail program of a hand-over has ended; wParam the result.
+constexpr UINT WM_MAIL_ENDED = WM_APP + 0x116;
+
+// The hidden window that hears, on the UI thread, when a mail program ends
+// (as the browser launcher does). It deletes itself when the end came or
+// its owner goes; `gone` runs when the owner went first.
+class CMailEndWindow : public ui::Window {
+ public:
+  CMailEndWindow(std::function<void(int result)> ended, std::function<void()> gone)
+      : m_ended(std::move(ended)), m_gone(std::move(gone)) {}
+
+  bool Create(HWND owner) {
+    const RECT nowhere{0, 0, 0, 0};
+    return CreateEx(WS_EX_TOOLWINDOW, WString(), WString(), WS_POPUP, nowhere, ui::Window::FromHandle(owner), 0);
+  }
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message != WM_MAIL_ENDED) return Window::WindowProc(message, wParam, lParam);
+    std::function<void(int)> ended = std::move(m_ended);
+    m_gone = nullptr;
+    DestroyWindow();
+    if (ended) ended(int(wParam));
+    return 0;
+  }
+  void PostNcDestroy() override {
+    if (m_gone) m_gone();
+    delete this;
+  }
+
+ public:
+  // Goes without a word: the hand-over never started.
+  void Dismiss() {
+    m_ended = nullptr;
+    m_gone = nullptr;
+    DestroyWindow();
+  }
+
+ private:
+  std::function<void(int)> m_ended;
+  std::function<void()> m_gone;
+};
+
+// Moves a file stored under a passing name to a new submit file path of its
+// own, never over an earlier unsent result. The path, or empty.
+std::string KeepForSender(const std::string& from, const std::string& folder, const WString& title,
+                          const WString& name) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string to = NewSubmitFilePath(folder, title, name);
+    if (to.empty()) return {};
+    if (link(from.c_str(), to.c_str()) == 0) {
+      unlink(from.c_str());
+      return to;
+    }
+    if (errno != EEXIST) return {};
+  }
+  return {};
+}
+
+}  // namespace
+
 int CActionExecutor::SubmitStored(const Submission& s, WString* response, int* capacity, bool* kept) {
   *kept = false;
   const std::string folder = PrivateResultsFolder();
+  if (IsMailSubmission(s.type)) {
+    if (response && capacity) {
+      response->Empty();
+      *capacity = 0;
+    }
+    return HandMailOver(s, folder, kept);
+  }
   const std::string path = folder.empty() ? std::string() : NewSubmitFilePath(folder, TitleName(m_title), s.namePart);
   const bool stored = !path.empty() && WriteSubmitFile(WString::FromUtf8(path), s.body, s.target, s.type, FALSE);
   WString answer;
   int answerCapacity = capacity ? *capacity : 0;
   const bool wantAnswer = response && capacity;
-  auto send = [&]() -> int {
+  auto send = [&](const std::atomic<bool>& cancel) -> int {
     std::optional<ResultsFolderLock> lock;
     if (stored) {
       // A sender of the folder may be running: wait for it a while. One that
       // took this file meanwhile has sent it.
       lock.emplace(folder);
       const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      if (!lock->Acquire([&] { return std::chrono::steady_clock::now() < until; })) return SUBMIT_FAILED;
+      if (!lock->Acquire([&] { return !cancel.load() && std::chrono::steady_clock::now() < until; }))
+        return SUBMIT_FAILED;
       if (access(path.c_str(), F_OK) != 0) return SUBMIT_SENT;
     }
     int result = SubmitResults(s.target, s.type, s.subject, s.body, wantAnswer ? &answer : nullptr,
-                               wantAnswer ? &answerCapacity : nullptr);
+                               wantAnswer ? &answerCapacity : nullptr, &cancel);
     if (result == SUBMIT_SENT && stored) unlink(path.c_str());
     return result;
   };
-  const int result = RunOffUiThread(m_view->GetOwnerWindow(), send);
+  const HWND owner = m_view->GetOwnerWindow();
+  bool closeAsked = false;
+  const int result = RunOffUiThread(owner, send, &closeAsked);
   if (wantAnswer) {
     *response = answer;
     *capacity = answerCapacity;
   }
   if (result == SUBMIT_SENT) return result;
   if (!stored) {
-    ShowActionError(m_view->GetOwnerWindow(), LoadResString(IDS_RESULTS_NOT_STORED));
+    ShowActionError(owner, LoadResString(IDS_RESULTS_NOT_STORED));
     return result;
   }
   *kept = true;
-  OfferLauncher(s, folder);
+  if (result == SUBMIT_NOT_SENDABLE) {
+    // No retry cures it (the reason was told): kept, with no launcher.
+    ShowActionInfo(owner, LoadResString(IDS_RESULTS_KEPT_NOT_SENDABLE) + WString::FromUtf8(folder));
+    return result;
+  }
+  OfferLauncher(owner, TitleName(m_title), s, folder, closeAsked);
   return result;
 }
 
-void CActionExecutor::OfferLauncher(const Submission& s, const std::string& folder) {
-  std::vector<std::string> args = SenderTitleArguments(TitleName(m_title), folder);
+int CActionExecutor::HandMailOver(const Submission& s, const std::string& folder, bool* kept) {
+  const WString title = TitleName(m_title);
+  const HWND owner = m_view->GetOwnerWindow();
+  // Stored under a name the sender does not take while the mail program
+  // runs: nothing is lost if the viewer ends, and nothing is mailed twice.
+  const std::string path = folder.empty() ? std::string() : NewSubmitFilePath(folder, title, s.namePart);
+  const std::string passing = path.empty() ? std::string() : path + ".pending";
+  const bool stored = !passing.empty() && WriteSubmitFile(WString::FromUtf8(passing), s.body, s.target, s.type, FALSE);
+  // What becomes of the stored mail when the mail program did not take it.
+  auto keep = [passing, folder, title, s, owner](int result) {
+    const std::string kept = KeepForSender(passing, folder, title, s.namePart);
+    if (kept.empty()) {
+      ShowActionError(owner, LoadResString(IDS_RESULTS_NOT_STORED));
+      return false;
+    }
+    if (result == SUBMIT_NOT_SENDABLE)
+      ShowActionInfo(owner, LoadResString(IDS_RESULTS_KEPT_NOT_SENDABLE) + WString::FromUtf8(folder));
+    else OfferLauncher(owner, title, s, folder, false);
+    return true;
+  };
+  auto* watch = new CMailEndWindow(
+      [passing, stored, keep, owner](int result) {
+        if (result == SUBMIT_SENT) {
+          if (stored) unlink(passing.c_str());
+          return;
+        }
+        CMapiMailer::TellSendFailed();
+        if (stored) keep(result);
+        else ShowActionError(owner, LoadResString(IDS_RESULTS_NOT_STORED));
+      },
+      // The viewer closes while the mail program runs: the mail counts as
+      // handed over, as the mail program shows it.
+      [passing, stored] {
+        if (stored) unlink(passing.c_str());
+      });
+  HWND hearing = nullptr;
+  if (watch->Create(owner)) hearing = watch->GetSafeHwnd();
+  else delete watch;
+  bool pending = false;
+  const int result = StartMailSubmission(
+      s.target, s.type, s.subject, s.body,
+      [hearing](int end) {
+        if (hearing) ui::PostMessage(hearing, WM_MAIL_ENDED, WPARAM(end));
+      },
+      &pending);
+  if (pending) {
+    // Nothing hears the end without the window: handed over once started.
+    if (!hearing && stored) unlink(passing.c_str());
+    return SUBMIT_SENT;
+  }
+  if (hearing) static_cast<CMailEndWindow*>(ui::Window::FromHandle(hearing))->Dismiss();
+  if (result == SUBMIT_SENT) {
+    // No mail program: the mail became a file for the learner to send.
+    if (stored) unlink(passing.c_str());
+    return result;
+  }
+  if (!stored) {
+    ShowActionError(owner, LoadResString(IDS_RESULTS_NOT_STORED));
+    return result;
+  }
+  *kept = keep(result);
+  return result;
+}
+
+void CActionExecutor::OfferLauncher(HWND owner, const WString& titleName, const Submission& s,
+                                    const std::string& folder, bool quiet) {
+  std::vector<std::string> args = SenderTitleArguments(titleName, folder);
   // A launcher cannot carry line breaks: they become blanks in its subject.
   WString oneLine = s.launcherSubject;
   for (int i = 0; i < oneLine.GetLength(); ++i)
     if (oneLine[i] < 0x20 || oneLine[i] == 0x7F) oneLine.SetAt(i, u' ');
   args.push_back("/SUBJECT=" + oneLine.ToUtf8());
   bool isNew = false;
-  if (CreateResultSenderShortcut(ResultLauncherName(TitleName(m_title), s.launcherEnd), args, &isNew)) {
+  if (CreateResultSenderShortcut(ResultLauncherName(titleName, s.launcherEnd), args, &isNew)) {
+    if (quiet) return;
     WString message = TitleMessage(IDS_SUBMIT_LATER);
     int at = message.Find(u"%s");
     if (at >= 0) message = message.Left(at) + AppTitle() + message.Mid(at + 2);
-    ShowActionInfo(m_view->GetOwnerWindow(), message);
-  } else {
+    ShowActionInfo(owner, message);
+  } else if (!quiet) {
     // No launcher: say where the results wait rather than point at an icon.
-    ShowActionInfo(m_view->GetOwnerWindow(), LoadResString(IDS_RESULTS_KEPT) + WString::FromUtf8(folder));
+    ShowActionInfo(owner, LoadResString(IDS_RESULTS_KEPT) + WString::FromUtf8(folder));
   }
 }
 

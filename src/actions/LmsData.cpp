@@ -240,7 +240,8 @@ int PostLmsData(std::u16string_view text, bool debug) {
   for (size_t i = 0; i < addresses.size(); ++i) {
     SubmitAddress address;
     if (!ParseSubmitAddress(addresses[i], &address)) {
-      ShowSubmitMessage(FormatString(LoadResString(IDS_CONNECTION_FAILED).view(), addresses[i]), MB_ICONERROR);
+      ShowSubmitMessage(FormatString(LoadResString(IDS_CONNECTION_FAILED).view(), AddressWithoutPassword(addresses[i])),
+                        MB_ICONERROR);
       return 1;
     }
     net::HttpRequest request;

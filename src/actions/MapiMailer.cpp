@@ -1,14 +1,14 @@
 #include "actions/MapiMailer.h"
 
+#include "actions/SubmitResults.h"
 #include "common/TextRoutines.h"
-#include "platform/ui/Host.h"
 
 BOOL IsMapiAvailable() { return IsMailHandoverAvailable() ? TRUE : FALSE; }
 
 CMapiMailer::CMapiMailer() {
   m_bAvailable = IsMailHandoverAvailable();
   if (!m_bAvailable) {
-    host::MessageBox(nullptr, LoadResString(IDS_MAIL_LOAD_FAILED), LoadResString(IDS_APP_TITLE), MB_OK);
+    ShowSubmitMessage(LoadResString(IDS_MAIL_LOAD_FAILED), MB_ICONERROR);
     m_nError = kLibraryMissing;
   }
 }
@@ -34,20 +34,42 @@ int CMapiMailer::TakeError() {
   return e;
 }
 
+void CMapiMailer::TellSendFailed() { ShowSubmitMessage(LoadResString(IDS_MAIL_SEND_FAILED), MB_ICONERROR); }
+
 BOOL CMapiMailer::Send(UINT) {
   if (!m_bAvailable) return FALSE;  // nothing to hand the mail to
   m_message.subject = m_strSubject.ToUtf8();
   m_message.body = m_strNoteText.ToUtf8();
   std::string error;
-  MailHandoverResult r = HandOverMail(m_message, &error);
+  const MailHandoverResult r = HandOverMail(m_message, &error);
   if (r == MailHandoverResult::HandedOver) return TRUE;
-  if (r == MailHandoverResult::BadRecipient) {
-    m_nError = kRecipient;
-    const WString text = error.empty() ? LoadResString(IDS_NO_RECIPIENT)
-                                       : LoadResString(IDS_NOT_A_MAIL_ADDRESS) + WString::FromUtf8(error);
-    host::MessageBox(nullptr, text, LoadResString(IDS_APP_TITLE), MB_OK);
-    return FALSE;
-  }
-  host::MessageBox(nullptr, LoadResString(IDS_MAIL_SEND_FAILED), LoadResString(IDS_APP_TITLE), MB_OK);
+  TellFailure(r, error);
   return FALSE;
+}
+
+BOOL CMapiMailer::Start(std::function<void(BOOL sent)> onEnd) {
+  if (!m_bAvailable) return FALSE;
+  m_message.subject = m_strSubject.ToUtf8();
+  m_message.body = m_strNoteText.ToUtf8();
+  std::string error;
+  const MailHandoverResult r = StartMailHandover(
+      m_message,
+      [onEnd = std::move(onEnd)](MailHandoverResult result, const std::string&) {
+        if (onEnd) onEnd(result == MailHandoverResult::HandedOver ? TRUE : FALSE);
+      },
+      &error);
+  if (r == MailHandoverResult::HandedOver) return TRUE;
+  TellFailure(r, error);
+  return FALSE;
+}
+
+void CMapiMailer::TellFailure(MailHandoverResult result, const std::string& error) {
+  if (result == MailHandoverResult::BadRecipient) {
+    m_nError = kRecipient;
+    ShowSubmitMessage(error.empty() ? LoadResString(IDS_NO_RECIPIENT)
+                                    : LoadResString(IDS_NOT_A_MAIL_ADDRESS) + WString::FromUtf8(error),
+                      MB_ICONERROR);
+    return;
+  }
+  TellSendFailed();
 }

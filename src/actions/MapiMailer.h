@@ -1,6 +1,10 @@
 // One mail handed to the user's mail program. The mail program shows it and
-// the user sends it; a successful hand-over counts as sent.
+// the user sends it; a successful hand-over counts as sent. Its messages are
+// submission messages (ShowSubmitMessage): a run of many keeps them for one
+// summary.
 #pragma once
+#include <functional>
+
 #include "platform/sys/MailHandover.h"
 #include "platform/text/WString.h"
 #include "platform/types/Types.h"
@@ -21,12 +25,20 @@ class CMapiMailer {
   int TakeError();
   // 1 when the mail program took the mail; otherwise 0 (a failure is shown).
   BOOL Send(UINT flags = 0);
+  // Starts the mail program without waiting for it: 1 when it started, and
+  // `onEnd` then hears (on another thread) whether it took the mail; 0 when
+  // it did not start (the failure is shown) and `onEnd` is never called.
+  BOOL Start(std::function<void(BOOL sent)> onEnd);
+  // Tells the user that the mail program did not take the mail.
+  static void TellSendFailed();
 
   WString m_strSubject;
   WString m_strNoteText;
   WString m_strOriginator;
 
  private:
+  void TellFailure(MailHandoverResult result, const std::string& error);
+
   MailMessage m_message;
   int m_nError = kNone;
   bool m_bAvailable = false;

@@ -220,8 +220,8 @@ void UpdateScoreVariable() {
   CBaseObject* over = unit ? static_cast<CBaseObject*>(unit) : app->g_TitleData.m_pRoot;
   int32_t sum = SumCountedTestScores(over);
   if (unit) SetUnitScore(unit, sum);
-  if (CVariable* score = VariableById(&app->g_TitleData, kVarAiccScore))
-    score->m_strValue = WString::Format(u"%d", sum);
+  // Changed like any variable an action sets, so the next save keeps it.
+  if (CVariable* score = VariableById(&app->g_TitleData, kVarAiccScore)) score->SetValue(WString::Format(u"%d", sum));
 }
 
 void UpdateTimeVariable(CVariable* elapsed) {

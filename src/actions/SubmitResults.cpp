@@ -11,11 +11,13 @@
 #include <mutex>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "actions/MapiMailer.h"
 #include "common/Escaping.h"
 #include "common/TextRoutines.h"
 #include "platform/net/Http.h"
+#include "platform/sys/MailAddress.h"
 #include "platform/sys/Profile.h"
 #include "platform/sys/SpecialFolders.h"
 #include "platform/text/Codec.h"
@@ -24,6 +26,7 @@
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Styles.h"
+#include "platform/ui/Window.h"
 
 namespace {
 
@@ -53,26 +56,58 @@ std::string EncodePath(std::u16string_view path) {
   return out;
 }
 
-// "host" or "host:port". A login ("user:pw@host") and a port that is not a
-// number from 1 to 65535 (nothing after it) are refused.
-bool ParseHostPort(const std::string& text, std::string* host, int* port) {
+// "host" or "host:port". A login ("user:pw@host"), a port that is not a
+// number from 1 to 65535 (nothing after it) and a host with characters that
+// no host name has are refused; `reason` then names why (a string id).
+bool ParseHostPort(const std::string& text, std::string* host, int* port, uint32_t* reason) {
   std::string h = text;
-  if (h.find('@') != std::string::npos) return false;
+  if (h.find('@') != std::string::npos) {
+    *reason = IDS_ADDRESS_LOGIN;
+    return false;
+  }
   size_t colon = h.find(':');
   if (colon != std::string::npos) {
     long p = 0;
     size_t i = colon + 1;
-    for (; i < h.size() && h[i] >= '0' && h[i] <= '9'; ++i) {
-      p = p * 10 + (h[i] - '0');
-      if (p > 65535) return false;
+    for (; i < h.size() && h[i] >= '0' && h[i] <= '9' && p <= 65535; ++i) p = p * 10 + (h[i] - '0');
+    if (p == 0 || p > 65535 || i != h.size()) {
+      *reason = IDS_ADDRESS_BAD_PORT;
+      return false;
     }
-    if (p == 0 || i != h.size()) return false;
     *port = int(p);
     h = h.substr(0, colon);
   }
-  if (h.empty() || !std::all_of(h.begin(), h.end(), IsHostChar)) return false;
+  if (h.empty() || !std::all_of(h.begin(), h.end(), IsHostChar)) {
+    *reason = IDS_ADDRESS_BAD_HOST;
+    return false;
+  }
   *host = h;
   return true;
+}
+
+// The title's address is unusable: said once with the reason, and the
+// submission is one that no retry can cure.
+int RefuseAddress(const WString& target, uint32_t reason) {
+  ShowSubmitMessage(
+      FormatString(LoadResString(IDS_UNUSABLE_ADDRESS).view(), LoadResString(reason), AddressWithoutPassword(target)),
+      MB_ICONERROR);
+  return SUBMIT_NOT_SENDABLE;
+}
+
+// The recipients of a mail target: split at "," and ";", blanks around
+// them and empty entries dropped.
+std::vector<WString> MailRecipients(const WString& target) {
+  std::vector<WString> out;
+  int start = 0;
+  for (int i = 0; i <= target.GetLength(); ++i) {
+    if (i == target.GetLength() || target[i] == u',' || target[i] == u';') {
+      WString one = target.Mid(start, i - start);
+      one.Trim();
+      if (!one.IsEmpty()) out.push_back(one);
+      start = i + 1;
+    }
+  }
+  return out;
 }
 
 WString ErrorTextOf(const std::string& text) {
@@ -120,52 +155,66 @@ std::string WriteMailFallbackFile(const WString& target, int type, const WString
   return {};
 }
 
-int SubmitByMail(const WString& target, int type, const WString& subject, const WString& body, WString* response,
-                 int* capacity) {
-  auto emptyResponse = [&] {
-    if (response && capacity && *capacity != 0) {
-      response->Empty();
-      *capacity = 0;
-    }
-  };
-  CMapiMailer* mailer = nullptr;
-  int result = SUBMIT_FAILED;
-  if (!IsMapiAvailable()) {
-    SubmitSettings s = GetSubmitSettings();
-    std::string folder = s.documentsFolder.empty() ? UserDocumentsFolder().ToUtf8() : s.documentsFolder;
-    std::string error;
-    std::string path = WriteMailFallbackFile(target, type, body, folder, &error);
-    emptyResponse();
-    if (path.empty()) {
-      ShowSubmitMessage(WString::FromUtf8(error), MB_ICONERROR);
-      return SUBMIT_FAILED;
-    }
-    ShowSubmitMessage(
-        FormatString(LoadResString(IDS_NO_MAIL_PROGRAM).view(), s.appTitle, WString::FromUtf8(path), target),
-        MB_ICONINFORMATION);
-    return SUBMIT_SENT;
+// Checks the mail's recipients and, without a mail program, writes the mail
+// as a file. Answers -1 when the mail is for the mail program (its
+// recipients in `recipients`), else the submission's result (told).
+int PrepareMail(const WString& target, int type, const WString& body, std::vector<WString>* recipients) {
+  // A mail without a recipient, or with one that is no plain address, can
+  // never go: said once, by name.
+  *recipients = MailRecipients(target);
+  if (recipients->empty()) {
+    ShowSubmitMessage(LoadResString(IDS_NO_RECIPIENT), MB_ICONERROR);
+    return SUBMIT_NOT_SENDABLE;
   }
-  CMapiMailer m;
-  mailer = &m;
-  // Recipients are separated by "," or ";"; blanks around them and empty
-  // entries do not count.
-  int start = 0;
-  for (int i = 0; i <= target.GetLength(); ++i) {
-    if (i == target.GetLength() || target[i] == u',' || target[i] == u';') {
-      WString one = target.Mid(start, i - start);
-      one.Trim();
-      if (!one.IsEmpty()) mailer->AddRecipient(one);
-      start = i + 1;
+  for (const WString& r : *recipients) {
+    if (!IsPlainMailAddress(r.ToUtf8())) {
+      ShowSubmitMessage(LoadResString(IDS_NOT_A_MAIL_ADDRESS) + r, MB_ICONERROR);
+      return SUBMIT_NOT_SENDABLE;
     }
   }
-  mailer->m_strSubject = subject;
-  mailer->m_strNoteText = body;
-  result = mailer->Send(0) ? SUBMIT_SENT : SUBMIT_FAILED;
-  emptyResponse();
-  return result;
+  if (IsMapiAvailable()) return -1;
+  SubmitSettings s = GetSubmitSettings();
+  std::string folder = s.documentsFolder.empty() ? UserDocumentsFolder().ToUtf8() : s.documentsFolder;
+  std::string error;
+  std::string path = WriteMailFallbackFile(target, type, body, folder, &error);
+  if (path.empty()) {
+    ShowSubmitMessage(WString::FromUtf8(error), MB_ICONERROR);
+    return SUBMIT_FAILED;
+  }
+  ShowSubmitMessage(
+      FormatString(LoadResString(IDS_NO_MAIL_PROGRAM).view(), s.appTitle, WString::FromUtf8(path), target),
+      MB_ICONINFORMATION);
+  return SUBMIT_SENT;
 }
 
-int SubmitByHttp(const WString& target, int type, const WString& body, WString* response, int* capacity) {
+void EmptyResponse(WString* response, int* capacity) {
+  if (response && capacity && *capacity != 0) {
+    response->Empty();
+    *capacity = 0;
+  }
+}
+
+// The mailer of a mail submission, its recipients, subject and text set;
+// a result of its own (at least 0) where the mail cannot be made.
+int PrepareMailer(const WString& target, int type, const WString& subject, const WString& body, CMapiMailer* mailer) {
+  std::vector<WString> recipients;
+  if (int result = PrepareMail(target, type, body, &recipients); result >= 0) return result;
+  for (const WString& r : recipients) mailer->AddRecipient(r);
+  mailer->m_strSubject = subject;
+  mailer->m_strNoteText = body;
+  return -1;
+}
+
+int SubmitByMail(const WString& target, int type, const WString& subject, const WString& body, WString* response,
+                 int* capacity) {
+  EmptyResponse(response, capacity);
+  CMapiMailer mailer;
+  if (int result = PrepareMailer(target, type, subject, body, &mailer); result >= 0) return result;
+  return mailer.Send(0) ? SUBMIT_SENT : SUBMIT_FAILED;
+}
+
+int SubmitByHttp(const WString& target, int type, const WString& body, WString* response, int* capacity,
+                 const std::atomic<bool>* cancel) {
   WString formData;
   if (!ResultsToFormFields(body.view(), formData, type)) return SUBMIT_FAILED;
   SubmitSettings settings = GetSubmitSettings();
@@ -173,13 +222,19 @@ int SubmitByHttp(const WString& target, int type, const WString& body, WString* 
   request.connectTimeoutMs = settings.connectTimeoutMs;
   request.timeoutMs = settings.timeoutMs;
   request.owner = settings.messageOwner ? settings.messageOwner() : nullptr;
+  request.cancel = cancel;
   const std::string form = formData.ToUtf8();  // ASCII after encoding
   if (type == SUBMIT_ONLINE_FORM) {
     int at = target.Find(u"key=");
     if (at < 0) at = target.Find(u"formKey=");
     request.port = 443;
-    if (at < 0 || !ParseHostPort(settings.formServiceHost, &request.host, &request.port)) {
-      ShowSubmitMessage(FormatString(LoadResString(IDS_CONNECTION_FAILED).view(), target), MB_ICONERROR);
+    if (at < 0) return RefuseAddress(target, IDS_ADDRESS_NO_FORM_KEY);
+    uint32_t reason = 0;
+    // The service's host is a setting of this computer, not of the title.
+    if (!ParseHostPort(settings.formServiceHost, &request.host, &request.port, &reason)) {
+      ShowSubmitMessage(
+          FormatString(LoadResString(IDS_CONNECTION_FAILED).view(), WString::FromUtf8(settings.formServiceHost)),
+          MB_ICONERROR);
       return SUBMIT_FAILED;
     }
     int hash = target.Find(u'#', at);
@@ -189,10 +244,8 @@ int SubmitByHttp(const WString& target, int type, const WString& body, WString* 
     request.secure = true;
   } else {
     SubmitAddress address;
-    if (!ParseSubmitAddress(target, &address)) {
-      ShowSubmitMessage(FormatString(LoadResString(IDS_CONNECTION_FAILED).view(), target), MB_ICONERROR);
-      return SUBMIT_FAILED;
-    }
+    uint32_t reason = 0;
+    if (!ParseSubmitAddress(target, &address, &reason)) return RefuseAddress(target, reason);
     request.host = address.host;
     request.port = address.port;
     request.path = address.path;
@@ -209,6 +262,7 @@ int SubmitByHttp(const WString& target, int type, const WString& body, WString* 
   const bool wantAnswer = response && capacity && *capacity > 0;
   if (wantAnswer) request.keepBytes = size_t(*capacity - 1);
   net::HttpResult r = net::SendWithAuthRetry(request);
+  if (r.cancelled) return SUBMIT_NETWORK_ERROR;  // the caller gave it up: nothing to tell
   if (r.networkError) {
     ShowSubmitMessage(r.errorText.empty() ? LoadResString(IDS_TEST_SEND_FAILED) : ErrorTextOf(r.errorText),
                       MB_ICONERROR);
@@ -244,19 +298,36 @@ void SetSubmitSettings(const SubmitSettings& settings) {
   g_settingsSet = true;
 }
 
-int RunOffUiThread(HWND owner, const std::function<int()>& work) {
-  if (!ui::IsUiThread() || !host::Current()) return work();
+int RunOffUiThread(HWND owner, const std::function<int(const std::atomic<bool>& cancel)>& work, bool* closeAsked) {
+  std::atomic<bool> cancel{false};
+  if (closeAsked) *closeAsked = false;
+  if (!ui::IsUiThread() || !host::Current()) return work(cancel);
   std::atomic<bool> done{false};
   int result = 0;
   std::thread worker([&] {
-    result = work();
+    result = work(cancel);
     done.store(true);
     ui::PostMessage(nullptr, WM_NULL, 0, 0);  // wakes the loop
   });
   HCURSOR before = ui::SetCursor(ui::Cursor::Standard(IDC_WAIT));
-  ui::RunHostModal(owner, [&] { return done.load(); });
+  bool asked = false;
+  ui::Window* o = ui::Window::FromHandle(owner);
+  ui::Window* top = o ? o->GetTopLevel() : nullptr;
+  const HWND topHandle = top ? top->GetSafeHwnd() : nullptr;
+  ui::RunHostModal(
+      owner, [&] { return done.load(); },
+      [&] {
+        // The learner closes the window: the work gives up.
+        asked = true;
+        cancel.store(true);
+      });
   worker.join();
   ui::SetCursor(before);
+  if (asked) {
+    // Asked again now that the window takes it.
+    if (topHandle && ui::Window::FromHandle(topHandle)) ui::PostMessage(topHandle, WM_SYSCOMMAND, SC_CLOSE, 0);
+    if (closeAsked) *closeAsked = true;
+  }
   return result;
 }
 
@@ -266,12 +337,18 @@ int ShowSubmitMessage(const WString& text, UINT icon) {
     s.errorSink(text);
     return IDOK;
   }
+  if (icon == MB_ICONINFORMATION && s.noticeSink) {
+    s.noticeSink(text);
+    return IDOK;
+  }
   HWND owner = s.messageOwner ? s.messageOwner() : nullptr;
   return host::MessageBox(owner, text, LoadResString(IDS_SUBMIT_RESULTS_CAPTION),
                           MB_OK | icon | MB_TOPMOST | kMbSetForeground);
 }
 
-bool ParseSubmitAddress(const WString& target, SubmitAddress* out) {
+bool ParseSubmitAddress(const WString& target, SubmitAddress* out, uint32_t* reason) {
+  uint32_t why = 0;
+  if (!reason) reason = &why;
   SubmitAddress a;
   int skip = 0;
   if (target.Left(7).EqualsNoCase(u"http://")) {
@@ -282,23 +359,64 @@ bool ParseSubmitAddress(const WString& target, SubmitAddress* out) {
     a.httpsScheme = true;
   }
   int slash = target.Find(u'/', skip);
-  if (slash < 0) return false;
+  if (slash < 0) {
+    *reason = target.Mid(skip).Find(u'@') >= 0 ? IDS_ADDRESS_LOGIN : IDS_ADDRESS_NO_PATH;
+    return false;
+  }
   std::string hostPart = target.Mid(skip, slash - skip).ToUtf8();
-  if (!ParseHostPort(hostPart, &a.host, &a.port)) return false;
+  if (!ParseHostPort(hostPart, &a.host, &a.port, reason)) return false;
   a.path = EncodePath(target.Mid(slash).view());
   *out = std::move(a);
   return true;
 }
 
-int SubmitResults(const WString& target, int type, const WString& subject, const WString& body, WString* response,
-                  int* responseCapacity) {
-  if (type == SUBMIT_NONE || target.IsEmpty()) {
-    ShowSubmitMessage(LoadResString(IDS_RESULTS_FORMAT_ERROR), MB_ICONERROR);
+WString AddressWithoutPassword(const WString& address) {
+  // The login of "scheme://user:password@host/..." (or without a scheme)
+  // ends at the last "@" before the path.
+  const int schemeEnd = address.Find(u"://");
+  const int start = schemeEnd < 0 ? 0 : schemeEnd + 3;
+  int end = address.Find(u'/', start);
+  if (end < 0) end = address.GetLength();
+  int at = -1;
+  for (int i = start; i < end; ++i)
+    if (address[i] == u'@') at = i;
+  if (at < 0) return address;
+  const int colon = address.Find(u':', start);
+  if (colon < 0 || colon > at) return address;
+  return address.Left(colon + 1) + u"***" + address.Mid(at);
+}
+
+bool IsMailSubmission(int type) {
+  return type != SUBMIT_NONE && type != SUBMIT_HTTP_POST && type != SUBMIT_HTTP_GET && type != SUBMIT_ONLINE_FORM;
+}
+
+int StartMailSubmission(const WString& target, int type, const WString& subject, const WString& body,
+                        std::function<void(int result)> onEnd, bool* pending) {
+  *pending = false;
+  try {
+    CMapiMailer mailer;
+    if (int result = PrepareMailer(target, type, subject, body, &mailer); result >= 0) return result;
+    if (!mailer.Start([onEnd = std::move(onEnd)](BOOL sent) { onEnd(sent ? SUBMIT_SENT : SUBMIT_FAILED); }))
+      return SUBMIT_FAILED;
+    *pending = true;
+    return SUBMIT_SENT;
+  } catch (const std::exception& e) {
+    ShowSubmitMessage(WString::FromUtf8(e.what()), MB_ICONERROR);
     return SUBMIT_FAILED;
   }
+}
+
+int SubmitResults(const WString& target, int type, const WString& subject, const WString& body, WString* response,
+                  int* responseCapacity, const std::atomic<bool>* cancel) {
+  if (type == SUBMIT_NONE) {
+    ShowSubmitMessage(LoadResString(IDS_RESULTS_FORMAT_ERROR), MB_ICONERROR);
+    return SUBMIT_NOT_SENDABLE;
+  }
+  // No address at all is the title's missing recipient or address.
+  const bool http = type == SUBMIT_HTTP_POST || type == SUBMIT_HTTP_GET || type == SUBMIT_ONLINE_FORM;
+  if (target.IsEmpty() && http) return RefuseAddress(target, IDS_ADDRESS_BAD_HOST);
   try {
-    if (type == SUBMIT_HTTP_POST || type == SUBMIT_HTTP_GET || type == SUBMIT_ONLINE_FORM)
-      return SubmitByHttp(target, type, body, response, responseCapacity);
+    if (http) return SubmitByHttp(target, type, body, response, responseCapacity, cancel);
     return SubmitByMail(target, type, subject, body, response, responseCapacity);
   } catch (const std::exception& e) {
     // Nothing may escape to the executor or the sender's worker.

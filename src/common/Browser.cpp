@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "common/ActionBoxes.h"
+#include "platform/sys/ContentType.h"
 #include "platform/sys/FilePath.h"
 #include "platform/sys/FileSystem.h"
 #include "platform/sys/MailAddress.h"
@@ -76,11 +77,15 @@ int RefusalOf(const std::filesystem::path& real) {
                     0) == 0 ||
       content.rfind("#!", 0) == 0 || content.rfind("MZ", 0) == 0)
     return IDS_NO_PROGRAMS;
-  // A desktop entry runs its Exec line whatever the file is called.
+  // A desktop entry runs its Exec line whatever the file is called: one the
+  // desktop takes for one by its name or first bytes, and one whose group
+  // line a key file reader finds (blanks around it are skipped).
+  if (IsDesktopEntryContent(real.filename().string(), content)) return IDS_NO_PROGRAMS;
   for (size_t at = 0; at < content.size();) {
     const size_t end = std::min(content.find('\n', at), content.size());
     std::string_view line = content.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.remove_suffix(1);
     if (line == "[Desktop Entry]") return IDS_NO_PROGRAMS;
     at = end + 1;
   }
@@ -89,7 +94,7 @@ int RefusalOf(const std::filesystem::path& real) {
   std::string name = real.filename().string();
   std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
   const std::string ext = std::filesystem::path(name).extension().string();
-  for (const char* bad : {".desktop", ".sh", ".so", ".exe", ".com", ".bat", ".cmd", ".msi", ".scr", ".pif"})
+  for (const char* bad : {".desktop", ".kdelnk", ".sh", ".so", ".exe", ".com", ".bat", ".cmd", ".msi", ".scr", ".pif"})
     if (ext == bad) return IDS_NO_PROGRAMS;
   if (name.find(".so.") != std::string::npos) return IDS_NO_PROGRAMS;
   return 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "media/imagelib/ImageLib.h"
+#include "platform/sys/FilePath.h"
 #include "platform/sys/StringTable.h"
 #include "platform/ui/Host.h"
 
@@ -82,6 +84,23 @@ int IsConvertibleExtension(const char16_t* path) {
 
 void ShowPictureText(const WString& text) { host::MessageBox(nullptr, text, LoadResString(IDS_APP_TITLE), MB_OK); }
 void ShowPictureMessage(UINT id) { ShowPictureText(LoadResString(id)); }
+
+void ShowPictureRefused(const char16_t* path, bool tooLarge) {
+  WString name;
+  if (path && *path) {
+    const NativePath native = ResolvePath(path);
+    if (native.ok) {
+      name = WString::FromUtf8(native.path);
+    } else {
+      name = WString(path);
+      std::replace(name.str().begin(), name.str().end(), u'\\', u'/');
+    }
+  }
+  WString text = LoadResString(IDS_IMAGE_LOAD_ERROR) + name;
+  if (tooLarge) text += WString(u"\n") + ImageStatusText(0, ImageErrBitmapSize);
+  ShowPictureText(text);
+}
+
 void ShowPictureMessage(UINT id, const WString& argument) {
   ShowPictureText(WString::Format(LoadResString(id).view(), argument));
 }

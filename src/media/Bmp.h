@@ -128,8 +128,10 @@ class CBmp {
 
   // ---- Loading ----
   // From a path (buffer null, size 0) or a buffer. showError selects the
-  // message when the image library cannot load it.
-  int Load(const char16_t* path, const void* buffer, int size, int showError);
+  // message when the image library cannot load it, or a picture is refused
+  // for its size. `how` (PNG and JPEG files by path) sets the size they are
+  // decoded at and the budget they take from, and tells why one was refused.
+  int Load(const char16_t* path, const void* buffer, int size, int showError, ArgbDecode* how = nullptr);
   // A program resource of raw picture bytes through Load.
   int LoadImageResource(UINT id, int showError);
   // A program bitmap resource (a packed DIB).
@@ -194,7 +196,7 @@ class CBmp {
   // Replaces the raster content with `dc` holding `bitmap` (transforms).
   void ReplaceRaster(std::unique_ptr<DC> dc, std::shared_ptr<Bitmap> bitmap, std::shared_ptr<Bitmap> old);
   int LoadWithImageLibrary(const char16_t* path, const void* buffer, int size, int showError);
-  int LoadGdiPlus(const char16_t* path);
+  int LoadGdiPlus(const char16_t* path, int showError, ArgbDecode* how);
   // A BMP file (path, or buffer and size) through the picture type's own
   // reader, into the memory DC that exists.
   int LoadDibFile(const char16_t* path, const void* buffer, int size);
@@ -204,6 +206,9 @@ class CBmp {
 // Shows one of the picture messages (string id, optional argument) in a
 // plain message box with an OK button.
 void ShowPictureText(const WString& text);
+// The message of a picture that cannot be loaded, naming `path` as the file
+// system does; a picture refused for its size says so.
+void ShowPictureRefused(const char16_t* path, bool tooLarge);
 void ShowPictureMessage(UINT id);
 void ShowPictureMessage(UINT id, const WString& argument);
 void ShowPictureMessage(UINT id, int argument);

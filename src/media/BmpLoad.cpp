@@ -54,7 +54,7 @@ size_t ReadFileInChunks(FILE* file, void* buffer, size_t count) {
   return count;
 }
 
-int CBmp::Load(const char16_t* path, const void* buffer, int size, int showError) {
+int CBmp::Load(const char16_t* path, const void* buffer, int size, int showError, ArgbDecode* how) {
   Free(1);
   const bool hasPath = path && *path;
   if (hasPath && IsMetafileExtension(path)) return LoadMetafile(path, buffer, size) ? 1 : 0;
@@ -62,13 +62,17 @@ int CBmp::Load(const char16_t* path, const void* buffer, int size, int showError
   if (buffer && size >= 4 && LoadLe32(buffer) == PlaceableHeader::kKey) return LoadMetafile(path, buffer, size) ? 1 : 0;
   if (buffer && size >= 44 && LoadLe32(static_cast<const uint8_t*>(buffer) + 40) == Metafile::kEmfSignature)
     return LoadMetafile(path, buffer, size) ? 1 : 0;
-  if (hasPath && (IsPngExtension(path) || IsJpegExtension(path))) return LoadGdiPlus(path);
+  if (hasPath && (IsPngExtension(path) || IsJpegExtension(path))) return LoadGdiPlus(path, showError, how);
   return LoadWithImageLibrary(path, buffer, size, showError);
 }
 
-int CBmp::LoadGdiPlus(const char16_t* path) {
+int CBmp::LoadGdiPlus(const char16_t* path, int showError, ArgbDecode* how) {
   m_pGdiPlus = std::make_unique<CGdiPlusBitmap>();
-  const bool ok = m_pGdiPlus->Load(path);
+  ArgbDecode plain;
+  if (!how) how = &plain;
+  const bool ok = m_pGdiPlus->Load(path, how);
+  // Only a picture refused for its size is reported on this path.
+  if (!ok && showError && how->refusal == ArgbDecode::Refusal::TooLarge) ShowPictureRefused(path, true);
   m_cx = m_pGdiPlus->GetWidth();
   m_cy = m_pGdiPlus->GetHeight();
   return ok ? 1 : 0;
@@ -78,12 +82,13 @@ int CBmp::LoadWithImageLibrary(const char16_t* path, const void* buffer, int siz
   uint32_t flags = kPictureFlagMask;
   if (g_pfnAlphaBlend) flags |= kPictureFlagAlpha;
   if (!MakeMemoryDC()) return 0;
+  DecodedPicture picture;
   auto fail = [&]() {
-    if (showError) ShowPictureText(LoadResString(IDS_IMAGE_LOAD_ERROR) + (path ? path : u""));
+    if (showError) ShowPictureRefused(path, picture.status == ImageErrBitmapSize);
     DropMemoryDC();
     return 0;
   };
-  DecodedPicture picture = DecodePicture(path, buffer, size, flags);
+  picture = DecodePicture(path, buffer, size, flags);
   if (picture.status >= ImageErrBmpBitCount && picture.status <= ImageErrBmpCompression) {
     // A BMP file of a kind the library does not read (other depths, bit
     // fields, newer headers) is read by the picture type's own reader.

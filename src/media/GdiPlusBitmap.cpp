@@ -8,12 +8,13 @@ CGdiPlusBitmap::CGdiPlusBitmap(const char16_t* path) {
 
 CGdiPlusBitmap::~CGdiPlusBitmap() = default;
 
-bool CGdiPlusBitmap::Load(const char16_t* path) {
+bool CGdiPlusBitmap::Load(const char16_t* path, ArgbDecode* how) {
   m_pBitmap.reset();
+  if (how) how->refusal = ArgbDecode::Refusal::Unreadable;
   if (!path) return false;
   const NativePath native = ResolvePath(path);
   if (!native.ok) return false;
-  m_pBitmap = ArgbImage::LoadFile(native.path);
+  m_pBitmap = ArgbImage::LoadFile(native.path, how);
   return m_pBitmap != nullptr;
 }
 

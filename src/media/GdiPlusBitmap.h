@@ -14,8 +14,8 @@ class CGdiPlusBitmap {
   CGdiPlusBitmap& operator=(const CGdiPlusBitmap&) = delete;
 
   // Replaces the image with the file's; false (and an empty image) when it
-  // cannot be read or decoded.
-  bool Load(const char16_t* path);
+  // cannot be read or decoded (`how`: see ArgbImage::LoadFile).
+  bool Load(const char16_t* path, ArgbDecode* how = nullptr);
   // Replaces the image with a copy of `source` (none: empty).
   void CopyFrom(const ArgbImage* source);
   int GetWidth() const { return m_pBitmap ? m_pBitmap->Width() : 0; }

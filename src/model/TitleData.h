@@ -129,9 +129,9 @@ class CTitleData {
   // type. Answer 1.
   int GetVariablesText(WString& out);
   int GetVariablesXml(WString& out, bool bodyOnly);
-  // One "name=value" line of that text (a value's line breaks each become
-  // one CR LF), and one "variable" element of that markup, name and value
-  // escaped.
+  // One "name=value" line of that text (a line break in the name or value
+  // is kept, the line going on after it with a tab), and one "variable"
+  // element of that markup, name and value escaped.
   static void AppendVariableLine(WString& out, const WString& name, const WString& value);
   static void AppendVariableXml(WString& out, const WString& name, const WString& value);
 

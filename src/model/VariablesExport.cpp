@@ -71,17 +71,24 @@ int CTitleData::GetVariablesText(WString& out) {
   return 1;
 }
 
-// One "name=value" line: a line break inside the name or value becomes a
-// blank, so that a learner's value cannot forge another line.
+// One "name=value" line: a line break inside the name or value is kept and
+// the line goes on after it with a tab (a continuation line, as mail headers
+// are folded), so that a learner's value cannot forge a line of its own.
 void CTitleData::AppendVariableLine(WString& out, const WString& name, const WString& value) {
-  auto oneLine = [](const WString& text) {
-    WString plain = text;
-    plain.Replace(u"\r\n", u" ");
-    for (int i = 0; i < plain.GetLength(); ++i)
-      if (plain[i] == u'\r' || plain[i] == u'\n') plain.SetAt(i, u' ');
-    return plain;
+  auto folded = [](const WString& text) {
+    std::u16string plain;
+    const std::u16string_view v = text.view();
+    for (size_t i = 0; i < v.size(); ++i) {
+      if (v[i] == u'\r' || v[i] == u'\n') {
+        if (v[i] == u'\r' && i + 1 < v.size() && v[i + 1] == u'\n') ++i;
+        plain += u"\n\t";
+      } else {
+        plain += v[i];
+      }
+    }
+    return WString(std::move(plain));
   };
-  AppendLine(out, WString::Format(u"%s=%s\n", oneLine(name), oneLine(value)));
+  AppendLine(out, WString::Format(u"%s=%s\n", folded(name), folded(value)));
 }
 
 void CTitleData::AppendVariableXml(WString& out, const WString& name, const WString& value) {

@@ -1,11 +1,16 @@
 #include "runtime/ResourcePicture.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "media/Bmp.h"
@@ -13,8 +18,13 @@
 #include "model/BaseObject.h"
 #include "model/Res.h"
 #include "model/ResourceData.h"
+#include "platform/gfx/ArgbImage.h"
 #include "platform/gfx/Bitmap.h"
+#include "platform/gfx/PictureLimits.h"
+#include "platform/sys/FilePath.h"
+#include "platform/sys/FileSystem.h"
 #include "platform/sys/StringTable.h"
+#include "platform/text/ByteOrder.h"
 #include "platform/ui/Host.h"
 
 namespace {
@@ -28,11 +38,13 @@ struct CachedPicture {
   const CRes* res;
   WString path;
   uint32_t offset;
+  int fitWidth, fitHeight;  // the size asked for (0: its own)
+  uint64_t budgetTaken;     // what its decode took of a budget
   std::unique_ptr<CBmp> picture;
   size_t bytes;
 };
 
-constexpr size_t kCacheEntries = 64;
+constexpr size_t kCacheEntries = 256;
 constexpr size_t kCacheBytes = size_t(64) << 20;
 
 std::mutex g_cacheMutex;
@@ -58,11 +70,12 @@ constexpr size_t kScaledBytes = size_t(32) << 20;
 std::list<ScaledEntry> g_scaled;  // guarded by g_cacheMutex
 size_t g_scaledBytes = 0;
 
-bool Matches(const CachedPicture& e, const CRes* res) {
-  return e.res == res && e.offset == res->m_nFileOffset && e.path == res->m_strFullPath;
+bool Matches(const CachedPicture& e, const CRes* res, const PictureRequest& request) {
+  return e.res == res && e.offset == res->m_nFileOffset && e.path == res->m_strFullPath &&
+         e.fitWidth == request.width && e.fitHeight == request.height;
 }
 
-bool LoadFromResource(CRes* res, CBmp& picture, int report) {
+bool LoadFromResource(CRes* res, CBmp& picture, int report, PictureRequest& request) {
   picture.Free(0);
   // Memory that runs out while the picture is made leaves it out (its
   // object shows without it), said when the caller reports failures.
@@ -73,7 +86,12 @@ bool LoadFromResource(CRes* res, CBmp& picture, int report) {
       picture.Load(nullptr, bytes.data(), int(bytes.size()), report);
     } else {
       if (res->m_strFullPath.IsEmpty()) return false;
-      picture.Load(res->m_strFullPath.c_str(), nullptr, 0, report);
+      ArgbDecode how;
+      how.fitWidth = request.width;
+      how.fitHeight = request.height;
+      how.pixelBudget = request.budget;
+      picture.Load(res->m_strFullPath.c_str(), nullptr, 0, report, &how);
+      request.overBudget = how.refusal == ArgbDecode::Refusal::OverBudget;
     }
   } catch (const std::bad_alloc&) {
     picture.Free(0);
@@ -102,20 +120,33 @@ bool Cacheable(const CBmp& picture) { return !picture.m_bAlpha; }
 
 bool IsValidResource(const CRes* res) { return IsRealPointer(res); }
 
-bool LoadResourcePicture(CRes* res, CBmp& picture, int report) {
+bool LoadResourcePicture(CRes* res, CBmp& picture, int report, PictureRequest* asked) {
   picture.Free(0);
+  PictureRequest plain;
+  PictureRequest& request = asked ? *asked : plain;
+  request.overBudget = false;
   if (!IsValidResource(res)) return false;
   {
     std::lock_guard lock(g_cacheMutex);
     for (auto it = g_cache.begin(); it != g_cache.end(); ++it) {
-      if (!Matches(*it, res)) continue;
+      if (!Matches(*it, res, request)) continue;
+      // A page that shows it again pays for it again, as for a decode.
+      if (request.budget && it->budgetTaken) {
+        if (it->budgetTaken > *request.budget) {
+          request.overBudget = true;
+          return false;
+        }
+        *request.budget -= it->budgetTaken;
+      }
       g_cache.splice(g_cache.begin(), g_cache, it);
       picture.Copy(*g_cache.front().picture);
       if (picture.m_cx > 0 && picture.m_cy > 0) return true;
       break;
     }
   }
-  if (!LoadFromResource(res, picture, report)) return false;
+  const uint64_t budgetBefore = request.budget ? *request.budget : 0;
+  if (!LoadFromResource(res, picture, report, request)) return false;
+  const uint64_t budgetTaken = request.budget ? budgetBefore - *request.budget : 0;
   if (!Cacheable(picture)) return true;
   auto kept = std::make_unique<CBmp>();
   kept->Copy(picture);
@@ -124,15 +155,107 @@ bool LoadResourcePicture(CRes* res, CBmp& picture, int report) {
   if (bytes > kCacheBytes / 4) return true;  // a huge picture is not kept
   std::lock_guard lock(g_cacheMutex);
   for (auto it = g_cache.begin(); it != g_cache.end(); ++it)
-    if (Matches(*it, res)) {
+    if (Matches(*it, res, request)) {
       g_cacheBytes -= it->bytes;
       g_cache.erase(it);
       break;
     }
-  g_cache.push_front(CachedPicture{res, res->m_strFullPath, res->m_nFileOffset, std::move(kept), bytes});
+  g_cache.push_front(CachedPicture{res, res->m_strFullPath, res->m_nFileOffset, request.width, request.height,
+                                   budgetTaken, std::move(kept), bytes});
   g_cacheBytes += bytes;
   Trim(g_cache, g_cacheBytes, kCacheEntries, kCacheBytes);
   return true;
+}
+
+namespace {
+
+// The size a PNG file's header gives; false for other files.
+bool PngFileSize(const std::string& path, uint32_t* w, uint32_t* h) {
+  static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  const int fd = OpenRegularFile(path);
+  if (fd < 0) return false;
+  uint8_t head[24];
+  const bool read = ::read(fd, head, sizeof head) == ssize_t(sizeof head);
+  ::close(fd);
+  if (!read || std::memcmp(head, kPng, 8) != 0) return false;
+  *w = LoadBe32(head + 16);
+  *h = LoadBe32(head + 20);
+  return true;
+}
+
+}  // namespace
+
+void DecodePicturesAhead(const std::vector<PictureWant>& wants, uint64_t budget) {
+  struct Job {
+    CRes* res;
+    int width, height;
+    std::string path;
+    uint64_t pixels;
+    std::shared_ptr<ArgbImage> image;
+  };
+  std::vector<Job> jobs;
+  {
+    std::lock_guard lock(g_cacheMutex);
+    for (const PictureWant& want : wants) {
+      // Half the cache, so that none is dropped before its window takes it.
+      if (jobs.size() >= kCacheEntries / 2) break;
+      CRes* res = want.res;
+      // Only what the window would load as a PNG file.
+      if (!IsValidResource(res) || res->IsPackaged() || res->m_strFullPath.IsEmpty() ||
+          !IsPngExtension(res->m_strFullPath.c_str()))
+        continue;
+      PictureRequest request;
+      request.width = want.width;
+      request.height = want.height;
+      bool kept = false;
+      for (const CachedPicture& e : g_cache) kept = kept || Matches(e, res, request);
+      if (kept) continue;
+      const NativePath native = ResolvePath(res->m_strFullPath.str());
+      uint32_t w = 0, h = 0;
+      if (!native.ok || !PngFileSize(native.path, &w, &h)) continue;
+      const uint64_t pixels = uint64_t(w) * h;
+      // Pictures refused for their size are left to report themselves.
+      if (w > uint32_t(Bitmap::kMaxSide) || h > uint32_t(Bitmap::kMaxSide) || pixels > kMaxPicturePixels) continue;
+      if (pixels > budget) break;
+      budget -= pixels;
+      jobs.push_back(Job{res, want.width, want.height, native.path, pixels, nullptr});
+    }
+  }
+  if (jobs.size() < 2) return;  // one is decoded by its window as soon
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next++) < jobs.size();) {
+      ArgbDecode how;
+      how.fitWidth = jobs[i].width;
+      how.fitHeight = jobs[i].height;
+      // A picture that runs out of memory is left to its window, which says so.
+      try {
+        jobs[i].image = ArgbImage::LoadFile(jobs[i].path, &how);
+      } catch (const std::bad_alloc&) {
+        jobs[i].image = nullptr;
+      }
+    }
+  };
+  const size_t count = std::min<size_t>({jobs.size(), std::max(1u, std::thread::hardware_concurrency()), 8});
+  std::vector<std::thread> workers;
+  for (size_t t = 1; t < count; ++t) workers.emplace_back(work);
+  work();
+  for (std::thread& t : workers) t.join();
+  std::lock_guard lock(g_cacheMutex);
+  for (Job& job : jobs) {
+    if (!job.image) continue;
+    auto picture = std::make_unique<CBmp>();
+    picture->m_pGdiPlus = std::make_unique<CGdiPlusBitmap>();
+    picture->m_pGdiPlus->m_pBitmap = job.image;
+    picture->m_cx = job.image->Width();
+    picture->m_cy = job.image->Height();
+    const size_t bytes = size_t(picture->m_cx) * size_t(picture->m_cy) * 4;
+    if (bytes > kCacheBytes / 4) continue;
+    g_cache.push_front(CachedPicture{job.res, job.res->m_strFullPath, job.res->m_nFileOffset, job.width, job.height,
+                                     job.pixels, std::move(picture), bytes});
+    g_cacheBytes += bytes;
+  }
+  Trim(g_cache, g_cacheBytes, kCacheEntries, kCacheBytes);
 }
 
 bool ScalePictureToZoom(CBmp& picture, int zoom, int* cx, int* cy) {

@@ -3,16 +3,35 @@
 // in a bounded cache, so a picture shown again is copied, not decoded.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 class CBmp;
 class CRes;
 
 // A resource that names something (neither none nor -1).
 bool IsValidResource(const CRes* res);
+// What a window asks of a picture file (PNG or JPEG): decoded to fit the
+// size it shows it at (0: its own), taking its pixels from a page's budget.
+// `overBudget` tells that it was left undecoded for the budget.
+struct PictureRequest {
+  int width = 0, height = 0;
+  uint64_t* budget = nullptr;
+  bool overBudget = false;
+};
 // Loads the picture; `report` shows the picture type's message on failure
 // (failures are not kept). True when the picture has a size.
-bool LoadResourcePicture(CRes* res, CBmp& picture, int report);
+bool LoadResourcePicture(CRes* res, CBmp& picture, int report, PictureRequest* request = nullptr);
+// A picture a page will show: its resource and the size it is shown at.
+struct PictureWant {
+  CRes* res;
+  int width, height;
+};
+// Decodes ahead, on worker threads, the PNG files among `wants` that are not
+// kept yet, in order while `budget` (see PictureRequest) lasts, and keeps
+// them for the windows that load them next. Others are left to their windows.
+void DecodePicturesAhead(const std::vector<PictureWant>& wants, uint64_t budget);
 // Scales a loaded picture to `zoom` percent. True when it now has that
 // scale (always at 100); 0 for pictures left unscaled (metafiles, alpha
 // images). Its size at the zoom goes to (*cx, *cy) either way (when given).

@@ -89,6 +89,11 @@ BOOL CTabNotifyButton::Create(const WString& caption, DWORD style, const RECT& r
 
 BOOL CTabNotifyButton::PreTranslateMessage(MSG* msg) {
   if (ReportFormTab(this, id_, msg)) return TRUE;
+  // Return acts on the box as Space does.
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
+    if (IsWindowEnabled()) SendMessage(BM_CLICK);
+    return TRUE;
+  }
   return ui::Button::PreTranslateMessage(msg);
 }
 

@@ -3,7 +3,8 @@
 // control id) instead of handling the key, so that the page can move the
 // focus through its form elements, and colours itself when its parent asks
 // (the edit, drop-down and list in the colours given to SetColors, else black
-// on white; the button black on a transparent background).
+// on white; the button black on a transparent background). The button also
+// takes Return as a click, as Space is.
 #pragma once
 #include <memory>
 

@@ -89,6 +89,10 @@ CWndButton::~CWndButton() {
 
 CObjButton* CWndButton::Button() const { return static_cast<CObjButton*>(object_); }
 
+bool CWndButton::DrawsNoPicture() const {
+  return object_ && (Button()->m_bTransparent || !IsValidResource(object_->m_pRes));
+}
+
 bool CWndButton::IsStatus() const { return object_ && CAction::IsStatusIndicator(object_); }
 
 int CWndButton::CreateForObject(CWndPage* page, CObjButton* object) {
@@ -156,7 +160,9 @@ int CWndButton::CreateForObject(CWndPage* page, CObjButton* object) {
     PlaceDefaultRect(w, h, &r, centred, centred ? 0 : object->GetLeft(plate), centred ? 0 : object->GetTop(plate));
     object->SetRect(r, plate);
   }
-  if (!CreateObjectWnd(page, object)) return 0;
+  // A hot area draws nothing: what lies under it, the page and the windows
+  // below, shows through on every paint.
+  if (!CreateObjectWnd(page, object, DrawsNoPicture() ? WS_EX_TRANSPARENT : 0)) return 0;
   running_ = normal_.animation.get();
   UpdateBackground();
   if (IsStatus() && IsRealPointer(object->m_pTrackedObject)) {
@@ -201,7 +207,6 @@ int CWndButton::GetImageIndex() const {
 
 int CWndButton::Show() {
   CWndObject::Show();
-  if (object_ && !IsValidResource(object_->m_pRes) && !Button()->m_bTransparent) Invalidate(FALSE);
   return 1;
 }
 
@@ -217,7 +222,7 @@ int CWndButton::IsTransparent() {
 }
 
 int CWndButton::UpdateBackground() {
-  if (!IsTransparent()) {
+  if (!IsTransparent() || DrawsNoPicture()) {
     backgroundStale_ = 0;
     return 0;
   }
@@ -243,7 +248,7 @@ CGifAnim* CWndButton::ChosenAnimation() {
 
 void CWndButton::Draw(DC* dc, int x, int y, int flag) {
   if (!dc || !object_) return;
-  if (!IsValidResource(object_->m_pRes) && !Button()->m_bTransparent) return;
+  if (DrawsNoPicture()) return;
   if (backgroundStale_) UpdateBackground();
   if (!MayDraw(flag)) return;
   RECT client{};

@@ -55,6 +55,8 @@ class CWndButton : public CWndObject {
  private:
   CObjButton* Button() const;
   bool IsStatus() const;
+  // A hot area: no picture (none named, or an invisible click area).
+  bool DrawsNoPicture() const;
   void Refresh();
   // The animation the image index shows, or none (a still picture).
   CGifAnim* ChosenAnimation();

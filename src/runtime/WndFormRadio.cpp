@@ -230,7 +230,8 @@ LRESULT CWndFormRadio::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 void CWndFormRadio::OnPaint() {
   PAINTSTRUCT ps;
   DC* dc = BeginPaint(&ps);
-  if (dc && back_.m_pDC) back_.Draw(dc, 0, 0);
+  // The box control covers the window and draws the page behind itself.
+  if (dc && back_.m_pDC && !(button_ && button_->IsWindowVisible())) back_.Draw(dc, 0, 0);
   EndPaint(&ps);
 }
 
@@ -258,8 +259,12 @@ void CWndFormRadio::DrawItem(const ui::DRAWITEMSTRUCT& item) {
   // does not thicken.
   if (back_.m_pDC) dc->BitBlt(r.left, r.top, r.Width(), r.Height(), back_.m_pDC.get(), 0, 0, SRCCOPY);
   CObjQuestion* question = FieldQuestion(field);
+  // The focus shows on screen as the platform's controls show it, never in
+  // the page picture.
+  const bool focusMark = (item.itemState & ui::ODS_FOCUS) && !printing_;
   if (question && question->HasFlag(QFLAG_TRANSPARENTAREA)) {
     if (checked_) Outline(dc, question->m_crLine, 2, 2, r.Width() - 1, r.Height() - 1);
+    if (focusMark) ui::DrawFocusRect(dc, RECT{r.left + 4, r.top + 4, r.right - 4, r.bottom - 4}, question->m_crLine);
     return;
   }
   const bool left = field->HasFlag(FIELDFLAG_TEXTLEFT);
@@ -283,7 +288,17 @@ void CWndFormRadio::DrawItem(const ui::DRAWITEMSTRUCT& item) {
   auto oldFont = dc->SelectFont(font_.font);
   dc->SetTextColor(font_.text);
   dc->SetBkMode(TRANSPARENT);
-  dc->DrawText(field->m_strLabel.view(), &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | (left ? DT_RIGHT : 0));
+  const UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | (left ? DT_RIGHT : 0);
+  dc->DrawText(field->m_strLabel.view(), &text, format);
+  if (focusMark) {
+    // Around the label, or the box when there is none.
+    RECT mark = text;
+    dc->DrawText(field->m_strLabel.view(), &mark, format | DT_CALCRECT);
+    const int w = std::min(mark.Width(), text.Width()), h = std::min(mark.Height(), r.Height());
+    const int x = left ? text.right - w : text.left, y = r.top + (r.Height() - h) / 2;
+    mark = field->m_strLabel.IsEmpty() ? box : RECT{x, y, x + w, y + h};
+    ui::DrawFocusRect(dc, RECT{mark.left - 2, mark.top - 1, mark.right + 2, mark.bottom + 1}, font_.text);
+  }
   if (oldFont) dc->SelectFont(oldFont);
 }
 
@@ -299,7 +314,11 @@ void CWndFormRadio::Draw(DC* dc, int x, int y, int flag) {
     Outline(dc, question->m_crLine, 0, 0, c.Width(), c.Height());
     return;
   }
-  if (button_) button_->Print(dc, kPrintRadioAll);
+  if (button_) {
+    printing_ = true;
+    button_->Print(dc, kPrintRadioAll);
+    printing_ = false;
+  }
 }
 
 void CWndFormRadio::DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* plate, int x, int y) {

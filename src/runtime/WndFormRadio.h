@@ -1,6 +1,7 @@
 // The window of a radio button or check box: one owner-drawn button (id 99)
 // drawn in the standard look or with the title's own on and off pictures,
-// over a copy of the page picture behind it. A check box stores "on" or
+// over a copy of the page picture behind it, with a focus mark while it has
+// the focus. A check box stores "on" or
 // nothing in its variable; a radio button of a group stores its name in the
 // group's variable and unchecks the others; inside a question the boxes make
 // up the answer. A real change of the check fires "selectchange".
@@ -55,5 +56,6 @@ class CWndFormRadio : public CWndObject {
   CBmp back_;
   int checked_ = 0;
   bool focusing_ = false;
+  bool printing_ = false;
   bool custom_ = false;
 };

@@ -26,7 +26,7 @@ int CWndImage::CreateForObject(CWndPage* page, CCWObject* object) {
   const int zoom = page->GetZoomPercent();
   int zoomedW = 0, zoomedH = 0;
   bool scaled = true;
-  if (IsValidResource(object->m_pRes) && LoadResourcePicture(object->m_pRes, picture_, 1))
+  if (IsValidResource(object->m_pRes) && LoadPicture(object->m_pRes))
     scaled = ScalePictureToZoom(picture_, zoom, &zoomedW, &zoomedH);
 
   // An object without placement gets a default rectangle.
@@ -49,6 +49,23 @@ int CWndImage::CreateForObject(CWndPage* page, CCWObject* object) {
   UpdateBackground();
   if (page_) page_->PlaceOnDropZone(this);
   return 1;
+}
+
+bool CWndImage::LoadPicture(CRes* resource) {
+  // A placed picture shown at the page's own scale is decoded at the size
+  // shown; others at their own (their size places them, or the zoom scales them).
+  PictureRequest request;
+  if (page_) {
+    request.budget = page_->PictureBudget();
+    if (object_->m_nX != -1 && object_->m_nWidth != -1 && page_->GetZoomPercent() == 100) {
+      request.width = std::max(1, object_->GetWidth());
+      request.height = std::max(1, object_->GetHeight());
+    }
+  }
+  const bool loaded = LoadResourcePicture(resource, picture_, 1, &request);
+  framed_ = request.overBudget;
+  if (framed_ && page_) page_->PictureLeftAsFrame();
+  return loaded;
 }
 
 namespace {
@@ -85,7 +102,7 @@ int CWndImage::Show() {
 }
 
 int CWndImage::UpdateBackground() {
-  if (object_ && IsValidResource(object_->m_pRes) && picture_.m_cx > 0 && picture_.IsOpaque()) {
+  if (framed_ || (object_ && IsValidResource(object_->m_pRes) && picture_.m_cx > 0 && picture_.IsOpaque())) {
     backgroundStale_ = 0;
     return 0;
   }
@@ -104,6 +121,11 @@ void CWndImage::Draw(DC* dc, int x, int y, int flag) {
   const int w = client.right, h = client.bottom;
   if (w <= 0 || h <= 0) return;
   const TextChildClip clip(this, dc, x, y);
+  if (framed_) {
+    DrawObjectFrame(dc, RECT{x, y, x + w, y + h});
+    DrawDropZones(dc, x, y);
+    return;
+  }
   // An opaque picture covers the window: it is drawn straight, without the
   // background under it.
   const bool opaque = IsValidResource(object_->m_pRes) && picture_.m_cx > 0 && picture_.IsOpaque();
@@ -138,8 +160,7 @@ int CWndImage::ChangeImage(CRes* resource, int flag, int keepRect) {
   RECT r = ObjectRect();
   const RECT old = IsWindow() ? GetRectInParent() : r;
   int pw = 0, ph = 0;
-  if (LoadResourcePicture(resource, picture_, 1))
-    ScalePictureToZoom(picture_, page_ ? page_->GetZoomPercent() : 100, &pw, &ph);
+  if (LoadPicture(resource)) ScalePictureToZoom(picture_, page_ ? page_->GetZoomPercent() : 100, &pw, &ph);
   RECT region = old;
   if (!keepRect && picture_.m_cx > 0) {
     if (object_->m_nX == -1) {

@@ -38,10 +38,14 @@ class CWndImage : public CWndObject {
   CBmp& Picture() { return picture_; }
 
  private:
+  // Loads the picture of `resource` as the page lets it (at the size shown,
+  // within its budget); past the budget it shows as its frame.
+  bool LoadPicture(CRes* resource);
   // The question image of a drag-and-drop question outlines its zones.
   void DrawDropZones(DC* dc, int x, int y);
 
   CBmp picture_;
   CBmp compose_;
   ScaledPicture scaled_;
+  bool framed_ = false;
 };

@@ -64,7 +64,7 @@ RECT CWndObject::ObjectRect() const {
   return r;
 }
 
-int CWndObject::CreateObjectWnd(CWndPage* page, CCWObject* object) {
+int CWndObject::CreateObjectWnd(CWndPage* page, CCWObject* object, DWORD exStyle) {
   // The model object; its authored size and place, put back when the
   // window goes.
   object_ = object;
@@ -107,7 +107,7 @@ int CWndObject::CreateObjectWnd(CWndPage* page, CCWObject* object) {
   // The window, hidden, at the top of its siblings.
   const RECT rect = ObjectRect();
   const WString className = CAppCommon::Instance() ? CAppCommon::Instance()->m_strObjectWndClass : WString();
-  if (!parentWindow_ || !CreateEx(0, className, WString(), WS_CHILD | WS_CLIPSIBLINGS, rect, parentWindow_, 0)) {
+  if (!parentWindow_ || !CreateEx(exStyle, className, WString(), WS_CHILD | WS_CLIPSIBLINGS, rect, parentWindow_, 0)) {
     host::MessageBox(nullptr, LoadResString(IDS_WINDOW_ERROR), LoadResString(IDS_APP_TITLE), MB_OK);
     return 0;
   }
@@ -554,11 +554,16 @@ void CWndObject::OnDestroy() {
 void DrawObjectPlaceholder(DC* dc, CCWObject* object, CPlate* page, int x, int y) {
   if (!dc || !object) return;
   const int left = WrapAdd(object->GetLeft(page), x), top = WrapAdd(object->GetTop(page), y);
+  DrawObjectFrame(dc, RECT{left, top, WrapAdd(left, object->GetWidth()), WrapAdd(top, object->GetHeight())});
+}
+
+void DrawObjectFrame(DC* dc, const RECT& r) {
+  if (!dc) return;
   auto pen = Pen::Stock(BLACK_PEN);
   auto brush = Brush::Stock(WHITE_BRUSH);
   auto oldPen = dc->SelectPen(pen);
   auto oldBrush = dc->SelectBrush(brush);
-  dc->Rectangle(left, top, WrapAdd(left, object->GetWidth()), WrapAdd(top, object->GetHeight()));
+  dc->Rectangle(r.left, r.top, r.right, r.bottom);
   dc->SelectPen(oldPen);
   dc->SelectBrush(oldBrush);
 }

@@ -85,7 +85,8 @@ class CWndObject : public ui::Window {
   // ---- Common steps ----
   // The creation step every concrete creation calls after its own
   // preparation. 1 on success; 0 after "Could not create window!".
-  int CreateObjectWnd(CWndPage* page, CCWObject* object);
+  // `exStyle` WS_EX_TRANSPARENT: a window that draws nothing of its own.
+  int CreateObjectWnd(CWndPage* page, CCWObject* object, DWORD exStyle = 0);
   // Fires the actions of a trigger; `source` none: the model object.
   void FireEvent(int trigger, UINT status = 0, CBaseObject* source = nullptr);
   // Form elements: selectchange for the element, then its group and form.
@@ -218,3 +219,5 @@ class CWndObject : public ui::Window {
 // Draws a black-framed white rectangle of the object's size at its place
 // plus (x, y).
 void DrawObjectPlaceholder(DC* dc, CCWObject* object, CPlate* page, int x, int y);
+// The frame of an object shown without its content: a white box outlined black.
+void DrawObjectFrame(DC* dc, const RECT& r);

@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 
 #include "actions/RunActionRecord.h"
@@ -55,6 +56,9 @@
 #include "runtime/WndVideo.h"
 
 namespace {
+
+// The page that first leaves pictures as frames says so; later ones do not.
+std::atomic<bool> g_picturesFramedSaid{false};
 
 // One page window at a time recomposes its picture.
 bool g_recomposing = false;
@@ -328,9 +332,14 @@ bool CWndPage::MakePageBackground(CPlate* page, bool composeLater) {
     pictureState_ = 0;
     pictureAtRest_ = true;
   } else if (!MakePagePicture()) {
-    // A page of no size has no picture and shows nothing.
-    if (width_ > 0 && height_ > 0)
-      host::MessageBox(nullptr, LoadResString(IDS_PICTURE_ERROR), LoadResString(IDS_APP_TITLE), MB_OK);
+    // A page of no size has no picture and shows nothing; one larger than a
+    // picture can be is refused as too large.
+    if (width_ > 0 && height_ > 0) {
+      const bool tooLarge = uint64_t(width_) * uint64_t(height_) > kMaxSurfacePixels;
+      const WString text = tooLarge ? WString::Format(LoadResString(IDS_PAGE_TOO_LARGE).view(), width_, height_)
+                                    : LoadResString(IDS_PICTURE_ERROR);
+      host::MessageBox(nullptr, text, LoadResString(IDS_APP_TITLE), MB_OK);
+    }
     picture_.Free(0);
     if (width_ > 0 && height_ > 0) return false;
   }
@@ -350,6 +359,9 @@ bool CWndPage::MakePageBackground(CPlate* page, bool composeLater) {
 // reset (stored placements put back).
 void CWndPage::BuildObjectWindows(CPlate* page, const std::vector<CBaseObject*>& objects) {
   firstPaintDone_ = 0;
+  pictureBudget_ = kPicturePixelBudget;
+  picturesFramed_ = 0;
+  DecodePicturesAhead(PicturesShown(objects), pictureBudget_);
   testSubmitted_ = 0;
   EnterLoadState(PageLoadState::Building);
   composed_.clear();
@@ -680,6 +692,30 @@ CWndObject* CWndPage::CreateObjectWindow(CCWObject* object) {
     if (composedInOrder_) composed_.emplace_back(w, at);
   }
   return w;
+}
+
+// The placed pictures of image objects, in the order their windows are made,
+// at the size they are shown (at the page's own scale only).
+std::vector<PictureWant> CWndPage::PicturesShown(const std::vector<CBaseObject*>& objects) const {
+  std::vector<PictureWant> wants;
+  if (GetZoomPercent() != 100) return wants;
+  auto walk = [&](auto& self, CBaseObject* object, int pass, int depth) -> void {
+    if (!object || depth > kMaxObjectDepth) return;
+    if (object->GetType() == TAG_CWOB) {
+      auto* cw = dynamic_cast<CCWObject*>(object);
+      if (!cw) return;
+      if (cw->m_nContentKind == CONTENT_IMAGE && (IsOnTop(cw) ? 1 : 0) == pass && IsValidResource(cw->m_pRes) &&
+          cw->m_nX != -1 && cw->m_nWidth != -1)
+        wants.push_back(PictureWant{cw->m_pRes, std::max(1, cw->GetWidth()), std::max(1, cw->GetHeight())});
+      if (cw->m_nContentKind == CONTENT_TEXT)
+        for (CBaseObject* child : cw->GetChildren()) self(self, child, pass, depth + 1);
+    } else if (IsGroupTag(object->GetType())) {
+      for (CBaseObject* child : object->GetChildren()) self(self, child, pass, depth + 1);
+    }
+  };
+  for (int pass = 0; pass < 2; ++pass)
+    for (CBaseObject* o : objects) walk(walk, o, pass, 0);
+  return wants;
 }
 
 namespace {
@@ -1173,6 +1209,8 @@ HWND CWndPage::GetTextControl() {
   return textControl_;
 }
 
+void CWndPage::ResetPictureBudgetReport() { g_picturesFramedSaid = false; }
+
 // ---- Messages ----
 
 LRESULT CWndPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -1181,6 +1219,8 @@ LRESULT CWndPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return kPageKindTag;
     case WM_PAGE_SHOWN:
       for (CWndObject* w : std::vector<CWndObject*>(windows_)) w->SendMessage(WM_PAGE_SHOWN, wParam, lParam);
+      if (picturesFramed_ && !g_picturesFramedSaid.exchange(true))
+        host::MessageBox(nullptr, LoadResString(IDS_PICTURES_FRAMED), LoadResString(IDS_APP_TITLE), MB_OK);
       return 0;
     case WM_PANE_FOCUS:
       // In a frame set the frame used last becomes the active one.

@@ -42,6 +42,8 @@ constexpr size_t kMostObjectsPerPage = 50000;
 // (the page picture is not composed meanwhile); the page is shown.
 enum class PageLoadState { Idle, Leaving, Transition, Building, Shown };
 
+struct PictureWant;
+
 class CWndPage : public ui::Window {
  public:
   CWndPage();
@@ -101,6 +103,14 @@ class CWndPage : public ui::Window {
   // recomposition: a page being built recomposes it whole at its end.
   void PictureDrawnOutOfOrder() { composed_.clear(), composedInOrder_ = 0; }
   CWndObject* FindObjectWindow(const CBaseObject* object) const;
+  // Pixels (counted at the pictures' own sizes) that the picture files of one
+  // page may decode; a picture past them shows as its frame, which the page
+  // says once a run when it is shown.
+  static constexpr uint64_t kPicturePixelBudget = uint64_t(1) << 28;
+  uint64_t* PictureBudget() { return &pictureBudget_; }
+  void PictureLeftAsFrame() { picturesFramed_ = 1; }
+  // The next page that leaves pictures as frames says so again (tests).
+  static void ResetPictureBudgetReport();
   CWndObject* FindWindowByObjectId(int32_t id) const;
   CWndObject* FindOverlappingWindow(CWndObject* start, CWndObject* asking, const RECT& rect) const;
   const std::vector<CWndObject*>& GetObjectWindows() const { return windows_; }
@@ -198,6 +208,8 @@ class CWndPage : public ui::Window {
   void OnDestroy() override;
 
  private:
+  // The pictures the page's image windows will load, to decode them ahead.
+  std::vector<PictureWant> PicturesShown(const std::vector<CBaseObject*>& objects) const;
   CWndObject* CreateObjectWindow(CCWObject* object);
   // RedrawPage draws `w` into the page picture.
   bool DrawsIntoPicture(CWndObject* w) const;
@@ -297,6 +309,8 @@ class CWndPage : public ui::Window {
   int offsetY_ = 0;
   PageLoadState loadState_ = PageLoadState::Idle;
   int firstPaintDone_ = 0;
+  uint64_t pictureBudget_ = kPicturePixelBudget;
+  int picturesFramed_ = 0;
   CBmp picture_;
   std::unique_ptr<CBmp> background_;
   std::vector<CAction*> actions_;

@@ -38,6 +38,7 @@ CResultSenderDlg::~CResultSenderDlg() {
   SubmitSettings s = GetSubmitSettings();
   s.messageOwner = nullptr;
   s.errorSink = nullptr;
+  s.noticeSink = nullptr;
   SetSubmitSettings(s);
 }
 
@@ -60,6 +61,7 @@ BOOL CResultSenderDlg::OnInitDialog() {
   s.messageOwner = [self] { return self; };
   // The submissions' errors are kept for the summary: one box for the run.
   s.errorSink = [this](const WString& text) { m_worker.ReportError(text); };
+  s.noticeSink = [this](const WString& text) { m_worker.ReportNotice(text); };
   SetSubmitSettings(s);
 
   SenderJob job;
@@ -110,16 +112,32 @@ void CResultSenderDlg::OnSubmitComplete(WPARAM cancelled) {
   }
   const int submitted = m_worker.Submitted();
   const int failed = m_worker.Failed();
+  const std::vector<CSubmissionWorker::NotSendable> notSendable = m_worker.NotSendableFiles();
+  const std::vector<WString> notices = m_worker.Notices();
   const bool disconn = m_pApp->m_bDisconn;
   const UINT flags = MB_OK | MB_ICONEXCLAMATION | MB_TOPMOST | kMbSetForeground;
-  if (failed > 0) {
-    const uint32_t partly = disconn ? IDS_SENDER_RESULTS_PARTLY_SUBMITTED : IDS_SENDER_TESTS_PARTLY_SUBMITTED;
-    const uint32_t none = disconn ? IDS_SENDER_RESULTS_NOT_SUBMITTED : IDS_SENDER_TESTS_NOT_SUBMITTED;
-    WString text =
-        submitted > 0 ? WString::Format(LoadSenderString(partly).view(), submitted, failed) : LoadSenderString(none);
-    for (const WString& error : m_worker.Errors()) text += u"\n\n" + error;
+  if (failed > 0 || !notSendable.empty() || !notices.empty()) {
+    // One box for the run: what failed and may go later, what can never
+    // go, each file once with why, then what the learner must do by hand.
+    WString text;
+    if (failed > 0) {
+      const uint32_t partly = disconn ? IDS_SENDER_RESULTS_PARTLY_SUBMITTED : IDS_SENDER_TESTS_PARTLY_SUBMITTED;
+      const uint32_t none = disconn ? IDS_SENDER_RESULTS_NOT_SUBMITTED : IDS_SENDER_TESTS_NOT_SUBMITTED;
+      text =
+          submitted > 0 ? WString::Format(LoadSenderString(partly).view(), submitted, failed) : LoadSenderString(none);
+      for (const WString& error : m_worker.Errors()) text += u"\n\n" + error;
+    } else if (submitted > 0) {
+      text = WString::Format(LoadSenderString(IDS_SENDER_SOME_SUBMITTED).view(), submitted);
+    }
+    if (!notSendable.empty()) {
+      if (!text.IsEmpty()) text += u"\n\n";
+      text += WString::Format(LoadSenderString(IDS_SENDER_NOT_SENDABLE).view(), m_pApp->m_strDir);
+      for (const CSubmissionWorker::NotSendable& file : notSendable)
+        text += u"\n" + WString::FromUtf8(file.name) + u": " + file.reason;
+    }
+    for (const WString& notice : notices) text += u"\n\n" + notice;
     host::MessageBox(GetSafeHwnd(), text, LoadResString(IDS_SUBMIT_RESULTS_CAPTION), flags);
-    EndDialog(201);
+    EndDialog(failed > 0 || !notSendable.empty() ? 201 : 1);
     return;
   }
   if (submitted == 0) {

@@ -45,6 +45,10 @@ const Entry kSenderStrings[] = {
      u"could not be submitted. Please try to submit the results again later."},
     {IDS_SENDER_RESULTS_NOT_SUBMITTED,
      u"There were errors encountered submitting your results. Please try to submit the results again later."},
+    {IDS_SENDER_NOT_SENDABLE,
+     u"These results cannot be sent, however often they are tried: the title gave an unusable address for them. "
+     u"They were kept in %s:"},
+    {IDS_SENDER_SOME_SUBMITTED, u"%d results were submitted."},
 };
 
 }  // namespace

@@ -29,6 +29,8 @@ constexpr uint32_t IDS_SENDER_COURSE_SUBMITTED = 57356;
 constexpr uint32_t IDS_SENDER_NO_COURSE_RESULTS = 57357;
 constexpr uint32_t IDS_SENDER_RESULTS_PARTLY_SUBMITTED = 57358;
 constexpr uint32_t IDS_SENDER_RESULTS_NOT_SUBMITTED = 57359;
+constexpr uint32_t IDS_SENDER_NOT_SENDABLE = 57360;
+constexpr uint32_t IDS_SENDER_SOME_SUBMITTED = 57361;
 
 // The built-in text of `id` (the sender's own, else the shared table's);
 // null when there is none.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 
 #include "actions/LmsData.h"
@@ -231,7 +232,7 @@ class CSubmissionWorker::SentFiles {
   std::condition_variable work_;
   std::deque<int> fds_;
   size_t closing_ = 0;  // taken by the thread, not yet closed
-  size_t held_ = 256;  // when the limit is unknown
+  size_t held_ = 256;   // when the limit is unknown
   bool holding_ = false, stop_ = false;
   std::thread thread_;
 };
@@ -263,12 +264,44 @@ void CSubmissionWorker::Start(const SenderJob& job, std::function<void(int)> don
 
 void CSubmissionWorker::ReportError(const WString& text) {
   std::lock_guard lock(errorsMutex_);
-  if (std::find(errors_.begin(), errors_.end(), text) == errors_.end()) errors_.push_back(text);
+  if (std::find(fileErrors_.begin(), fileErrors_.end(), text) == fileErrors_.end()) fileErrors_.push_back(text);
 }
 
 std::vector<WString> CSubmissionWorker::Errors() const {
   std::lock_guard lock(errorsMutex_);
-  return errors_;
+  std::vector<WString> all = errors_;
+  for (const WString& text : fileErrors_)
+    if (std::find(all.begin(), all.end(), text) == all.end()) all.push_back(text);
+  return all;
+}
+
+void CSubmissionWorker::ReportNotice(const WString& text) {
+  std::lock_guard lock(errorsMutex_);
+  if (std::find(notices_.begin(), notices_.end(), text) == notices_.end()) notices_.push_back(text);
+}
+
+std::vector<WString> CSubmissionWorker::Notices() const {
+  std::lock_guard lock(errorsMutex_);
+  return notices_;
+}
+
+std::vector<CSubmissionWorker::NotSendable> CSubmissionWorker::NotSendableFiles() const {
+  std::lock_guard lock(errorsMutex_);
+  return notSendable_;
+}
+
+void CSubmissionWorker::SettleFileErrors(const std::string& path, bool notSendable) {
+  std::lock_guard lock(errorsMutex_);
+  if (notSendable) {
+    NotSendable entry;
+    entry.name = path.substr(path.rfind('/') + 1);
+    for (const WString& text : fileErrors_) entry.reason += (entry.reason.IsEmpty() ? u"" : u" ") + text;
+    notSendable_.push_back(std::move(entry));
+  } else {
+    for (const WString& text : fileErrors_)
+      if (std::find(errors_.begin(), errors_.end(), text) == errors_.end()) errors_.push_back(text);
+  }
+  fileErrors_.clear();
 }
 
 void CSubmissionWorker::Join() {
@@ -302,6 +335,7 @@ int CSubmissionWorker::RunFiles(const SenderJob& job, const std::vector<std::str
       // Unreadable or damaged: reported, counted and kept; never sent empty.
       if (file.fd >= 0) close(file.fd);
       ReportError(LoadResString(course ? IDS_COURSE_RESULTS_FILE_ERROR : IDS_TEST_RESULTS_FILE_ERROR));
+      SettleFileErrors(file.path, false);
       failed_.fetch_add(1);
       continue;
     }
@@ -312,6 +346,15 @@ int CSubmissionWorker::RunFiles(const SenderJob& job, const std::vector<std::str
     int result;
     if (course) result = courseSubmitter_ ? courseSubmitter_(file.text) : PostLmsData(file.text, job.debug);
     else result = testSubmitter_ ? testSubmitter_(file.text) : SubmitResultFile(file.text, job.subject);
+    const bool notSendable = result == SUBMIT_NOT_SENDABLE && !course;
+    SettleFileErrors(file.path, notSendable);
+    if (notSendable) {
+      // Kept, out of the next runs' way: no retry can send it.
+      const std::string kept = file.path + kNotSendableEnding;
+      if (access(kept.c_str(), F_OK) == 0 || rename(file.path.c_str(), kept.c_str()) != 0) failed_.fetch_add(1);
+      close(file.fd);
+      continue;
+    }
     if (result == 0) {
       submitted_.fetch_add(1);
       // The server has the results: the file goes before the next is sent,

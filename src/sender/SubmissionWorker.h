@@ -56,6 +56,18 @@ class CSubmissionWorker {
   // so that a run of many failing files asks for one click, not one each.
   void ReportError(const WString& text);
   std::vector<WString> Errors() const;
+  // Keeps a notice of the run (each text once) for the same summary.
+  void ReportNotice(const WString& text);
+  std::vector<WString> Notices() const;
+  // The stored results that no retry can send (their target is unusable),
+  // each with why: kept, renamed with kNotSendableEnding so that later runs
+  // do not try them again, and listed once in the summary.
+  struct NotSendable {
+    std::string name;  // the stored file's name as it was
+    WString reason;
+  };
+  static constexpr const char* kNotSendableEnding = ".notsendable";
+  std::vector<NotSendable> NotSendableFiles() const;
 
   // Replace the submission calls (tests).
   void SetTestSubmitter(Submitter s) { testSubmitter_ = std::move(s); }
@@ -75,6 +87,12 @@ class CSubmissionWorker {
   std::thread thread_;
   mutable std::mutex errorsMutex_;
   std::vector<WString> errors_;
+  std::vector<WString> notices_;
+  std::vector<WString> fileErrors_;  // reported while the current file was sent
+  std::vector<NotSendable> notSendable_;
+  // The current file's reports go to the run's errors, or, when no retry can
+  // send it, with the file to the not-sendable list.
+  void SettleFileErrors(const std::string& path, bool notSendable);
   Submitter testSubmitter_;
   Submitter courseSubmitter_;
   std::unique_ptr<SentFiles> sent_;

@@ -28,8 +28,8 @@ ui::DialogTemplate DoneTemplate() {
   d.items = {
       {ui::kButtonClass, u"Done", IDOK, 36, 89, 63, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
       {ui::kButtonClass, u"Remove Icon", IDC_REMOVE_ICON, 106, 89, 62, 14, BS_PUSHBUTTON | WS_TABSTOP},
-      {ui::kStaticClass, u"", IDC_RESULT_TEXT, 54, 7, 143, 75, SS_LEFT | SS_NOPREFIX},
-      {ui::kStaticClass, u"", 0xFFFF, 7, 25, 40, 40, SS_BITMAP},
+      // The text takes the whole width: there is no picture beside it.
+      {ui::kStaticClass, u"", IDC_RESULT_TEXT, 7, 7, 190, 75, SS_LEFT | SS_NOPREFIX},
   };
   return d;
 }

@@ -21,6 +21,7 @@
 #include "platform/gfx/FontSet.h"
 #include "platform/sys/FilePath.h"
 #include "platform/sys/FileSystem.h"
+#include "platform/sys/MailHandover.h"
 #include "platform/sys/Profile.h"
 #include "platform/ui/Host.h"
 #include "platform/ui/Input.h"
@@ -96,6 +97,8 @@ bool CApp::InitInstance(const std::vector<std::string>& args) {
   const size_t cut = m_programPath.rfind('/');
   if (cut != std::string::npos && cut > 0) m_strProgramFolder = WString::FromUtf8(m_programPath.substr(0, cut));
   m_bRunMode = 1;
+  // Mail bodies left by a run that ended before its mail program go now.
+  RemoveLeftMailBodyFiles();
   SetUserMessages(&m_userMessages);
   static const bool makers = (RegisterTitleObjectMakers(), true);
   (void)makers;
@@ -238,7 +241,16 @@ bool CApp::OpenDocumentFile(const WString& path) {
   // The open title is being saved for closing: it stays.
   if (m_bClosingSave) return false;
   WString full = path;
-  if (!IsAbsolute(full)) full = m_strProgramFolder + u"/" + full;
+  if (!IsAbsolute(full)) {
+    // Beside the program first; a title not there is looked for in the
+    // working folder (a title started from its own folder).
+    full = m_strProgramFolder + u"/" + path;
+    if (!PathExists(full.view())) {
+      char here[4096];
+      if (::getcwd(here, sizeof here) && PathExists((WString::FromUtf8(here) + u"/" + path).view()))
+        full = WString::FromUtf8(here) + u"/" + path;
+    }
+  }
   m_pDoc->OnOpenDocument(full);
   // The path is recorded after the open, as the framework does.
   if (g_TitleData.m_pRoot) m_pDoc->SetPathName(full);

@@ -11,6 +11,7 @@
 #include "objects/Action.h"
 #include "objects/QuestionChoice.h"
 #include "objects/QuestionObject.h"
+#include "platform/ui/MessageLoop.h"
 #include "runtime/WndObject.h"
 #include "runtime/WndPage.h"
 #include "runtime/WndTitle.h"

@@ -326,6 +326,9 @@ void CMainFrame::OnClose() {
   // waiting for the sender) is ignored.
   CApp* app = CApp::Get();
   if (m_bClosing || (app && app->IsClosingSave())) return;
+  // A close from another window (the full-screen window's Alt+F4) while a
+  // wait holds this one disabled goes to the wait, which asks again later.
+  if (!IsWindowEnabled() && ui::AskCloseWhileDisabled(GetSafeHwnd())) return;
   m_bClosing = true;
   m_pPictureDlg.reset();
   if (ShowPicture("outro.bmp")) {

@@ -364,8 +364,11 @@ void PrintPages(CWndPage* live) {
     if (CPlate* first = current->FindFirstPage()) current = first;
 
   // The dialog: a range of pages may be chosen when the whole title prints.
-  if (last <= 0) {
+  const auto nothingToPrint = [&] {
     host::MessageBox(nullptr, LoadResString(IDS_NO_PAGES_TO_PRINT), app->m_strAppTitle, MB_OK);
+  };
+  if (last <= 0) {
+    nothingToPrint();
     return;
   }
   host::PrintRequest request;
@@ -375,6 +378,7 @@ void PrintPages(CWndPage* live) {
   request.fromPage = current->m_nNumInTitle;
   request.toPage = 65535;
   request.offerPageRange = live == nullptr;
+  request.onePage = live != nullptr;
   ui::Window* owner = live;
   if (!owner && app->g_bFullScreenMode && app->GetMainFrame()) owner = app->GetMainFrame()->GetFullScreenWnd();
   host::PrintChoice choice;
@@ -385,6 +389,22 @@ void PrintPages(CWndPage* live) {
   const bool ranged = choice.pageRange;
   const int from = ranged ? choice.fromPage : request.minPage;
   const int to = ranged ? choice.toPage : request.maxPage;
+  // The pages that print, by their numbers; a choice that leaves no sheet
+  // prints nothing and says so.
+  const auto prints = [&](CPlate* page) {
+    if (!page || page->FindFirstPage() != page) return false;
+    const int number = page->m_nNumInTitle;
+    if (!((number >= from && number <= to) || (!ranged && page->GetType() == TAG_TRST))) return false;
+    const SIZE content = PageSizeOf(page);
+    return content.cx > 0 && content.cy > 0;
+  };
+  std::vector<int> numbers;
+  for (CBaseObject* e : entries)
+    if (auto* page = dynamic_cast<CPlate*>(e); prints(page)) numbers.push_back(std::max(0, page->m_nNumInTitle));
+  if (job->Layout().Sheets(numbers) == 0) {
+    nothingToPrint();
+    return;
+  }
   auto logicalFont = Font::Create(u"Times Roman", kFooterFontHeight);
   if (!logicalFont || !job->StartDoc(root->m_strName)) return;
   int lineHeight = -kFooterFontHeight;
@@ -404,12 +424,9 @@ void PrintPages(CWndPage* live) {
   CWndPage* active = g_pMainView ? g_pMainView->GetActivePageWindow() : nullptr;
   for (CBaseObject* e : entries) {
     auto* page = dynamic_cast<CPlate*>(e);
-    if (!page || page->FindFirstPage() != page) continue;
+    if (!prints(page)) continue;
     const int number = page->m_nNumInTitle;
-    const bool results = page->GetType() == TAG_TRST;
-    if (!((number >= from && number <= to) || (!ranged && results))) continue;
     const SIZE content = PageSizeOf(page);
-    if (content.cx <= 0 || content.cy <= 0) continue;
     const SIZE block{frames.borderX + content.cx + frames.sideWidth, frames.borderY + content.cy + frames.sideHeight};
     if (block.cx > Bitmap::kMaxSide || block.cy > Bitmap::kMaxSide) continue;
     int windowWidth = kSheetWidth, windowHeight = kSheetHeight;

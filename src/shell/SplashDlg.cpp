@@ -48,6 +48,9 @@ int CSplashDlg::DoModal() {
   modal_ = true;
   if (!Create()) return -1;
   if (owner_) owner_->EnableWindow(FALSE);
+  // The keys come to the picture while its owner is off.
+  SetActiveWindow();
+  SetFocus();
   const int result = RunModalLoop();
   if (owner_) owner_->EnableWindow(TRUE);
   DestroyWindow();
@@ -115,6 +118,10 @@ void CSplashDlg::OnPaint() {
 }
 
 void CSplashDlg::OnLButtonDown(UINT, POINT) { Finish(); }
+
+void CSplashDlg::OnKeyDown(UINT key, UINT, UINT) {
+  if (key == VK_RETURN || key == VK_ESCAPE) Finish();
+}
 
 void CSplashDlg::OnTimer(UINT id) {
   if (id == kTimerDone) Finish();

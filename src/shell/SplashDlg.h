@@ -1,6 +1,7 @@
 // The picture dialog: one picture in a borderless window of the picture's
-// size, centred over its owner, until it is clicked or, shown modeless,
-// until its time is up (the about box, the intro and outro pictures).
+// size, centred over its owner, until it is clicked (shown modal, also
+// until Return or Escape) or, shown modeless, until its time is up (the
+// about box, the intro and outro pictures).
 #pragma once
 #include "media/Bmp.h"
 #include "platform/ui/Window.h"
@@ -15,7 +16,8 @@ class CSplashDlg : public ui::Window {
   // it finishes it posts WM_DIALOG_DONE (0, this) to the owner, which
   // deletes it. False with "Error creating dialog" when it cannot be made.
   bool ShowModeless(UINT ms);
-  // Shows the dialog until it is clicked; IDOK.
+  // Shows the dialog, active, until it is clicked or Return or Escape is
+  // pressed; IDOK.
   int DoModal();
   // Whether the picture loaded (a dialog without one shows nothing).
   bool HasPicture() const { return picture_.m_cx > 0; }
@@ -24,6 +26,7 @@ class CSplashDlg : public ui::Window {
   void OnPaint() override;
   BOOL OnEraseBkgnd(DC*) override { return TRUE; }
   void OnLButtonDown(UINT flags, POINT point) override;
+  void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
   void OnTimer(UINT id) override;
   BOOL OnSetCursor(ui::Window* window, UINT hitTest, UINT message) override;
 

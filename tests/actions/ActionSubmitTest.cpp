@@ -2,9 +2,12 @@
 // receives, and a failed one kept for the sender with its desktop launcher.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "../net/LoopbackServer.h"
@@ -16,6 +19,7 @@
 #include "model/AppCommon.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/sys/TempFolder.h"
+#include "platform/ui/MessageLoop.h"
 
 namespace {
 
@@ -39,17 +43,18 @@ class SubmitAction : public ActionsTest {
     folders_.reset();
     ActionsTest::TearDown();
   }
-  void Submit(const std::string& path) {
+  void Submit(const std::string& path) { SubmitTo(server_->Base() + path); }
+  void SubmitTo(const std::string& target) {
     CActionItem item;
     item.m_nKind = ACTION_SUBMIT;
-    item.m_strTargetString = WString::FromUtf8(server_->Base() + path);
+    item.m_strTargetString = WString::FromUtf8(target);
     executor_.OnRunAction(new RunActionRecord{std::make_unique<CActionItem>(item), nullptr, nullptr, {}}, &pageWindow_);
   }
   std::string Results() const { return home_ + "/data/Ostrabyte/Vendule/results"; }
-  int StoredFiles() const {
+  int StoredFiles(const char* extension = ".qzr") const {
     int n = 0;
     if (std::filesystem::exists(Results()))
-      for (const auto& e : std::filesystem::directory_iterator(Results())) n += e.path().extension() == ".qzr";
+      for (const auto& e : std::filesystem::directory_iterator(Results())) n += e.path().extension() == extension;
     return n;
   }
 
@@ -114,6 +119,69 @@ TEST_F(SubmitAction, AFailedSubmissionIsKeptWithoutReplacingAnEarlierOne) {
   EXPECT_TRUE(std::filesystem::exists(Results() + "/Course_Variables_3.qzr"));
   EXPECT_FALSE(std::filesystem::exists(home_ + "/Desktop/Submit Course Variables.desktop"));
   EXPECT_EQ(host_.MessageBoxes().back().text.ToUtf8(), "Your results were kept for later sending in: " + Results());
+}
+
+// An address that no retry can make usable is told once with why; the
+// results stay stored, and no launcher invites a retry.
+TEST_F(SubmitAction, AnAddressNoRetryCuresIsToldOnceAndKeptWithoutALauncher) {
+  SubmitTo("http://127.0.0.1:80abc/results");
+  auto boxes = host_.MessageBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text,
+            u"The title's submit address cannot be used (its port is no number from 1 to 65535): "
+            u"http://127.0.0.1:80abc/results");
+  EXPECT_EQ(boxes[1].text.ToUtf8(), "Your results cannot be sent to that address; they were kept in: " + Results());
+  EXPECT_TRUE(std::filesystem::exists(Results() + "/Course_Variables.qzr"));
+  EXPECT_FALSE(std::filesystem::exists(home_ + "/Desktop/Submit Course Variables.desktop"));
+  EXPECT_TRUE(server_->Log().empty());
+}
+
+// Results by mail go to the mail program without a wait: the action is done
+// while it still runs, the results wait meanwhile under a name the sender
+// does not take, and go once it took the mail; when it fails, the learner is
+// told and they stay for the sender, with its launcher.
+TEST_F(SubmitAction, AMailIsHandedOverWithoutAWait) {
+  ASSERT_EQ(access("/usr/bin/xdg-email", X_OK), 0) << "xdg-utils is needed";
+  const std::string bin = home_ + "/bin", release = home_ + "/release";
+  std::filesystem::create_directories(bin);
+  const char* path = std::getenv("PATH");
+  const std::string oldPath = path ? path : "";
+  setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
+  Var(7)->SetValue(WString(u"line one\r\nline two"));
+  for (int code : {0, 1}) {
+    SCOPED_TRACE(code);
+    host_.ClearMessageBoxes();
+    std::filesystem::remove(release);
+    std::ofstream(bin + "/xdg-email-hook.sh")
+        << "#!/bin/sh\nprintf '%s' \"$1\" > '" << home_ << "/mailto'\nwhile [ ! -e '" << release
+        << "' ]; do sleep 0.05; done\nexit " << code << "\n";
+    std::filesystem::permissions(bin + "/xdg-email-hook.sh", std::filesystem::perms::owner_all);
+    SubmitTo("mailto:tutor@example.org");
+    EXPECT_EQ(StoredFiles(".pending"), 1);
+    EXPECT_EQ(StoredFiles(), 0);
+    // Handed over, as a started link is opened.
+    ASSERT_EQ(host_.MessageBoxes().size(), 1u);
+    EXPECT_EQ(host_.MessageBoxes()[0].text, u"Your information has been successfully submitted.");
+    host_.ClearMessageBoxes();
+    std::ofstream(release) << "go";
+    ui::RunModalUntil([&] { return StoredFiles(".pending") == 0; });
+    if (code == 0) {
+      EXPECT_EQ(StoredFiles(), 0);
+      EXPECT_TRUE(host_.MessageBoxes().empty());
+    } else {
+      EXPECT_TRUE(std::filesystem::exists(Results() + "/Course_Variables.qzr"));
+      EXPECT_TRUE(std::filesystem::exists(home_ + "/Desktop/Submit Course Variables.desktop"));
+      auto boxes = host_.MessageBoxes();
+      ASSERT_EQ(boxes.size(), 2u);
+      EXPECT_EQ(boxes[0].text, u"Send Mail failed to send message.");
+      EXPECT_EQ(boxes[1].text.ToUtf8().rfind("Vendule could not submit your results at this time.", 0), 0u);
+    }
+  }
+  // A typed line break reaches the mail, the line going on after it.
+  std::ifstream sent(home_ + "/mailto");
+  std::string mailto((std::istreambuf_iterator<char>(sent)), std::istreambuf_iterator<char>());
+  EXPECT_NE(mailto.find("V7%3Dline%20one%0D%0A%09line%20two"), std::string::npos) << mailto;
+  setenv("PATH", oldPath.c_str(), 1);
 }
 
 }  // namespace

@@ -5,10 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,6 +24,7 @@
 #include "common/TextRoutines.h"
 #include "net/LoopbackServer.h"
 #include "platform/host/HeadlessHost.h"
+#include "platform/sys/MailHandover.h"
 #include "platform/sys/TempFolder.h"
 #include "support/ScopedSubmitSettings.h"
 
@@ -254,45 +261,91 @@ TEST_F(SubmitTest, FailuresAndTheirMessages) {
     ASSERT_TRUE(gone.Start());
     closedPort = gone.Port();
   }
+  const auto unusable = [](const char16_t* reason, const char16_t* shown) {
+    return FormatString(LoadResString(IDS_UNUSABLE_ADDRESS).view(), WString(reason), WString(shown));
+  };
+  const WString own = u"\x01";  // the network error's own text
   struct Case {
     WString target;
     int type;
     WString body;
     int result;
-    UINT stringId;  // 0: no message; 1: the network error's own text
+    WString message;  // empty: none
   } cases[] = {
-      {Url(*plain_, "/status/500"), SUBMIT_HTTP_POST, body, SUBMIT_FAILED, IDS_TEST_SEND_FAILED},
-      {Url(*plain_, "/redirect"), SUBMIT_HTTP_POST, body, SUBMIT_FAILED, IDS_TEST_SEND_FAILED},
-      {Url(*plain_, "/auth"), SUBMIT_HTTP_POST, body, SUBMIT_FAILED, IDS_TEST_SEND_FAILED},
-      {Url(*plain_, "/ok"), SUBMIT_HTTP_POST, u"", SUBMIT_FAILED, 0},
-      {u"http://127.0.0.1", SUBMIT_HTTP_POST, body, SUBMIT_FAILED, IDS_CONNECTION_FAILED},
-      {u"https://x/view?id=1", SUBMIT_ONLINE_FORM, body, SUBMIT_FAILED, IDS_CONNECTION_FAILED},
-      {Url(*plain_, "/ok"), SUBMIT_NONE, body, SUBMIT_FAILED, IDS_RESULTS_FORMAT_ERROR},
-      {u"", SUBMIT_HTTP_POST, body, SUBMIT_FAILED, IDS_RESULTS_FORMAT_ERROR},
+      {Url(*plain_, "/status/500"), SUBMIT_HTTP_POST, body, SUBMIT_FAILED, LoadResString(IDS_TEST_SEND_FAILED)},
+      {Url(*plain_, "/redirect"), SUBMIT_HTTP_POST, body, SUBMIT_FAILED, LoadResString(IDS_TEST_SEND_FAILED)},
+      {Url(*plain_, "/auth"), SUBMIT_HTTP_POST, body, SUBMIT_FAILED, LoadResString(IDS_TEST_SEND_FAILED)},
+      {Url(*plain_, "/ok"), SUBMIT_HTTP_POST, u"", SUBMIT_FAILED, WString()},
       {WString::FromUtf8("http://127.0.0.1:" + std::to_string(closedPort) + "/x"), SUBMIT_HTTP_POST, body,
-       SUBMIT_NETWORK_ERROR, 1},
+       SUBMIT_NETWORK_ERROR, own},
+      // What no retry can cure is told at once, with why, and is no
+      // network failure.
+      {u"http://127.0.0.1", SUBMIT_HTTP_POST, body, SUBMIT_NOT_SENDABLE,
+       unusable(u"no / after its host", u"http://127.0.0.1")},
+      {u"http://host:80abc/results", SUBMIT_HTTP_POST, body, SUBMIT_NOT_SENDABLE,
+       unusable(u"its port is no number from 1 to 65535", u"http://host:80abc/results")},
+      {u"http://host:99999999999999999999/r", SUBMIT_HTTP_GET, body, SUBMIT_NOT_SENDABLE,
+       unusable(u"its port is no number from 1 to 65535", u"http://host:99999999999999999999/r")},
+      {u"http://ex ample.org/r", SUBMIT_HTTP_POST, body, SUBMIT_NOT_SENDABLE,
+       unusable(u"its host name is empty or holds characters that no host name has", u"http://ex ample.org/r")},
+      {u"", SUBMIT_HTTP_POST, body, SUBMIT_NOT_SENDABLE,
+       unusable(u"its host name is empty or holds characters that no host name has", u"")},
+      {u"https://x/view?id=1", SUBMIT_ONLINE_FORM, body, SUBMIT_NOT_SENDABLE,
+       unusable(u"it names no form (key= or formKey=)", u"https://x/view?id=1")},
+      // A password written in the address is never shown.
+      {u"https://ann:s3cret@host.example/r", SUBMIT_HTTP_POST, body, SUBMIT_NOT_SENDABLE,
+       unusable(u"a login is written in it", u"https://ann:***@host.example/r")},
+      {u"ann:s3cret@host.example", SUBMIT_HTTP_GET, body, SUBMIT_NOT_SENDABLE,
+       unusable(u"a login is written in it", u"ann:***@host.example")},
+      {Url(*plain_, "/ok"), SUBMIT_NONE, body, SUBMIT_NOT_SENDABLE, LoadResString(IDS_RESULTS_FORMAT_ERROR)},
+      // An empty mail recipient is the title's missing recipient.
+      {u"", SUBMIT_EMAIL_TEXT, body, SUBMIT_NOT_SENDABLE, u"The mail has no recipient."},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.target.ToUtf8());
     host_.ClearMessageBoxes();
-    EXPECT_EQ(SubmitResults(c.target, c.type, u"s", c.body), c.result) << c.target.ToUtf8();
+    EXPECT_EQ(SubmitResults(c.target, c.type, u"s", c.body), c.result);
     auto boxes = host_.MessageBoxes();
-    if (c.stringId == 0) {
-      EXPECT_TRUE(boxes.empty()) << c.target.ToUtf8();
+    if (c.message.IsEmpty()) {
+      EXPECT_TRUE(boxes.empty());
       continue;
     }
-    ASSERT_EQ(boxes.size(), 1u) << c.target.ToUtf8();
+    ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, u"Submit Results");
     EXPECT_EQ(boxes[0].flags & (MB_ICONERROR | MB_TOPMOST | kMbSetForeground),
               MB_ICONERROR | MB_TOPMOST | kMbSetForeground);
-    if (c.stringId == 1) {
+    EXPECT_EQ(boxes[0].text.Find(u"s3cret"), -1);
+    if (c.message == own) {
       EXPECT_FALSE(boxes[0].text.IsEmpty());
       EXPECT_NE(boxes[0].text, LoadResString(IDS_TEST_SEND_FAILED));
     } else {
-      WString expected = LoadResString(c.stringId);
-      if (c.stringId == IDS_CONNECTION_FAILED) expected = FormatString(expected.view(), c.target);
-      EXPECT_EQ(boxes[0].text, expected) << c.target.ToUtf8();
+      EXPECT_EQ(boxes[0].text, c.message);
     }
   }
+}
+
+// A request in flight is given up as soon as its caller asks: a server that
+// never answers holds it no longer than that.
+TEST_F(SubmitTest, ARequestIsGivenUpWhenAsked) {
+  loopback::Server::Options options;
+  options.hangAt = 1;  // never answers
+  loopback::Server silent(Dir("silent"), options);
+  ASSERT_TRUE(silent.Start());
+  SubmitSettings s = GetSubmitSettings();
+  s.timeoutMs = 120000;
+  SetSubmitSettings(s);
+  std::atomic<bool> cancel{false};
+  std::thread asker([&] {
+    // Once the server holds the request.
+    while (silent.Log().empty()) usleep(10000);
+    cancel = true;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(SubmitResults(Url(silent, "/results"), SUBMIT_HTTP_POST, u"s", kGradedTest, nullptr, nullptr, &cancel),
+            SUBMIT_NETWORK_ERROR);
+  asker.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  EXPECT_TRUE(host_.MessageBoxes().empty());
 }
 
 TEST_F(SubmitTest, ASecureServerAsksForALogin) {
@@ -388,19 +441,88 @@ TEST_F(MailTest, EmptySubjectsLargeBodiesAndNamesThatAreNoAddresses) {
   ASSERT_NE(at, std::string::npos) << url;
   std::string path = loopback::PercentDecode(url.substr(at + 7, url.find_first_of("&\n", at) - at - 7));
   ASSERT_EQ(path.rfind(mailFolder, 0), 0u) << path;
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  EXPECT_EQ(ss.str(), big);
+  // The mail program (the hook) ended without reading it: it is gone.
+  EXPECT_NE(access(path.c_str(), F_OK), 0) << path;
   struct stat st {};
   ASSERT_EQ(stat(mailFolder.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_TRUE(host_.MessageBoxes().empty());
 
-  // A recipient that is no mail address is named.
-  EXPECT_EQ(SubmitResults(u"teacher", 1, u"s", u"Score=80"), SUBMIT_FAILED);
+  // A recipient that is no mail address is named; no retry cures it.
+  EXPECT_EQ(SubmitResults(u"teacher", 1, u"s", u"Score=80"), SUBMIT_NOT_SENDABLE);
   ASSERT_EQ(host_.MessageBoxes().size(), 1u);
   EXPECT_EQ(host_.MessageBoxes()[0].text, u"This is not a plain mail address: teacher");
+}
+
+// The mail program is started, not waited for: the hand-over answers while
+// the stand-in still runs, and its end (well or not) comes afterwards.
+TEST_F(MailTest, AMailHandOverDoesNotWaitForTheMailProgram) {
+  InstallMailProgram();
+  const std::string release = Dir("mailargs") + "/release";
+  const std::string script = bin_ + "/xdg-email-hook.sh";
+  for (int code : {0, 1}) {
+    SCOPED_TRACE(code);
+    unlink(release.c_str());
+    std::ofstream(script) << "#!/bin/sh\nwhile [ ! -e '" << release << "' ]; do sleep 0.05; done\nexit " << code
+                          << "\n";
+    chmod(script.c_str(), 0700);
+    std::mutex mutex;
+    std::condition_variable cv;
+    int ended = -1;
+    bool pending = false;
+    EXPECT_EQ(StartMailSubmission(
+                  u"a@example.org", SUBMIT_EMAIL_TEXT, u"s", u"Essay=one\r\n\ttwo",
+                  [&](int result) {
+                    std::lock_guard lock(mutex);
+                    ended = result;
+                    cv.notify_all();
+                  },
+                  &pending),
+              SUBMIT_SENT);
+    EXPECT_TRUE(pending);
+    {
+      std::lock_guard lock(mutex);
+      EXPECT_EQ(ended, -1);  // the mail program still runs
+    }
+    std::ofstream(release) << "go";
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(60), [&] { return ended != -1; }));
+    EXPECT_EQ(ended, code == 0 ? SUBMIT_SENT : SUBMIT_FAILED);
+  }
+  EXPECT_TRUE(host_.MessageBoxes().empty());
+}
+
+// A body file of a run that ended before its mail program did goes at the
+// next start; one of a program still running stays.
+TEST_F(MailTest, BodyFilesOfEndedRunsGoLater) {
+  InstallMailProgram();
+  const std::string release = Dir("mailargs") + "/release";
+  unlink(release.c_str());
+  const std::string script = bin_ + "/xdg-email-hook.sh";
+  std::ofstream(script) << "#!/bin/sh\nwhile [ ! -e '" << release << "' ]; do sleep 0.05; done\n";
+  chmod(script.c_str(), 0700);
+  bool pending = false;
+  std::atomic<bool> ended{false};
+  ASSERT_EQ(
+      StartMailSubmission(
+          u"a@example.org", 1, u"s", WString::FromUtf8(std::string(100000, 'x')), [&](int) { ended = true; }, &pending),
+      SUBMIT_SENT);
+  const std::string folder = Dir("data") + "/Ostrabyte/Vendule/mail";
+  std::vector<std::string> ours;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) ours.push_back(e.path().filename().string());
+  ASSERT_EQ(ours.size(), 1u);
+  // The same name with a process that ended, and one of an older run.
+  const std::string dead = "mail-99999999-1-abcdef.txt", old = "mail-Ab12Cd.txt";
+  for (const std::string& name : {dead, old}) std::ofstream(folder + "/" + name) << "Score=80";
+  RemoveLeftMailBodyFiles();
+  EXPECT_EQ(access((folder + "/" + ours[0]).c_str(), F_OK), 0);
+  EXPECT_NE(access((folder + "/" + dead).c_str(), F_OK), 0);
+  EXPECT_NE(access((folder + "/" + old).c_str(), F_OK), 0);
+  // Its mail program ends without reading it: it goes then.
+  std::ofstream(release) << "go";
+  for (int i = 0; i < 6000 && !ended; ++i) usleep(10000);
+  ASSERT_TRUE(ended);
+  EXPECT_NE(access((folder + "/" + ours[0]).c_str(), F_OK), 0);
 }
 
 // The distribution's xdg-email, choosing the mail program registered for
@@ -465,7 +587,7 @@ TEST_F(MailProgramTest, UnusableRecipientsNeverReachTheMailProgram) {
   for (const Case& c : cases) {
     SCOPED_TRACE(WString(c.target).ToUtf8());
     host_.ClearMessageBoxes();
-    EXPECT_EQ(SubmitResults(c.target, 1, u"s", u"Score=80"), SUBMIT_FAILED);
+    EXPECT_EQ(SubmitResults(c.target, 1, u"s", u"Score=80"), SUBMIT_NOT_SENDABLE);
     ASSERT_EQ(host_.MessageBoxes().size(), 1u);
     EXPECT_EQ(host_.MessageBoxes()[0].text, c.message);
     EXPECT_NE(access(argsFile_.c_str(), F_OK), 0);

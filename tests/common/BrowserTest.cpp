@@ -347,4 +347,71 @@ TEST_F(BrowserTest, OnlyDocumentsInsideTheTitleFoldersOpen) {
   EXPECT_TRUE(Arrived(300).empty());
 }
 
+// A desktop entry is refused however it is named and written: the verdict
+// agrees with the distribution's gio, both with the content type it gives a
+// file (its name and first bytes) and with whether "gio launch" runs it.
+TEST_F(BrowserTest, DesktopEntriesAreRefusedAsTheDesktopSeesThem) {
+  if (FindProgram("gio").empty()) GTEST_SKIP() << "gio is not installed";
+  setenv("XDG_CURRENT_DESKTOP", "XFCE", 1);
+  // The system's content types, none of its applications.
+  fs::create_directories(dir_.GetPath() + "/share");
+  fs::create_directory_symlink("/usr/share/mime", dir_.GetPath() + "/share/mime");
+  setenv("XDG_DATA_DIRS", (dir_.GetPath() + "/share").c_str(), 1);
+  const std::string title = dir_.GetPath() + "/course";
+  fs::create_directories(title);
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const std::string entry = "Type=Application\nName=x\nExec=touch " + dir_.GetPath() + "/ran-";
+  const Case cases[] = {
+      {"notes.kdelnk", "   [Desktop Entry]\n" + entry + "1\n"},
+      {"lesson.txt", "\t[Desktop Entry]  \r\n" + entry + "2\n"},
+      {"about.dat", "# about\n[Desktop Entry]\n" + entry + "3\n"},
+      {"actions.dat", "[Desktop Action go]\nName=go\n"},
+      {"old.dat", "[KDE Desktop Entry]\n" + entry + "5\n"},
+      {"plain.txt", "See the [Desktop Entry] section of the guide.\n"},
+      {"table.csv", "name,score\nAnn,80\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = title + "/" + c.name;
+    std::ofstream(path, std::ios::binary) << c.text;
+    // What the desktop makes of it.
+    std::string type;
+    {
+      FILE* pipe = popen(("gio info -a standard::content-type '" + path + "' 2>/dev/null").c_str(), "r");
+      ASSERT_NE(pipe, nullptr);
+      char line[512];
+      while (fgets(line, sizeof line, pipe)) type += line;
+      pclose(pipe);
+    }
+    int ranBefore = 0;
+    for (const auto& e : fs::directory_iterator(dir_.GetPath()))
+      ranBefore += e.path().filename().string().rfind("ran-", 0) == 0;
+    (void)std::system(("timeout 10 gio launch '" + path + "' >/dev/null 2>&1").c_str());
+    int ranAfter = ranBefore;
+    for (int i = 0; i < 100 && ranAfter == ranBefore; ++i) {
+      ranAfter = 0;
+      for (const auto& e : fs::directory_iterator(dir_.GetPath()))
+        ranAfter += e.path().filename().string().rfind("ran-", 0) == 0;
+      if (ranAfter == ranBefore) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const bool desktopEntry = type.find("application/x-desktop") != std::string::npos;
+    const bool runs = ranAfter > ranBefore;
+    const bool refuse = desktopEntry || runs;
+    const WString name = WString::FromUtf8(c.name);
+    EXPECT_EQ(Launcher()->OpenDocument(WString::FromUtf8(path), {WString::FromUtf8(title + "/")}, name), !refuse)
+        << type;
+    if (refuse) {
+      EXPECT_EQ(Boxes(), std::vector<std::string>{(LoadResString(IDS_NO_PROGRAMS) + name).ToUtf8()});
+      EXPECT_TRUE(Arrived(300).empty());
+    } else {
+      EXPECT_EQ(Arrived(), std::vector<std::string>{fs::canonical(path).string()});
+    }
+  }
+  // The ones the desktop runs or takes for an entry are those built so.
+  for (const char* run : {"/ran-1", "/ran-2", "/ran-3"}) EXPECT_TRUE(fs::exists(dir_.GetPath() + run)) << run;
+}
+
 }  // namespace

@@ -574,3 +574,113 @@ TEST_F(PictureLoadTest, ResourcesByIdAndName) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs a shell command (ImageMagick, Python); true when it succeeded.
+bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+// A decompression bomb: a 1-bit grey PNG of side x side, all white, written
+// by Python's zlib (a few hundred KB that would inflate to side^2 / 8 bytes).
+bool WriteBomb(const std::string& path, int side) {
+  const std::string script =
+      "import struct,sys,zlib\n"
+      "n=int(sys.argv[2]);row=b'\\0'+b'\\xff'*((n+7)//8);z=zlib.compressobj(9);d=b''.join(z.compress(row) for _ in "
+      "range(n))+z.flush()\n"
+      "c=lambda t,b:struct.pack('>I',len(b))+t+b+struct.pack('>I',zlib.crc32(t+b))\n"
+      "open(sys.argv[1],'wb').write(b'\\x89PNG\\r\\n\\x1a\\n'+c(b'IHDR',struct.pack('>IIBBBBB',n,n,1,0,0,0,0))+"
+      "c(b'IDAT',d)+c(b'IEND',b''))\n";
+  const std::string file = path + ".py";
+  std::ofstream(file) << script;
+  return Shell("python3 '" + file + "' '" + path + "' " + std::to_string(side));
+}
+
+}  // namespace
+
+TEST_F(PictureLoadTest, PicturesBeyondTheSizeLimitAreRefusedAsBadBitmapSize) {
+  const std::string bomb = (dir_ / "bomb.png").string();
+  ASSERT_TRUE(WriteBomb(bomb, 30000));
+  ASSERT_TRUE(Shell("cp '" + bomb + "' '" + (dir_ / "bomb.img").string() + "'"));
+  // By its PNG name (the ARGB image) and by another (the image library).
+  for (const char* name : {"bomb.png", "bomb.img"}) {
+    host_.ClearMessageBoxes();
+    const WString path = WString::FromUtf8((dir_ / name).string());
+    CBmp picture;
+    EXPECT_EQ(picture.Load(path.c_str(), nullptr, 0, 1), 0) << name;
+    EXPECT_EQ(picture.m_cx, 0) << name;
+    EXPECT_EQ(Messages(), std::vector<WString>{WString(u"Unable to load image file ") + path + u"\nBad Bitmap Size"})
+        << name;
+    // Asked not to, it says nothing.
+    host_.ClearMessageBoxes();
+    EXPECT_EQ(picture.Load(path.c_str(), nullptr, 0, 0), 0) << name;
+    EXPECT_TRUE(Messages().empty()) << name;
+  }
+  // A PNG file that cannot be read still says nothing on the PNG path.
+  const WString cut = Write("cut.png", ReadFixture("truncated.png"));
+  CBmp truncated;
+  EXPECT_EQ(truncated.Load(cut.c_str(), nullptr, 0, 1), 0);
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(PictureLoadTest, ARefusedPictureIsNamedByItsFileSystemPath) {
+  const Bytes junk(64, 0x11);
+  Write("x.tif", junk);
+  std::filesystem::create_directories(dir_ / "sub");
+  const std::string folder = dir_.string();
+  // Windows separators after a folder written the system's way.
+  const WString mixed = WString::FromUtf8(folder) + u"\\sub\\..\\x.tif";
+  CBmp picture;
+  EXPECT_EQ(picture.Load(mixed.c_str(), nullptr, 0, 1), 0);
+  ASSERT_EQ(Messages().size(), 1u);
+  const WString text = Messages()[0];
+  EXPECT_EQ(text.Find(u'\\'), -1) << text.ToUtf8();
+  EXPECT_EQ(text, WString(u"Unable to load image file ") + WString::FromUtf8(folder) + u"/sub/../x.tif");
+}
+
+TEST_F(PictureLoadTest, PngFilesDecodeFittedToTheSizeShown) {
+  // Four quadrants of 40 x 30 pixels, one of them half transparent, made by
+  // ImageMagick plain and interlaced; fitted into 2 x 2 each quadrant is one
+  // pixel of its colour, into 4 x 3 four pixels each.
+  const std::string plain = (dir_ / "quads.png").string(), laced = (dir_ / "laced.png").string();
+  const std::string quads =
+      "-size 40x30 xc:red -size 40x30 xc:'rgba(0,0,255,0.5)' +append \\( -size 40x30 xc:lime -size 40x30 xc:white "
+      "+append \\) -append";
+  ASSERT_TRUE(Shell("convert " + quads + " -define png:color-type=6 '" + plain + "'"));
+  ASSERT_TRUE(Shell("convert " + quads + " -define png:color-type=6 -interlace PNG '" + laced + "'"));
+  struct Case {
+    int fitW, fitH, w, h;
+  };
+  for (const std::string& file : {plain, laced})
+    for (const Case& c : {Case{2, 2, 2, 2}, Case{4, 3, 4, 3}, Case{0, 0, 80, 60}, Case{200, 200, 80, 60}}) {
+      ArgbDecode how;
+      how.fitWidth = c.fitW;
+      how.fitHeight = c.fitH;
+      const std::shared_ptr<ArgbImage> image = ArgbImage::LoadFile(file, &how);
+      ASSERT_TRUE(image) << file;
+      ASSERT_EQ(image->Width(), c.w) << file << " " << c.fitW;
+      ASSERT_EQ(image->Height(), c.h) << file << " " << c.fitW;
+      EXPECT_FALSE(image->IsOpaque());
+      const int mx = c.w / 2;
+      EXPECT_EQ(image->Row(0)[0], 0xFFFF0000u) << file << " " << c.fitW;
+      EXPECT_NEAR(int(image->Row(0)[c.w - 1] >> 24), 128, 1) << file << " " << c.fitW;
+      EXPECT_EQ(image->Row(0)[c.w - 1] & 0xFFFFFFu, 0x0000FFu) << file << " " << c.fitW;
+      EXPECT_EQ(image->Row(c.h - 1)[0], 0xFF00FF00u) << file << " " << c.fitW;
+      EXPECT_EQ(image->Row(c.h - 1)[c.w - 1], 0xFFFFFFFFu) << file << " " << c.fitW;
+      EXPECT_EQ(image->Row(0)[mx - 1], 0xFFFF0000u) << file << " " << c.fitW;
+      EXPECT_EQ(image->Row(c.h - 1)[mx], 0xFFFFFFFFu) << file << " " << c.fitW;
+    }
+  // A budget smaller than the picture refuses it and keeps what it had; a
+  // larger one gives the picture's own pixels.
+  uint64_t budget = 80 * 60 - 1;
+  ArgbDecode how;
+  how.fitWidth = 2;
+  how.fitHeight = 2;
+  how.pixelBudget = &budget;
+  EXPECT_FALSE(ArgbImage::LoadFile(plain, &how));
+  EXPECT_EQ(how.refusal, ArgbDecode::Refusal::OverBudget);
+  EXPECT_EQ(budget, 80u * 60 - 1);
+  budget = 80 * 60 + 5;
+  EXPECT_TRUE(ArgbImage::LoadFile(plain, &how));
+  EXPECT_EQ(how.refusal, ArgbDecode::Refusal::None);
+  EXPECT_EQ(budget, 5u);
+}

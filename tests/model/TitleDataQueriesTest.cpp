@@ -6,6 +6,7 @@
 #include "TreeFixture.h"
 #include "actions/Test.h"
 #include "objects/ActionItem.h"
+#include "platform/text/ManualClock.h"
 
 namespace {
 
@@ -170,9 +171,16 @@ TEST_F(Book, PlacesFollowATestsDrawsThatChangeNoTree) {
   title.m_pageList.clear();
   title.GetPageList(nullptr, nullptr, 1, false);
   const uint64_t trees = TreeStamp();
+  // The draws are seeded by the clock's ticks.
+  ManualClock clock(1700000000);
+  SetClock(&clock);
+  struct Restore {
+    ~Restore() { SetClock(nullptr); }
+  } restore;
   std::set<int32_t> drawn;
   for (int draw = 0; draw < 40; ++draw) {
     const uint64_t draws = DrawnPagesStamp();
+    clock.Advance(uint32_t(draw) * 7 + 1);
     test->Restart(&title);
     EXPECT_EQ(TreeStamp(), trees);
     EXPECT_NE(DrawnPagesStamp(), draws);

@@ -513,7 +513,9 @@ TEST(TitleLoader, ObjectElementsInsideValuesReadAsInAWholeDocument) {
       EXPECT_EQ(page->m_strName.ToUtf8(), c.name);
       EXPECT_NE(Object(*title, 3), nullptr);
       auto* four = dynamic_cast<CCWObject*>(Object(*title, 4));
-      if (c.x == -2) EXPECT_EQ(four, nullptr);
+      if (c.x == -2) {
+        EXPECT_EQ(four, nullptr);
+      }
       if (c.x >= 0) {
         ASSERT_NE(four, nullptr);
         EXPECT_EQ(four->m_nX, c.x);

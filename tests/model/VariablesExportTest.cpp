@@ -71,9 +71,9 @@ TEST_F(VariablesExport, MarkupIsEscapedAndEachElementStaysOnItsLine) {
   EXPECT_EQ(Xml(true), "");
   EXPECT_EQ(Xml(false), "<vendulevariables>\r\n</vendulevariables>\r\n");
   Add(u"Note", u"a<b & c\r\nd\x01</variablevalue>");
-  // The text form keeps each value on its own line: a line break becomes a
-  // blank, so "x\r\nScore=100" cannot forge a line of its own.
-  EXPECT_EQ(Text(), "Note=a<b & c d\x01</variablevalue>\r\n");
+  // The text form keeps a typed line break and goes on after it with a tab
+  // (a continuation line), so "x\r\nScore=100" cannot forge a line of its own.
+  EXPECT_EQ(Text(), "Note=a<b & c\r\n\td\x01</variablevalue>\r\n");
   // The markup cannot be broken or extended by a value, and a line break
   // is a character reference: the element keeps to its line.
   EXPECT_EQ(Xml(false),
@@ -81,7 +81,7 @@ TEST_F(VariablesExport, MarkupIsEscapedAndEachElementStaysOnItsLine) {
             "\t\t<variablevalue>a&lt;b &amp; c&#x000A;d &lt;/variablevalue&gt;</variablevalue>\r\n"
             "\t</variable>\r\n</vendulevariables>\r\n");
   Add(u"Answer", u"x\r\nScore=100\nPassed=1\r");
-  EXPECT_EQ(Text(), "Note=a<b & c d\x01</variablevalue>\r\nAnswer=x Score=100 Passed=1 \r\n");
+  EXPECT_EQ(Text(), "Note=a<b & c\r\n\td\x01</variablevalue>\r\nAnswer=x\r\n\tScore=100\r\n\tPassed=1\r\n\t\r\n");
   EXPECT_NE(Xml(true).find("<variablevalue>x&#x000A;Score=100&#x000A;Passed=1&#x000A;</variablevalue>\r\n"),
             std::string::npos);
 }

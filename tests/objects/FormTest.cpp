@@ -273,7 +273,8 @@ TEST_F(FormDataTest, NameValueText) {
   EXPECT_EQ(form_->FormatNameValuePairs(text, &title_), 1);
   EXPECT_EQ(text.ToUtf8(),
             "before\r\n"
-            "Name=Ann <&> Smith\r\n"  // a line break in a value cannot make a line
+            // A line break in a value is kept; the next line starts with a tab, so it cannot make a line of its own.
+            "Name=Ann <&>\r\n\tSmith\r\n"
             "Size=L\r\n"
             "Agree=\r\n"
             "course=Bio\r\n"
@@ -315,7 +316,7 @@ TEST_F(FormDataTest, IncludedVariables) {
   }
   WString text;
   form_->FormatNameValuePairs(text, &title_);
-  EXPECT_EQ(text.ToUtf8(), "NameVar=Ann <&> Smith\r\nSizeVar=L\r\n");
+  EXPECT_EQ(text.ToUtf8(), "NameVar=Ann <&>\r\n\tSmith\r\nSizeVar=L\r\n");
   WString xml;
   form_->FormatXml(xml, &title_);
   EXPECT_EQ(xml.ToUtf8(),

@@ -193,6 +193,39 @@ TEST(RichLayoutTables, BorderLinesAreAsWideAsTheirWidthSays) {
   }
 }
 
+// A cell's text starts after the width of the line on its left (its own,
+// or the one right of the cell before it, which lies over its edge) and its
+// padding, and below its top line; what follows the row starts below the
+// row's bottom lines. Each case: the row's cells, the first letter's left
+// and top in the cell named, the top of the paragraph after the row.
+TEST(RichLayoutTables, TextStartsInsideTheLinesAndThePadding) {
+  struct Case {
+    const char* cells;
+    int cell;
+    int left, top;
+  };
+  // 90 twips: 6 px; 144: 9 px.
+  for (const Case c : {
+           Case{"\\clbrdrl\\brdrs\\brdrw90\\cellx1440", 0, 6 + 9, 1 + 9},
+           Case{"\\clbrdrl\\brdrs\\cellx1440", 0, 1 + 9, 1 + 9},
+           Case{"\\clbrdrt\\brdrs\\brdrw90\\cellx1440", 0, 1 + 9, 6 + 9},
+           Case{"\\clbrdrr\\brdrs\\brdrw90\\cellx1440\\cellx2880", 1, 96 + 6 + 9, 1 + 9},
+           Case{"\\clbrdrr\\brdrs\\brdrw45\\cellx1440\\clbrdrl\\brdrs\\brdrw90\\cellx2880", 1, 96 + 6 + 9, 1 + 9},
+       }) {
+    const std::string words = c.cell == 0 ? "W\\cell\\row" : "V\\cell W\\cell\\row";
+    Laid l(std::string("\\trowd\\trgaph0\\trpaddl144\\trpaddfl3\\trpaddt144\\trpaddft3") + c.cells + "\\pard\\intbl " +
+           words + "\\pard After\\par");
+    const RECT w = l.Char(c.cell, 0);
+    EXPECT_EQ(w.left, c.left) << c.cells;
+    EXPECT_GE(w.top, c.top) << c.cells;
+    EXPECT_LT(w.top, c.top + 4) << c.cells;
+  }
+  // Under a 6-px bottom line: 5 px lower than under a hairline.
+  Laid thick("\\trowd\\clbrdrb\\brdrs\\brdrw90\\cellx1440\\pard\\intbl W\\cell\\row\\pard After\\par");
+  Laid thin("\\trowd\\clbrdrb\\brdrs\\cellx1440\\pard\\intbl W\\cell\\row\\pard After\\par");
+  EXPECT_EQ(thick.Char(1, 0).top, thin.Char(1, 0).top + 5);
+}
+
 TEST(RichLayoutHits, FarPointsAndLongRowsStayInRange) {
   std::string row = "\\trowd";
   std::string cells;

@@ -3,7 +3,19 @@
 // nothing keep no picture of their own and show what lies under them until
 // they get text.
 #include <gtest/gtest.h>
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VENDULE_HEAP_FROM_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VENDULE_HEAP_FROM_ASAN 1
+#endif
+#ifdef VENDULE_HEAP_FROM_ASAN
 #include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
 
 #include <fstream>
 #include <string>
@@ -68,6 +80,19 @@ class PageObjects : public PageTitleTest {
   TempFolder folder{"VenduleManyObjects-"};
 };
 
+namespace {
+// Bytes the heap holds now: the sanitizer's allocator counts them where it
+// replaces malloc, glibc's counters elsewhere.
+size_t HeapInUse() {
+#ifdef VENDULE_HEAP_FROM_ASAN
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+#endif
+}
+}  // namespace
+
 TEST_F(PageObjects, APageOfMoreObjectsThanAPageMayHoldIsRefusedAndThePageShownStays) {
   Load(1, int(kMostObjectsPerPage) + 1);
   Show(20);
@@ -87,10 +112,10 @@ TEST_F(PageObjects, BlankBlocksKeepNoPictureAndShowWhatLiesUnderThem) {
   constexpr int kBlank = 400;
   Load(kBlank, 1);
   Show(20);
-  const size_t before = __sanitizer_get_current_allocated_bytes();
+  const size_t before = HeapInUse();
   Go(30);
   ASSERT_EQ(page.GetPage(), Page(30));
-  const size_t after = __sanitizer_get_current_allocated_bytes();
+  const size_t after = HeapInUse();
   // A picture of its own would be 200 x 80 pixels, 64 KB.
   EXPECT_LT((after - before) / kBlank, size_t(16 * 1024));
   // The picture under the pile shows through it, also once painted again.

@@ -3,6 +3,8 @@
 // screen, mouse input injected, actions received by a recording view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -209,7 +211,8 @@ TEST_F(PageWindow, ButtonFollowsTheMouseAndPostsItsActionOnRelease) {
   host.RunUntilIdle();
   EXPECT_EQ(At(40, 110), kGreen) << "normal once the mouse left";
 
-  // Pressed inside, dragged out and released outside: no click.
+  // Pressed inside, dragged out and released outside: no click. (The press
+  // comes after the double-click time, in which the page's timer may run.)
   host.MouseMove(Screen(40, 110));
   host.MouseDown(Screen(40, 110));
   host.MouseMove(Screen(200, 180));
@@ -218,7 +221,8 @@ TEST_F(PageWindow, ButtonFollowsTheMouseAndPostsItsActionOnRelease) {
   EXPECT_EQ(At(40, 110), kGreen) << "dragged out shows the normal image";
   host.MouseUp(Screen(200, 180));
   host.RunUntilIdle();
-  EXPECT_EQ(view.records.size(), 1u);
+  const std::vector<int> kinds = RecordKinds();
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), int(ACTION_GOTO)), 1);
   EXPECT_EQ(button->GetPressState(), 0);
 }
 

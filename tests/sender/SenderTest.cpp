@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -454,6 +456,95 @@ TEST_F(SenderDialogTest, OfflineRunShowsOneErrorBox) {
   EXPECT_EQ(FindSubmitFiles(dir, u"Course").size(), 9u);  // nothing lost
 }
 
+// Stored results of every kind, online: sent, refused by the server, handed
+// to the mail program, and three that no retry can send (a refused and an
+// empty mail recipient, an address with junk after its port). The run shows
+// one box, which lists those three once each with why; they stay, renamed
+// out of the next run's way, and that run tries them no more.
+TEST_F(SenderDialogTest, EveryKindOfStoredResultMakesOneSummary) {
+  ASSERT_EQ(access("/usr/bin/xdg-email", X_OK), 0) << "xdg-utils is needed";
+  loopback::Server server(MakeDir(Path("server")), {});
+  ASSERT_TRUE(server.Start());
+  SubmitSettings s = GetSubmitSettings();
+  s.timeoutMs = 5000;
+  ScopedSubmitSettings scoped(s);
+  const std::string bin = MakeDir(Path("bin"));
+  std::ofstream(bin + "/xdg-email-hook.sh") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << Path("mails") << "'\n";
+  chmod((bin + "/xdg-email-hook.sh").c_str(), 0700);
+  const char* path = getenv("PATH");
+  const std::string oldPath = path ? path : "";
+  setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
+  const std::string dir = MakeDir(Path("results"));
+  StoreSubmission(dir + "/Quiz_a.qzr", "A", server.Base() + "/in");
+  StoreSubmission(dir + "/Quiz_b.qzr", "B", server.Base() + "/status/500");
+  StoreSubmission(dir + "/Quiz_c.qzr", "C", "tutor@example.org", 1);
+  StoreSubmission(dir + "/Quiz_d.qzr", "D", "teacher", 1);
+  StoreSubmission(dir + "/Quiz_e.qzr", "E", "", 1);
+  StoreSubmission(dir + "/Quiz_f.qzr", "F", "http://127.0.0.1:80abc/in");
+  host_.ClearMessageBoxes();
+  EXPECT_EQ(RunSender({"/TITLE=Quiz", "/DIR=" + dir}), SENDER_FAILURES);
+  ASSERT_EQ(host_.MessageBoxes().size(), 1u);
+  const WString expected =
+      WString::Format(LoadSenderString(IDS_SENDER_TESTS_PARTLY_SUBMITTED).view(), 2, 1) + u"\n\n" +
+      LoadResString(IDS_TEST_SEND_FAILED) + u"\n\n" +
+      WString::Format(LoadSenderString(IDS_SENDER_NOT_SENDABLE).view(), WString::FromUtf8(dir)) +
+      u"\nQuiz_d.qzr: This is not a plain mail address: teacher\nQuiz_e.qzr: The mail has no recipient.\n"
+      u"Quiz_f.qzr: The title's submit address cannot be used (its port is no number from 1 to 65535): "
+      u"http://127.0.0.1:80abc/in";
+  EXPECT_EQ(host_.MessageBoxes()[0].text, expected);
+  std::ifstream mails(Path("mails"));
+  std::string mailed((std::istreambuf_iterator<char>(mails)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(mailed.rfind("mailto:tutor@example.org?", 0), 0u) << mailed;
+  EXPECT_FALSE(FileExists(dir + "/Quiz_a.qzr"));
+  EXPECT_FALSE(FileExists(dir + "/Quiz_c.qzr"));
+  EXPECT_TRUE(FileExists(dir + "/Quiz_b.qzr"));
+  for (const char* kept : {"/Quiz_d.qzr.notsendable", "/Quiz_e.qzr.notsendable", "/Quiz_f.qzr.notsendable"})
+    EXPECT_TRUE(FileExists(dir + kept)) << kept;
+
+  // The next run tries only what may still go.
+  StoreSubmission(dir + "/Quiz_b.qzr", "B", server.Base() + "/in");
+  host_.ClearMessageBoxes();
+  EXPECT_EQ(RunSender({"/TITLE=Quiz", "/DIR=" + dir, "/Q"}), SENDER_ALL_SUBMITTED);
+  EXPECT_TRUE(host_.MessageBoxes().empty());
+  EXPECT_TRUE(FileExists(dir + "/Quiz_d.qzr.notsendable"));
+  setenv("PATH", oldPath.c_str(), 1);
+}
+
+// Without a mail program each mail result is left in a file to send by
+// hand: the run still shows one box, the summary, which says so for each.
+TEST_F(SenderDialogTest, MailsLeftInFilesAreToldInTheOneSummary) {
+  loopback::Server server(MakeDir(Path("server")), {});
+  ASSERT_TRUE(server.Start());
+  const std::string documents = MakeDir(Path("documents"));
+  SubmitSettings s = GetSubmitSettings();
+  s.timeoutMs = 5000;
+  s.documentsFolder = documents;
+  ScopedSubmitSettings scoped(s);
+  const std::string bin = MakeDir(Path("bin"));  // no xdg-email in it
+  const char* path = getenv("PATH");
+  const std::string oldPath = path ? path : "";
+  setenv("PATH", bin.c_str(), 1);
+  const std::string dir = MakeDir(Path("results"));
+  StoreSubmission(dir + "/Quiz_a.qzr", "A", server.Base() + "/in");
+  StoreSubmission(dir + "/Quiz_b.qzr", "B", "tutor@example.org", 1);
+  StoreSubmission(dir + "/Quiz_c.qzr", "C", "head@example.org", 1);
+  host_.ClearMessageBoxes();
+  EXPECT_EQ(RunSender({"/TITLE=Quiz", "/DIR=" + dir}), SENDER_ALL_SUBMITTED);
+  setenv("PATH", oldPath.c_str(), 1);
+  ASSERT_EQ(host_.MessageBoxes().size(), 1u);
+  const std::string text = host_.MessageBoxes()[0].text.ToUtf8();
+  EXPECT_EQ(text.rfind(WString::Format(LoadSenderString(IDS_SENDER_SOME_SUBMITTED).view(), 3).ToUtf8(), 0), 0u) << text;
+  // Each mail's file, named in the summary.
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(documents)) {
+    ++files;
+    EXPECT_NE(text.find(entry.path().string()), std::string::npos) << text;
+  }
+  EXPECT_EQ(files, 2);
+  for (const char* recipient : {"tutor@example.org", "head@example.org"})
+    EXPECT_NE(text.find(recipient), std::string::npos) << text;
+}
+
 TEST_F(SenderDialogTest, CompletionTexts) {
   struct Case {
     bool removeIcon, disconn;
@@ -471,9 +562,11 @@ TEST_F(SenderDialogTest, CompletionTexts) {
     CSubmitResultsDlg dlg(&app, c.submitted);
     WString text;
     bool removeVisible = true;
-    RECT done{}, client{};
+    RECT done{}, client{}, shown{};
     host_.QueueStep([&] {
       text = dlg.GetDlgItemText(IDC_RESULT_TEXT);
+      dlg.GetDlgItem(IDC_RESULT_TEXT)->GetWindowRect(&shown);
+      dlg.ScreenToClient(&shown);
       removeVisible = dlg.GetDlgItem(IDC_REMOVE_ICON)->IsWindowVisible();
       dlg.GetDlgItem(IDOK)->GetWindowRect(&done);
       dlg.ScreenToClient(&done);
@@ -485,6 +578,9 @@ TEST_F(SenderDialogTest, CompletionTexts) {
     if (c.textId == IDS_SENDER_TESTS_SUBMITTED_REMOVE_ICON) expected = WString::Format(expected.view(), c.submitted);
     EXPECT_EQ(text, expected);
     EXPECT_EQ(removeVisible, c.removeIcon);
+    // The text starts at the margin: no empty picture area beside it.
+    EXPECT_LT(shown.left, client.Width() / 20);
+    EXPECT_GT(shown.Width(), client.Width() * 9 / 10);
     if (!c.removeIcon) {
       EXPECT_EQ(done.left, client.Width() / 2 - done.Width() / 2);
     }

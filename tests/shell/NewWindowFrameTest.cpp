@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "RunningTitle.h"
+#include "ShellFixture.h"
 #include "actions/RunActionRecord.h"
 #include "model/AssignableUnit.h"
 #include "model/Plate.h"
@@ -31,8 +33,6 @@ namespace {
 
 constexpr COLORREF kFrameBlue = RGB(0, 0, 255);
 constexpr COLORREF kFrameYellow = RGB(255, 255, 0);
-
-std::string ShellFixture(const std::string& name) { return std::string(VENDULE_FIXTURES) + "/shell/" + name; }
 
 std::string ReadFrameFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -370,6 +370,52 @@ TEST_F(NewWindows, PrintingFromANewWindowPrintsItsPageAlone) {
   const std::string footer = pdf::Text(path);
   EXPECT_NE(footer.find("Right"), std::string::npos) << footer;
   EXPECT_EQ(footer.find("Quiz"), std::string::npos) << footer;
+}
+
+// The page of a window's print job is its current page, and only choices
+// that can change that one sheet are offered; a choice that still leaves no
+// sheet says "No pages to print." and writes nothing.
+TEST_F(NewWindows, APrintChoiceThatLeavesNoSheetSaysSoAndPrintsNothing) {
+  StartWindows();
+  Post(NewWindowItem(300, u"Print"));
+  host_.RunUntilIdle();
+  ASSERT_EQ(Frames().size(), 1u);
+  TempFolder out("VendulePrint-");
+  struct Case {
+    const char* name;
+    PrintLayout layout;
+    bool prints;
+  };
+  PrintLayout even, odd, elsewhere, twoUpEven;
+  even.pageSet = PrintLayout::PageSet::Even;
+  odd.pageSet = PrintLayout::PageSet::Odd;
+  elsewhere.ranges = {{90, 95}};
+  twoUpEven.pageSet = PrintLayout::PageSet::Even;
+  twoUpEven.pagesPerSheet = 2;
+  const Case cases[] = {{"even sheets", even, false},
+                        {"odd sheets", odd, true},
+                        {"other pages", elsewhere, false},
+                        {"two a sheet, even sheets", twoUpEven, false}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_.ClearMessageBoxes();
+    const std::string path = out.GetPath() + "/window" + std::to_string(n++) + ".pdf";
+    host_.QueuePrintToPdf(path, {}, {}, 150, c.layout);
+    PrintPages(Frames()[0]->GetView()->GetActivePageWindow());
+    const host::PrintRequest asked = host_.PrintPrompts().back();
+    EXPECT_TRUE(asked.onePage);
+    EXPECT_GT(asked.fromPage, 0);
+    const auto boxes = host_.MessageBoxes();
+    if (c.prints) {
+      EXPECT_TRUE(boxes.empty());
+      EXPECT_EQ(pdf::Render(path, 150).size(), 1u);
+    } else {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, u"No pages to print.");
+      EXPECT_FALSE(std::filesystem::exists(path));
+    }
+  }
 }
 
 }  // namespace

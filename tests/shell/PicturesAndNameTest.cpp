@@ -18,6 +18,7 @@
 
 #include "../net/LoopbackServer.h"
 #include "ContainerWriter.h"
+#include "ShellFixture.h"
 #include "model/Plate.h"
 #include "platform/gfx/GfxDefs.h"
 #include "platform/host/HeadlessHost.h"
@@ -36,8 +37,6 @@
 
 namespace {
 
-std::string Fixture(const std::string& name) { return std::string(VENDULE_FIXTURES) + "/shell/" + name; }
-
 // A picture file made by ImageMagick: `spec` is its drawing.
 bool MakePicture(const std::string& path, const std::string& spec) {
   return loopback::RunTool("convert", {"-size", spec.substr(0, spec.find(' ')), "xc:" + spec.substr(spec.find(' ') + 1),
@@ -50,7 +49,7 @@ class PicturesAndName : public ::testing::Test {
     setenv("XDG_CONFIG_HOME", (folder_.GetPath() + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (folder_.GetPath() + "/data").c_str(), 1);
     program_ = folder_.GetPath() + "/VenduleViewer";
-    std::ifstream in(Fixture("course.qzt"));
+    std::ifstream in(ShellFixture("course.qzt"));
     title_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   void TearDown() override {

@@ -25,6 +25,7 @@
 #include "model/Variable.h"
 #include "objects/ActionItem.h"
 #include "platform/host/HeadlessHost.h"
+#include "platform/sys/Profile.h"
 #include "platform/sys/TempFolder.h"
 #include "platform/text/Codec.h"
 #include "platform/text/ManualClock.h"
@@ -165,6 +166,24 @@ TEST_P(TestScoreNames, ScoreReachesServerVariableUnitResultsFileAndResume) {
   }
   EXPECT_NE(ReadResults().find("  <score>100</score>\r\n  <lesson_status>passed</lesson_status>\r\n"),
             std::string::npos);
+}
+
+// Closed right after the test: the closing save keeps the unit's score
+// variable as it keeps the test's.
+TEST_P(TestScoreNames, ClosingSaveWritesTheUnitScoreVariable) {
+  const NameCase& c = GetParam();
+  CApp app;
+  Start(app);
+  GoTo(app, 130);
+  app.g_TitleData.FindVariableByName(u"TF")->SetValue(WString(u"true"));
+  SubmitTest();
+  Close(app);
+  const WString section = u"SaveState-scores.qzt(Scores)";
+  auto saved = [&](const WString& name) {
+    return AppProfile().GetString(section.view(), (u"Var" + name + u"-Value").view()).ToUtf8();
+  };
+  EXPECT_EQ(saved(WString::FromUtf8(c.variable)), "0-100");
+  EXPECT_EQ(saved(u"AICC_Score"), "0-100");
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, TestScoreNames,

@@ -1,24 +1,30 @@
 // The viewer on a real display with the GTK host, bare and under a window
 // manager (openbox), driven by real keys (xdotool): the window's own menu
 // (About, Bookmarks) opens by F10, Shift+F10 and the Menu key, which the
-// window manager leaves to the program, unless a key action of the page
-// takes the key; the outro picture stands centred over the frame; the
+// window manager leaves to the program (with no GTK warning), unless a key
+// action of the page takes the key; the outro picture stands centred over the frame; the
 // drop-downs of a page (a form's, the contents') take a click and a press,
 // drag and release on an entry. Tests
 // instantiated as "Managers" start a window manager on the display: they
 // run alone (cmake/Tests.cmake).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "../net/LoopbackServer.h"
 #include "model/Plate.h"
 #include "model/Variable.h"
 #include "platform/sys/TempFolder.h"
@@ -122,12 +128,25 @@ TEST_P(ViewerOnTheDesktop, TheWindowMenuOpensByTheKeysTheManagerLeavesUnlessTheP
     auto on = [](const std::vector<std::string>& labels, const std::string& label) {
       return std::find(labels.begin(), labels.end(), label) != labels.end();
     };
+    // What the program writes on standard error meanwhile.
+    const std::string errors = folder.GetPath() + "/stderr";
+    fflush(stderr);
+    const int savedError = dup(2), errorFile = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(errorFile, 0);
+    dup2(errorFile, 2);
     for (const char* keys : {"F10", "shift+F10", "Menu"}) {
       SCOPED_TRACE(keys);
       const std::vector<std::string> menu = press(keys);
       EXPECT_TRUE(on(menu, "About Vendule...")) << menu.size();
       EXPECT_TRUE(on(menu, "Bookmarks")) << menu.size();
     }
+    fflush(stderr);
+    dup2(savedError, 2);
+    close(savedError);
+    close(errorFile);
+    std::ifstream written(errors);
+    const std::string said((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(said.find("no trigger event"), std::string::npos) << said;
     // On the page that takes F10 the key is the title's; the Menu key still
     // opens the menu there.
     g_pMainView->GoToPage(static_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(20)), 0, 0, 1);
@@ -152,6 +171,58 @@ GdkRectangle FrameOnDisplay(hostgtk::GtkHost& host, HWND h) {
   auto* gw = static_cast<GtkWidget*>(host.GtkWindowOf(h));
   if (gw && gtk_widget_get_mapped(gw)) gdk_window_get_frame_extents(gtk_widget_get_window(gw), &r);
   return r;
+}
+
+// The About picture, opened from the window's menu while the frame waits
+// for it, closes by Return and by Escape as by a click. Where a key did not
+// close it, a click does, so that the test goes on.
+TEST_P(ViewerOnTheDesktop, TheAboutPictureClosesByReturnAndEscape) {
+  if (!gtktest::HaveTool("xdotool")) GTEST_SKIP() << "no xdotool";
+  gtktest::WindowManager wm(GetParam());
+  if (!wm.Ready()) GTEST_SKIP() << "the display cannot run as asked";
+  std::unique_ptr<hostgtk::GtkHost> host = gtktest::OpenGtkHost(true);
+  if (!host) GTEST_SKIP() << "no display";
+  TempFolder folder("VenduleAbout-");
+  setenv("XDG_CONFIG_HOME", (folder.GetPath() + "/config").c_str(), 1);
+  {
+    CApp app;
+    app.m_programPath = folder.GetPath() + "/VenduleViewer";
+    ASSERT_TRUE(app.InitInstance({std::string(VENDULE_FIXTURES) + "/shell/course.qzt"}));
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_TRUE(gtktest::PumpUntil(*host, [&] { return host->DrawCount(frame->GetSafeHwnd()) > 0; }));
+    gtktest::PumpUntil(
+        *host, [] { return false; }, 1);
+    for (const char* key : {"Return", "Escape"}) {
+      SCOPED_TRACE(key);
+      const std::string result = folder.GetPath() + "/" + key;
+      // The picture is the one window of its size (the About picture's).
+      const std::string shown =
+          "xdotool search --onlyvisible --name '.*' 2>/dev/null | while read w; do "
+          "xdotool getwindowgeometry \"$w\" | grep -q 'Geometry: 360x220' && echo \"$w\" 2>/dev/null; "
+          "done | head -n1";
+      std::atomic<bool> done{false};
+      std::thread input([&] {
+        (void)std::system(("for i in $(seq 100); do w=$(" + shown + "); [ -n \"$w\" ] && break; sleep 0.1; done; " +
+                           "sleep 0.3; xdotool key " + key + "; sleep 1; w=$(" + shown + "); if [ -z \"$w\" ]; then " +
+                           "echo closed > '" + result + "'; else echo open > '" + result +
+                           "'; xdotool mousemove --window \"$w\" 10 10 click 1; fi")
+                              .c_str());
+        done = true;
+      });
+      frame->PostMessage(WM_COMMAND, CMainFrame::kAboutCommand, 0);
+      gtktest::PumpUntil(
+          *host, [&] { return done.load(); }, 30);
+      input.join();
+      std::ifstream in(result);
+      std::string said;
+      in >> said;
+      EXPECT_EQ(said, "closed");
+    }
+    frame->SendMessage(WM_CLOSE);
+    app.ExitInstance();
+    host->ProcessEvents();
+  }
+  unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_P(ViewerOnTheDesktop, TheOutroStandsCentredOverTheFrame) {
@@ -337,6 +408,73 @@ TEST_P(ViewerOnTheDesktop, DropDownsOnAPageAreChosenByTheMouse) {
     host->ProcessEvents();
   }
   unsetenv("XDG_CONFIG_HOME");
+}
+
+// Closing the window (Alt+F4: the window manager's close under one, the
+// program's own key without) while a submission waits for a server that
+// never answers: the close is honoured at once rather than after the
+// request's time-out, the results stay stored for the sender, and the server
+// got the request once.
+TEST_P(ViewerOnTheDesktop, ClosingDuringASubmissionEndsItAndKeepsTheResults) {
+  if (!gtktest::HaveTool("xdotool")) GTEST_SKIP() << "no xdotool";
+  gtktest::WindowManager wm(GetParam());
+  if (!wm.Ready()) GTEST_SKIP() << "the display cannot run as asked";
+  std::unique_ptr<hostgtk::GtkHost> host = gtktest::OpenGtkHost(true);
+  if (!host) GTEST_SKIP() << "no display";
+  TempFolder folder("VenduleCloseSubmit-");
+  std::vector<std::pair<std::string, std::string>> saved;
+  for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+    if (const char* value = getenv(name)) saved.emplace_back(name, value);
+    setenv(name, (folder.GetPath() + "/" + name).c_str(), 1);
+  }
+  loopback::Server::Options silentOptions;
+  silentOptions.hangAt = 1;  // takes the request, never answers
+  std::filesystem::create_directories(folder.GetPath() + "/server");
+  loopback::Server silent(folder.GetPath() + "/server", silentOptions);
+  ASSERT_TRUE(silent.Start());
+  // F5 on the first page submits the variables to it.
+  std::ifstream in(std::string(VENDULE_FIXTURES) + "/shell/course.qzt");
+  std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string button = "<button id=\"13\"";
+  xml.replace(xml.find(button), 0,
+              "<action id=\"14\" parent=\"12\" on=\"keystroke\" key=\"f5\"><actionitem actiontaken=\"submit\">"
+              "<targetstring>" +
+                  silent.Base() + "/results</targetstring></actionitem></action>\n        ");
+  std::ofstream(folder.GetPath() + "/course.qzt") << xml;
+  {
+    CApp app;
+    app.m_programPath = folder.GetPath() + "/VenduleViewer";
+    ASSERT_TRUE(app.InitInstance({folder.GetPath() + "/course.qzt"}));
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_TRUE(gtktest::PumpUntil(*host, [&] { return host->DrawCount(frame->GetSafeHwnd()) > 0; }));
+    // The keys come from another thread: the submission holds this one in
+    // its wait until it ends.
+    std::atomic<bool> closeSent{false};
+    std::chrono::steady_clock::time_point asked;
+    std::thread input([&] {
+      const std::string focus =
+          "id=$(xdotool search --sync --name '^Intro$' | head -n1) && xdotool windowfocus --sync \"$id\" && sleep 0.3 "
+          "&& ";
+      (void)std::system((focus + "xdotool key F5").c_str());
+      // Once the server holds the request, the learner closes the window.
+      for (int i = 0; i < 2000 && silent.Log().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      asked = std::chrono::steady_clock::now();
+      (void)std::system("xdotool key alt+F4");
+      closeSent = true;
+    });
+    EXPECT_TRUE(gtktest::PumpUntil(
+        *host, [&] { return closeSent && !frame->IsWindow(); }, 40));
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    input.join();
+    EXPECT_EQ(silent.Log().size(), 1u);
+    EXPECT_LT(took, 10.0) << "the close waited for the request";
+    app.ExitInstance();
+    host->ProcessEvents();
+  }
+  EXPECT_TRUE(
+      std::filesystem::exists(folder.GetPath() + "/XDG_DATA_HOME/Ostrabyte/Vendule/results/Intro_Variables.qzr"));
+  for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) unsetenv(name);
+  for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Managers, ViewerOnTheDesktop, ::testing::Values(Manager::kNone, Manager::kOpenbox),

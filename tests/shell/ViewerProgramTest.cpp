@@ -133,6 +133,26 @@ TEST_F(PackagedViewer, ATitleFileInCapitalsBesideTheProgramIsFound) {
   EXPECT_NE(out.find("first page: First"), std::string::npos) << out;
 }
 
+// A relative title path not found beside the program is the working folder's
+// title: the viewer started in the title's own folder opens it.
+TEST_F(PackagedViewer, ARelativeTitlePathIsFoundInTheWorkingFolder) {
+  const std::string titles = folder_.GetPath() + "/titles";
+  ASSERT_EQ(::mkdir(titles.c_str(), 0700), 0);
+  std::ofstream(titles + "/rivers.xml", std::ios::binary)
+      << ReadProgramFile(std::string(VENDULE_FIXTURES) + "/shell/course.qzt");
+  const std::string env =
+      "VENDULE_HOST=headless VENDULE_CLOSE_AFTER_START=1 XDG_CONFIG_HOME='" + folder_.GetPath() + "/config' ";
+  std::string out;
+  EXPECT_EQ(RunCommand("cd '" + titles + "' && " + env + "'" + VENDULE_VIEWER_PROGRAM + "' rivers.xml 2>&1", &out), 0)
+      << out;
+  EXPECT_NE(out.find("first page: First"), std::string::npos) << out;
+  // One in neither place is still refused.
+  out.clear();
+  EXPECT_EQ(
+      RunCommand("cd '" + titles + "' && " + env + "'" + VENDULE_VIEWER_PROGRAM + "' rivers-missing.xml 2>&1", &out), 1)
+      << out;
+}
+
 TEST_F(PackagedViewer, TheUnpackedFilesGoWhenTheProgramIsKilled) {
   ContainerWriter w;
   w.Header(2, u"Colours of Light");

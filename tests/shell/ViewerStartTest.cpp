@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ContainerWriter.h"
+#include "ShellFixture.h"
 #include "actions/LmsData.h"
 #include "actions/SubmitFile.h"
 #include "actions/Test.h"
@@ -56,8 +57,6 @@ const char* const kUnitProfile =
     "[SaveState-unit.qzt(Unit Course)]\nPublished=\nPage=110\nVarElapsedTime-Value=4-65\nVar120-Value=34\n"
     "Quest131-InteractionTime=1700000000\nQuest131-Time=43\nQuest201-InteractionTime=9\nQuest201-Time=7\n";
 
-std::string Fixture(const std::string& name) { return std::string(VENDULE_FIXTURES) + "/shell/" + name; }
-
 class ViewerStart : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -73,7 +72,7 @@ class ViewerStart : public ::testing::Test {
   }
   std::string CopyFixture(const std::string& name) {
     std::string path = titles_.GetPath() + "/" + name;
-    std::ifstream in(Fixture(name), std::ios::binary);
+    std::ifstream in(ShellFixture(name), std::ios::binary);
     std::ofstream(path, std::ios::binary) << in.rdbuf();
     return path;
   }

@@ -115,7 +115,9 @@ TEST(ChildGrid, FindsWhatAWalkFinds) {
         if (c.z >= firstZ && !c.rect.IsEmpty() && Meets(c.rect, box)) walked.push_back(c.rect);
       const bool holder = std::any_of(walked.begin(), walked.end(), [&](const RECT& w) { return Holds(w, box); });
       ASSERT_EQ(covered, holder) << layout.name << ", query " << q;
-      if (!covered) ASSERT_EQ(Sorted(found), Sorted(walked)) << layout.name << ", query " << q;
+      if (!covered) {
+        ASSERT_EQ(Sorted(found), Sorted(walked)) << layout.name << ", query " << q;
+      }
     }
   }
 }

@@ -199,8 +199,7 @@ TEST_F(Controls, EditSelectionByMessagesAndMouse) {
   RECT wr;
   e->GetWindowRect(&wr);
   POINT end{wr.right - 12, wr.top + 8};
-  host.Click(end);
-  host.Click(end);
+  host.DoubleClick(end);
   host.RunUntilIdle();
   e->GetSel(&s, &t);
   EXPECT_EQ(s, 6);

@@ -220,14 +220,19 @@ TEST_P(GtkPopups, AMessageBoxStandsCentredOverTheWindow) {
   for (HWND owner : {w.GetSafeHwnd(), HWND(nullptr)}) {
     SCOPED_TRACE(owner ? "owned" : "no owner");
     GdkRectangle box{-1, -1, 0, 0};
+    // The box is read once it has stood still for ten ticks: a loaded window
+    // manager may place it some time after it shows.
+    int still = 0;
     w.onTick = [&](int tick) {
+      const GdkRectangle before = box;
       EachShownGtkWindow([&](GtkWidget* top) {
         if (!GTK_IS_MESSAGE_DIALOG(top)) return;
         gdk_window_get_origin(gtk_widget_get_window(top), &box.x, &box.y);
         box.width = gtk_widget_get_allocated_width(top);
         box.height = gtk_widget_get_allocated_height(top);
       });
-      if ((box.x >= 0 && tick > 15) || tick > 300) host_->RespondToMessageBox(IDOK);
+      still = (box.x >= 0 && box.x == before.x && box.y == before.y && box.width == before.width) ? still + 1 : 0;
+      if ((still >= 10 && tick > 15) || tick > 300) host_->RespondToMessageBox(IDOK);
     };
     w.SetTimer(1, 20);
     host_->MessageBox(owner, u"You must answer all of the questions", u"Vendule", MB_OK | MB_ICONERROR);

@@ -5,6 +5,7 @@
 // printer writes is read back (its page count, and the pages' labels in
 // reading order, sheet by sheet).
 #include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
 
 #include <atomic>
 #include <string>
@@ -17,23 +18,12 @@
 #include "platform/sys/TempFolder.h"
 #include "support/GtkTestHost.h"
 #include "support/PdfPages.h"
+#include "support/PrintDialogScript.h"
 
 namespace uitest {
 namespace {
 
 using Sheets = std::vector<std::vector<std::string>>;
-
-// The visible top-level GTK window with that title, or null.
-GtkWidget* GtkWindowTitled(const char* title) {
-  GtkWidget* found = nullptr;
-  GList* all = gtk_window_list_toplevels();
-  for (GList* l = all; l; l = l->next) {
-    const gchar* t = gtk_window_get_title(GTK_WINDOW(l->data));
-    if (t && std::string(t) == title && gtk_widget_get_visible(GTK_WIDGET(l->data))) found = GTK_WIDGET(l->data);
-  }
-  g_list_free(all);
-  return found;
-}
 
 struct Case {
   const char* name;
@@ -88,20 +78,7 @@ TEST(GtkPrintDialog, EveryChoiceOfTheDialogReachesThePrintedFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string base = folder.GetPath() + "/printed" + std::to_string(n++);
-    // Each window is waited for and given the focus before keys go to it.
-    const std::string script =
-        "id=$(timeout 60 xdotool search --sync --onlyvisible --name '^Print$' | head -n1) && xdotool windowfocus "
-        "--sync \"$id\" && sleep 2 && "
-        "xdotool key Down; sleep 1; xdotool key Tab space; "
-        "chooser=$(timeout 60 xdotool search --sync --onlyvisible --name '^Select a filename$' | head -n1) && "
-        "xdotool windowfocus --sync \"$chooser\" && sleep 0.5 && xdotool key ctrl+a && "
-        "xdotool type --delay 20 '" +
-        base +
-        ".pdf' && xdotool key Return; "
-        "for i in $(seq 50); do xdotool search --onlyvisible --name '^Select a filename$' >/dev/null || break; sleep "
-        "0.2; done; "
-        "xdotool windowfocus --sync \"$id\"; sleep 0.5; " +
-        c.keys + "sleep 0.3; xdotool key alt+p";
+    const std::string script = gtktest::PrintToFileScript(base, c.keys);
     std::atomic<bool> typed{false};
     std::thread input([script, &typed] {
       (void)std::system(script.c_str());
@@ -113,7 +90,7 @@ TEST(GtkPrintDialog, EveryChoiceOfTheDialogReachesThePrintedFile) {
     owner.onTick = [&](int) {
       if (!typed || ++ticksAfterKeys < 1000) return;
       for (const char* title : {"Select a filename", "Print"})
-        if (GtkWidget* open = GtkWindowTitled(title)) gtk_widget_destroy(open);
+        if (GtkWidget* open = gtktest::GtkWindowTitled(title)) gtk_widget_destroy(open);
     };
     host::PrintRequest request;
     request.documentName = u"Five pages";
@@ -144,6 +121,93 @@ TEST(GtkPrintDialog, EveryChoiceOfTheDialogReachesThePrintedFile) {
     const std::string pdfPath = base + ".pdf";
     EXPECT_EQ(pdf::PageCount(pdfPath), int(c.want.size()));
     EXPECT_EQ(pdf::SheetWords(pdfPath, "P"), c.want);
+  }
+  owner.KillTimer(1);
+  owner.DestroyWindow();
+}
+
+// A print action's job of one page (page 4 of the title): its current page
+// can be chosen, and page ranges, odd or even sheets and reverse order are
+// not offered, so no choice of the dialog leaves its one sheet blank.
+TEST(GtkPrintDialog, AOnePageJobOffersItsCurrentPageAndNothingThatLeavesItOut) {
+  auto host = gtktest::OpenGtkHost(true);
+  if (!host) GTEST_SKIP() << "no display";
+  if (!gtktest::HaveTool("xdotool") || !gtktest::HaveTool("pdftotext") || !gtktest::HaveTool("pdfinfo"))
+    GTEST_SKIP() << "no xdotool or poppler-utils";
+  TempFolder folder("VenduleDialog-");
+  ASSERT_TRUE(folder.IsValid());
+  const std::string pages = "xdotool key alt+e; sleep 0.2; xdotool type --delay 30 ";
+  const std::string evenSheets =
+      "xdotool key ctrl+Page_Down; sleep 0.5; xdotool key alt+o space; sleep 0.5; xdotool key Down Return; sleep 0.5; "
+      "xdotool key ctrl+Page_Up; sleep 0.3; ";
+  const struct {
+    const char* name;
+    std::string keys;
+  } cases[] = {
+      {"all pages", ""},           {"current page", "xdotool key alt+u; "}, {"pages 1,3 typed", pages + "'1,3'; "},
+      {"even sheets", evenSheets}, {"reverse", "xdotool key alt+r; "},
+  };
+  Ticker owner;
+  ASSERT_TRUE(owner.CreateEx(0, u"", u"print owner", WS_POPUP | WS_VISIBLE, RECT{700, 600, 800, 650}, nullptr, 0));
+  owner.SetTimer(1, 30);
+  auto font = Font::Create(u"Arial", -80);
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string base = folder.GetPath() + "/one" + std::to_string(n++);
+    const std::string script = gtktest::PrintToFileScript(base, c.keys);
+    std::atomic<bool> typed{false};
+    std::thread input([script, &typed] {
+      (void)std::system(script.c_str());
+      typed = true;
+    });
+    // What the open dialog offers, seen while it runs.
+    bool seen = false, currentOffered = false, rangesShown = true, sheetSetShown = true, reverseShown = true;
+    int ticksAfterKeys = 0;
+    owner.onTick = [&](int) {
+      if (GtkWidget* dialog = gtktest::GtkWindowTitled("Print"); dialog && !seen) {
+        auto part = [dialog](const char* name) {
+          return GTK_WIDGET(gtk_widget_get_template_child(dialog, GTK_TYPE_PRINT_UNIX_DIALOG, name));
+        };
+        seen = true;
+        currentOffered = gtk_widget_is_sensitive(part("current_page_radio"));
+        rangesShown = gtk_widget_get_visible(part("page_range_radio"));
+        sheetSetShown = gtk_widget_get_visible(part("page_set_combo"));
+        reverseShown = gtk_widget_get_visible(part("reverse_check"));
+      }
+      if (!typed || ++ticksAfterKeys < 1000) return;
+      for (const char* title : {"Select a filename", "Print"})
+        if (GtkWidget* open = gtktest::GtkWindowTitled(title)) gtk_widget_destroy(open);
+    };
+    host::PrintRequest request;
+    request.documentName = u"One page";
+    request.maxPage = 4;
+    request.fromPage = 4;
+    request.onePage = true;
+    host::PrintChoice choice;
+    std::unique_ptr<PrintJob> job = host->ChoosePrinter(owner.GetSafeHwnd(), request, &choice);
+    input.join();
+    owner.onTick = nullptr;
+    ASSERT_TRUE(job);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(currentOffered);
+    EXPECT_FALSE(rangesShown);
+    EXPECT_FALSE(sheetSetShown);
+    EXPECT_FALSE(reverseShown);
+    EXPECT_FALSE(choice.pageRange);
+    EXPECT_EQ(job->Layout().Sheets({4}), 1);
+    ASSERT_TRUE(job->StartDoc(u"One page"));
+    DC* dc = job->StartPage(4);
+    ASSERT_NE(dc, nullptr);
+    dc->SelectFont(font);
+    dc->SetBkMode(TRANSPARENT);
+    dc->TextOut(200, 300, u"P4");
+    EXPECT_TRUE(job->EndPage());
+    EXPECT_TRUE(job->EndDoc());
+    job.reset();
+    const std::string pdfPath = base + ".pdf";
+    EXPECT_EQ(pdf::PageCount(pdfPath), 1);
+    EXPECT_EQ(pdf::SheetWords(pdfPath, "P"), Sheets{{"P4"}});
   }
   owner.KillTimer(1);
   owner.DestroyWindow();

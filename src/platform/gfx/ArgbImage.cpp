@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 #include <jpeglib.h>
+#include <png.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -70,12 +71,22 @@ struct MemoryReader {
   size_t at;
 };
 
-cairo_status_t ReadMemory(void* closure, unsigned char* out, unsigned int length) {
-  auto* r = static_cast<MemoryReader*>(closure);
-  if (length > r->size - r->at) return CAIRO_STATUS_READ_ERROR;
+void PngReadBytes(png_structp png, png_bytep out, png_size_t length) {
+  auto* r = static_cast<MemoryReader*>(png_get_io_ptr(png));
+  if (length > r->size - r->at) png_error(png, "data end");
   std::memcpy(out, r->data + r->at, length);
   r->at += length;
-  return CAIRO_STATUS_SUCCESS;
+}
+
+void PngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngQuiet(png_structp, png_const_charp) {}
+
+// The size a picture of w x h is decoded at to fit into fw x fh (keeping
+// neither side below 1): its own when it fits or no fit is asked.
+void FitSize(int w, int h, int fw, int fh, int* ow, int* oh) {
+  *ow = w, *oh = h;
+  if (fw > 0 && fw < w) *ow = fw;
+  if (fh > 0 && fh < h) *oh = fh;
 }
 
 cairo_status_t WriteString(void* closure, const unsigned char* data, unsigned int length) {
@@ -118,6 +129,162 @@ std::shared_ptr<Bitmap> MakeDib(int w, int h, bool zero = true) {
 
 }  // namespace
 
+// Reduces rows of straight BGRA pixels, in order, to a smaller image: every
+// source pixel counts once, in the target pixel its position falls in
+// (colours weighted by their alpha).
+class RowReducer {
+ public:
+  RowReducer(int sourceWidth, int sourceHeight, int width, int height)
+      : sw_(sourceWidth),
+        sh_(sourceHeight),
+        w_(width),
+        h_(height),
+        column_(size_t(sourceWidth)),
+        sums_(size_t(width) * 4),
+        count_(size_t(width)) {
+    for (int x = 0; x < sw_; ++x) column_[size_t(x)] = int(int64_t(x) * w_ / sw_);
+    for (int x = 0; x < sw_; ++x) ++count_[size_t(column_[size_t(x)])];
+  }
+
+  // Adds source row y; writes target rows through `out(y)` as they complete.
+  template <typename Out>
+  void Add(int y, const uint8_t* row, Out&& out) {
+    const int target = int(int64_t(y) * h_ / sh_);
+    for (int x = 0; x < sw_; ++x) {
+      const uint8_t* s = row + size_t(x) * 4;
+      uint64_t* sum = &sums_[size_t(column_[size_t(x)]) * 4];
+      const uint32_t a = s[3];
+      sum[0] += uint32_t(s[0]) * a, sum[1] += uint32_t(s[1]) * a, sum[2] += uint32_t(s[2]) * a, sum[3] += a;
+    }
+    ++rows_;
+    const bool last = y + 1 == sh_ || int(int64_t(y + 1) * h_ / sh_) != target;
+    if (last) Flush(out(target));
+  }
+
+  bool AllOpaque() const { return opaque_; }
+
+ private:
+  void Flush(uint32_t* out) {
+    for (int x = 0; x < w_; ++x) {
+      uint64_t* sum = &sums_[size_t(x) * 4];
+      const uint64_t n = uint64_t(count_[size_t(x)]) * uint64_t(rows_);
+      const uint64_t a = sum[3];
+      uint32_t p = 0;
+      if (a > 0) {
+        auto ch = [&](uint64_t c) { return uint32_t((c + a / 2) / a); };
+        p = uint32_t((a + n / 2) / n) << 24 | ch(sum[2]) << 16 | ch(sum[1]) << 8 | ch(sum[0]);
+      }
+      opaque_ = opaque_ && p >= 0xFF000000u;
+      out[x] = p;
+      sum[0] = sum[1] = sum[2] = sum[3] = 0;
+    }
+    rows_ = 0;
+  }
+
+  int sw_, sh_, w_, h_;
+  std::vector<int> column_;
+  std::vector<uint64_t> sums_;
+  std::vector<int> count_;
+  int rows_ = 0;
+  bool opaque_ = true;
+};
+
+// What a PNG read makes, kept by the frame that catches libpng's errors; the
+// reading is a function of its own, so that nothing of that frame changes
+// between the jump's setting and the jump.
+struct PngPixels {
+  std::shared_ptr<ArgbImage> image, whole;
+  std::vector<uint8_t> row;
+  std::vector<png_bytep> rows;
+  std::unique_ptr<RowReducer> reducer;
+  [[gnu::noinline]] void Read(png_structp png, png_infop info, uint32_t w, uint32_t h, const ArgbDecode* how);
+};
+
+std::shared_ptr<ArgbImage> ArgbImage::DecodePng(const uint8_t* p, size_t size, ArgbDecode* how) {
+  // The header's size is checked before the decoder allocates for it.
+  if (size < 29) return nullptr;
+  const uint32_t w = LoadBe32(p + 16), h = LoadBe32(p + 20);
+  if (!SizeAllowed(w, h)) {
+    how->refusal = ArgbDecode::Refusal::TooLarge;
+    return nullptr;
+  }
+  // Data that cannot fill the picture refuse it before its pixels are made.
+  if (!PngDataCanFill(PngCompressedBytes(p, size), PngRawBytes(w, h, p[24], p[25], p[28] != 0))) return nullptr;
+  if (!Admit(w, h, how)) return nullptr;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngQuiet);
+  if (!png) return nullptr;
+  png_infop info = png_create_info_struct(png);
+  // Kept outside the jump's reach: released when a later step fails.
+  MemoryReader reader{p, size, 0};
+  PngPixels state;
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    return nullptr;
+  }
+  png_set_read_fn(png, &reader, PngReadBytes);
+  state.Read(png, info, w, h, how);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return std::move(state.image);
+}
+
+void PngPixels::Read(png_structp png, png_infop info, uint32_t w, uint32_t h, const ArgbDecode* how) {
+  PngPixels& state = *this;
+  png_read_info(png, info);
+  const int type = png_get_color_type(png, info), depth = png_get_bit_depth(png, info);
+  if (int64_t(png_get_image_width(png, info)) != w || int64_t(png_get_image_height(png, info)) != h)
+    png_error(png, "size");
+  // Every kind becomes straight 8-bit BGRA.
+  if (depth == 16) png_set_strip_16(png);
+  if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+  if (type == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+  if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+  if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+  png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  png_set_bgr(png);
+  const int passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != size_t(w) * 4) png_error(png, "format");
+  int ow = 0, oh = 0;
+  FitSize(int(w), int(h), how->fitWidth, how->fitHeight, &ow, &oh);
+  const bool reduce = ow != int(w) || oh != int(h);
+  if (reduce && passes == 1) {
+    // Row by row: only the smaller image is made.
+    image = ArgbImage::Make(ow, oh, false);  // every row is written
+    if (!image) png_error(png, "memory");
+    state.reducer = std::make_unique<RowReducer>(int(w), int(h), ow, oh);
+    state.row.resize(size_t(w) * 4);
+    for (int y = 0; y < int(h); ++y) {
+      png_read_row(png, state.row.data(), nullptr);
+      state.reducer->Add(y, state.row.data(), [&](int t) { return image->Row(t); });
+    }
+    image->opaque_ = state.reducer->AllOpaque();
+  } else {
+    whole = ArgbImage::Make(int(w), int(h), false);  // every row is written
+    if (!whole) png_error(png, "memory");
+    state.rows.resize(h);
+    for (uint32_t y = 0; y < h; ++y) state.rows[y] = reinterpret_cast<png_bytep>(whole->Row(int(y)));
+    png_read_image(png, state.rows.data());
+    uint32_t all = 0xFF000000u;
+    for (uint32_t y = 0; y < h && all >= 0xFF000000u; ++y) {
+      const uint32_t* r = whole->Row(int(y));
+      for (uint32_t x = 0; x < w; ++x) all &= r[x];
+    }
+    whole->opaque_ = all >= 0xFF000000u;
+    if (reduce) {
+      // An interlaced picture comes whole first.
+      image = ArgbImage::Make(ow, oh, false);
+      if (!image) png_error(png, "memory");
+      RowReducer r(int(w), int(h), ow, oh);
+      for (int y = 0; y < int(h); ++y)
+        r.Add(y, reinterpret_cast<const uint8_t*>(whole->Row(y)), [&](int t) { return image->Row(t); });
+      image->opaque_ = r.AllOpaque();
+    } else {
+      image = std::move(whole);
+    }
+  }
+  png_read_end(png, nullptr);
+}
+
 ArgbImage::ArgbImage(int width, int height, bool clear)
     : width_(width), height_(height), pixels_(MakeDib(width, height, clear)) {}
 
@@ -129,50 +296,47 @@ std::shared_ptr<ArgbImage> ArgbImage::Make(int width, int height, bool clear) {
   return image->pixels_ ? image : nullptr;
 }
 
-std::shared_ptr<ArgbImage> ArgbImage::LoadFile(const std::string& path) {
+std::shared_ptr<ArgbImage> ArgbImage::LoadFile(const std::string& path, ArgbDecode* how) {
   // Read whole in one piece; a file that grows meanwhile is read to its end.
   std::vector<uint8_t> bytes;
-  if (!ReadRegularFile(path, &bytes)) return nullptr;
-  return Decode(bytes.data(), bytes.size());
+  if (!ReadRegularFile(path, &bytes)) {
+    if (how) how->refusal = ArgbDecode::Refusal::Unreadable;
+    return nullptr;
+  }
+  return Decode(bytes.data(), bytes.size(), how);
 }
 
-std::shared_ptr<ArgbImage> ArgbImage::Decode(const void* data, size_t size) {
+std::shared_ptr<ArgbImage> ArgbImage::Decode(const void* data, size_t size, ArgbDecode* how) {
+  ArgbDecode plain;
+  if (!how) how = &plain;
+  how->refusal = ArgbDecode::Refusal::None;
+  std::shared_ptr<ArgbImage> image = DecodeAny(data, size, how);
+  if (!image && how->refusal == ArgbDecode::Refusal::None) how->refusal = ArgbDecode::Refusal::Unreadable;
+  return image;
+}
+
+// Whether a picture of w x h may be decoded: within the size limit and what
+// is left of the budget, which it then takes.
+bool ArgbImage::Admit(int64_t w, int64_t h, ArgbDecode* how) {
+  if (!SizeAllowed(w, h)) {
+    how->refusal = ArgbDecode::Refusal::TooLarge;
+    return false;
+  }
+  if (how->pixelBudget) {
+    if (uint64_t(w * h) > *how->pixelBudget) {
+      how->refusal = ArgbDecode::Refusal::OverBudget;
+      return false;
+    }
+    *how->pixelBudget -= uint64_t(w * h);
+  }
+  return true;
+}
+
+std::shared_ptr<ArgbImage> ArgbImage::DecodeAny(const void* data, size_t size, ArgbDecode* how) {
   static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   const auto* p = static_cast<const uint8_t*>(data);
   if (!p) return nullptr;
-  if (size >= 8 && std::memcmp(p, kPng, 8) == 0) {
-    // The header's size is checked before the decoder allocates for it.
-    if (size < 24) return nullptr;
-    const uint32_t w = LoadBe32(p + 16), h = LoadBe32(p + 20);
-    if (!SizeAllowed(w, h)) return nullptr;
-    // Data that cannot fill the picture refuse it before its pixels are made.
-    if (size >= 29 && !PngDataCanFill(PngCompressedBytes(p, size), PngRawBytes(w, h, p[24], p[25], p[28] != 0)))
-      return nullptr;
-    MemoryReader reader{p, size, 0};
-    cairo_surface_t* s = cairo_image_surface_create_from_png_stream(ReadMemory, &reader);
-    std::shared_ptr<ArgbImage> image;
-    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
-      const cairo_format_t format = cairo_image_surface_get_format(s);
-      const int sw = cairo_image_surface_get_width(s), sh = cairo_image_surface_get_height(s);
-      if ((format == CAIRO_FORMAT_ARGB32 || format == CAIRO_FORMAT_RGB24) && SizeAllowed(sw, sh)) {
-        image = Make(sw, sh, false);  // every row is written
-        const uint8_t* src = cairo_image_surface_get_data(s);
-        const int stride = cairo_image_surface_get_stride(s);
-        uint32_t all = 0xFF000000u;
-        for (int y = 0; image && y < sh; ++y) {
-          const auto* row = reinterpret_cast<const uint32_t*>(src + ptrdiff_t(y) * stride);
-          uint32_t* out = image->Row(y);
-          for (int x = 0; x < sw; ++x) {
-            out[x] = format == CAIRO_FORMAT_RGB24 ? (row[x] | 0xFF000000u) : Unpremultiply(row[x]);
-            all &= out[x];
-          }
-        }
-        if (image) image->opaque_ = all >= 0xFF000000u;
-      }
-    }
-    cairo_surface_destroy(s);
-    return image;
-  }
+  if (size >= 8 && std::memcmp(p, kPng, 8) == 0) return DecodePng(p, size, how);
   if (size >= 3 && p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF) {
     jpeg_decompress_struct info{};
     JpegError err{};
@@ -196,8 +360,11 @@ std::shared_ptr<ArgbImage> ArgbImage::Decode(const void* data, size_t size) {
     source.fill = info.src->fill_input_buffer;
     info.src->fill_input_buffer = FillAtDataEnd;
     info.client_data = &source;
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || !SizeAllowed(info.image_width, info.image_height) ||
-        !JpegScanHasData(info.src->next_input_byte, info.src->bytes_in_buffer)) {
+    const bool header = jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK;
+    if (header && !SizeAllowed(info.image_width, info.image_height)) how->refusal = ArgbDecode::Refusal::TooLarge;
+    if (!header || how->refusal != ArgbDecode::Refusal::None ||
+        !JpegScanHasData(info.src->next_input_byte, info.src->bytes_in_buffer) ||
+        !Admit(info.image_width, info.image_height, how)) {
       jpeg_destroy_decompress(&info);
       return nullptr;
     }

@@ -14,15 +14,28 @@
 
 class DC;
 
+// How a picture is decoded, and why it was not.
+struct ArgbDecode {
+  // Decoded no larger than this (area average); 0 keeps the picture's size.
+  int fitWidth = 0, fitHeight = 0;
+  // Pixels of pictures (their own size) still to be decoded; a larger picture
+  // is refused, a decoded one takes its pixels. None: no budget.
+  uint64_t* pixelBudget = nullptr;
+  enum class Refusal { None, Unreadable, TooLarge, OverBudget };
+  Refusal refusal = Refusal::None;  // set when the decode answers null
+};
+
 class ArgbImage {
  public:
   // A clear image (every pixel 0); null for sizes outside 1..Bitmap::kMaxSide.
   static std::shared_ptr<ArgbImage> Create(int width, int height);
   // Decodes a PNG or JPEG file, told apart by its first bytes (not by its
-  // name). Null when the file cannot be read or decoded.
-  static std::shared_ptr<ArgbImage> LoadFile(const std::string& path);
+  // name). Null when the file cannot be read or decoded, or `how` refuses it
+  // (which says why). A PNG fitted to a smaller size is reduced row by row,
+  // never held at its own size.
+  static std::shared_ptr<ArgbImage> LoadFile(const std::string& path, ArgbDecode* how = nullptr);
   // The same from bytes in memory.
-  static std::shared_ptr<ArgbImage> Decode(const void* data, size_t size);
+  static std::shared_ptr<ArgbImage> Decode(const void* data, size_t size, ArgbDecode* how = nullptr);
   // A copy of a bitmap's pixels: premultiplied ones are turned straight,
   // others taken as opaque.
   static std::shared_ptr<ArgbImage> FromBitmap(const Bitmap& bitmap, bool premultiplied);
@@ -59,6 +72,11 @@ class ArgbImage {
   // `clear`: every pixel 0; else undefined until the maker writes them all.
   ArgbImage(int width, int height, bool clear);
   static std::shared_ptr<ArgbImage> Make(int width, int height, bool clear);
+  static std::shared_ptr<ArgbImage> DecodeAny(const void* data, size_t size, ArgbDecode* how);
+  static std::shared_ptr<ArgbImage> DecodePng(const uint8_t* p, size_t size, ArgbDecode* how);
+  static bool Admit(int64_t w, int64_t h, ArgbDecode* how);
+  // Reads a PNG's pixels (ArgbImage.cpp).
+  friend struct PngPixels;
   // Writes the part `source` premultiplied into `part` (of its size).
   void Premultiplied(const RECT& source, Bitmap& part, bool* opaque) const;
 

@@ -23,10 +23,7 @@ namespace {
 constexpr uint32_t kBlack = 0xFF000000u;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 // Surfaces the program makes itself (strips of an animation's frames, pages,
-// scaled copies) may outgrow any picture read; they get twice its room:
-// 512 MiB.
-constexpr uint64_t kMaxSurfacePixels = 2 * kMaxPicturePixels;
-
+// scaled copies) may outgrow any picture read: kMaxSurfacePixels, 512 MiB.
 bool SizeOk(int w, int h) {
   return w >= 0 && h >= 0 && w <= Bitmap::kMaxSide && h <= Bitmap::kMaxSide &&
          uint64_t(w) * uint64_t(h) <= kMaxSurfacePixels;

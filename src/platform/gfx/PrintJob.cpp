@@ -27,6 +27,25 @@ bool PrintLayout::Includes(int number) const {
   return false;
 }
 
+int PrintLayout::Sheets(const std::vector<int>& numbers) const {
+  int chosen = 0, number = 0;
+  for (int n : numbers) {
+    number = n > 0 ? n : number + 1;  // as StartPage numbers them
+    if (Includes(number)) ++chosen;
+  }
+  const int perSheet = std::max(1, pagesPerSheet);
+  const int sheets = (chosen + perSheet - 1) / perSheet;
+  switch (pageSet) {
+    case PageSet::Odd:
+      return (sheets + 1) / 2;
+    case PageSet::Even:
+      return sheets / 2;
+    case PageSet::All:
+      break;
+  }
+  return sheets;
+}
+
 // A line of text on a page, in page pixels.
 struct PrintJob::TextRun {
   PangoLayout* layout = nullptr;  // referenced

@@ -60,6 +60,8 @@ struct PrintLayout {
     return pageSet == PageSet::All && !reverse && pagesPerSheet <= 1 && (copies <= 1 || !collate);
   }
   bool Includes(int number) const;
+  // Sheets (one copy) that pages started with `numbers`, in order, give.
+  int Sheets(const std::vector<int>& numbers) const;
 };
 
 class PrintJob {

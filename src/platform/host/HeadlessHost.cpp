@@ -9,6 +9,8 @@
 #include "platform/ui/Input.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Styles.h"
+#include "platform/ui/SystemMetrics.h"
 #include "platform/ui/Window.h"
 
 namespace host {
@@ -172,6 +174,14 @@ void HeadlessHost::MouseMove(POINT p) {
 }
 
 void HeadlessHost::MouseDown(POINT p, int button) {
+  const uint64_t next = lastPressTime_ + ui::kDoubleClickTime + 1;
+  if (lastPressButton_ == button && Now() == lastPressTime_ &&
+      std::abs(p.x - lastPressPt_.x) <= ui::GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+      std::abs(p.y - lastPressPt_.y) <= ui::GetSystemMetrics(SM_CYDOUBLECLK) / 2)
+    StepClock(next - Now());
+  lastPressButton_ = button;
+  lastPressTime_ = Now();
+  lastPressPt_ = p;
   {
     std::lock_guard lock(mutex_);
     cursorPos_ = p;
@@ -189,6 +199,13 @@ void HeadlessHost::MouseUp(POINT p, int button) {
 
 void HeadlessHost::Click(POINT p, int button) {
   MouseMove(p);
+  MouseDown(p, button);
+  MouseUp(p, button);
+}
+
+void HeadlessHost::DoubleClick(POINT p, int button) {
+  Click(p, button);
+  lastPressButton_ = -1;
   MouseDown(p, button);
   MouseUp(p, button);
 }
@@ -326,9 +343,9 @@ bool HeadlessHost::ChooseOpenFile(HWND, const OpenFileRequest& request, WString*
 }
 
 void HeadlessHost::QueuePrintToPdf(const std::string& pdfPath, const PrintChoice& choice, const PaperSize& paper,
-                                   int dpi) {
+                                   int dpi, const PrintLayout& layout) {
   std::lock_guard lock(mutex_);
-  printAnswers_.push_back(PrintAnswer{true, pdfPath, choice, paper, dpi});
+  printAnswers_.push_back(PrintAnswer{true, pdfPath, choice, paper, dpi, layout});
 }
 
 void HeadlessHost::QueuePrintCancel() {
@@ -353,7 +370,9 @@ std::unique_ptr<PrintJob> HeadlessHost::ChoosePrinter(HWND, const PrintRequest& 
   if (!answer.ok) return nullptr;
   // A range counts only where the dialog offers one.
   if (choice && request.offerPageRange) *choice = answer.choice;
-  return PrintJob::ToPdfFile(answer.pdfPath, answer.paper, answer.dpi);
+  auto job = PrintJob::ToPdfFile(answer.pdfPath, answer.paper, answer.dpi);
+  if (job) job->SetLayout(answer.layout);
+  return job;
 }
 
 void HeadlessHost::QueueMenuChoice(UINT id) {

@@ -78,9 +78,15 @@ class HeadlessHost : public IHost {
 
   // ---- Input (queued; RunUntilIdle or a running loop handles it) ----
   void MouseMove(POINT screen);
+  // A press made with the clock where it was at the last press, with the
+  // same button and in its place, is a new click, not the second of a
+  // double-click: it waits until the double-click time has passed (the
+  // clock moves on, nothing runs), as a learner's next click does.
   void MouseDown(POINT screen, int button = 0);
   void MouseUp(POINT screen, int button = 0);
   void Click(POINT screen, int button = 0);
+  // Two clicks at once: the window system reads them as a double-click.
+  void DoubleClick(POINT screen, int button = 0);
   void Wheel(int delta, POINT screen);
   void KeyDown(UINT vk);
   void KeyUp(UINT vk);
@@ -118,7 +124,7 @@ class HeadlessHost : public IHost {
   // dialog offers one); without one a dialog is cancelled. Every dialog is
   // recorded.
   void QueuePrintToPdf(const std::string& pdfPath, const PrintChoice& choice = {}, const PaperSize& paper = {},
-                       int dpi = 150);
+                       int dpi = 150, const PrintLayout& layout = {});
   void QueuePrintCancel();
   std::vector<PrintRequest> PrintPrompts() const;
   std::vector<OpenFileRequest> OpenFilePrompts() const;
@@ -195,6 +201,7 @@ class HeadlessHost : public IHost {
     PrintChoice choice;
     PaperSize paper;
     int dpi = 150;
+    PrintLayout layout;
   };
   std::deque<PrintAnswer> printAnswers_;
   std::vector<PrintRequest> printPrompts_;
@@ -202,6 +209,10 @@ class HeadlessHost : public IHost {
   std::vector<std::vector<MenuItem>> menusShown_;
   std::vector<ClipboardItem> clipboard_;
   POINT cursorPos_{};
+  // The last press (button -1: none), on the UI thread.
+  int lastPressButton_ = -1;
+  uint64_t lastPressTime_ = 0;
+  POINT lastPressPt_{};
 };
 
 }  // namespace host

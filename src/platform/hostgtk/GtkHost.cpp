@@ -1,5 +1,6 @@
 #include "platform/hostgtk/GtkHost.h"
 #include "platform/hostgtk/GtkDialogAnswer.h"
+#include "platform/hostgtk/GtkInputEvent.h"
 #include "platform/hostgtk/GtkWindowManager.h"
 
 #include <gdk/gdkkeysyms.h>
@@ -402,6 +403,7 @@ struct GtkHost::Impl {
     if (button < 0) return TRUE;
     POINT p = impl.ToScreen(impl.HandleOfWidget(widget), e->x, e->y);
     impl.cursorPos = p;
+    if (e->type == GDK_BUTTON_PRESS) KeepInputEvent(reinterpret_cast<GdkEvent*>(e));
     ui::input::MouseButton(button, e->type == GDK_BUTTON_PRESS, p);
     return TRUE;
   }
@@ -434,6 +436,14 @@ struct GtkHost::Impl {
     // (ISO_Level3_Shift, the Mod5 state) is no Alt: it makes no key and its
     // characters arrive as plain characters.
     ui::input::Modifiers(ModifiersOf(e->state));
+    if (down) KeepInputEvent(reinterpret_cast<GdkEvent*>(e));
+    // Alt+F4 on a window that a wait holds disabled asks the wait to end,
+    // as the window manager's close does (OnDelete).
+    if (down && vk == VK_F4 && (e->state & GDK_MOD1_MASK) && !(e->state & GDK_CONTROL_MASK)) {
+      const HWND h = impl.HandleOfWidget(widget);
+      ui::Window* w = ui::Window::FromHandle(h);
+      if (w && !w->IsWindowEnabled() && ui::AskCloseWhileDisabled(h)) return TRUE;
+    }
     if (vk) ui::input::Key(vk, down, e->hardware_keycode, false);
     if (impl.im) gtk_im_context_filter_keypress(impl.im, e);
     return TRUE;
@@ -501,6 +511,7 @@ struct GtkHost::Impl {
     HWND h = impl.HandleOfWidget(widget);
     ui::Window* w = ui::Window::FromHandle(h);
     if (w && w->IsWindowEnabled()) ui::PostMessage(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+    else if (w) ui::AskCloseWhileDisabled(h);  // a wait the close may end
     return TRUE;
   }
 
@@ -733,6 +744,7 @@ std::unique_ptr<GtkHost> GtkHost::Create() {
 
 GtkHost::~GtkHost() {
   DC::SetScreenSource(nullptr);
+  KeepInputEvent(nullptr);
   std::vector<HWND> handles;
   for (auto& [h, t] : impl_->windows) handles.push_back(h);
   for (HWND h : handles) impl_->Destroy(h);
@@ -789,6 +801,18 @@ void* GtkHost::DialogParentOf(HWND owner) const {
   for (ui::Window* top : ui::GetTopLevelWindows())
     if (GtkWidget* window = shown(top)) return window;
   return nullptr;
+}
+
+namespace {
+GdkEvent* g_lastInput = nullptr;
+}  // namespace
+
+GdkEvent* LastInputEvent() { return g_lastInput; }
+
+void KeepInputEvent(const GdkEvent* event) {
+  GdkEvent* copy = event ? gdk_event_copy(event) : nullptr;
+  if (g_lastInput) gdk_event_free(g_lastInput);
+  g_lastInput = copy;
 }
 
 uint64_t GtkHost::Now() { return uint64_t(g_get_monotonic_time() / 1000); }

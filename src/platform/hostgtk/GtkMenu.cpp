@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include "platform/hostgtk/GtkHost.h"
+#include "platform/hostgtk/GtkInputEvent.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Window.h"
 
@@ -82,7 +83,8 @@ UINT GtkHost::TrackPopupMenu(HWND owner, const std::vector<host::MenuItem>& item
   const GdkRectangle at{screen.x - ox, screen.y - oy, 1, 1};
   g_openMenu = menu;
   g_openRun = &run;
-  gtk_menu_popup_at_rect(GTK_MENU(menu), gdk, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+  // Opened in answer to the last press (a key or a click), already handled.
+  gtk_menu_popup_at_rect(GTK_MENU(menu), gdk, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, LastInputEvent());
   // The chosen item's "activate" comes after "deactivate": let GTK run once
   // more so that it arrives.
   ui::RunHostModal(owner, [&] { return run.done; });

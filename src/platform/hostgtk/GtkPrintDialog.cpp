@@ -49,7 +49,8 @@ PrintLayout LayoutOf(GtkPrintJob* job, const host::PrintRequest& request) {
       break;
     }
     case GTK_PRINT_PAGES_CURRENT:
-      layout.ranges.emplace_back(request.fromPage, request.fromPage);
+      // A one-page job's page is the current one: all of it.
+      if (!request.onePage) layout.ranges.emplace_back(request.fromPage, request.fromPage);
       break;
     default:
       break;
@@ -112,7 +113,23 @@ std::unique_ptr<PrintJob> GtkHost::ChoosePrinter(HWND owner, const host::PrintRe
                                   GTK_PRINT_CAPABILITY_NUMBER_UP | GTK_PRINT_CAPABILITY_NUMBER_UP_LAYOUT));
   gtk_print_unix_dialog_set_support_selection(print, FALSE);
   gtk_print_unix_dialog_set_has_selection(print, FALSE);
-  if (request.offerPageRange) gtk_print_unix_dialog_set_current_page(print, std::max(0, request.fromPage - 1));
+  if (request.offerPageRange || request.onePage)
+    gtk_print_unix_dialog_set_current_page(print, std::max(0, request.fromPage - 1));
+  if (request.onePage) {
+    // One page: page ranges, odd or even sheets and reverse order change
+    // nothing but can leave the sheet blank, so they are not offered.
+    for (const char* part : {"page_range_radio", "page_range_entry", "page_set_combo", "reverse_check"})
+      if (GObject* widget = gtk_widget_get_template_child(dialog, GTK_TYPE_PRINT_UNIX_DIALOG, part);
+          widget && GTK_IS_WIDGET(widget))
+        gtk_widget_hide(GTK_WIDGET(widget));
+    // The label of the odd or even sheets list goes with it.
+    if (GObject* combo = gtk_widget_get_template_child(dialog, GTK_TYPE_PRINT_UNIX_DIALOG, "page_set_combo"))
+      if (GtkWidget* grid = gtk_widget_get_parent(GTK_WIDGET(combo)); grid && GTK_IS_GRID(grid)) {
+        gint row = 0;
+        gtk_container_child_get(GTK_CONTAINER(grid), GTK_WIDGET(combo), "top-attach", &row, nullptr);
+        if (GtkWidget* label = gtk_grid_get_child_at(GTK_GRID(grid), 0, row)) gtk_widget_hide(label);
+      }
+  }
   // GTK's print dialog keeps the parts its printer lacks hidden.
   ModalDialog modal(dialog, false);
   const int response = modal.Run(owner, static_cast<GtkWindow*>(DialogParentOf(owner)));

@@ -88,6 +88,7 @@ struct Transfer {
   size_t keep = 0;
   size_t seen = 0;
   bool stopped = false;  // the body was cut off by us, not by the network
+  const std::atomic<bool>* cancel = nullptr;
   std::string body;
   AnswerHeaders headers;
 };
@@ -117,7 +118,11 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-// The realm="..." of an authentication challenge.
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* t = static_cast<const Transfer*>(user);
+  return t->cancel && t->cancel->load() ? 1 : 0;  // non-zero gives the transfer up
+}
+
 bool IsLoopback(const std::string& host) { return host == "127.0.0.1" || host == "localhost" || host == "::1"; }
 
 struct Login {
@@ -157,6 +162,11 @@ bool Perform(const HttpRequest& request, const std::vector<Login>& logins, HttpR
   curl.setopt(c, CURLOPT_HEADERDATA, &t);
   curl.setopt(c, CURLOPT_WRITEFUNCTION, OnBody);
   curl.setopt(c, CURLOPT_WRITEDATA, &t);
+  if (t.cancel) {
+    curl.setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl.setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl.setopt(c, CURLOPT_XFERINFODATA, &t);
+  }
 
   curl_slist* headers = nullptr;
   headers = curl.slist_append(headers, "Pragma: no-cache");
@@ -184,6 +194,13 @@ bool Perform(const HttpRequest& request, const std::vector<Login>& logins, HttpR
     }
   }
 
+  if (t.cancel && t.cancel->load()) {
+    curl.reset(c);
+    curl.slist_free_all(headers);
+    result.networkError = result.cancelled = true;
+    result.errorText = "The request was given up.";
+    return false;
+  }
   ++result.sends;
   CURLcode code = curl.perform(c);
   long status = 0;
@@ -194,6 +211,7 @@ bool Perform(const HttpRequest& request, const std::vector<Login>& logins, HttpR
   result.status = int(status);
   if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && t.stopped)) {
     result.networkError = true;
+    result.cancelled = code == CURLE_ABORTED_BY_CALLBACK;
     result.errorText = error[0] ? std::string(error) : std::string(curl.strerror(code));
     while (!result.errorText.empty() && result.errorText.back() == '\n') result.errorText.pop_back();
     return false;
@@ -226,6 +244,7 @@ HttpResult SendWithAuthRetry(const HttpRequest& request) {
   for (;;) {
     Transfer t;
     t.keep = request.keepBytes;
+    t.cancel = request.cancel;
     if (!Perform(request, logins, result, t)) return result;
     result.body = std::move(t.body);
     result.contentType = std::move(t.headers.contentType);

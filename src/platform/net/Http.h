@@ -9,6 +9,7 @@
 // environment variable VENDULE_CA_FILE names (a private certificate
 // authority; verification stays on).
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -35,6 +36,10 @@ struct HttpRequest {
   long timeoutMs = 120000;
   // Owner of the credential prompt.
   HWND owner = nullptr;
+  // When set, the request is given up as soon as it turns true (checked
+  // while the transfer waits, at least once a second): a network error
+  // with HttpResult::cancelled set.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 struct HttpResult {
@@ -50,6 +55,7 @@ struct HttpResult {
   std::string body;         // at most keepBytes bytes
   std::string contentType;  // the answer's Content-Type header
   int sends = 0;            // how many times the request went out
+  bool cancelled = false;   // given up for HttpRequest::cancel
 };
 
 // The URL the request goes to ("http://host:port/path").

@@ -612,21 +612,32 @@ struct Builder {
       if (twips < 0) return side == kCellLeft || side == kCellRight ? gap : 0;
       return std::clamp(TwipsToPx(twips, opt.zoom), 0, 256);
     };
+    // The pixels a side's line takes (a hairline where it has none or no
+    // width of its own).
+    auto line = [&](const TableCell* cell, int side) {
+      if (!cell || !(cell->borders & (1 << side)) || cell->borderWidth[side] <= 0) return 1;
+      return std::clamp(TwipsToPx(cell->borderWidth[side], opt.zoom), 1, 16);
+    };
     int left = def ? std::clamp(TwipsToPx(def->left, opt.zoom), 0, opt.width) : 0;
     const int top = y;
-    int bottom = y;
+    int bottom = y, below = 1;
     std::vector<RECT> rects;
     const size_t n = cells.size();
+    // A cell's text starts inside its left line and the line right of the
+    // cell before it, which lies over this cell's edge, then its padding.
+    int before = 1;
     for (size_t c = 0; c < n; ++c) {
       int right;
       if (def && c < def->cells.size()) right = TwipsToPx(def->cells[c].right, opt.zoom);
       else right = left + std::max((opt.width - left) / int(n - c), kMinColumn);
       right = std::clamp(right, left + 8, left + kMaxSize / 8);
       const TableCell* cell = def && c < def->cells.size() ? &def->cells[c] : nullptr;
-      const int pl = pad(cell, kCellLeft), pr = pad(cell, kCellRight);
-      int cy = top + 1 + pad(cell, kCellTop);
-      for (int para : cells[c]) cy = LayParagraph(para, left + pl + 1, cy, right - left - pl - pr - 2, false);
+      const int pl = pad(cell, kCellLeft) + std::max(line(cell, kCellLeft), before), pr = pad(cell, kCellRight) + 1;
+      int cy = top + line(cell, kCellTop) + pad(cell, kCellTop);
+      for (int para : cells[c]) cy = LayParagraph(para, left + pl, cy, std::max(right - left - pl - pr, 1), false);
       bottom = std::max(bottom, cy + pad(cell, kCellBottom) + 1);
+      before = line(cell, kCellRight);
+      below = std::max(below, line(cell, kCellBottom));
       rects.push_back(RECT{left, top, right, 0});
       left = right;
     }
@@ -640,7 +651,8 @@ struct Builder {
       cellsOut.push_back(out);
       widest = std::max(widest, int(rects[c].right));
     }
-    y = bottom;
+    // What follows starts below the row's bottom lines.
+    y = bottom + below - 1;
     return j;
   }
 };

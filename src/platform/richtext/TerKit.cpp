@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/richtext/RichEdit.h"
 #include "platform/richtext/RtfWriter.h"
@@ -143,10 +144,20 @@ BOOL CreateTerWindow(TerCreateParams* params) {
   auto* c = new TerControl(*params, g_flags);
   const RECT rect{params->x, params->y, params->x + std::max(params->width, 1),
                   params->y + std::max(params->height, 1)};
-  if (!c->CreateEx(0, TerControl::kClassName, Utf8ToUtf16(params->fileName), style, rect, parent, 0)) {
-    delete c;
-    return FALSE;
+  // A window that failed after it was made is destroyed by CreateEx, which
+  // deletes its control; memory that ran out on the way leaves the control
+  // to be deleted here.
+  BOOL created = FALSE;
+  try {
+    created = c->CreateEx(0, TerControl::kClassName, Utf8ToUtf16(params->fileName), style, rect, parent, 0);
+  } catch (const std::bad_alloc&) {
+    if (c->GetSafeHwnd())
+      c->DestroyWindow();
+    else
+      delete c;
+    throw;
   }
+  if (!created) return FALSE;
   params->control = c->GetSafeHwnd();
   if (params->inputKind == 'B' && params->buffer && params->bufferLength > 0)
     c->Load(std::string_view(params->buffer, size_t(params->bufferLength)));

@@ -8,9 +8,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
+#include <memory>
+#include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "platform/sys/MailAddress.h"
@@ -31,41 +36,57 @@ bool MakePrivateFolders(const std::string& path) {
   return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// A body file the mail program never read (the viewer ended first) goes
-// with the next hand-over once it is this old.
-constexpr time_t kBodyFileKeepSeconds = 24 * 60 * 60;
-
 std::string MailFolder() {
   const char* data = std::getenv("XDG_DATA_HOME");
   return (data && data[0] == '/' ? std::string(data) : HomeFolder() + "/.local/share") + "/Ostrabyte/Vendule/mail";
 }
 
-void RemoveOldBodyFiles(const std::string& folder) {
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return;
-  const time_t now = time(nullptr);
-  while (dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name.rfind("mail-", 0) != 0 || name.size() < 4 || name.compare(name.size() - 4, 4, ".txt") != 0) continue;
-    struct stat st {};
-    if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-        now - st.st_mtime > kBodyFileKeepSeconds)
-      unlinkat(dirfd(dir), name.c_str(), 0);
-  }
-  closedir(dir);
+// When the process `pid` started (clock ticks after boot, field 22 of its
+// stat line); empty when there is no such process. With the process id it
+// names one run of a program: an id used again starts at another time.
+std::string ProcessStartTime(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  char line[1024];
+  const ssize_t n = read(fd, line, sizeof line - 1);
+  close(fd);
+  if (n <= 0) return {};
+  const std::string_view text(line, size_t(n));
+  // The fields after the program's name, which may hold blanks and ")".
+  size_t at = text.rfind(')');
+  if (at == std::string_view::npos) return {};
+  int field = 2;
+  for (++at; at < text.size() && field < 22; ++at)
+    if (text[at] == ' ') ++field;
+  const size_t end = text.find(' ', at);
+  return std::string(text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
 }
 
+// "mail-<pid>-<start time>-": the body files of this run.
+std::string BodyFilePrefix() { return "mail-" + std::to_string(getpid()) + "-" + ProcessStartTime(getpid()) + "-"; }
+
+// A body file: removed once, by whichever comes first.
+struct BodyFile {
+  std::string path;
+  std::once_flag once;
+  void Remove() {
+    std::call_once(once, [this] { unlink(path.c_str()); });
+  }
+};
+
 // Removes the body file once a reader has opened and closed it (the mail
-// program took it in). The watch is set before the mail program starts;
-// the watcher thread lives until then.
-bool RemoveWhenRead(const std::string& path) {
+// program took it in); the watch ends when the file is gone. The watch is
+// set before the mail program starts.
+bool RemoveWhenRead(const std::shared_ptr<BodyFile>& file) {
   const int fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   if (fd < 0) return false;
-  if (inotify_add_watch(fd, path.c_str(), IN_CLOSE_NOWRITE | IN_DELETE_SELF | IN_MOVE_SELF) < 0) {
+  if (inotify_add_watch(fd, file->path.c_str(), IN_CLOSE_NOWRITE | IN_DELETE_SELF | IN_MOVE_SELF) < 0) {
     close(fd);
     return false;
   }
-  std::thread([fd, path] {
+  std::thread([fd, file] {
     alignas(inotify_event) char buffer[4096];
     bool done = false;
     while (!done) {
@@ -74,7 +95,7 @@ bool RemoveWhenRead(const std::string& path) {
       const ssize_t n = read(fd, buffer, sizeof buffer);
       for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        if (event->mask & IN_CLOSE_NOWRITE) unlink(path.c_str());
+        if (event->mask & IN_CLOSE_NOWRITE) file->Remove();
         done = true;
         at += ssize_t(sizeof(inotify_event) + event->len);
       }
@@ -92,7 +113,7 @@ std::string WriteBodyFile(const std::string& body, std::string* error) {
     if (error) *error = folder + ": " + std::strerror(errno);
     return {};
   }
-  std::string path = folder + "/mail-XXXXXX.txt";
+  std::string path = folder + "/" + BodyFilePrefix() + "XXXXXX.txt";
   int fd = mkstemps(path.data(), 4);
   if (fd < 0) {
     if (error) *error = folder + ": " + std::strerror(errno);
@@ -117,7 +138,7 @@ std::string WriteBodyFile(const std::string& body, std::string* error) {
 
 bool IsMailHandoverAvailable() { return !FindProgram("xdg-email").empty(); }
 
-MailHandoverResult HandOverMail(const MailMessage& message, std::string* error, int timeoutMs) {
+MailHandoverResult StartMailHandover(const MailMessage& message, MailHandoverEnd onEnd, std::string* error) {
   std::string program = FindProgram("xdg-email");
   if (program.empty()) return MailHandoverResult::NoMailProgram;
   // Every recipient is a plain address, or nothing is handed over.
@@ -138,12 +159,13 @@ MailHandoverResult HandOverMail(const MailMessage& message, std::string* error, 
   // It refuses an empty subject or body: an empty one is left out.
   if (!message.subject.empty()) args.insert(args.end(), {"--subject", message.subject});
   std::vector<std::string> attachments = message.attachments;
-  std::string bodyFile;
+  std::shared_ptr<BodyFile> bodyFile;
   if (message.body.size() > kInlineBodyLimit) {
-    RemoveOldBodyFiles(MailFolder());
-    bodyFile = WriteBodyFile(message.body, error);
-    if (bodyFile.empty()) return MailHandoverResult::Failed;
-    attachments.insert(attachments.begin(), bodyFile);
+    RemoveLeftMailBodyFiles();
+    bodyFile = std::make_shared<BodyFile>();
+    bodyFile->path = WriteBodyFile(message.body, error);
+    if (bodyFile->path.empty()) return MailHandoverResult::Failed;
+    attachments.insert(attachments.begin(), bodyFile->path);
   } else if (!message.body.empty()) {
     // xdg-email turns each line feed into CR LF itself: lines go to it
     // ending in a line feed alone.
@@ -163,24 +185,75 @@ MailHandoverResult HandOverMail(const MailMessage& message, std::string* error, 
     if (i > 0 || r.front() == '-') args.push_back("--to");
     args.push_back(r);
   }
-  auto dropBodyFile = [&] {
-    if (!bodyFile.empty()) unlink(bodyFile.c_str());
+  if (bodyFile && !RemoveWhenRead(bodyFile)) {
+    if (error) *error = bodyFile->path + ": " + std::strerror(errno);
+    bodyFile->Remove();
+    return MailHandoverResult::Failed;
+  }
+  ChildProcess::Options options;
+  options.onExit = [bodyFile, onEnd = std::move(onEnd)](int code) {
+    // The mail program has ended: a body file it never read goes now.
+    if (bodyFile) bodyFile->Remove();
+    if (!onEnd) return;
+    if (code == 0) onEnd(MailHandoverResult::HandedOver, std::string());
+    else onEnd(MailHandoverResult::Failed, "xdg-email ended with code " + std::to_string(code));
   };
-  if (!bodyFile.empty() && !RemoveWhenRead(bodyFile)) {
-    if (error) *error = bodyFile + ": " + std::strerror(errno);
-    dropBodyFile();
-    return MailHandoverResult::Failed;
-  }
+  // The watcher thread outlives the object; it reports the end.
   ChildProcess p;
-  if (!p.Start(program, args, error)) {
-    dropBodyFile();
-    return MailHandoverResult::Failed;
-  }
-  if (!p.Wait(timeoutMs)) return MailHandoverResult::HandedOver;
-  if (p.ExitCode() != 0) {
-    if (error) *error = "xdg-email ended with code " + std::to_string(p.ExitCode());
-    dropBodyFile();
+  if (!p.Start(program, args, options, error)) {
+    if (bodyFile) bodyFile->Remove();
     return MailHandoverResult::Failed;
   }
   return MailHandoverResult::HandedOver;
+}
+
+MailHandoverResult HandOverMail(const MailMessage& message, std::string* error, int timeoutMs) {
+  struct End {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool ended = false;
+    MailHandoverResult result = MailHandoverResult::HandedOver;
+    std::string error;
+  };
+  auto end = std::make_shared<End>();
+  const MailHandoverResult started = StartMailHandover(
+      message,
+      [end](MailHandoverResult result, const std::string& text) {
+        std::lock_guard lock(end->mutex);
+        end->ended = true;
+        end->result = result;
+        end->error = text;
+        end->cv.notify_all();
+      },
+      error);
+  if (started != MailHandoverResult::HandedOver) return started;
+  std::unique_lock lock(end->mutex);
+  if (!end->cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return end->ended; }))
+    return MailHandoverResult::HandedOver;
+  if (error && end->result != MailHandoverResult::HandedOver) *error = end->error;
+  return end->result;
+}
+
+void RemoveLeftMailBodyFiles() {
+  const std::string folder = MailFolder();
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  while (dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.rfind("mail-", 0) != 0 || name.size() < 4 || name.compare(name.size() - 4, 4, ".txt") != 0) continue;
+    // "mail-<pid>-<start time>-XXXXXX.txt": its program still runs when a
+    // process of that id started at that time.
+    const size_t pidEnd = name.find('-', 5);
+    const size_t startEnd = pidEnd == std::string::npos ? std::string::npos : name.find('-', pidEnd + 1);
+    if (startEnd != std::string::npos) {
+      const std::string pid = name.substr(5, pidEnd - 5);
+      const bool digits = !pid.empty() && pid.size() < 10 && pid.find_first_not_of("0123456789") == std::string::npos;
+      const std::string start = name.substr(pidEnd + 1, startEnd - pidEnd - 1);
+      if (digits && !start.empty() && ProcessStartTime(pid_t(std::stol(pid))) == start) continue;
+    }
+    struct stat st {};
+    if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      unlinkat(dirfd(dir), name.c_str(), 0);
+  }
+  closedir(dir);
 }

@@ -193,14 +193,7 @@ void Button::Draw(DC* dc) {
   if (focused) {
     RECT f = face;
     Shrink(&f, 3);
-    for (int x = f.left; x < f.right; x += 2) {
-      dc->SetPixel(x, f.top, GetSysColor(COLOR_BTNTEXT));
-      dc->SetPixel(x, f.bottom - 1, GetSysColor(COLOR_BTNTEXT));
-    }
-    for (int y = f.top; y < f.bottom; y += 2) {
-      dc->SetPixel(f.left, y, GetSysColor(COLOR_BTNTEXT));
-      dc->SetPixel(f.right - 1, y, GetSysColor(COLOR_BTNTEXT));
-    }
+    DrawFocusRect(dc, f, GetSysColor(COLOR_BTNTEXT));
   }
 }
 
@@ -229,12 +222,10 @@ void Button::DrawCheck(DC* dc, const RECT& rc) {
     RECT measure = text;
     dc->DrawText(caption.view(), &measure, DT_SINGLELINE | DT_VCENTER | DT_CALCRECT);
     const int w = measure.Width();
-    RECT f{left ? text.right - w - 1 : text.left - 1, text.top + 1, left ? text.right + 1 : text.left + w + 1,
-           text.bottom - 1};
-    for (int x = f.left; x < f.right; x += 2) {
-      dc->SetPixel(x, f.top, GetSysColor(COLOR_BTNTEXT));
-      dc->SetPixel(x, f.bottom - 1, GetSysColor(COLOR_BTNTEXT));
-    }
+    DrawFocusRect(dc,
+                  RECT{left ? text.right - w - 1 : text.left - 1, text.top + 1,
+                       left ? text.right + 1 : text.left + w + 1, text.bottom - 1},
+                  GetSysColor(COLOR_BTNTEXT));
   }
 }
 

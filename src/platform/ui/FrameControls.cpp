@@ -135,4 +135,16 @@ void DrawScrollBar(DC* dc, const RECT& bar, bool vertical, const RECT* thumb, bo
   if (thumb && thumb->Width() > 0 && thumb->Height() > 0) ButtonFace(dc, *thumb, false);
 }
 
+void DrawFocusRect(DC* dc, const RECT& rect, COLORREF colour) {
+  if (rect.Width() <= 0 || rect.Height() <= 0) return;
+  for (int x = rect.left; x < rect.right; x += 2) {
+    dc->SetPixel(x, rect.top, colour);
+    dc->SetPixel(x, rect.bottom - 1, colour);
+  }
+  for (int y = rect.top; y < rect.bottom; y += 2) {
+    dc->SetPixel(rect.left, y, colour);
+    dc->SetPixel(rect.right - 1, y, colour);
+  }
+}
+
 }  // namespace ui

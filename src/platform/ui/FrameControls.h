@@ -24,6 +24,10 @@ constexpr UINT DFCS_CHECKED = 0x0400;
 // state it does not know.
 bool DrawFrameControl(DC* dc, const RECT& rect, UINT type, UINT state);
 
+// The focus mark of a control: a dotted frame of `colour` along the inside
+// of `rect`.
+void DrawFocusRect(DC* dc, const RECT& rect, COLORREF colour);
+
 // Draws a scroll bar into `bar`: an arrow button at each end and the track
 // between; with a thumb (`thumb` not null) the thumb over the track.
 void DrawScrollBar(DC* dc, const RECT& bar, bool vertical, const RECT* thumb, bool enabled = true);

@@ -76,6 +76,9 @@ struct PrintRequest {
   int fromPage = 1;
   int toPage = 65535;
   bool offerPageRange = false;
+  // The job prints one page, `fromPage`: nothing chooses among pages, and
+  // that page is the current one.
+  bool onePage = false;
 };
 
 // What the user chose besides the printer: a page range, or all pages.

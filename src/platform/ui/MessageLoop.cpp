@@ -1,5 +1,7 @@
 #include "platform/ui/MessageLoop.h"
 
+#include <vector>
+
 #include "platform/ui/Input.h"
 #include "platform/ui/WindowSystem.h"
 
@@ -140,6 +142,41 @@ BOOL PumpMessage() {
 }
 
 BOOL RunModalUntil(const std::function<bool()>& done) { return LoopSys().RunModalUntil(done) ? TRUE : FALSE; }
+
+namespace {
+
+// The waits that take a close of the window they disabled, innermost last.
+struct CloseTaker {
+  HWND top;
+  std::function<void()> onClose;
+};
+std::vector<CloseTaker>& CloseTakers() {
+  static std::vector<CloseTaker> takers;
+  return takers;
+}
+
+}  // namespace
+
+BOOL RunHostModal(HWND owner, const std::function<bool()>& done, std::function<void()> onClose) {
+  Window* o = LoopSys().Lookup(owner);
+  Window* top = o ? o->GetTopLevel() : nullptr;
+  CloseTakers().push_back({HandleOf(top), std::move(onClose)});
+  struct Pop {
+    ~Pop() { CloseTakers().pop_back(); }
+  } pop;
+  return RunHostModal(owner, done);
+}
+
+bool AskCloseWhileDisabled(HWND top) {
+  if (!IsUiThread()) return false;
+  for (auto it = CloseTakers().rbegin(); it != CloseTakers().rend(); ++it) {
+    if (it->top != top || !it->onClose) continue;
+    std::function<void()> onClose = it->onClose;
+    onClose();
+    return true;
+  }
+  return false;
+}
 
 BOOL RunHostModal(HWND owner, const std::function<bool()>& done) {
   WindowSystem& ws = LoopSys();

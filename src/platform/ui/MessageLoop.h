@@ -52,6 +52,13 @@ BOOL RunModalUntil(const std::function<bool()>& done);
 // The same for a dialog that the host shows (message box, file chooser),
 // with `owner`'s top-level window disabled meanwhile.
 BOOL RunHostModal(HWND owner, const std::function<bool()>& done);
+// The same for a wait that the learner may end by closing the window: a
+// close asked of the disabled top-level window meanwhile (the window
+// manager's close, Alt+F4) calls `onClose` rather than being dropped.
+BOOL RunHostModal(HWND owner, const std::function<bool()>& done, std::function<void()> onClose);
+// Hosts and windows call it for a close asked of a disabled top-level
+// window: true when a wait (the RunHostModal above) took the close.
+bool AskCloseWhileDisabled(HWND top);
 
 // Idle work of the application, called with 0, 1, 2 ... while the queue is
 // empty, until it answers false.

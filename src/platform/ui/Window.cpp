@@ -1118,8 +1118,10 @@ DC* Window::BeginPaint(PAINTSTRUCT* ps) {
   if (!hwnd_) return nullptr;
   HWND h = hwnd_;
   paintCalled_ = true;
-  // A surface given back at rest: this window paints whole, the others after.
-  ws.WakeSurface(GetTopLevel(), false);
+  // A surface given back at rest: this window paints whole, the others after,
+  // and then a child window again: its parent or a lower sibling painted
+  // after it may have covered it.
+  const bool woke = ws.WakeSurface(GetTopLevel(), false);
   if (framePending_) {
     framePending_ = false;
     SendMessage(WM_NCPAINT, 1);
@@ -1127,9 +1129,11 @@ DC* Window::BeginPaint(PAINTSTRUCT* ps) {
   }
   RECT client{0, 0, clientInWindow_.Width(), clientInWindow_.Height()};
   Region area = Region::Intersect(update_, Region(client));
-  update_.SetEmpty();
   bool erase = erasePending_;
-  erasePending_ = false;
+  if (!woke || !parent_) {
+    update_.SetEmpty();
+    erasePending_ = false;
+  }
   std::unique_ptr<DC> dc;
   {
     std::lock_guard lock(ws.TreeMutex());

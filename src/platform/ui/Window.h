@@ -180,10 +180,10 @@ class Window {
   // A DC over the client area (DCX_WINDOW: whole window), clipped by the
   // window's visible area, its visible children (WS_CLIPCHILDREN or
   // DCX_CLIPCHILDREN) and higher siblings (WS_CLIPSIBLINGS or
-  // DCX_CLIPSIBLINGS). May be used from a worker thread. The DC follows the
-  // window: drawing after a move lands at the new place, and once the window
-  // is destroyed nothing is drawn. Release it with ReleaseDC, which tells
-  // the host what changed.
+  // DCX_CLIPSIBLINGS), transparent ones (WS_EX_TRANSPARENT) left in. May
+  // be used from a worker thread. The DC follows the window: drawing after a
+  // move lands at the new place, and once the window is destroyed nothing is
+  // drawn. Release it with ReleaseDC, which tells the host what changed.
   std::unique_ptr<DC> GetDCEx(DWORD flags = 0) const;
   std::unique_ptr<DC> GetDC() const { return GetDCEx(0); }
   void ReleaseDC(std::unique_ptr<DC> dc) const;

@@ -180,6 +180,10 @@ namespace {
 // are looked up in an index.
 constexpr size_t kIndexedChildren = 32;
 
+// A transparent window (WS_EX_TRANSPARENT) draws nothing of its own: what
+// lies under it shows, so it takes nothing out of its parent or siblings.
+bool ClipsOthers(const Window* w) { return (w->GetStyle() & WS_VISIBLE) && !(w->GetExStyle() & WS_EX_TRANSPARENT); }
+
 bool ByAddress(const std::pair<const Window*, uint32_t>& a, const std::pair<const Window*, uint32_t>& b) {
   return std::less<const Window*>()(a.first, b.first);
 }
@@ -202,7 +206,7 @@ const WindowSystem::ChildIndex* WindowSystem::IndexOfChildren(const Window* p) c
     for (size_t i = 0; i < p->children_.size(); ++i) {
       const Window* c = p->children_[i];
       index.places.emplace_back(c, uint32_t(i));
-      if (c->style_ & WS_VISIBLE) shown.push_back({c->rect_, uint32_t(i)});
+      if (ClipsOthers(c)) shown.push_back({c->rect_, uint32_t(i)});
     }
     std::sort(index.places.begin(), index.places.end(), ByAddress);
     index.grid.Build(std::move(shown));
@@ -238,7 +242,7 @@ void WindowSystem::SubtractChildren(Region& rgn, const Window* p, size_t first, 
   } else {
     for (size_t i = first; i < p->children_.size(); ++i) {
       const Window* s = p->children_[i];
-      if (!(s->style_ & WS_VISIBLE)) continue;
+      if (!ClipsOthers(s)) continue;
       const RECT r = OffsetRectBy(s->rect_, o.x, o.y);
       if (RectsMeet(r, box)) meeting.push_back(r);
     }
@@ -352,11 +356,12 @@ bool WindowSystem::RestSurface(Window* top) {
   return true;
 }
 
-void WindowSystem::WakeSurface(Window* top, bool paintNow) {
-  if (!top || !top->surfaceAtRest_ || !IsUiThread()) return;
+bool WindowSystem::WakeSurface(Window* top, bool paintNow) {
+  if (!top || !top->surfaceAtRest_ || !IsUiThread()) return false;
   top->surfaceAtRest_ = false;
   SetSurfaceSize(top);
   Redraw(top, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | (paintNow ? RDW_UPDATENOW : 0));
+  return true;
 }
 
 void WindowSystem::DeferSurface(Window* top) {
@@ -802,7 +807,6 @@ void WindowSystem::ResetQueues() {
   std::fill(std::begin(keyState), std::end(keyState), BYTE(0));
   std::fill(std::begin(asyncState), std::end(asyncState), BYTE(0));
   lastClickButton_ = -1;
-  lastClickWindow_ = nullptr;
   lastMessagePos = POINT{};
   idleHandler = nullptr;
   appActive = true;
@@ -967,16 +971,17 @@ bool WindowSystem::TakeInput(MSG* out) {
     if (down) {
       int limitX = GetSystemMetrics(SM_CXDOUBLECLK) / 2;
       int limitY = GetSystemMetrics(SM_CYDOUBLECLK) / 2;
-      bool second = lastClickButton_ == button && lastClickWindow_ == th &&
-                    e.time - lastClickTime_ <= kDoubleClickTime && std::abs(e.pt.x - lastClickPt_.x) <= limitX &&
-                    std::abs(e.pt.y - lastClickPt_.y) <= limitY;
+      // The second press of a double-click is one, whatever window is under
+      // it now: the first press may have replaced that window (a click that
+      // leads to another page, a menu that closed).
+      bool second = lastClickButton_ == button && e.time - lastClickTime_ <= kDoubleClickTime &&
+                    std::abs(e.pt.x - lastClickPt_.x) <= limitX && std::abs(e.pt.y - lastClickPt_.y) <= limitY;
       bool classWants = target->class_ && (target->class_->style & CS_DBLCLKS);
       if (second && classWants) {
         msg = dblMsg[button];
         lastClickButton_ = -1;
       } else {
         lastClickButton_ = button;
-        lastClickWindow_ = th;
         lastClickTime_ = e.time;
         lastClickPt_ = e.pt;
       }

@@ -87,8 +87,9 @@ class WindowSystem {
   bool RestSurface(Window* top);
   // A surface given back is made again and the whole window marked for
   // painting, and with `paintNow` painted at once (UI thread; elsewhere
-  // nothing happens and drawing finds no surface).
-  void WakeSurface(Window* top, bool paintNow);
+  // nothing happens and drawing finds no surface). True when it was given
+  // back.
+  bool WakeSurface(Window* top, bool paintNow);
 
   // ---- Painting ----
   // RedrawWindow: region in client coordinates (null: the whole client).
@@ -253,7 +254,6 @@ class WindowSystem {
 
   // Double-click detection.
   int lastClickButton_ = -1;
-  HWND lastClickWindow_ = nullptr;
   uint64_t lastClickTime_ = 0;
   POINT lastClickPt_{};
 };

@@ -1,0 +1,242 @@
+// A double-click on a real display (GTK host, xdotool), bare and under
+// openbox, is one click and one double-click on every object that runs an
+// action on a click: a button with a picture, one without (a hot spot), a
+// transparent one, an image and an entry of a menu bar. Where the click leads to the next page, the second
+// press lands on that page's button in the same place and must not click
+// it; in a test, a double-click on Next goes one question on. Tests
+// instantiated as "Managers" start a window manager: they run alone.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "model/Plate.h"
+#include "model/Variable.h"
+#include "platform/sys/TempFolder.h"
+#include "platform/ui/MessageLoop.h"
+#include "runtime/WndPage.h"
+#include "shell/App.h"
+#include "shell/KestraView.h"
+#include "shell/MainFrame.h"
+#include "support/GtkTestHost.h"
+
+namespace {
+
+using gtktest::Manager;
+
+// What every kind's object is, in the title (OBJECT stands for the actions,
+// ID for the object's id).
+struct Kind {
+  const char* name;
+  const char* object;
+};
+
+// Each at 100,100, 160 x 40; the menu's entry is at its left.
+const Kind kKinds[] = {
+    {"PictureButton", R"(<button id="ID" parent="PAGE" resource="1"><name>B</name>POS OBJECT</button>)"},
+    {"HotSpot", R"(<button id="ID" parent="PAGE"><name>B</name>POS OBJECT</button>)"},
+    {"TransparentButton", R"(<button id="ID" parent="PAGE" transparent="true"><name>B</name>POS OBJECT</button>)"},
+    {"Image", R"(<image id="ID" parent="PAGE" resource="1"><name>I</name>POS OBJECT</image>)"},
+    {"MenuEntry", R"(<menu id="ID" parent="PAGE" orientation="horizontal" alignment="left"><name>M</name>POS @DBL@)"
+                  R"(<menuitem><name>GoGoGo</name>ITEM</menuitem></menu>)"},
+};
+
+constexpr const char* kPos =
+    "<possize><point><x>100</x><y>100</y></point><size><cx>160</cx><cy>40</cy></size></possize>";
+
+// The action items of a click: to the next page, or one more click counted.
+std::string Item(bool next) {
+  return next ? R"(<actionitem actiontaken="goto" target="nextpage"/>)"
+              : R"(<actionitem actiontaken="modifyvariable" targetvariable="60" modvariable="add">)"
+                R"(<targetstring>1</targetstring></actionitem>)";
+}
+
+constexpr const char* kDouble =
+    R"(<action id="@DBLID@" parent="ID" on="mousedoubleclick"><actionitem actiontaken="modifyvariable" targetvariable="61" )"
+    R"(modvariable="add"><targetstring>1</targetstring></actionitem></action>)";
+
+std::string Replace(std::string s, const std::string& mark, const std::string& with) {
+  for (size_t at = 0; (at = s.find(mark, at)) != std::string::npos; at += with.size()) s.replace(at, mark.size(), with);
+  return s;
+}
+
+// The object of `kind` on page `page` with id `id`, its click leading on or
+// counted.
+std::string ObjectXml(const Kind& kind, int page, int id, bool next) {
+  std::string s = Replace(kind.object, "POS", kPos);
+  s = Replace(s, "OBJECT",
+              "<action id=\"@CLKID@\" parent=\"ID\" on=\"mouseclick\">" + Item(next) + "</action>" + kDouble);
+  s = Replace(s, "@DBL@", kDouble);
+  s = Replace(s, "ITEM", Item(next));
+  s = Replace(s, "@CLKID@", std::to_string(id + 500));
+  s = Replace(s, "@DBLID@", std::to_string(id + 600));
+  s = Replace(s, "\"ID\"", "\"" + std::to_string(id) + "\"");
+  return Replace(s, "PAGE", std::to_string(page));
+}
+
+// Pages "Stay" (the object counts its clicks), "From" (it leads on), "To"
+// and "Past": To has a hot spot in the same place that leads on to Past and
+// counts double-clicks. Then a test of three questions, each page's Next in
+// one place.
+std::string TitleXml(const Kind& kind) {
+  std::string pages;
+  auto page = [&](int id, const char* name, const std::string& body) {
+    pages += "<page id=\"" + std::to_string(id) + "\" parent=\"11\"><name>" + name +
+             "</name><width>400</width><height>300</height><bgcolor>#C0D0E0</bgcolor>" + body + "</page>\n";
+  };
+  page(12, "Stay", ObjectXml(kind, 12, 30, false));
+  page(13, "From", ObjectXml(kind, 13, 31, true));
+  page(14, "To", ObjectXml(Kind{"", kKinds[1].object}, 14, 32, true));
+  page(15, "Past", "");
+  std::string test;
+  for (int q = 0; q < 3; ++q) {
+    const std::string page = std::to_string(120 + q);
+    test += "<page id=\"" + page + "\" parent=\"110\"><name>Q" + std::to_string(q + 1) +
+            "</name><width>400</width><height>300</height>"
+            "<objquestion id=\"" +
+            std::to_string(130 + q) + "\" parent=\"" + page +
+            "\" questiontype=\"truefalse\"><name>Q</name>"
+            "<objchoice correctanswer=\"true\"><choicetext>True</choicetext></objchoice>"
+            "<objchoice><choicetext>False</choicetext></objchoice></objquestion>"
+            "<button id=\"" +
+            std::to_string(140 + q) + "\" parent=\"" + page + "\"><name>Next</name>" + kPos +
+            R"(<actionitem actiontaken="goto" target="nextpage"/></button></page>)" + "\n";
+  }
+  return std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
+<venduletitle vendulefileversion="12">
+  <titledata titletype="standard"><currentid>900</currentid></titledata>
+  <variabledata>
+    <variable id="60"><name>Clicks</name><initialvalue>0</initialvalue></variable>
+    <variable id="61"><name>Doubles</name><initialvalue>0</initialvalue></variable>
+  </variabledata>
+  <resourcedata>
+    <resource id="1" resourcetype="image"><name>Green</name><relativelink>green.bmp</relativelink></resource>
+  </resourcedata>
+  <objectdata>
+    <title id="10">
+      <name>Double Clicks</name>
+      <chapter id="11" parent="10">
+        <name>Chapter</name>
+)") + pages +
+         R"(        <test id="110" parent="11" autograde="true" resultaction="none"><name>Quiz</name>
+)" + test +
+         R"(        </test>
+      </chapter>
+    </title>
+  </objectdata>
+</venduletitle>
+)";
+}
+
+class DoubleClickOnDisplay : public ::testing::TestWithParam<std::tuple<Manager, Kind>> {};
+
+TEST_P(DoubleClickOnDisplay, IsOneClickAndOneDoubleClick) {
+  const auto& [manager, kind] = GetParam();
+  if (!gtktest::HaveTool("xdotool")) GTEST_SKIP() << "no xdotool";
+  if (!gtktest::HaveTool("convert")) GTEST_SKIP() << "no ImageMagick";
+  gtktest::WindowManager wm(manager);
+  if (!wm.Ready()) GTEST_SKIP() << "the display cannot run as asked";
+  std::unique_ptr<hostgtk::GtkHost> host = gtktest::OpenGtkHost(true);
+  if (!host) GTEST_SKIP() << "no display";
+  TempFolder folder("VenduleDoubleClick-");
+  const std::string d = folder.GetPath();
+  setenv("XDG_CONFIG_HOME", (d + "/config").c_str(), 1);
+  ASSERT_EQ(std::system(("convert -size 160x40 xc:#20A040 -type TrueColor BMP3:" + d + "/green.bmp").c_str()), 0);
+  std::ofstream(d + "/double.qzt") << TitleXml(kind);
+  {
+    CApp app;
+    app.m_programPath = d + "/VenduleViewer";
+    ASSERT_TRUE(app.InitInstance({d + "/double.qzt"}));
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_TRUE(gtktest::PumpUntil(*host, [&] { return host->DrawCount(frame->GetSafeHwnd()) > 0; }));
+    gtktest::PumpUntil(
+        *host, [] { return false; }, 1);
+    CVariable* clicks = app.g_TitleData.FindVariableByName(u"Clicks");
+    CVariable* doubles = app.g_TitleData.FindVariableByName(u"Doubles");
+    ASSERT_TRUE(clicks && doubles);
+    auto count = [](CVariable* v) { return v->GetValue().ToUtf8(); };
+    auto pageId = [] { return g_pMainView->GetCurrentPage()->GetId(); };
+    const POINT shown = gtktest::DisplayOrigin(*host, frame->GetSafeHwnd());
+    // A point of the page on the display, as xdotool names it in the window.
+    auto at = [&](POINT page) {
+      RECT r{};
+      g_pMainView->GetActivePageWindow()->GetWindowRect(&r);
+      return std::to_string(r.left + page.x - shown.x) + " " + std::to_string(r.top + page.y - shown.y);
+    };
+    auto screen = [&](POINT page) {
+      RECT r{};
+      g_pMainView->GetActivePageWindow()->GetWindowRect(&r);
+      return POINT{r.left + page.x, r.top + page.y};
+    };
+    // Runs xdotool's `input` in the viewer's window, then moves the mouse to
+    // a bare corner of the page and waits until the viewer has seen that
+    // move, so that everything before it was handled.
+    const POINT corner{390, 290};
+    const std::string name = frame->GetWindowText().ToUtf8();
+    auto run = [&](const std::string& input) {
+      std::atomic<bool> sent{false};
+      const POINT end = screen(corner);
+      std::thread t([&, input] {
+        (void)std::system(("id=$(xdotool search --sync --onlyvisible --name '^" + name + "$' | head -n1) && xdotool " +
+                           input + " sleep 0.2 mousemove --window \"$id\" " + at(corner))
+                              .c_str());
+        sent = true;
+      });
+      const bool handled = gtktest::PumpUntil(
+          *host,
+          [&] {
+            const POINT p = ui::GetMessagePos();
+            return sent && p.x == end.x && p.y == end.y;
+          },
+          20);
+      t.join();
+      return handled;
+    };
+    auto doubleClick = [&] {
+      EXPECT_TRUE(run("mousemove --window \"$id\" " + at(POINT{115, 115}) + " click --repeat 2 --delay 80 1"))
+          << "the input never came";
+    };
+
+    // On a page of its own: one click, one double-click.
+    doubleClick();
+    EXPECT_EQ(pageId(), 12);
+    EXPECT_EQ(count(clicks), "1");
+    EXPECT_EQ(count(doubles), "1");
+    // Leading to the next page: the second press is no click on the button
+    // there, only a double-click.
+    g_pMainView->GoToPage(static_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(13)), 0, 0, 1);
+    ASSERT_TRUE(gtktest::PumpUntil(*host, [&] { return pageId() == 13; }));
+    doubles->SetValue(u"0");
+    doubleClick();
+    EXPECT_EQ(pageId(), 14);
+    EXPECT_EQ(count(doubles), "1");
+    // A test: Next double-clicked goes one question on.
+    g_pMainView->GoToPage(static_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(120)), 0, 0, 1);
+    ASSERT_TRUE(gtktest::PumpUntil(*host, [&] { return pageId() == 120; }));
+    EXPECT_TRUE(run("mousemove --window \"$id\" " + at(POINT{115, 115}) + " click --repeat 2 --delay 80 1"));
+    EXPECT_EQ(pageId(), 121);
+    // And a single click still does.
+    EXPECT_TRUE(run("mousemove --window \"$id\" " + at(POINT{115, 115}) + " click 1"));
+    EXPECT_EQ(pageId(), 122);
+    frame->SendMessage(WM_CLOSE);
+    app.ExitInstance();
+    host->ProcessEvents();
+  }
+  unsetenv("XDG_CONFIG_HOME");
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, DoubleClickOnDisplay,
+                         ::testing::Combine(::testing::Values(Manager::kNone, Manager::kOpenbox),
+                                            ::testing::ValuesIn(kKinds)),
+                         [](const auto& info) {
+                           return std::string(gtktest::ManagerName(std::get<0>(info.param))) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
+
+}  // namespace
