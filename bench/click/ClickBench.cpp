@@ -19,7 +19,8 @@
 // host, from the call to the page composed in the window's surface.
 //
 // Printed after the run: medians of every click, "x_peer" for the later
-// clicks and for first visits (viewer / peer, goal at most 1.5 for both). A
+// clicks and for first visits (viewer / peer, goal at most 1.5 for both),
+// and the viewer's median first visit (goal within a 16-ms frame). A
 // missed goal, a click whose page never shows, or a program that does not
 // start or close cleanly prints "GOAL MISSED" and exits 1.
 #include <benchmark/benchmark.h>
@@ -44,8 +45,9 @@ namespace {
 
 constexpr int kRounds = 5, kClicksPerStart = 5;
 constexpr int kClicks = kRounds * (kClicksPerStart - 1);
-// Viewer over peer, for the first visit of a page and for the clicks after.
-constexpr double kGoal = 1.5;
+// Viewer over peer, for the first visit of a page and for the clicks after;
+// and the viewer's first visit within a frame.
+constexpr double kGoal = 1.5, kFrameMs = 16;
 
 std::string g_folder, g_title;
 std::vector<double> g_ms[3];       // later clicks: viewer, peer; SetPage
@@ -226,8 +228,11 @@ int main(int argc, char** argv) {
   bool missed = reporter.failed || g_ms[0].empty() || g_ms[1].empty() || g_firstMs[0].empty() || g_firstMs[1].empty();
   if (!g_ms[0].empty() && !g_ms[1].empty() && !g_firstMs[0].empty() && !g_firstMs[1].empty()) {
     const double later = Median(g_ms[0]) / Median(g_ms[1]), first = Median(g_firstMs[0]) / Median(g_firstMs[1]);
-    std::printf("x_peer %.2f, first visit x_peer %.2f (goal at most %.1f for both)\n", later, first, kGoal);
-    missed = missed || later > kGoal || first > kGoal;
+    const double firstMs = Median(g_firstMs[0]);
+    std::printf(
+        "x_peer %.2f, first visit x_peer %.2f (goal at most %.1f for both); first visit %.2f ms (goal at most %.0f)\n",
+        later, first, kGoal, firstMs, kFrameMs);
+    missed = missed || later > kGoal || first > kGoal || firstMs > kFrameMs;
   }
   if (reporter.failed) std::fprintf(stderr, "a run failed\n");
   if (missed) std::printf("GOAL MISSED\n");

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -234,6 +235,9 @@ struct GtkHost::Impl {
     // activated.
     bool popup = false;
     int draws = 0;
+    // The window's pixels as the server reads them: memory shared with it,
+    // kept for the window's life (see Present).
+    cairo_surface_t* shared = nullptr;
     // Where the content was asked to go lately (screen) and when (host
     // clock, ms): a report of one of these is this program's own move, not
     // the window manager's or the user's.
@@ -323,18 +327,55 @@ struct GtkHost::Impl {
     }
     {
       std::lock_guard lock(surface->Mutex());
-      cairo_surface_t* s =
-          cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(surface->Row(0)), CAIRO_FORMAT_RGB24,
-                                              surface->Width(), surface->Height(), int(surface->Stride()));
-      cairo_set_source_surface(cr, s, -offset.x, -offset.y);
-      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-      cairo_paint(cr);
-      cairo_surface_destroy(s);
+      Present(it->second, widget, cr, *surface, offset);
     }
     it->second.draws++;
     impl.lastDrawn = impl.self->Now();
     impl.surfacesHeld = true;
     return TRUE;
+  }
+
+  // Paints the drawn area of a window's surface (its content at `offset`)
+  // through the window's shared image, which the server reads in place. Left
+  // to itself, cairo copies each drawing into a block of its own shared pool,
+  // and a drawing of a size not seen before (a page's first visit) lands in a
+  // block of new memory: 650 page faults for a page-sized area, 10 to 60 ms.
+  static void Present(TopWindow& t, GtkWidget* widget, cairo_t* cr, Bitmap& surface, POINT offset) {
+    const int w = gtk_widget_get_allocated_width(widget), h = gtk_widget_get_allocated_height(widget);
+    if (t.shared && (cairo_image_surface_get_width(t.shared) != w || cairo_image_surface_get_height(t.shared) != h)) {
+      cairo_surface_destroy(t.shared);
+      t.shared = nullptr;
+    }
+    if (!t.shared) {
+      t.shared = gdk_window_create_similar_image_surface(gtk_widget_get_window(widget), CAIRO_FORMAT_RGB24, w, h, 1);
+      if (cairo_surface_status(t.shared) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(t.shared);
+        t.shared = nullptr;
+        return;
+      }
+      // Black where the surface does not reach, as a source paint leaves it.
+      cairo_surface_flush(t.shared);
+      std::memset(cairo_image_surface_get_data(t.shared), 0,
+                  size_t(cairo_image_surface_get_stride(t.shared)) * size_t(h));
+      cairo_surface_mark_dirty(t.shared);
+    }
+    double x1, y1, x2, y2;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    const int left = std::max(0, int(std::floor(x1))), top = std::max(0, int(std::floor(y1)));
+    const int right = std::min({int(std::ceil(x2)), w, surface.Width() - int(offset.x)});
+    const int bottom = std::min({int(std::ceil(y2)), h, surface.Height() - int(offset.y)});
+    if (right <= left || bottom <= top) return;
+    // Waits until the server has read the previous drawing.
+    cairo_surface_flush(t.shared);
+    unsigned char* data = cairo_image_surface_get_data(t.shared);
+    const ptrdiff_t stride = cairo_image_surface_get_stride(t.shared);
+    for (int y = top; y < bottom; ++y)
+      std::memcpy(data + y * stride + ptrdiff_t(left) * 4, surface.Row(y + int(offset.y)) + left + offset.x,
+                  size_t(right - left) * 4);
+    cairo_surface_mark_dirty_rectangle(t.shared, left, top, right - left, bottom - top);
+    cairo_set_source_surface(cr, t.shared, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
   }
 
   // At rest (nothing drawn for a while, the program's queue dry), the
@@ -641,6 +682,7 @@ struct GtkHost::Impl {
       gtk_im_context_set_client_window(im, nullptr);
       imWindow = nullptr;
     }
+    if (it->second.shared) cairo_surface_destroy(it->second.shared);
     gtk_widget_destroy(it->second.window);
     g_object_unref(it->second.window);
     windows.erase(it);
