@@ -122,7 +122,9 @@ bool RunProgram(int side, int clicks, bool learn) {
     }
     g_frames[side] += frames;
     (k == 0 ? g_firstMs : g_ms)[side].push_back(1000 * bench_x::Seconds(released, shown));
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // The next press comes after the double-click time, as a learner's next
+    // click does: a quicker one at the same place is a double-click.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
   }
   screen.Close();
   return program.Wait(10) && ok;
