@@ -15,6 +15,7 @@
 #include <string>
 
 #include "model/Plate.h"
+#include "objects/CWObject.h"
 #include "platform/gfx/GfxDefs.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/sys/TempFolder.h"
