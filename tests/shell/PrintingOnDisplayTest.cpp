@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "model/Plate.h"
 #include "platform/sys/TempFolder.h"
 #include "runtime/WndPage.h"
 #include "shell/App.h"
