@@ -310,6 +310,11 @@ TEST_F(SenderFolderTest, EverySentFileStaysOpenUntilTheRunEndsWhenTheLimitCanBeR
 // while the run goes on, never more than half of it open. Run in a child
 // process, whose hard limit may go down for good.
 TEST_F(SenderFolderTest, SentFilesStayWithinALimitThatCannotBeRaised) {
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+  GTEST_SKIP() << "ThreadSanitizer starts no thread in a child forked from a process with threads";
+#endif
+#endif
   const rlim_t low = rlim_t(OpenDescriptors()) * 2 + 40;
   const int files = int(low) * 2;
   for (int i = 0; i < files; ++i) StoreSubmission(Path("T_" + std::to_string(1000 + i) + ".qzr"), "R", "http://h/x");
