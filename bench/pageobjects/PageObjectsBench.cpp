@@ -274,7 +274,7 @@ int main(int argc, char** argv) {
         std::vector<double> visit = Numbers(child.text, "visit"), leave = Numbers(child.text, "leave");
         if (instructions) {
           const std::vector<double> counts = DumpedInstructions(out);
-          if (counts.size() != size_t(2 * rounds)) {
+          if (counts.size() != 2 * size_t(rounds)) {
             std::fprintf(stderr, "%s at %d objects: %zu dumps\n", shape.name, n, counts.size());
             failed = true;
             continue;
@@ -282,8 +282,8 @@ int main(int argc, char** argv) {
           visit.clear();
           leave.clear();
           for (int r = 0; r < rounds; ++r) {
-            visit.push_back(counts[size_t(2 * r)] / n);
-            leave.push_back(counts[size_t(2 * r + 1)] / n);
+            visit.push_back(counts[2 * size_t(r)] / n);
+            leave.push_back(counts[2 * size_t(r) + 1] / n);
           }
         }
         if (visit.empty()) continue;

@@ -45,6 +45,7 @@ const Case kCases[] = {{"cap", 8192, "gradient:red-blue", 3.0}, {"2000", 2000, "
 
 bool Run(const std::vector<std::string>& args) {
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_t pid = 0;
@@ -116,6 +117,7 @@ Result StartOnce(const std::string& title, bool headless, const std::string& con
   env.push_back("GDK_GL=disable");
   if (headless) env.push_back("VENDULE_HOST=headless");
   std::vector<char*> envp;
+  envp.reserve(env.size() + 1);
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   // The address space is limited to four times the goal: a run that would
@@ -123,6 +125,7 @@ Result StartOnce(const std::string& title, bool headless, const std::string& con
   const std::string limit = "--as=" + std::to_string(uint64_t(4 * kMemoryGoalMiB) << 20);
   std::vector<std::string> args = {"prlimit", limit, VENDULE_VIEWER, title};
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   int out[2], err[2];

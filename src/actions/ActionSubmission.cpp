@@ -113,7 +113,7 @@ class CMailEndWindow : public ui::Window {
 std::string KeepForSender(const std::string& from, const std::string& folder, const WString& title,
                           const WString& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string to = NewSubmitFilePath(folder, title, name);
+    std::string to = NewSubmitFilePath(folder, title, name);
     if (to.empty()) return {};
     if (link(from.c_str(), to.c_str()) == 0) {
       unlink(from.c_str());

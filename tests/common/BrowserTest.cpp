@@ -69,7 +69,7 @@ class BrowserTest : public ::testing::Test {
     for (const auto& [name, value] : saved_) setenv(name.c_str(), value.c_str(), 1);
   }
   std::string Script(const std::string& name, const std::string& before) {
-    const std::string path = dir_.GetPath() + "/" + name;
+    std::string path = dir_.GetPath() + "/" + name;
     const std::string args = dir_.GetPath() + "/args";
     std::ofstream(path) << "#!/bin/sh\n"
                         << before << ": > '" << args << ".tmp'\nfor a in \"$@\"; do printf '%s\\0' \"$a\" >> '" << args

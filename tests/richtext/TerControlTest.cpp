@@ -103,7 +103,8 @@ TEST_F(TerTest, ParagraphFormatsPlaceTheText) {
       400, 300);
   const RECT left = CharAt(c, 0, 0), centre = CharAt(c, 1, 0), right = CharAt(c, 2, 4);
   EXPECT_EQ(left.left, 0);
-  EXPECT_NEAR((centre.left + CharAt(c, 1, 5).right) / 2, 200, 2);
+  const int middle = (centre.left + CharAt(c, 1, 5).right) / 2;
+  EXPECT_NEAR(middle, 200, 2);
   EXPECT_NEAR(right.right, 400, 1);
   EXPECT_EQ(CharAt(c, 3, 0).left, 100);
   EXPECT_EQ(CharAt(c, 4, 0).top - CharAt(c, 3, 0).bottom, 40);
@@ -399,7 +400,7 @@ TEST_F(TerTest, RenderStampChangesOnlyWhenTheRenderingMay) {
       {"no selection", [&] { DeselectTerText(c, 0); }},
       {"text", [&] { TerInsertTextU(c, u"more ", 0, 0, 0); }},
       {"size", [&] { ui::Window::FromHandle(c)->MoveWindow(10, 10, 200, 60); }},
-      {"scroll", [&] { ui::Window::FromHandle(c)->SendMessage(WM_MOUSEWHEEL, WPARAM(uint32_t(-120) << 16), 0); }},
+      {"scroll", [&] { ui::Window::FromHandle(c)->SendMessage(WM_MOUSEWHEEL, WPARAM(uint32_t(uint32_t(-120) << 16)), 0); }},
   };
   for (const auto& [what, change] : changes) {
     change();

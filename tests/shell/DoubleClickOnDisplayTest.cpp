@@ -145,7 +145,7 @@ TEST_P(DoubleClickOnDisplay, IsOneClickAndOneDoubleClick) {
   std::unique_ptr<hostgtk::GtkHost> host = gtktest::OpenGtkHost(true);
   if (!host) GTEST_SKIP() << "no display";
   TempFolder folder("VenduleDoubleClick-");
-  const std::string d = folder.GetPath();
+  const std::string& d = folder.GetPath();
   setenv("XDG_CONFIG_HOME", (d + "/config").c_str(), 1);
   ASSERT_EQ(std::system(("convert -size 160x40 xc:#20A040 -type TrueColor BMP3:" + d + "/green.bmp").c_str()), 0);
   std::ofstream(d + "/double.qzt") << TitleXml(kind);

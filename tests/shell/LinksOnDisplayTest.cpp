@@ -36,7 +36,7 @@ TEST(LinksOnDisplay, AClickWhileTheBrowserStartsIsHandledAtOnce) {
   if (!gtktest::HaveTool("xdotool")) GTEST_SKIP() << "no xdotool";
   if (FindProgram("xdg-open").empty()) GTEST_SKIP() << "no xdg-open";
   TempFolder folder("VenduleLinksOnDisplay-");
-  const std::string d = folder.GetPath();
+  const std::string& d = folder.GetPath();
   // The browser stays up to 10 s, while "hold" is there.
   const std::string browser = d + "/browser.sh";
   std::ofstream(browser) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << d << "/url'\ni=0\nwhile [ -e '" << d

@@ -56,7 +56,7 @@ class NewWindows : public RunningTitle {
   }
   // Starts on windows.qzt, with `edit` applied to the copy (the first
   // occurrence of its first text becomes its second).
-  void StartWindows(std::pair<std::string, std::string> edit = {}) {
+  void StartWindows(const std::pair<std::string, std::string>& edit = {}) {
     std::string xml = ReadFrameFile(ShellFixture("windows.qzt"));
     if (!edit.first.empty()) xml.replace(xml.find(edit.first), edit.first.size(), edit.second);
     std::ofstream(source_.GetPath() + "/windows.qzt") << xml;

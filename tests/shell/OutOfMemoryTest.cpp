@@ -111,7 +111,7 @@ class OutOfMemory : public ::testing::Test {
     unsetenv("XDG_CONFIG_HOME");
   }
   std::string Write(const std::string& file, const std::string& xml) {
-    const std::string path = titles_.GetPath() + "/" + file;
+    std::string path = titles_.GetPath() + "/" + file;
     std::ofstream(path) << xml;
     return path;
   }

@@ -262,8 +262,10 @@ TEST_P(ViewerOnTheDesktop, TheOutroStandsCentredOverTheFrame) {
       return same >= 20;
     }));
     EXPECT_EQ(outro.width, 120);
-    EXPECT_NEAR(outro.x + outro.width / 2, shown.x + shown.width / 2, 8);
-    EXPECT_NEAR(outro.y + outro.height / 2, shown.y + shown.height / 2, 8);
+    const int outroX = outro.x + outro.width / 2, outroY = outro.y + outro.height / 2;
+    const int windowX = shown.x + shown.width / 2, windowY = shown.y + shown.height / 2;
+    EXPECT_NEAR(outroX, windowX, 8);
+    EXPECT_NEAR(outroY, windowY, 8);
     gtktest::PumpUntil(
         *host, [&] { return !frame->IsWindow(); }, 10);
     app.ExitInstance();

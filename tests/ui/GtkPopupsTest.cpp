@@ -244,8 +244,10 @@ TEST_P(GtkPopups, AMessageBoxStandsCentredOverTheWindow) {
     ASSERT_GT(box.width, 0);
     // Centred over the window (a window manager's frame may move it by a
     // few pixels).
-    EXPECT_NEAR(box.x + box.width / 2, shown.x + look->Width() / 2, 20);
-    EXPECT_NEAR(box.y + box.height / 2, shown.y + look->Height() / 2, 40);
+    const int boxX = box.x + box.width / 2, boxY = box.y + box.height / 2;
+    const int windowX = shown.x + look->Width() / 2, windowY = shown.y + look->Height() / 2;
+    EXPECT_NEAR(boxX, windowX, 20);
+    EXPECT_NEAR(boxY, windowY, 40);
   }
   w.DestroyWindow();
 }
