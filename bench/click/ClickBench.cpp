@@ -76,17 +76,17 @@ bench_x::Image g_looks[2][2];
 
 // One fresh start of a program (side 0 the viewer, 1 the peer) and `clicks`
 // clicks on its button, the first to the page it has never shown; with
-// `learn`, the clicks learn the pages' looks instead. False when a click
-// brought no page or the program did not close cleanly.
-bool RunProgram(int side, int clicks, bool learn) {
-  bench_x::Screen screen;
-  if (!screen.Open()) return false;
+// `learn`, the clicks learn the pages' looks instead. False, said on
+// standard error, when the program showed no window, a click brought no page
+// or the program did not close cleanly.
+bool RunProgram(bench_x::Screen& screen, int side, int clicks, bool learn) {
   bench_x::Process program;
   const std::vector<std::string> env = {"GDK_GL=disable"};
   const bool started =
       side == 0 ? program.Start({VENDULE_VIEWER, g_title}, env) : program.Start({VENDULE_PAGE_PEER, g_folder}, env);
   if (!started || !screen.FindWindow(program.pid, 20)) {
     program.Wait(0);
+    std::fprintf(stderr, "bench_click: the %s showed no window\n", kNames[side]);
     return false;
   }
   // Settled: the first page drawn, the pointer resting on the button.
@@ -112,11 +112,14 @@ bool RunProgram(int side, int clicks, bool learn) {
     if (learn) {
       std::this_thread::sleep_for(std::chrono::milliseconds(800));
       ok = page == 0 || (screen.Read(&looks[1]) && !bench_x::Same(looks[0], looks[1], button));
+      if (!ok) std::fprintf(stderr, "bench_click: the %s's first click showed no other page\n", kNames[side]);
       continue;
     }
     int frames = 0;
     const auto shown = screen.WaitFor(looks[page], button, 3, &frames);
     if (shown == bench_x::Clock::time_point{}) {
+      std::fprintf(stderr, "bench_click: click %d of the %s's start showed no page %d within 3 s\n", k + 1,
+                   kNames[side], page + 1);
       ok = false;
       break;
     }
@@ -127,31 +130,37 @@ bool RunProgram(int side, int clicks, bool learn) {
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
   }
   screen.Close();
-  return program.Wait(10) && ok;
+  if (!program.Wait(10)) {
+    std::fprintf(stderr, "bench_click: the %s did not close cleanly within 10 s\n", kNames[side]);
+    return false;
+  }
+  return ok;
 }
 
 // Fresh starts of the viewer and the peer in turn (the first of each pair
 // changes every round), each with a first visit of the second page and then
 // clicks back and forth.
 void BM_ClickToPageOnScreen(benchmark::State& state) {
-  {
-    bench_x::Screen screen;
-    if (!screen.Open()) {
-      state.SkipWithError("no X display with XTest, DAMAGE and MIT-SHM");
-      return;
-    }
-    // The pointer away from where the windows come.
-    screen.PointerAway();
+  // One connection for the whole run: an X server that loses its last client
+  // resets and refuses connections meanwhile (Xvfb without -noreset), which
+  // a connection per start would meet between one program's close and the
+  // next start.
+  bench_x::Screen screen;
+  if (!screen.Open()) {
+    state.SkipWithError("no X display with XTest, DAMAGE and MIT-SHM");
+    return;
   }
+  // The pointer away from where the windows come.
+  screen.PointerAway();
   for (int side = 0; side < 2; ++side)
-    if (!RunProgram(side, 2, true)) {
+    if (!RunProgram(screen, side, 2, true)) {
       state.SkipWithError("a program did not show both pages and close cleanly");
       return;
     }
   int round = 0;
   for (auto _ : state) {
     for (int k = 0; k < 2; ++k)
-      if (!RunProgram((round + k) % 2, kClicksPerStart, false)) {
+      if (!RunProgram(screen, (round + k) % 2, kClicksPerStart, false)) {
         state.SkipWithError("a click did not bring the other page to the screen, or a program did not close");
         return;
       }
