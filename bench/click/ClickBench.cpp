@@ -11,20 +11,22 @@
 // which the window, read back from the server, shows the whole other page
 // (everything but the button itself, whose look differs between the two).
 // The pages' looks are learned on a warm-up start of each program. Then the
-// two start in turn, fresh, five rounds: each start's first click visits a
+// two start in turn, fresh, twelve rounds: each start's first click visits a
 // page it has never shown, the four after it pages it has.
 //
 // Also timed, for reference: the viewer's own work for the click
 // (GoToPage, as the button's action calls it), in process on the headless
 // host, from the call to the page composed in the window's surface.
 //
-// Printed after the run: medians of every click, "x_peer" for the later
-// clicks and for first visits (viewer / peer, goal at most 1.5 for both),
-// and the viewer's median first visit (goal within a 16-ms frame). A
+// Printed after the run: every first visit, medians of every click,
+// "x_peer" for the later clicks and for first visits (viewer / peer, goal
+// at most 1.5 for both), and the viewer's median first visit (goal within a
+// 16-ms frame). A
 // missed goal, a click whose page never shows, or a program that does not
 // start or close cleanly prints "GOAL MISSED" and exits 1.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -43,7 +45,9 @@
 
 namespace {
 
-constexpr int kRounds = 5, kClicksPerStart = 5;
+// A start gives one first visit: twelve of each side, so that their median
+// holds on a loaded machine.
+constexpr int kRounds = 12, kClicksPerStart = 5;
 constexpr int kClicks = kRounds * (kClicksPerStart - 1);
 // Viewer over peer, for the first visit of a page and for the clicks after;
 // and the viewer's first visit within a frame.
@@ -229,6 +233,14 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   for (int i = 0; i < 3; ++i)
     if (!g_ms[i].empty()) std::printf("median %-8s %7.2f ms over %zu\n", kNames[i], Median(g_ms[i]), g_ms[i].size());
+  for (int i = 0; i < 2; ++i) {
+    if (g_firstMs[i].empty()) continue;
+    std::vector<double> sorted = g_firstMs[i];
+    std::sort(sorted.begin(), sorted.end());
+    std::printf("first visits, %s (ms):", kNames[i]);
+    for (double ms : sorted) std::printf(" %.2f", ms);
+    std::printf("\n");
+  }
   for (int i = 0; i < 2; ++i)
     if (!g_firstMs[i].empty())
       std::printf("median %-8s first visit %7.2f ms over %zu\n", kNames[i], Median(g_firstMs[i]), g_firstMs[i].size());
