@@ -282,10 +282,11 @@ TEST(RichLayoutLongWords, AnUnbreakableWordWrapsByCharacterInSlices) {
 struct PangoWord {
   PangoLayout* layout;
   std::string text;
-  PangoWord(const std::string& word, int width, int indent, PangoAlignment align, bool justify) : text(word) {
+  PangoWord(const std::string& word, const char* font, int width, int indent, PangoAlignment align, bool justify)
+      : text(word) {
     std::lock_guard<std::mutex> lock(FontSet::Get().Lock());
     layout = pango_layout_new(FontSet::Get().Context(true));
-    PangoFontDescription* d = pango_font_description_from_string("Liberation Sans");
+    PangoFontDescription* d = pango_font_description_from_string(font);
     pango_font_description_set_absolute_size(d, 16 * PANGO_SCALE);
     pango_layout_set_font_description(layout, d);
     pango_font_description_free(d);
@@ -338,26 +339,33 @@ TEST(RichLayoutLongWords, AWordTooLongForALineLiesAndDrawsAsPangoWrapsItAtEveryW
   const std::string word = LongWord();
   struct Case {
     int width;
+    const char* font;
     const char* format;
     int indent;
     PangoAlignment align;
     bool justify;
   };
   const Case cases[] = {
-      {37, "\\pard ", 0, PANGO_ALIGN_LEFT, false},     {120, "\\pard ", 0, PANGO_ALIGN_LEFT, false},
-      {333, "\\pard ", 0, PANGO_ALIGN_LEFT, false},    {600, "\\pard ", 0, PANGO_ALIGN_LEFT, false},
-      {201, "\\pard\\fi600 ", 40, PANGO_ALIGN_LEFT, false}, {250, "\\pard\\qr ", 0, PANGO_ALIGN_RIGHT, false},
-      {250, "\\pard\\qc ", 0, PANGO_ALIGN_CENTER, false}, {250, "\\pard\\qj ", 0, PANGO_ALIGN_LEFT, true},
+      {37, "Liberation Sans", "\\pard ", 0, PANGO_ALIGN_LEFT, false},
+      {120, "Liberation Sans", "\\pard ", 0, PANGO_ALIGN_LEFT, false},
+      {333, "Liberation Sans", "\\pard ", 0, PANGO_ALIGN_LEFT, false},
+      {600, "Liberation Sans", "\\pard ", 0, PANGO_ALIGN_LEFT, false},
+      {201, "Liberation Sans", "\\pard\\fi600 ", 40, PANGO_ALIGN_LEFT, false},
+      {250, "Liberation Sans", "\\pard\\qr ", 0, PANGO_ALIGN_RIGHT, false},
+      {250, "Liberation Sans", "\\pard\\qc ", 0, PANGO_ALIGN_CENTER, false},
+      {250, "Liberation Sans", "\\pard\\qj ", 0, PANGO_ALIGN_LEFT, true},
+      {177, "DejaVu Serif", "\\pard ", 0, PANGO_ALIGN_LEFT, false},
+      {289, "Liberation Serif", "\\pard\\li300\\fi-300 ", -20, PANGO_ALIGN_LEFT, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.format) + std::to_string(c.width));
-    const std::string head = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Liberation Sans;}}\\fs24 ";
+    SCOPED_TRACE(std::string(c.font) + " " + c.format + std::to_string(c.width));
+    const std::string head = std::string("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss ") + c.font + ";}}\\fs24 ";
     RichDocument doc = RtfReader::Read(head + c.format + word + "\\par}");
     RichLayout layout;
     RichLayout::Options o;
     o.width = c.width;
     layout.Build(doc, o);
-    const PangoWord pango(word, c.width, c.indent, c.align, c.justify);
+    const PangoWord pango(word, c.font, c.width, c.indent, c.align, c.justify);
     int lines = 0;
     for (int col = 0; col < int(word.size()); ++col) {
       RECT ours{}, theirs = pango.Char(col);

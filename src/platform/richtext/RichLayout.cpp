@@ -77,13 +77,19 @@ Indents IndentsOf(const ParaFormat& pf, int zoom) {
 // one such word (one run of one font and script, no break opportunity), the
 // places are found here as Pango finds them: the estimate from the text's
 // shaped widths, then the line up to the first place that no longer fits
-// shaped with its hyphen; a soft hyphen (or, where no hyphen is drawn, a
+// shaped with its hyphen (its last characters shaped, the others taken from
+// the text's shaping); a soft hyphen (or, where no hyphen is drawn, a
 // zero-width space) is then put at each place, so that Pango breaks there as
-// it breaks between words. The caller checks that the lines came out so.
+// it breaks between words. The caller checks that the lines came out so, as
+// wide as they were measured here.
 struct WordBreaks {
   std::vector<int> starts;   // characters that start a line after the first
   std::vector<bool> hyphen;  // whether the line before it ends in a hyphen
+  std::vector<int> widths;   // of the line before it, as measured
 };
+
+// Characters shaped at a line's end when it is measured.
+constexpr int kShapedTail = 8;
 
 // The width of the text from character `s` to `p` as Pango measures a line
 // that ends there (with the hyphen that the break draws).
@@ -131,11 +137,22 @@ bool PlanWordBreaks(PangoLayout* measured, const std::string& text, int width, i
   if (chars != item->num_chars || chars < 2) return false;
   for (int i = 0; i < chars; ++i)
     if (attrs[i].is_white || (i > 0 && attrs[i].is_line_break)) return false;
-  std::vector<int> w(size_t(chars), 0), byteOf(size_t(chars) + 1, 0);
+  std::vector<int> w(size_t(chars), 0), byteOf(size_t(chars) + 1, 0), charAt(text.size() + 1, 0);
   pango_glyph_item_get_logical_widths(run, text.data(), w.data());
-  for (int c = 0, b = 0; c < chars; ++c, b = int(g_utf8_next_char(text.data() + b) - text.data()))
+  for (int c = 0, b = 0; c < chars; ++c, b = int(g_utf8_next_char(text.data() + b) - text.data())) {
     byteOf[size_t(c)] = b;
+    charAt[size_t(b)] = c;
+  }
   byteOf[size_t(chars)] = int(text.size());
+  charAt[text.size()] = chars;
+  // Characters that start a glyph cluster (no ligature or mark reaches
+  // across the place before them).
+  std::vector<char> clusterStart(size_t(chars) + 1, 0);
+  for (int g = 0; g < run->glyphs->num_glyphs; ++g) {
+    const int b = run->glyphs->log_clusters[g];
+    if (b >= 0 && size_t(b) < text.size()) clusterStart[size_t(charAt[size_t(b)])] = 1;
+  }
+  clusterStart[size_t(chars)] = 1;
   PangoContext* context = pango_layout_get_context(measured);
   // What Pango adds for a hyphen, and how far from the line's end it
   // measures places by shaping (three characters).
@@ -179,28 +196,36 @@ bool PlanWordBreaks(PangoLayout* measured, const std::string& text, int width, i
       p0 = p1;
     }
     if (p0 < 0 || p1 >= chars) return false;
+    // A line is measured by shaping its end from a cluster's start on (the
+    // whole line where it starts inside a cluster).
+    int tail = s;
+    if (clusterStart[size_t(s)])
+      for (int c = p0 - kShapedTail; c > s; --c)
+        if (clusterStart[size_t(c)]) {
+          tail = c;
+          break;
+        }
+    int64_t head = 0;
+    for (int i = s; i < tail; ++i) head += w[size_t(i)];
+    auto measure = [&](int p) { return head + shaped(tail, p); };
     // Pango takes the last place that fits when shaped, looking no further
     // than `margin` past the line; shaped widths grow with the line.
-    while (std::min(upToP1 + extra(p1), upToP1) <= room + margin && shaped(s, p1) <= room) {
-      upTo = upToP1;
+    while (std::min(upToP1 + extra(p1), upToP1) <= room + margin && measure(p1) <= room) {
       p0 = p1;
       p1 = next(p1);
       if (p1 >= chars) return false;
       for (int i = p0; i < p1; ++i) upToP1 += w[size_t(i)];
     }
-    // Far inside the line Pango takes a place by its estimate; nearer its
-    // end, the last that fits shaped (one that seems to fit by two pixels is
-    // left for Pango to check: a wrong one fails the caller's check).
-    while (upTo + extra(p0) >= room - margin && upTo + extra(p0) > room - 2 * PANGO_SCALE && shaped(s, p0) > room) {
-      int p = p0;
-      do --p;
-      while (p > s && !attrs[p].is_char_break);
-      if (p <= s) return false;
-      for (int i = p; i < p0; ++i) upTo -= w[size_t(i)];
-      p0 = p;
+    int64_t width0 = measure(p0);
+    while (width0 > room) {
+      do --p0;
+      while (p0 > tail && !attrs[p0].is_char_break);
+      if (p0 <= tail) return false;
+      width0 = measure(p0);
     }
     out->starts.push_back(p0);
     out->hyphen.push_back(attrs[p0].break_inserts_hyphen);
+    out->widths.push_back(int(width0));
     s = p0;
   }
 }
@@ -590,12 +615,16 @@ struct Builder {
     pango_layout_set_text(layout, marked.data(), int(marked.size()));
     pango_layout_set_attributes(layout, attrs);
     pango_attr_list_unref(attrs);
-    // Pango must break at every point and nowhere else.
+    // Pango must break at every point and nowhere else, its lines as wide
+    // as they were measured.
     bool same = pango_layout_get_line_count(layout) == int(lineStarts.size()) + 1;
     GSList* line = pango_layout_get_lines_readonly(layout);
     for (size_t i = 0; same && i < lineStarts.size(); ++i) {
+      PangoRectangle logical;
+      pango_layout_line_get_extents(static_cast<PangoLayoutLine*>(line->data), nullptr, &logical);
       line = line->next;
-      same = line && static_cast<PangoLayoutLine*>(line->data)->start_index == lineStarts[i];
+      same = logical.width == breaks.widths[i] && line &&
+             static_cast<PangoLayoutLine*>(line->data)->start_index == lineStarts[i];
     }
     int count = 0, opportunities = 0;
     const PangoLogAttr* logAttrs = pango_layout_get_log_attrs_readonly(layout, &count);
