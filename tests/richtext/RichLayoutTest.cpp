@@ -335,6 +335,16 @@ std::string LongWord() {
   return word;
 }
 
+// UTF-8 text as RTF Unicode escapes.
+std::string RtfOf(const std::string& utf8) {
+  std::string rtf;
+  for (const char* p = utf8.c_str(); *p; p = g_utf8_next_char(p)) {
+    const gunichar c = g_utf8_get_char(p);
+    rtf += c < 0x80 ? std::string(1, char(c)) : "\\u" + std::to_string(int(c));
+  }
+  return rtf;
+}
+
 TEST(RichLayoutLongWords, AWordTooLongForALineLiesAndDrawsAsPangoWrapsItAtEveryWidth) {
   const std::string word = LongWord();
   struct Case {
@@ -390,6 +400,37 @@ TEST(RichLayoutLongWords, AWordTooLongForALineLiesAndDrawsAsPangoWrapsItAtEveryW
     for (int y = 0; y < dh; ++y)
       for (int x = 0; x < dw; ++x) differ += a->PixelAt(x, y) != b->PixelAt(x, y);
     EXPECT_EQ(differ, 0);
+  }
+}
+
+// Words that Pango must wrap itself, or that leave no room for a character,
+// are laid out as Pango lays them out: as tall, with the same lines.
+TEST(RichLayoutLongWords, HostileWordsAreLaidOutAsPangoLaysThemOut) {
+  std::string marks = "e", scripts, narrow(300, 'm');
+  for (int i = 0; i < 2000; ++i) marks += "\xcc\x81";  // one character of 2,001 code points
+  marks += std::string(200, 'k');
+  for (int i = 0; i < 400; ++i) scripts += i % 3 == 0 ? "\xd0\xb6" : i % 3 == 1 ? "\xce\xbb" : "q";
+  std::string joined;
+  for (int i = 0; i < 300; ++i) joined += "a\xe2\x80\x8d";  // joiners between the letters
+  const struct {
+    const std::string* word;
+    int width;
+  } cases[] = {{&narrow, 1}, {&narrow, 9}, {&marks, 60}, {&scripts, 90}, {&joined, 70}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    RichDocument doc = RtfReader::Read(
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Liberation Sans;}}\\fs24 \\pard\\uc0 " + RtfOf(*c.word) + "\\par}");
+    RichLayout layout;
+    RichLayout::Options o;
+    o.width = c.width;
+    layout.Build(doc, o);
+    const PangoWord pango(*c.word, "Liberation Sans", c.width, 0, PANGO_ALIGN_LEFT, false);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(pango.layout, &w, &h);
+    EXPECT_EQ(layout.Height(), h);
+    RECT last{};
+    ASSERT_TRUE(layout.CharRect(TextPos{0, int(doc.paragraphs[0].runs[0].text.size()) - 1}, &last));
+    EXPECT_EQ(last.bottom, h);
   }
 }
 
