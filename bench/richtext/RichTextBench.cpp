@@ -211,7 +211,8 @@ BENCHMARK(OneUnbreakableWord)->Unit(benchmark::kMillisecond)->Iterations(1)->Rep
 BENCHMARK(OrdinaryWords)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], kLayOutOnceMode) == 0) return LayOutOnceChild(std::strcmp(argv[2], "words") == 0);
+  if (argc == 3 && std::strcmp(argv[1], kLayOutOnceMode) == 0)
+    return LayOutOnceChild(std::strcmp(argv[2], "words") == 0);
   InterleavedArgs args(argc, argv);
   benchmark::Initialize(args.argc(), args.argv());
   RatioReporter reporter;

@@ -418,8 +418,9 @@ TEST(RichLayoutLongWords, HostileWordsAreLaidOutAsPangoLaysThemOut) {
   } cases[] = {{&narrow, 1}, {&narrow, 9}, {&marks, 60}, {&scripts, 90}, {&joined, 70}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.width);
-    RichDocument doc = RtfReader::Read(
-        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Liberation Sans;}}\\fs24 \\pard\\uc0 " + RtfOf(*c.word) + "\\par}");
+    RichDocument doc =
+        RtfReader::Read("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Liberation Sans;}}\\fs24 \\pard\\uc0 " +
+                        RtfOf(*c.word) + "\\par}");
     RichLayout layout;
     RichLayout::Options o;
     o.width = c.width;

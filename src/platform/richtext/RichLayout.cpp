@@ -70,7 +70,6 @@ Indents IndentsOf(const ParaFormat& pf, int zoom) {
   return in;
 }
 
-
 // Pango wraps a word longer than a line at the last character that fits, but
 // finds that place by shaping the rest of the text again for every line, so
 // that a long word costs many times what ordinary words do. Where a text is
@@ -101,8 +100,7 @@ int LineWidth(PangoContext* context, const PangoItem* item, const std::string& t
   line->num_chars = p - s;
   if (attrs[p].break_inserts_hyphen || attrs[p].break_removes_preceding)
     line->analysis.flags |= PANGO_ANALYSIS_FLAG_NEED_HYPHEN;
-  else
-    line->analysis.flags &= ~PANGO_ANALYSIS_FLAG_NEED_HYPHEN;
+  else line->analysis.flags &= ~PANGO_ANALYSIS_FLAG_NEED_HYPHEN;
   PangoGlyphString* glyphs = pango_glyph_string_new();
   pango_shape_item(line, text.data(), int(text.size()), const_cast<PangoLogAttr*>(attrs + s), glyphs,
                    pango_context_get_round_glyph_positions(context) ? PANGO_SHAPE_ROUND_POSITIONS : PANGO_SHAPE_NONE);
@@ -564,7 +562,8 @@ struct Builder {
     pango_tab_array_free(tabs);
     // A long text without a blank may be one word that Pango would wrap by
     // character at great cost.
-    if (!objects && pf.align != ParaAlign::Justify && text.size() >= 64 && text.find_first_of(" \t") == std::string::npos)
+    if (!objects && pf.align != ParaAlign::Justify && text.size() >= 64 &&
+        text.find_first_of(" \t") == std::string::npos)
       BreakWord(*piece, layout, text, std::max(width, 1) * PANGO_SCALE,
                 firstLine ? (indents.first - indents.left) * PANGO_SCALE : 0, pf.align == ParaAlign::Center);
     piece->layout = layout;
