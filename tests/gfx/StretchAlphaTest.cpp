@@ -10,12 +10,14 @@ constexpr COLORREF A = RGB(255, 0, 0), B = RGB(0, 255, 0), C = RGB(0, 0, 255), D
 
 std::vector<COLORREF> Row(const Canvas& c, int y) {
   std::vector<COLORREF> out;
+  out.reserve(size_t(c.bitmap->Width()));
   for (int x = 0; x < c.bitmap->Width(); ++x) out.push_back(c.At(x, y));
   return out;
 }
 
 std::vector<COLORREF> Col(const Canvas& c, int x) {
   std::vector<COLORREF> out;
+  out.reserve(size_t(c.bitmap->Height()));
   for (int y = 0; y < c.bitmap->Height(); ++y) out.push_back(c.At(x, y));
   return out;
 }

@@ -342,7 +342,7 @@ void Raster::AreaResample(const std::vector<const uint32_t*>& rows, const Taps& 
     const int16_t* w = ty.weight.data() + ty.offset[size_t(j)];
     int np = ty.pairs[size_t(j)];
     uint32_t* o = out + ptrdiff_t(j) * outStride;
-    rowPtr.resize(size_t(2 * np));
+    rowPtr.resize(2 * size_t(np));
     for (int k = 0; k < 2 * np; ++k) hrow(idx[k]);
     for (int k = 0; k < 2 * np; ++k) rowPtr[size_t(k)] = hrow(idx[k]);
     size_t x = 0;
@@ -373,8 +373,8 @@ void Raster::AreaResample(const std::vector<const uint32_t*>& rows, const Taps& 
       for (; x + 8 <= rowLen; x += 8) {
         __m128i lo = _mm_setzero_si128(), hi = _mm_setzero_si128();
         for (int p = 0; p < np; ++p) {
-          __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowPtr[size_t(2 * p)] + x));
-          __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowPtr[size_t(2 * p + 1)] + x));
+          __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowPtr[2 * size_t(p)] + x));
+          __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowPtr[2 * size_t(p) + 1] + x));
           __m128i wv = _mm_set1_epi32(pw[p]);
           lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(va, vb), wv));
           hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(va, vb), wv));
