@@ -1,7 +1,9 @@
 // A double-click on a real display (GTK host, xdotool), bare and under
 // openbox, is one click and one double-click on every object that runs an
 // action on a click: a button with a picture, one without (a hot spot), a
-// transparent one, an image and an entry of a menu bar. Where the click leads to the next page, the second
+// transparent one, a status indicator, an image, an animated image, an entry
+// of a menu bar, the words of a text and a link in a text (a text's window
+// takes no double-clicks: the second press is no click). Where the click leads to the next page, the second
 // press lands on that page's button in the same place and must not click
 // it; in a test, a double-click on Next goes one question on. Tests
 // instantiated as "Managers" start a window manager: they run alone.
@@ -35,6 +37,7 @@ using gtktest::Manager;
 struct Kind {
   const char* name;
   const char* object;
+  bool doubleTrigger = true;  // its double-click trigger fires
 };
 
 // Each at 100,100, 160 x 40; the menu's entry is at its left.
@@ -45,6 +48,15 @@ const Kind kKinds[] = {
     {"Image", R"(<image id="ID" parent="PAGE" resource="1"><name>I</name>POS OBJECT</image>)"},
     {"MenuEntry", R"(<menu id="ID" parent="PAGE" orientation="horizontal" alignment="left"><name>M</name>POS @DBL@)"
                   R"(<menuitem><name>GoGoGo</name>ITEM</menuitem></menu>)"},
+    {"TextLink",
+     R"(<text id="ID" parent="PAGE"><name>T</name><rtf>{\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0\fs40 )"
+     R"({\field{\*\fldinst HYPERLINK "##Action 7"}{\fldrslt GoGoGo}}}</rtf>POS @LINK@ @DBL@</text>)",
+     false},
+    {"TextBlock", R"(<text id="ID" parent="PAGE"><name>T</name><rtf>{\rtf1\ansi\fs40 Words words}</rtf>POS OBJECT</text>)",
+     false},
+    {"AnimatedImage", R"(<animimage id="ID" parent="PAGE" resource="2"><name>A</name>POS OBJECT</animimage>)"},
+    {"StatusIndicator",
+     R"(<statusindicator id="ID" parent="PAGE" resource="1" trackedobj="PAGE"><name>S</name>POS OBJECT</statusindicator>)"},
 };
 
 constexpr const char* kPos =
@@ -74,6 +86,7 @@ std::string ObjectXml(const Kind& kind, int page, int id, bool next) {
               "<action id=\"@CLKID@\" parent=\"ID\" on=\"mouseclick\">" + Item(next) + "</action>" + kDouble);
   s = Replace(s, "@DBL@", kDouble);
   s = Replace(s, "ITEM", Item(next));
+  s = Replace(s, "@LINK@", Replace(Item(next), "<actionitem ", "<actionitem id=\"7\" "));
   s = Replace(s, "@CLKID@", std::to_string(id + 500));
   s = Replace(s, "@DBLID@", std::to_string(id + 600));
   s = Replace(s, "\"ID\"", "\"" + std::to_string(id) + "\"");
@@ -117,6 +130,7 @@ std::string TitleXml(const Kind& kind) {
   </variabledata>
   <resourcedata>
     <resource id="1" resourcetype="image"><name>Green</name><relativelink>green.bmp</relativelink></resource>
+    <resource id="2" resourcetype="animation"><name>Blink</name><relativelink>blink.gif</relativelink></resource>
   </resourcedata>
   <objectdata>
     <title id="10">
@@ -148,6 +162,8 @@ TEST_P(DoubleClickOnDisplay, IsOneClickAndOneDoubleClick) {
   const std::string& d = folder.GetPath();
   setenv("XDG_CONFIG_HOME", (d + "/config").c_str(), 1);
   ASSERT_EQ(std::system(("convert -size 160x40 xc:#20A040 -type TrueColor BMP3:" + d + "/green.bmp").c_str()), 0);
+  ASSERT_EQ(std::system(("convert -size 160x40 xc:#20A040 xc:#2040A0 -set delay 20 -loop 0 " + d + "/blink.gif").c_str()),
+            0);
   std::ofstream(d + "/double.qzt") << TitleXml(kind);
   {
     CApp app;
@@ -207,7 +223,7 @@ TEST_P(DoubleClickOnDisplay, IsOneClickAndOneDoubleClick) {
     doubleClick();
     EXPECT_EQ(pageId(), 12);
     EXPECT_EQ(count(clicks), "1");
-    EXPECT_EQ(count(doubles), "1");
+    EXPECT_EQ(count(doubles), kind.doubleTrigger ? "1" : "0");
     // Leading to the next page: the second press is no click on the button
     // there, only a double-click.
     g_pMainView->GoToPage(static_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(13)), 0, 0, 1);
