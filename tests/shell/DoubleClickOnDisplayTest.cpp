@@ -11,6 +11,7 @@
 #include <gtk/gtk.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -18,17 +19,16 @@
 #include <thread>
 #include <vector>
 
+#include "ViewerOnDisplay.h"
 #include "model/Plate.h"
 #include "model/Variable.h"
 #include "platform/sys/TempFolder.h"
 #include "platform/ui/MessageLoop.h"
+#include "runtime/WndMenu.h"
 #include "runtime/WndPage.h"
 #include "shell/App.h"
 #include "shell/KestraView.h"
 #include "shell/MainFrame.h"
-#include "ViewerOnDisplay.h"
-#include "platform/ui/Input.h"
-#include "runtime/WndMenu.h"
 #include "support/GtkTestHost.h"
 
 namespace {
@@ -55,8 +55,8 @@ const Kind kKinds[] = {
      R"(<text id="ID" parent="PAGE"><name>T</name><rtf>{\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0\fs40 )"
      R"({\field{\*\fldinst HYPERLINK "##Action 7"}{\fldrslt GoGoGo}}}</rtf>POS @LINK@ @DBL@</text>)",
      false},
-    {"TextBlock", R"(<text id="ID" parent="PAGE"><name>T</name><rtf>{\rtf1\ansi\fs40 Words words}</rtf>POS OBJECT</text>)",
-     false},
+    {"TextBlock",
+     R"(<text id="ID" parent="PAGE"><name>T</name><rtf>{\rtf1\ansi\fs40 Words words}</rtf>POS OBJECT</text>)", false},
     {"AnimatedImage", R"(<animimage id="ID" parent="PAGE" resource="2"><name>A</name>POS OBJECT</animimage>)"},
     {"StatusIndicator",
      R"(<statusindicator id="ID" parent="PAGE" resource="1" trackedobj="PAGE"><name>S</name>POS OBJECT</statusindicator>)"},
@@ -165,8 +165,8 @@ TEST_P(DoubleClickOnDisplay, IsOneClickAndOneDoubleClick) {
   const std::string& d = folder.GetPath();
   setenv("XDG_CONFIG_HOME", (d + "/config").c_str(), 1);
   ASSERT_EQ(std::system(("convert -size 160x40 xc:#20A040 -type TrueColor BMP3:" + d + "/green.bmp").c_str()), 0);
-  ASSERT_EQ(std::system(("convert -size 160x40 xc:#20A040 xc:#2040A0 -set delay 20 -loop 0 " + d + "/blink.gif").c_str()),
-            0);
+  ASSERT_EQ(
+      std::system(("convert -size 160x40 xc:#20A040 xc:#2040A0 -set delay 20 -loop 0 " + d + "/blink.gif").c_str()), 0);
   std::ofstream(d + "/double.qzt") << TitleXml(kind);
   {
     CApp app;

@@ -157,7 +157,7 @@ TEST_F(Input, APressAHostMenuTookStartsADoubleClick) {
   const POINT at{100 + 210, 100 + 170};
   const Case cases[] = {
       {at, 100, {"C:ldbl", "C:lup"}},
-      {at, 600, {"C:ldown", "C:lup"}},                         // too slow
+      {at, 600, {"C:ldown", "C:lup"}},                      // too slow
       {POINT{at.x + 40, at.y}, 100, {"C:ldown", "C:lup"}},  // too far
   };
   for (const Case& k : cases) {
