@@ -30,6 +30,17 @@ WString MediaSourceName(const WString& pathOrUrl) {
   return ec ? WString() : WString::FromUtf8(absolute.string());
 }
 
+namespace {
+
+std::function<bool(HWND)>& StartGate() {
+  static std::function<bool(HWND)> gate;
+  return gate;
+}
+
+}  // namespace
+
+void SetMediaStartGate(std::function<bool(HWND owner)> gate) { StartGate() = std::move(gate); }
+
 bool CMediaFace::OpenEngine(HWND owner, const WString& path, bool video) {
   if (!engine_ || owner != owner_ || video != video_) {
     mediaplayer::Options options;
@@ -41,6 +52,7 @@ bool CMediaFace::OpenEngine(HWND owner, const WString& path, bool video) {
     owner_ = owner;
     video_ = video;
   }
+  engine_->HoldStart(StartGate() && !StartGate()(owner));
   const WString name = MediaSourceName(path);
   if (name.IsEmpty()) {
     engine_->Close();

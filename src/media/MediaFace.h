@@ -2,6 +2,7 @@
 // face, the owner window that receives its notifications, and the file name
 // rules at the file-system boundary.
 #pragma once
+#include <functional>
 #include <memory>
 
 #include "platform/mediaplayer/MediaPlayer.h"
@@ -31,6 +32,12 @@ int MciModeFromEngine(mediaplayer::Mode mode);
 // name is refused (another scheme, a drive or share path).
 WString MediaSourceName(const WString& pathOrUrl);
 
+// Whether media of an owner window may start playing now (the page runtime
+// answers whether the window's page is on screen). A player opened while it
+// answers no holds its start until StartHeld. Without a gate media start at
+// once.
+void SetMediaStartGate(std::function<bool(HWND owner)> gate);
+
 class CMediaFace {
  public:
   virtual ~CMediaFace() = default;
@@ -48,6 +55,10 @@ class CMediaFace {
   int IsPlaying() const {
     const int mode = GetMode();
     return mode == MCI_MODE_PLAY || mode == MCI_MODE_SEEK ? 1 : 0;
+  }
+  // Lets a held start go: a play asked for meanwhile begins now.
+  void StartHeld() {
+    if (engine_) engine_->HoldStart(false);
   }
 
  protected:

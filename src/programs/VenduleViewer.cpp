@@ -1,4 +1,5 @@
 // VenduleViewer: plays a packaged e-learning title.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "model/Plate.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/hostgtk/GtkHost.h"
+#include "platform/mediaplayer/MediaPlayer.h"
 #include "platform/ui/MessageLoop.h"
 #include "shell/App.h"
 #include "shell/KestraView.h"
@@ -73,5 +75,13 @@ int main(int argc, char** argv) {
     status = started ? exitStatus : 1;
   }
   ReportMessageBoxes(host.get());
+  // The players closed with the window let go of mpv on threads of their
+  // own, which a loaded machine may keep for seconds (the audio output winds
+  // down). The run is saved and its files removed by now: past a short wait
+  // the program ends without them.
+  if (!mediaplayer::MediaPlayer::WaitForClosedPlayers(std::chrono::milliseconds(300))) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
   return status;
 }

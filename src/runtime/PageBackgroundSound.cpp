@@ -57,6 +57,11 @@ void PageBackgroundSound::Stop() {
   res_ = nullptr;
 }
 
+void PageBackgroundSound::StartHeld() {
+  if (player_) player_->StartHeld();
+  if (movie_) movie_->StartHeld();
+}
+
 void PageBackgroundSound::OnNotify(WPARAM token) {
   if (player_) player_->OnNotifyMode(token, 0);
   if (movie_) movie_->OnNotifyMode(token);

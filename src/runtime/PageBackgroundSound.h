@@ -24,6 +24,8 @@ class PageBackgroundSound {
   // Plays the sound of `page`; none (or a page without one) stops it.
   void Play(CPlate* page);
   void Stop();
+  // The page is on screen: a sound held until then starts.
+  void StartHeld();
   // A player's notice (MCIWNDM_NOTIFYMODE) that reached the page window.
   void OnNotify(WPARAM token);
 

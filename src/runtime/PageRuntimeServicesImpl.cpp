@@ -1,5 +1,6 @@
 #include "runtime/PageRuntimeServicesImpl.h"
 
+#include "media/MediaFace.h"
 #include "runtime/RichTextService.h"
 #include "runtime/WndPage.h"
 
@@ -12,5 +13,7 @@ std::optional<WString> CPageRuntimeServices::ConvertTextToRtf(const char* text) 
 CPageRuntimeServices* RegisterPageRuntimeServices() {
   static CPageRuntimeServices services;
   SetPageRuntimeServices(&services);
+  // Media of a page wait until the page is on screen.
+  SetMediaStartGate(&CWndPage::MediaMayStart);
   return &services;
 }

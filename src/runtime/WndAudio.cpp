@@ -194,6 +194,11 @@ int CWndAudio::Play() {
   return 0;
 }
 
+void CWndAudio::StartHeldMedia() {
+  if (mci_) mci_->StartHeld();
+  if (flash_) flash_->StartHeld();
+}
+
 int CWndAudio::Stop() {
   if (mci_) return mci_->Stop();
   if (flash_) return FlashPlayerStop(flash_.get());

@@ -28,6 +28,7 @@ class CWndAudio : public CWndObject {
   int Pause() override;
   int IsPlaying() override;
   int SetMute(bool mute) override;
+  void StartHeldMedia() override;
   void Draw(DC* dc, int x, int y, int flag) override;
   int UpdateBackground() override;
   void ChangeContents(CRes* resource) override;

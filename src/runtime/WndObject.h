@@ -79,6 +79,8 @@ class CWndObject : public ui::Window {
   virtual int ChildResized(CWndObject* child, int width, int height) { return 0; }
   virtual void CallFunction(const WString& name, const WString& argument, WString& result) {}
   virtual int SetMute(bool mute) { return 0; }
+  // The page is on screen: media held until then start.
+  virtual void StartHeldMedia() {}
   virtual void Moved(int x, int y) {}
   virtual int MoveTo(int x, int y, int flag);
 

@@ -284,6 +284,7 @@ void CWndPage::BuildPage(CPlate* page) {
 void CWndPage::ResetForPage(CPlate* page) {
   EnterLoadState(PageLoadState::Idle);
   ++loads_;
+  onScreen_ = false;
   pendingExitTimers_ = 0;
   actions_.clear();
   questions_.clear();
@@ -425,6 +426,12 @@ void CWndPage::PostPageChange() {
   }
   if (view_->PostMessage(WM_RUNACTION, RunActionRecordParam(record.get()), LPARAM(reinterpret_cast<intptr_t>(this))))
     record.release();
+}
+
+bool CWndPage::MediaMayStart(HWND owner) {
+  for (ui::Window* w = ui::Window::FromHandle(owner); w; w = w->GetParent())
+    if (auto* page = dynamic_cast<CWndPage*>(w)) return page->onScreen_;
+  return true;
 }
 
 IPageHost* CWndPage::GetHost() const { return dynamic_cast<IPageHost*>(view_); }
@@ -1230,6 +1237,13 @@ LRESULT CWndPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case MCIWNDM_NOTIFYMODE:
       sound_.OnNotify(wParam);
       return 0;
+    case WM_PAGE_ON_SCREEN:
+      if (page_ && !onScreen_ && WPARAM(loads_) == wParam) {
+        onScreen_ = true;
+        sound_.StartHeld();
+        for (CWndObject* w : std::vector<CWndObject*>(windows_)) w->StartHeldMedia();
+      }
+      return 0;
     case WM_PAGE_VISITED: {
       auto* page = reinterpret_cast<CPlate*>(uintptr_t(wParam));
       if (page && page == page_ && page->m_nVisitState == 0) page->SetVisitState(int32_t(lParam));
@@ -1272,6 +1286,8 @@ void CWndPage::OnPaint() {
     for (CWndObject* w : std::vector<CWndObject*>(windows_))
       if (w->GetVisibleFlag() && !w->IsNested()) w->Show();
     firstPaintDone_ = 1;
+    // Its media start once the display shows this paint.
+    if (page_) ui::PostWhenPresented(GetSafeHwnd(), WM_PAGE_ON_SCREEN, WPARAM(loads_), 0);
   }
 }
 

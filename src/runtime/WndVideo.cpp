@@ -244,6 +244,12 @@ int CWndVideo::SetMute(bool mute) {
   return 0;
 }
 
+void CWndVideo::StartHeldMedia() {
+  if (movie_) movie_->StartHeld();
+  if (mci_) mci_->StartHeld();
+  if (flash_) flash_->StartHeld();
+}
+
 int CWndVideo::Show() {
   const int shown = CWndObject::Show();
   CObjVideo* video = Video();

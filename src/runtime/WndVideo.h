@@ -32,6 +32,7 @@ class CWndVideo : public CWndObject {
   int Pause() override;
   int IsPlaying() override;
   int SetMute(bool mute) override;
+  void StartHeldMedia() override;
   int Show() override;
   void Draw(DC* dc, int x, int y, int flag) override;
   void ChangeContents(CRes* resource) override;

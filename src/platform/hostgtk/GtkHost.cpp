@@ -332,6 +332,7 @@ struct GtkHost::Impl {
     it->second.draws++;
     impl.lastDrawn = impl.self->Now();
     impl.surfacesHeld = true;
+    ui::input::Presented(w);
     return TRUE;
   }
 

@@ -36,6 +36,8 @@ class GtkHost : public host::IHost {
   RECT WorkArea() override;
   void OnTopLevel(HWND window, host::WindowChange change) override;
   void OnSurfaceDrawn(HWND window, const RECT& area) override;
+  // A drawing shows once GTK draws the mapped window (ui::input::Presented).
+  bool PresentsLater() const override { return true; }
   void OnCapture(HWND window) override;
   void SetCursor(HCURSOR cursor) override;
   POINT GetCursorPos() override;

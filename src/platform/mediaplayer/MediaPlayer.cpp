@@ -9,7 +9,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -95,9 +97,15 @@ std::string& Outputs() {
 class Closer {
  public:
   ~Closer() { WaitAll(); }
-  void Add(std::thread t) {
+  void Add(std::function<void()> work) {
     std::lock_guard<std::mutex> lock(mutex_);
-    threads_.push_back(std::move(t));
+    ++open_;
+    threads_.emplace_back([this, work = std::move(work)] {
+      work();
+      std::lock_guard<std::mutex> done(mutex_);
+      --open_;
+      closed_.notify_all();
+    });
   }
   void WaitAll() {
     std::vector<std::thread> threads;
@@ -108,9 +116,19 @@ class Closer {
     for (auto& t : threads)
       if (t.joinable()) t.join();
   }
+  bool WaitAllFor(std::chrono::milliseconds limit) {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (!closed_.wait_for(lock, limit, [this] { return open_ == 0; })) return false;
+    }
+    WaitAll();
+    return true;
+  }
 
  private:
   std::mutex mutex_;
+  std::condition_variable closed_;
+  int open_ = 0;
   std::vector<std::thread> threads_;
 };
 Closer& TheCloser() {
@@ -197,6 +215,8 @@ std::string MediaPlayer::GetAudioOutputs() {
 }
 
 void MediaPlayer::WaitForClosedPlayers() { TheCloser().WaitAll(); }
+
+bool MediaPlayer::WaitForClosedPlayers(std::chrono::milliseconds limit) { return TheCloser().WaitAllFor(limit); }
 
 bool MediaPlayer::IsAcceptedSource(const WString& pathOrUrl) {
   const std::string s = pathOrUrl.ToUtf8();
@@ -373,11 +393,11 @@ void MediaPlayer::Destroy() {
   mpv_ = nullptr;
   render_ = nullptr;
   std::shared_ptr<Shared> shared = std::move(shared_);
-  TheCloser().Add(std::thread([shared] {
+  TheCloser().Add([shared] {
     if (shared->starter.joinable()) shared->starter.join();
     if (shared->render) Mpv().render_context_free(shared->render);
     if (shared->mpv) Mpv().terminate_destroy(shared->mpv);
-  }));
+  });
 }
 
 void MediaPlayer::Command(const char* const* args) {
@@ -395,11 +415,19 @@ bool MediaPlayer::Play(bool loop) {
   loop_ = loop;
   if (holding_) return true;  // still playing its last part
   stopped_ = false;
-  if (!loaded_) {
+  if (!loaded_ || startHeld_) {
     playWhenReady_ = true;
     Notify();
     return true;
   }
+  BeginPlaying();
+  Notify();
+  return true;
+}
+
+void MediaPlayer::BeginPlaying() {
+  playWhenReady_ = false;
+  stopped_ = false;
   if (eof_) {
     const char* seek[] = {"seek", "0", "absolute+exact", nullptr};
     Command(seek);
@@ -409,8 +437,13 @@ bool MediaPlayer::Play(bool loop) {
   paused_ = false;
   ApplyPause(false);
   StartClock();
+}
+
+void MediaPlayer::HoldStart(bool hold) {
+  if (startHeld_ == hold) return;
+  startHeld_ = hold;
+  if (!hold && playWhenReady_ && opened_ && loaded_ && !failed_) BeginPlaying();
   Notify();
-  return true;
 }
 
 bool MediaPlayer::Stop() {
@@ -451,7 +484,8 @@ bool MediaPlayer::Pause() {
 
 Mode MediaPlayer::Current() const {
   if (!opened_ || failed_) return Mode::kNone;
-  if (!loaded_) return Mode::kOpening;
+  // A play held until the medium shows waits as one still opening does.
+  if (!loaded_ || (startHeld_ && playWhenReady_)) return Mode::kOpening;
   if (!paused_) return Mode::kPlaying;
   if (stopped_ || eof_) return Mode::kStopped;
   return Mode::kPaused;
@@ -555,13 +589,7 @@ void MediaPlayer::HandleEvents() {
         if (!opened_) break;
         loaded_ = true;
         failed_ = false;
-        if (playWhenReady_) {
-          playWhenReady_ = false;
-          paused_ = false;
-          stopped_ = false;
-          ApplyPause(false);
-          StartClock();
-        }
+        if (playWhenReady_ && !startHeld_) BeginPlaying();
         break;
       case MPV_EVENT_END_FILE: {
         auto* end = static_cast<mpv_event_end_file*>(event->data);

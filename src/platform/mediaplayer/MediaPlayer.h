@@ -61,8 +61,11 @@ class MediaPlayer {
   static void SetAudioOutputs(const std::string& outputs);
   static std::string GetAudioOutputs();
   // Waits until the players closed in the background have let go of mpv
-  // (program end, tests).
+  // (tests).
   static void WaitForClosedPlayers();
+  // The same for at most `limit`; false when some still wind down (mpv may
+  // take seconds to let go of its audio output on a loaded machine).
+  static bool WaitForClosedPlayers(std::chrono::milliseconds limit);
   // Whether a medium name may be opened: a local file path, or an http or
   // https address. Other schemes (and mpv's own protocol prefixes) are
   // refused.
@@ -81,6 +84,11 @@ class MediaPlayer {
   // Stops and goes back to the start.
   bool Stop();
   bool Pause();
+  // While held, a play waits (as for a medium still opening) and starts when
+  // the hold is let go: the picture or sound it belongs to is not on screen
+  // yet.
+  void HoldStart(bool hold);
+  bool StartHeld() const { return startHeld_; }
   bool IsPlaying() const { return Current() == Mode::kPlaying; }
   Mode Current() const;
   // The opened medium failed (not media, cut, missing, refused by the
@@ -138,6 +146,8 @@ class MediaPlayer {
   void OnStarted();
   void Load();
   void Notify(bool force = false);
+  // Starts playing a loaded medium that waited for its play.
+  void BeginPlaying();
   void Command(const char* const* args);
   void ApplyPause(bool pause);
   // The medium's own clock: playing started (again) now at the position.
@@ -164,6 +174,7 @@ class MediaPlayer {
   bool stopped_ = true;
   bool paused_ = true;  // what we asked mpv for
   bool playWhenReady_ = false;
+  bool startHeld_ = false;
   bool loop_ = false;
   bool enginePaused_ = true;
   bool muted_ = false;

@@ -114,6 +114,10 @@ class IHost {
   // Pixels of a top-level window's surface changed inside `area` (window
   // coordinates). May be called from any thread.
   virtual void OnSurfaceDrawn(HWND window, const RECT& area) = 0;
+  // Whether the display shows a window's pictures only later, when the host
+  // reports them presented (ui::input::Presented); else what a window draws
+  // counts as shown at once.
+  virtual bool PresentsLater() const { return false; }
   // A modal loop for `window` (a dialog) has started.
   virtual void OnModalLoop(HWND window) {}
   // Mouse capture moved to `window` (null: released).

@@ -1,5 +1,10 @@
 #include "platform/ui/Input.h"
 
+#include <vector>
+
+#include "platform/ui/Host.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/WindowClass.h"
 #include "platform/ui/WindowSystem.h"
 
@@ -12,6 +17,19 @@ WindowSystem& InputSys() { return WindowSystem::Get(); }
 void Push(InputEvent e) {
   e.time = InputSys().Now();
   InputSys().PushInput(e);
+}
+
+// Messages waiting for their window's top-level window to be presented (UI
+// thread only).
+struct PresentedPost {
+  HWND window;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+std::vector<PresentedPost>& PresentedPosts() {
+  static std::vector<PresentedPost> posts;
+  return posts;
 }
 
 }  // namespace
@@ -78,7 +96,29 @@ void Text(std::u16string_view text) {
 
 void AppActivation(bool active, Window* top) { InputSys().ActivateApp(active, top); }
 
+void Presented(Window* top) {
+  std::vector<PresentedPost>& posts = PresentedPosts();
+  std::vector<PresentedPost> due;
+  std::erase_if(posts, [&](const PresentedPost& p) {
+    Window* w = Window::FromHandle(p.window);
+    if (!w) return true;  // gone
+    if (w->GetTopLevel() != top) return false;
+    due.push_back(p);
+    return true;
+  });
+  for (const PresentedPost& p : due) PostMessage(p.window, p.message, p.wParam, p.lParam);
+}
+
 }  // namespace input
+
+void PostWhenPresented(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  host::IHost* h = host::Current();
+  if (!h || !h->PresentsLater()) {
+    PostMessage(window, message, wParam, lParam);
+    return;
+  }
+  PresentedPosts().push_back(PresentedPost{window, message, wParam, lParam});
+}
 
 short GetKeyState(int vk) {
   BYTE s = InputSys().keyState[vk & 0xFF];

@@ -33,7 +33,14 @@ void Text(std::u16string_view text);
 // The application lost the display's activation to another program (or got
 // it back, with `top` the window the user activated).
 void AppActivation(bool active, Window* top = nullptr);
+// The display now shows what the top-level window `top` drew.
+void Presented(Window* top);
 }  // namespace input
+
+// Posts `message` to `window` once the display has shown its top-level
+// window's picture after this call (at once where the host shows drawings
+// at once). Nothing is posted while the window stays off the display.
+void PostWhenPresented(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // State of a key as the message being handled sees it: high bit (negative)
 // when down, low bit toggled by each press.

@@ -142,6 +142,7 @@ constexpr UINT WM_REFRESH_FIELDS = 0x2669;
 constexpr UINT WM_REFRESH_SCROLL = 0x266A;
 constexpr UINT WM_PAGE_VISITED = 0x269C;
 constexpr UINT WM_SUBMIT_COMPLETE = 0x26A2;
+constexpr UINT WM_PAGE_ON_SCREEN = 0x26A3;
 constexpr UINT WM_GIFANIM_DONE = 0x0DA1;
 
 // Mouse key flags (wParam of mouse messages).
