@@ -126,9 +126,15 @@ TEST_P(DialogKeysOnDisplay, EveryDialogIsWorkedByTabReturnAndEscape) {
   auto selected = [](ui::Dialog& d, HWND) {
     return d.GetDlgItem(B::IDC_LIST)->SendMessage(LB_GETCURSEL, 0, 0) == 0;
   };
-  auto movedDown = [](ui::Dialog& d, HWND) {
-    auto* list = dynamic_cast<CEditBookmarksDragList*>(d.GetDlgItem(B::IDC_LIST));
-    return list && list->GetCount() == 3 && list->ItemText(1) == u"Alpha";
+  // Alpha moved down to `to`; at the bottom Move Down is disabled and the
+  // focus it had goes to the list.
+  auto movedDown = [](int to) {
+    return [to](ui::Dialog& d, HWND) {
+      auto* list = dynamic_cast<CEditBookmarksDragList*>(d.GetDlgItem(B::IDC_LIST));
+      const UINT focused = to == 2 ? B::IDC_LIST : B::IDC_MOVE_DOWN;
+      return list && list->GetCount() == 3 && list->ItemText(to) == u"Alpha" && ui::GetFocus() &&
+             ui::GetFocus()->GetDlgCtrlID() == focused;
+    };
   };
   const DialogCase cases[] = {
       {"name", {CNameDialog::IDC_NAME, IDOK, IDCANCEL}, {{"type Bea", TextIs(CNameDialog::IDC_NAME, "Bea")}}, IDOK,
@@ -139,12 +145,11 @@ TEST_P(DialogKeysOnDisplay, EveryDialogIsWorkedByTabReturnAndEscape) {
        IDOK,
        IDCANCEL},
       // OK is disabled until the list changed: an item moved down by the
-      // keyboard enables it.
+      // keyboard enables it; at the bottom Move Down is disabled and the
+      // focus goes to the list, where Return is OK's.
       {"edit bookmarks",
        {B::IDC_LIST, IDCANCEL},
-       {{"key Down", selected}, TabKey(), {"key space", movedDown}, {"key shift+Tab shift+Tab", [](ui::Dialog& d, HWND) {
-          return ui::GetFocus() == d.GetDlgItem(B::IDC_LIST);
-        }}},
+       {{"key Down", selected}, TabKey(), {"key space", movedDown(1)}, {"key space", movedDown(2)}},
        IDOK,
        IDCANCEL},
       {"title password",
@@ -209,7 +214,7 @@ TEST_P(DialogKeysOnDisplay, EveryDialogIsWorkedByTabReturnAndEscape) {
     if (name == "edit bookmarks") {
       ASSERT_EQ(bookmarks.size(), 3u);
       EXPECT_EQ(bookmarks[0]->m_strName.ToUtf8(), "Beta");
-      EXPECT_EQ(bookmarks[1]->m_strName.ToUtf8(), "Alpha");
+      EXPECT_EQ(bookmarks[2]->m_strName.ToUtf8(), "Alpha");
     }
     if (name == "title password") EXPECT_EQ(password.ToUtf8(), "secret");
 
