@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "platform/hostgtk/GtkWindowManager.h"
 #include "platform/types/Types.h"
 #include "platform/ui/MessageLoop.h"
 
@@ -46,7 +47,7 @@ class ModalDialog {
     GtkWindow* back = !destroyed_ && gtk_window_is_active(GTK_WINDOW(dialog_)) ? parent_ : nullptr;
     if (!destroyed_) gtk_widget_destroy(dialog_);
     g_object_unref(dialog_);
-    if (back && gtk_widget_get_mapped(GTK_WIDGET(back))) gtk_window_present(back);
+    if (back) FocusWithoutWindowManager(GTK_WIDGET(back));
     if (parent_) g_object_unref(parent_);
     // Off the screen now, not at the loop's next turn: what follows a
     // dialog (a print job, say) may keep the loop from turning for long.
@@ -66,7 +67,7 @@ class ModalDialog {
     if (showAll_) gtk_widget_show_all(dialog_);
     else gtk_widget_show(dialog_);
     // It takes the keyboard, also where no window manager gives it.
-    gtk_window_present(GTK_WINDOW(dialog_));
+    FocusWithoutWindowManager(dialog_);
     if (parent) parent_ = GTK_WINDOW(g_object_ref(parent));
     ui::RunHostModal(owner, [&] { return done_ || (also && also()); });
     return response_;
