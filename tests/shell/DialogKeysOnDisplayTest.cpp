@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -402,6 +403,49 @@ TEST_P(DialogKeysOnDisplay, MessageBoxesAreWorkedByTabReturnAndEscape) {
         EXPECT_TRUE(box.seen[i].markShown) << "no focus mark on " << box.seen[i].focus << " after key " << i;
       EXPECT_TRUE(PageTakesKeys()) << (escape ? "after Escape" : "after Return");
     }
+  }
+}
+
+// The host's other dialogs (their Tab and Return are GTK's own): each
+// opens with the keyboard's focus inside, so that Escape, sent wherever the
+// display's focus is, cancels it, and the page takes the keys again.
+TEST_P(DialogKeysOnDisplay, HostDialogsTakeTheKeysAndGiveThemBack) {
+  Start("Dialog Keys", kTitle);
+  if (HasFatalFailure() || IsSkipped()) return;
+  const HWND main = app_.GetMainFrame()->GetSafeHwnd();
+  LearnerAtTheWindow();
+  ASSERT_TRUE(PageTakesKeys());
+  const struct {
+    const char* title;
+    std::function<bool()> open;  // whether the dialog answered something
+  } cases[] = {
+      {"Vendule open",
+       [&] {
+         WString path;
+         return host_->ChooseOpenFile(main, {u"Vendule open", u"Vendule Files (*.qzt)", u"*.qzt", u".qzt"}, &path);
+       }},
+      {"Print", [&] { return host_->ChoosePrinter(main, host::PrintRequest{}, nullptr) != nullptr; }},
+      {"Login",
+       [&] {
+         host::CredentialRequest request;
+         request.server = u"127.0.0.1";
+         WString user, password;
+         return host_->AskCredentials(main, request, &user, &password);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    GtkBoxKeys box;
+    box.title = c.title;
+    box.keys = {"Escape"};
+    const guint source = g_timeout_add(30, &GtkBoxKeys::Tick, &box);
+    EXPECT_FALSE(c.open());
+    g_source_remove(source);
+    if (box.input.joinable()) box.input.join();
+    EXPECT_EQ(box.failure, "");
+    ASSERT_EQ(box.seen.size(), 1u);
+    EXPECT_NE(box.seen[0].focus, "");
+    EXPECT_TRUE(PageTakesKeys());
   }
 }
 
