@@ -4,8 +4,9 @@
 // frame.
 //
 // Opening a drop-down of 10,000 entries until its list is painted, against
-// opening one of 10 entries: the list draws only the rows in view, so the
-// large one costs at most 1.5 times the small one, within one 16 ms frame.
+// opening one of 100 entries: both fill their box and scroll, with labels of
+// one length, and the list draws only the rows in view, so the large one
+// costs at most 1.5 times the small one, within one 16 ms frame.
 // The repetitions of all run interleaved; a missed goal or a failed run
 // prints "GOAL MISSED" and exits non-zero.
 #include <benchmark/benchmark.h>
@@ -109,7 +110,7 @@ void OpenDropDown(benchmark::State& state) {
   combo.Create(ui::kComboBoxClass, u"", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | CBS_DROPDOWNLIST,
                RECT{10, 10, 210, 230}, &parent, 1);
   for (int i = 0; i < int(state.range(0)); ++i)
-    combo.SendMessage(CB_ADDSTRING, 0, LPARAM(WString::Format(u"Entry %d", i).c_str()));
+    combo.SendMessage(CB_ADDSTRING, 0, LPARAM(WString::Format(u"Entry %05d", i).c_str()));
   combo.SendMessage(CB_SETCURSEL, WPARAM(state.range(0) / 2));
   combo.SetFocus();
   host.RunUntilIdle();
@@ -128,7 +129,7 @@ void OpenDropDown(benchmark::State& state) {
 
 BENCHMARK(TypeIntoLongField)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(DrawLongFieldOnce)->Unit(benchmark::kMicrosecond)->Repetitions(5);
-BENCHMARK(OpenDropDown)->Arg(10000)->Arg(10)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(OpenDropDown)->Arg(10000)->Arg(100)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 int main(int argc, char** argv) {
   InterleavedArgs args(argc, argv);
@@ -142,9 +143,9 @@ int main(int argc, char** argv) {
   std::printf("Key into a %d-character field: %.1f us to the repainted field, one draw %.1f us\n", kLength, type, draw);
   goals.RatioAtMost("key into a long field / one draw of the field", type, draw, 2);
   goals.AtMost("key into a long field, to the repainted field", type / 1000, kFrameMs, " ms");
-  const double big = reporter.MedianOf("OpenDropDown/10000"), small = reporter.MedianOf("OpenDropDown/10");
-  std::printf("Open a drop-down: 10,000 entries %.1f us, 10 entries %.1f us\n", big, small);
-  goals.RatioAtMost("open a drop-down of 10,000 entries / of 10", big, small, 1.5);
+  const double big = reporter.MedianOf("OpenDropDown/10000"), small = reporter.MedianOf("OpenDropDown/100");
+  std::printf("Open a drop-down: 10,000 entries %.1f us, 100 entries %.1f us\n", big, small);
+  goals.RatioAtMost("open a drop-down of 10,000 entries / of 100", big, small, 1.5);
   goals.AtMost("open a drop-down of 10,000 entries", big / 1000, kFrameMs, " ms");
   return goals.Finish();
 }

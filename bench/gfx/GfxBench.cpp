@@ -8,8 +8,10 @@
 //   way before each pass on both sides;
 // - constant-alpha blend: the source bytes taken as opaque on both sides
 //   (pixman reads them as x8r8g8b8), OVER with a constant alpha.
+// After each of our blends its pixels are compared with pixman's.
 // Every benchmark is repeated, the repetitions of all interleaved. Prints
-// each pair's time ratio (ours / pixman, medians, with the spread of the
+// each pair's ratio of CPU time (the thread's, which the other programs of a
+// loaded machine do not add to; ours / pixman, medians, with the spread of the
 // pairwise ratios) after the usual table. Goals: the area-average stretch at
 // most pixman's time (a page background is scaled this way whenever the
 // window is zoomed), each blend at most 1.3 times pixman's; the bilinear pair
@@ -124,6 +126,33 @@ void StretchPixmanBilinear(benchmark::State& state) {
   for (auto _ : state) pixman_image_composite32(PIXMAN_OP_SRC, p.src, nullptr, p.dst, 0, 0, 0, 0, 0, 0, dw, dh);
 }
 
+// Pixman's blend of the picture over a refilled destination, against ours
+// after our last pass: the premultiplied blend must give the same pixels; the
+// constant one colours within 1 (pixman rounds twice, source by mask and then
+// over) and is not compared in alpha (pixman takes the source as opaque).
+void CompareWithPixman(const Ours& o, bool premul, benchmark::State& state) {
+  Peer p(kW, kH, !premul);
+  pixman_color_t c{0, 0, 0, uint16_t(96 * 257)};
+  pixman_image_t* mask = premul ? nullptr : pixman_image_create_solid_fill(&c);
+  pixman_image_composite32(PIXMAN_OP_OVER, p.src, mask, p.dst, 0, 0, 0, 0, 0, 0, kW, kH);
+  if (mask) pixman_image_unref(mask);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const uint32_t a = o.dstBmp->Row(y)[x], b = p.dstPixels[size_t(y) * kW + size_t(x)];
+      bool same = a == b;
+      if (!premul) {
+        same = true;
+        for (int shift : {0, 8, 16}) same &= std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) <= 1;
+      }
+      if (!same) {
+        char text[120];
+        std::snprintf(text, sizeof text, "pixel %d,%d: ours %08x, pixman's %08x", x, y, a, b);
+        state.SkipWithError(text);
+        return;
+      }
+    }
+}
+
 void BlendPremulOurs(benchmark::State& state) {
   Ours o(kW, kH);
   BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
@@ -131,6 +160,7 @@ void BlendPremulOurs(benchmark::State& state) {
     o.Refill();
     if (!o.dst->AlphaBlend(0, 0, kW, kH, o.src.get(), 0, 0, kW, kH, bf)) state.SkipWithError("AlphaBlend failed");
   }
+  CompareWithPixman(o, true, state);
 }
 
 void BlendPremulPixman(benchmark::State& state) {
@@ -148,6 +178,7 @@ void BlendConstOurs(benchmark::State& state) {
     o.Refill();
     if (!o.dst->AlphaBlend(0, 0, kW, kH, o.src.get(), 0, 0, kW, kH, bf)) state.SkipWithError("AlphaBlend failed");
   }
+  CompareWithPixman(o, false, state);
 }
 
 void BlendConstPixman(benchmark::State& state) {
@@ -174,11 +205,11 @@ BENCHMARK(BlendConstPixman)->Unit(benchmark::kMillisecond)->Repetitions(5);
 int main(int argc, char** argv) {
   InterleavedArgs args(argc, argv);
   benchmark::Initialize(args.argc(), args.argv());
-  RatioReporter reporter;
+  RatioReporter reporter(RatioReporter::Clock::Cpu);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   Goals goals;
-  if (reporter.failed) goals.Failed("an operation failed");
+  if (reporter.failed) goals.Failed("an operation failed or a blend's pixels differ from pixman's");
   // Ratio of medians, with the spread of the pairwise ratios of the
   // repetitions (repetition i of ours against repetition i of the peer).
   auto ratio = [&](const char* label, const std::string& ours, const std::string& peer, double goal) {

@@ -3,7 +3,8 @@
 // plain picture (decoded by the image library), and as a picture opened by
 // path (PNG or JPEG: the ARGB image and its render cache, drawn for the
 // first time, as a page shows its background). Every repetition is kept, the
-// repetitions of all interleaved, and the ratio of the medians checked
+// repetitions of all interleaved, and the ratio of the medians of the
+// thread's CPU time (which other programs on the machine do not add to) checked
 // against its goal (plain picture at most 1.2x, ARGB image at most 1.5x); a
 // missed goal or a draw whose pixels differ from the raw StretchBlt's prints
 // "GOAL MISSED" and the program exits non-zero.
@@ -137,7 +138,7 @@ BENCHMARK(RawStretchBlt)->Args({807, 530})->Repetitions(5)->Unit(benchmark::kMil
 int main(int argc, char** argv) {
   InterleavedArgs args(argc, argv);
   benchmark::Initialize(args.argc(), args.argv());
-  RatioReporter reporter;
+  RatioReporter reporter(RatioReporter::Clock::Cpu);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   Goals goals;

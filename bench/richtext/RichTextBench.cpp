@@ -4,17 +4,20 @@
 // pixels, against Pango laying out and drawing the same words with one
 // attribute list into the same picture; a new layout after a resize against
 // the first one; and a block of one 1 MB word without a break point against
-// a block of 1 MB of ordinary words. The repetitions of all run interleaved;
-// the medians' ratios are checked against their goals after the usual table
-// (a miss or a failed run prints "GOAL MISSED" and exits non-zero).
+// a block of 1 MB of ordinary words, timed and, in child processes under
+// callgrind, counted in instructions (at 256 KiB). The repetitions of all run
+// interleaved; the medians' ratios are checked against their goals after the
+// usual table (a miss or a failed run prints "GOAL MISSED" and exits non-zero).
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 
+#include "Callgrind.h"
 #include "Goals.h"
 #include "RatioReporter.h"
 #include "platform/gfx/DC.h"
@@ -172,6 +175,30 @@ void LongBlock(benchmark::State& state, bool breakable) {
   }
 }
 void OneUnbreakableWord(benchmark::State& state) { LongBlock(state, false); }
+
+// One layout of a long block, for counting its instructions.
+__attribute__((noinline)) int LayOutOnce(const RichDocument& doc) {
+  RichLayout layout;
+  RichLayout::Options o;
+  o.width = 400;
+  layout.Build(doc, o);
+  return layout.Height();
+}
+
+constexpr char kLayOutOnceMode[] = "--lay-out-once";
+
+// The child's side: the block laid out once untimed (fonts and code warm),
+// then once more inside LayOutOnce.
+int LayOutOnceChild(bool breakable) {
+  const RichDocument doc = RtfReader::Read(LongRtf(256 * 1024, breakable));
+  {
+    RichLayout warm;
+    RichLayout::Options o;
+    o.width = 400;
+    warm.Build(doc, o);
+  }
+  return LayOutOnce(doc) < 10000 ? 1 : 0;
+}
 void OrdinaryWords(benchmark::State& state) { LongBlock(state, true); }
 
 }  // namespace
@@ -184,6 +211,8 @@ BENCHMARK(OneUnbreakableWord)->Unit(benchmark::kMillisecond)->Iterations(1)->Rep
 BENCHMARK(OrdinaryWords)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], kLayOutOnceMode) == 0)
+    return LayOutOnceChild(std::strcmp(argv[2], "words") == 0);
   InterleavedArgs args(argc, argv);
   benchmark::Initialize(args.argc(), args.argv());
   RatioReporter reporter;
@@ -197,5 +226,12 @@ int main(int argc, char** argv) {
   ratio("3 pages mixed RTF at 600 px vs plain Pango", "ControlLayoutAndDraw", "PangoLayoutAndDraw", 1.2);
   ratio("new layout after a resize vs first layout", "LayoutAfterResize", "FirstLayout", 1.2);
   ratio("1 MB unbreakable word vs 1 MB of ordinary words", "OneUnbreakableWord", "OrdinaryWords", 2);
+  // Counted warm, so that the first layout's font loading is left out.
+  auto count = [](const char* block) {
+    return callgrind::CountInstructions({bench_child::SelfPath(), kLayOutOnceMode, block}, "*LayOutOnce*");
+  };
+  const double word = count("word"), words = count("words");
+  std::printf("256 KiB laid out: one word %.0f, ordinary words %.0f instructions\n", word, words);
+  goals.RatioAtMost("256 KiB unbreakable word vs ordinary words, instructions", word, words, 2);
   return goals.Finish();
 }

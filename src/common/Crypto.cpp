@@ -101,7 +101,7 @@ bool ReplaceFile(const std::string& path, const std::vector<BYTE>& data) {
 // operation so that no plaintext stays behind in them.
 // Room past a grid for copies made sixteen bytes a step.
 constexpr int kCopySlack = 16;
-// Deciphering keeps a grid in tiles of 16 x 16 cells: lines (rows, or columns
+// Both directions keep a grid in tiles of 16 x 16 cells: lines (rows, or columns
 // once turned) kTileLine bytes apart, sides rounded up to whole tiles.
 constexpr int kTile = 16;
 constexpr int kTileLine = (kMaxSide + kTile - 1) / kTile * kTile;
@@ -133,49 +133,10 @@ void BuildWorkingKey(const std::vector<BYTE>& key, BYTE filler, BYTE* out) {
   for (size_t i = 0; i < size_t(kWorkingKeySize); ++i) out[i] = i < n ? key[i] : BYTE(key[i % n] ^ filler);
 }
 
-void RunningXor(BYTE* grid, int cols, int rows, BYTE step) {
-  BYTE v = 0;
-  for (int c = 0; c < cols; ++c)
-    for (int r = 0; r < rows; ++r) {
-      v = BYTE(v + step);
-      grid[r * cols + c] ^= v;
-    }
-}
-
 // Copies n bytes sixteen at a time: up to 15 bytes past both ends are read
 // and written (the grids keep kCopySlack bytes of room).
 inline void CopyBySixteen(BYTE* dst, const BYTE* src, int n) {
   for (int i = 0; i < n; i += 16) std::memcpy(dst + i, src + i, 16);
-}
-
-// Grids are stored row by row: cell (c, r) is grid[r * cols + c].
-void EncipherGrid(BYTE* grid, BYTE* temp, int cols, int rows, const BYTE* key, BYTE step) {
-  for (int round = 0; round < kRounds; ++round) {
-    // Rotate every column up by its key byte.
-    for (int c = 0; c < cols; ++c) {
-      int from = key[c] % rows;
-      for (int r = 0; r < rows; ++r) {
-        temp[r * cols + c] = grid[from * cols + c];
-        if (++from == rows) from = 0;
-      }
-    }
-    // Chain every odd row to the row above it.
-    for (int r = 1; r < rows; r += 2) {
-      BYTE* row = temp + r * cols;
-      const BYTE* above = row - cols;
-      for (int c = 0; c < cols; ++c) row[c] = BYTE((above[c] ^ row[c]) + 1);
-    }
-    // Rotate every row left by (r mod (cols - 1)) + 1, rows in order (see
-    // CopyBySixteen).
-    for (int r = 0; r < rows; ++r) {
-      const int s = r % (cols - 1) + 1;
-      const BYTE* src = temp + r * cols;
-      BYTE* dst = grid + r * cols;
-      CopyBySixteen(dst, src + s, cols - s);
-      CopyBySixteen(dst + (cols - s), src, s);
-    }
-    if (round == 0) RunningXor(grid, cols, rows, step);
-  }
 }
 
 // Sixteen bytes as one value: the tile steps work a line of a tile at once.
@@ -216,17 +177,74 @@ void TurnTiles(const BYTE* src, BYTE* dst, int down, int across) {
     }
 }
 
-// The inverse of EncipherGrid on a grid kept in tiles: rows kTileLine bytes
-// apart, and while its columns are rotated, columns kTileLine bytes apart so
-// that each is one run of bytes. Cells outside the grid hold anything and
-// never reach it.
-void DecipherTiledGrid(BYTE* grid, BYTE* temp, int cols, int rows, const BYTE* rowShifts, const BYTE* colShifts,
-                       BYTE step) {
+// The shifts of one grid shape and working key: rows turn by
+// (r mod (cols - 1)) + 1 cells, columns by their key byte.
+struct GridShifts {
+  BYTE rows[kMaxSide], cols[kMaxSide];
+  GridShifts(const BYTE* key, int colCount, int rowCount) {
+    for (int r = 0; r < rowCount; ++r) rows[r] = BYTE(r % (colCount - 1) + 1);
+    for (int c = 0; c < colCount; ++c) cols[c] = BYTE(key[c] % rowCount);
+  }
+};
+
+// The running XOR, which runs down the columns of a grid whose columns are
+// kTileLine bytes apart, the running value going on from one column to the next.
+void RunningXor(BYTE* columns, int cols, int rows, BYTE step) {
+  BYTE v = 0;
+  for (int c = 0; c < cols; ++c) {
+    BYTE* column = columns + c * kTileLine;
+    for (int r = 0; r < rows; ++r) {
+      v = BYTE(v + step);
+      column[r] ^= v;
+    }
+  }
+}
+
+// Grids are kept in tiles: rows kTileLine bytes apart, and while their columns
+// are rotated, columns kTileLine bytes apart so that each is one run of bytes.
+// Cells outside the grid hold anything and never reach it.
+static_assert(kRounds >= 2, "the running XOR of the first round is done as the second starts");
+
+void EncipherTiledGrid(BYTE* grid, BYTE* temp, int cols, int rows, const GridShifts& shifts, BYTE step) {
+  const int rowTiles = (rows + kTile - 1) / kTile, colTiles = (cols + kTile - 1) / kTile;
+  for (int round = 0; round < kRounds; ++round) {
+    TurnTiles(grid, temp, rowTiles, colTiles);
+    // The first round ends with the running XOR down the columns: done here
+    // while each column is one run.
+    if (round == 1) RunningXor(temp, cols, rows, step);
+    // Every column up by its key byte, columns in order (see CopyBySixteen).
+    for (int c = 0; c < cols; ++c) {
+      const int k = shifts.cols[c];
+      const BYTE* src = temp + c * kTileLine;
+      BYTE* dst = grid + c * kTileLine;
+      CopyBySixteen(dst, src + k, rows - k);
+      CopyBySixteen(dst + (rows - k), src, k);
+    }
+    TurnTiles(grid, temp, colTiles, rowTiles);
+    // Chain every odd row to the row above it.
+    for (int r = 1; r < rows; r += 2) {
+      BYTE* row = temp + r * kTileLine;
+      const BYTE* above = row - kTileLine;
+      for (int c = 0; c < kTileLine; ++c) row[c] = BYTE((above[c] ^ row[c]) + 1);
+    }
+    // Every row left by its shift, rows in order.
+    for (int r = 0; r < rows; ++r) {
+      const int s = shifts.rows[r];
+      const BYTE* src = temp + r * kTileLine;
+      BYTE* dst = grid + r * kTileLine;
+      CopyBySixteen(dst, src + s, cols - s);
+      CopyBySixteen(dst + (cols - s), src, s);
+    }
+  }
+}
+
+// The inverse of EncipherTiledGrid.
+void DecipherTiledGrid(BYTE* grid, BYTE* temp, int cols, int rows, const GridShifts& shifts, BYTE step) {
   const int rowTiles = (rows + kTile - 1) / kTile, colTiles = (cols + kTile - 1) / kTile;
   for (int round = 0; round < kRounds; ++round) {
     // Every row right by its shift, rows in order (see CopyBySixteen).
     for (int r = 0; r < rows; ++r) {
-      const int s = rowShifts[r];
+      const int s = shifts.rows[r];
       const BYTE* src = grid + r * kTileLine;
       BYTE* dst = temp + r * kTileLine;
       CopyBySixteen(dst, src + (cols - s), s);
@@ -240,24 +258,14 @@ void DecipherTiledGrid(BYTE* grid, BYTE* temp, int cols, int rows, const BYTE* r
     TurnTiles(temp, grid, rowTiles, colTiles);
     // Every column down by its key byte, columns in order.
     for (int c = 0; c < cols; ++c) {
-      const int k = colShifts[c];
+      const int k = shifts.cols[c];
       const BYTE* src = grid + c * kTileLine;
       BYTE* dst = temp + c * kTileLine;
       CopyBySixteen(dst, src + (rows - k), k);
       CopyBySixteen(dst + k, src, rows - k);
     }
-    // The last round starts by undoing the running XOR, which runs down the
-    // columns: done here while each column is one run.
-    if (round == kRounds - 2) {
-      BYTE v = 0;
-      for (int c = 0; c < cols; ++c) {
-        BYTE* column = temp + c * kTileLine;
-        for (int r = 0; r < rows; ++r) {
-          v = BYTE(v + step);
-          column[r] ^= v;
-        }
-      }
-    }
+    // The last round starts by undoing the running XOR.
+    if (round == kRounds - 2) RunningXor(temp, cols, rows, step);
     TurnTiles(temp, grid, colTiles, rowTiles);
   }
 }
@@ -381,21 +389,23 @@ BOOL CCrypto::Encrypt(const BYTE* data, size_t length, std::vector<BYTE>& out) {
   Workspace& ws = Shared();
   std::lock_guard<std::mutex> guard(ws.lock);
   BuildWorkingKey(m_key, settings.filler, ws.key);
+  const GridShifts shifts(ws.key, cols, rows);
   BYTE* dst = out.data() + kHeaderSize;
   size_t pos = 0;
   while (pos < length) {
     const size_t valid = std::min(cells, length - pos);
-    std::memcpy(ws.grid, data + pos, valid);
+    for (size_t at = 0; at < valid; at += size_t(cols))
+      std::memcpy(ws.grid + at / size_t(cols) * kTileLine, data + pos + at, std::min(size_t(cols), valid - at));
     pos += valid;
     // Cells past the data copy random cells of the grid; the reader drops them.
     for (size_t i = valid; i < cells; ++i) {
       const int c = ws.random.Next() % cols;
       const int r = ws.random.Next() % rows;
-      ws.grid[i] = ws.grid[r * cols + c];
+      ws.grid[i / size_t(cols) * kTileLine + i % size_t(cols)] = ws.grid[r * kTileLine + c];
     }
     PutU16(dst, unsigned(valid));
-    EncipherGrid(ws.grid, ws.temp, cols, rows, ws.key, settings.xorStep);
-    std::memcpy(dst + 2, ws.grid, cells);
+    EncipherTiledGrid(ws.grid, ws.temp, cols, rows, shifts, settings.xorStep);
+    for (int r = 0; r < rows; ++r) std::memcpy(dst + 2 + r * cols, ws.grid + r * kTileLine, size_t(cols));
     dst += 2 + cells;
   }
   ws.Wipe();
@@ -429,10 +439,7 @@ CCrypto::Outcome CCrypto::DecipherInto(const BYTE* data, size_t length, BYTE* ou
   Workspace& ws = Shared();
   std::lock_guard<std::mutex> guard(ws.lock);
   BuildWorkingKey(m_key, settings.filler, ws.key);
-  // Rows turn by (r mod (cols - 1)) + 1 cells, columns by their key byte.
-  BYTE rowShifts[kMaxSide], colShifts[kMaxSide];
-  for (int r = 0; r < rows; ++r) rowShifts[r] = BYTE(r % (cols - 1) + 1);
-  for (int c = 0; c < cols; ++c) colShifts[c] = BYTE(ws.key[c] % rows);
+  const GridShifts shifts(ws.key, cols, rows);
   bool damaged = false;
   size_t pos = kHeaderSize;
   while (length - pos > 2) {
@@ -444,7 +451,7 @@ CCrypto::Outcome CCrypto::DecipherInto(const BYTE* data, size_t length, BYTE* ou
     std::memcpy(ws.temp, data + pos, cells);
     pos += cells;
     for (int r = 0; r < rows; ++r) CopyBySixteen(ws.grid + r * kTileLine, ws.temp + r * cols, cols);
-    DecipherTiledGrid(ws.grid, ws.temp, cols, rows, rowShifts, colShifts, settings.xorStep);
+    DecipherTiledGrid(ws.grid, ws.temp, cols, rows, shifts, settings.xorStep);
     for (int r = 0; r < rows; ++r) CopyBySixteen(ws.temp + r * cols, ws.grid + r * kTileLine, cols);
     const size_t take = std::min(valid, cells);
     std::memcpy(out + produced, ws.temp, take);

@@ -162,6 +162,55 @@ TEST_F(CipherKnownValues, DeciphersEveryGridShapeAsRecorded) {
   }
 }
 
+// Enciphering data that fill whole blocks (so no random filler), in every
+// grid shape that the size rule fills whole, with keys of many lengths: the
+// output's CRC as the cipher has always written it.
+struct EncipherCase {
+  size_t length;
+  unsigned cols, rows, keyLength;
+  uint32_t crc;
+};
+
+TEST_F(CipherKnownValues, EnciphersWholeBlocksAsRecorded) {
+  const EncipherCase cases[] = {
+      {406782, 81, 81, 2, 0x8F878C8Bu},    {406780, 86, 86, 1, 0x76FD3DBDu},    {406503, 93, 93, 8, 0xF09B6C88u},
+      {323454, 94, 93, 13, 0x9BB7CD81u},   {392920, 95, 94, 100, 0xC2D44492u},  {387072, 96, 96, 101, 0xBC0AF80Au},
+      {350170, 97, 95, 40, 0x52BDA010u},   {366951, 97, 97, 3, 0x3CB1E4E7u},    {304192, 98, 97, 16, 0xC0A2319Fu},
+      {611226, 99, 98, 17, 0xC6198EB4u},   {617463, 99, 99, 7, 0xF935BA35u},    {990000, 100, 100, 200, 0x9BAA978Cu},
+      {1143792, 78, 78, 5, 0x696760AEu},   {867328, 88, 88, 11, 0xADB1C7DEu},
+  };
+  for (const EncipherCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cols << " x " << c.rows << ", key " << c.keyLength);
+    std::u16string key;
+    for (unsigned i = 0; i < c.keyLength; ++i) key += char16_t('A' + (i * 5 + c.rows) % 26);
+    crypto_.SetKey(WString(key));
+    const std::vector<BYTE> plain = Pattern(c.length, c.keyLength);
+    std::vector<BYTE> enc;
+    ASSERT_TRUE(crypto_.Encrypt(plain.data(), plain.size(), enc));
+    const size_t cells = size_t(c.cols) * c.rows;
+    ASSERT_EQ(c.length % cells, 0u);
+    ASSERT_EQ(enc.size(), 6 + c.length / cells * (2 + cells));
+    EXPECT_EQ(U16(enc, 2), c.cols);
+    EXPECT_EQ(U16(enc, 4), c.rows);
+    EXPECT_EQ(crc32(0, enc.data(), uInt(enc.size())), c.crc);
+  }
+}
+
+// Data of every length up to two blocks of the largest single-block grid:
+// every grid shape the size rule picks for them, last blocks from one byte
+// to full, read back whole.
+TEST(Cipher, RoundTripsAtEveryGridShape) {
+  CCrypto crypto;
+  std::vector<BYTE> enc, dec;
+  for (size_t length = 0; length < 20000; length += 37) {
+    SCOPED_TRACE(length);
+    const std::vector<BYTE> plain = Pattern(length, uint32_t(length));
+    ASSERT_TRUE(crypto.Encrypt(plain.data(), plain.size(), enc));
+    ASSERT_TRUE(crypto.DecryptWhole(enc.data(), enc.size(), dec));
+    ASSERT_EQ(dec, plain);
+  }
+}
+
 struct SizeCase {
   size_t length;
   unsigned cols, rows, blocks;

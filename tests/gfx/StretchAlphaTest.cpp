@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "GfxTestUtil.h"
 
 namespace {
@@ -8,12 +10,14 @@ constexpr COLORREF A = RGB(255, 0, 0), B = RGB(0, 255, 0), C = RGB(0, 0, 255), D
 
 std::vector<COLORREF> Row(const Canvas& c, int y) {
   std::vector<COLORREF> out;
+  out.reserve(size_t(c.bitmap->Width()));
   for (int x = 0; x < c.bitmap->Width(); ++x) out.push_back(c.At(x, y));
   return out;
 }
 
 std::vector<COLORREF> Col(const Canvas& c, int x) {
   std::vector<COLORREF> out;
+  out.reserve(size_t(c.bitmap->Height()));
   for (int y = 0; y < c.bitmap->Height(); ++y) out.push_back(c.At(x, y));
   return out;
 }
@@ -150,6 +154,52 @@ INSTANTIATE_TEST_SUITE_P(
         BlendCase{"PremulWithConst", Argb(255, 255, 0, 100), Argb(255, 0, 255, 100), 51, AC_SRC_ALPHA,
                   Argb(255, 51, 204, 100)}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Round(x / 255) of the test's own, per channel.
+uint32_t Scaled(uint32_t p, uint32_t a) {
+  uint32_t out = 0;
+  for (int c = 0; c < 32; c += 8) out |= ((((p >> c) & 0xFF) * a * 2 + 255) / 510) << c;
+  return out;
+}
+
+// A premultiplied source of runs of opaque, clear and partial pixels (runs
+// that end anywhere in a group of four) blended from every start to every
+// start at every width, each pixel as the formula above gives it: the
+// four-pixel path must agree with the single-pixel one wherever rows start.
+TEST(AlphaBlend, PremultipliedRowsAgreeWithThePerPixelFormulaAtEveryStartAndWidth) {
+  constexpr uint32_t kAlphas[] = {255, 255, 255, 255, 255, 255, 255, 0,  0,   0,   0,   0,
+                                  0,   90,  140, 33,  255, 255, 255, 255, 255, 17, 0, 200};
+  constexpr int kSrc = 24, kDst = 32;
+  BITMAPINFOHEADER sh{sizeof(BITMAPINFOHEADER), kSrc, -1, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  auto srcBmp = Bitmap::CreateDIBSection(sh, &bits);
+  ASSERT_TRUE(srcBmp);
+  auto* s = static_cast<uint32_t*>(bits);
+  for (int i = 0; i < kSrc; ++i)
+    s[i] = kAlphas[i] << 24 | (Scaled(0xC86432u + uint32_t(i) * 0x030507u, kAlphas[i]) & 0xFFFFFFu);
+  auto src = DC::CreateMemory();
+  src->SelectBitmap(srcBmp);
+  auto dstPixel = [](int x) { return Argb(255 - x * 5, 10 + x * 7, 250 - x * 3, x * 8); };
+  for (BYTE constant : {BYTE(255), BYTE(200), BYTE(51)})
+    for (int sx = 0; sx < 5; ++sx)
+      for (int from = 0; from < 5; ++from)
+        for (int width = 0; sx + width <= kSrc; ++width) {
+          Canvas dst = MakeCanvas(kDst, 1);
+          for (int x = 0; x < kDst; ++x) dst.bitmap->SetPixelAt(x, 0, dstPixel(x));
+          ASSERT_TRUE(dst.dc->AlphaBlend(from, 0, width, 1, src.get(), sx, 0, width, 1,
+                                         BLENDFUNCTION{AC_SRC_OVER, 0, constant, AC_SRC_ALPHA}));
+          for (int x = 0; x < kDst; ++x) {
+            uint32_t want = dstPixel(x);
+            if (x >= from && x < from + width) {
+              const uint32_t sp = Scaled(s[sx + x - from], constant), d = Scaled(want, 255 - (sp >> 24));
+              want = 0;
+              for (int c = 0; c < 32; c += 8) want |= std::min(255u, ((sp >> c) & 0xFF) + ((d >> c) & 0xFF)) << c;
+            }
+            ASSERT_EQ(dst.Raw(x, 0), want) << "alpha " << int(constant) << " from " << sx << " to " << from
+                                           << " width " << width << " pixel " << x;
+          }
+        }
+}
 
 TEST(AlphaBlend, StretchesToTheNearestPixelInEveryStretchMode) {
   for (int mode : {COLORONCOLOR, HALFTONE, BLACKONWHITE}) {

@@ -1,11 +1,15 @@
 // Where the layout puts lists, tab-aligned text, blank lines and table cells,
 // checked by the laid-out geometry and by the pixels drawn.
+#include <cairo.h>
 #include <gtest/gtest.h>
+#include <pango/pangocairo.h>
 
+#include <mutex>
 #include <string>
 
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/DC.h"
+#include "platform/gfx/FontSet.h"
 #include "platform/richtext/RichLayout.h"
 #include "platform/richtext/RtfReader.h"
 
@@ -269,6 +273,218 @@ TEST(RichLayoutLongWords, AnUnbreakableWordWrapsByCharacterInSlices) {
   EXPECT_LE(widest, 200);
   EXPECT_GT(narrowest, 200 - 20);  // no short line where a slice ended
   EXPECT_NEAR(l.layout.Height(), lines * (prev.bottom - prev.top), lines);
+}
+
+// What Pango makes of a word too long for a line, laid out whole in one
+// layout: where each character lies, what is drawn, and the character that
+// a point hits. The layout must show the word alike at every width: the same
+// lines, the same pixels, the same places.
+struct PangoWord {
+  PangoLayout* layout;
+  std::string text;
+  PangoWord(const std::string& word, const char* font, int width, int indent, PangoAlignment align, bool justify)
+      : text(word) {
+    std::lock_guard<std::mutex> lock(FontSet::Get().Lock());
+    layout = pango_layout_new(FontSet::Get().Context(true));
+    PangoFontDescription* d = pango_font_description_from_string(font);
+    pango_font_description_set_absolute_size(d, 16 * PANGO_SCALE);
+    pango_layout_set_font_description(layout, d);
+    pango_font_description_free(d);
+    pango_layout_set_text(layout, text.data(), int(text.size()));
+    pango_layout_set_width(layout, width * PANGO_SCALE);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_indent(layout, indent * PANGO_SCALE);
+    pango_layout_set_alignment(layout, align);
+    pango_layout_set_justify(layout, justify);
+  }
+  ~PangoWord() { g_object_unref(layout); }
+  RECT Char(int col) const {
+    PangoRectangle r;
+    pango_layout_index_to_pos(layout, col, &r);  // one byte a character
+    return RECT{PANGO_PIXELS(r.x), PANGO_PIXELS(r.y), PANGO_PIXELS(r.x + r.width), PANGO_PIXELS(r.y + r.height)};
+  }
+  int Under(POINT p) const {
+    int index = 0, trailing = 0;
+    pango_layout_xy_to_index(layout, p.x * PANGO_SCALE, p.y * PANGO_SCALE, &index, &trailing);
+    return index;
+  }
+  std::shared_ptr<Bitmap> Draw(int w, int h) const {
+    auto bitmap = Bitmap::CreateColor(w, h);
+    auto dc = DC::CreateMemory();
+    dc->SelectBitmap(bitmap);
+    dc->FillSolidRect(RECT{0, 0, w, h}, RGB(255, 255, 255));
+    cairo_surface_t* s =
+        cairo_image_surface_create_for_data(bitmap->Data(), CAIRO_FORMAT_RGB24, w, h, int(bitmap->Stride()));
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    pango_cairo_show_layout(cr, layout);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    cairo_surface_destroy(s);
+    return bitmap;
+  }
+};
+
+// A word of letters, capitals (pairs that kern) and digits (after which no
+// hyphen is drawn), long enough for several slices of the layout.
+std::string LongWord() {
+  std::string word;
+  const char* parts[] = {"Wavy", "To", "AVAT", "fluffy", "LTyr", "1987", "P.", "xyz", "0", "Lj"};
+  for (int i = 0; word.size() < 3000; ++i) word += parts[i % 10];
+  // No break opportunity inside: "P." and a digit followed by a letter keep it one word.
+  return word;
+}
+
+// UTF-8 text as RTF Unicode escapes.
+std::string RtfOf(const std::string& utf8) {
+  std::string rtf;
+  for (const char* p = utf8.c_str(); *p; p = g_utf8_next_char(p)) {
+    const gunichar c = g_utf8_get_char(p);
+    rtf += c < 0x80 ? std::string(1, char(c)) : "\\u" + std::to_string(int(c));
+  }
+  return rtf;
+}
+
+TEST(RichLayoutLongWords, AWordTooLongForALineLiesAndDrawsAsPangoWrapsItAtEveryWidth) {
+  const std::string word = LongWord();
+  struct Case {
+    int width;
+    const char* font;
+    const char* format;
+    int indent;
+    PangoAlignment align;
+    bool justify;
+  };
+  const Case cases[] = {
+      {37, "Liberation Sans", "\\pard ", 0, PANGO_ALIGN_LEFT, false},
+      {120, "Liberation Sans", "\\pard ", 0, PANGO_ALIGN_LEFT, false},
+      {333, "Liberation Sans", "\\pard ", 0, PANGO_ALIGN_LEFT, false},
+      {600, "Liberation Sans", "\\pard ", 0, PANGO_ALIGN_LEFT, false},
+      {201, "Liberation Sans", "\\pard\\fi600 ", 40, PANGO_ALIGN_LEFT, false},
+      {250, "Liberation Sans", "\\pard\\qr ", 0, PANGO_ALIGN_RIGHT, false},
+      {250, "Liberation Sans", "\\pard\\qc ", 0, PANGO_ALIGN_CENTER, false},
+      {250, "Liberation Sans", "\\pard\\qj ", 0, PANGO_ALIGN_LEFT, true},
+      {177, "DejaVu Serif", "\\pard ", 0, PANGO_ALIGN_LEFT, false},
+      {289, "Liberation Serif", "\\pard\\li300\\fi-300 ", -20, PANGO_ALIGN_LEFT, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.font) + " " + c.format + std::to_string(c.width));
+    const std::string head = std::string("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss ") + c.font + ";}}\\fs24 ";
+    RichDocument doc = RtfReader::Read(head + c.format + word + "\\par}");
+    RichLayout layout;
+    RichLayout::Options o;
+    o.width = c.width;
+    layout.Build(doc, o);
+    const PangoWord pango(word, c.font, c.width, c.indent, c.align, c.justify);
+    int lines = 0;
+    for (int col = 0; col < int(word.size()); ++col) {
+      RECT ours{}, theirs = pango.Char(col);
+      ASSERT_TRUE(layout.CharRect(TextPos{0, col}, &ours)) << col;
+      ASSERT_EQ(ours.top, theirs.top) << col;
+      ASSERT_EQ(ours.left, theirs.left) << col;
+      lines += col == 0 || theirs.top != pango.Char(col - 1).top;
+      // The character under a point a quarter into it.
+      const POINT p{ours.left + std::max<int>((ours.right - ours.left) / 4, 0), (ours.top + ours.bottom) / 2};
+      TextPos under;
+      layout.HitTest(p, nullptr, &under);
+      ASSERT_EQ(under.col, pango.Under(p)) << col;
+    }
+    EXPECT_GT(lines, 3000 * 8 / c.width);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(pango.layout, &w, &h);
+    EXPECT_EQ(layout.Height(), h);
+    // Drawn alike, hyphens at the line ends included.
+    const int dw = c.width + 40, dh = std::min(h + 8, 4000);
+    auto a = Draw(layout, dw, dh), b = pango.Draw(dw, dh);
+    int differ = 0;
+    for (int y = 0; y < dh; ++y)
+      for (int x = 0; x < dw; ++x) differ += a->PixelAt(x, y) != b->PixelAt(x, y);
+    EXPECT_EQ(differ, 0);
+  }
+}
+
+// Words that Pango must wrap itself, or that leave no room for a character,
+// are laid out as Pango lays them out: as tall, with the same lines.
+TEST(RichLayoutLongWords, HostileWordsAreLaidOutAsPangoLaysThemOut) {
+  std::string marks = "e", scripts, narrow(300, 'm');
+  for (int i = 0; i < 2000; ++i) marks += "\xcc\x81";  // one character of 2,001 code points
+  marks += std::string(200, 'k');
+  for (int i = 0; i < 400; ++i) scripts += i % 3 == 0 ? "\xd0\xb6" : i % 3 == 1 ? "\xce\xbb" : "q";
+  std::string joined;
+  for (int i = 0; i < 300; ++i) joined += "a\xe2\x80\x8d";  // joiners between the letters
+  const struct {
+    const std::string* word;
+    int width;
+  } cases[] = {{&narrow, 1}, {&narrow, 9}, {&marks, 60}, {&scripts, 90}, {&joined, 70}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    RichDocument doc =
+        RtfReader::Read("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Liberation Sans;}}\\fs24 \\pard\\uc0 " +
+                        RtfOf(*c.word) + "\\par}");
+    RichLayout layout;
+    RichLayout::Options o;
+    o.width = c.width;
+    layout.Build(doc, o);
+    const PangoWord pango(*c.word, "Liberation Sans", c.width, 0, PANGO_ALIGN_LEFT, false);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(pango.layout, &w, &h);
+    EXPECT_EQ(layout.Height(), h);
+    RECT last{};
+    ASSERT_TRUE(layout.CharRect(TextPos{0, int(doc.paragraphs[0].runs[0].text.size()) - 1}, &last));
+    EXPECT_EQ(last.bottom, h);
+  }
+}
+
+// Past a line's end, on its hyphen, a point is at the end of the line's last
+// character, which it is on; the start of the next line is where a caret
+// after that character goes.
+TEST(RichLayoutLongWords, TheHyphenOfAWrappedWordBelongsToTheCharacterBeforeIt) {
+  const std::string word(400, 'm');
+  Laid l("\\pard " + word + "\\par", 150);
+  const RECT first = l.Char(0, 0);
+  int last = 0;
+  while (l.Char(0, last + 1).top == first.top) ++last;
+  const RECT end = l.Char(0, last), next = l.Char(0, last + 1);
+  ASSERT_GT(next.top, end.top);
+  bool on = false;
+  TextPos under;
+  // Just right of the last "m", on the hyphen Pango draws after it.
+  const TextPos p = l.layout.HitTest(POINT{end.right + 2, (end.top + end.bottom) / 2}, &on, &under);
+  EXPECT_EQ(under.col, last);
+  EXPECT_EQ(p.col, last + 1);
+  EXPECT_EQ(l.layout.LineUpDown(TextPos{0, 2}, 1).col, last + 3);
+}
+
+// A layout made again at another width (the same text, as a control that
+// is resized does) is the layout made at that width from the start.
+TEST(RichLayoutLongWords, AWordLaidOutAgainAtAnotherWidthIsLaidOutAsAtThatWidthFirst) {
+  const std::string word = LongWord();
+  RichDocument doc = RtfReader::Read(std::string(kHead) + "\\pard " + word + "\\par}");
+  RichLayout resized;
+  RichLayout::Options o;
+  o.generation = 7;
+  for (int width : {300, 170, 455, 300}) {
+    SCOPED_TRACE(width);
+    o.width = width;
+    resized.Build(doc, o);
+    RichLayout fresh;
+    RichLayout::Options f;
+    f.width = width;
+    fresh.Build(doc, f);
+    ASSERT_EQ(resized.Height(), fresh.Height());
+    for (int col = 0; col < int(word.size()); col += 7) {
+      RECT a{}, b{};
+      ASSERT_TRUE(resized.CharRect(TextPos{0, col}, &a));
+      ASSERT_TRUE(fresh.CharRect(TextPos{0, col}, &b));
+      ASSERT_EQ(a.left, b.left) << col;
+      ASSERT_EQ(a.top, b.top) << col;
+    }
+    auto x = Draw(resized, width + 20, 1500), y = Draw(fresh, width + 20, 1500);
+    int differ = 0;
+    for (int py = 0; py < 1500; ++py)
+      for (int px = 0; px < width + 20; ++px) differ += x->PixelAt(px, py) != y->PixelAt(px, py);
+    EXPECT_EQ(differ, 0);
+  }
 }
 
 // A long text holds the Pango layouts of a bounded part of it at a time; the

@@ -250,6 +250,33 @@ TEST_F(DropDown, ClickDropsTheListAPickClosesItAndNotifies) {
   EXPECT_EQ(parent.notes, (std::vector<std::string>{"6:7", "6:9", "6:1", "6:8"}));
 }
 
+// The list drops hidden and draws its bar once, as it shows, with the thumb
+// where the selection in the middle of 10,000 entries puts it.
+TEST_F(DropDown, OpeningDrawsTheBarOnceWithItsThumb) {
+  combo->SendMessage(CB_SETCURSEL, 5000);
+  host.PressKey(VK_F4);
+  host.RunUntilIdle();
+  ASSERT_TRUE(combo->IsDropped());
+  ui::ListBox* dropped = combo->DroppedList();
+  EXPECT_EQ(dropped->BarsDrawn(), 1);
+  RECT d;
+  dropped->GetWindowRect(&d);
+  auto shot = host.Screenshot();
+  const int bar = ui::GetSystemMetrics(SM_CXVSCROLL);
+  const int x = d.right - 1 - bar / 2;
+  const int arrow = std::min(bar, (int(d.Height()) - 2) / 2);
+  int thumbTop = -1, track = 0;
+  for (int y = d.top + 1 + arrow; y < d.bottom - 1 - arrow; ++y) {
+    const COLORREF c = ColorFromPixel(shot->PixelAt(x, y));
+    if (c == ui::GetSysColor(COLOR_SCROLLBAR)) ++track;
+    else if (c == ui::GetSysColor(COLOR_BTNFACE) && thumbTop < 0) thumbTop = y;
+  }
+  EXPECT_GT(track, 0);
+  const int middle = (d.top + d.bottom) / 2;
+  EXPECT_GT(thumbTop, middle - bar);
+  EXPECT_LT(thumbTop, middle + bar);
+}
+
 TEST_F(DropDown, KeysChangeAClosedListAtOnceAndEscapeCancelsAnOpenOne) {
   host.PressKey(VK_DOWN);
   host.PressKey(VK_DOWN);

@@ -489,8 +489,9 @@ void ScatterIndexes(const uint8_t* in, uint32_t count, uint32_t x0, uint32_t dx,
 }
 
 // Index output without a mask half: whole bytes where the cells have the
-// file's own depth, a table from two bits to four, and the interlaced passes'
-// pixels one by one. False for the forms left to the general loop.
+// file's own depth, bytes of the samples' first bytes from 8 and 16 bits, a
+// table from two bits to four, and the interlaced passes' pixels one by one.
+// False for the forms left to the general loop.
 bool StoreIndexes(const uint8_t* in, uint32_t count, uint32_t x0, uint32_t dx, int depth, int bits, int step,
                   uint8_t* out) {
   if (dx == 1 && depth == bits && (depth == 8 ? step == 1 : depth < 8)) {
@@ -499,6 +500,23 @@ bool StoreIndexes(const uint8_t* in, uint32_t count, uint32_t x0, uint32_t dx, i
     std::memcpy(out, in, whole);
     const int rest = int(size_t(count) * size_t(depth) % 8);
     if (rest) out[whole] = uint8_t(in[whole] & (0xFF << (8 - rest)));  // the row's padding bits stay out
+    return true;
+  }
+  if (depth >= 8 && bits == 8) {
+    // The first byte of each pixel: its index, grey, or the top half of a
+    // 16-bit grey.
+    uint8_t* o = out + x0;
+    uint32_t i = 0;
+    if (dx == 1 && step == 2) {
+      const __m128i low = _mm_set1_epi16(0x00FF);
+      for (; i + 16 <= count; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * size_t(i)));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * size_t(i) + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i),
+                         _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low)));
+      }
+    }
+    for (; i < count; ++i) o[size_t(i) * dx] = in[size_t(i) * size_t(step)];
     return true;
   }
   if (dx == 1 && depth == 2 && bits == 4) {

@@ -116,14 +116,16 @@ bool DC::ExtTextOut(int x, int y, UINT options, const RECT* rect, std::u16string
   if (!target_ || !font_) return false;
   if ((options & ETO_OPAQUE) && rect) FillSolidRect(*rect, bkColor_);
   const TEXTMETRICW& tm = font_->Metrics();
-  SIZE ext = text.empty() ? SIZE{0, tm.tmHeight} : font_->MeasureText(text);
   bool updateCp = (textAlign_ & TA_UPDATECP) != 0;
+  UINT h = textAlign_ & TA_CENTER;
+  // Text drawn left-aligned on a transparent background is not measured.
+  const bool measure = !text.empty() && (updateCp || h != TA_LEFT || bkMode_ == OPAQUE);
+  SIZE ext = measure ? font_->MeasureText(text) : SIZE{0, tm.tmHeight};
   if (updateCp) {
     x = current_.x;
     y = current_.y;
   }
   int left = ClampCoord(x);
-  UINT h = textAlign_ & TA_CENTER;
   if (h == TA_CENTER) left = ClampCoord(int64_t(x) - ext.cx / 2);
   else if (h == TA_RIGHT) left = ClampCoord(int64_t(x) - ext.cx);
   int top = ClampCoord(y);
@@ -183,6 +185,8 @@ int DC::DrawText(std::u16string_view text, RECT* rect, UINT format) {
   bool prefix = !(format & DT_NOPREFIX);
   bool hidePrefix = (format & DT_HIDEPREFIX) != 0;
   int64_t maxWidth = int64_t(rect->right) - rect->left;
+  // Lines are measured only where their widths place or size something.
+  const bool widths = (format & (DT_CALCRECT | DT_CENTER | DT_RIGHT)) != 0 || bkMode_ == OPAQUE;
 
   auto makeLine = [&](std::u16string_view raw) {
     Line l;
@@ -192,7 +196,7 @@ int DC::DrawText(std::u16string_view text, RECT* rect, UINT format) {
     } else {
       l.text = std::u16string(raw);
     }
-    l.width = l.text.empty() ? 0 : font_->MeasureText(l.text).cx;
+    l.width = l.text.empty() || !widths ? 0 : font_->MeasureText(l.text).cx;
     return l;
   };
   auto measure = [&](std::u16string_view raw) {

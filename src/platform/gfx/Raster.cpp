@@ -1,5 +1,7 @@
 #include "platform/gfx/Raster.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -10,6 +12,14 @@
 namespace {
 
 constexpr uint32_t kAlpha = 0xFF000000u;
+
+#if defined(__SSE2__)
+// Each 16-bit lane x (at most 255 * 255) divided by 255, rounded: Div255's
+// (t + (t >> 8)) >> 8 for t = x + 128 is the high half of t * 257.
+inline __m128i Div255Lanes(__m128i x) {
+  return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(0x0101));
+}
+#endif
 
 uint32_t RopGeneric(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
   uint32_t r = 0;
@@ -99,16 +109,13 @@ void Raster::BlendConstRow(const uint32_t* s, uint32_t* d, int n, uint8_t alpha)
   const __m128i zero = _mm_setzero_si128();
   const __m128i a = _mm_set1_epi16(short(alpha));
   const __m128i na = _mm_set1_epi16(short(255 - alpha));
-  const __m128i r128 = _mm_set1_epi16(128);
   for (; i + 4 <= n; i += 4) {
     __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
     __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
     __m128i slo = _mm_unpacklo_epi8(sv, zero), shi = _mm_unpackhi_epi8(sv, zero);
     __m128i dlo = _mm_unpacklo_epi8(dv, zero), dhi = _mm_unpackhi_epi8(dv, zero);
-    __m128i tlo = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(slo, a), _mm_mullo_epi16(dlo, na)), r128);
-    __m128i thi = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(shi, a), _mm_mullo_epi16(dhi, na)), r128);
-    tlo = _mm_srli_epi16(_mm_add_epi16(tlo, _mm_srli_epi16(tlo, 8)), 8);
-    thi = _mm_srli_epi16(_mm_add_epi16(thi, _mm_srli_epi16(thi, 8)), 8);
+    __m128i tlo = Div255Lanes(_mm_add_epi16(_mm_mullo_epi16(slo, a), _mm_mullo_epi16(dlo, na)));
+    __m128i thi = Div255Lanes(_mm_add_epi16(_mm_mullo_epi16(shi, a), _mm_mullo_epi16(dhi, na)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(tlo, thi));
   }
 #endif
@@ -140,53 +147,68 @@ inline uint32_t OverPixel(uint32_t s, uint32_t d) {
   return out;
 }
 
+// s (premultiplied, scaled by `alpha` first unless it is 255) over d, one
+// pixel at a time.
+void BlendPremulPixels(const uint32_t* s, uint32_t* d, int n, uint8_t alpha) {
+  for (int i = 0; i < n; ++i) {
+    uint32_t sp = alpha == 255 ? s[i] : ScalePixel(s[i], alpha);
+    uint32_t sa = sp >> 24;
+    if (sa == 255) d[i] = sp;
+    else if (sp != 0) d[i] = OverPixel(sp, d[i]);
+  }
+}
+
+#if defined(__SSE2__)
+// BlendPremulPixels four pixels at a time, d 16-byte aligned; `kScaled`: the
+// constant alpha is not 255. Returns the pixels done (n rounded down to 4).
+template <bool kScaled>
+int BlendPremulQuads(const uint32_t* s, uint32_t* d, int n, uint8_t alpha) {
+  const __m128i zero = _mm_setzero_si128(), ones = _mm_cmpeq_epi8(zero, zero);
+  const __m128i ff = _mm_set1_epi16(255), ca = _mm_set1_epi16(short(alpha));
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    if constexpr (!kScaled) {
+      if ((_mm_movemask_epi8(_mm_cmpeq_epi8(sv, ones)) & 0x8888) == 0x8888) {  // four opaque pixels
+        _mm_store_si128(reinterpret_cast<__m128i*>(d + i), sv);
+        continue;
+      }
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(sv, zero)) == 0xFFFF) continue;  // four clear pixels
+    }
+    __m128i slo = _mm_unpacklo_epi8(sv, zero), shi = _mm_unpackhi_epi8(sv, zero);
+    if constexpr (kScaled) {
+      slo = Div255Lanes(_mm_mullo_epi16(slo, ca));
+      shi = Div255Lanes(_mm_mullo_epi16(shi, ca));
+      sv = _mm_packus_epi16(slo, shi);
+    }
+    const __m128i dv = _mm_load_si128(reinterpret_cast<const __m128i*>(d + i));
+    // 255 - alpha of each pixel in its four lanes.
+    const __m128i ilo = _mm_xor_si128(_mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xFF), 0xFF), ff);
+    const __m128i ihi = _mm_xor_si128(_mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xFF), 0xFF), ff);
+    const __m128i tlo = Div255Lanes(_mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), ilo));
+    const __m128i thi = Div255Lanes(_mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), ihi));
+    _mm_store_si128(reinterpret_cast<__m128i*>(d + i), _mm_adds_epu8(sv, _mm_packus_epi16(tlo, thi)));
+  }
+  return i;
+}
+#endif
+
 }  // namespace
 
 void Raster::BlendPremulRow(const uint32_t* s, uint32_t* d, int n, uint8_t alpha) {
   if (alpha == 0) return;
   int i = 0;
 #if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i ff = _mm_set1_epi16(255);
-  const __m128i r128 = _mm_set1_epi16(128);
-  const __m128i ca = _mm_set1_epi16(short(alpha));
-  const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
-  for (; i + 4 <= n; i += 4) {
-    __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    __m128i slo = _mm_unpacklo_epi8(sv, zero), shi = _mm_unpackhi_epi8(sv, zero);
-    if (alpha != 255) {
-      slo = _mm_add_epi16(_mm_mullo_epi16(slo, ca), r128);
-      shi = _mm_add_epi16(_mm_mullo_epi16(shi, ca), r128);
-      slo = _mm_srli_epi16(_mm_add_epi16(slo, _mm_srli_epi16(slo, 8)), 8);
-      shi = _mm_srli_epi16(_mm_add_epi16(shi, _mm_srli_epi16(shi, 8)), 8);
-      sv = _mm_packus_epi16(slo, shi);
-    } else {
-      int am = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(sv, alphaMask), alphaMask));
-      if (am == 0xFFFF) {  // four opaque pixels
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), sv);
-        continue;
-      }
-      if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(sv, alphaMask), zero)) == 0xFFFF &&
-          _mm_movemask_epi8(_mm_cmpeq_epi8(sv, zero)) == 0xFFFF)
-        continue;  // four fully transparent pixels
-    }
-    __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-    __m128i dlo = _mm_unpacklo_epi8(dv, zero), dhi = _mm_unpackhi_epi8(dv, zero);
-    __m128i alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xFF), 0xFF);
-    __m128i ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xFF), 0xFF);
-    __m128i tlo = _mm_add_epi16(_mm_mullo_epi16(dlo, _mm_sub_epi16(ff, alo)), r128);
-    __m128i thi = _mm_add_epi16(_mm_mullo_epi16(dhi, _mm_sub_epi16(ff, ahi)), r128);
-    tlo = _mm_srli_epi16(_mm_add_epi16(tlo, _mm_srli_epi16(tlo, 8)), 8);
-    thi = _mm_srli_epi16(_mm_add_epi16(thi, _mm_srli_epi16(thi, 8)), 8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_adds_epu8(sv, _mm_packus_epi16(tlo, thi)));
+  // The first pixels one by one up to a 16-byte boundary of d (rows of odd
+  // widths start anywhere), the rest four at a time with aligned access.
+  if ((reinterpret_cast<uintptr_t>(d) & 3) == 0) {
+    i = std::min(n, int((16 - (reinterpret_cast<uintptr_t>(d) & 15)) & 15) / 4);
+    BlendPremulPixels(s, d, i, alpha);
+    i += alpha == 255 ? BlendPremulQuads<false>(s + i, d + i, n - i, alpha)
+                      : BlendPremulQuads<true>(s + i, d + i, n - i, alpha);
   }
 #endif
-  for (; i < n; ++i) {
-    uint32_t sp = alpha == 255 ? s[i] : ScalePixel(s[i], alpha);
-    uint32_t sa = sp >> 24;
-    if (sa == 255) d[i] = sp;
-    else if (sp != 0) d[i] = OverPixel(sp, d[i]);
-  }
+  BlendPremulPixels(s + i, d + i, n - i, alpha);
 }
 
 void Raster::CoverageRow(uint32_t color, const uint8_t* coverage, uint32_t* d, int n) {
@@ -320,7 +342,7 @@ void Raster::AreaResample(const std::vector<const uint32_t*>& rows, const Taps& 
     const int16_t* w = ty.weight.data() + ty.offset[size_t(j)];
     int np = ty.pairs[size_t(j)];
     uint32_t* o = out + ptrdiff_t(j) * outStride;
-    rowPtr.resize(size_t(2 * np));
+    rowPtr.resize(2 * size_t(np));
     for (int k = 0; k < 2 * np; ++k) hrow(idx[k]);
     for (int k = 0; k < 2 * np; ++k) rowPtr[size_t(k)] = hrow(idx[k]);
     size_t x = 0;
@@ -351,8 +373,8 @@ void Raster::AreaResample(const std::vector<const uint32_t*>& rows, const Taps& 
       for (; x + 8 <= rowLen; x += 8) {
         __m128i lo = _mm_setzero_si128(), hi = _mm_setzero_si128();
         for (int p = 0; p < np; ++p) {
-          __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowPtr[size_t(2 * p)] + x));
-          __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowPtr[size_t(2 * p + 1)] + x));
+          __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowPtr[2 * size_t(p)] + x));
+          __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowPtr[2 * size_t(p) + 1] + x));
           __m128i wv = _mm_set1_epi32(pw[p]);
           lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(va, vb), wv));
           hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(va, vb), wv));

@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <string_view>
 
 #include "platform/gfx/Font.h"
 #include "platform/gfx/FontImpl.h"
@@ -69,6 +70,164 @@ Indents IndentsOf(const ParaFormat& pf, int zoom) {
   return in;
 }
 
+// Pango wraps a word longer than a line at the last character that fits, but
+// finds that place by shaping the rest of the text again for every line, so
+// that a long word costs many times what ordinary words do. Where a text is
+// one such word (one run of one font and script, no break opportunity), the
+// places are found here as Pango finds them: the estimate from the text's
+// shaped widths, then the line up to the first place that no longer fits
+// shaped with its hyphen (its last characters shaped, the others taken from
+// the text's shaping); a soft hyphen (or, where no hyphen is drawn, a
+// zero-width space) is then put at each place, so that Pango breaks there as
+// it breaks between words. The caller checks that the lines came out so, as
+// wide as they were measured here.
+struct WordBreaks {
+  std::vector<int> starts;   // characters that start a line after the first
+  std::vector<bool> hyphen;  // whether the line before it ends in a hyphen
+  std::vector<int> widths;   // of the line before it, as measured
+};
+
+// Characters shaped at a line's end when it is measured.
+constexpr int kShapedTail = 8;
+
+// The width of the text from character `s` to `p` as Pango measures a line
+// that ends there (with the hyphen that the break draws).
+int LineWidth(PangoContext* context, const PangoItem* item, const std::string& text, const PangoLogAttr* attrs,
+              const std::vector<int>& byteOf, int s, int p) {
+  PangoItem* line = pango_item_copy(const_cast<PangoItem*>(item));
+  line->offset = byteOf[size_t(s)];
+  line->length = byteOf[size_t(p)] - byteOf[size_t(s)];
+  line->num_chars = p - s;
+  if (attrs[p].break_inserts_hyphen || attrs[p].break_removes_preceding)
+    line->analysis.flags |= PANGO_ANALYSIS_FLAG_NEED_HYPHEN;
+  else line->analysis.flags &= ~PANGO_ANALYSIS_FLAG_NEED_HYPHEN;
+  PangoGlyphString* glyphs = pango_glyph_string_new();
+  pango_shape_item(line, text.data(), int(text.size()), const_cast<PangoLogAttr*>(attrs + s), glyphs,
+                   pango_context_get_round_glyph_positions(context) ? PANGO_SHAPE_ROUND_POSITIONS : PANGO_SHAPE_NONE);
+  const int width = pango_glyph_string_get_width(glyphs);
+  pango_glyph_string_free(glyphs);
+  pango_item_free(line);
+  return width;
+}
+
+// `measured`: the layout of `text` without a width. `width`, `indent` (Pango
+// units) and `centred` as the layout will have them. False: Pango must wrap
+// the text itself (more than one run, a break opportunity, white space, a
+// script whose letters join, a line too narrow for one character).
+bool PlanWordBreaks(PangoLayout* measured, const std::string& text, int width, int indent, bool centred,
+                    WordBreaks* out) {
+  PangoLayoutLine* line = pango_layout_get_line_readonly(measured, 0);
+  if (!line || !line->runs || line->runs->next) return false;
+  auto* run = static_cast<PangoGlyphItem*>(line->runs->data);
+  const PangoItem* item = run->item;
+  switch (PangoScript(item->analysis.script)) {
+    case PANGO_SCRIPT_LATIN:
+    case PANGO_SCRIPT_CYRILLIC:
+    case PANGO_SCRIPT_GREEK:
+    case PANGO_SCRIPT_COMMON:
+      break;
+    default:
+      return false;
+  }
+  int count = 0;
+  const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(measured, &count);
+  const int chars = count - 1;
+  if (chars != item->num_chars || chars < 2) return false;
+  for (int i = 0; i < chars; ++i)
+    if (attrs[i].is_white || (i > 0 && attrs[i].is_line_break)) return false;
+  std::vector<int> w(size_t(chars), 0), byteOf(size_t(chars) + 1, 0), charAt(text.size() + 1, 0);
+  pango_glyph_item_get_logical_widths(run, text.data(), w.data());
+  for (int c = 0, b = 0; c < chars; ++c, b = int(g_utf8_next_char(text.data() + b) - text.data())) {
+    byteOf[size_t(c)] = b;
+    charAt[size_t(b)] = c;
+  }
+  byteOf[size_t(chars)] = int(text.size());
+  charAt[text.size()] = chars;
+  // Characters that start a glyph cluster (no ligature or mark reaches
+  // across the place before them).
+  std::vector<char> clusterStart(size_t(chars) + 1, 0);
+  for (int g = 0; g < run->glyphs->num_glyphs; ++g) {
+    const int b = run->glyphs->log_clusters[g];
+    if (b >= 0 && size_t(b) < text.size()) clusterStart[size_t(charAt[size_t(b)])] = 1;
+  }
+  clusterStart[size_t(chars)] = 1;
+  PangoContext* context = pango_layout_get_context(measured);
+  // What Pango adds for a hyphen, and how far from the line's end it
+  // measures places by shaping (three characters).
+  int hyphen = 0;
+  hb_font_t* hb = pango_font_get_hb_font(item->analysis.font);
+  hb_codepoint_t glyph = 0;
+  if (hb_font_get_nominal_glyph(hb, 0x2010, &glyph) || hb_font_get_nominal_glyph(hb, '-', &glyph))
+    hyphen = int(hb_font_get_glyph_h_advance(hb, glyph));
+  PangoFontMetrics* metrics = pango_font_get_metrics(item->analysis.font, item->analysis.language);
+  const int64_t margin = int64_t(pango_font_metrics_get_approximate_char_width(metrics)) * 3;
+  pango_font_metrics_unref(metrics);
+  auto extra = [&](int p) { return attrs[p].break_inserts_hyphen ? hyphen : 0; };
+  auto shaped = [&](int s, int p) { return LineWidth(context, item, text, attrs, byteOf, s, p); };
+  auto next = [&](int p) {
+    do ++p;
+    while (p < chars && !attrs[p].is_char_break);
+    return p;
+  };
+  for (int s = 0;;) {
+    int64_t room = width;
+    if (!centred) {
+      if (s == 0 && indent >= 0) room -= indent;
+      else if (s > 0 && indent < 0) room += indent;
+      room = std::max<int64_t>(room, 0);
+    }
+    int64_t rest = 0;
+    for (int i = s; i < chars; ++i) rest += w[size_t(i)];
+    // The rest fits on the line when shaped whole (far wider: it cannot).
+    if (rest <= 2 * room + 16 * PANGO_SCALE && shaped(s, chars) <= room) return true;
+    // By estimate p0 is the last place that fits, p1 the first that does not.
+    int64_t upTo = 0, upToP1 = 0;
+    int p0 = -1, p1 = s;
+    while ((p1 = next(p1)) < chars) {
+      int64_t at = upTo;
+      for (int i = (p0 < 0 ? s : p0); i < p1; ++i) at += w[size_t(i)];
+      if (at + extra(p1) > room) {
+        upToP1 = at;
+        break;
+      }
+      upTo = at;
+      p0 = p1;
+    }
+    if (p0 < 0 || p1 >= chars) return false;
+    // A line is measured by shaping its end from a cluster's start on (the
+    // whole line where it starts inside a cluster).
+    int tail = s;
+    if (clusterStart[size_t(s)])
+      for (int c = p0 - kShapedTail; c > s; --c)
+        if (clusterStart[size_t(c)]) {
+          tail = c;
+          break;
+        }
+    int64_t head = 0;
+    for (int i = s; i < tail; ++i) head += w[size_t(i)];
+    auto measure = [&](int p) { return head + shaped(tail, p); };
+    // Pango takes the last place that fits when shaped, looking no further
+    // than `margin` past the line; shaped widths grow with the line.
+    while (std::min(upToP1 + extra(p1), upToP1) <= room + margin && measure(p1) <= room) {
+      p0 = p1;
+      p1 = next(p1);
+      if (p1 >= chars) return false;
+      for (int i = p0; i < p1; ++i) upToP1 += w[size_t(i)];
+    }
+    int64_t width0 = measure(p0);
+    while (width0 > room) {
+      do --p0;
+      while (p0 > tail && !attrs[p0].is_char_break);
+      if (p0 <= tail) return false;
+      width0 = measure(p0);
+    }
+    out->starts.push_back(p0);
+    out->hyphen.push_back(attrs[p0].break_inserts_hyphen);
+    out->widths.push_back(int(width0));
+    s = p0;
+  }
+}
+
 }  // namespace
 
 struct RichLayout::Piece {
@@ -90,6 +249,9 @@ struct RichLayout::Piece {
   // has been let go (byteCol goes with it).
   int slice = 0;
   bool firstLine = false;
+  // Laid out with break points at its line ends (an unbreakable word): its
+  // layout holds only at its own width.
+  bool breakPoints = false;
   void Release() {
     if (layout) g_object_unref(layout);
     layout = nullptr;
@@ -136,7 +298,7 @@ struct Builder {
   // A layout of the previous build at a new width, else a new one.
   std::unique_ptr<RichLayout::Piece> Take(int para, int from, int width, bool firstLine) {
     auto it = reuse.find({para, from});
-    if (it == reuse.end() || !it->second->layout) return Make(para, from, width, firstLine);
+    if (it == reuse.end() || !it->second->layout || it->second->breakPoints) return Make(para, from, width, firstLine);
     std::unique_ptr<RichLayout::Piece> piece = std::move(it->second);
     reuse.erase(it);
     pango_layout_set_width(piece->layout, std::max(width, 1) * PANGO_SCALE);
@@ -229,6 +391,7 @@ struct Builder {
     std::vector<int>& cols = piece->byteCol;
     PangoAttrList* attrs = pango_attr_list_new();
     const CharFormat* base = nullptr;
+    bool objects = false;
     int col = 0;
     for (const Run& r : p.runs) {
       const int len = int(r.text.size());
@@ -265,6 +428,7 @@ struct Builder {
         continue;
       }
       if (r.object >= 0) {
+        objects = true;
         SIZE s = ObjectSize(r.object);
         PangoRectangle rect{0, -s.cy * PANGO_SCALE, s.cx * PANGO_SCALE, s.cy * PANGO_SCALE};
         Insert(attrs, pango_attr_shape_new(&rect, &rect), b0, b1);
@@ -396,6 +560,12 @@ struct Builder {
     }
     pango_layout_set_tabs(layout, tabs);
     pango_tab_array_free(tabs);
+    // A long text without a blank may be one word that Pango would wrap by
+    // character at great cost.
+    if (!objects && pf.align != ParaAlign::Justify && text.size() >= 64 &&
+        text.find_first_of(" \t") == std::string::npos)
+      BreakWord(*piece, layout, text, std::max(width, 1) * PANGO_SCALE,
+                firstLine ? (indents.first - indents.left) * PANGO_SCALE : 0, pf.align == ParaAlign::Center);
     piece->layout = layout;
     piece->lines = pango_layout_get_line_count(layout);
     piece->endByte = int(text.size());
@@ -403,6 +573,70 @@ struct Builder {
     pango_layout_get_pixel_extents(layout, nullptr, &logical);
     piece->height = logical.height;
     return piece;
+  }
+
+  // Lays the text of an unbreakable word out with a break point where each
+  // of its lines ends (see PlanWordBreaks); the inserted characters take the
+  // column and format of the character before them. Leaves the layout as it
+  // is where the places are not found or Pango breaks elsewhere.
+  static void BreakWord(RichLayout::Piece& piece, PangoLayout* layout, std::string& text, int width, int indent,
+                        bool centred) {
+    pango_layout_set_width(layout, -1);
+    WordBreaks breaks;
+    const bool planned = PlanWordBreaks(layout, text, width, indent, centred, &breaks);
+    pango_layout_set_width(layout, width);
+    piece.breakPoints = planned;
+    if (!planned || breaks.starts.empty()) return;
+    PangoAttrList* original = pango_attr_list_ref(pango_layout_get_attributes(layout));
+    PangoAttrList* attrs = pango_attr_list_copy(original);
+    std::string marked;
+    marked.reserve(text.size() + 3 * breaks.starts.size());
+    std::vector<int> cols;
+    cols.reserve(piece.byteCol.size() + 3 * breaks.starts.size());
+    std::vector<int> lineStarts;
+    size_t next = 0;
+    for (int b = 0, c = 0; b < int(text.size()); ++c) {
+      if (next < breaks.starts.size() && breaks.starts[next] == c) {
+        // A soft hyphen where a hyphen is drawn, else a zero-width space.
+        const std::string_view mark = breaks.hyphen[next] ? "\u00AD" : "\u200B";
+        pango_attr_list_update(attrs, int(marked.size()), 0, int(mark.size()));
+        cols.insert(cols.end(), mark.size(), cols.back());
+        marked += mark;
+        lineStarts.push_back(int(marked.size()));
+        ++next;
+      }
+      const int end = int(g_utf8_next_char(text.data() + b) - text.data());
+      marked.append(text, size_t(b), size_t(end - b));
+      cols.insert(cols.end(), piece.byteCol.begin() + b, piece.byteCol.begin() + end);
+      b = end;
+    }
+    cols.push_back(piece.byteCol.back());
+    pango_layout_set_text(layout, marked.data(), int(marked.size()));
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
+    // Pango must break at every point and nowhere else, its lines as wide
+    // as they were measured.
+    bool same = pango_layout_get_line_count(layout) == int(lineStarts.size()) + 1;
+    GSList* line = pango_layout_get_lines_readonly(layout);
+    for (size_t i = 0; same && i < lineStarts.size(); ++i) {
+      PangoRectangle logical;
+      pango_layout_line_get_extents(static_cast<PangoLayoutLine*>(line->data), nullptr, &logical);
+      line = line->next;
+      same = logical.width == breaks.widths[i] && line &&
+             static_cast<PangoLayoutLine*>(line->data)->start_index == lineStarts[i];
+    }
+    int count = 0, opportunities = 0;
+    const PangoLogAttr* logAttrs = pango_layout_get_log_attrs_readonly(layout, &count);
+    for (int i = 1; same && i + 1 < count; ++i) opportunities += logAttrs[i].is_line_break;
+    if (same && opportunities == int(lineStarts.size())) {
+      text.swap(marked);
+      piece.byteCol.swap(cols);
+    } else {
+      pango_layout_set_text(layout, text.data(), int(text.size()));
+      pango_layout_set_attributes(layout, original);
+      piece.breakPoints = false;
+    }
+    pango_attr_list_unref(original);
   }
 
   // Keeps the first `lines` lines of a piece.
@@ -957,7 +1191,10 @@ TextPos RichLayout::HitTest(POINT p, bool* onText, TextPos* under) const {
   if (onText) *onText = inside && p.y >= best->y && p.y < best->y + best->height && index < best->endByte;
   int col = best->byteCol[size_t(index)];
   if (under) *under = TextPos{best->para, std::min(col, best->endCol)};
-  if (trailing > 0 && index < best->endByte) {
+  // A break point put in at a line's end (and the hyphen drawn for it) ends
+  // the character before it.
+  const bool inserted = index > 0 && index < best->endByte && best->byteCol[size_t(index) - 1] == col;
+  if ((trailing > 0 || inserted) && index < best->endByte) {
     // Past the character: the column of the next character.
     int next = index + 1;
     while (next < best->endByte && best->byteCol[size_t(next)] == col) ++next;

@@ -308,11 +308,13 @@ void Edit::EnsureCaretVisible() {
     if (line >= firstLine_ + visible) firstLine_ = line - visible + 1;
     firstLine_ = std::clamp(firstLine_, 0, std::max(0, int(lines_.size()) - 1));
   }
+  const Line& line = lines_[size_t(LineOf(caret_))];
   int x = CaretX(caret_);
   if (x - scrollX_ > width - 1) scrollX_ = x - width + 1;
   if (x < scrollX_) scrollX_ = std::max(0, x - width / 4);
   if (!Multi() || (GetStyle() & ES_AUTOHSCROLL)) {
-    int total = Width(lines_[size_t(LineOf(caret_))].start, lines_[size_t(LineOf(caret_))].end);
+    // A caret at the line's end (where typing puts it) has measured it.
+    int total = caret_ >= line.end ? x : Width(line.start, line.end);
     if (total - scrollX_ < width - 1) scrollX_ = std::max(0, std::min(scrollX_, total - width + 1));
   } else {
     scrollX_ = 0;

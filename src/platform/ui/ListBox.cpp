@@ -79,8 +79,6 @@ void ListBox::SetItems(std::vector<ListItem> items) {
   caret_ = 0;
   anchor_ = 0;
   top_ = 0;
-  if (!IsMultiple())
-    for (auto& item : items_) item.selected = false;
   Invalidate();
   DrawBar();
 }
@@ -347,13 +345,15 @@ void ListBox::FitBar() {
 void ListBox::DrawBar() {
   FitBar();
   RECT bar{};
-  if (!IsWindow() || !BarRect(&bar)) return;
+  // A hidden list draws its bar with its frame when it shows.
+  if (!IsWindow() || !IsWindowVisible() || !BarRect(&bar)) return;
   std::unique_ptr<DC> dc = GetDCEx(DCX_WINDOW);
   if (!dc) return;
   barStale_ = false;
   RECT thumb{};
   const bool hasThumb = ThumbRect(&thumb);
   DrawScrollBar(dc.get(), bar, true, hasThumb ? &thumb : nullptr, IsWindowEnabled() && hasThumb);
+  ++barsDrawn_;
   ReleaseDC(std::move(dc));
 }
 

@@ -42,7 +42,8 @@ class ListBox : public Control {
   // Rows that fit in the client area (at least 1).
   int VisibleRows() const;
   const std::vector<ListItem>& Items() const { return items_; }
-  // Replaces every item at once (selection and scrolling start afresh).
+  // Replaces every item at once (scrolling starts afresh; a multiple list
+  // keeps the items' selected flags, a single one ignores them).
   void SetItems(std::vector<ListItem> items);
   // Gives the items back to whoever lent them with SetItems; the list is
   // empty afterwards.
@@ -53,6 +54,8 @@ class ListBox : public Control {
   int ItemFromPoint(POINT point) const;
   // Rows painted by the last paint (tests of the drawing cost).
   int RowsDrawn() const { return rowsDrawn_; }
+  // Times the scroll bar was drawn with its thumb (tests of the drawing cost).
+  int BarsDrawn() const { return barsDrawn_; }
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -102,6 +105,7 @@ class ListBox : public Control {
   bool dragging_ = false;
   int dragOffset_ = 0;
   int rowsDrawn_ = 0;
+  int barsDrawn_ = 0;
   bool barStale_ = false;
   bool barWanted_ = false;
 };
