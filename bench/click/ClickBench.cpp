@@ -11,20 +11,22 @@
 // which the window, read back from the server, shows the whole other page
 // (everything but the button itself, whose look differs between the two).
 // The pages' looks are learned on a warm-up start of each program. Then the
-// two start in turn, fresh, five rounds: each start's first click visits a
+// two start in turn, fresh, twelve rounds: each start's first click visits a
 // page it has never shown, the four after it pages it has.
 //
 // Also timed, for reference: the viewer's own work for the click
 // (GoToPage, as the button's action calls it), in process on the headless
 // host, from the call to the page composed in the window's surface.
 //
-// Printed after the run: medians of every click, "x_peer" for the later
-// clicks and for first visits (viewer / peer, goal at most 1.5 for both),
-// and the viewer's median first visit (goal within a 16-ms frame). A
+// Printed after the run: every first visit, medians of every click,
+// "x_peer" for the later clicks and for first visits (viewer / peer, goal
+// at most 1.5 for both), and the viewer's median first visit (goal within a
+// 16-ms frame). A
 // missed goal, a click whose page never shows, or a program that does not
 // start or close cleanly prints "GOAL MISSED" and exits 1.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -43,7 +45,9 @@
 
 namespace {
 
-constexpr int kRounds = 5, kClicksPerStart = 5;
+// A start gives one first visit: twelve of each side, so that their median
+// holds on a loaded machine.
+constexpr int kRounds = 12, kClicksPerStart = 5;
 constexpr int kClicks = kRounds * (kClicksPerStart - 1);
 // Viewer over peer, for the first visit of a page and for the clicks after;
 // and the viewer's first visit within a frame.
@@ -76,17 +80,17 @@ bench_x::Image g_looks[2][2];
 
 // One fresh start of a program (side 0 the viewer, 1 the peer) and `clicks`
 // clicks on its button, the first to the page it has never shown; with
-// `learn`, the clicks learn the pages' looks instead. False when a click
-// brought no page or the program did not close cleanly.
-bool RunProgram(int side, int clicks, bool learn) {
-  bench_x::Screen screen;
-  if (!screen.Open()) return false;
+// `learn`, the clicks learn the pages' looks instead. False, said on
+// standard error, when the program showed no window, a click brought no page
+// or the program did not close cleanly.
+bool RunProgram(bench_x::Screen& screen, int side, int clicks, bool learn) {
   bench_x::Process program;
   const std::vector<std::string> env = {"GDK_GL=disable"};
   const bool started =
       side == 0 ? program.Start({VENDULE_VIEWER, g_title}, env) : program.Start({VENDULE_PAGE_PEER, g_folder}, env);
   if (!started || !screen.FindWindow(program.pid, 20)) {
     program.Wait(0);
+    std::fprintf(stderr, "bench_click: the %s showed no window\n", kNames[side]);
     return false;
   }
   // Settled: the first page drawn, the pointer resting on the button.
@@ -112,11 +116,14 @@ bool RunProgram(int side, int clicks, bool learn) {
     if (learn) {
       std::this_thread::sleep_for(std::chrono::milliseconds(800));
       ok = page == 0 || (screen.Read(&looks[1]) && !bench_x::Same(looks[0], looks[1], button));
+      if (!ok) std::fprintf(stderr, "bench_click: the %s's first click showed no other page\n", kNames[side]);
       continue;
     }
     int frames = 0;
     const auto shown = screen.WaitFor(looks[page], button, 3, &frames);
     if (shown == bench_x::Clock::time_point{}) {
+      std::fprintf(stderr, "bench_click: click %d of the %s's start showed no page %d within 3 s\n", k + 1,
+                   kNames[side], page + 1);
       ok = false;
       break;
     }
@@ -127,31 +134,37 @@ bool RunProgram(int side, int clicks, bool learn) {
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
   }
   screen.Close();
-  return program.Wait(10) && ok;
+  if (!program.Wait(10)) {
+    std::fprintf(stderr, "bench_click: the %s did not close cleanly within 10 s\n", kNames[side]);
+    return false;
+  }
+  return ok;
 }
 
 // Fresh starts of the viewer and the peer in turn (the first of each pair
 // changes every round), each with a first visit of the second page and then
 // clicks back and forth.
 void BM_ClickToPageOnScreen(benchmark::State& state) {
-  {
-    bench_x::Screen screen;
-    if (!screen.Open()) {
-      state.SkipWithError("no X display with XTest, DAMAGE and MIT-SHM");
-      return;
-    }
-    // The pointer away from where the windows come.
-    screen.PointerAway();
+  // One connection for the whole run: an X server that loses its last client
+  // resets and refuses connections meanwhile (Xvfb without -noreset), which
+  // a connection per start would meet between one program's close and the
+  // next start.
+  bench_x::Screen screen;
+  if (!screen.Open()) {
+    state.SkipWithError("no X display with XTest, DAMAGE and MIT-SHM");
+    return;
   }
+  // The pointer away from where the windows come.
+  screen.PointerAway();
   for (int side = 0; side < 2; ++side)
-    if (!RunProgram(side, 2, true)) {
+    if (!RunProgram(screen, side, 2, true)) {
       state.SkipWithError("a program did not show both pages and close cleanly");
       return;
     }
   int round = 0;
   for (auto _ : state) {
     for (int k = 0; k < 2; ++k)
-      if (!RunProgram((round + k) % 2, kClicksPerStart, false)) {
+      if (!RunProgram(screen, (round + k) % 2, kClicksPerStart, false)) {
         state.SkipWithError("a click did not bring the other page to the screen, or a program did not close");
         return;
       }
@@ -220,6 +233,14 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   for (int i = 0; i < 3; ++i)
     if (!g_ms[i].empty()) std::printf("median %-8s %7.2f ms over %zu\n", kNames[i], Median(g_ms[i]), g_ms[i].size());
+  for (int i = 0; i < 2; ++i) {
+    if (g_firstMs[i].empty()) continue;
+    std::vector<double> sorted = g_firstMs[i];
+    std::sort(sorted.begin(), sorted.end());
+    std::printf("first visits, %s (ms):", kNames[i]);
+    for (double ms : sorted) std::printf(" %.2f", ms);
+    std::printf("\n");
+  }
   for (int i = 0; i < 2; ++i)
     if (!g_firstMs[i].empty())
       std::printf("median %-8s first visit %7.2f ms over %zu\n", kNames[i], Median(g_firstMs[i]), g_firstMs[i].size());

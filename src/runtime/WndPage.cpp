@@ -1284,6 +1284,11 @@ void CWndPage::OnLButtonDblClk(UINT, POINT) {
   if (page_ && (triggerMask_ & (1u << TRIGGER_MOUSEDOUBLECLICK))) RunPageActions(TRIGGER_MOUSEDOUBLECLICK);
 }
 
+void CWndPage::OnKeyDown(UINT key, UINT, UINT) {
+  // The page's key actions for Tab ran before (PreTranslateMessage).
+  if (key == VK_TAB) TabToNextFormElement(nullptr, ui::GetKeyState(VK_SHIFT) < 0);
+}
+
 void CWndPage::OnRButtonDown(UINT, POINT) {
   SetFocus();
   if (page_ && (triggerMask_ & (1u << TRIGGER_RIGHTMOUSECLICK))) RunPageActions(TRIGGER_RIGHTMOUSECLICK);

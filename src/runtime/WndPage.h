@@ -201,6 +201,9 @@ class CWndPage : public ui::Window {
   void OnLButtonDown(UINT flags, POINT point) override;
   void OnLButtonDblClk(UINT flags, POINT point) override;
   void OnRButtonDown(UINT flags, POINT point) override;
+  // Tab and Shift+Tab on the page itself (or handed on by an object
+  // window) move into the form elements.
+  void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
   BOOL OnSetCursor(ui::Window* window, UINT hitTest, UINT message) override;
   void OnTimer(UINT id) override;
   void OnSetFocus(ui::Window* oldFocus) override;

@@ -1,7 +1,9 @@
 // A double-click on a real display (GTK host, xdotool), bare and under
 // openbox, is one click and one double-click on every object that runs an
 // action on a click: a button with a picture, one without (a hot spot), a
-// transparent one, an image and an entry of a menu bar. Where the click leads to the next page, the second
+// transparent one, a status indicator, an image, an animated image, an entry
+// of a menu bar, the words of a text and a link in a text (a text's window
+// takes no double-clicks: the second press is no click). Where the click leads to the next page, the second
 // press lands on that page's button in the same place and must not click
 // it; in a test, a double-click on Next goes one question on. Tests
 // instantiated as "Managers" start a window manager: they run alone.
@@ -9,6 +11,7 @@
 #include <gtk/gtk.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -16,10 +19,12 @@
 #include <thread>
 #include <vector>
 
+#include "ViewerOnDisplay.h"
 #include "model/Plate.h"
 #include "model/Variable.h"
 #include "platform/sys/TempFolder.h"
 #include "platform/ui/MessageLoop.h"
+#include "runtime/WndMenu.h"
 #include "runtime/WndPage.h"
 #include "shell/App.h"
 #include "shell/KestraView.h"
@@ -35,6 +40,7 @@ using gtktest::Manager;
 struct Kind {
   const char* name;
   const char* object;
+  bool doubleTrigger = true;  // its double-click trigger fires
 };
 
 // Each at 100,100, 160 x 40; the menu's entry is at its left.
@@ -45,6 +51,15 @@ const Kind kKinds[] = {
     {"Image", R"(<image id="ID" parent="PAGE" resource="1"><name>I</name>POS OBJECT</image>)"},
     {"MenuEntry", R"(<menu id="ID" parent="PAGE" orientation="horizontal" alignment="left"><name>M</name>POS @DBL@)"
                   R"(<menuitem><name>GoGoGo</name>ITEM</menuitem></menu>)"},
+    {"TextLink",
+     R"(<text id="ID" parent="PAGE"><name>T</name><rtf>{\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0\fs40 )"
+     R"({\field{\*\fldinst HYPERLINK "##Action 7"}{\fldrslt GoGoGo}}}</rtf>POS @LINK@ @DBL@</text>)",
+     false},
+    {"TextBlock",
+     R"(<text id="ID" parent="PAGE"><name>T</name><rtf>{\rtf1\ansi\fs40 Words words}</rtf>POS OBJECT</text>)", false},
+    {"AnimatedImage", R"(<animimage id="ID" parent="PAGE" resource="2"><name>A</name>POS OBJECT</animimage>)"},
+    {"StatusIndicator",
+     R"(<statusindicator id="ID" parent="PAGE" resource="1" trackedobj="PAGE"><name>S</name>POS OBJECT</statusindicator>)"},
 };
 
 constexpr const char* kPos =
@@ -74,6 +89,7 @@ std::string ObjectXml(const Kind& kind, int page, int id, bool next) {
               "<action id=\"@CLKID@\" parent=\"ID\" on=\"mouseclick\">" + Item(next) + "</action>" + kDouble);
   s = Replace(s, "@DBL@", kDouble);
   s = Replace(s, "ITEM", Item(next));
+  s = Replace(s, "@LINK@", Replace(Item(next), "<actionitem ", "<actionitem id=\"7\" "));
   s = Replace(s, "@CLKID@", std::to_string(id + 500));
   s = Replace(s, "@DBLID@", std::to_string(id + 600));
   s = Replace(s, "\"ID\"", "\"" + std::to_string(id) + "\"");
@@ -117,6 +133,7 @@ std::string TitleXml(const Kind& kind) {
   </variabledata>
   <resourcedata>
     <resource id="1" resourcetype="image"><name>Green</name><relativelink>green.bmp</relativelink></resource>
+    <resource id="2" resourcetype="animation"><name>Blink</name><relativelink>blink.gif</relativelink></resource>
   </resourcedata>
   <objectdata>
     <title id="10">
@@ -148,6 +165,8 @@ TEST_P(DoubleClickOnDisplay, IsOneClickAndOneDoubleClick) {
   const std::string& d = folder.GetPath();
   setenv("XDG_CONFIG_HOME", (d + "/config").c_str(), 1);
   ASSERT_EQ(std::system(("convert -size 160x40 xc:#20A040 -type TrueColor BMP3:" + d + "/green.bmp").c_str()), 0);
+  ASSERT_EQ(
+      std::system(("convert -size 160x40 xc:#20A040 xc:#2040A0 -set delay 20 -loop 0 " + d + "/blink.gif").c_str()), 0);
   std::ofstream(d + "/double.qzt") << TitleXml(kind);
   {
     CApp app;
@@ -207,7 +226,7 @@ TEST_P(DoubleClickOnDisplay, IsOneClickAndOneDoubleClick) {
     doubleClick();
     EXPECT_EQ(pageId(), 12);
     EXPECT_EQ(count(clicks), "1");
-    EXPECT_EQ(count(doubles), "1");
+    EXPECT_EQ(count(doubles), kind.doubleTrigger ? "1" : "0");
     // Leading to the next page: the second press is no click on the button
     // there, only a double-click.
     g_pMainView->GoToPage(static_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(13)), 0, 0, 1);
@@ -238,5 +257,145 @@ INSTANTIATE_TEST_SUITE_P(Managers, DoubleClickOnDisplay,
                            return std::string(gtktest::ManagerName(std::get<0>(info.param))) + "_" +
                                   std::get<1>(info.param).name;
                          });
+
+// Pop-up menus: the title's own (an entry of a menu bar's pop-up) and the
+// window's menu (GTK's, opened by F10). A double-click on an entry runs it
+// once, and the second press, landing on the page once the menu has closed,
+// is no click on the hot spots above and below the menu bar.
+std::string PopUpTitle() {
+  return R"(<?xml version="1.0" encoding="UTF-8"?>
+<venduletitle vendulefileversion="12">
+  <titledata titletype="standard"><currentid>900</currentid></titledata>
+  <variabledata>
+    <variable id="60"><name>Clicks</name><initialvalue>0</initialvalue></variable>
+    <variable id="62"><name>Below</name><initialvalue>0</initialvalue></variable>
+  </variabledata>
+  <objectdata>
+    <title id="10"><name>Pop Ups</name>
+      <page id="12" parent="10"><name>Menus</name><width>400</width><height>300</height><bgcolor>#C0D0E0</bgcolor>
+        <button id="39" parent="12"><name>Above</name>
+          <possize><point><x>0</x><y>0</y></point><size><cx>400</cx><cy>95</cy></size></possize>
+          <actionitem actiontaken="modifyvariable" targetvariable="62" modvariable="add"><targetstring>1</targetstring></actionitem>
+        </button>
+        <button id="40" parent="12"><name>Below</name>
+          <possize><point><x>0</x><y>140</y></point><size><cx>400</cx><cy>160</cy></size></possize>
+          <actionitem actiontaken="modifyvariable" targetvariable="62" modvariable="add"><targetstring>1</targetstring></actionitem>
+        </button>
+        <menu id="41" parent="12" orientation="horizontal" alignment="left"><name>M</name>
+          <possize><point><x>100</x><y>100</y></point><size><cx>160</cx><cy>40</cy></size></possize>
+          <menuitem><name>Go</name>
+            <menuitem><name>Once more</name><actionitem actiontaken="modifyvariable" targetvariable="60" modvariable="add"><targetstring>1</targetstring></actionitem></menuitem>
+            <menuitem><name>Other</name></menuitem>
+          </menuitem>
+        </menu>
+      </page>
+    </title>
+  </objectdata>
+</venduletitle>
+)";
+}
+
+class PopUpMenuOnDisplay : public viewertest::ViewerOnDisplay {
+ protected:
+  std::string Value(const char16_t* name) {
+    CVariable* v = app_.g_TitleData.FindVariableByName(name);
+    return v ? v->GetValue().ToUtf8() : "<none>";
+  }
+  // Whether a point of the screen lies on a hot spot.
+  bool OnHotSpot(POINT screen) {
+    for (int32_t id : {39, 40}) {
+      RECT r{};
+      Window(id)->GetWindowRect(&r);
+      if (screen.x >= r.left && screen.y >= r.top && screen.x < r.right && screen.y < r.bottom) return true;
+    }
+    return false;
+  }
+};
+
+TEST_P(PopUpMenuOnDisplay, TheTitlesPopUpEntryRunsOnce) {
+  Start("Pop Ups", PopUpTitle());
+  if (IsSkipped() || HasFatalFailure()) return;
+  auto* menu = dynamic_cast<CWndMenu*>(Window(41));
+  ASSERT_NE(menu, nullptr);
+  Xdo("mousemove --window " + At(110, 105) + " sleep 0.1 mousemove --window " + At(112, 108));
+  for (int i = 0; i < 30 && !menu->GetOpenPopup(); ++i) Settle(100);
+  CPopMenu* popup = menu->GetOpenPopup();
+  ASSERT_NE(popup, nullptr) << "the entry's pop-up opens under the mouse";
+  const RECT entry = popup->GetItemRects().at(0);
+  POINT at{(entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2};
+  popup->ClientToScreen(&at);
+  ASSERT_TRUE(OnHotSpot(at));
+  RECT page{};
+  Page()->GetWindowRect(&page);
+  const int x = at.x - page.left, y = at.y - page.top;
+  Xdo("mousemove --window " + At(x, y - 2) + " sleep 0.1 mousemove --window " + At(x, y) +
+      " sleep 0.3 click --repeat 2 --delay 80 1 sleep 0.3");
+  Settle(500);
+  EXPECT_EQ(Value(u"Clicks"), "1") << "the entry ran once";
+  EXPECT_EQ(Value(u"Below"), "0") << "the second press clicked the page below";
+  EXPECT_EQ(menu->GetOpenPopup(), nullptr);
+}
+
+// The window menu's "Move" entry, found where GTK shows it.
+struct MenuEntry {
+  std::atomic<bool> found{false};
+  POINT at{};
+};
+
+gboolean FindMoveEntry(gpointer data) {
+  auto* entry = static_cast<MenuEntry*>(data);
+  GList* tops = gtk_window_list_toplevels();
+  for (GList* t = tops; t && !entry->found; t = t->next) {
+    GtkWidget* top = GTK_WIDGET(t->data);
+    GtkWidget* menu = gtk_bin_get_child(GTK_BIN(top));
+    if (!gtk_widget_get_mapped(top) || !menu || !GTK_IS_MENU(menu)) continue;
+    GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
+    for (GList* i = items; i; i = i->next) {
+      GtkWidget* item = GTK_WIDGET(i->data);
+      const char* label = GTK_IS_MENU_ITEM(item) ? gtk_menu_item_get_label(GTK_MENU_ITEM(item)) : nullptr;
+      if (!label || std::string(label) != "_Move") continue;
+      GtkAllocation a;
+      gtk_widget_get_allocation(item, &a);
+      int ox = 0, oy = 0, x = 0, y = 0;
+      gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+      if (!gtk_widget_translate_coordinates(item, top, a.width / 2, a.height / 2, &x, &y)) continue;
+      entry->at = POINT{ox + x, oy + y};
+      entry->found = true;
+    }
+    g_list_free(items);
+  }
+  g_list_free(tops);
+  return entry->found ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+}
+
+TEST_P(PopUpMenuOnDisplay, TheWindowMenusEntryIsNoClickBelow) {
+  Start("Pop Ups", PopUpTitle());
+  if (IsSkipped() || HasFatalFailure()) return;
+  Settle(500);
+  MenuEntry entry;
+  const guint source = g_timeout_add(20, FindMoveEntry, &entry);
+  std::atomic<bool> done{false};
+  std::thread input([&] {
+    (void)std::system(("timeout 10 xdotool windowfocus --sync " + xWindow_ + " key F10").c_str());
+    for (int i = 0; i < 100 && !entry.found; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (entry.found)
+      (void)std::system(("timeout 10 xdotool mousemove " + std::to_string(entry.at.x) + " " +
+                         std::to_string(entry.at.y) + " sleep 0.3 click --repeat 2 --delay 80 1 sleep 0.3")
+                            .c_str());
+    done = true;
+  });
+  gtktest::PumpUntil(
+      *host_, [&] { return done.load(); }, 30);
+  input.join();
+  if (!entry.found) g_source_remove(source);
+  Settle(500);
+  ASSERT_TRUE(entry.found) << "the window menu showed its Move entry";
+  ASSERT_TRUE(OnHotSpot(entry.at)) << "the entry lies over a hot spot";
+  EXPECT_EQ(Value(u"Below"), "0") << "the second press clicked the page below";
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, PopUpMenuOnDisplay,
+                         ::testing::Values(gtktest::Manager::kNone, gtktest::Manager::kOpenbox),
+                         [](const auto& info) { return std::string(gtktest::ManagerName(info.param)); });
 
 }  // namespace

@@ -148,7 +148,7 @@ class FocusOnDisplay : public viewertest::ViewerOnDisplay {
 
   // Tab through every box and back with Shift+Tab; Space on Paris answers
   // the question, Return on Milk ticks it; a click on the page leaves no
-  // box with the focus.
+  // box with the focus, and Tab and Shift+Tab from there move into them.
   void Walk() {
     Check("as shown");
     std::set<int32_t> forward, backward;
@@ -175,6 +175,13 @@ class FocusOnDisplay : public viewertest::ViewerOnDisplay {
     Settle(800);
     Xdo("mousemove --window " + At(200, 260) + " click 1");
     EXPECT_EQ(Check("after a click on the page"), 0);
+    // From the page, Tab goes to the first box and Shift+Tab to the last
+    // field.
+    EXPECT_EQ(Press("Tab"), kBoxes[0]) << "Tab from the page";
+    Settle(800);
+    Xdo("mousemove --window " + At(200, 260) + " click 1");
+    EXPECT_EQ(Check("after another click on the page"), 0);
+    EXPECT_EQ(Press("shift+Tab"), 706) << "Shift+Tab from the page";
   }
 
   std::map<int32_t, std::vector<uint32_t>> rest_;

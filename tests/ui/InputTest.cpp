@@ -143,6 +143,36 @@ TEST_F(Input, DoubleClicksOnlyForClassesThatAskForThem) {
   }
 }
 
+TEST_F(Input, APressAHostMenuTookStartsADoubleClick) {
+  // The menu closed with the first press's release; the second press lands
+  // on the window below.
+  ui::RegisterWindowClass(u"DblTest", CS_DBLCLKS, ui::Cursor::Standard(IDC_ARROW), nullptr);
+  LogWindow c(&log, "C");
+  ASSERT_TRUE(c.Create(u"DblTest", u"", WS_CHILD | WS_VISIBLE, Rc(200, 160, 290, 190), &top, 5));
+  struct Case {
+    POINT menuPress;
+    uint64_t gapMs;
+    Log want;
+  };
+  const POINT at{100 + 210, 100 + 170};
+  const Case cases[] = {
+      {at, 100, {"C:ldbl", "C:lup"}},
+      {at, 600, {"C:ldown", "C:lup"}},                      // too slow
+      {POINT{at.x + 40, at.y}, 100, {"C:ldown", "C:lup"}},  // too far
+  };
+  for (const Case& k : cases) {
+    log.clear();
+    ui::input::PressTakenByHost(0, k.menuPress);
+    host.RunUntilIdle();
+    EXPECT_TRUE(log.empty()) << "the menu's press makes no message";
+    host.Advance(k.gapMs);
+    host.Click(at);
+    host.RunUntilIdle();
+    EXPECT_EQ(log, k.want);
+    host.Advance(1000);
+  }
+}
+
 TEST_F(Input, DisabledTopLevelWindowsGetNoInput) {
   top.EnableWindow(FALSE);
   log.clear();

@@ -5,6 +5,7 @@
 
 #include "platform/hostgtk/GtkHost.h"
 #include "platform/hostgtk/GtkInputEvent.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Window.h"
 
@@ -37,8 +38,25 @@ std::string Label(const WString& text) {
   return out;
 }
 
+// A press on the menu is the learner's first click of what may be a
+// double-click: the window system hears of it, so that a second press,
+// landing on the program's window once the menu has closed, is not a
+// click there.
+gboolean OnMenuPress(GtkWidget* menu, GdkEventButton* e, gpointer) {
+  const int button = e->button == 1 ? 0 : e->button == 3 ? 1 : e->button == 2 ? 2 : -1;
+  GdkWindow* shown = gtk_widget_get_window(gtk_widget_get_toplevel(menu));
+  if (e->type != GDK_BUTTON_PRESS || button < 0 || !shown) return FALSE;
+  int x = 0, y = 0;
+  gdk_window_get_origin(shown, &x, &y);
+  const POINT at{int(e->x_root), int(e->y_root)};
+  if (at.x >= x && at.y >= y && at.x < x + gdk_window_get_width(shown) && at.y < y + gdk_window_get_height(shown))
+    ui::input::PressTakenByHost(button, at);
+  return FALSE;
+}
+
 GtkWidget* Build(const std::vector<host::MenuItem>& items, MenuRun* run) {
   GtkWidget* menu = gtk_menu_new();
+  g_signal_connect(menu, "button-press-event", G_CALLBACK(OnMenuPress), nullptr);
   for (const host::MenuItem& item : items) {
     GtkWidget* widget = nullptr;
     if (item.separator) {

@@ -33,6 +33,14 @@ void MouseButton(int button, bool down, POINT screen) {
   Push(e);
 }
 
+void PressTakenByHost(int button, POINT screen) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::HostPress;
+  e.button = button;
+  e.pt = screen;
+  Push(e);
+}
+
 void MouseWheel(int delta, POINT screen) {
   InputEvent e;
   e.kind = InputEvent::Kind::Wheel;

@@ -16,6 +16,10 @@ namespace input {
 void MouseMove(POINT screen);
 // button 0 left, 1 right, 2 middle.
 void MouseButton(int button, bool down, POINT screen);
+// A press that a window of the host took itself (an entry of its popup
+// menu): it makes no message, but a press that follows within the
+// double-click time and place is the second of a double-click.
+void PressTakenByHost(int button, POINT screen);
 // delta in WHEEL_DELTA units (positive: away from the user).
 void MouseWheel(int delta, POINT screen);
 void Key(UINT vk, bool down, UINT scanCode = 0, bool extended = false);

@@ -861,6 +861,12 @@ bool WindowSystem::TakeInput(MSG* out) {
       SyncModifiers(keyState, e.modifiers);
       continue;
     }
+    if (e.kind == K::HostPress) {
+      lastClickButton_ = std::clamp(e.button, 0, 2);
+      lastClickTime_ = e.time;
+      lastClickPt_ = e.pt;
+      continue;
+    }
     if (e.kind == K::KeyDown || e.kind == K::KeyUp || e.kind == K::Char) {
       out->pt = lastMessagePos;
       bool alt = (keyState[VK_MENU] & 0x80) != 0;

@@ -26,8 +26,9 @@ namespace ui {
 // queue (hit-testing, capture and focus apply at that moment).
 struct InputEvent {
   // Modifiers: the host's word on which of Shift, Ctrl and Alt are down
-  // (`modifiers`, MODIFIER_* bits); it makes no message.
-  enum class Kind { MouseMove, ButtonDown, ButtonUp, Wheel, KeyDown, KeyUp, Char, Modifiers };
+  // (`modifiers`, MODIFIER_* bits); it makes no message. HostPress: a press
+  // a window of the host took; it only starts a double-click.
+  enum class Kind { MouseMove, ButtonDown, ButtonUp, Wheel, KeyDown, KeyUp, Char, Modifiers, HostPress };
   Kind kind = Kind::MouseMove;
   int button = 0;  // 0 left, 1 right, 2 middle
   POINT pt{};      // screen coordinates
