@@ -57,6 +57,13 @@ if(TARGET test_shell)
   set_tests_properties(shell_managers PROPERTIES RUN_SERIAL TRUE ENVIRONMENT "VENDULE_TEST=1;VENDULE_AUDIO_OUTPUT=null")
 endif()
 
+# So do the sender's.
+if(TARGET test_sender)
+  set_property(TEST sender APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-Managers/*")
+  add_test(NAME sender_managers COMMAND test_sender --gtest_brief=1 --gtest_filter=Managers/*)
+  set_tests_properties(sender_managers PROPERTIES RUN_SERIAL TRUE ENVIRONMENT "VENDULE_TEST=1;VENDULE_AUDIO_OUTPUT=null")
+endif()
+
 # No library includes a header of a library above its own.
 add_test(NAME layers COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR}/src -P ${CMAKE_SOURCE_DIR}/tests/layers/CheckLayers.cmake)
 

@@ -5,6 +5,7 @@
 #include "model/AppCommon.h"
 #include "platform/sys/StringTable.h"
 #include "platform/ui/Host.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/WindowClass.h"
 #include "shell/Bookmark.h"
 #include "shell/EditBookmarkNameDlg.h"
@@ -105,14 +106,21 @@ int CEditBookmarksDlg::Count() const {
 
 void CEditBookmarksDlg::UpdateButtons() {
   const int s = Selection(), c = Count();
+  bool focusLost = false;
   auto enable = [&](UINT id, bool on) {
-    if (ui::Window* w = GetDlgItem(id)) w->EnableWindow(on);
+    ui::Window* w = GetDlgItem(id);
+    if (!w) return;
+    if (!on && ui::GetFocus() == w) focusLost = true;
+    w->EnableWindow(on);
   };
   enable(IDC_DELETE, s >= 0);
   enable(IDC_RENAME, s >= 0);
   enable(IDC_MOVE_UP, s > 0);
   enable(IDC_MOVE_DOWN, s >= 0 && s < c - 1);
   enable(IDOK, m_bModified);
+  // A button disabled under the keyboard's focus hands it to the list, which
+  // the buttons act on.
+  if (focusLost) GotoDlgCtrl(List());
 }
 
 void CEditBookmarksDlg::Changed() {

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "platform/hostgtk/GtkWindowManager.h"
 #include "platform/types/Types.h"
 #include "platform/ui/MessageLoop.h"
 
@@ -41,8 +42,13 @@ class ModalDialog {
   ModalDialog& operator=(const ModalDialog&) = delete;
   ~ModalDialog() {
     g_signal_handlers_disconnect_by_data(dialog_, this);
+    // The keyboard goes back to the window the dialog stood over: without a
+    // window manager it would fall to whatever window the pointer is over.
+    GtkWindow* back = !destroyed_ && gtk_window_is_active(GTK_WINDOW(dialog_)) ? parent_ : nullptr;
     if (!destroyed_) gtk_widget_destroy(dialog_);
     g_object_unref(dialog_);
+    if (back) FocusWithoutWindowManager(GTK_WIDGET(back));
+    if (parent_) g_object_unref(parent_);
     // Off the screen now, not at the loop's next turn: what follows a
     // dialog (a print job, say) may keep the loop from turning for long.
     gdk_display_flush(gdk_display_get_default());
@@ -60,6 +66,9 @@ class ModalDialog {
     gtk_window_set_modal(GTK_WINDOW(dialog_), TRUE);
     if (showAll_) gtk_widget_show_all(dialog_);
     else gtk_widget_show(dialog_);
+    // It takes the keyboard, also where no window manager gives it.
+    FocusWithoutWindowManager(dialog_);
+    if (parent) parent_ = GTK_WINDOW(g_object_ref(parent));
     ui::RunHostModal(owner, [&] { return done_ || (also && also()); });
     return response_;
   }
@@ -77,6 +86,7 @@ class ModalDialog {
 
  private:
   GtkWidget* dialog_;
+  GtkWindow* parent_ = nullptr;
   bool showAll_;
   int response_ = GTK_RESPONSE_NONE;
   bool done_ = false;

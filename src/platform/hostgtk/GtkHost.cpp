@@ -246,6 +246,8 @@ struct GtkHost::Impl {
 
   GtkHost* self = nullptr;
   std::map<HWND, TopWindow> windows;
+  // A focus change of the display is being passed to the window system.
+  bool inFocusIn = false;
   GtkIMContext* im = nullptr;
   HWND imWindow = nullptr;
   GdkCursor* cursor = nullptr;
@@ -475,8 +477,10 @@ struct GtkHost::Impl {
     // A pop-up list or menu takes the display's focus only when the pointer
     // carries it there (no window manager): the window that opened it stays
     // active.
+    impl.inFocusIn = true;
     if (it != impl.windows.end() && it->second.popup) ui::input::AppActivation(true, nullptr);
     else if (w && w->IsWindowEnabled()) ui::input::AppActivation(true, w);
+    impl.inFocusIn = false;
     return FALSE;
   }
 
@@ -712,6 +716,15 @@ struct GtkHost::Impl {
     }
   }
 
+  // A window the window system activates takes the display's keyboard
+  // (without a window manager); not while the display's own focus change
+  // is being taken in.
+  void TakeKeyboard(HWND h) {
+    auto it = windows.find(h);
+    if (inFocusIn || it == windows.end() || it->second.popup) return;
+    if (!gtk_window_is_active(GTK_WINDOW(it->second.window))) FocusWithoutWindowManager(it->second.window);
+  }
+
   void ApplyCursor() {
     for (auto& [h, t] : windows) {
       GdkWindow* gw = gtk_widget_get_window(t.area);
@@ -900,6 +913,7 @@ void GtkHost::OnTopLevel(HWND h, host::WindowChange change) {
       gtk_window_deiconify(GTK_WINDOW(it->second.window));
       impl_->ApplyCursor();
       impl_->RaiseTopmost();
+      if (ui::GetActiveWindow() == w) impl_->TakeKeyboard(h);
       break;
     }
     case C::Hidden: {
@@ -920,6 +934,9 @@ void GtkHost::OnTopLevel(HWND h, host::WindowChange change) {
       break;
     case C::FullScreen:
       impl_->FullScreen(h);
+      break;
+    case C::Activated:
+      impl_->TakeKeyboard(h);
       break;
     case C::ZOrder: {
       ui::Window* w = ui::Window::FromHandle(h);

@@ -1,5 +1,6 @@
-// Whether a window manager runs on the display. Apart from the rest of the
-// host: the X headers' names (None, Status, ...) stay out of its files.
+// Whether a window manager runs on the display, and the keyboard given to a
+// window where none does. Apart from the rest of the host: the X headers'
+// names (None, Status, ...) stay out of its files.
 #include "platform/hostgtk/GtkWindowManager.h"
 
 #include <X11/Xatom.h>
@@ -31,6 +32,17 @@ bool WindowManagerRunning() {
   if (data) XFree(data);
   gdk_x11_display_error_trap_pop_ignored(display);
   return running;
+}
+
+void FocusWithoutWindowManager(GtkWidget* window) {
+  GdkWindow* gw = window && gtk_widget_get_mapped(window) ? gtk_widget_get_window(window) : nullptr;
+  if (!gw || !GDK_IS_X11_WINDOW(gw) || WindowManagerRunning()) return;
+  // Straight to the server: GDK keeps asking for a manager that was there a
+  // while ago.
+  GdkDisplay* display = gdk_window_get_display(gw);
+  gdk_x11_display_error_trap_push(display);
+  XSetInputFocus(GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(gw), RevertToParent, CurrentTime);
+  gdk_x11_display_error_trap_pop_ignored(display);
 }
 
 }  // namespace hostgtk

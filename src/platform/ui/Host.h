@@ -29,7 +29,9 @@ enum class WindowChange {
   ZOrder,
   Enabled,
   Cursor,
-  FullScreen
+  FullScreen,
+  // The window system made the window its active one (the keyboard's).
+  Activated
 };
 
 // One clipboard format: "text" (UTF-8 text) or another name such as

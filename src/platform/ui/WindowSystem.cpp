@@ -656,6 +656,8 @@ void WindowSystem::Activate(Window* top, UINT state) {
   }
   if (Window* n = Lookup(newHandle)) {
     if (active != n) return;
+    Host().OnTopLevel(newHandle, host::WindowChange::Activated);
+    if ((n = Lookup(newHandle)) == nullptr || active != n) return;
     Call(n, WM_NCACTIVATE, TRUE, 0);
     if ((n = Lookup(newHandle)) && active == n)
       Call(n, WM_ACTIVATE, MAKEWPARAM(WORD(state), n->IsIconic() ? 1 : 0), LPARAM(oldHandle));
