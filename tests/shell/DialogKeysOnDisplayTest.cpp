@@ -210,14 +210,20 @@ TEST_P(DialogKeysOnDisplay, EveryDialogIsWorkedByTabReturnAndEscape) {
     }
     EXPECT_TRUE(PageTakesKeys()) << "after Return";
     const std::string name = c.name;
-    if (name == "name") EXPECT_EQ(app_.m_strStudentName.ToUtf8(), "Bea");
-    if (name == "rename bookmark") EXPECT_EQ(bookmarkName.ToUtf8(), "Renamed");
+    if (name == "name") {
+      EXPECT_EQ(app_.m_strStudentName.ToUtf8(), "Bea");
+    }
+    if (name == "rename bookmark") {
+      EXPECT_EQ(bookmarkName.ToUtf8(), "Renamed");
+    }
     if (name == "edit bookmarks") {
       ASSERT_EQ(bookmarks.size(), 3u);
       EXPECT_EQ(bookmarks[0]->m_strName.ToUtf8(), "Beta");
       EXPECT_EQ(bookmarks[2]->m_strName.ToUtf8(), "Alpha");
     }
-    if (name == "title password") EXPECT_EQ(password.ToUtf8(), "secret");
+    if (name == "title password") {
+      EXPECT_EQ(password.ToUtf8(), "secret");
+    }
 
     resetState();
     {

@@ -88,8 +88,7 @@ class CpuLoad {
     for (long i = 0; i < cores; ++i) {
       const pid_t pid = fork();
       if (pid == 0)
-        for (volatile unsigned n = 0;; n = n + 1) {
-        }
+        for (;;) __asm__ volatile("" ::: "memory");
       if (pid > 0) pids_.push_back(pid);
     }
   }
