@@ -155,7 +155,7 @@ class MediaStartOnDisplay : public ::testing::TestWithParam<gtktest::Manager> {
     unsetenv("XDG_CONFIG_HOME");
   }
   std::string WriteTitle() {
-    const std::string path = folder_.GetPath() + "/start.qzt";
+    std::string path = folder_.GetPath() + "/start.qzt";
     std::ofstream(path) << kMediaStartTitle;
     return path;
   }
