@@ -77,9 +77,9 @@ int main(int argc, char** argv) {
   ReportMessageBoxes(host.get());
   // The players closed with the window let go of mpv on threads of their
   // own, which a loaded machine may keep for seconds (the audio output winds
-  // down). The run is saved and its files removed by now: past a short wait
-  // the program ends without them.
-  if (!mediaplayer::MediaPlayer::WaitForClosedPlayers(std::chrono::milliseconds(300))) {
+  // down). The run is saved and its files removed by now: the program ends
+  // without waiting for them.
+  if (!mediaplayer::MediaPlayer::WaitForClosedPlayers(std::chrono::milliseconds(0))) {
     std::fflush(nullptr);
     std::_Exit(status);
   }

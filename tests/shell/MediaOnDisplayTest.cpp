@@ -23,6 +23,7 @@
 #include "../net/LoopbackServer.h"
 #include "platform/sys/Process.h"
 #include "platform/sys/TempFolder.h"
+#include "support/CpuLoad.h"
 
 namespace {
 
@@ -90,6 +91,43 @@ constexpr const char* kMediaTitle = R"(<?xml version="1.0" encoding="UTF-8"?>
           <possize><point><x>200</x><y>150</y></point><size><cx>80</cx><cy>30</cy></size></possize>
           <actionitem actiontaken="exit"/>
         </button>
+      </page>
+    </title>
+  </objectdata>
+</venduletitle>
+)";
+
+// A page whose movie (3 s) and tone (2 s) start with it; showing the page
+// marks it seen, a persistent variable the close saves.
+constexpr const char* kPlayingTitle = R"(<?xml version="1.0" encoding="UTF-8"?>
+<venduletitle vendulefileversion="12">
+  <titledata titletype="standard"><currentid>1000</currentid></titledata>
+  <variabledata>
+    <variable id="60"><name>Seen</name><initialvalue>0</initialvalue><persist_variable/></variable>
+  </variabledata>
+  <resourcedata>
+    <resource id="1" resourcetype="video"><name>Movie</name><relativelink>movie.mp4</relativelink></resource>
+    <resource id="2" resourcetype="audio"><name>Tone</name><relativelink>tone.wav</relativelink></resource>
+  </resourcedata>
+  <objectdata>
+    <title id="10">
+      <name>Playing</name>
+      <bgcolor>123456</bgcolor>
+      <width>300</width>
+      <height>240</height>
+      <page id="12" parent="10">
+        <name>Playing</name>
+        <bgcolor>123456</bgcolor>
+        <action id="13" parent="12" on="show">
+          <actionitem actiontaken="modifyvariable" targetvariable="60" modvariable="add"><targetstring>1</targetstring></actionitem>
+        </action>
+        <video id="301" parent="12" resource="1" displaycontroller="false" autostart="true">
+          <name>Movie</name>
+          <possize><point><x>10</x><y>10</y></point><size><cx>160</cx><cy>120</cy></size></possize>
+        </video>
+        <audio id="201" parent="12" resource="2" display="none" autostart="true">
+          <name>Tone</name>
+        </audio>
       </page>
     </title>
   </objectdata>
@@ -263,6 +301,89 @@ TEST_P(MediaOnDisplay, SoundsRunTheirActionsOnlyWhenPlayedAndTheirPicturesShow) 
   // five or more of a sound that started by itself with the page.
   const std::string ticks = SavedValue(profile, "LoopTicks");
   EXPECT_TRUE(ticks == "1" || ticks == "2" || ticks == "3") << ticks;
+}
+
+// Closing the window while the page's movie and tone play ends the program,
+// with every core of the machine busy and no sound device, and the run is
+// saved. The end waits on no player: the bound is the test's deadline for a
+// program that hangs, not a timing of the close (the X server, xdotool and
+// the program share the loaded cores).
+TEST_P(MediaOnDisplay, ClosingWhileAMovieAndASoundPlayEndsTheProgram) {
+  for (const char* tool : {"xvfb-run", "xdotool", "import", "openbox", "xprop", "ffmpeg"})
+    if (FindProgram(tool).empty()) GTEST_SKIP() << "no " << tool;
+  const bool managed = GetParam();
+  TempFolder dir("VenduleMediaClose-");
+  ASSERT_TRUE(dir.IsValid());
+  const std::string d = dir.GetPath();
+  std::ofstream(d + "/title.qzt") << kPlayingTitle;
+  std::filesystem::copy_file(std::string(VENDULE_FIXTURES) + "/media/tone.wav", d + "/tone.wav");
+  ASSERT_EQ(std::system(("ffmpeg -hide_banner -loglevel error -y -nostdin -f lavfi -i testsrc=s=160x120:r=25:d=3 "
+                         "-f lavfi -i sine=frequency=300:sample_rate=22050:duration=3 -c:v mpeg4 -pix_fmt yuv420p "
+                         "-c:a aac -shortest '" +
+                         d + "/movie.mp4'")
+                            .c_str()),
+            0);
+
+  PrivateDisplay display(d);
+  ASSERT_FALSE(display.Name().empty());
+  ChildProcess wm;
+  if (managed) {
+    ChildProcess::Options o;
+    o.environment = display.Environment();
+    o.stdoutFile = o.stderrFile = "/dev/null";
+    ASSERT_TRUE(wm.Start(FindProgram("openbox"), {}, o, nullptr));
+    bool up = false;
+    for (int i = 0; i < 200 && !up; ++i, Pause(0.05))
+      up = display.Run("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'");
+    ASSERT_TRUE(up) << "openbox did not start";
+  }
+  gtktest::CpuLoad load;
+  ChildProcess viewer;
+  {
+    ChildProcess::Options o;
+    o.environment = display.Environment();
+    o.environment.insert(o.environment.end(),
+                         {"XDG_CONFIG_HOME=" + d + "/config", "NO_AT_BRIDGE=1", "VENDULE_AUDIO_OUTPUT=null"});
+    o.stdoutFile = d + "/viewer.out";
+    o.stderrFile = d + "/viewer.err";
+    ASSERT_TRUE(viewer.Start(VENDULE_VIEWER_PROGRAM, {d + "/title.qzt"}, o, nullptr));
+  }
+  // The movie plays on the screen: its picture is on the page (not the
+  // page's colour) and changes.
+  unsigned long first = 0;
+  bool playing = false;
+  for (int i = 0; i < 600 && !playing && viewer.IsRunning(); ++i, Pause(0.05)) {
+    const Shot shot = display.Screenshot();
+    int ox = -1, oy = -1;
+    for (int y = 0; y < shot.height && ox < 0; ++y)
+      for (int x = 0; x < shot.width; ++x)
+        if (shot.At(x, y) == 0x123456ul && shot.At(x + 299, y + 239) == 0x123456ul) {
+          ox = x, oy = y;
+          break;
+        }
+    if (ox < 0) continue;
+    const unsigned long now = shot.At(ox + 10 + 80, oy + 10 + 100);
+    if (first == 0) first = now | 0x1000000ul;
+    else playing = now != (first & 0xFFFFFFul);
+  }
+  ASSERT_TRUE(playing) << "the movie never played";
+  ASSERT_TRUE(display.Run(
+      "id=$(xdotool search --onlyvisible --name '^Playing$' | head -n1) && "
+      "xdotool windowactivate --sync $id 2>/dev/null || xdotool windowfocus --sync $id; xdotool key alt+F4"));
+  // A viewer that waits on a player or mpv as it ends is still running at
+  // the deadline; the ended one took well under it.
+  const bool ended = viewer.Wait(10000);
+  if (!ended) {
+    viewer.Signal(SIGKILL);
+    viewer.Wait();
+  }
+  ASSERT_TRUE(ended) << "the viewer did not end within 10 s of the close";
+  EXPECT_EQ(viewer.ExitCode(), 0);
+  if (managed) {
+    wm.Signal(SIGTERM);
+    wm.Wait();
+  }
+  EXPECT_EQ(SavedValue(d + "/config/Ostrabyte/Vendule/profile.ini", "Seen"), "1");
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutWindowManager, MediaOnDisplay, ::testing::Values(false, true),

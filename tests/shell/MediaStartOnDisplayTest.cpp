@@ -6,8 +6,6 @@
 // than their length after that; the movie ends on its last picture.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +28,7 @@
 #include "shell/App.h"
 #include "shell/KestraView.h"
 #include "shell/MainFrame.h"
+#include "support/CpuLoad.h"
 #include "support/GtkTestHost.h"
 
 namespace {
@@ -79,29 +78,6 @@ constexpr const char* kMediaStartTitle = R"(<?xml version="1.0" encoding="UTF-8"
 double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
-
-// One busy process per core while it lives.
-class CpuLoad {
- public:
-  CpuLoad() {
-    const long cores = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
-    for (long i = 0; i < cores; ++i) {
-      const pid_t pid = fork();
-      if (pid == 0)
-        for (;;) __asm__ volatile("" ::: "memory");
-      if (pid > 0) pids_.push_back(pid);
-    }
-  }
-  ~CpuLoad() {
-    for (pid_t pid : pids_) kill(pid, SIGKILL);
-    for (pid_t pid : pids_) waitpid(pid, nullptr, 0);
-  }
-  CpuLoad(const CpuLoad&) = delete;
-  CpuLoad& operator=(const CpuLoad&) = delete;
-
- private:
-  std::vector<pid_t> pids_;
-};
 
 // Holds GTK's main context on a thread of its own while it lives: the
 // viewer's window gets nothing drawn on the display, as while a loaded
@@ -189,7 +165,7 @@ class MediaStartOnDisplay : public ::testing::TestWithParam<gtktest::Manager> {
 
 TEST_P(MediaStartOnDisplay, AutostartedMediaWaitForThePageToShowAndEndNoEarlierThanTheirLength) {
   const std::string title = WriteTitle();
-  CpuLoad load;
+  gtktest::CpuLoad load;
   CWndVideo* movie = nullptr;
   CWndAudio* tone = nullptr;
   HWND frame = nullptr;

@@ -303,6 +303,9 @@ void MediaPlayer::StartEngine() {
           {"load-unsafe-playlists", "no"},
           // Media over https are fetched with the server's certificate checked.
           {"tls-verify", "yes"},
+          // A frame is handed over when it is due, so rendering it never
+          // waits for its time (the render call runs on the UI thread).
+          {"video-timing-offset", "0"},
       };
       for (const auto& option : fixed) Mpv().set_option_string(h, option[0], option[1]);
       if (Mpv().initialize(h) < 0) {
@@ -659,7 +662,11 @@ bool MediaPlayer::RenderInto(void* pixels, int width, int height, int stride) {
   int size[2] = {width, height};
   size_t pitch = static_cast<size_t>(stride);
   const char* format = "bgr0";
+  // Never wait in the render call for the frame's time or for mpv's video
+  // thread: the caller is the UI thread.
+  int block = 0;
   mpv_render_param params[] = {{MPV_RENDER_PARAM_SW_SIZE, size},
+                               {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
                                {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char*>(format)},
                                {MPV_RENDER_PARAM_SW_STRIDE, &pitch},
                                {MPV_RENDER_PARAM_SW_POINTER, pixels},
