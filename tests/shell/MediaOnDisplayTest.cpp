@@ -335,12 +335,13 @@ TEST_P(MediaOnDisplay, ClosingWhileAMovieAndASoundPlayEndsTheProgram) {
   const std::string d = dir.GetPath();
   std::ofstream(d + "/title.qzt") << kPlayingTitle;
   std::filesystem::copy_file(std::string(VENDULE_FIXTURES) + "/media/tone.wav", d + "/tone.wav");
-  ASSERT_EQ(std::system(("ffmpeg -hide_banner -loglevel error -y -nostdin -f lavfi -i testsrc=s=160x120:r=25:d=3 "
-                         "-f lavfi -i sine=frequency=300:sample_rate=22050:duration=3 -c:v mpeg4 -pix_fmt yuv420p "
-                         "-c:a aac -shortest '" +
-                         d + "/movie.mp4'")
-                            .c_str()),
-            0);
+  ASSERT_EQ(
+      std::system(("timeout 120 ffmpeg -hide_banner -loglevel error -y -nostdin -f lavfi -i testsrc=s=160x120:r=25:d=3 "
+                   "-f lavfi -i sine=frequency=300:sample_rate=22050:duration=3 -c:v mpeg4 -pix_fmt yuv420p "
+                   "-c:a aac -shortest '" +
+                   d + "/movie.mp4'")
+                      .c_str()),
+      0);
 
   PrivateDisplay display(d);
   ASSERT_FALSE(display.Name().empty());
@@ -386,8 +387,9 @@ TEST_P(MediaOnDisplay, ClosingWhileAMovieAndASoundPlayEndsTheProgram) {
   }
   ASSERT_TRUE(playing) << "the movie never played";
   ASSERT_TRUE(display.Run(
-      "id=$(xdotool search --onlyvisible --name '^Playing$' | head -n1) && "
-      "xdotool windowactivate --sync $id 2>/dev/null || xdotool windowfocus --sync $id; xdotool key alt+F4"));
+      "id=$(timeout 20 xdotool search --onlyvisible --name '^Playing$' | head -n1) && "
+      "timeout 20 xdotool windowactivate --sync $id 2>/dev/null || timeout 20 xdotool windowfocus --sync $id; "
+      "timeout 20 xdotool key alt+F4"));
   // A viewer that waits on a player or mpv as it ends is still running at
   // the deadline; the ended one took well under it.
   const bool ended = viewer.Wait(10000);
