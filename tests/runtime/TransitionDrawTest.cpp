@@ -47,10 +47,10 @@ class RecordingPicture : public ITransitionPicture {
   int GetWidth() const override { return width_; }
   int GetHeight() const override { return height_; }
   const DC* GetPictureDC() const override { return nullptr; }
-  void DrawPart(DC&, int x, int y, int width, int height, int sx, int sy) const override {
-    parts.push_back({sx, sy, sx + width, sy + height});
-    EXPECT_EQ(x, sx);
-    EXPECT_EQ(y, sy);
+  void DrawParts(DC&, int x, int y, std::span<const RECT> drawn) const override {
+    parts.insert(parts.end(), drawn.begin(), drawn.end());
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
   }
   void Draw(DC&, int, int) const override { wholeDraws++; }
   mutable std::vector<RECT> parts;
