@@ -50,7 +50,9 @@ std::vector<std::string> FindFiles(const std::string& folder, const WString& pre
 }  // namespace
 
 // The stored files of one pass, read and deciphered ahead of the sending on
-// a thread of its own, at most two ahead. Reading ahead deletes nothing: a
+// a thread of its own, at most two ahead. The disk is asked for the data of
+// the next sixteen beforehand, so that files stored in an earlier session
+// come from the disk while requests wait. Reading ahead deletes nothing: a
 // file goes only when the worker has sent it.
 class CSubmissionWorker::FileFeed {
  public:
@@ -101,11 +103,12 @@ class CSubmissionWorker::FileFeed {
   }
 
  private:
-  static constexpr size_t kAhead = 2;
+  static constexpr size_t kAhead = 2, kAsked = 16;
 
   void Loop() {
     std::unique_lock lock(mutex_);
     for (;;) {
+      AskFor(lock, read_ + kAsked);
       work_.wait(lock, [this] { return stop_ || CanRead(); });
       if (stop_) return;
       const std::string& path = paths_[read_++];
@@ -115,6 +118,24 @@ class CSubmissionWorker::FileFeed {
       ready_.push_back(std::move(f));
       ready_cv_.notify_one();
     }
+  }
+
+  // Asks the disk for the data of the files before `end` not yet asked for,
+  // without waiting for it; the page cache keeps what comes.
+  void AskFor(std::unique_lock<std::mutex>& lock, size_t end) {
+    end = std::min(end, paths_.size());
+    if (asked_ >= end) return;
+    const size_t from = std::max(asked_, read_);
+    asked_ = end;
+    lock.unlock();
+    for (size_t i = from; i < end; ++i) {
+      const int fd = open(paths_[i].c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+      if (fd < 0) continue;
+      struct stat st {};
+      if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
+      close(fd);
+    }
+    lock.lock();
   }
 
   bool CanRead() const { return read_ < paths_.size() && ready_.size() < kAhead; }
@@ -135,7 +156,7 @@ class CSubmissionWorker::FileFeed {
   std::mutex mutex_;
   std::condition_variable work_, ready_cv_;
   std::deque<File> ready_;
-  size_t read_ = 0, taken_ = 0;
+  size_t read_ = 0, taken_ = 0, asked_ = 0;
   bool stop_ = false;
   std::thread thread_;
 };

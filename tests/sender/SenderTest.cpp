@@ -2,10 +2,12 @@
 // headless host and the program end to end against a loopback server.
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -69,6 +71,25 @@ int HeldFilesIn(const std::string& folder) {
   for (std::string line; std::getline(maps, line);)
     if (line.find(" " + folder + "/") != std::string::npos) ++count;
   return count;
+}
+
+// Whether the first page of the file at `path` is in the page cache; with
+// `drop`, it is dropped from it first (written to the disk before).
+bool InPageCache(const std::string& path, bool drop = false) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (drop) {
+    fdatasync(fd);
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  }
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  void* map = mmap(nullptr, page, PROT_READ, MAP_SHARED, fd, 0);
+  close(fd);
+  if (map == MAP_FAILED) return false;
+  unsigned char resident = 0;
+  const bool in = mincore(map, page, &resident) == 0 && (resident & 1);
+  munmap(map, page);
+  return in;
 }
 
 int OpenDescriptors() {
@@ -215,6 +236,39 @@ TEST_F(SenderFolderTest, ACancelStopsBeforeTheNextFileAndSendsNothingTwice) {
   EXPECT_EQ(HeldFilesIn(folder_.GetPath()), 0);
 }
 
+// Results stored in an earlier session are on the disk, not in memory: while
+// the first request waits, the next files' data are fetched, more of them
+// than the two read ahead.
+TEST_F(SenderFolderTest, TheNextFilesDataAreFetchedWhileARequestWaits) {
+  const int files = 12;
+  std::vector<std::string> paths;
+  for (int i = 0; i < files; ++i) {
+    paths.push_back(Path("T_" + std::to_string(100 + i) + ".qzr"));
+    StoreSubmission(paths.back(), "R", "http://h/x");
+  }
+  for (const std::string& path : paths)
+    if (InPageCache(path, true)) GTEST_SKIP() << "the folder's file system keeps its files in memory";
+  CSubmissionWorker worker;
+  bool fetched = false;
+  int calls = 0;
+  worker.SetTestSubmitter([&](std::u16string_view) {
+    if (++calls > 1) return 0;
+    // Files beyond the two read ahead, each wanted in the cache within 20 s.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+      fetched = std::all_of(paths.begin() + 4, paths.end(), [](const std::string& p) { return InPageCache(p); });
+      if (fetched || std::chrono::steady_clock::now() > deadline) return 0;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  SenderJob job;
+  job.title = u"T";
+  job.folder = folder_.GetPath();
+  EXPECT_EQ(worker.Run(job), 0);
+  EXPECT_EQ(calls, files);
+  EXPECT_TRUE(fetched) << "the data of files 5 to 12 never came into the page cache while the first was sent";
+}
+
 // While a file is sent, every file sent before it is gone and every file
 // after it (read ahead or not) is still there; a refused one stays.
 TEST_F(SenderFolderTest, EachSentFileIsGoneBeforeTheNextIsSent) {
@@ -316,7 +370,8 @@ TEST_F(SenderFolderTest, EverySentFileIsHeldUntilTheRunEndsBeyondTheDescriptorLi
   setrlimit(RLIMIT_NOFILE, &saved);
   EXPECT_EQ(calls, files);
   EXPECT_EQ(heldAtLast, files);  // the 299 sent and the one being sent
-  EXPECT_LE(mostOpen, 4);        // the one being sent, two read ahead and one being read
+  // The one being sent, two read ahead, one being read and one whose data the disk is asked for.
+  EXPECT_LE(mostOpen, 5);
   EXPECT_EQ(during.rlim_cur, low);
   EXPECT_EQ(HeldFilesIn(folder_.GetPath()), 0);
 }
@@ -352,8 +407,8 @@ TEST_F(SenderFolderTest, SentFilesStayWithinALimitThatCannotBeRaised) {
       const int code = worker.Run(job);
       if (code != 0 || calls != files || worker.Submitted() != files || worker.Failed() != 0) _exit(11);
     }
-    // The one being sent, two read ahead and one being read.
-    if (most > 4) _exit(13);
+    // The one being sent, two read ahead, one being read and one asked for.
+    if (most > 5) _exit(13);
     if (heldAtLast != files) _exit(12);
     if (!FindSubmitFiles(folder_.GetPath(), u"T").empty()) _exit(14);
     if (HeldFilesIn(folder_.GetPath()) != 0) _exit(15);
