@@ -49,6 +49,16 @@ if(TARGET test_ui)
   set_tests_properties(ui PROPERTIES RUN_SERIAL TRUE)
 endif()
 
+# Suites that map windows on the shared display take turns with one another:
+# without a window manager the keyboard goes to the window under the pointer
+# or to a dialog that takes it, so one suite's window would catch the keys
+# another suite types into its own (a dialog then waits for keys that never come).
+foreach(suite shell net sender richtext)
+  if(TARGET test_${suite})
+    set_tests_properties(${suite} PROPERTIES RESOURCE_LOCK display)
+  endif()
+endforeach()
+
 # The viewer's tests instantiated as "Managers" start a window manager on the
 # shared display: they run alone, as an entry of their own.
 if(TARGET test_shell)

@@ -23,7 +23,9 @@ fi
 clang=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}")
 run=()
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-  run=(xvfb-run -a -s "-screen 0 1280x1024x24")
+  # -noreset: the server stays up between clients, so that a program that
+  # connects just as another suite's last window closes is not refused.
+  run=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
 fi
 
 echo "== clang, warnings as errors"

@@ -5,8 +5,8 @@
 // - opening a page with a background sound and a video, against the same
 //   page without them (goal: at most 20 ms later; opening is asynchronous).
 // Every repetition is kept, the repetitions of all run interleaved; the
-// ratios use the medians. A missed goal or a failed run prints "GOAL MISSED"
-// and exits non-zero.
+// ratios use the medians. Both sides' last frames must show the same pixels. A missed goal or a failed run prints "GOAL
+// MISSED" and exits non-zero.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Goals.h"
 #include "RatioReporter.h"
@@ -76,6 +77,14 @@ std::unique_ptr<mediaplayer::MediaPlayer> OpenMovie(benchmark::State& state) {
   return player;
 }
 
+// The last frame each side drew (0x00RRGGBB, row by row).
+std::vector<uint32_t> ourFrame, mpvFrame;
+
+void KeepFrame(std::vector<uint32_t>& kept, const uint32_t* pixels) {
+  kept.assign(pixels, pixels + size_t(kW) * kH);
+  for (uint32_t& p : kept) p &= 0xFFFFFF;
+}
+
 void FrameToWindow(benchmark::State& state) {
   auto player = OpenMovie(state);
   if (!player) return;
@@ -87,6 +96,7 @@ void FrameToWindow(benchmark::State& state) {
     player->DrawSurface(dc.get(), 0, 0, kW, kH);
   }
   if ((target->PixelAt(kW / 2, kH / 4) & 0xFFFFFF) == 0) state.SkipWithError("the frame was not drawn");
+  KeepFrame(ourFrame, target->Row(0));
 }
 
 void MpvAlone(benchmark::State& state) {
@@ -96,6 +106,7 @@ void MpvAlone(benchmark::State& state) {
   for (auto _ : state)
     if (!player->RenderInto(buffer, kW, kH, kW * 4)) state.SkipWithError("no frame");
   const bool drawn = (buffer[size_t(kH / 4) * kW + kW / 2] & 0xFFFFFF) != 0;
+  KeepFrame(mpvFrame, buffer);
   std::free(buffer);
   if (!drawn) state.SkipWithError("the frame was not drawn");
 }
@@ -153,12 +164,13 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   Goals goals;
   if (reporter.failed) goals.Failed("a run failed");
+  if (!ourFrame.empty() && !mpvFrame.empty() && ourFrame != mpvFrame)
+    goals.Failed("the frame in the window differs from mpv's own");
   goals.RatioAtMost("640x360 frame to the window / mpv rendering it alone", reporter.MedianOf("FrameToWindow"),
                     reporter.MedianOf("MpvAlone"), 1.3);
   const double plain = reporter.MedianOf("OpenPage/12"), media = reporter.MedianOf("OpenPage/13");
   if (plain > 0 && media > 0)
     goals.AtMost("page with a sound and a video opens later than without by", media - plain, 20, " ms");
-  else
-    goals.Missing("page with a sound and a video opens later than without by");
+  else goals.Missing("page with a sound and a video opens later than without by");
   return goals.Finish();
 }

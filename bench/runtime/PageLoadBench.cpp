@@ -9,8 +9,9 @@
 // "GOAL MISSED" and the program exits non-zero.
 //
 // One 10 ms step of every page entry transition type on a 1009 x 662 page,
-// against one copy of the whole page onto the window; a step has to stay
-// well inside its 10 ms tick (goal: under 2 ms and at most twice the copy).
+// against one copy of the whole page onto the window, the repetitions of
+// both interleaved; a step has to stay well inside its 10 ms tick (goal:
+// under 2 ms and at most twice the copy).
 // One step of a move animation of a 300 x 200 picture (goal: under 1 ms).
 #include <benchmark/benchmark.h>
 
@@ -31,6 +32,7 @@
 #include <pango/pangocairo.h>
 #include <unistd.h>
 
+#include "Goals.h"
 #include "RatioReporter.h"
 #include "actions/TitleObjectMakers.h"
 #include "media/Bmp.h"
@@ -580,32 +582,33 @@ void CopyPageToWindow(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(TransitionStep)->DenseRange(1, 23)->Arg(34)->Arg(35)->Unit(benchmark::kMillisecond);
-BENCHMARK(MoveStep)->Unit(benchmark::kMillisecond);
-BENCHMARK(CopyPageToWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(TransitionStep)
+    ->DenseRange(1, 23)
+    ->Arg(34)
+    ->Arg(35)
+    ->Repetitions(5)
+    ->MinTime(0.1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(MoveStep)->Repetitions(5)->MinTime(0.1)->Unit(benchmark::kMillisecond);
+BENCHMARK(CopyPageToWindow)->Repetitions(5)->MinTime(0.1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  const bool visited = RunFirstVisits();
+  InterleavedArgs args(argc, argv);
+  benchmark::Initialize(args.argc(), args.argv());
+  Goals goals;
+  if (!RunFirstVisits()) goals.Failed("the first visit missed its goal or its pages differ");
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto copy = reporter.times["CopyPageToWindow"];
-  bool stepsMissed = false;
-  for (const auto& [name, step] : reporter.times) {
-    if (name.rfind("TransitionStep/", 0) != 0 || step.empty() || copy.empty() || Median(copy) <= 0) continue;
-    const double ratio = Median(step) / Median(copy);
-    const bool above = Median(step) > 2.0 || ratio > 2.0;
-    stepsMissed = stepsMissed || above;
-    std::printf("%s: one step %.3f ms (tick 10 ms), %.1fx one copy of the page%s\n", name.c_str(), Median(step), ratio,
-                above ? "  ABOVE GOAL" : "");
-  }
-  if (auto move = reporter.times["MoveStep"]; !move.empty()) {
-    stepsMissed = stepsMissed || Median(move) > 1.0;
-    std::printf("MoveStep: one step of a 300 x 200 picture %.3f ms%s\n", Median(move),
-                Median(move) > 1.0 ? "  ABOVE GOAL" : "");
-  }
   benchmark::Shutdown();
-  const bool missed = reporter.failed || !visited || stepsMissed;
-  if (missed) std::printf("GOAL MISSED\n");
-  return missed ? 1 : 0;
+  if (reporter.failed) goals.Failed("a run failed");
+  const double copy = reporter.MedianOf("CopyPageToWindow");
+  for (const auto& [name, times] : reporter.times) {
+    if (name.rfind("TransitionStep/", 0) != 0 || times.empty()) continue;
+    const std::string kind = name.substr(0, name.find("/min_time"));
+    goals.AtMost(kind + ": one step (tick 10 ms)", Median(times), 2.0, " ms");
+    goals.RatioAtMost(kind + ": one step / one copy of the page", Median(times), copy, 2.0);
+  }
+  if (const double move = reporter.MedianOf("MoveStep"); move > 0)
+    goals.AtMost("MoveStep: one step of a 300 x 200 picture", move, 1.0, " ms");
+  return goals.Finish();
 }

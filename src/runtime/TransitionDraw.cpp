@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
-// Draws what one step of a reveal shows. Products of sizes and steps are
-// taken in 64 bits; the results are below the picture's size again.
+// Draws what one step of a reveal shows: the rectangles of the picture that
+// the step uncovers are gathered and then drawn in one call. Products of sizes
+// and steps are taken in 64 bits; the results are below the picture's size
+// again.
 class RevealStep {
  public:
   RevealStep(DC& dc, int x, int y, const ITransitionPicture& picture, int64_t step, int64_t steps)
@@ -15,15 +18,23 @@ class RevealStep {
 
   // Copies the rectangle (left, top, width, height) of the picture to the
   // same place relative to (x, y); parts outside the picture draw nothing.
-  void Copy(int64_t left, int64_t top, int64_t width, int64_t height) const {
+  void Copy(int64_t left, int64_t top, int64_t width, int64_t height) {
     const int64_t l = std::max<int64_t>(left, 0), t = std::max<int64_t>(top, 0);
     const int64_t r = std::min<int64_t>(left + width, W), b = std::min<int64_t>(top + height, H);
     if (l >= r || t >= b) return;
-    picture_.DrawPart(dc_, x_ + int(l), y_ + int(t), int(r - l), int(b - t), int(l), int(t));
+    parts_.push_back(RECT{LONG(l), LONG(t), LONG(r), LONG(b)});
   }
-  void Whole() const { picture_.Draw(dc_, x_, y_); }
+  // Draws the rectangles gathered so far.
+  void Flush() {
+    if (!parts_.empty()) picture_.DrawParts(dc_, x_, y_, parts_);
+    parts_.clear();
+  }
+  void Whole() {
+    Flush();
+    picture_.Draw(dc_, x_, y_);
+  }
 
-  void BoxIn() const {
+  void BoxIn() {
     const int64_t a = W * s / N / 2, b = H * s / N / 2;
     if (a < 1 && b < 1) return;
     Copy(0, 0, a, H);
@@ -32,28 +43,37 @@ class RevealStep {
     Copy(a, H - b, W - 2 * a, b);
   }
 
-  void BoxOut() const {
+  void BoxOut() {
     const int64_t w = W * s / N, h = H * s / N;
     if (w == 0 && h == 0) return;
     Copy((W - w) / 2, (H - h) / 2, w, h);
   }
 
   // The circle reveals: the round area of radius r about the centre is shown
-  // (`inside`) or everything but it is.
-  void Circle(int64_t r, bool inside) const {
+  // (`inside`) or everything but it is, as the rows of the round region that
+  // lie on the picture, or the rest of each row.
+  void Circle(int64_t r, bool inside) {
     if (r < 1) return;
-    POINT corners[2] = {{LONG(x_ + W / 2 - r), LONG(y_ + H / 2 - r)}, {LONG(x_ + W / 2 + r), LONG(y_ + H / 2 + r)}};
-    dc_.LPtoDP(corners, 2);
-    const Region round =
-        Region::RoundRect(corners[0].x, corners[0].y, corners[1].x, corners[1].y, int(2 * r), int(2 * r));
-    // The caller's own clip comes back afterwards.
-    const int saved = dc_.SaveDC();
-    dc_.ExtSelectClipRgn(&round, inside ? RGN_AND : RGN_DIFF);
-    Whole();
-    dc_.RestoreDC(saved);
+    const RECT picture{0, 0, LONG(W), LONG(H)};
+    const Region round = Region::RoundRect(int(W / 2 - r), int(H / 2 - r), int(W / 2 + r), int(H / 2 + r), int(2 * r),
+                                           int(2 * r), &picture);
+    int64_t y = 0;
+    for (const Region::Band& band : round.Bands()) {
+      const int64_t rows = band.bottom - band.top;
+      if (!inside) Copy(0, y, W, band.top - y);
+      int64_t x = 0;
+      for (const Region::Span& span : band.spans) {
+        if (inside) Copy(span.left, band.top, span.right - span.left, rows);
+        else Copy(x, band.top, span.left - x, rows);
+        x = span.right;
+      }
+      if (!inside) Copy(x, band.top, W - x, rows);
+      y = band.bottom;
+    }
+    if (!inside) Copy(0, y, W, H - y);
   }
 
-  void Wipe(int type) const {
+  void Wipe(int type) {
     const int64_t w = W * s / N, h = H * s / N;
     switch (type) {
       case TRANS_WIPEUP:
@@ -73,7 +93,7 @@ class RevealStep {
 
   // Six bands every size/6 pixels; the last band also takes the remainder
   // of the division, so that the bands meet the far edge at the last step.
-  void Blinds(bool vertical) const {
+  void Blinds(bool vertical) {
     const int64_t size = vertical ? W : H;
     const int64_t pitch = size / 6;
     const int64_t band = size * s / N / 6;
@@ -89,7 +109,7 @@ class RevealStep {
   // 12 by 12 blocks that grow along the axis in bands twice the block size,
   // odd blocks half a band further on; a block that reaches the far edge
   // wraps to the near one.
-  void Checkerboard(bool across) const {
+  void Checkerboard(bool across) {
     const int64_t along = across ? W : H, other = across ? H : W;
     const int64_t f = (2 * along * s + 11) / N / 12;
     if (f == 0) return;
@@ -110,7 +130,7 @@ class RevealStep {
     }
   }
 
-  void Split(int type) const {
+  void Split(int type) {
     switch (type) {
       case TRANS_SPLITVERTIN: {
         const int64_t w = W * s / N / 2;
@@ -144,7 +164,7 @@ class RevealStep {
   // Diagonal strips from a corner: row i from that corner's edge is shown
   // for n - i pixels from the corner's side. Rows counted from the bottom
   // start at row H - 1, the picture's last row.
-  void Strips(int type) const {
+  void Strips(int type) {
     const int64_t n = (H + W) * s / N;
     if (n < 1) return;
     const bool right = type == TRANS_STRIPSTOPRIGHT || type == TRANS_STRIPSBOTTOMRIGHT;
@@ -158,6 +178,7 @@ class RevealStep {
   DC& dc_;
   int x_, y_;
   const ITransitionPicture& picture_;
+  std::vector<RECT> parts_;
 };
 
 // Whether the record holds the random orders of a dissolve of the size.
@@ -169,7 +190,7 @@ bool HasDissolveState(const CTransition& t, int64_t W, int64_t H) {
 
 // Single pixels along diagonals of the random orders: a diagonal starts at
 // a column not started yet, so that W diagonals show every pixel once.
-void Dissolve(CTransition& t, const RevealStep& step) {
+void Dissolve(CTransition& t, RevealStep& step) {
   const int64_t W = step.W, H = step.H;
   if (step.s == 1 || !HasDissolveState(t, W, H)) {
     t.m_nColumnCursor = 0;
@@ -198,7 +219,7 @@ void Dissolve(CTransition& t, const RevealStep& step) {
 }
 
 // Whole lines (rows or columns) in a random order, an equal share per step.
-void RandomLines(CTransition& t, const RevealStep& step, bool rows) {
+void RandomLines(CTransition& t, RevealStep& step, bool rows) {
   const int64_t count = rows ? step.H : step.W;
   const std::vector<int32_t>& order = rows ? t.m_rowOrder : t.m_columnOrder;
   if (step.s == 1 || int64_t(order.size()) != count)
@@ -240,7 +261,7 @@ void DrawTransitionFrame(CTransition& state, DC& dc, int x, int y, const ITransi
   // A speed beyond the usual range gives no steps at all: one step shows all.
   const int64_t N = std::max(steps, 1);
   const int64_t s = std::min<int64_t>(step, N);
-  const RevealStep draw(dc, x, y, picture, s, N);
+  RevealStep draw(dc, x, y, picture, s, N);
   switch (type) {
     case TRANS_BOXIN:
       draw.BoxIn();
@@ -310,4 +331,5 @@ void DrawTransitionFrame(CTransition& state, DC& dc, int x, int y, const ITransi
   // once its radius is below a pixel, the middle line of an odd size split in
   // two, gaps between checkerboard blocks): the last step shows everything.
   if (s == N) draw.Whole();
+  else draw.Flush();
 }

@@ -3,6 +3,8 @@
 // picture type of the media layer provides these; a plain picture held in a
 // memory device context can use the default draws, which copy its pixels.
 #pragma once
+#include <span>
+
 #include "platform/gfx/DC.h"
 
 class ITransitionPicture {
@@ -15,11 +17,14 @@ class ITransitionPicture {
   // picture has none (then nothing is drawn).
   virtual const DC* GetPictureDC() const = 0;
 
-  // Draws the rectangle of width x height at (sx, sy) of the picture at (x, y)
-  // of `dc`.
-  virtual void DrawPart(DC& dc, int x, int y, int width, int height, int sx, int sy) const {
-    if (const DC* source = GetPictureDC()) dc.BitBlt(x, y, width, height, source, sx, sy, SRCCOPY);
+  // Draws each rectangle of the picture in `parts` at the same place
+  // relative to (x, y) of `dc`.
+  virtual void DrawParts(DC& dc, int x, int y, std::span<const RECT> parts) const {
+    if (const DC* source = GetPictureDC()) dc.CopyRects(parts, source, x, y);
   }
   // Draws the whole picture at (x, y) of `dc`.
-  virtual void Draw(DC& dc, int x, int y) const { DrawPart(dc, x, y, GetWidth(), GetHeight(), 0, 0); }
+  virtual void Draw(DC& dc, int x, int y) const {
+    const RECT whole{0, 0, GetWidth(), GetHeight()};
+    DrawParts(dc, x, y, {&whole, 1});
+  }
 };

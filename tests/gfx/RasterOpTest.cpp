@@ -170,3 +170,53 @@ TEST(MemoryDC, StartsWithOneByOneMonoBitmap) {
 }
 
 }  // namespace
+
+namespace {
+
+// A canvas of distinct pixels.
+Canvas PatternCanvas(int w, int h, uint32_t seed, bool mono = false) {
+  Canvas c = MakeCanvas(w, h, RGB(0, 0, 0), mono);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t v = (uint32_t(x) * 2654435761u) ^ (uint32_t(y) * 40503u) ^ seed;
+      c.bitmap->SetPixelAt(x, y, mono ? ((v >> 7) & 1 ? 0xFFFFFFFFu : 0xFF000000u) : PixelFromColor(v & 0xFFFFFF));
+    }
+  return c;
+}
+
+}  // namespace
+
+TEST(CopyRects, DrawsAsOneBitBltPerRectangle) {
+  // Rectangles inside, across the edges of and outside the source, single
+  // pixels, and an empty and a reversed one, which draw nothing.
+  const std::vector<RECT> rects = {{0, 0, 5, 3},     {7, 2, 8, 3}, {10, 9, 30, 12}, {-4, 5, 3, 9}, {2, 11, 9, 20},
+                                   {40, 40, 50, 50}, {6, 6, 6, 9}, {9, 4, 5, 8},    {3, 3, 4, 4},  {0, 13, 18, 14}};
+  struct Case {
+    const char* name;
+    bool clipped, sameBitmap, monoTarget;
+  } cases[] = {
+      {"plain", false, false, false},
+      {"clipped with a moved origin", true, false, false},
+      {"within one bitmap", false, true, false},
+      {"onto a monochrome bitmap", true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas src = PatternCanvas(18, 14, 0xC0FFEE);
+    Canvas one = PatternCanvas(24, 20, 0x5EED, c.monoTarget), many = PatternCanvas(24, 20, 0x5EED, c.monoTarget);
+    for (Canvas* target : {&one, &many}) {
+      if (!c.clipped) continue;
+      target->dc->SetViewportOrg(3, -2);
+      target->dc->ExcludeClipRect(4, 4, 9, 15);
+      target->dc->IntersectClipRect(-1, 1, 19, 17);
+    }
+    const DC* fromOne = c.sameBitmap ? one.dc.get() : src.dc.get();
+    const DC* fromMany = c.sameBitmap ? many.dc.get() : src.dc.get();
+    for (const RECT& r : rects)
+      if (r.right > r.left && r.bottom > r.top)
+        one.dc->BitBlt(r.left + 2, r.top + 1, r.right - r.left, r.bottom - r.top, fromOne, r.left, r.top, SRCCOPY);
+    EXPECT_TRUE(many.dc->CopyRects(rects, fromMany, 2, 1));
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 24; ++x) ASSERT_EQ(many.Raw(x, y), one.Raw(x, y)) << "at " << x << ", " << y;
+  }
+}

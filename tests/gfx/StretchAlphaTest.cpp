@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "GfxTestUtil.h"
+#include "platform/gfx/Raster.h"
 
 namespace {
 
@@ -228,3 +229,28 @@ TEST(AlphaBlend, RefusesBadRectangles) {
 }
 
 }  // namespace
+
+TEST(AlphaBlend, ConstantAlphaRoundsEveryChannelPairAtEveryAlpha) {
+  // Each channel of each pixel one (source, destination) pair: 16,384 pixels
+  // hold all 65,536 pairs. Rows of odd lengths and unchanged stretches (a
+  // pixel equal to its source) run through every width of the blend.
+  std::vector<uint32_t> source(16384), dest(16384);
+  for (uint32_t k = 0; k < 16384; ++k)
+    for (uint32_t c = 0; c < 4; ++c) {
+      const uint32_t pair = (4 * k + c) * 40503u & 0xFFFF;  // a permutation of the pairs
+      source[k] |= (pair >> 8) << (8 * c);
+      dest[k] |= (pair & 0xFF) << (8 * c);
+    }
+  for (uint32_t k = 100; k < 140; ++k) dest[k] = source[k];
+  for (int alpha = 0; alpha < 256; ++alpha) {
+    std::vector<uint32_t> out = dest;
+    for (size_t at = 0, n = 1; at < out.size(); at += n, n = n % 37 + 5)
+      Raster::BlendConstRow(source.data() + at, out.data() + at, int(std::min(n, out.size() - at)), uint8_t(alpha));
+    for (size_t k = 0; k < out.size(); ++k)
+      for (int c = 0; c < 32; c += 8) {
+        const uint32_t s = (source[k] >> c) & 0xFF, d = (dest[k] >> c) & 0xFF;
+        const uint32_t want = (s * uint32_t(alpha) + d * (255u - uint32_t(alpha)) + 127) / 255;
+        ASSERT_EQ((out[k] >> c) & 0xFF, want) << "alpha " << alpha << " source " << s << " destination " << d;
+      }
+  }
+}

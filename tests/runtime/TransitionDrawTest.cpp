@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/text/ManualClock.h"
 #include "runtime/Easing.h"
 #include "runtime/TransitionDraw.h"
 
@@ -46,10 +47,10 @@ class RecordingPicture : public ITransitionPicture {
   int GetWidth() const override { return width_; }
   int GetHeight() const override { return height_; }
   const DC* GetPictureDC() const override { return nullptr; }
-  void DrawPart(DC&, int x, int y, int width, int height, int sx, int sy) const override {
-    parts.push_back({sx, sy, sx + width, sy + height});
-    EXPECT_EQ(x, sx);
-    EXPECT_EQ(y, sy);
+  void DrawParts(DC&, int x, int y, std::span<const RECT> drawn) const override {
+    parts.insert(parts.end(), drawn.begin(), drawn.end());
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
   }
   void Draw(DC&, int, int) const override { wholeDraws++; }
   mutable std::vector<RECT> parts;
@@ -342,3 +343,122 @@ TEST(Easing, EdgeCases) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture whose every pixel differs from its neighbours, so that any pixel
+// drawn from the wrong place, or not drawn, changes a checksum.
+class PatternPicture : public ITransitionPicture {
+ public:
+  PatternPicture(int width, int height, uint32_t seed)
+      : bitmap_(Bitmap::CreateColor(width, height)), dc_(DC::CreateMemory()) {
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        uint32_t v = (uint32_t(x) * 2654435761u) ^ (uint32_t(y) * 40503u) ^ seed;
+        v ^= v >> 13;
+        bitmap_->SetPixelAt(x, y, PixelFromColor(v & 0xFFFFFF));
+      }
+    dc_->SelectBitmap(bitmap_);
+  }
+  int GetWidth() const override { return bitmap_->Width(); }
+  int GetHeight() const override { return bitmap_->Height(); }
+  const DC* GetPictureDC() const override { return dc_.get(); }
+  DC& Dc() { return *dc_; }
+  // FNV-1a over the colours of every pixel.
+  uint64_t Checksum() const {
+    uint64_t h = 14695981039346656037ull;
+    for (int y = 0; y < bitmap_->Height(); ++y)
+      for (int x = 0; x < bitmap_->Width(); ++x) {
+        const uint32_t c = bitmap_->PixelAt(x, y) & 0xFFFFFF;
+        for (int b = 0; b < 24; b += 8) h = (h ^ ((c >> b) & 0xFF)) * 1099511628211ull;
+      }
+    return h;
+  }
+
+ private:
+  std::shared_ptr<Bitmap> bitmap_;
+  std::unique_ptr<DC> dc_;
+};
+
+// Every step of a transition of `type` drawn onto a patterned context; the
+// checksum of the context after each of a few steps, folded into one.
+// `clipped`: a taller picture, the context's origin moved and parts of it
+// clipped away, and the fade given an old picture.
+uint64_t FramesChecksum(int type, bool clipped) {
+  ManualClock clock(0, 4242);  // the random orders' seed
+  SetClock(&clock);
+  const int w = clipped ? 29 : 61, h = clipped ? 53 : 43, steps = 23;
+  PatternPicture target(w + 9, h + 7, 0x5EED);
+  const PatternPicture picture(w, h, 0xC0FFEE);
+  const PatternPicture old(w + 4, h + 2, 0xBADF00D);
+  DC& dc = target.Dc();
+  if (clipped) {
+    dc.SetViewportOrg(2, -1);
+    dc.ExcludeClipRect(8, 5, 19, 31);
+    dc.IntersectClipRect(0, 3, w + 5, h + 4);
+  }
+  CTransition state;
+  uint64_t folded = 0;
+  for (int step = 1; step <= steps; ++step) {
+    DrawTransitionFrame(state, dc, 4, 3, picture, clipped ? &old : nullptr, type, step, steps);
+    if (step <= 2 || step % 5 == 0 || step >= steps - 1) folded = folded * 31 + target.Checksum();
+  }
+  SetClock(nullptr);
+  return folded;
+}
+
+}  // namespace
+
+TEST(TransitionDraw, FramesOfEveryKindMatchTheirRecordedChecksums) {
+  struct Recorded {
+    int type;
+    uint64_t plain, clipped;
+  };
+  // Taken from the drawing as it stood before it was made faster.
+  // clang-format off
+  const Recorded recorded[] = {
+      {1, 2609266981072087712u, 14498593863205818944u},
+      {2, 10869589081218574266u, 5940410554057838352u},
+      {3, 15605515201089546947u, 16664800178362971586u},
+      {4, 6384188847860307540u, 10964511833862031829u},
+      {5, 6622099197017722091u, 13743209095479825093u},
+      {6, 5077524654087566035u, 17046026109603702149u},
+      {7, 10270593486783968620u, 13308863905645771645u},
+      {8, 9870663264076030686u, 9556950047179811552u},
+      {9, 9129121004895932945u, 1729774583517686433u},
+      {10, 12763251644575460150u, 5073129402125172490u},
+      {11, 7376248407061525966u, 14676816906464954327u},
+      {12, 5620257525301743939u, 15660534284149581693u},
+      {13, 4831971475187509070u, 15601474599363900107u},
+      {14, 13412451553867848224u, 10488127369517290225u},
+      {15, 7739856328106705476u, 5163637369347533645u},
+      {16, 5233341687669565773u, 4562068278286314680u},
+      {17, 15433996865233847417u, 8415084552427463587u},
+      {18, 13952857680831131615u, 12487041453397514863u},
+      {19, 125722815278132303u, 1176605053052399730u},
+      {20, 973821666258198813u, 14977441513186303805u},
+      {21, 17127257601356637893u, 7050968165048174233u},
+      {22, 7455500595410043768u, 15954043490665488329u},
+      {23, 6023897342005377027u, 6967425188091303862u},
+      {34, 3208614318734489088u, 3415923261728381184u},
+      {35, 4504428278464469819u, 14427884291202331801u},
+  };
+  // clang-format on
+  std::vector<int> types;
+  for (int type = TRANS_BOXIN; type <= TRANS_RANDOMVERTLINES; ++type) types.push_back(type);
+  types.push_back(TRANS_PLAIN);
+  types.push_back(TRANS_FADE);
+  for (const int type : types) {
+    const uint64_t plain = FramesChecksum(type, false), clipped = FramesChecksum(type, true);
+    const Recorded* r = nullptr;
+    for (const Recorded& c : recorded)
+      if (c.type == type) r = &c;
+    if (!r) {
+      ADD_FAILURE() << "no checksums recorded for type " << type << ": {" << type << ", " << plain << "u, " << clipped
+                    << "u},";
+      continue;
+    }
+    EXPECT_EQ(plain, r->plain) << "type " << type << " unclipped";
+    EXPECT_EQ(clipped, r->clipped) << "type " << type << " clipped, moved origin";
+  }
+}

@@ -53,10 +53,11 @@ const char kDocumentTitle[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 bool Input(hostgtk::GtkHost& host, const std::string& actions) {
   std::atomic<bool> sent{false};
   std::thread input([&] {
-    (void)std::system(("id=$(xdotool search --sync --onlyvisible --name 'Long Document On Display' | head -n1) && "
-                       "xdotool " +
-                       actions + " >/dev/null 2>&1")
-                          .c_str());
+    (void)std::system(
+        ("id=$(timeout 20 xdotool search --sync --onlyvisible --name 'Long Document On Display' | head -n1) && "
+         "xdotool " +
+         actions + " >/dev/null 2>&1")
+            .c_str());
     sent = true;
   });
   gtktest::PumpUntil(

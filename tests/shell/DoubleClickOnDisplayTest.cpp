@@ -197,13 +197,14 @@ TEST_P(DoubleClickOnDisplay, IsOneClickAndOneDoubleClick) {
     // a bare corner of the page and waits until the viewer has seen that
     // move, so that everything before it was handled.
     const POINT corner{390, 290};
+    std::string lastMiss;
     const std::string name = frame->GetWindowText().ToUtf8();
     auto run = [&](const std::string& input) {
       std::atomic<bool> sent{false};
       const POINT end = screen(corner);
       std::thread t([&, input] {
-        (void)std::system(("id=$(xdotool search --sync --onlyvisible --name '^" + name + "$' | head -n1) && xdotool " +
-                           input + " sleep 0.2 mousemove --window \"$id\" " + at(corner))
+        (void)std::system(("id=$(timeout 20 xdotool search --sync --onlyvisible --name '^" + name +
+                           "$' | head -n1) && xdotool " + input + " sleep 0.2 mousemove --window \"$id\" " + at(corner))
                               .c_str());
         sent = true;
       });
@@ -215,11 +216,17 @@ TEST_P(DoubleClickOnDisplay, IsOneClickAndOneDoubleClick) {
           },
           20);
       t.join();
+      if (!handled) {
+        const POINT p = ui::GetMessagePos();
+        lastMiss = std::string(sent ? "xdotool ended" : "xdotool did not end") + "; the last message was at " +
+                   std::to_string(p.x) + "," + std::to_string(p.y) + ", the corner is " + std::to_string(end.x) + "," +
+                   std::to_string(end.y);
+      }
       return handled;
     };
     auto doubleClick = [&] {
       EXPECT_TRUE(run("mousemove --window \"$id\" " + at(POINT{115, 115}) + " click --repeat 2 --delay 80 1"))
-          << "the input never came";
+          << "the input never came: " << lastMiss;
     };
 
     // On a page of its own: one click, one double-click.

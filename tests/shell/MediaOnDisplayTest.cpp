@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,18 +128,22 @@ class PrivateDisplay {
     const std::string script = "echo \"$DISPLAY $XAUTHORITY\" > '" + dir + "/display.tmp'; mv '" + dir +
                                "/display.tmp' '" + dir + "/display'; while [ ! -e '" + dir +
                                "/stop' ]; do sleep 0.1; done";
-    if (!server_.Start(FindProgram("xvfb-run"), {"-a", "-s", "-screen 0 1024x768x24", "sh", "-c", script})) return;
-    for (int i = 0; i < 1000 && name_.empty() && server_.IsRunning(); ++i) {
-      std::ifstream(dir + "/display") >> name_ >> auth_;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Two servers started at once may pick the same free number, and one
+    // of them fails: a failed start is tried again.
+    for (int attempt = 0; attempt < 3 && name_.empty(); ++attempt) {
+      if (server_) Stop();
+      server_ = std::make_unique<ChildProcess>();
+      if (!server_->Start(FindProgram("xvfb-run"), {"-a", "-s", "-screen 0 1024x768x24 -noreset", "sh", "-c", script}))
+        return;
+      for (int i = 0; i < 2000 && name_.empty() && server_->IsRunning(); ++i) {
+        std::ifstream(dir + "/display") >> name_ >> auth_;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
     }
   }
   ~PrivateDisplay() {
     std::ofstream(dir_ + "/stop") << "";
-    if (!server_.Wait(10000)) {
-      server_.Signal(SIGTERM);
-      server_.Wait();
-    }
+    if (server_) Stop();
   }
   const std::string& Name() const { return name_; }
   // The environment of a program shown on this display.
@@ -151,17 +156,29 @@ class PrivateDisplay {
   Shot Screenshot() const {
     const std::string path = dir_ + "/screen.ppm";
     std::filesystem::remove(path);
-    if (!Run("import -window root -depth 8 ppm:'" + path + "'")) return Shot{};
+    if (!Run("timeout 20 import -window root -depth 8 ppm:'" + path + "'")) return Shot{};
     return ReadPpm(path);
   }
   void Click(int x, int y) const {
-    Run("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    Run("timeout 20 xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
   }
 
  private:
   std::string dir_, name_, auth_;
-  ChildProcess server_;
+  void Stop() {
+    if (!server_->Wait(10000)) {
+      server_->Signal(SIGTERM);
+      server_->Wait(10000);
+    }
+  }
+
+  std::unique_ptr<ChildProcess> server_;
 };
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 // The saved value of a persistent variable in the profile ("0-" and the
 // value); "0", its initial value, when none was saved.
@@ -206,7 +223,7 @@ TEST_P(MediaOnDisplay, SoundsRunTheirActionsOnlyWhenPlayedAndTheirPicturesShow) 
     ASSERT_TRUE(wm.Start(FindProgram("openbox"), {}, o, nullptr));
     bool up = false;
     for (int i = 0; i < 200 && !up; ++i, Pause(0.05))
-      up = display.Run("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'");
+      up = display.Run("timeout 20 xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'");
     ASSERT_TRUE(up) << "openbox did not start";
   }
   ChildProcess viewer;
@@ -235,7 +252,8 @@ TEST_P(MediaOnDisplay, SoundsRunTheirActionsOnlyWhenPlayedAndTheirPicturesShow) 
     // Shown whole: the page's bottom-right corner has the colour too.
     if (minX < shot.width && shot.At(minX + 299, minY + 239) == kPage) ox = minX, oy = minY;
   }
-  ASSERT_GE(ox, 0) << "the page never showed";
+  ASSERT_GE(ox, 0) << "the page never showed; the viewer " << (viewer.IsRunning() ? "runs" : "ended")
+                   << ", saying: " << ReadText(d + "/viewer.err");
   Pause(0.5);
   shot = display.Screenshot();
   EXPECT_EQ(shot.At(ox + 120, oy + 75), 0xFF0000ul);      // the sound's own picture

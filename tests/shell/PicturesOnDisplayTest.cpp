@@ -30,8 +30,8 @@ namespace {
 
 // The colour the display shows at a point of the screen, as "#RRGGBB".
 std::string ScreenColour(int x, int y) {
-  const std::string command = "import -window root -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
-                              " +repage -depth 8 txt:- 2>/dev/null";
+  const std::string command = "timeout 20 import -window root -crop 1x1+" + std::to_string(x) + "+" +
+                              std::to_string(y) + " +repage -depth 8 txt:- 2>/dev/null";
   std::string out;
   if (FILE* p = ::popen(command.c_str(), "r")) {
     char buffer[256];
@@ -120,7 +120,7 @@ TEST(PicturesOnDisplay, TheNameDialogTakesATypedName) {
     std::thread input([&] {
       (void)std::system(
           "id=$(timeout 20 xdotool search --sync --name '^Name$' | head -n1) && "
-          "xdotool windowfocus --sync \"$id\" && sleep 0.3 && xdotool type --delay 30 'Ada Novak' && "
+          "timeout 20 xdotool windowfocus --sync \"$id\" && sleep 0.3 && xdotool type --delay 30 'Ada Novak' && "
           "xdotool key Return");
       typed = true;
     });

@@ -105,11 +105,11 @@ TEST_P(TextOnDisplay, NestedObjectsShowOnlyInsideTheirBlocksBorders) {
     // The wheel over the scrolled block: one notch, three lines of 16 pixels.
     std::atomic<bool> sent{false};
     std::thread input([&] {
-      (void)std::system(("id=$(xdotool search --sync --onlyvisible --name 'Nested Objects On Display' | head -n1) && "
-                         "xdotool mousemove --window \"$id\" " +
-                         std::to_string(corner.x + 210) + " " + std::to_string(corner.y + 110) +
-                         " click 5 >/dev/null 2>&1")
-                            .c_str());
+      (void)std::system(
+          ("id=$(timeout 20 xdotool search --sync --onlyvisible --name 'Nested Objects On Display' | head -n1) && "
+           "xdotool mousemove --window \"$id\" " +
+           std::to_string(corner.x + 210) + " " + std::to_string(corner.y + 110) + " click 5 >/dev/null 2>&1")
+              .c_str());
       sent = true;
     });
     gtktest::PumpUntil(

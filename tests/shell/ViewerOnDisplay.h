@@ -68,7 +68,7 @@ inline Shot ReadPpm(const std::string& data) {
 // The shell command that writes a rectangle of X window `xWindow` as a PPM
 // to standard output.
 inline std::string ImportCommand(const std::string& xWindow, const RECT& r) {
-  return "import -window " + xWindow + " -crop " + std::to_string(r.right - r.left) + "x" +
+  return "timeout 20 import -window " + xWindow + " -crop " + std::to_string(r.right - r.left) + "x" +
          std::to_string(r.bottom - r.top) + "+" + std::to_string(r.left) + "+" + std::to_string(r.top) +
          " +repage -depth 8 ppm:-";
 }

@@ -112,8 +112,8 @@ TEST_P(ViewerOnTheDesktop, TheWindowMenuOpensByTheKeysTheManagerLeavesUnlessTheP
       watch.Start();
       std::atomic<bool> sent{false};
       std::thread input([&] {
-        (void)std::system(("id=$(xdotool search --sync --name '^Intro$' | head -n1) && "
-                           "xdotool windowfocus --sync \"$id\" && sleep 0.3 && xdotool key " +
+        (void)std::system(("id=$(timeout 20 xdotool search --sync --name '^Intro$' | head -n1) && "
+                           "timeout 20 xdotool windowfocus --sync \"$id\" && sleep 0.3 && xdotool key " +
                            keys)
                               .c_str());
         sent = true;
@@ -374,7 +374,7 @@ TEST_P(ViewerOnTheDesktop, DropDownsOnAPageAreChosenByTheMouse) {
       std::atomic<bool> sent{false};
       std::thread t([&] {
         (void)std::system(
-            ("id=$(xdotool search --sync --name '^Drop Course$' | head -n1) && xdotool " + input).c_str());
+            ("id=$(timeout 20 xdotool search --sync --name '^Drop Course$' | head -n1) && xdotool " + input).c_str());
         sent = true;
       });
       gtktest::PumpUntil(
@@ -455,7 +455,8 @@ TEST_P(ViewerOnTheDesktop, ClosingDuringASubmissionEndsItAndKeepsTheResults) {
     std::chrono::steady_clock::time_point asked;
     std::thread input([&] {
       const std::string focus =
-          "id=$(xdotool search --sync --name '^Intro$' | head -n1) && xdotool windowfocus --sync \"$id\" && sleep 0.3 "
+          "id=$(timeout 20 xdotool search --sync --name '^Intro$' | head -n1) && timeout 20 xdotool windowfocus --sync "
+          "\"$id\" && sleep 0.3 "
           "&& ";
       (void)std::system((focus + "xdotool key F5").c_str());
       // Once the server holds the request, the learner closes the window.

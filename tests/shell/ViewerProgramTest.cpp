@@ -34,9 +34,12 @@ std::string ReadProgramFile(const std::string& path) {
   return bytes.str();
 }
 
-// Runs a shell command line; answers its exit status and standard output.
+// Runs a shell command line, killed after two minutes; answers its exit
+// status and standard output.
 int RunCommand(const std::string& command, std::string* out) {
-  FILE* pipe = ::popen(command.c_str(), "r");
+  std::string quoted;
+  for (char c : command) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  FILE* pipe = ::popen(("timeout -s KILL 120 sh -c '" + quoted + "'").c_str(), "r");
   if (!pipe) return -1;
   char buffer[512];
   size_t n;

@@ -27,13 +27,13 @@ inline std::string PrintToFileScript(const std::string& base, const std::string&
          "--sync \"$id\" && sleep 2 && "
          "xdotool key Down; sleep 1; xdotool key Tab space; "
          "chooser=$(timeout 60 xdotool search --sync --onlyvisible --name '^Select a filename$' | head -n1) && "
-         "xdotool windowfocus --sync \"$chooser\" && sleep 0.5 && xdotool key ctrl+a && "
+         "timeout 20 xdotool windowfocus --sync \"$chooser\" && sleep 0.5 && xdotool key ctrl+a && "
          "xdotool type --delay 20 '" +
          base +
          ".pdf' && xdotool key Return; "
          "for i in $(seq 50); do xdotool search --onlyvisible --name '^Select a filename$' >/dev/null || break; sleep "
          "0.2; done; "
-         "xdotool windowfocus --sync \"$id\"; sleep 0.5; " +
+         "timeout 20 xdotool windowfocus --sync \"$id\"; sleep 0.5; " +
          keys + "sleep 0.3; xdotool key alt+p";
 }
 

@@ -96,8 +96,8 @@ TEST(GtkControls, EachControlShowsOnTheDisplay) {
   std::atomic<bool> sent{false};
   std::thread input([&] {
     (void)std::system(
-        "id=$(xdotool search --sync --name 'vendule controls test' | head -n1) && "
-        "xdotool windowactivate --sync \"$id\" >/dev/null 2>&1; xdotool mousemove 330 118 click 1");
+        "id=$(timeout 20 xdotool search --sync --name 'vendule controls test' | head -n1) && "
+        "timeout 20 xdotool windowactivate --sync \"$id\" >/dev/null 2>&1; xdotool mousemove 330 118 click 1");
     sent = true;
   });
   const bool dropped = PumpUntil(*host, [&] { return sent && combo.IsDropped(); });

@@ -91,8 +91,8 @@ TEST(GtkDialogs, EveryDialogClosedEveryWayAnswersClosed) {
         if (!shown || tick < 5) return;
         if (way == Close::kEscape && !input.joinable()) {
           input = std::thread([&, caption] {
-            (void)std::system(("id=$(xdotool search --sync --onlyvisible --name '^" + caption +
-                               "$' | head -n1) && xdotool windowfocus --sync \"$id\" && xdotool key Escape")
+            (void)std::system(("id=$(timeout 20 xdotool search --sync --onlyvisible --name '^" + caption +
+                               "$' | head -n1) && timeout 20 xdotool windowfocus --sync \"$id\" && xdotool key Escape")
                                   .c_str());
             sent = true;
           });
@@ -173,9 +173,11 @@ TEST(GtkDialogs, ModifiersReleasedElsewhereAreNotStuckAndAltGrTypes) {
     PumpUntil(
         *host, [] { return false; }, kInputSeconds);  // let the events arrive
   };
-  const std::string ours = "xdotool windowfocus --sync $(xdotool search --sync --name 'vendule keys test' | head -n1)";
+  const std::string ours =
+      "timeout 20 xdotool windowfocus --sync $(timeout 20 xdotool search --sync --name 'vendule keys test' | head -n1)";
   const std::string theirs =
-      "xdotool windowfocus --sync $(xdotool search --sync --name 'vendule other window' | head -n1)";
+      "timeout 20 xdotool windowfocus --sync $(timeout 20 xdotool search --sync --name 'vendule other window' | head "
+      "-n1)";
   // Ctrl and Alt go down here and come up while the other window has the
   // keyboard; back here, "a" is a plain character.
   run(ours + " && xdotool keydown ctrl keydown alt && sleep 0.2 && " + theirs +
@@ -228,10 +230,11 @@ TEST_P(GtkLogin, FilledAndConfirmedByKeys) {
       GtkWindow* shown = GtkWindowTitled("Login");
       if (shown && !input.joinable())
         input = std::thread([&] {
-          (void)std::system((std::string("id=$(xdotool search --sync --onlyvisible --name '^Login$' | head -n1) && "
-                                         "xdotool windowfocus --sync \"$id\" && sleep 0.3 && xdotool ") +
-                             c.keys)
-                                .c_str());
+          (void)std::system(
+              (std::string("id=$(timeout 20 xdotool search --sync --onlyvisible --name '^Login$' | head -n1) && "
+                           "timeout 20 xdotool windowfocus --sync \"$id\" && sleep 0.3 && xdotool ") +
+               c.keys)
+                  .c_str());
         });
       if (shown && tick == 400) gtk_widget_destroy(GTK_WIDGET(shown));  // never hangs the run
     };

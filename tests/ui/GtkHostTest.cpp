@@ -272,8 +272,8 @@ TEST(GtkHost, DisplayInputArrivesAsMessages) {
   std::atomic<bool> sent{false};
   std::thread input([&] {
     (void)std::system(
-        "id=$(xdotool search --sync --name 'vendule input test' | head -n1) && "
-        "xdotool windowfocus --sync \"$id\" && xdotool mousemove 130 320 click 1 && "
+        "id=$(timeout 20 xdotool search --sync --name 'vendule input test' | head -n1) && "
+        "timeout 20 xdotool windowfocus --sync \"$id\" && xdotool mousemove 130 320 click 1 && "
         "xdotool key a Return && "
         // A dead key composed by the input method: acute, then e.
         "setxkbmap -layout us -variant intl && sleep 0.3 && xdotool key dead_acute e && sleep 0.5; "
@@ -321,7 +321,9 @@ TEST(GtkHost, ReportsWhenTheApplicationLosesTheDisplaysFocus) {
     PumpUntil(*host, [&] { return done.load(); });
     t.join();
   };
-  const char* focusOurs = "xdotool windowfocus --sync $(xdotool search --sync --name 'vendule focus test' | head -n1)";
+  const char* focusOurs =
+      "timeout 20 xdotool windowfocus --sync $(timeout 20 xdotool search --sync --name 'vendule focus test' | head "
+      "-n1)";
   run(focusOurs);
   PumpUntil(*host, [&] { return ui::GetActiveWindow() == &w; });
   // The focus goes to the root window: no window of ours is active.
@@ -359,7 +361,8 @@ TEST(GtkHost, AUserResizeKeepsWithinTheWindowsLimits) {
   int askedBefore = w.asked;
   std::atomic<bool> done{false};
   std::thread t([&] {
-    (void)std::system("xdotool windowsize $(xdotool search --sync --name 'vendule resize test' | head -n1) 900 700");
+    (void)std::system(
+        "xdotool windowsize $(timeout 20 xdotool search --sync --name 'vendule resize test' | head -n1) 900 700");
     done = true;
   });
   RECT client{};

@@ -145,7 +145,8 @@ TEST_P(GtkPopups, ADropDownEntryIsChosenByTheMouse) {
   };
   // The middle of row `i` of the list dropped below the field.
   auto rowY = [&](int i) { return field.bottom + 1 + row * i + row / 2; };
-  const std::string win = "id=$(xdotool search --sync --name 'vendule drop-down test' | head -n1) && xdotool ";
+  const std::string win =
+      "id=$(timeout 20 xdotool search --sync --name 'vendule drop-down test' | head -n1) && xdotool ";
   const std::string fieldAt = at(100, (field.top + field.bottom) / 2);
 
   struct Case {

@@ -78,6 +78,29 @@ TEST_F(Messages, QueueOrderIsPostedInputPaintTimer) {
   EXPECT_EQ(log, (Log{"W:user1", "W:keydown", "W:paint", "W:user2", "W:timer7"}));
 }
 
+// A paint and a message posted by another thread carry the pointer's place
+// as the UI thread knows it when the message is taken, not the screen's corner.
+TEST_F(Messages, PaintsAndMessagesPostedByAnotherThreadKeepThePointersPlace) {
+  LogWindow w(&log, "W");
+  ASSERT_TRUE(w.CreateEx(0, u"", u"", WS_POPUP | WS_VISIBLE, Rc(0, 0, 100, 100), nullptr, 0));
+  host.RunUntilIdle();
+  std::vector<std::pair<UINT, POINT>> seen;
+  w.handler = [&](UINT m, WPARAM, LPARAM, LRESULT*) {
+    if (m == WM_USER + 3 || m == WM_PAINT) seen.emplace_back(m, ui::GetMessagePos());
+    return false;
+  };
+  host.MouseMove(POINT{40, 30});
+  host.RunUntilIdle();
+  std::thread([&] { w.PostMessage(WM_USER + 3); }).join();
+  w.Invalidate();
+  host.RunUntilIdle();
+  ASSERT_EQ(seen.size(), 2u);
+  for (const auto& [message, at] : seen) {
+    EXPECT_EQ(at.x, 40) << message;
+    EXPECT_EQ(at.y, 30) << message;
+  }
+}
+
 TEST_F(Messages, SendIsReentrantAndPostedMessagesKeepTheirOrder) {
   LogWindow w(&log, "W");
   ASSERT_TRUE(w.CreateEx(0, u"", u"", WS_POPUP, Rc(0, 0, 10, 10), nullptr, 0));

@@ -172,6 +172,11 @@ class DC {
   // Answers false with no target or a source DC without bitmap.
   bool BitBlt(int x, int y, int width, int height, const DC* source, int sx, int sy, DWORD rop);
   bool PatBlt(int x, int y, int width, int height, DWORD rop);
+  // BitBlt(r.left + dx, r.top + dy, width, height, source, r.left, r.top,
+  // SRCCOPY) for each rectangle r, in one call: the many small parts of a
+  // picture that a reveal transition draws in one step. Empty and reversed
+  // rectangles draw nothing.
+  bool CopyRects(std::span<const RECT> rects, const DC* source, int dx, int dy);
   // Negative widths or heights (of either rectangle) mirror. A rectangle with
   // width w < 0 at x covers the columns x, x - 1, ..., x + w + 1, so
   // StretchBlt(x + w - 1, y, -w, h, src, x, y, w, h, SRCCOPY) mirrors a

@@ -76,6 +76,51 @@ bool DC::StretchBlt(int x, int y, int width, int height, const DC* source, int s
   return Blit(x, y, width, height, source, sx, sy, sw, sh, rop, true);
 }
 
+bool DC::CopyRects(std::span<const RECT> rects, const DC* source, int dx, int dy) {
+  auto held = Hold();
+  auto heldSource = source ? source->Hold() : std::unique_lock<std::recursive_mutex>();
+  if (!target_ || !source || !source->target_) return false;
+  const Bitmap* src = source->target_.get();
+  if (src == target_.get() || src->IsMono() != target_->IsMono()) {
+    // Overlapping or converting copies take the general path.
+    for (const RECT& r : rects)
+      if (r.right > r.left && r.bottom > r.top)
+        Blit(ClampCoord(int64_t(r.left) + dx), ClampCoord(int64_t(r.top) + dy), r.right - r.left, r.bottom - r.top,
+             source, r.left, r.top, r.right - r.left, r.bottom - r.top, SRCCOPY, false);
+    return true;
+  }
+  BitmapLock lock(target_.get(), src);
+  Bitmap& dst = *target_;
+  const RECT bounds = src->Bounds();
+  const std::vector<Region::Band>& bands = visible_.Bands();
+  for (const RECT& r : rects) {
+    if (r.right <= r.left || r.bottom <= r.top) continue;
+    // The part of the source that exists, moved onto the target.
+    const POINT s0 = source->ToTarget(r.left, r.top);
+    const RECT S{s0.x, s0.y, ClampCoord(int64_t(s0.x) + (int64_t(r.right) - r.left)),
+                 ClampCoord(int64_t(s0.y) + (int64_t(r.bottom) - r.top))};
+    RECT inside;
+    if (!IntersectRect(&inside, S, bounds)) continue;
+    const POINT d0 = ToTarget(ClampCoord(int64_t(r.left) + dx), ClampCoord(int64_t(r.top) + dy));
+    const int64_t offX = int64_t(d0.x) - s0.x, offY = int64_t(d0.y) - s0.y;
+    const RECT T{ClampCoord(inside.left + offX), ClampCoord(inside.top + offY), ClampCoord(inside.right + offX),
+                 ClampCoord(inside.bottom + offY)};
+    // Its visible parts: the bands from the first that ends below its top.
+    auto band =
+        std::upper_bound(bands.begin(), bands.end(), T.top, [](int y, const Region::Band& b) { return y < b.bottom; });
+    for (; band != bands.end() && band->top < T.bottom; ++band) {
+      const int top = std::max<int>(band->top, T.top), bottom = std::min<int>(band->bottom, T.bottom);
+      for (const Region::Span& span : band->spans) {
+        const int left = std::max<int>(span.left, T.left), right = std::min<int>(span.right, T.right);
+        if (left >= right) continue;
+        for (int ty = top; ty < bottom; ++ty)
+          std::memcpy(dst.Row(ty) + left, src->Row(int(ty - offY)) + (left - offX), size_t(right - left) * 4);
+      }
+    }
+  }
+  return true;
+}
+
 bool DC::Blit(int x, int y, int w, int h, const DC* source, int sx, int sy, int sw, int sh, DWORD rop, bool stretch) {
   uint8_t code = uint8_t((rop >> 16) & 0xFF);
   bool useS = Raster::UsesSource(code);

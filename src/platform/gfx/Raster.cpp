@@ -8,6 +8,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define VENDULE_AVX2_KERNELS 1
+#endif
 
 namespace {
 
@@ -18,6 +22,38 @@ constexpr uint32_t kAlpha = 0xFF000000u;
 // (t + (t >> 8)) >> 8 for t = x + 128 is the high half of t * 257.
 inline __m128i Div255Lanes(__m128i x) {
   return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(0x0101));
+}
+#endif
+
+#if defined(VENDULE_AVX2_KERNELS)
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+__attribute__((target("avx2"))) inline __m256i Div255Lanes256(__m256i x) {
+  return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(0x0101));
+}
+
+// BlendConstRow eight pixels at a time where the processor has AVX2;
+// answers how many pixels it blended. Eight pixels equal to their source
+// stay as they are (s * a + s * (255 - a) is 255 s).
+__attribute__((target("avx2"))) int BlendConstRowAvx2(const uint32_t* s, uint32_t* d, int n, uint8_t alpha) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i a = _mm256_set1_epi16(short(alpha));
+  const __m256i na = _mm256_set1_epi16(short(255 - alpha));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(sv, dv)) == -1) continue;
+    const __m256i slo = _mm256_unpacklo_epi8(sv, zero), shi = _mm256_unpackhi_epi8(sv, zero);
+    const __m256i dlo = _mm256_unpacklo_epi8(dv, zero), dhi = _mm256_unpackhi_epi8(dv, zero);
+    const __m256i tlo = Div255Lanes256(_mm256_add_epi16(_mm256_mullo_epi16(slo, a), _mm256_mullo_epi16(dlo, na)));
+    const __m256i thi = Div255Lanes256(_mm256_add_epi16(_mm256_mullo_epi16(shi, a), _mm256_mullo_epi16(dhi, na)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_packus_epi16(tlo, thi));
+  }
+  return i;
 }
 #endif
 
@@ -105,6 +141,9 @@ void Raster::BlendConstRow(const uint32_t* s, uint32_t* d, int n, uint8_t alpha)
     return;
   }
   int i = 0;
+#if defined(VENDULE_AVX2_KERNELS)
+  if (HasAvx2()) i = BlendConstRowAvx2(s, d, n, alpha);
+#endif
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i a = _mm_set1_epi16(short(alpha));

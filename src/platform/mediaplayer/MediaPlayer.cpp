@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -28,6 +28,24 @@ namespace mediaplayer {
 namespace {
 
 constexpr UINT kEventMessage = WM_USER + 0x3A0;
+
+// The renderer leaves the fourth byte of each pixel undefined: the frame's
+// pixels made opaque, eight at a time where the processor has AVX2.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void MakeOpaqueAvx2(uint32_t* p, size_t n) {
+  for (size_t i = 0; i < n; ++i) p[i] |= 0xFF000000u;
+}
+#endif
+void MakeOpaque(uint32_t* p, size_t n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    MakeOpaqueAvx2(p, n);
+    return;
+  }
+#endif
+  for (size_t i = 0; i < n; ++i) p[i] |= 0xFF000000u;
+}
 constexpr UINT kFrameMessage = WM_USER + 0x3A1;
 constexpr UINT kStartedMessage = WM_USER + 0x3A2;
 constexpr UINT kHoldMessage = WM_USER + 0x3A3;
@@ -703,8 +721,11 @@ bool MediaPlayer::RedrawSurface() {
     void* bits = nullptr;
     surface_ = Bitmap::CreateDIBSection(header, &bits);
     bits_ = static_cast<uint8_t*>(bits);
-    if (!surface_ || !bits_) {
+    // Drawn from one memory device context for its life.
+    surfaceDC_ = surface_ && bits_ ? DC::CreateMemory() : nullptr;
+    if (!surfaceDC_ || !surfaceDC_->SelectBitmap(surface_)) {
       surface_.reset();
+      surfaceDC_.reset();
       bits_ = nullptr;
       surfaceW_ = surfaceH_ = 0;
       return false;
@@ -715,9 +736,7 @@ bool MediaPlayer::RedrawSurface() {
   const int stride = w * 4;
   if (!RenderInto(bits_, w, h, stride)) return false;
   framePending_ = false;
-  // The fourth byte is left undefined by the renderer: make the pixels opaque.
-  auto* p = reinterpret_cast<uint32_t*>(bits_);
-  for (size_t i = 0, n = static_cast<size_t>(w) * h; i < n; ++i) p[i] |= 0xFF000000u;
+  MakeOpaque(reinterpret_cast<uint32_t*>(bits_), static_cast<size_t>(w) * h);
   ++frames_;
   return true;
 }
@@ -728,13 +747,9 @@ uint32_t MediaPlayer::SurfacePixel(int x, int y) const {
 }
 
 void MediaPlayer::DrawSurface(DC* dc, int x, int y, int cx, int cy) const {
-  if (!dc || !surface_ || cx <= 0 || cy <= 0) return;
-  auto memory = DC::CreateMemory(dc);
-  if (!memory) return;
-  auto old = memory->SelectBitmap(surface_);
-  if (cx == surfaceW_ && cy == surfaceH_) dc->BitBlt(x, y, cx, cy, memory.get(), 0, 0, SRCCOPY);
-  else dc->StretchBlt(x, y, cx, cy, memory.get(), 0, 0, surfaceW_, surfaceH_, SRCCOPY);
-  memory->SelectBitmap(old);
+  if (!dc || !surface_ || !surfaceDC_ || cx <= 0 || cy <= 0) return;
+  if (cx == surfaceW_ && cy == surfaceH_) dc->BitBlt(x, y, cx, cy, surfaceDC_.get(), 0, 0, SRCCOPY);
+  else dc->StretchBlt(x, y, cx, cy, surfaceDC_.get(), 0, 0, surfaceW_, surfaceH_, SRCCOPY);
 }
 
 }  // namespace mediaplayer

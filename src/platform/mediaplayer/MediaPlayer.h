@@ -190,6 +190,7 @@ class MediaPlayer {
   int surfaceW_ = 0;
   int surfaceH_ = 0;
   std::shared_ptr<Bitmap> surface_;
+  std::unique_ptr<DC> surfaceDC_;  // holds surface_
   uint8_t* bits_ = nullptr;
   int frames_ = 0;
   bool framePending_ = false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 
@@ -696,6 +697,11 @@ void WindowSystem::ActivateApp(bool on, Window* top) {
 
 // ---- Queues ----
 
+namespace {
+// The position of a message posted by another thread until the UI thread takes it.
+constexpr POINT kPosTakenLater{INT32_MIN, INT32_MIN};
+}  // namespace
+
 void WindowSystem::Post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   MSG m;
   m.hwnd = hwnd;
@@ -703,7 +709,9 @@ void WindowSystem::Post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   m.wParam = wp;
   m.lParam = lp;
   m.time = DWORD(Now());
-  if (IsUiThread()) m.pt = lastMessagePos;
+  // Another thread does not know the pointer: the message takes the
+  // position the UI thread knows when it takes the message.
+  m.pt = IsUiThread() ? lastMessagePos : kPosTakenLater;
   {
     std::lock_guard lock(queueMutex_);
     posted_.push_back(m);
@@ -1066,6 +1074,7 @@ bool WindowSystem::NextMessage(MSG* msg, bool wait, bool remove) {
       if (!posted_.empty()) {
         *msg = posted_.front();
         if (remove) posted_.pop_front();
+        if (msg->pt.x == kPosTakenLater.x && msg->pt.y == kPosTakenLater.y) msg->pt = lastMessagePos;
         return true;
       }
       if (quit_) {
@@ -1087,6 +1096,7 @@ bool WindowSystem::NextMessage(MSG* msg, bool wait, bool remove) {
       msg->hwnd = p->hwnd_;
       msg->message = WM_PAINT;
       msg->time = DWORD(Now());
+      msg->pt = lastMessagePos;
       return true;
     }
     if (TakeTimer(msg, remove)) return true;
