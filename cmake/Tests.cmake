@@ -63,8 +63,13 @@ endforeach()
 # shared display: they run alone, as an entry of their own.
 if(TARGET test_shell)
   set_property(TEST shell APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-Managers/*")
-  add_test(NAME shell_managers COMMAND test_shell --gtest_brief=1 --gtest_filter=Managers/*)
-  set_tests_properties(shell_managers PROPERTIES RUN_SERIAL TRUE ENVIRONMENT "VENDULE_TEST=1;VENDULE_AUDIO_OUTPUT=null")
+  # One entry for each case of the display, so that each stays well within
+  # the time limit of one entry on a small machine.
+  foreach(manager none openbox)
+    add_test(NAME shell_managers_${manager} COMMAND test_shell --gtest_brief=1 --gtest_filter=Managers/*/${manager}*)
+    set_tests_properties(shell_managers_${manager} PROPERTIES RUN_SERIAL TRUE
+                         ENVIRONMENT "VENDULE_TEST=1;VENDULE_AUDIO_OUTPUT=null")
+  endforeach()
 endif()
 
 # So do the sender's.
