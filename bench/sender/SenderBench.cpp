@@ -13,7 +13,10 @@
 // at most 1.2x the same-work loop's. The spread of the worker's times is
 // printed, not judged. All three send the same requests (headers included),
 // and the server's log is checked: each side must have delivered the same
-// requests, each answered 200.
+// requests, each answered 200. Every side meets the stored files' data cold,
+// as a learner's sender meets results stored in an earlier session: they are
+// dropped from the page cache after they are written. `--files=N` runs the
+// size of N results alone, without the instruction count.
 //
 // Both file sides remove each sent file's name before the next POST. The plain
 // loop unlinks a closed file, which gives its disk space back then and there;
@@ -171,12 +174,24 @@ double SameWorkSeconds(Poster& poster, const std::string& results, int files) {
 }
 
 // Writes the stored results of a repetition and waits for the disk, as
-// results stored earlier are when the sender runs.
+// results stored earlier are when the sender runs, and drops their data from
+// the page cache: a learner's sender reads results stored in an earlier
+// session from the disk. (Their names and inodes stay cached: only the whole
+// system's caches could be dropped, which would disturb everything else the
+// machine runs.)
 void WriteFiles(const std::string& results, const std::string& url, int files) {
-  for (int i = 0; i < files; ++i)
-    WriteSubmitFile(WString::FromUtf8(results + "/Course_" + std::to_string(i) + ".qzr"), Body(i),
-                    WString::FromUtf8(url), 3, FALSE);
+  std::vector<std::string> paths;
+  for (int i = 0; i < files; ++i) {
+    paths.push_back(results + "/Course_" + std::to_string(i) + ".qzr");
+    WriteSubmitFile(WString::FromUtf8(paths.back()), Body(i), WString::FromUtf8(url), 3, FALSE);
+  }
   sync();
+  for (const std::string& path : paths) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    close(fd);
+  }
 }
 
 // Seconds for the worker to send the files (or, with `quiet`, to go
@@ -461,7 +476,20 @@ int main(int argc, char** argv) {
     StayOnThisProcessor();
     return CountChild();
   }
-  const bool placedByScheduler = argc > 1 && std::strcmp(argv[1], "--spread") == 0;
+  bool placedByScheduler = false;
+  int only = 0;  // --files=N: that size alone, without the instruction count
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--spread") == 0) placedByScheduler = true;
+    else if (std::strncmp(argv[i], "--files=", 8) == 0) only = std::atoi(argv[i] + 8);
+    else {
+      std::fprintf(stderr, "usage: %s [--spread] [--files=200|2000|20000]\n", argv[0]);
+      return 2;
+    }
+  }
+  if (only && std::none_of(std::begin(kSizes), std::end(kSizes), [only](const Size& s) { return s.files == only; })) {
+    std::fprintf(stderr, "no size of %d results\n", only);
+    return 2;
+  }
   const int cpu = placedByScheduler ? -1 : StayOnThisProcessor();
   if (placedByScheduler) std::printf("sender and server placed by the scheduler\n");
   else if (cpu >= 0) std::printf("sender and server on processor %d\n", cpu);
@@ -474,9 +502,11 @@ int main(int argc, char** argv) {
       std::printf("GOAL MISSED\n");
       return 1;
     }
-    for (const Size& size : kSizes) met = RunSize(b, size) && met;
+    for (const Size& size : kSizes)
+      if (!only || size.files == only) met = RunSize(b, size) && met;
   }
-  met = CountInstructions() && met;
+  if (!only) met = CountInstructions() && met;
+  else std::printf("\nonly %d results run: the other sizes and the instruction count left out\n", only);
   std::printf("\nGoals: worker / same-work loop at most 1.2x at 200 results, 0.8x at 2,000 and 20,000; its "
               "instructions at most %.1fx at %d\n",
               kInstructionGoal, kCountedFiles);

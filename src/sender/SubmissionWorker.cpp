@@ -2,7 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/resource.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,7 +50,9 @@ std::vector<std::string> FindFiles(const std::string& folder, const WString& pre
 }  // namespace
 
 // The stored files of one pass, read and deciphered ahead of the sending on
-// a thread of its own, at most two ahead. Reading ahead deletes nothing: a
+// a thread of its own, at most two ahead. The disk is asked for the data of
+// the next sixteen beforehand, so that files stored in an earlier session
+// come from the disk while requests wait. Reading ahead deletes nothing: a
 // file goes only when the worker has sent it.
 class CSubmissionWorker::FileFeed {
  public:
@@ -101,11 +103,12 @@ class CSubmissionWorker::FileFeed {
   }
 
  private:
-  static constexpr size_t kAhead = 2;
+  static constexpr size_t kAhead = 2, kAsked = 16;
 
   void Loop() {
     std::unique_lock lock(mutex_);
     for (;;) {
+      AskFor(lock, read_ + kAsked);
       work_.wait(lock, [this] { return stop_ || CanRead(); });
       if (stop_) return;
       const std::string& path = paths_[read_++];
@@ -115,6 +118,24 @@ class CSubmissionWorker::FileFeed {
       ready_.push_back(std::move(f));
       ready_cv_.notify_one();
     }
+  }
+
+  // Asks the disk for the data of the files before `end` not yet asked for,
+  // without waiting for it; the page cache keeps what comes.
+  void AskFor(std::unique_lock<std::mutex>& lock, size_t end) {
+    end = std::min(end, paths_.size());
+    if (asked_ >= end) return;
+    const size_t from = std::max(asked_, read_);
+    asked_ = end;
+    lock.unlock();
+    for (size_t i = from; i < end; ++i) {
+      const int fd = open(paths_[i].c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+      if (fd < 0) continue;
+      struct stat st {};
+      if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
+      close(fd);
+    }
+    lock.lock();
   }
 
   bool CanRead() const { return read_ < paths_.size() && ready_.size() < kAhead; }
@@ -135,32 +156,31 @@ class CSubmissionWorker::FileFeed {
   std::mutex mutex_;
   std::condition_variable work_, ready_cv_;
   std::deque<File> ready_;
-  size_t read_ = 0, taken_ = 0;
+  size_t read_ = 0, taken_ = 0, asked_ = 0;
   bool stop_ = false;
   std::thread thread_;
 };
 
-// Descriptors of sent files, each unlinked while open. Removing a name is
-// cheap; giving back the inode and blocks happens at the last close and can
-// wait for the disk (a file system that discards freed blocks does so file
-// by file). A run keeps them open so that none of that competes with its
-// requests, and a thread of their own closes them once the run has ended.
-// A run keeps at most a quarter of the process's descriptor limit, which it
-// first raises to the system's hard limit (nothing here waits with select),
-// so that it can still open files; beyond that the thread closes the oldest
-// while the run goes on (at most half the limit stays open).
+// Sent files, each unlinked while open. Removing a name is cheap; giving back
+// the inode and blocks happens when the last reference goes and can wait for
+// the disk (a file system that discards freed blocks does so file by file).
+// A run keeps every sent file referenced so that none of that competes with
+// its requests, and a thread of their own lets them go once the run has
+// ended. Each is held by a one-page mapping that nothing reads, not by its
+// descriptor, so that a run of any length stays within the descriptor limit:
+// mappings are bounded by the system's map count, of which a run takes at
+// most half. Beyond that the thread lets the oldest go while the run goes on.
+// A file that cannot be mapped is closed at once.
 class CSubmissionWorker::SentFiles {
  public:
   SentFiles() {
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
-      if (limit.rlim_cur < limit.rlim_max) {
-        rlimit raised = limit;
-        raised.rlim_cur = limit.rlim_max;
-        if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
-      }
-      if (limit.rlim_cur != RLIM_INFINITY) held_ = std::max<size_t>(1, size_t(limit.rlim_cur / 4));
+    long most = 65530;  // the kernel's default
+    if (std::FILE* f = std::fopen("/proc/sys/vm/max_map_count", "re")) {
+      if (std::fscanf(f, "%ld", &most) != 1) most = 65530;
+      std::fclose(f);
     }
+    held_ = size_t(std::max(1L, most / 2));
+    page_ = size_t(sysconf(_SC_PAGESIZE));
     thread_ = std::thread([this] { Loop(); });
   }
 
@@ -178,25 +198,29 @@ class CSubmissionWorker::SentFiles {
     holding_ = true;
   }
 
-  // Past the limit the thread closes the oldest; when it falls behind by as
-  // many again, the run closes one itself.
+  // Takes the sent file's descriptor and closes it. Past the limit the thread
+  // lets the oldest go; when it falls behind by as many again, the run lets
+  // one go itself.
   void Add(int fd) {
-    int oldest = -1;
+    void* map = mmap(nullptr, page_, PROT_NONE, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (map == MAP_FAILED) return;
+    void* oldest = nullptr;
     bool over;
     {
       std::lock_guard lock(mutex_);
-      fds_.push_back(fd);
-      over = fds_.size() > held_;
-      if (fds_.size() + closing_ > 2 * held_) {
-        oldest = fds_.front();
-        fds_.pop_front();
+      maps_.push_back(map);
+      over = maps_.size() > held_;
+      if (maps_.size() + releasing_ > 2 * held_) {
+        oldest = maps_.front();
+        maps_.pop_front();
       }
     }
     if (over) work_.notify_one();
-    if (oldest >= 0) close(oldest);
+    if (oldest) munmap(oldest, page_);
   }
 
-  // The run has ended: everything held is closed.
+  // The run has ended: everything held goes.
   void Release() {
     {
       std::lock_guard lock(mutex_);
@@ -207,32 +231,32 @@ class CSubmissionWorker::SentFiles {
 
  private:
   void Loop() {
-    std::deque<int> closing;
+    std::deque<void*> releasing;
     std::unique_lock lock(mutex_);
     for (;;) {
-      work_.wait(lock, [this] { return stop_ || (!fds_.empty() && (!holding_ || fds_.size() > held_)); });
-      if (fds_.empty()) return;  // stopped
+      work_.wait(lock, [this] { return stop_ || (!maps_.empty() && (!holding_ || maps_.size() > held_)); });
+      if (maps_.empty()) return;  // stopped
       if (holding_ && !stop_) {
         // Over the limit while the run goes on: the oldest, one at a time.
-        closing.push_back(fds_.front());
-        fds_.pop_front();
+        releasing.push_back(maps_.front());
+        maps_.pop_front();
       } else {
-        closing.swap(fds_);
+        releasing.swap(maps_);
       }
-      closing_ = closing.size();
+      releasing_ = releasing.size();
       lock.unlock();
-      for (int fd : closing) close(fd);
-      closing.clear();
+      for (void* map : releasing) munmap(map, page_);
+      releasing.clear();
       lock.lock();
-      closing_ = 0;
+      releasing_ = 0;
     }
   }
 
   std::mutex mutex_;
   std::condition_variable work_;
-  std::deque<int> fds_;
-  size_t closing_ = 0;  // taken by the thread, not yet closed
-  size_t held_ = 256;   // when the limit is unknown
+  std::deque<void*> maps_;
+  size_t releasing_ = 0;  // taken by the thread, not yet let go
+  size_t held_ = 0, page_ = 0;
   bool holding_ = false, stop_ = false;
   std::thread thread_;
 };

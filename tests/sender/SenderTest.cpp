@@ -2,10 +2,12 @@
 // headless host and the program end to end against a loopback server.
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -60,6 +62,34 @@ int OpenFilesIn(const std::string& folder) {
   }
   closedir(dir);
   return count;
+}
+
+// Files of `folder` this process holds: open descriptors and mappings.
+int HeldFilesIn(const std::string& folder) {
+  int count = OpenFilesIn(folder);
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (line.find(" " + folder + "/") != std::string::npos) ++count;
+  return count;
+}
+
+// Whether the first page of the file at `path` is in the page cache; with
+// `drop`, it is dropped from it first (written to the disk before).
+bool InPageCache(const std::string& path, bool drop = false) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (drop) {
+    fdatasync(fd);
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  }
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  void* map = mmap(nullptr, page, PROT_READ, MAP_SHARED, fd, 0);
+  close(fd);
+  if (map == MAP_FAILED) return false;
+  unsigned char resident = 0;
+  const bool in = mincore(map, page, &resident) == 0 && (resident & 1);
+  munmap(map, page);
+  return in;
 }
 
 int OpenDescriptors() {
@@ -203,7 +233,40 @@ TEST_F(SenderFolderTest, ACancelStopsBeforeTheNextFileAndSendsNothingTwice) {
   // Once the worker is gone, nothing of the folder is open: the sent files'
   // space is back, and what was read ahead is closed.
   worker.reset();
-  EXPECT_EQ(OpenFilesIn(folder_.GetPath()), 0);
+  EXPECT_EQ(HeldFilesIn(folder_.GetPath()), 0);
+}
+
+// Results stored in an earlier session are on the disk, not in memory: while
+// the first request waits, the next files' data are fetched, more of them
+// than the two read ahead.
+TEST_F(SenderFolderTest, TheNextFilesDataAreFetchedWhileARequestWaits) {
+  const int files = 12;
+  std::vector<std::string> paths;
+  for (int i = 0; i < files; ++i) {
+    paths.push_back(Path("T_" + std::to_string(100 + i) + ".qzr"));
+    StoreSubmission(paths.back(), "R", "http://h/x");
+  }
+  for (const std::string& path : paths)
+    if (InPageCache(path, true)) GTEST_SKIP() << "the folder's file system keeps its files in memory";
+  CSubmissionWorker worker;
+  bool fetched = false;
+  int calls = 0;
+  worker.SetTestSubmitter([&](std::u16string_view) {
+    if (++calls > 1) return 0;
+    // Files beyond the two read ahead, each wanted in the cache within 20 s.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+      fetched = std::all_of(paths.begin() + 4, paths.end(), [](const std::string& p) { return InPageCache(p); });
+      if (fetched || std::chrono::steady_clock::now() > deadline) return 0;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  SenderJob job;
+  job.title = u"T";
+  job.folder = folder_.GetPath();
+  EXPECT_EQ(worker.Run(job), 0);
+  EXPECT_EQ(calls, files);
+  EXPECT_TRUE(fetched) << "the data of files 5 to 12 never came into the page cache while the first was sent";
 }
 
 // While a file is sent, every file sent before it is gone and every file
@@ -257,10 +320,10 @@ TEST_F(SenderFolderTest, SentFilesGiveTheirSpaceBackAndStayWithinTheDescriptorLi
   job.title = u"T";
   job.folder = folder_.GetPath();
   const int code = worker.Run(job);
-  int open = OpenFilesIn(folder_.GetPath());
+  int open = HeldFilesIn(folder_.GetPath());
   for (int i = 0; i < 2000 && open > 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    open = OpenFilesIn(folder_.GetPath());
+    open = HeldFilesIn(folder_.GetPath());
   }
   setrlimit(RLIMIT_NOFILE, &saved);
   EXPECT_EQ(code, 0);
@@ -272,26 +335,31 @@ TEST_F(SenderFolderTest, SentFilesGiveTheirSpaceBackAndStayWithinTheDescriptorLi
   EXPECT_EQ(open, 0);
 }
 
-// A run holds every file it sent open until it ends, however many: a low
-// soft descriptor limit is raised to the hard one first, so that no deletion
-// waits for the disk while the run sends (300 files, more than a quarter of
-// the low limit).
-TEST_F(SenderFolderTest, EverySentFileStaysOpenUntilTheRunEndsWhenTheLimitCanBeRaised) {
+// A run holds every file it sent until it ends, however many, so that no
+// deletion waits for the disk while the run sends: by a mapping, not a
+// descriptor, so that a low descriptor limit (300 files, more than the limit)
+// neither bounds them nor is changed.
+TEST_F(SenderFolderTest, EverySentFileIsHeldUntilTheRunEndsBeyondTheDescriptorLimit) {
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
   const rlim_t low = rlim_t(OpenDescriptors()) * 2 + 40;
   const int files = 300;
-  if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < rlim_t(files) * 8) GTEST_SKIP() << "hard limit too low";
-  ASSERT_LT(low, rlim_t(files) * 4);
+  ASSERT_LT(low, rlim_t(files));
+  ASSERT_LE(low, saved.rlim_cur);
   for (int i = 0; i < files; ++i) StoreSubmission(Path("T_" + std::to_string(1000 + i) + ".qzr"), "R", "http://h/x");
   rlimit limit = saved;
   limit.rlim_cur = low;
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
-  int openAtLast = 0, calls = 0;
+  int heldAtLast = 0, mostOpen = 0, calls = 0;
+  rlimit during{};
   {
     CSubmissionWorker worker;
     worker.SetTestSubmitter([&](std::u16string_view) {
-      if (++calls == files) openAtLast = OpenFilesIn(folder_.GetPath());
+      mostOpen = std::max(mostOpen, OpenFilesIn(folder_.GetPath()));
+      if (++calls == files) {
+        heldAtLast = HeldFilesIn(folder_.GetPath());
+        getrlimit(RLIMIT_NOFILE, &during);
+      }
       return 0;
     });
     SenderJob job;
@@ -301,14 +369,16 @@ TEST_F(SenderFolderTest, EverySentFileStaysOpenUntilTheRunEndsWhenTheLimitCanBeR
   }
   setrlimit(RLIMIT_NOFILE, &saved);
   EXPECT_EQ(calls, files);
-  EXPECT_EQ(openAtLast, files);  // the 299 sent and the one being sent
-  EXPECT_EQ(OpenFilesIn(folder_.GetPath()), 0);
+  EXPECT_EQ(heldAtLast, files);  // the 299 sent and the one being sent
+  // The one being sent, two read ahead, one being read and one whose data the disk is asked for.
+  EXPECT_LE(mostOpen, 5);
+  EXPECT_EQ(during.rlim_cur, low);
+  EXPECT_EQ(HeldFilesIn(folder_.GetPath()), 0);
 }
 
-// Where the limit cannot be raised, a run still sends more files than the
-// limit allows open: beyond a quarter of it the oldest sent files are closed
-// while the run goes on, never more than half of it open. Run in a child
-// process, whose hard limit may go down for good.
+// Where the hard limit is low too, a run sends twice as many files as the
+// limit, holds them all until it ends and opens few at a time. Run in a
+// child process, whose hard limit may go down for good.
 TEST_F(SenderFolderTest, SentFilesStayWithinALimitThatCannotBeRaised) {
 #if defined(__has_feature)
 #if __has_feature(thread_sanitizer)
@@ -323,28 +393,38 @@ TEST_F(SenderFolderTest, SentFilesStayWithinALimitThatCannotBeRaised) {
   if (child == 0) {
     const rlimit limit{low, low};
     if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(10);
-    int most = 0, calls = 0;
-    CSubmissionWorker worker;
-    worker.SetTestSubmitter([&](std::u16string_view) {
-      ++calls;
-      most = std::max(most, OpenFilesIn(folder_.GetPath()));
-      return 0;
-    });
-    SenderJob job;
-    job.title = u"T";
-    job.folder = folder_.GetPath();
-    const int code = worker.Run(job);
-    rlimit after{};
-    getrlimit(RLIMIT_NOFILE, &after);
-    if (code != 0 || calls != files || worker.Submitted() != files || worker.Failed() != 0) _exit(11);
-    if (after.rlim_cur != low) _exit(12);
-    // Half the limit, the one being sent, two read ahead and one being read.
-    if (most > int(low / 2) + 4) _exit(13);
+    int most = 0, calls = 0, heldAtLast = 0;
+    {
+      CSubmissionWorker worker;
+      worker.SetTestSubmitter([&](std::u16string_view) {
+        most = std::max(most, OpenFilesIn(folder_.GetPath()));
+        if (++calls == files) heldAtLast = HeldFilesIn(folder_.GetPath());
+        return 0;
+      });
+      SenderJob job;
+      job.title = u"T";
+      job.folder = folder_.GetPath();
+      const int code = worker.Run(job);
+      if (code != 0 || calls != files || worker.Submitted() != files || worker.Failed() != 0) _exit(11);
+    }
+    // The one being sent, two read ahead, one being read and one asked for.
+    if (most > 5) _exit(13);
+    if (heldAtLast != files) _exit(12);
     if (!FindSubmitFiles(folder_.GetPath(), u"T").empty()) _exit(14);
+    if (HeldFilesIn(folder_.GetPath()) != 0) _exit(15);
     _exit(0);
   }
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  pid_t ended = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "the child's run did not end within 120 s";
+  }
+  ASSERT_EQ(ended, child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
