@@ -110,7 +110,8 @@ Bytes MakeTiff(int w, int h, const Bytes& pixels, std::vector<Entry> extra = {},
     if (bigEndian) u16(v >> 16), u16(v & 0xFFFF);
     else u16(v & 0xFFFF), u16(v >> 16);
   };
-  b.insert(b.end(), bigEndian ? "MM" : "II", (bigEndian ? "MM" : "II") + 2);
+  const uint8_t order = bigEndian ? 'M' : 'I';
+  b.insert(b.end(), {order, order});
   u16(42);
   u32(8);
   u16(uint32_t(entries.size()));
