@@ -3,18 +3,24 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
+#include <thread>
 
 #include "../net/LoopbackServer.h"
 #include "MediaTestSupport.h"
 #include "platform/gfx/GfxDefs.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 #include "platform/sys/TempFolder.h"
+#include "platform/ui/MessageLoop.h"
 #include "support/SpecialFiles.h"
 
 using mediaplayer::MediaPlayer;
@@ -22,6 +28,30 @@ using mediaplayer::Mode;
 using namespace mediatest;
 
 namespace {
+
+// Holds one mpv thread in a signal handler until released: the test decides
+// when mpv's video thread may go on.
+std::atomic<bool> gThreadHeld{false};
+std::atomic<bool> gThreadRelease{false};
+void HoldThread(int) {
+  gThreadHeld = true;
+  while (!gThreadRelease.load()) {
+    timespec pause{0, 1000000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+// The thread ids of this process's threads named `name` (mpv names its own).
+std::vector<pid_t> ThreadsNamed(const std::string& name, std::string* all) {
+  std::vector<pid_t> found;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string comm;
+    std::getline(std::ifstream(task.path() / "comm"), comm);
+    *all += comm + " ";
+    if (comm == name || comm == "mpv/" + name) found.push_back(static_cast<pid_t>(std::stol(task.path().filename())));
+  }
+  return found;
+}
 
 class Player : public ::testing::Test {
  protected:
@@ -152,6 +182,71 @@ TEST_F(Player, VideoFramesReachTheSurfaceWithTheirColours) {
   EXPECT_LT((second >> 16) & 0xFF, 60u) << std::hex << second;  // blue
   ASSERT_TRUE(Wait([&] { return p.IsAtEnd(); }));
   EXPECT_NEAR(p.Length(), 2000, 100);
+}
+
+TEST_F(Player, RenderingAFrameNeverWaitsForMpvsVideoThread) {
+  // The frame is rendered on the UI thread; were the render call to wait
+  // until mpv's video thread has presented the frame (or the frame is due),
+  // an animation on the same page would stall while a video plays. mpv's
+  // video thread is held right after it hands a frame over: the render
+  // call must come back while it is still held.
+  MediaPlayer& p = Make(true);
+  ASSERT_TRUE(p.Open(WString::FromUtf8(Fixture("colours.mp4"))));
+  ASSERT_TRUE(p.Play(false));
+  ASSERT_TRUE(Wait([&] { return p.IsPlaying() && p.Position() >= 300 && p.FramesRendered() > 0; }));
+  std::string names;
+  const std::vector<pid_t> video = ThreadsNamed("vo", &names);
+  ASSERT_EQ(video.size(), 1u) << "threads: " << names;
+
+  // The next frame handed over by the video thread, taken off the queue
+  // undelivered (the player renders it when its message comes).
+  constexpr UINT kPlayerFrameMessage = WM_USER + 0x3A1;
+  bool handedOver = false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!handedOver && std::chrono::steady_clock::now() < until) {
+    MSG msg{};
+    while (!handedOver && ui::PeekMessage(&msg, ui::PM_REMOVE)) {
+      if (msg.message == kPlayerFrameMessage) handedOver = true;
+      else ui::DispatchMessage(&msg);
+    }
+    if (!handedOver) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(handedOver) << "the video thread handed no frame over in 20 s";
+
+  gThreadHeld = false;
+  gThreadRelease = false;
+  struct sigaction hold {}, old {};
+  hold.sa_handler = HoldThread;
+  hold.sa_flags = SA_RESTART;
+  sigemptyset(&hold.sa_mask);
+  ASSERT_EQ(sigaction(SIGUSR2, &hold, &old), 0);
+  ASSERT_EQ(syscall(SYS_tgkill, ::getpid(), video[0], SIGUSR2), 0);
+  std::atomic<bool> returned{false};
+  // Lets the video thread go once the render call is back, or after 15 s.
+  std::thread releaser([&] {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!returned && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    gThreadRelease = true;
+  });
+  const auto heldBy = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!gThreadHeld && std::chrono::steady_clock::now() < heldBy)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const bool held = gThreadHeld;
+  bool rendered = false, backWhileHeld = false;
+  if (held) {
+    rendered = p.RenderPendingFrame();
+    backWhileHeld = !gThreadRelease;
+  }
+  returned = true;
+  releaser.join();
+  // A signal never taken may still come: the hold (released) stays its handler.
+  if (held) sigaction(SIGUSR2, &old, nullptr);
+  ASSERT_TRUE(held) << "mpv's video thread never took the hold signal";
+  EXPECT_TRUE(rendered);
+  EXPECT_TRUE(backWhileHeld) << "the render call waited for mpv's video thread (15 s, until it was let go)";
+  // Released, the movie plays on to its end.
+  ASSERT_TRUE(Wait([&] { return p.IsAtEnd(); }));
 }
 
 TEST_F(Player, BadMediaFailWithoutBlocking) {
