@@ -62,7 +62,7 @@ std::string Fixture(const char* name) { return std::string(VENDULE_FIXTURES) + "
 
 // A 24-bit BMP of photo-like noise and gradients in the temporary folder.
 std::string MakePicture(const char* name, int w, int h) {
-  const std::string path = (std::filesystem::temp_directory_path() / name).string();
+  std::string path = (std::filesystem::temp_directory_path() / name).string();
   const int stride = (w * 3 + 3) & ~3;
   std::string bits(size_t(stride) * size_t(h), '\0');
   uint32_t seed = 12345;

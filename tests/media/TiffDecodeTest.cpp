@@ -92,7 +92,7 @@ struct Entry {
   uint32_t count, value;
 };
 
-Bytes MakeTiff(int w, int h, const Bytes& pixels, std::vector<Entry> extra = {}, bool bigEndian = false) {
+Bytes MakeTiff(int w, int h, const Bytes& pixels, const std::vector<Entry>& extra = {}, bool bigEndian = false) {
   std::vector<Entry> entries = {{256, 3, 1, uint32_t(w)}, {257, 3, 1, uint32_t(h)}, {258, 3, 1, 8},
                                 {262, 3, 1, 1},           {273, 4, 1, 0},           {277, 3, 1, 1}};
   for (const Entry& e : extra) {
@@ -186,6 +186,7 @@ TEST(TiffDecode, DirectoryLimitsAndTagCounts) {
   // 200 entries are read, 201 refused.
   for (int n : {200, 201}) {
     std::vector<Entry> filler;
+    filler.reserve(size_t(n));
     for (int i = 0; i < n - 6; ++i) filler.push_back({uint16_t(400 + i), 3, 1, 0});
     EXPECT_EQ(DecodeTiff(MakeTiff(3, 2, Bytes(6, 7), filler)).status, n == 200 ? ImageDone : ImageErrTiffTooManyTags)
         << n;

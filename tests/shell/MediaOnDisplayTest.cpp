@@ -240,7 +240,7 @@ TEST_P(MediaOnDisplay, SoundsRunTheirActionsOnlyWhenPlayedAndTheirPicturesShow) 
   const bool managed = GetParam();
   TempFolder dir("VenduleMediaOnDisplay-");
   ASSERT_TRUE(dir.IsValid());
-  const std::string d = dir.GetPath();
+  const std::string& d = dir.GetPath();
   TempFolder serverDir("VenduleMediaOnDisplayServer-");
   loopback::Server server(serverDir.GetPath(), {});
   ASSERT_TRUE(server.Start());
@@ -332,7 +332,7 @@ TEST_P(MediaOnDisplay, ClosingWhileAMovieAndASoundPlayEndsTheProgram) {
   const bool managed = GetParam();
   TempFolder dir("VenduleMediaClose-");
   ASSERT_TRUE(dir.IsValid());
-  const std::string d = dir.GetPath();
+  const std::string& d = dir.GetPath();
   std::ofstream(d + "/title.qzt") << kPlayingTitle;
   std::filesystem::copy_file(std::string(VENDULE_FIXTURES) + "/media/tone.wav", d + "/tone.wav");
   ASSERT_EQ(
