@@ -160,6 +160,8 @@ Shot ReadPpm(const std::string& path) {
 
 // An Xvfb display of the test's own (xvfb-run -a), so that a window manager
 // started on it touches no other test's windows.
+void Pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
 class PrivateDisplay {
  public:
   explicit PrivateDisplay(const std::string& dir) : dir_(dir) {
@@ -200,6 +202,27 @@ class PrivateDisplay {
   void Click(int x, int y) const {
     Run("timeout 20 xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
   }
+  // Starts openbox on this display; whether it came to manage it.
+  bool StartWindowManager(ChildProcess* wm) const {
+    ChildProcess::Options o;
+    o.environment = Environment();
+    o.stdoutFile = o.stderrFile = "/dev/null";
+    if (!wm->Start(FindProgram("openbox"), {}, o, nullptr)) return false;
+    for (int i = 0; i < 200; ++i, Pause(0.05))
+      if (Run("timeout 20 xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'")) return true;
+    return false;
+  }
+  // Starts the viewer program on `dir`/title.qzt on this display, without a
+  // sound device, its settings and its output in `dir`.
+  bool StartViewer(ChildProcess* viewer, const std::string& dir) const {
+    ChildProcess::Options o;
+    o.environment = Environment();
+    o.environment.insert(o.environment.end(),
+                         {"XDG_CONFIG_HOME=" + dir + "/config", "NO_AT_BRIDGE=1", "VENDULE_AUDIO_OUTPUT=null"});
+    o.stdoutFile = dir + "/viewer.out";
+    o.stderrFile = dir + "/viewer.err";
+    return viewer->Start(VENDULE_VIEWER_PROGRAM, {dir + "/title.qzt"}, o, nullptr);
+  }
 
  private:
   std::string dir_, name_, auth_;
@@ -230,8 +253,6 @@ std::string SavedValue(const std::string& profile, const std::string& name) {
   return "0";
 }
 
-void Pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
-
 class MediaOnDisplay : public ::testing::TestWithParam<bool> {};
 
 TEST_P(MediaOnDisplay, SoundsRunTheirActionsOnlyWhenPlayedAndTheirPicturesShow) {
@@ -254,26 +275,9 @@ TEST_P(MediaOnDisplay, SoundsRunTheirActionsOnlyWhenPlayedAndTheirPicturesShow) 
   PrivateDisplay display(d);
   ASSERT_FALSE(display.Name().empty());
   ChildProcess wm;
-  if (managed) {
-    ChildProcess::Options o;
-    o.environment = display.Environment();
-    o.stdoutFile = o.stderrFile = "/dev/null";
-    ASSERT_TRUE(wm.Start(FindProgram("openbox"), {}, o, nullptr));
-    bool up = false;
-    for (int i = 0; i < 200 && !up; ++i, Pause(0.05))
-      up = display.Run("timeout 20 xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'");
-    ASSERT_TRUE(up) << "openbox did not start";
-  }
+  if (managed) ASSERT_TRUE(display.StartWindowManager(&wm)) << "openbox did not start";
   ChildProcess viewer;
-  {
-    ChildProcess::Options o;
-    o.environment = display.Environment();
-    o.environment.insert(o.environment.end(),
-                         {"XDG_CONFIG_HOME=" + d + "/config", "NO_AT_BRIDGE=1", "VENDULE_AUDIO_OUTPUT=null"});
-    o.stdoutFile = d + "/viewer.out";
-    o.stderrFile = d + "/viewer.err";
-    ASSERT_TRUE(viewer.Start(VENDULE_VIEWER_PROGRAM, {d + "/title.qzt"}, o, nullptr));
-  }
+  ASSERT_TRUE(display.StartViewer(&viewer, d));
   // The page on the screen: its colour's top-left corner.
   constexpr unsigned long kPage = 0x123456;
   int ox = -1, oy = -1;
@@ -346,27 +350,10 @@ TEST_P(MediaOnDisplay, ClosingWhileAMovieAndASoundPlayEndsTheProgram) {
   PrivateDisplay display(d);
   ASSERT_FALSE(display.Name().empty());
   ChildProcess wm;
-  if (managed) {
-    ChildProcess::Options o;
-    o.environment = display.Environment();
-    o.stdoutFile = o.stderrFile = "/dev/null";
-    ASSERT_TRUE(wm.Start(FindProgram("openbox"), {}, o, nullptr));
-    bool up = false;
-    for (int i = 0; i < 200 && !up; ++i, Pause(0.05))
-      up = display.Run("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'");
-    ASSERT_TRUE(up) << "openbox did not start";
-  }
+  if (managed) ASSERT_TRUE(display.StartWindowManager(&wm)) << "openbox did not start";
   gtktest::CpuLoad load;
   ChildProcess viewer;
-  {
-    ChildProcess::Options o;
-    o.environment = display.Environment();
-    o.environment.insert(o.environment.end(),
-                         {"XDG_CONFIG_HOME=" + d + "/config", "NO_AT_BRIDGE=1", "VENDULE_AUDIO_OUTPUT=null"});
-    o.stdoutFile = d + "/viewer.out";
-    o.stderrFile = d + "/viewer.err";
-    ASSERT_TRUE(viewer.Start(VENDULE_VIEWER_PROGRAM, {d + "/title.qzt"}, o, nullptr));
-  }
+  ASSERT_TRUE(display.StartViewer(&viewer, d));
   // The movie plays on the screen: its picture is on the page (not the
   // page's colour) and changes.
   unsigned long first = 0;
