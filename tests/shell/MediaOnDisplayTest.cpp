@@ -275,7 +275,9 @@ TEST_P(MediaOnDisplay, SoundsRunTheirActionsOnlyWhenPlayedAndTheirPicturesShow) 
   PrivateDisplay display(d);
   ASSERT_FALSE(display.Name().empty());
   ChildProcess wm;
-  if (managed) ASSERT_TRUE(display.StartWindowManager(&wm)) << "openbox did not start";
+  if (managed) {
+    ASSERT_TRUE(display.StartWindowManager(&wm)) << "openbox did not start";
+  }
   ChildProcess viewer;
   ASSERT_TRUE(display.StartViewer(&viewer, d));
   // The page on the screen: its colour's top-left corner.
@@ -350,7 +352,9 @@ TEST_P(MediaOnDisplay, ClosingWhileAMovieAndASoundPlayEndsTheProgram) {
   PrivateDisplay display(d);
   ASSERT_FALSE(display.Name().empty());
   ChildProcess wm;
-  if (managed) ASSERT_TRUE(display.StartWindowManager(&wm)) << "openbox did not start";
+  if (managed) {
+    ASSERT_TRUE(display.StartWindowManager(&wm)) << "openbox did not start";
+  }
   gtktest::CpuLoad load;
   ChildProcess viewer;
   ASSERT_TRUE(display.StartViewer(&viewer, d));
