@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <iterator>
 #include <unordered_map>
 #include <vector>
 
@@ -20,412 +21,6 @@ constexpr int kMaxPadding = 14400;    // ten inches of cell padding
 constexpr int kMaxBorderWidth = 255;  // twips of a cell's border line
 
 enum class Dest { Text, Skip, FontTable, ColorTable, FieldGroup, FieldInst, Picture, Object, Upr };
-
-enum class Kw {
-  // document
-  Rtf,
-  Ansi,
-  Mac,
-  Pc,
-  Pca,
-  AnsiCpg,
-  Deff,
-  Uc,
-  U,
-  Bin,
-  // destinations
-  FontTbl,
-  ColorTbl,
-  Field,
-  FldInst,
-  FldRslt,
-  Pict,
-  Object,
-  Result,
-  ShpPict,
-  Upr,
-  Ud,
-  SsCharAux,
-  // font table
-  F,
-  FCharset,
-  FNil,
-  FRoman,
-  FSwiss,
-  FModern,
-  FScript,
-  FDecor,
-  FTech,
-  FBidi,
-  FPrq,
-  Cpg,
-  // colour table
-  Red,
-  Green,
-  Blue,
-  // character format
-  Plain,
-  B,
-  I,
-  Ul,
-  UlNone,
-  Strike,
-  V,
-  Sub,
-  Super,
-  NoSuperSub,
-  Up,
-  Dn,
-  Fs,
-  Cf,
-  Cb,
-  Highlight,
-  SsHLink,
-  // paragraph format
-  Pard,
-  Ql,
-  Qc,
-  Qr,
-  Qj,
-  Li,
-  Ri,
-  Fi,
-  Sb,
-  Sa,
-  Sl,
-  SlMult,
-  InTbl,
-  Tx,
-  Tb,
-  Tqr,
-  Tqc,
-  Tqdec,
-  TlDot,
-  TlHyph,
-  TlUl,
-  TlTh,
-  TlEq,
-  TlMDot,
-  // special characters
-  Par,
-  Line,
-  Tab,
-  Cell,
-  Row,
-  EmDash,
-  EnDash,
-  EmSpace,
-  EnSpace,
-  QmSpace,
-  Bullet,
-  LQuote,
-  RQuote,
-  LDblQuote,
-  RDblQuote,
-  Zwj,
-  Zwnj,
-  LtrMark,
-  RtlMark,
-  // tables
-  TRowD,
-  CellX,
-  ClCbPat,
-  TrGaph,
-  TrLeft,
-  ClBrdrT,
-  ClBrdrL,
-  ClBrdrB,
-  ClBrdrR,
-  BrdrNone,
-  BrdrW,
-  TrPaddL,
-  TrPaddT,
-  TrPaddR,
-  TrPaddB,
-  ClPadL,
-  ClPadT,
-  ClPadR,
-  ClPadB,
-  // pictures and objects
-  PicW,
-  PicH,
-  PicWGoal,
-  PicHGoal,
-  PicScaleX,
-  PicScaleY,
-  PngBlip,
-  JpegBlip,
-  EmfBlip,
-  WMetafile,
-  DiBitmap,
-  WBitmap,
-  MacPict,
-  SsWindow,
-  ObjW,
-  ObjH,
-  // a list item's marker as text ("1.", a bullet) before its paragraph
-  MarkerText,
-  // destinations whose text is not part of the document
-  SkipDest,
-};
-
-const std::unordered_map<std::string_view, Kw>& Keywords() {
-  static const std::unordered_map<std::string_view, Kw> map = [] {
-    std::unordered_map<std::string_view, Kw> m = {
-        {"rtf", Kw::Rtf},
-        {"ansi", Kw::Ansi},
-        {"mac", Kw::Mac},
-        {"pc", Kw::Pc},
-        {"pca", Kw::Pca},
-        {"ansicpg", Kw::AnsiCpg},
-        {"deff", Kw::Deff},
-        {"uc", Kw::Uc},
-        {"u", Kw::U},
-        {"bin", Kw::Bin},
-        {"fonttbl", Kw::FontTbl},
-        {"colortbl", Kw::ColorTbl},
-        {"field", Kw::Field},
-        {"listtext", Kw::MarkerText},
-        {"pntext", Kw::MarkerText},
-        {"fldinst", Kw::FldInst},
-        {"fldrslt", Kw::FldRslt},
-        {"pict", Kw::Pict},
-        {"object", Kw::Object},
-        {"result", Kw::Result},
-        {"shppict", Kw::ShpPict},
-        {"upr", Kw::Upr},
-        {"ud", Kw::Ud},
-        {"sscharaux", Kw::SsCharAux},
-        {"f", Kw::F},
-        {"fcharset", Kw::FCharset},
-        {"fnil", Kw::FNil},
-        {"froman", Kw::FRoman},
-        {"fswiss", Kw::FSwiss},
-        {"fmodern", Kw::FModern},
-        {"fscript", Kw::FScript},
-        {"fdecor", Kw::FDecor},
-        {"ftech", Kw::FTech},
-        {"fbidi", Kw::FBidi},
-        {"fprq", Kw::FPrq},
-        {"cpg", Kw::Cpg},
-        {"red", Kw::Red},
-        {"green", Kw::Green},
-        {"blue", Kw::Blue},
-        {"plain", Kw::Plain},
-        {"b", Kw::B},
-        {"i", Kw::I},
-        {"ul", Kw::Ul},
-        {"ulnone", Kw::UlNone},
-        {"strike", Kw::Strike},
-        {"striked", Kw::Strike},
-        {"v", Kw::V},
-        {"sub", Kw::Sub},
-        {"super", Kw::Super},
-        {"nosupersub", Kw::NoSuperSub},
-        {"up", Kw::Up},
-        {"dn", Kw::Dn},
-        {"fs", Kw::Fs},
-        {"cf", Kw::Cf},
-        {"cb", Kw::Cb},
-        {"highlight", Kw::Highlight},
-        {"chcbpat", Kw::Cb},
-        {"sshlink", Kw::SsHLink},
-        {"pard", Kw::Pard},
-        {"ql", Kw::Ql},
-        {"qc", Kw::Qc},
-        {"qr", Kw::Qr},
-        {"qj", Kw::Qj},
-        {"qd", Kw::Qj},
-        {"li", Kw::Li},
-        {"lin", Kw::Li},
-        {"ri", Kw::Ri},
-        {"rin", Kw::Ri},
-        {"fi", Kw::Fi},
-        {"sb", Kw::Sb},
-        {"sa", Kw::Sa},
-        {"sl", Kw::Sl},
-        {"slmult", Kw::SlMult},
-        {"intbl", Kw::InTbl},
-        {"tx", Kw::Tx},
-        {"tb", Kw::Tb},
-        {"tqr", Kw::Tqr},
-        {"tqc", Kw::Tqc},
-        {"tqdec", Kw::Tqdec},
-        {"tldot", Kw::TlDot},
-        {"tlhyph", Kw::TlHyph},
-        {"tlul", Kw::TlUl},
-        {"tlth", Kw::TlTh},
-        {"tleq", Kw::TlEq},
-        {"tlmdot", Kw::TlMDot},
-        {"par", Kw::Par},
-        {"sect", Kw::Par},
-        {"page", Kw::Par},
-        {"line", Kw::Line},
-        {"tab", Kw::Tab},
-        {"cell", Kw::Cell},
-        {"nestcell", Kw::Cell},
-        {"row", Kw::Row},
-        {"nestrow", Kw::Row},
-        {"emdash", Kw::EmDash},
-        {"endash", Kw::EnDash},
-        {"emspace", Kw::EmSpace},
-        {"enspace", Kw::EnSpace},
-        {"qmspace", Kw::QmSpace},
-        {"bullet", Kw::Bullet},
-        {"lquote", Kw::LQuote},
-        {"rquote", Kw::RQuote},
-        {"ldblquote", Kw::LDblQuote},
-        {"rdblquote", Kw::RDblQuote},
-        {"zwj", Kw::Zwj},
-        {"zwnj", Kw::Zwnj},
-        {"ltrmark", Kw::LtrMark},
-        {"rtlmark", Kw::RtlMark},
-        {"trowd", Kw::TRowD},
-        {"cellx", Kw::CellX},
-        {"clcbpat", Kw::ClCbPat},
-        {"trgaph", Kw::TrGaph},
-        {"trleft", Kw::TrLeft},
-        {"clbrdrt", Kw::ClBrdrT},
-        {"clbrdrl", Kw::ClBrdrL},
-        {"clbrdrb", Kw::ClBrdrB},
-        {"clbrdrr", Kw::ClBrdrR},
-        {"brdrnone", Kw::BrdrNone},
-        {"brdrnil", Kw::BrdrNone},
-        {"brdrw", Kw::BrdrW},
-        {"brdrtbl", Kw::BrdrNone},
-        {"trpaddl", Kw::TrPaddL},
-        {"trpaddt", Kw::TrPaddT},
-        {"trpaddr", Kw::TrPaddR},
-        {"trpaddb", Kw::TrPaddB},
-        {"clpadl", Kw::ClPadL},
-        {"clpadt", Kw::ClPadT},
-        {"clpadr", Kw::ClPadR},
-        {"clpadb", Kw::ClPadB},
-        {"picw", Kw::PicW},
-        {"pich", Kw::PicH},
-        {"picwgoal", Kw::PicWGoal},
-        {"pichgoal", Kw::PicHGoal},
-        {"picscalex", Kw::PicScaleX},
-        {"picscaley", Kw::PicScaleY},
-        {"pngblip", Kw::PngBlip},
-        {"jpegblip", Kw::JpegBlip},
-        {"emfblip", Kw::EmfBlip},
-        {"wmetafile", Kw::WMetafile},
-        {"dibitmap", Kw::DiBitmap},
-        {"wbitmap", Kw::WBitmap},
-        {"macpict", Kw::MacPict},
-        {"sswindow", Kw::SsWindow},
-        {"objw", Kw::ObjW},
-        {"objh", Kw::ObjH},
-    };
-    for (std::string_view w : {"stylesheet",
-                               "info",
-                               "header",
-                               "headerl",
-                               "headerr",
-                               "headerf",
-                               "footer",
-                               "footerl",
-                               "footerr",
-                               "footerf",
-                               "footnote",
-                               "annotation",
-                               "atnid",
-                               "atnauthor",
-                               "atnref",
-                               "atndate",
-                               "xe",
-                               "tc",
-                               "txe",
-                               "rxe",
-                               "pn",
-                               "pnseclvl",
-                               "pntxta",
-                               "pntxtb",
-                               "listtable",
-                               "listoverridetable",
-                               "revtbl",
-                               "rsidtbl",
-                               "filetbl",
-                               "nonshppict",
-                               "shpinst",
-                               "shprslt",
-                               "objdata",
-                               "objclass",
-                               "objname",
-                               "objalias",
-                               "objsect",
-                               "objtime",
-                               "template",
-                               "author",
-                               "title",
-                               "subject",
-                               "operator",
-                               "keywords",
-                               "comment",
-                               "doccomm",
-                               "creatim",
-                               "revtim",
-                               "printim",
-                               "buptim",
-                               "company",
-                               "manager",
-                               "category",
-                               "fldtype",
-                               "datafield",
-                               "bkmkstart",
-                               "bkmkend",
-                               "generator",
-                               "nonesttables",
-                               "themedata",
-                               "colorschememapping",
-                               "latentstyles",
-                               "datastore",
-                               "xmlnstbl",
-                               "pgdsctbl",
-                               "picprop",
-                               "blipuid",
-                               "userprops",
-                               "docvar",
-                               "ftnsep",
-                               "ftnsepc",
-                               "ftncn",
-                               "aftnsep",
-                               "aftnsepc",
-                               "aftncn",
-                               "private",
-                               "falt",
-                               "panose",
-                               "mmathPr",
-                               "listpicture"})
-      m.emplace(w, Kw::SkipDest);
-    return m;
-  }();
-  return map;
-}
-
-// Words that begin a destination this reader understands; after "\*" any
-// other word makes the group skipped.
-bool IsHandledDestination(Kw k) {
-  switch (k) {
-    case Kw::FontTbl:
-    case Kw::ColorTbl:
-    case Kw::Field:
-    case Kw::FldInst:
-    case Kw::FldRslt:
-    case Kw::Pict:
-    case Kw::Object:
-    case Kw::Result:
-    case Kw::ShpPict:
-    case Kw::Upr:
-    case Kw::Ud:
-    case Kw::SsCharAux:
-    case Kw::SkipDest:
-      return true;
-    default:
-      return false;
-  }
-}
 
 struct State {
   Dest dest = Dest::Text;
@@ -931,519 +526,368 @@ class Parser {
 
   // ---- control words
 
+  // A control word's numeric parameter.
+  struct Param {
+    bool given = false;
+    int value = 0;  // 0 when not given
+    // Toggles are on without a parameter and with any but 0.
+    bool On() const { return !given || value != 0; }
+  };
+
+  enum class WordKind : uint8_t {
+    Plain,
+    Destination,  // begins a destination this reader understands: kept after "\*"
+    Data,         // \bin: its parameter counts bytes that are never read as RTF
+  };
+
+  struct Keyword {
+    std::string_view word;
+    void (Parser::*handler)(Param);
+    WordKind kind = WordKind::Plain;
+  };
+
+  static const Keyword* FindKeyword(std::string_view word);
+
   void Word(std::string_view word, bool hasParam, int param) {
     Flush();
-    const auto& map = Keywords();
-    auto it = word.size() <= kMaxWordLength ? map.find(word) : map.end();
-    bool known = it != map.end();
-    Kw kw = known ? it->second : Kw::SkipDest;
-    if (kw == Kw::Bin && known) {  // its data is never read as RTF
+    const Keyword* k = word.size() <= kMaxWordLength ? FindKeyword(word) : nullptr;
+    if (k && k->kind == WordKind::Data) {
       Binary(hasParam ? param : 0);
       return;
     }
-    if (st_.star) {
+    if (st_.star) {  // after "\*" a word this reader does not take as a destination skips the group
       st_.star = false;
-      if (!known || !IsHandledDestination(kw)) {
+      if (!k || k->kind != WordKind::Destination) {
         st_.dest = Dest::Skip;
         return;
       }
     }
-    if (!known) {
-      if (word.size() > 2 && word.substr(0, 2) == "ul" && word != "ulc") kw = Kw::Ul;  // underline kinds
-      else {
-        Skipping();
-        return;
-      }
+    if (!k && word.size() > 2 && word.substr(0, 2) == "ul" && word != "ulc") k = FindKeyword("ul");  // underline kinds
+    if (!k) {
+      Skipping();
+      return;
     }
-    if (st_.dest == Dest::Skip) return;
-    if (Skipping()) return;
-    bool on = !hasParam || param != 0;
-    switch (kw) {
-      // document
-      case Kw::Rtf:
-      case Kw::Ansi:
-        break;
-      case Kw::Mac:
-        if (!ansiCpgSet_) doc_.codePage = 10000;
-        break;
-      case Kw::Pc:
-        if (!ansiCpgSet_) doc_.codePage = 437;
-        break;
-      case Kw::Pca:
-        if (!ansiCpgSet_) doc_.codePage = 850;
-        break;
-      case Kw::AnsiCpg:
-        if (hasParam && param > 0) {
-          doc_.codePage = uint32_t(param);
-          ansiCpgSet_ = true;
-        }
-        break;
-      case Kw::Deff:
-        if (hasParam) {
-          deff_ = param;
-          if (stack_.size() <= 1) st_.chr.font = param;
-        }
-        break;
-      case Kw::Uc:
-        if (hasParam) st_.uc = RtfClamp(param, 0, 16);
-        break;
-      case Kw::U:
-        Unicode(hasParam, param);
-        break;
+    if (st_.dest == Dest::Skip || Skipping()) return;
+    (this->*k->handler)(Param{hasParam, param});
+  }
 
-      // destinations
-      case Kw::FontTbl:
-        st_.dest = Dest::FontTable;
-        break;
-      case Kw::ColorTbl:
-        st_.dest = Dest::ColorTable;
-        colors_.clear();
-        break;
-      case Kw::Field:
-        if (st_.dest != Dest::Text) break;  // fields inside instructions add their result text
-        st_.dest = Dest::FieldGroup;
-        if (st_.field >= 0 && fieldEnds_[size_t(st_.field)].depth >= kMaxFieldDepth) {
-          st_.fieldGroup = -1;
-          break;
-        }
-        doc_.fields.push_back(RichField{std::u16string(), st_.field});
-        fieldEnds_.emplace_back();
-        fieldEnds_.back().depth = st_.field >= 0 ? fieldEnds_[size_t(st_.field)].depth + 1 : 1;
-        st_.fieldGroup = int(doc_.fields.size() - 1);
-        st_.fieldOwner = true;
-        break;
-      case Kw::FldInst:
-        if (st_.dest == Dest::FieldGroup) st_.dest = Dest::FieldInst;
-        else if (st_.dest == Dest::FieldInst) st_.dest = Dest::Skip;
-        else st_.dest = Dest::Skip;
-        break;
-      case Kw::FldRslt:
-        if (st_.dest == Dest::FieldGroup) {
-          st_.dest = Dest::Text;
-          if (st_.fieldGroup >= 0) {
-            st_.field = st_.fieldGroup;
-            st_.resultOwner = true;
-          }
-        }
-        break;
-      case Kw::Pict:
-        StartPicture();
-        break;
-      case Kw::Object:
-        if (st_.dest != Dest::Text) {
-          st_.dest = Dest::Skip;
-          break;
-        }
-        st_.dest = Dest::Object;
-        st_.objectOwner = true;
-        objects_.push_back(PendingObject{EmbeddedObject{}, objectRuns_});
-        objects_.back().object.kind = ObjectKind::Embedded;
-        objects_.back().object.id = pendingObjectId_;
-        pendingObjectId_ = -1;
-        break;
-      case Kw::Result:
-        if (st_.dest == Dest::Object) st_.dest = Dest::Text;
-        break;
-      case Kw::ShpPict:
-        break;  // its picture is read as text content
-      case Kw::Upr:
-        if (st_.dest == Dest::Text) st_.dest = Dest::Upr;
-        break;
-      case Kw::Ud:
-        if (st_.dest == Dest::Upr) st_.dest = Dest::Text;
-        break;
-      case Kw::SsCharAux:
-        if (hasParam) pendingObjectId_ = param >= 0 ? param : -1;
-        break;  // negative: none
-      case Kw::SkipDest:
-        st_.dest = Dest::Skip;
-        break;
+  // -- document
 
-      // font table
-      case Kw::F:
-        if (st_.dest == Dest::FontTable) {
-          FinishFontEntry();
-          fontOpen_ = true;
-          fontNumber_ = hasParam ? param : 0;
-          font_ = RichFont();
-          fontName_.clear();
-        } else if (hasParam) {
-          st_.chr.font = param;
-        }
-        break;
-      case Kw::FCharset:
-        if (fontOpen_ && hasParam) font_.charset = RtfClamp(param, 0, 255);
-        break;
-      case Kw::FNil:
-        if (fontOpen_) font_.family = 0;
-        break;
-      case Kw::FRoman:
-        if (fontOpen_) font_.family = 1;
-        break;
-      case Kw::FSwiss:
-        if (fontOpen_) font_.family = 2;
-        break;
-      case Kw::FModern:
-        if (fontOpen_) font_.family = 3;
-        break;
-      case Kw::FScript:
-        if (fontOpen_) font_.family = 4;
-        break;
-      case Kw::FDecor:
-        if (fontOpen_) font_.family = 5;
-        break;
-      case Kw::FTech:
-        if (fontOpen_) font_.family = 6;
-        break;
-      case Kw::FBidi:
-        if (fontOpen_) font_.family = 7;
-        break;
-      case Kw::FPrq:
-        if (fontOpen_ && hasParam) font_.pitch = RtfClamp(param, 0, 2);
-        break;
-      case Kw::Cpg:
-        if (fontOpen_ && hasParam) font_.codePage = RtfClamp(param, 0, 65535);
-        break;
+  void Ignore(Param) {}
 
-      // colour table
-      case Kw::Red:
-      case Kw::Green:
-      case Kw::Blue:
-        if (st_.dest == Dest::ColorTable) {
-          int v = hasParam ? RtfClamp(param, 0, 255) : 0;
-          (kw == Kw::Red ? red_ : kw == Kw::Green ? green_ : blue_) = v;
-          colorSet_ = true;
-        }
-        break;
+  template <uint32_t CodePage>
+  void CharacterSet(Param) {
+    if (!ansiCpgSet_) doc_.codePage = CodePage;
+  }
 
-      // character format
-      case Kw::Plain:
-        st_.chr = CharFormat();
-        st_.chr.font = deff_;
-        break;
-      case Kw::B:
-        st_.chr.bold = on;
-        break;
-      case Kw::I:
-        st_.chr.italic = on;
-        break;
-      case Kw::Ul:
-        st_.chr.underline = on;
-        break;
-      case Kw::UlNone:
-        st_.chr.underline = false;
-        break;
-      case Kw::Strike:
-        st_.chr.strike = on;
-        break;
-      case Kw::V:
-        st_.chr.hidden = on;
-        break;
-      case Kw::SsHLink:
-        st_.chr.linkStyle = on;
-        break;
-      case Kw::Sub:
-        st_.chr.script = -1;
-        break;
-      case Kw::Super:
-        st_.chr.script = 1;
-        break;
-      case Kw::NoSuperSub:
-        st_.chr.script = 0;
-        break;
-      case Kw::Up:
-        st_.chr.script = (!hasParam || param > 0) ? 1 : 0;
-        break;
-      case Kw::Dn:
-        st_.chr.script = (!hasParam || param > 0) ? -1 : 0;
-        break;
-      case Kw::Fs:
-        st_.chr.halfPoints = hasParam ? RtfClamp(param, 2, 3276) : 24;
-        break;
-      case Kw::Cf:
-        st_.chr.color = Color(hasParam ? param : 0);
-        break;
-      case Kw::Cb:
-      case Kw::Highlight:
-        st_.chr.background = Color(hasParam ? param : 0);
-        break;
-
-      // paragraph format
-      case Kw::Pard:
-        st_.para = ParaFormat();
-        st_.tab = TabStop();
-        break;
-      case Kw::Ql:
-        st_.para.align = ParaAlign::Left;
-        break;
-      case Kw::Qc:
-        st_.para.align = ParaAlign::Center;
-        break;
-      case Kw::Qr:
-        st_.para.align = ParaAlign::Right;
-        break;
-      case Kw::Qj:
-        st_.para.align = ParaAlign::Justify;
-        break;
-      case Kw::Li:
-        st_.para.leftIndent = Twips(param);
-        break;
-      case Kw::Ri:
-        st_.para.rightIndent = Twips(param);
-        break;
-      case Kw::Fi:
-        st_.para.firstIndent = Twips(param);
-        break;
-      case Kw::Sb:
-        st_.para.spaceBefore = Twips(param);
-        break;
-      case Kw::Sa:
-        st_.para.spaceAfter = Twips(param);
-        break;
-      case Kw::Sl:
-        st_.para.lineSpacing = hasParam ? Twips(param) : 0;
-        break;
-      case Kw::SlMult:
-        st_.para.lineMultiple = on;
-        break;
-      case Kw::InTbl:
-        st_.para.inTable = true;
-        break;
-      case Kw::Tqr:
-        st_.tab.kind = TabStop::Kind::Right;
-        break;
-      case Kw::Tqc:
-        st_.tab.kind = TabStop::Kind::Center;
-        break;
-      case Kw::Tqdec:
-        st_.tab.kind = TabStop::Kind::Decimal;
-        break;
-      case Kw::TlDot:
-        st_.tab.leader = TabStop::Leader::Dots;
-        break;
-      case Kw::TlHyph:
-        st_.tab.leader = TabStop::Leader::Hyphens;
-        break;
-      case Kw::TlUl:
-        st_.tab.leader = TabStop::Leader::Underline;
-        break;
-      case Kw::TlTh:
-        st_.tab.leader = TabStop::Leader::ThickLine;
-        break;
-      case Kw::TlEq:
-        st_.tab.leader = TabStop::Leader::Equals;
-        break;
-      case Kw::TlMDot:
-        st_.tab.leader = TabStop::Leader::MiddleDots;
-        break;
-      case Kw::Tx:
-      case Kw::Tb: {
-        TabStop tab = st_.tab;
-        if (kw == Kw::Tb) tab.kind = TabStop::Kind::Bar;
-        tab.position = Twips(param);
-        st_.tab = TabStop();
-        auto& tabs = st_.para.tabs;
-        auto at = std::lower_bound(tabs.begin(), tabs.end(), tab.position,
-                                   [](const TabStop& t, int p) { return t.position < p; });
-        if (at != tabs.end() && at->position == tab.position) *at = tab;
-        else if (tabs.size() < kMaxTabs) tabs.insert(at, tab);
-        break;
-      }
-
-      // special characters
-      case Kw::Par:
-        if (st_.dest == Dest::Text) EndParagraph(ParaEnd::Paragraph);
-        break;
-      case Kw::Cell:
-        if (st_.dest == Dest::Text) EndParagraph(ParaEnd::Cell);
-        break;
-      case Kw::Row:
-        if (st_.dest == Dest::Text) EndRow();
-        break;
-      case Kw::Line:
-        Emit(std::u16string(1, kLineBreak));
-        break;
-      case Kw::Tab:
-        Emit(u"\t");
-        break;
-      case Kw::EmDash:
-        Emit(u"\u2014");
-        break;
-      case Kw::EnDash:
-        Emit(u"\u2013");
-        break;
-      case Kw::EmSpace:
-        Emit(u"\u2003");
-        break;
-      case Kw::EnSpace:
-        Emit(u"\u2002");
-        break;
-      case Kw::QmSpace:
-        Emit(u"\u2005");
-        break;
-      case Kw::Bullet:
-        Emit(u"\u2022");
-        break;
-      case Kw::LQuote:
-        Emit(u"\u2018");
-        break;
-      case Kw::RQuote:
-        Emit(u"\u2019");
-        break;
-      case Kw::LDblQuote:
-        Emit(u"\u201C");
-        break;
-      case Kw::RDblQuote:
-        Emit(u"\u201D");
-        break;
-      case Kw::Zwj:
-        Emit(u"\u200D");
-        break;
-      case Kw::Zwnj:
-        Emit(u"\u200C");
-        break;
-      case Kw::LtrMark:
-        Emit(u"\u200E");
-        break;
-      case Kw::RtlMark:
-        Emit(u"\u200F");
-        break;
-
-      // tables
-      case Kw::TRowD:
-        rowDef_ = TableRow();
-        cell_ = TableCell();
-        borderSide_ = 0;
-        break;
-      case Kw::CellX:
-        cell_.right = Twips(param);
-        if (rowDef_.cells.size() < kMaxCells) rowDef_.cells.push_back(cell_);
-        cell_ = TableCell();
-        borderSide_ = 0;
-        break;
-      // A side's line: its keyword, then the line's kind ("none" takes it away).
-      case Kw::ClBrdrT:
-        cell_.borders |= borderSide_ = 1 << kCellTop;
-        break;
-      case Kw::ClBrdrL:
-        cell_.borders |= borderSide_ = 1 << kCellLeft;
-        break;
-      case Kw::ClBrdrB:
-        cell_.borders |= borderSide_ = 1 << kCellBottom;
-        break;
-      case Kw::ClBrdrR:
-        cell_.borders |= borderSide_ = 1 << kCellRight;
-        break;
-      case Kw::MarkerText:
-        st_.marker = true;
-        break;
-      case Kw::BrdrNone:
-        cell_.borders &= ~borderSide_;
-        break;
-      case Kw::BrdrW:
-        for (int side = 0; side < 4; ++side)
-          if (borderSide_ & (1 << side)) cell_.borderWidth[side] = RtfClamp(param, 0, kMaxBorderWidth);
-        break;
-      case Kw::TrPaddL:
-        rowDef_.padding[kCellLeft] = RtfClamp(param, 0, kMaxPadding);
-        break;
-      case Kw::TrPaddT:
-        rowDef_.padding[kCellTop] = RtfClamp(param, 0, kMaxPadding);
-        break;
-      case Kw::TrPaddR:
-        rowDef_.padding[kCellRight] = RtfClamp(param, 0, kMaxPadding);
-        break;
-      case Kw::TrPaddB:
-        rowDef_.padding[kCellBottom] = RtfClamp(param, 0, kMaxPadding);
-        break;
-      // Word processors write a cell's top padding as "left" and its left
-      // padding as "top"; they are read as they mean it.
-      case Kw::ClPadL:
-        cell_.padding[kCellTop] = RtfClamp(param, 0, kMaxPadding);
-        break;
-      case Kw::ClPadT:
-        cell_.padding[kCellLeft] = RtfClamp(param, 0, kMaxPadding);
-        break;
-      case Kw::ClPadR:
-        cell_.padding[kCellRight] = RtfClamp(param, 0, kMaxPadding);
-        break;
-      case Kw::ClPadB:
-        cell_.padding[kCellBottom] = RtfClamp(param, 0, kMaxPadding);
-        break;
-      case Kw::ClCbPat:
-        cell_.shading = Color(param);
-        break;
-      case Kw::TrGaph:
-        rowDef_.gap = Twips(param);
-        break;
-      case Kw::TrLeft:
-        rowDef_.left = Twips(param);
-        break;
-
-      // pictures and objects
-      case Kw::ObjW:
-      case Kw::ObjH:
-        if (st_.dest == Dest::Object && !objects_.empty()) {
-          EmbeddedObject& o = objects_.back().object;
-          (kw == Kw::ObjW ? o.goalWidth : o.goalHeight) = RtfClamp(param, 0, kMaxTwips);
-        }
-        break;
-      default:
-        if (st_.dest == Dest::Picture && st_.picture >= 0) PictureWord(kw, hasParam, param);
-        break;
+  void AnsiCodePage(Param p) {
+    if (p.given && p.value > 0) {
+      doc_.codePage = uint32_t(p.value);
+      ansiCpgSet_ = true;
     }
   }
 
-  void PictureWord(Kw kw, bool hasParam, int param) {
-    EmbeddedObject& o = doc_.objects[size_t(st_.picture)];
-    int size = RtfClamp(param, 0, kMaxTwips);
-    switch (kw) {
-      case Kw::PicW:
-        o.width = size;
-        break;
-      case Kw::PicH:
-        o.height = size;
-        break;
-      case Kw::PicWGoal:
-        o.goalWidth = size;
-        break;
-      case Kw::PicHGoal:
-        o.goalHeight = size;
-        break;
-      case Kw::PicScaleX:
-        o.scaleX = hasParam ? RtfClamp(param, 1, 10000) : 100;
-        break;
-      case Kw::PicScaleY:
-        o.scaleY = hasParam ? RtfClamp(param, 1, 10000) : 100;
-        break;
-      case Kw::PngBlip:
-        o.format = PictureFormat::Png;
-        break;
-      case Kw::JpegBlip:
-        o.format = PictureFormat::Jpeg;
-        break;
-      case Kw::EmfBlip:
-        o.format = PictureFormat::Emf;
-        break;
-      case Kw::WMetafile:
-        o.format = PictureFormat::Wmf;
-        o.mapMode = hasParam ? RtfClamp(param, 0, 8) : 0;
-        break;
-      case Kw::DiBitmap:
-        o.format = PictureFormat::Dib;
-        break;
-      case Kw::WBitmap:
-        o.format = PictureFormat::Bitmap;
-        break;
-      case Kw::MacPict:
-        o.format = PictureFormat::Mac;
-        break;
-      case Kw::SsWindow:
-        o.kind = ObjectKind::Window;
-        break;
-      default:
-        break;
+  void DefaultFont(Param p) {
+    if (!p.given) return;
+    deff_ = p.value;
+    if (stack_.size() <= 1) st_.chr.font = p.value;
+  }
+
+  void FallbackLength(Param p) {
+    if (p.given) st_.uc = RtfClamp(p.value, 0, 16);
+  }
+
+  void UnicodeChar(Param p) { Unicode(p.given, p.value); }
+
+  void BinaryData(Param) {}  // read by Word before any state applies
+
+  // -- destinations
+
+  void FontTableStart(Param) { st_.dest = Dest::FontTable; }
+
+  void ColorTableStart(Param) {
+    st_.dest = Dest::ColorTable;
+    colors_.clear();
+  }
+
+  void FieldStart(Param) {
+    if (st_.dest != Dest::Text) return;  // fields inside instructions add their result text
+    st_.dest = Dest::FieldGroup;
+    if (st_.field >= 0 && fieldEnds_[size_t(st_.field)].depth >= kMaxFieldDepth) {
+      st_.fieldGroup = -1;
+      return;
     }
+    doc_.fields.push_back(RichField{std::u16string(), st_.field});
+    fieldEnds_.emplace_back();
+    fieldEnds_.back().depth = st_.field >= 0 ? fieldEnds_[size_t(st_.field)].depth + 1 : 1;
+    st_.fieldGroup = int(doc_.fields.size() - 1);
+    st_.fieldOwner = true;
+  }
+
+  void FieldInstructionStart(Param) { st_.dest = st_.dest == Dest::FieldGroup ? Dest::FieldInst : Dest::Skip; }
+
+  void FieldResultStart(Param) {
+    if (st_.dest != Dest::FieldGroup) return;
+    st_.dest = Dest::Text;
+    if (st_.fieldGroup >= 0) {
+      st_.field = st_.fieldGroup;
+      st_.resultOwner = true;
+    }
+  }
+
+  void PictureStart(Param) { StartPicture(); }
+
+  void ObjectStart(Param) {
+    if (st_.dest != Dest::Text) {
+      st_.dest = Dest::Skip;
+      return;
+    }
+    st_.dest = Dest::Object;
+    st_.objectOwner = true;
+    objects_.push_back(PendingObject{EmbeddedObject{}, objectRuns_});
+    objects_.back().object.kind = ObjectKind::Embedded;
+    objects_.back().object.id = pendingObjectId_;
+    pendingObjectId_ = -1;
+  }
+
+  void ObjectResultStart(Param) {
+    if (st_.dest == Dest::Object) st_.dest = Dest::Text;
+  }
+
+  void ShapePictureStart(Param) {}  // its picture is read as text content
+
+  void UnicodePairStart(Param) {
+    if (st_.dest == Dest::Text) st_.dest = Dest::Upr;
+  }
+
+  void UnicodeTextStart(Param) {
+    if (st_.dest == Dest::Upr) st_.dest = Dest::Text;
+  }
+
+  void NextObjectId(Param p) {
+    if (p.given) pendingObjectId_ = p.value >= 0 ? p.value : -1;  // negative: none
+  }
+
+  void SkippedGroupStart(Param) { st_.dest = Dest::Skip; }
+
+  // -- font table
+
+  void FontNumber(Param p) {
+    if (st_.dest == Dest::FontTable) {
+      FinishFontEntry();
+      fontOpen_ = true;
+      fontNumber_ = p.given ? p.value : 0;
+      font_ = RichFont();
+      fontName_.clear();
+    } else if (p.given) {
+      st_.chr.font = p.value;
+    }
+  }
+
+  void FontCharset(Param p) {
+    if (fontOpen_ && p.given) font_.charset = RtfClamp(p.value, 0, 255);
+  }
+
+  template <int Family>
+  void FontFamily(Param) {
+    if (fontOpen_) font_.family = Family;
+  }
+
+  void FontPitch(Param p) {
+    if (fontOpen_ && p.given) font_.pitch = RtfClamp(p.value, 0, 2);
+  }
+
+  void FontCodePage(Param p) {
+    if (fontOpen_ && p.given) font_.codePage = RtfClamp(p.value, 0, 65535);
+  }
+
+  // -- colour table
+
+  template <int Parser::*Component>
+  void ColorComponent(Param p) {
+    if (st_.dest != Dest::ColorTable) return;
+    this->*Component = p.given ? RtfClamp(p.value, 0, 255) : 0;
+    colorSet_ = true;
+  }
+
+  // -- character format
+
+  void PlainFormat(Param) {
+    st_.chr = CharFormat();
+    st_.chr.font = deff_;
+  }
+
+  template <bool CharFormat::*Flag>
+  void CharToggle(Param p) {
+    st_.chr.*Flag = p.On();
+  }
+
+  void UnderlineOff(Param) { st_.chr.underline = false; }
+
+  template <int Script>
+  void CharScript(Param) {
+    st_.chr.script = Script;
+  }
+
+  // \up and \dn: raised or lowered unless their offset is 0 or less.
+  template <int Script>
+  void CharOffset(Param p) {
+    st_.chr.script = (!p.given || p.value > 0) ? Script : 0;
+  }
+
+  void FontSize(Param p) { st_.chr.halfPoints = p.given ? RtfClamp(p.value, 2, 3276) : 24; }
+
+  void ForeColor(Param p) { st_.chr.color = Color(p.given ? p.value : 0); }
+
+  void BackColor(Param p) { st_.chr.background = Color(p.given ? p.value : 0); }
+
+  // -- paragraph format
+
+  void ParagraphDefaults(Param) {
+    st_.para = ParaFormat();
+    st_.tab = TabStop();
+  }
+
+  template <ParaAlign Align>
+  void Alignment(Param) {
+    st_.para.align = Align;
+  }
+
+  template <int ParaFormat::*Length>
+  void ParaLength(Param p) {
+    st_.para.*Length = Twips(p.value);
+  }
+
+  void LineSpacing(Param p) { st_.para.lineSpacing = p.given ? Twips(p.value) : 0; }
+
+  void LineMultiple(Param p) { st_.para.lineMultiple = p.On(); }
+
+  void InTable(Param) { st_.para.inTable = true; }
+
+  template <TabStop::Kind Kind>
+  void TabKind(Param) {
+    st_.tab.kind = Kind;
+  }
+
+  template <TabStop::Leader Leader>
+  void TabLeader(Param) {
+    st_.tab.leader = Leader;
+  }
+
+  // \tx and \tb: a tab stop of the kind and leader given before it (\tb: a bar).
+  template <bool Bar>
+  void TabPosition(Param p) {
+    TabStop tab = st_.tab;
+    if (Bar) tab.kind = TabStop::Kind::Bar;
+    tab.position = Twips(p.value);
+    st_.tab = TabStop();
+    auto& tabs = st_.para.tabs;
+    auto at = std::lower_bound(tabs.begin(), tabs.end(), tab.position,
+                               [](const TabStop& t, int position) { return t.position < position; });
+    if (at != tabs.end() && at->position == tab.position) *at = tab;
+    else if (tabs.size() < kMaxTabs) tabs.insert(at, tab);
+  }
+
+  // -- special characters
+
+  template <ParaEnd End>
+  void ParagraphEnd(Param) {
+    if (st_.dest == Dest::Text) EndParagraph(End);
+  }
+
+  void RowEnd(Param) {
+    if (st_.dest == Dest::Text) EndRow();
+  }
+
+  template <char16_t Char>
+  void Character(Param) {
+    static constexpr char16_t kChar = Char;
+    Emit(std::u16string_view(&kChar, 1));
+  }
+
+  void MarkerStart(Param) { st_.marker = true; }
+
+  // -- tables
+
+  void RowDefaults(Param) {
+    rowDef_ = TableRow();
+    cell_ = TableCell();
+    borderSide_ = 0;
+  }
+
+  void CellEdge(Param p) {
+    cell_.right = Twips(p.value);
+    if (rowDef_.cells.size() < kMaxCells) rowDef_.cells.push_back(cell_);
+    cell_ = TableCell();
+    borderSide_ = 0;
+  }
+
+  // A side's line: its keyword, then the line's kind ("none" takes it away).
+  template <int Side>
+  void CellBorder(Param) {
+    cell_.borders |= borderSide_ = 1 << Side;
+  }
+
+  void BorderNone(Param) { cell_.borders &= ~borderSide_; }
+
+  void BorderWidth(Param p) {
+    for (int side = 0; side < 4; ++side)
+      if (borderSide_ & (1 << side)) cell_.borderWidth[side] = RtfClamp(p.value, 0, kMaxBorderWidth);
+  }
+
+  template <int Side>
+  void RowPadding(Param p) {
+    rowDef_.padding[Side] = RtfClamp(p.value, 0, kMaxPadding);
+  }
+
+  // Word processors write a cell's top padding as "left" and its left
+  // padding as "top"; the table maps them to the sides they mean.
+  template <int Side>
+  void CellPadding(Param p) {
+    cell_.padding[Side] = RtfClamp(p.value, 0, kMaxPadding);
+  }
+
+  void CellShading(Param p) { cell_.shading = Color(p.value); }
+
+  void RowGap(Param p) { rowDef_.gap = Twips(p.value); }
+
+  void RowLeft(Param p) { rowDef_.left = Twips(p.value); }
+
+  // -- pictures and objects
+
+  EmbeddedObject* PictureBeingRead() {
+    return st_.dest == Dest::Picture && st_.picture >= 0 ? &doc_.objects[size_t(st_.picture)] : nullptr;
+  }
+
+  template <int EmbeddedObject::*Size>
+  void PictureSize(Param p) {
+    if (EmbeddedObject* o = PictureBeingRead()) o->*Size = RtfClamp(p.value, 0, kMaxTwips);
+  }
+
+  template <int EmbeddedObject::*Scale>
+  void PictureScale(Param p) {
+    if (EmbeddedObject* o = PictureBeingRead()) o->*Scale = p.given ? RtfClamp(p.value, 1, 10000) : 100;
+  }
+
+  template <PictureFormat Format>
+  void PictureKind(Param) {
+    if (EmbeddedObject* o = PictureBeingRead()) o->format = Format;
+  }
+
+  void Metafile(Param p) {
+    if (EmbeddedObject* o = PictureBeingRead()) {
+      o->format = PictureFormat::Wmf;
+      o->mapMode = p.given ? RtfClamp(p.value, 0, 8) : 0;
+    }
+  }
+
+  void WindowPlaceholder(Param) {
+    if (EmbeddedObject* o = PictureBeingRead()) o->kind = ObjectKind::Window;
+  }
+
+  template <int EmbeddedObject::*Goal>
+  void ObjectGoal(Param p) {
+    if (st_.dest == Dest::Object && !objects_.empty()) objects_.back().object.*Goal = RtfClamp(p.value, 0, kMaxTwips);
   }
 
   void StartPicture() {
@@ -1527,6 +971,241 @@ class Parser {
   size_t objectRuns_ = 0;
   int hexNibble_ = -1;
 };
+
+// The control words, sorted for a binary search; a word missing here is
+// skipped (with its group when it follows "\*").
+const Parser::Keyword* Parser::FindKeyword(std::string_view word) {
+  static constexpr Keyword kKeywords[] = {
+      {"aftncn", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"aftnsep", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"aftnsepc", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"annotation", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"ansi", &Parser::Ignore},
+      {"ansicpg", &Parser::AnsiCodePage},
+      {"atnauthor", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"atndate", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"atnid", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"atnref", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"author", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"b", &Parser::CharToggle<&CharFormat::bold>},
+      {"bin", &Parser::BinaryData, WordKind::Data},
+      {"bkmkend", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"bkmkstart", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"blipuid", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"blue", &Parser::ColorComponent<&Parser::blue_>},
+      {"brdrnil", &Parser::BorderNone},
+      {"brdrnone", &Parser::BorderNone},
+      {"brdrtbl", &Parser::BorderNone},
+      {"brdrw", &Parser::BorderWidth},
+      {"bullet", &Parser::Character<u'\u2022'>},
+      {"buptim", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"category", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"cb", &Parser::BackColor},
+      {"cell", &Parser::ParagraphEnd<ParaEnd::Cell>},
+      {"cellx", &Parser::CellEdge},
+      {"cf", &Parser::ForeColor},
+      {"chcbpat", &Parser::BackColor},
+      {"clbrdrb", &Parser::CellBorder<kCellBottom>},
+      {"clbrdrl", &Parser::CellBorder<kCellLeft>},
+      {"clbrdrr", &Parser::CellBorder<kCellRight>},
+      {"clbrdrt", &Parser::CellBorder<kCellTop>},
+      {"clcbpat", &Parser::CellShading},
+      {"clpadb", &Parser::CellPadding<kCellBottom>},
+      {"clpadl", &Parser::CellPadding<kCellTop>},
+      {"clpadr", &Parser::CellPadding<kCellRight>},
+      {"clpadt", &Parser::CellPadding<kCellLeft>},
+      {"colorschememapping", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"colortbl", &Parser::ColorTableStart, WordKind::Destination},
+      {"comment", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"company", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"cpg", &Parser::FontCodePage},
+      {"creatim", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"datafield", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"datastore", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"deff", &Parser::DefaultFont},
+      {"dibitmap", &Parser::PictureKind<PictureFormat::Dib>},
+      {"dn", &Parser::CharOffset<-1>},
+      {"doccomm", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"docvar", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"emdash", &Parser::Character<u'\u2014'>},
+      {"emfblip", &Parser::PictureKind<PictureFormat::Emf>},
+      {"emspace", &Parser::Character<u'\u2003'>},
+      {"endash", &Parser::Character<u'\u2013'>},
+      {"enspace", &Parser::Character<u'\u2002'>},
+      {"f", &Parser::FontNumber},
+      {"falt", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"fbidi", &Parser::FontFamily<7>},
+      {"fcharset", &Parser::FontCharset},
+      {"fdecor", &Parser::FontFamily<5>},
+      {"fi", &Parser::ParaLength<&ParaFormat::firstIndent>},
+      {"field", &Parser::FieldStart, WordKind::Destination},
+      {"filetbl", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"fldinst", &Parser::FieldInstructionStart, WordKind::Destination},
+      {"fldrslt", &Parser::FieldResultStart, WordKind::Destination},
+      {"fldtype", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"fmodern", &Parser::FontFamily<3>},
+      {"fnil", &Parser::FontFamily<0>},
+      {"fonttbl", &Parser::FontTableStart, WordKind::Destination},
+      {"footer", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"footerf", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"footerl", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"footerr", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"footnote", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"fprq", &Parser::FontPitch},
+      {"froman", &Parser::FontFamily<1>},
+      {"fs", &Parser::FontSize},
+      {"fscript", &Parser::FontFamily<4>},
+      {"fswiss", &Parser::FontFamily<2>},
+      {"ftech", &Parser::FontFamily<6>},
+      {"ftncn", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"ftnsep", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"ftnsepc", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"generator", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"green", &Parser::ColorComponent<&Parser::green_>},
+      {"header", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"headerf", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"headerl", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"headerr", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"highlight", &Parser::BackColor},
+      {"i", &Parser::CharToggle<&CharFormat::italic>},
+      {"info", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"intbl", &Parser::InTable},
+      {"jpegblip", &Parser::PictureKind<PictureFormat::Jpeg>},
+      {"keywords", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"latentstyles", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"ldblquote", &Parser::Character<u'\u201C'>},
+      {"li", &Parser::ParaLength<&ParaFormat::leftIndent>},
+      {"lin", &Parser::ParaLength<&ParaFormat::leftIndent>},
+      {"line", &Parser::Character<kLineBreak>},
+      {"listoverridetable", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"listpicture", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"listtable", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"listtext", &Parser::MarkerStart},
+      {"lquote", &Parser::Character<u'\u2018'>},
+      {"ltrmark", &Parser::Character<u'\u200E'>},
+      {"mac", &Parser::CharacterSet<10000>},
+      {"macpict", &Parser::PictureKind<PictureFormat::Mac>},
+      {"manager", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"mmathPr", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"nestcell", &Parser::ParagraphEnd<ParaEnd::Cell>},
+      {"nestrow", &Parser::RowEnd},
+      {"nonesttables", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"nonshppict", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"nosupersub", &Parser::CharScript<0>},
+      {"objalias", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"objclass", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"objdata", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"object", &Parser::ObjectStart, WordKind::Destination},
+      {"objh", &Parser::ObjectGoal<&EmbeddedObject::goalHeight>},
+      {"objname", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"objsect", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"objtime", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"objw", &Parser::ObjectGoal<&EmbeddedObject::goalWidth>},
+      {"operator", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"page", &Parser::ParagraphEnd<ParaEnd::Paragraph>},
+      {"panose", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"par", &Parser::ParagraphEnd<ParaEnd::Paragraph>},
+      {"pard", &Parser::ParagraphDefaults},
+      {"pc", &Parser::CharacterSet<437>},
+      {"pca", &Parser::CharacterSet<850>},
+      {"pgdsctbl", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"pich", &Parser::PictureSize<&EmbeddedObject::height>},
+      {"pichgoal", &Parser::PictureSize<&EmbeddedObject::goalHeight>},
+      {"picprop", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"picscalex", &Parser::PictureScale<&EmbeddedObject::scaleX>},
+      {"picscaley", &Parser::PictureScale<&EmbeddedObject::scaleY>},
+      {"pict", &Parser::PictureStart, WordKind::Destination},
+      {"picw", &Parser::PictureSize<&EmbeddedObject::width>},
+      {"picwgoal", &Parser::PictureSize<&EmbeddedObject::goalWidth>},
+      {"plain", &Parser::PlainFormat},
+      {"pn", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"pngblip", &Parser::PictureKind<PictureFormat::Png>},
+      {"pnseclvl", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"pntext", &Parser::MarkerStart},
+      {"pntxta", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"pntxtb", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"printim", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"private", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"qc", &Parser::Alignment<ParaAlign::Center>},
+      {"qd", &Parser::Alignment<ParaAlign::Justify>},
+      {"qj", &Parser::Alignment<ParaAlign::Justify>},
+      {"ql", &Parser::Alignment<ParaAlign::Left>},
+      {"qmspace", &Parser::Character<u'\u2005'>},
+      {"qr", &Parser::Alignment<ParaAlign::Right>},
+      {"rdblquote", &Parser::Character<u'\u201D'>},
+      {"red", &Parser::ColorComponent<&Parser::red_>},
+      {"result", &Parser::ObjectResultStart, WordKind::Destination},
+      {"revtbl", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"revtim", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"ri", &Parser::ParaLength<&ParaFormat::rightIndent>},
+      {"rin", &Parser::ParaLength<&ParaFormat::rightIndent>},
+      {"row", &Parser::RowEnd},
+      {"rquote", &Parser::Character<u'\u2019'>},
+      {"rsidtbl", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"rtf", &Parser::Ignore},
+      {"rtlmark", &Parser::Character<u'\u200F'>},
+      {"rxe", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"sa", &Parser::ParaLength<&ParaFormat::spaceAfter>},
+      {"sb", &Parser::ParaLength<&ParaFormat::spaceBefore>},
+      {"sect", &Parser::ParagraphEnd<ParaEnd::Paragraph>},
+      {"shpinst", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"shppict", &Parser::ShapePictureStart, WordKind::Destination},
+      {"shprslt", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"sl", &Parser::LineSpacing},
+      {"slmult", &Parser::LineMultiple},
+      {"sscharaux", &Parser::NextObjectId, WordKind::Destination},
+      {"sshlink", &Parser::CharToggle<&CharFormat::linkStyle>},
+      {"sswindow", &Parser::WindowPlaceholder},
+      {"strike", &Parser::CharToggle<&CharFormat::strike>},
+      {"striked", &Parser::CharToggle<&CharFormat::strike>},
+      {"stylesheet", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"sub", &Parser::CharScript<-1>},
+      {"subject", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"super", &Parser::CharScript<1>},
+      {"tab", &Parser::Character<u'\t'>},
+      {"tb", &Parser::TabPosition<true>},
+      {"tc", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"template", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"themedata", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"title", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"tldot", &Parser::TabLeader<TabStop::Leader::Dots>},
+      {"tleq", &Parser::TabLeader<TabStop::Leader::Equals>},
+      {"tlhyph", &Parser::TabLeader<TabStop::Leader::Hyphens>},
+      {"tlmdot", &Parser::TabLeader<TabStop::Leader::MiddleDots>},
+      {"tlth", &Parser::TabLeader<TabStop::Leader::ThickLine>},
+      {"tlul", &Parser::TabLeader<TabStop::Leader::Underline>},
+      {"tqc", &Parser::TabKind<TabStop::Kind::Center>},
+      {"tqdec", &Parser::TabKind<TabStop::Kind::Decimal>},
+      {"tqr", &Parser::TabKind<TabStop::Kind::Right>},
+      {"trgaph", &Parser::RowGap},
+      {"trleft", &Parser::RowLeft},
+      {"trowd", &Parser::RowDefaults},
+      {"trpaddb", &Parser::RowPadding<kCellBottom>},
+      {"trpaddl", &Parser::RowPadding<kCellLeft>},
+      {"trpaddr", &Parser::RowPadding<kCellRight>},
+      {"trpaddt", &Parser::RowPadding<kCellTop>},
+      {"tx", &Parser::TabPosition<false>},
+      {"txe", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"u", &Parser::UnicodeChar},
+      {"uc", &Parser::FallbackLength},
+      {"ud", &Parser::UnicodeTextStart, WordKind::Destination},
+      {"ul", &Parser::CharToggle<&CharFormat::underline>},
+      {"ulnone", &Parser::UnderlineOff},
+      {"up", &Parser::CharOffset<1>},
+      {"upr", &Parser::UnicodePairStart, WordKind::Destination},
+      {"userprops", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"v", &Parser::CharToggle<&CharFormat::hidden>},
+      {"wbitmap", &Parser::PictureKind<PictureFormat::Bitmap>},
+      {"wmetafile", &Parser::Metafile},
+      {"xe", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"xmlnstbl", &Parser::SkippedGroupStart, WordKind::Destination},
+      {"zwj", &Parser::Character<u'\u200D'>},
+      {"zwnj", &Parser::Character<u'\u200C'>},
+  };
+  static_assert(std::ranges::is_sorted(kKeywords, {}, &Keyword::word));
+  const Keyword* k = std::ranges::lower_bound(kKeywords, word, {}, &Keyword::word);
+  return k != std::end(kKeywords) && k->word == word ? k : nullptr;
+}
 
 }  // namespace
 
