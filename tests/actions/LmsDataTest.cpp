@@ -84,6 +84,77 @@ TEST(LmsData, CoreLessonExitFlagAndOrphanInteractions) {
   EXPECT_EQ(b[1], "command=LMSCommit");
 }
 
+// Branches of the reading that the cases above do not reach: each text gives
+// these addresses and bodies, one "address | body" a request.
+struct LmsCase {
+  const char* name;
+  const char16_t* text;
+  const char* requests;
+};
+
+const LmsCase kLmsCases[] = {
+    {"UnitTagsAndAiccVariables",
+     u"<variable>\r\n<name>AICC_Student_Language</name>\r\n<value>de</value>\r\n</variable>\r\n"
+     u"<variable>\r\n<name>AICC_Credit</name>\r\n<value>credit</value>\r\n</variable>\r\n"
+     u"<variable>\r\n<name>AICC_Lesson_Location</name>\r\n<value>p3</value>\r\n</variable>\r\n"
+     u"<variable>\r\n<name>AICC_Student_Name</name>\r\n<value>Ann</value>\r\n</variable>\r\n"
+     u"<variable>\r\n<name>AICC_Time</name>\r\n<value>00:00:09</value>\r\n</variable>\r\n"
+     u"<variable>\r\n<name>v</name>\r\n<value>1</value>\r\n<value>2</value>\r\n</variable>\r\n"
+     u"<assignableunit>\r\n<id></id>\r\n<callback>http://h/a</callback>\r\n<callback></callback>\r\n"
+     u"<aicc_sid>x</aicc_sid>\r\n<weblaunch_params><time>7</time></weblaunch_params>\r\n<language>fr</language>\r\n"
+     u"<score>5</score>\r\n<exitau>yes</exitau>\r\n</assignableunit>\r\n",
+     "http://h/a | command=LMSSetValue&au_id=I_&cmi.student_preference.language=fr&cmi.core.session_time=00%3A00%3A09&"
+     "cmi.core.lesson_location=p3&cmi.core.score.raw=5&cmi.core.lesson_status=&cmi.core.credit=credit&"
+     "cmi.suspend_data=v%3D1%0Av%3D2\n"
+     "http://h/a | command=LMSCommit&au_id=I_\n"},
+    {"EveryInteractionTag",
+     u"<assignableunit>\r\n<callback>http://h/b</callback>\r\n</assignableunit>\r\n"
+     u"<interaction>\r\n<course_id>c</course_id>\r\n<student_id>s</student_id>\r\n<lesson_id>l</lesson_id>\r\n"
+     u"<date>d</date>\r\n<time>t</time>\r\n<objective_id>o</objective_id>\r\n"
+     u"<type_of_interaction>choice</type_of_interaction>\r\n<correct_response>a</correct_response>\r\n"
+     u"<student_response>b</student_response>\r\n<result>wrong</result>\r\n<weighting>2</weighting>\r\n"
+     u"<latency>00:00:03</latency>\r\n<text>Q &amp; A</text>\r\n<unknown>u</unknown>\r\n</interaction>\r\n",
+     "http://h/b | command=LMSSetValue&cmi.core.session_time=&cmi.core.lesson_location=&cmi.core.score.raw=&"
+     "cmi.core.lesson_status=\n"
+     "http://h/b | command=LMSSetValue&course_id=c&student_id=s&au_id=I_l&cmi.interactions.0.objectives.0.id=o&"
+     "cmi.interactions.0.time=t&cmi.interactions.0.type=choice&cmi.interactions.0.correct_responses.0.pattern=a&"
+     "cmi.interactions.0.weighting=2&cmi.interactions.0.student_response=b&cmi.interactions.0.result=wrong&"
+     "cmi.interactions.0.latency=00%3A00%3A03&cmi.interactions.0.text=Q%20%26%20A\n"
+     "http://h/b | command=LMSCommit\n"},
+    {"TwoUnitsCoreLessonPerUnit",
+     u"<assignableunit>\r\n<callback>http://h/1</callback>\r\n<exitau>TRUE</exitau>\r\n</assignableunit>\r\n"
+     u"<variable>\r\n<name>AICC_Core_Lesson</name>\r\n<value>K</value>\r\n</variable>\r\n"
+     u"<variable>\r\n<name>w</name>\r\n<value>3</value>\r\n</variable>\r\n"
+     u"<assignableunit>\r\n<callback>http://h/2</callback>\r\n</assignableunit>\r\n"
+     u"<variable>\r\n<name>z</name>\r\n<value>4</value>\r\n</variable>\r\n"
+     u"<assignableunit>\r\n</assignableunit>\r\n",
+     "http://h/1 | command=LMSSetValue&cmi.core.session_time=&cmi.core.lesson_location=&cmi.core.score.raw=&"
+     "cmi.core.lesson_status=\n"
+     "http://h/2 | command=LMSSetValue&cmi.core.session_time=&cmi.core.lesson_location=&cmi.core.score.raw=&"
+     "cmi.core.lesson_status=&cmi.suspend_data=K\n"
+     "http://h/2 | command=LMSSetValue&cmi.core.session_time=&cmi.core.lesson_location=&cmi.core.score.raw=&"
+     "cmi.core.lesson_status=&cmi.suspend_data=K%0Az%3D4\n"
+     "http://h/1 | command=LMSCommit\n"
+     "http://h/1 | command=LMSFinish\n"
+     "http://h/2 | command=LMSCommit\n"
+     "http://h/2 | command=LMSCommit\n"},
+};
+
+class LmsDataCases : public testing::TestWithParam<LmsCase> {};
+
+TEST_P(LmsDataCases, GiveTheirRequests) {
+  const LmsCase& c = GetParam();
+  WStringArray addresses, bodies;
+  FormatLmsData(c.text, addresses, bodies);
+  ASSERT_EQ(addresses.size(), bodies.size());
+  std::string requests;
+  for (size_t i = 0; i < bodies.size(); ++i) requests += addresses[i].ToUtf8() + " | " + bodies[i].ToUtf8() + "\n";
+  EXPECT_EQ(requests, c.requests) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Branches, LmsDataCases, testing::ValuesIn(kLmsCases),
+                         [](const testing::TestParamInfo<LmsCase>& info) { return std::string(info.param.name); });
+
 class LmsPostTest : public ::testing::Test {
  protected:
   host::HeadlessHost host_;
