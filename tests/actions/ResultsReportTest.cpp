@@ -1,7 +1,11 @@
 // The results reports of tests and surveys, compared with whole texts.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string_view>
 
 #include "actions/ResultsReport.h"
 #include "actions/Test.h"
@@ -220,5 +224,132 @@ TEST_F(Reports, MatchingPlacements) {
             std::string::npos)
       << text;
 }
+
+// The text report of question kinds and gradings the tests above leave out,
+// each compared with its whole text in fixtures/actions/results_text/<name>.txt
+// (VENDULE_WRITE_FIXTURE=1 writes them anew).
+class ResultsTextCases;
+struct TextCase {
+  const char* name;
+  void (*setUp)(ResultsTextCases&);
+  uint32_t flags;
+};
+
+class ResultsTextCases : public Reports, public testing::WithParamInterface<TextCase> {
+ public:
+  using Reports::Add;
+  using Reports::app_;
+  using Reports::test_;
+  using Reports::Text;
+  using Reports::TrueFalse;
+};
+
+void Choices(CObjQuestion* q, std::initializer_list<const char16_t*> left, std::initializer_list<const char16_t*> right) {
+  size_t i = 0;
+  for (const char16_t* t : left) q->m_choices[i++]->m_strChoiceText = t;
+  i = 0;
+  for (const char16_t* t : right) q->m_choices[i++]->m_strChoiceTextRight = t;
+}
+
+const TextCase kTextCases[] = {
+    {"OrdinalOneByOne",
+     [](ResultsTextCases& r) {
+       r.test_->m_bAutoGrade = 1;
+       CObjQuestion* q = r.Add(QTYPE_ORDINAL, u"Order", u"B,A", {{u"A", true}, {u"B", true}, {u"C", true}});
+       q->m_nQuestionFlags |= QFLAG_GRADEINDIVIDUALLY;
+     },
+     0},
+    {"ChoicesOneByOneUngraded",
+     [](ResultsTextCases& r) {
+       CObjQuestion* q = r.Add(QTYPE_MULTRESPONSE, u"Pick", u"B", {{u"A", true}, {u"B", false}});
+       q->m_nQuestionFlags |= QFLAG_GRADEINDIVIDUALLY;
+     },
+     0},
+    {"ChoicesWholeRightAndWrong",
+     [](ResultsTextCases& r) {
+       r.test_->m_bAutoGrade = 1;
+       r.Add(QTYPE_MULTCHOICE, u"Right", u"A", {{u"A", true}, {u"B", false}});
+       r.Add(QTYPE_MULTCHOICE, u"Wrong", u"B", {{u"A", true}, {u"B", false}});
+       r.Add(QTYPE_LIKERT, u"Scale", u"", {{u"Low", false}, {u"High", false}});
+     },
+     0},
+    {"TrueFalseWrongWithStudentAndEssay",
+     [](ResultsTextCases& r) {
+       r.test_->m_bAutoGrade = 1;
+       r.test_->m_nPassingGrade = 50;
+       r.app_.m_strStudentName = u"Ann";
+       r.TrueFalse(u"False");
+       r.Add(QTYPE_ESSAY, u"Explain", u"one\r\ntwo", {});
+       r.Add(QTYPE_SHORTANSWER, u"Name", u"", {});
+     },
+     0},
+    {"NumberEntryEveryRelation",
+     [](ResultsTextCases& r) {
+       r.test_->m_bAutoGrade = 1;
+       for (bool any : {false, true}) {
+         CObjQuestion* q = r.Add(QTYPE_NUMBERENTRY, any ? u"Any" : u"All", any ? u"" : u"4",
+                                 {{u"", false}, {u"", false}, {u"", false}, {u"", false}, {u"", false},
+                                  {u"", false}, {u"", false}, {u"", false}, {u"", false}});
+         if (any) q->m_nQuestionFlags |= QFLAG_ANYANSWER;
+         Choices(q, {u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9"}, {u"", u"20", u"30"});
+         const int32_t relations[] = {RELATION_EQUALTO,    RELATION_BETWEENINCLUDING, RELATION_BETWEENEXCLUDING,
+                                      RELATION_GREATERTHAN, RELATION_GREATERTHANEQUAL, RELATION_LESSTHAN,
+                                      RELATION_LESSTHANEQUAL, RELATION_NOTEQUALTO,     RELATION_INVALID};
+         for (size_t i = 0; i < q->m_choices.size(); ++i) q->m_choices[i]->m_nRelationship = relations[i];
+       }
+     },
+     0},
+    {"MatchingUngraded",
+     [](ResultsTextCases& r) {
+       for (bool individually : {false, true}) {
+         CObjQuestion* q = r.Add(QTYPE_MATCHING, u"Match", u"", {{u"", false}, {u"", false}});
+         if (individually) q->m_nQuestionFlags |= QFLAG_GRADEINDIVIDUALLY;
+         Choices(q, {u"Cat", u"Dog"}, {u"Meow", u"Woof"});
+         q->m_choices[1]->m_pMatchedPartner = q->m_choices[0].get();
+       }
+     },
+     0},
+    {"MatchingGradedOneByOne",
+     [](ResultsTextCases& r) {
+       r.test_->m_bAutoGrade = 1;
+       CObjQuestion* q = r.Add(QTYPE_MATCHING, u"Match", u"", {{u"", false}, {u"", false}});
+       q->m_nQuestionFlags |= QFLAG_GRADEINDIVIDUALLY;
+       Choices(q, {u"Cat", u"Dog"}, {u"Meow", u"Woof"});
+       q->m_choices[0]->m_pMatchedPartner = q->m_choices[0].get();
+       q->m_choices[1]->m_pMatchedPartner = q->m_choices[0].get();
+       r.Add(QTYPE_DRAGDROP, u"Drag", u"", {{u"Item", false}});
+     },
+     0},
+    {"DisplayLeavesOutTimesAndVariables",
+     [](ResultsTextCases& r) {
+       r.test_->m_nTestFlags |= TESTFLAG_INCLUDEVARIABLES;
+       r.TrueFalse(u"True");
+     },
+     1},
+};
+
+TEST_P(ResultsTextCases, MatchTheirText) {
+  const TextCase& c = GetParam();
+  c.setUp(*this);
+  CObjTestTimer timer(&title_, nullptr, u"timer");
+  timer.m_nTimerTime = 90;
+  test_->m_pTestTimer = &timer;
+  const WString variables = u"v=1\r\n";
+  const std::string text = Text(c.flags, 30, &variables);
+  test_->m_pTestTimer = nullptr;
+  const std::string path = std::string(VENDULE_FIXTURES) + "/actions/results_text/" + c.name + ".txt";
+  if (const char* write = std::getenv("VENDULE_WRITE_FIXTURE"); write && std::string_view(write) == "1") {
+    std::ofstream(path, std::ios::binary) << text;
+    GTEST_SKIP() << "wrote " << path;
+  }
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in) << path;
+  std::stringstream expected;
+  expected << in.rdbuf();
+  EXPECT_EQ(text, expected.str()) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ResultsTextCases, testing::ValuesIn(kTextCases),
+                         [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
