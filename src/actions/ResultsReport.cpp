@@ -125,6 +125,208 @@ struct Counters {
   int32_t tfCorrect = 0, tfTotal = 0, mcCorrect = 0, mcTotal = 0;
 };
 
+// One number-entry condition as the report words it ("= 3", ">= 1 and <= 5");
+// empty for a relation it does not know.
+WString NumberCondition(CObjQuestion& q, const CQuestionChoice& c, bool any) {
+  const WString v = ValueText(q, c.m_strChoiceText);
+  const WString h = ValueText(q, c.m_strChoiceTextRight);
+  const WString andWord = LoadResString(IDS_WORD_AND);
+  switch (c.m_nRelationship) {
+    case RELATION_EQUALTO:
+      return WString::Format(u"= %s", v);
+    case RELATION_BETWEENINCLUDING:
+      return WString::Format(any ? u"( >= %s %s <= %s )" : u">= %s %s <= %s", v, andWord, h);
+    case RELATION_BETWEENEXCLUDING:
+      return WString::Format(any ? u"( > %s %s < %s )" : u"> %s %s < %s", v, andWord, h);
+    case RELATION_GREATERTHAN:
+      return WString::Format(u"> %s", v);
+    case RELATION_GREATERTHANEQUAL:
+      return WString::Format(u">= %s", v);
+    case RELATION_LESSTHAN:
+      return WString::Format(u"< %s", v);
+    case RELATION_LESSTHANEQUAL:
+      return WString::Format(u"<= %s", v);
+    case RELATION_NOTEQUALTO:
+      return WString::Format(u"!= %s", v);
+    default:
+      return WString();
+  }
+}
+
+// Writes the text report's part of each question: its heading, the
+// learner's answer and, when graded and wrong, the correct one. A question
+// graded choice by choice repeats its heading for every choice.
+class QuestionTextWriter {
+ public:
+  QuestionTextWriter(WString& out, bool autoGrade) : out_(out), na_(Msg(IDS_NOT_ANSWERED)), autoGrade_(autoGrade) {}
+
+  void Write(CObjQuestion& q, bool graded) {
+    q_ = &q;
+    graded_ = graded;
+    answer_ = q.GetAnswer();
+    shown_ = answer_.IsEmpty() ? na_ : answer_;
+    individually_ = q.HasFlag(QFLAG_GRADEINDIVIDUALLY);
+    joinWord_ = u" " + LoadResString(q.HasFlag(QFLAG_ANYANSWER) ? IDS_WORD_OR : IDS_WORD_AND) + u" ";
+    Heading();
+    const int32_t type = q.m_nQuestionType;
+    if (type == QTYPE_TRUEFALSE) AnswerAgainst(FirstCorrectText(q));
+    else if (type == QTYPE_SHORTANSWER) Line(out_, Msg(IDS_YOUR_ANSWER) + shown_);
+    else if (type == QTYPE_ESSAY) Essay();
+    else if (type == QTYPE_FILLBLANK) AnswerAgainst(FillInAnswers());
+    else if (type == QTYPE_NUMBERENTRY) AnswerAgainst(NumberConditions());
+    else if (IsMultipleChoiceLike(type) && !individually_) WholeChoice();
+    else if (IsMultipleChoiceLike(type)) EachChoice();
+    else if (type == QTYPE_MATCHING || type == QTYPE_DRAGDROP) Placed();
+    Line(out_, u"");
+  }
+
+ private:
+  void Heading() {
+    Line(out_, Msg(IDS_QUESTION) + WString::Format(u"%d", ++number_));
+    Line(out_, q_->m_strQuestionText);
+  }
+
+  // The answer, marked correct when graded and right; the correct ones when wrong.
+  void AnswerAgainst(const WString& correctList) {
+    const bool right = graded_ && q_->IsAnswerCorrect(-1);
+    if (!graded_ || !right) Line(out_, Msg(IDS_YOUR_ANSWER) + shown_);
+    if (graded_ && !right) Line(out_, Msg(IDS_CORRECT_ANSWER) + correctList);
+    if (graded_ && right) Line(out_, Msg(IDS_YOUR_ANSWER_CORRECT) + shown_);
+  }
+
+  void Essay() {
+    Line(out_, Msg(IDS_YOUR_ANSWER));
+    AppendWithoutCR(shown_.view(), out_);
+    out_ += u"\r\n";
+  }
+
+  WString FillInAnswers() const {
+    WString list;
+    for (size_t i = 0; i < q_->m_answers.size(); ++i) list += (i ? joinWord_ : WString()) + q_->m_answers[i];
+    return list;
+  }
+
+  WString NumberConditions() const {
+    const bool any = q_->HasFlag(QFLAG_ANYANSWER);
+    WString list;
+    bool first = true;
+    for (const auto& c : q_->m_choices) {
+      const WString condition = NumberCondition(*q_, *c, any);
+      if (condition.IsEmpty()) continue;
+      list += (first ? WString() : joinWord_) + condition;
+      first = false;
+    }
+    return list;
+  }
+
+  void WholeChoice() {
+    const bool right = graded_ && q_->IsAnswerCorrect(-1);
+    Line(out_, Msg(right ? IDS_YOUR_ANSWER_CORRECT : IDS_YOUR_ANSWER) + shown_);
+    if (graded_ && !right) {
+      WString expression;
+      q_->GetAnswerExpression(expression);
+      Line(out_, Msg(IDS_CORRECT_ANSWER) + expression);
+    }
+  }
+
+  void EachChoice() {
+    const std::vector<int32_t> pairs = PairIndexes(*q_);
+    for (size_t k = 0; k < pairs.size(); ++k) {
+      if (k > 0) {
+        Line(out_, u"");
+        Heading();
+      }
+      OneChoice(pairs[k]);
+    }
+  }
+
+  // A choice of a question graded choice by choice: ranked (its place), else
+  // selected or not, and whether that was right.
+  void OneChoice(int32_t i) {
+    const WString text = CObjQuestion::GetChoiceText(q_->m_choices[size_t(i)].get());
+    const int position = AnswerItemIndex(answer_, text);
+    const bool selected = position >= 0;
+    if (!graded_) {
+      Line(out_, selected ? Msg(IDS_YOUR_ANSWER) + text : Msg(IDS_YOUR_ANSWER) + na_ + u", " + text);
+    } else if (q_->m_nQuestionType == QTYPE_ORDINAL) {
+      if (q_->IsAnswerCorrect(i)) {
+        Line(out_, WString::Format(u"%s%s=%d", Msg(IDS_YOUR_ANSWER_CORRECT), text, position + 1));
+      } else {
+        Line(out_, selected ? Msg(IDS_YOUR_ANSWER) + text + WString::Format(u"=%d", position + 1)
+                            : Msg(IDS_YOUR_ANSWER) + na_);
+        Line(out_, WString::Format(u"%s%s=%d", Msg(IDS_CORRECT_ANSWER), text, i + 1));
+      }
+    } else {
+      const bool right = q_->IsAnswerCorrect(i);
+      const UINT id = right ? (selected ? IDS_YOUR_ANSWER_CORRECT_SELECTED : IDS_YOUR_ANSWER_CORRECT_NOT_SELECTED)
+                            : (selected ? IDS_YOUR_ANSWER_INCORRECT_SELECTED : IDS_YOUR_ANSWER_INCORRECT_NOT_SELECTED);
+      Line(out_, Msg(id) + text);
+    }
+  }
+
+  // Matching and drag and drop: every choice's place when the test is not
+  // graded, else the pairs' places, as a whole or pair by pair.
+  void Placed() {
+    if (!autoGrade_) PlacedUngraded();
+    else if (!individually_) PlacedAsAWhole();
+    else PlacedPairByPair();
+  }
+
+  void PlacedUngraded() {
+    std::vector<int32_t> everyChoice;
+    for (size_t i = 0; i < q_->m_choices.size(); ++i) everyChoice.push_back(int32_t(i));
+    if (!individually_) {
+      Line(out_, Msg(IDS_YOUR_ANSWER) + Placements(*q_, everyChoice, na_));
+      return;
+    }
+    for (size_t k = 0; k < everyChoice.size(); ++k) {
+      WString p = Placement(*q_, *q_->m_choices[k]);
+      Line(out_, Msg(IDS_YOUR_ANSWER) + (p.IsEmpty() ? na_ : p));
+      if (k + 1 < everyChoice.size()) Heading();
+    }
+  }
+
+  void PlacedAsAWhole() {
+    const WString placed = Placements(*q_, PairIndexes(*q_), na_);
+    if (q_->IsAnswerCorrect(-1)) {
+      Line(out_, Msg(IDS_YOUR_ANSWER_CORRECT) + placed);
+    } else {
+      Line(out_, Msg(IDS_YOUR_ANSWER) + placed);
+      Line(out_, Msg(IDS_CORRECT_ANSWER) + CorrectPairs(*q_));
+    }
+  }
+
+  void PlacedPairByPair() {
+    const std::vector<int32_t> pairs = PairIndexes(*q_);
+    for (size_t k = 0; k < pairs.size(); ++k) {
+      const int32_t i = pairs[k];
+      if (k > 0) {
+        Line(out_, u"");
+        Heading();
+      }
+      WString correct;
+      q_->GetChoiceAnswerText(i, &correct);
+      if (q_->IsAnswerCorrect(i)) {
+        Line(out_, Msg(IDS_YOUR_ANSWER_CORRECT) + correct);
+      } else {
+        WString p = Placement(*q_, *q_->m_choices[size_t(i)]);
+        Line(out_, Msg(IDS_YOUR_ANSWER) + (p.IsEmpty() ? na_ : p));
+        Line(out_, Msg(IDS_CORRECT_ANSWER) + correct);
+      }
+    }
+  }
+
+  WString& out_;
+  const WString na_;
+  const bool autoGrade_;
+  int number_ = 0;
+  // The question being written.
+  CObjQuestion* q_ = nullptr;
+  bool graded_ = false;
+  bool individually_ = false;
+  WString answer_, shown_, joinWord_;
+};
+
 }  // namespace
 
 int32_t TestTimerDuration(const CBaseObject* timer) {
@@ -299,7 +501,6 @@ int CTest::BuildResultsXml(WString& out, int32_t elapsedSeconds, const WString* 
 
 int CTest::BuildResultsText(WString& out, int32_t elapsedSeconds, const WString* variables, uint32_t flags) {
   const bool display = (flags & 1) != 0;
-  const WString na = Msg(IDS_NOT_ANSWERED);
   Line(out, m_strName);
   Line(out, u"");
   const WString student = StudentName();
@@ -314,160 +515,11 @@ int CTest::BuildResultsText(WString& out, int32_t elapsedSeconds, const WString*
     Line(out, u"");
   }
   if (!m_bShowScoreOnly) {
-    int number = 0;
+    QuestionTextWriter writer(out, m_bAutoGrade != 0);
     for (CBaseObject* object : m_questions) {
       auto* q = dynamic_cast<CObjQuestion*>(object);
       if (!q || q->m_nQuestionType == QTYPE_INSTRUCTIONS) continue;
-      const int32_t type = q->m_nQuestionType;
-      const bool graded = m_bAutoGrade && !IsSurvey() && !q->IsSurveyQuestion();
-      const WString answer = q->GetAnswer();
-      const WString shown = answer.IsEmpty() ? na : answer;
-      auto heading = [&] {
-        Line(out, Msg(IDS_QUESTION) + WString::Format(u"%d", ++number));
-        Line(out, q->m_strQuestionText);
-      };
-      heading();
-      const bool individually = q->HasFlag(QFLAG_GRADEINDIVIDUALLY);
-      auto trueFalseLike = [&](const WString& correctList) {
-        const bool right = graded && q->IsAnswerCorrect(-1);
-        if (!graded || !right) Line(out, Msg(IDS_YOUR_ANSWER) + shown);
-        if (graded && !right) Line(out, Msg(IDS_CORRECT_ANSWER) + correctList);
-        if (graded && right) Line(out, Msg(IDS_YOUR_ANSWER_CORRECT) + shown);
-      };
-      const WString joinWord = u" " + LoadResString(q->HasFlag(QFLAG_ANYANSWER) ? IDS_WORD_OR : IDS_WORD_AND) + u" ";
-
-      if (type == QTYPE_TRUEFALSE) {
-        trueFalseLike(FirstCorrectText(*q));
-      } else if (type == QTYPE_SHORTANSWER) {
-        Line(out, Msg(IDS_YOUR_ANSWER) + shown);
-      } else if (type == QTYPE_ESSAY) {
-        Line(out, Msg(IDS_YOUR_ANSWER));
-        AppendWithoutCR(shown.view(), out);
-        out += u"\r\n";
-      } else if (type == QTYPE_FILLBLANK) {
-        WString list;
-        for (size_t i = 0; i < q->m_answers.size(); ++i) list += (i ? joinWord : WString()) + q->m_answers[i];
-        trueFalseLike(list);
-      } else if (type == QTYPE_NUMBERENTRY) {
-        const bool any = q->HasFlag(QFLAG_ANYANSWER);
-        const WString andWord = LoadResString(IDS_WORD_AND);
-        WString list;
-        bool first = true;
-        for (const auto& c : q->m_choices) {
-          const WString v = ValueText(*q, c->m_strChoiceText);
-          const WString h = ValueText(*q, c->m_strChoiceTextRight);
-          WString e;
-          switch (c->m_nRelationship) {
-            case RELATION_EQUALTO:
-              e = WString::Format(u"= %s", v);
-              break;
-            case RELATION_BETWEENINCLUDING:
-              e = WString::Format(any ? u"( >= %s %s <= %s )" : u">= %s %s <= %s", v, andWord, h);
-              break;
-            case RELATION_BETWEENEXCLUDING:
-              e = WString::Format(any ? u"( > %s %s < %s )" : u"> %s %s < %s", v, andWord, h);
-              break;
-            case RELATION_GREATERTHAN:
-              e = WString::Format(u"> %s", v);
-              break;
-            case RELATION_GREATERTHANEQUAL:
-              e = WString::Format(u">= %s", v);
-              break;
-            case RELATION_LESSTHAN:
-              e = WString::Format(u"< %s", v);
-              break;
-            case RELATION_LESSTHANEQUAL:
-              e = WString::Format(u"<= %s", v);
-              break;
-            case RELATION_NOTEQUALTO:
-              e = WString::Format(u"!= %s", v);
-              break;
-            default:
-              continue;
-          }
-          list += (first ? WString() : joinWord) + e;
-          first = false;
-        }
-        trueFalseLike(list);
-      } else if (IsMultipleChoiceLike(type) && !individually) {
-        const bool right = graded && q->IsAnswerCorrect(-1);
-        Line(out, Msg(right ? IDS_YOUR_ANSWER_CORRECT : IDS_YOUR_ANSWER) + shown);
-        if (graded && !right) {
-          WString expression;
-          q->GetAnswerExpression(expression);
-          Line(out, Msg(IDS_CORRECT_ANSWER) + expression);
-        }
-      } else if (IsMultipleChoiceLike(type)) {
-        const std::vector<int32_t> pairs = PairIndexes(*q);
-        for (size_t k = 0; k < pairs.size(); ++k) {
-          const int32_t i = pairs[k];
-          if (k > 0) {
-            Line(out, u"");
-            heading();
-          }
-          const WString text = CObjQuestion::GetChoiceText(q->m_choices[size_t(i)].get());
-          const int position = AnswerItemIndex(answer, text);
-          const bool selected = position >= 0;
-          if (!graded) {
-            Line(out, selected ? Msg(IDS_YOUR_ANSWER) + text : Msg(IDS_YOUR_ANSWER) + na + u", " + text);
-          } else if (type == QTYPE_ORDINAL) {
-            if (q->IsAnswerCorrect(i)) {
-              Line(out, WString::Format(u"%s%s=%d", Msg(IDS_YOUR_ANSWER_CORRECT), text, position + 1));
-            } else {
-              Line(out, selected ? Msg(IDS_YOUR_ANSWER) + text + WString::Format(u"=%d", position + 1)
-                                 : Msg(IDS_YOUR_ANSWER) + na);
-              Line(out, WString::Format(u"%s%s=%d", Msg(IDS_CORRECT_ANSWER), text, i + 1));
-            }
-          } else {
-            const bool right = q->IsAnswerCorrect(i);
-            const UINT id =
-                right ? (selected ? IDS_YOUR_ANSWER_CORRECT_SELECTED : IDS_YOUR_ANSWER_CORRECT_NOT_SELECTED)
-                      : (selected ? IDS_YOUR_ANSWER_INCORRECT_SELECTED : IDS_YOUR_ANSWER_INCORRECT_NOT_SELECTED);
-            Line(out, Msg(id) + text);
-          }
-        }
-      } else if (type == QTYPE_MATCHING || type == QTYPE_DRAGDROP) {
-        std::vector<int32_t> everyChoice;
-        for (size_t i = 0; i < q->m_choices.size(); ++i) everyChoice.push_back(int32_t(i));
-        const std::vector<int32_t> pairs = PairIndexes(*q);
-        if (!m_bAutoGrade) {
-          if (!individually) {
-            Line(out, Msg(IDS_YOUR_ANSWER) + Placements(*q, everyChoice, na));
-          } else {
-            for (size_t k = 0; k < everyChoice.size(); ++k) {
-              WString p = Placement(*q, *q->m_choices[k]);
-              Line(out, Msg(IDS_YOUR_ANSWER) + (p.IsEmpty() ? na : p));
-              if (k + 1 < everyChoice.size()) heading();
-            }
-          }
-        } else if (!individually) {
-          const WString placed = Placements(*q, pairs, na);
-          if (q->IsAnswerCorrect(-1)) {
-            Line(out, Msg(IDS_YOUR_ANSWER_CORRECT) + placed);
-          } else {
-            Line(out, Msg(IDS_YOUR_ANSWER) + placed);
-            Line(out, Msg(IDS_CORRECT_ANSWER) + CorrectPairs(*q));
-          }
-        } else {
-          for (size_t k = 0; k < pairs.size(); ++k) {
-            const int32_t i = pairs[k];
-            if (k > 0) {
-              Line(out, u"");
-              heading();
-            }
-            WString correct;
-            q->GetChoiceAnswerText(i, &correct);
-            if (q->IsAnswerCorrect(i)) {
-              Line(out, Msg(IDS_YOUR_ANSWER_CORRECT) + correct);
-            } else {
-              WString p = Placement(*q, *q->m_choices[size_t(i)]);
-              Line(out, Msg(IDS_YOUR_ANSWER) + (p.IsEmpty() ? na : p));
-              Line(out, Msg(IDS_CORRECT_ANSWER) + correct);
-            }
-          }
-        }
-      }
-      Line(out, u"");
+      writer.Write(*q, m_bAutoGrade && !IsSurvey() && !q->IsSurveyQuestion());
     }
   }
   const int32_t duration = TestTimerDuration(m_pTestTimer);
