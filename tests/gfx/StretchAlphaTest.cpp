@@ -35,6 +35,41 @@ TEST(StretchBlt, NearestDoublesAndHalves) {
   EXPECT_EQ(Row(down, 0), (std::vector<COLORREF>{B, D}));
 }
 
+// A stretch whose source rectangle runs past the source repeats the edge
+// pixels; through a clip of two rectangles and with a raster operation the
+// stretched block is combined with the target piece by piece; a rectangle
+// far larger than the source is refused.
+struct StretchEdgeCase {
+  const char* name;
+  int sx, sw;
+  DWORD rop;
+  bool clipMiddle;  // the middle two target pixels clipped out
+  bool drawn;
+  std::vector<COLORREF> expected;
+};
+
+class StretchEdges : public ::testing::TestWithParam<StretchEdgeCase> {};
+
+TEST_P(StretchEdges, RepeatCombineOrRefuse) {
+  const StretchEdgeCase& e = GetParam();
+  Canvas src = MakeCanvas(2, 1, {A, C});
+  Canvas dst = MakeCanvas(8, 1, D);
+  dst.dc->SetStretchBltMode(COLORONCOLOR);
+  if (e.clipMiddle) dst.dc->ExcludeClipRect(3, 0, 5, 1);
+  EXPECT_EQ(dst.dc->StretchBlt(0, 0, 8, 1, src.dc.get(), e.sx, 0, e.sw, 1, e.rop), e.drawn) << e.name;
+  EXPECT_EQ(Row(dst, 0), e.expected) << e.name;
+}
+
+constexpr COLORREF kNotA = RGB(0, 255, 255), kNotC = RGB(255, 255, 0);
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StretchEdges,
+    ::testing::Values(StretchEdgeCase{"EdgesRepeat", -1, 4, SRCCOPY, false, true, {A, A, A, A, C, C, C, C}},
+                      StretchEdgeCase{"ClippedCopy", -1, 4, SRCCOPY, true, true, {A, A, A, D, D, C, C, C}},
+                      StretchEdgeCase{"ClippedInvert", 0, 2, SRCINVERT, true, true,
+                                      {kNotA, kNotA, kNotA, D, D, kNotC, kNotC, kNotC}},
+                      StretchEdgeCase{"FarTooLarge", -1000, 4000, SRCCOPY, false, false, {D, D, D, D, D, D, D, D}}),
+    [](const ::testing::TestParamInfo<StretchEdgeCase>& info) { return std::string(info.param.name); });
+
 struct MirrorCase {
   const char* name;
   int x, w, sx, sw;
