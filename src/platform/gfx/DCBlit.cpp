@@ -62,6 +62,157 @@ struct BitmapLock {
   const Bitmap* second = nullptr;
 };
 
+// The pattern of one blit and the raster operation that combines it and a
+// source row with a target row.
+class RowPainter {
+ public:
+  RowPainter(uint8_t code, const Brush* brush, uint32_t patColor, uint32_t patBack, POINT org, int maxWidth)
+      : code_(code), brush_(brush), hatched_(brush && brush->Style() == BS_HATCHED), patColor_(patColor),
+        patBack_(patBack), org_(org), pat_(brush ? size_t(maxWidth) : 0) {}
+
+  void Paint(int ty, int left, int n, const uint32_t* source, uint32_t* target) {
+    if (brush_) FillPattern(ty, left, n);
+    Raster::RopRow(code_, brush_ ? pat_.data() : nullptr, source, target, n);
+  }
+
+ private:
+  void FillPattern(int ty, int left, int n) {
+    if (!hatched_) {
+      std::fill_n(pat_.data(), n, patColor_);
+      return;
+    }
+    for (int i = 0; i < n; ++i)
+      pat_[size_t(i)] = brush_->HatchBit(left + i - org_.x, ty - org_.y) ? patColor_ : patBack_;
+  }
+
+  uint8_t code_;
+  const Brush* brush_;  // null when the operation uses no pattern
+  bool hatched_;
+  uint32_t patColor_, patBack_;
+  POINT org_;
+  std::vector<uint32_t> pat_;
+};
+
+// Source pixels turned between monochrome and colour: into a monochrome
+// target the source's background colour gives white, every other black; from
+// a monochrome source white gives the background colour, black the text colour.
+struct MonoConversion {
+  bool srcMono, dstMono;
+  uint32_t srcBk, monoBlack, monoWhite;
+
+  bool Needed() const { return srcMono != dstMono; }
+  void operator()(uint32_t* row, int n) const {
+    if (!Needed()) return;
+    if (dstMono) {
+      for (int i = 0; i < n; ++i) row[i] = (row[i] & 0xFFFFFF) == srcBk ? kOpaqueWhite : kOpaqueBlack;
+    } else {
+      for (int i = 0; i < n; ++i) row[i] = (row[i] & 0xFFFFFF) ? monoWhite : monoBlack;
+    }
+  }
+};
+
+void PaintWithoutSource(const std::vector<RECT>& vis, Bitmap& dst, RowPainter& painter) {
+  for (const RECT& r : vis)
+    for (int ty = r.top; ty < r.bottom; ++ty) painter.Paint(ty, r.left, r.right - r.left, nullptr, dst.Row(ty) + r.left);
+}
+
+// A copy at the same size: the source pixel (offX, offY) away from each target
+// pixel. An overlapping copy within one bitmap reads from a snapshot of the source.
+void PaintCopy(const std::vector<RECT>& vis, const RECT& box, const Bitmap& src, Bitmap& dst, int offX, int offY,
+               const MonoConversion& convert, RowPainter& painter) {
+  std::vector<uint32_t> snap;
+  int snapW = 0;
+  RECT snapR{};
+  if (&src == &dst) {
+    snapR = RECT{box.left + offX, box.top + offY, box.right + offX, box.bottom + offY};
+    snapW = snapR.right - snapR.left;
+    snap.resize(size_t(snapW) * size_t(snapR.bottom - snapR.top));
+    for (int yy = snapR.top; yy < snapR.bottom; ++yy)
+      std::memcpy(snap.data() + size_t(yy - snapR.top) * size_t(snapW), src.Row(yy) + snapR.left, size_t(snapW) * 4);
+  }
+  std::vector<uint32_t> tmp(convert.Needed() ? size_t(box.right - box.left) : 0);
+  for (const RECT& r : vis) {
+    int n = r.right - r.left;
+    for (int ty = r.top; ty < r.bottom; ++ty) {
+      const uint32_t* s =
+          snap.empty() ? src.Row(ty + offY) + r.left + offX
+                       : snap.data() + size_t(ty + offY - snapR.top) * size_t(snapW) + (r.left + offX - snapR.left);
+      if (convert.Needed()) {
+        std::memcpy(tmp.data(), s, size_t(n) * 4);
+        convert(tmp.data(), n);
+        s = tmp.data();
+      }
+      painter.Paint(ty, r.left, n, s, dst.Row(ty) + r.left);
+    }
+  }
+}
+
+// The rows a stretch reads from a source rectangle: the bitmap's own rows
+// when the rectangle lies inside it, else a copy whose edge pixels repeat
+// outside it.
+class StretchSource {
+ public:
+  // False when the rectangle misses the source, or lies partly outside it
+  // and is far larger than it.
+  bool Take(const Bitmap& src, POINT s0, int sw, int sh) {
+    src_ = &src;
+    s0_ = s0;
+    sw_ = sw;
+    RECT S{s0.x, s0.y, ClampCoord(int64_t(s0.x) + sw), ClampCoord(int64_t(s0.y) + sh)};
+    RECT inside;
+    if (!IntersectRect(&inside, S, src.Bounds())) return false;
+    within_ = inside == S;
+    if (within_) return true;
+    if (sw > 4 * src.Width() + 64 || sh > 4 * src.Height() + 64 || uint64_t(sw) * uint64_t(sh) > kMaxTemp)
+      return false;
+    clamped_.resize(size_t(sw) * size_t(sh));
+    int bw = src.Width(), bh = src.Height();
+    for (int j = 0; j < sh; ++j) {
+      const uint32_t* row = src.Row(std::clamp(s0.y + j, 0, bh - 1));
+      for (int i = 0; i < sw; ++i) clamped_[size_t(j) * size_t(sw) + size_t(i)] = row[std::clamp(s0.x + i, 0, bw - 1)];
+    }
+    return true;
+  }
+
+  const uint32_t* Row(int j) const {
+    return within_ ? src_->Row(s0_.y + j) + s0_.x : clamped_.data() + size_t(j) * size_t(sw_);
+  }
+
+ private:
+  const Bitmap* src_ = nullptr;
+  POINT s0_{};
+  int sw_ = 0;
+  bool within_ = false;
+  std::vector<uint32_t> clamped_;
+};
+
+// The part (fx, fy, cw x ch) of the source (sw x sh) stretched to w x h:
+// area-averaged for a halftone stretch, else the nearest pixels.
+struct StretchGeometry {
+  int sw, sh, w, h;
+  int fx, fy, cw, ch;
+  bool mirrorX, mirrorY;
+};
+
+void Resample(const StretchSource& source, const StretchGeometry& g, bool halftone, uint32_t* out,
+              ptrdiff_t outStride) {
+  if (halftone) {
+    Raster::Taps tx = Raster::AreaTaps(g.sw, g.w, g.fx, g.cw, g.mirrorX);
+    Raster::Taps ty = Raster::AreaTaps(g.sh, g.h, g.fy, g.ch, g.mirrorY);
+    std::vector<const uint32_t*> rows(static_cast<size_t>(g.sh));
+    for (int j = 0; j < g.sh; ++j) rows[size_t(j)] = source.Row(j);
+    Raster::AreaResample(rows, tx, ty, g.cw, g.ch, out, outStride);
+    return;
+  }
+  std::vector<int> xm = Raster::NearestMap(g.sw, g.w, g.fx, g.cw, g.mirrorX);
+  std::vector<int> ym = Raster::NearestMap(g.sh, g.h, g.fy, g.ch, g.mirrorY);
+  for (int j = 0; j < g.ch; ++j) {
+    const uint32_t* row = source.Row(ym[size_t(j)]);
+    uint32_t* o = out + ptrdiff_t(j) * outStride;
+    for (int i = 0; i < g.cw; ++i) o[i] = row[xm[size_t(i)]];
+  }
+}
+
 }  // namespace
 
 bool DC::BitBlt(int x, int y, int width, int height, const DC* source, int sx, int sy, DWORD rop) {
@@ -158,8 +309,6 @@ bool DC::Blit(int x, int y, int w, int h, const DC* source, int sx, int sy, int 
   const Bitmap* src = source ? source->target_.get() : nullptr;
   BitmapLock lock(target_.get(), src);
   Bitmap& dst = *target_;
-  bool dstMono = dst.IsMono();
-  bool srcMono = src && src->IsMono();
 
   POINT d0 = ToTarget(ex.start, ey.start);
   RECT T{d0.x, d0.y, ClampCoord(int64_t(d0.x) + ex.count), ClampCoord(int64_t(d0.y) + ey.count)};
@@ -178,136 +327,41 @@ bool DC::Blit(int x, int y, int w, int h, const DC* source, int sx, int sy, int 
   std::vector<RECT> vis = VisibleRects(T);
   if (vis.empty()) return true;
 
-  // Pattern pixels.
   const Brush* brush = useP ? brush_.get() : nullptr;
   if (useP && (!brush || brush->IsNull())) return true;
-  uint32_t patColor = brush ? TargetPixel(brush->Color()) : 0;
-  uint32_t patBack = TargetPixel(bkColor_);
-  bool hatched = brush && brush->Style() == BS_HATCHED;
-  POINT org{brushOrg_.x + surfaceOrigin_.x, brushOrg_.y + surfaceOrigin_.y};
-
-  // Source colour conversion between monochrome and colour.
-  uint32_t srcBk = source ? PixelFromColor(source->bkColor_) & 0xFFFFFF : 0;
-  uint32_t monoBlack = PixelFromColor(textColor_), monoWhite = PixelFromColor(bkColor_);
-  auto convert = [&](uint32_t* row, int n) {
-    if (srcMono == dstMono) return;
-    if (dstMono) {
-      for (int i = 0; i < n; ++i) row[i] = (row[i] & 0xFFFFFF) == srcBk ? kOpaqueWhite : kOpaqueBlack;
-    } else {
-      for (int i = 0; i < n; ++i) row[i] = (row[i] & 0xFFFFFF) ? monoWhite : monoBlack;
-    }
-  };
-
-  RECT box = BoundingBox(vis);
-  int maxW = box.right - box.left;
-  std::vector<uint32_t> pat(useP ? size_t(maxW) : 0), tmp(static_cast<size_t>(maxW));
-  auto fillPattern = [&](int ty, int left, int n) {
-    if (!hatched) {
-      std::fill_n(pat.data(), n, patColor);
-      return;
-    }
-    for (int i = 0; i < n; ++i) pat[size_t(i)] = brush->HatchBit(left + i - org.x, ty - org.y) ? patColor : patBack;
-  };
-
+  const RECT box = BoundingBox(vis);
+  RowPainter painter(code, brush, brush ? TargetPixel(brush->Color()) : 0, TargetPixel(bkColor_),
+                     POINT{brushOrg_.x + surfaceOrigin_.x, brushOrg_.y + surfaceOrigin_.y}, box.right - box.left);
   if (!src) {
-    for (const RECT& r : vis) {
-      int n = r.right - r.left;
-      for (int ty = r.top; ty < r.bottom; ++ty) {
-        if (useP) fillPattern(ty, r.left, n);
-        Raster::RopRow(code, useP ? pat.data() : nullptr, nullptr, dst.Row(ty) + r.left, n);
-      }
-    }
+    PaintWithoutSource(vis, dst, painter);
     return true;
   }
-
+  const MonoConversion convert{src->IsMono(), dst.IsMono(), PixelFromColor(source->bkColor_) & 0xFFFFFF,
+                               PixelFromColor(textColor_), PixelFromColor(bkColor_)};
   if (plain) {
-    int offX = s0.x - d0.x, offY = s0.y - d0.y;
-    // Overlapping copy within one bitmap: read from a snapshot of the source.
-    std::vector<uint32_t> snap;
-    int snapW = 0;
-    RECT snapR{};
-    if (src == &dst) {
-      snapR = RECT{box.left + offX, box.top + offY, box.right + offX, box.bottom + offY};
-      snapW = snapR.right - snapR.left;
-      snap.resize(size_t(snapW) * size_t(snapR.bottom - snapR.top));
-      for (int yy = snapR.top; yy < snapR.bottom; ++yy)
-        std::memcpy(snap.data() + size_t(yy - snapR.top) * size_t(snapW), src->Row(yy) + snapR.left, size_t(snapW) * 4);
-    }
-    for (const RECT& r : vis) {
-      int n = r.right - r.left;
-      for (int ty = r.top; ty < r.bottom; ++ty) {
-        const uint32_t* s =
-            snap.empty() ? src->Row(ty + offY) + r.left + offX
-                         : snap.data() + size_t(ty + offY - snapR.top) * size_t(snapW) + (r.left + offX - snapR.left);
-        if (srcMono != dstMono) {
-          std::memcpy(tmp.data(), s, size_t(n) * 4);
-          convert(tmp.data(), n);
-          s = tmp.data();
-        }
-        if (useP) fillPattern(ty, r.left, n);
-        Raster::RopRow(code, useP ? pat.data() : nullptr, s, dst.Row(ty) + r.left, n);
-      }
-    }
+    PaintCopy(vis, box, *src, dst, s0.x - d0.x, s0.y - d0.y, convert, painter);
     return true;
   }
 
-  // Stretch: build the stretched block of the visible bounding box.
-  int SW = esx.count, SH = esy.count, W = ex.count, H = ey.count;
-  RECT S{s0.x, s0.y, ClampCoord(int64_t(s0.x) + SW), ClampCoord(int64_t(s0.y) + SH)};
-  RECT inside;
-  if (!IntersectRect(&inside, S, src->Bounds())) return false;
-  std::vector<uint32_t> clamped;
-  bool within = inside == S;
-  if (!within) {
-    // Edge pixels repeat outside the source; a rectangle far larger than
-    // the source is refused.
-    if (SW > 4 * src->Width() + 64 || SH > 4 * src->Height() + 64 || uint64_t(SW) * uint64_t(SH) > kMaxTemp)
-      return false;
-    clamped.resize(size_t(SW) * size_t(SH));
-    int bw = src->Width(), bh = src->Height();
-    for (int j = 0; j < SH; ++j) {
-      const uint32_t* row = src->Row(std::clamp(s0.y + j, 0, bh - 1));
-      for (int i = 0; i < SW; ++i) clamped[size_t(j) * size_t(SW) + size_t(i)] = row[std::clamp(s0.x + i, 0, bw - 1)];
-    }
-  }
-  auto srcRow = [&](int j) -> const uint32_t* {
-    return within ? src->Row(s0.y + j) + s0.x : clamped.data() + size_t(j) * size_t(SW);
-  };
-  int fx = box.left - T.left, fy = box.top - T.top;
-  int cw = box.right - box.left, ch = box.bottom - box.top;
-  if (uint64_t(cw) * uint64_t(ch) > kMaxTemp) return false;
-  bool halftone = stretchMode_ == HALFTONE && !srcMono && !dstMono;
+  // Stretch: the stretched block of the visible bounding box.
+  StretchSource stretched;
+  if (!stretched.Take(*src, s0, esx.count, esy.count)) return false;
+  const StretchGeometry g{esx.count,          esy.count,          ex.count, ey.count, box.left - T.left, box.top - T.top,
+                          box.right - box.left, box.bottom - box.top, mirrorX,  mirrorY};
+  if (uint64_t(g.cw) * uint64_t(g.ch) > kMaxTemp) return false;
+  const bool halftone = stretchMode_ == HALFTONE && !convert.srcMono && !convert.dstMono;
   // A plain copy into one visible rectangle is resampled straight into the target.
-  bool direct = code == 0xCC && srcMono == dstMono && vis.size() == 1 && src != &dst;
-  std::unique_ptr<uint32_t[]> blockStore(direct ? nullptr : new uint32_t[size_t(cw) * size_t(ch)]);
-  uint32_t* out = direct ? dst.Row(box.top) + box.left : blockStore.get();
-  ptrdiff_t outStride = direct ? dst.Stride() / 4 : cw;
-  if (halftone) {
-    Raster::Taps tx = Raster::AreaTaps(SW, W, fx, cw, mirrorX);
-    Raster::Taps ty = Raster::AreaTaps(SH, H, fy, ch, mirrorY);
-    std::vector<const uint32_t*> rows(static_cast<size_t>(SH));
-    for (int j = 0; j < SH; ++j) rows[size_t(j)] = srcRow(j);
-    Raster::AreaResample(rows, tx, ty, cw, ch, out, outStride);
-  } else {
-    std::vector<int> xm = Raster::NearestMap(SW, W, fx, cw, mirrorX);
-    std::vector<int> ym = Raster::NearestMap(SH, H, fy, ch, mirrorY);
-    for (int j = 0; j < ch; ++j) {
-      const uint32_t* row = srcRow(ym[size_t(j)]);
-      uint32_t* o = out + ptrdiff_t(j) * outStride;
-      for (int i = 0; i < cw; ++i) o[i] = row[xm[size_t(i)]];
-    }
+  if (code == 0xCC && !convert.Needed() && vis.size() == 1 && src != &dst) {
+    Resample(stretched, g, halftone, dst.Row(box.top) + box.left, dst.Stride() / 4);
+    return true;
   }
-  if (direct) return true;
-  uint32_t* block = blockStore.get();
-  for (int j = 0; j < ch; ++j) convert(block + size_t(j) * size_t(cw), cw);
-  for (const RECT& r : vis) {
-    int n = r.right - r.left;
-    for (int ty = r.top; ty < r.bottom; ++ty) {
-      const uint32_t* s = block + size_t(ty - box.top) * size_t(cw) + (r.left - box.left);
-      if (useP) fillPattern(ty, r.left, n);
-      Raster::RopRow(code, useP ? pat.data() : nullptr, s, dst.Row(ty) + r.left, n);
-    }
-  }
+  std::unique_ptr<uint32_t[]> block(new uint32_t[size_t(g.cw) * size_t(g.ch)]);
+  Resample(stretched, g, halftone, block.get(), g.cw);
+  for (int j = 0; j < g.ch; ++j) convert(block.get() + size_t(j) * size_t(g.cw), g.cw);
+  for (const RECT& r : vis)
+    for (int ty = r.top; ty < r.bottom; ++ty)
+      painter.Paint(ty, r.left, r.right - r.left, block.get() + size_t(ty - box.top) * size_t(g.cw) + (r.left - box.left),
+                    dst.Row(ty) + r.left);
   return true;
 }
 
