@@ -244,7 +244,8 @@ class ResultsTextCases : public Reports, public testing::WithParamInterface<Text
   using Reports::TrueFalse;
 };
 
-void Choices(CObjQuestion* q, std::initializer_list<const char16_t*> left, std::initializer_list<const char16_t*> right) {
+void Choices(CObjQuestion* q, std::initializer_list<const char16_t*> left,
+             std::initializer_list<const char16_t*> right) {
   size_t i = 0;
   for (const char16_t* t : left) q->m_choices[i++]->m_strChoiceText = t;
   i = 0;
@@ -288,13 +289,20 @@ const TextCase kTextCases[] = {
        r.test_->m_bAutoGrade = 1;
        for (bool any : {false, true}) {
          CObjQuestion* q = r.Add(QTYPE_NUMBERENTRY, any ? u"Any" : u"All", any ? u"" : u"4",
-                                 {{u"", false}, {u"", false}, {u"", false}, {u"", false}, {u"", false},
-                                  {u"", false}, {u"", false}, {u"", false}, {u"", false}});
+                                 {{u"", false},
+                                  {u"", false},
+                                  {u"", false},
+                                  {u"", false},
+                                  {u"", false},
+                                  {u"", false},
+                                  {u"", false},
+                                  {u"", false},
+                                  {u"", false}});
          if (any) q->m_nQuestionFlags |= QFLAG_ANYANSWER;
          Choices(q, {u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9"}, {u"", u"20", u"30"});
-         const int32_t relations[] = {RELATION_EQUALTO,    RELATION_BETWEENINCLUDING, RELATION_BETWEENEXCLUDING,
-                                      RELATION_GREATERTHAN, RELATION_GREATERTHANEQUAL, RELATION_LESSTHAN,
-                                      RELATION_LESSTHANEQUAL, RELATION_NOTEQUALTO,     RELATION_INVALID};
+         const int32_t relations[] = {RELATION_EQUALTO,       RELATION_BETWEENINCLUDING, RELATION_BETWEENEXCLUDING,
+                                      RELATION_GREATERTHAN,   RELATION_GREATERTHANEQUAL, RELATION_LESSTHAN,
+                                      RELATION_LESSTHANEQUAL, RELATION_NOTEQUALTO,       RELATION_INVALID};
          for (size_t i = 0; i < q->m_choices.size(); ++i) q->m_choices[i]->m_nRelationship = relations[i];
        }
      },

@@ -63,11 +63,11 @@ TEST_P(StretchEdges, RepeatCombineOrRefuse) {
 constexpr COLORREF kNotA = RGB(0, 255, 255), kNotC = RGB(255, 255, 0);
 INSTANTIATE_TEST_SUITE_P(
     Cases, StretchEdges,
-    ::testing::Values(StretchEdgeCase{"EdgesRepeat", -1, 4, SRCCOPY, false, true, {A, A, A, A, C, C, C, C}},
-                      StretchEdgeCase{"ClippedCopy", -1, 4, SRCCOPY, true, true, {A, A, A, D, D, C, C, C}},
-                      StretchEdgeCase{"ClippedInvert", 0, 2, SRCINVERT, true, true,
-                                      {kNotA, kNotA, kNotA, D, D, kNotC, kNotC, kNotC}},
-                      StretchEdgeCase{"FarTooLarge", -1000, 4000, SRCCOPY, false, false, {D, D, D, D, D, D, D, D}}),
+    ::testing::Values(
+        StretchEdgeCase{"EdgesRepeat", -1, 4, SRCCOPY, false, true, {A, A, A, A, C, C, C, C}},
+        StretchEdgeCase{"ClippedCopy", -1, 4, SRCCOPY, true, true, {A, A, A, D, D, C, C, C}},
+        StretchEdgeCase{"ClippedInvert", 0, 2, SRCINVERT, true, true, {kNotA, kNotA, kNotA, D, D, kNotC, kNotC, kNotC}},
+        StretchEdgeCase{"FarTooLarge", -1000, 4000, SRCCOPY, false, false, {D, D, D, D, D, D, D, D}}),
     [](const ::testing::TestParamInfo<StretchEdgeCase>& info) { return std::string(info.param.name); });
 
 struct MirrorCase {

@@ -67,8 +67,13 @@ struct BitmapLock {
 class RowPainter {
  public:
   RowPainter(uint8_t code, const Brush* brush, uint32_t patColor, uint32_t patBack, POINT org, int maxWidth)
-      : code_(code), brush_(brush), hatched_(brush && brush->Style() == BS_HATCHED), patColor_(patColor),
-        patBack_(patBack), org_(org), pat_(brush ? size_t(maxWidth) : 0) {}
+      : code_(code),
+        brush_(brush),
+        hatched_(brush && brush->Style() == BS_HATCHED),
+        patColor_(patColor),
+        patBack_(patBack),
+        org_(org),
+        pat_(brush ? size_t(maxWidth) : 0) {}
 
   void Paint(int ty, int left, int n, const uint32_t* source, uint32_t* target) {
     if (brush_) FillPattern(ty, left, n);
@@ -113,7 +118,8 @@ struct MonoConversion {
 
 void PaintWithoutSource(const std::vector<RECT>& vis, Bitmap& dst, RowPainter& painter) {
   for (const RECT& r : vis)
-    for (int ty = r.top; ty < r.bottom; ++ty) painter.Paint(ty, r.left, r.right - r.left, nullptr, dst.Row(ty) + r.left);
+    for (int ty = r.top; ty < r.bottom; ++ty)
+      painter.Paint(ty, r.left, r.right - r.left, nullptr, dst.Row(ty) + r.left);
 }
 
 // A copy at the same size: the source pixel (offX, offY) away from each target
@@ -163,8 +169,7 @@ class StretchSource {
     if (!IntersectRect(&inside, S, src.Bounds())) return false;
     within_ = inside == S;
     if (within_) return true;
-    if (sw > 4 * src.Width() + 64 || sh > 4 * src.Height() + 64 || uint64_t(sw) * uint64_t(sh) > kMaxTemp)
-      return false;
+    if (sw > 4 * src.Width() + 64 || sh > 4 * src.Height() + 64 || uint64_t(sw) * uint64_t(sh) > kMaxTemp) return false;
     clamped_.resize(size_t(sw) * size_t(sh));
     int bw = src.Width(), bh = src.Height();
     for (int j = 0; j < sh; ++j) {
@@ -346,8 +351,16 @@ bool DC::Blit(int x, int y, int w, int h, const DC* source, int sx, int sy, int 
   // Stretch: the stretched block of the visible bounding box.
   StretchSource stretched;
   if (!stretched.Take(*src, s0, esx.count, esy.count)) return false;
-  const StretchGeometry g{esx.count,          esy.count,          ex.count, ey.count, box.left - T.left, box.top - T.top,
-                          box.right - box.left, box.bottom - box.top, mirrorX,  mirrorY};
+  const StretchGeometry g{esx.count,
+                          esy.count,
+                          ex.count,
+                          ey.count,
+                          box.left - T.left,
+                          box.top - T.top,
+                          box.right - box.left,
+                          box.bottom - box.top,
+                          mirrorX,
+                          mirrorY};
   if (uint64_t(g.cw) * uint64_t(g.ch) > kMaxTemp) return false;
   const bool halftone = stretchMode_ == HALFTONE && !convert.srcMono && !convert.dstMono;
   // A plain copy into one visible rectangle is resampled straight into the target.
@@ -360,8 +373,8 @@ bool DC::Blit(int x, int y, int w, int h, const DC* source, int sx, int sy, int 
   for (int j = 0; j < g.ch; ++j) convert(block.get() + size_t(j) * size_t(g.cw), g.cw);
   for (const RECT& r : vis)
     for (int ty = r.top; ty < r.bottom; ++ty)
-      painter.Paint(ty, r.left, r.right - r.left, block.get() + size_t(ty - box.top) * size_t(g.cw) + (r.left - box.left),
-                    dst.Row(ty) + r.left);
+      painter.Paint(ty, r.left, r.right - r.left,
+                    block.get() + size_t(ty - box.top) * size_t(g.cw) + (r.left - box.left), dst.Row(ty) + r.left);
   return true;
 }
 

@@ -1,8 +1,8 @@
 #include "platform/richtext/RtfReader.h"
 
 #include <algorithm>
-#include <string>
 #include <iterator>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
