@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include "RunningTitle.h"
@@ -34,6 +35,8 @@ struct LayoutCase {
   const char* barsAt;
   int barArea;
 };
+
+void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.style; }
 
 // The frames: red 100 x 60, green (the content frame) 200 x 140, blue 80 x 50.
 std::string Title(const LayoutCase& c) {
