@@ -263,7 +263,7 @@ void CActionExecutor::RunExit(Run& run) {
     if (run.page->IsChangingPage()) return;
   }
   CAppCommon* app = CAppCommon::Instance();
-  if (app && !app->g_bFullScreenMode && app->m_bRunMode && m_title && m_title->m_nTitleType == 2)
+  if (app && !app->g_bFullScreenMode && app->m_bRunMode && m_title && m_title->m_nTitleType == TITLETYPE_AICC)
     ScoreUnitWithoutTest();
   m_view->CloseFrame();
 }

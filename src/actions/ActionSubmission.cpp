@@ -403,12 +403,12 @@ void CActionExecutor::RunSubmitTest(Run& run) {
   const bool refused = (test->m_nTestFlags & TESTFLAG_SUBMITTED) && timeLimit > 0;
   if (refused) {
     host::MessageBox(m_view->GetOwnerWindow(), LoadResString(IDS_TIMED_TEST_RECORDED), test->m_strName,
-                     MB_OK | MB_ICONINFORMATION | MB_TOPMOST | 0x10000);
+                     MB_OK | MB_ICONINFORMATION | MB_TOPMOST | MB_SETFOREGROUND);
   } else {
     if (CVariable* scoreVariable = m_title->FindVariableByName(test->m_strName, test, u"_Score")) {
       scoreVariable->SetValue(ScoreText(score));
       CAppCommon* app = CAppCommon::Instance();
-      if (app && app->m_bRunMode && m_title->m_nTitleType == 2) UpdateScoreVariable();
+      if (app && app->m_bRunMode && m_title->m_nTitleType == TITLETYPE_AICC) UpdateScoreVariable();
       for (CBaseObject* child : test->GetChildren()) {
         if (child->GetType() != TAG_TSEC) continue;
         for (CVariable* variable : m_title->m_variables) {

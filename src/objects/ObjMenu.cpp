@@ -387,7 +387,9 @@ bool CObjMenu::IsTocMenu(const CTitleData* title) const {
   return !(onTitle && title && title->m_nTitleType == TITLETYPE_AICC);
 }
 
-bool CObjMenu::IsTocWithPages(const CTitleData* title) const { return IsTocMenu(title) && (m_nMenuType & 0x2) != 0; }
+bool CObjMenu::IsTocWithPages(const CTitleData* title) const {
+  return IsTocMenu(title) && (m_nMenuType & MENUTYPE_PAGES) != 0;
+}
 
 CPlate* CObjMenu::GetTocRoot(CTitleData* title) const {
   CPlate* root = title ? title->m_pRoot : nullptr;

@@ -165,9 +165,9 @@ void CQuestionChoice::ReadXml(CTitleData* title, CObjQuestion* question, const T
     } else if (XmlNameIs(c, "feedbackmethod")) {
       if (XmlGetInt(c) != 0) {
         m_nChoiceFlags |= CHOICEFLAG_ITEM;
-        m_nFeedbackMethod = 3;
+        m_nFeedbackMethod = FEEDBACKMETHOD_ACTION;
       } else {
-        m_nFeedbackMethod = 0;
+        m_nFeedbackMethod = FEEDBACKMETHOD_NONE;
       }
     } else if (XmlNameIs(c, "possiblecorrect")) {
       m_possibleZones.push_back(uint32_t(XmlGetInt(c)));
