@@ -31,7 +31,7 @@ int32_t ReadEnum(const TiXmlAttribute* a, const char16_t* const* names, size_t c
   const WString text = XmlGetText(a);
   for (size_t i = 0; i < count; ++i)
     if (text == names[i]) return int32_t(i);
-  throw CXMLParsingError(1, attribute);
+  throw CXMLParsingError(XMLERROR_INVALIDDATA, attribute);
 }
 
 CCWObject* AsContent(CBaseObject* object) {

@@ -117,7 +117,7 @@ void CObjQuestion::ReadXml(CTitleData* title, const TiXmlElement* element) {
       const WString text = XmlGetText(a);
       auto it = std::find_if(std::begin(kQuestionTypeNames), std::end(kQuestionTypeNames),
                              [&](const char16_t* name) { return text == name; });
-      if (it == std::end(kQuestionTypeNames)) throw CXMLParsingError(1, u"questiontype");
+      if (it == std::end(kQuestionTypeNames)) throw CXMLParsingError(XMLERROR_INVALIDDATA, u"questiontype");
       m_nQuestionType = int32_t(it - std::begin(kQuestionTypeNames));
     } else if (XmlNameIs(a, "idtext")) {
       m_nTextId = XmlGetInt(a);
