@@ -3,6 +3,7 @@
 // stops a debug build with a message that names both states.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -99,9 +100,10 @@ TEST(PageLoadCycle, TheEntryTransitionCountsItsSteps) {
   EXPECT_EQ(cycle.Target(), target);
   EXPECT_TRUE(cycle.IsRevealing(target));
   EXPECT_FALSE(cycle.IsRevealing(other));
-  std::vector<bool> more;
-  for (int i = 0; i < 5; ++i) more.push_back(cycle.AdvanceTransition());
-  EXPECT_EQ(more, (std::vector<bool>{true, true, true, false, false}));
+  // A braced list is evaluated in order.
+  const std::array<bool, 5> more{cycle.AdvanceTransition(), cycle.AdvanceTransition(), cycle.AdvanceTransition(),
+                                 cycle.AdvanceTransition(), cycle.AdvanceTransition()};
+  EXPECT_EQ(more, (std::array<bool, 5>{true, true, true, false, false}));
   EXPECT_EQ(cycle.TransitionStep(), 4);
   EXPECT_FALSE(cycle.IsRevealing(target));
   cycle.MoveTo(PageLoadState::NoPage);
