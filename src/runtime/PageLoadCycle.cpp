@@ -63,6 +63,46 @@ void PageLoadCycle::MoveTo(PageLoadState next) {
   state_ = next;
 }
 
+void PageLoadCycle::Request(CPlate* page, PageChange change, PageLoadSteps& steps) {
+  if (state_ == PageLoadState::Leaving) {
+    // A change waiting for the old page's exit work: its end (or a forced
+    // load) goes on, any other request only changes the target.
+    if (page != target_ && !change.force) {
+      target_ = page;
+      return;
+    }
+    MoveTo(PageLoadState::Left);
+  }
+  if (!change.force && steps.IsShowing(page)) {
+    steps.ScrollViewToTop();
+    return;
+  }
+  // Refused before the page shown is left: the learner stays on it.
+  if (steps.IsCrowded(page)) {
+    steps.RefuseCrowdedPage();
+    return;
+  }
+  if (!change.skipChecks && steps.MustSubmitTestFirst(page)) {
+    steps.PostTestSubmit();
+    return;
+  }
+  if (!change.skipChecks && steps.MissesRequiredAnswers(page)) {
+    steps.ShowMissingAnswersMessage();
+    return;
+  }
+  steps.CancelDrag();
+  // A page in its successor's entry transition was left already.
+  if (state_ != PageLoadState::Transition && steps.LeavePage(page, !change.skipChecks)) return;
+  if (state_ == PageLoadState::Transition) {
+    // Another page ends the transition under way at once.
+    if (IsRevealing(page)) return;
+    steps.EndPageTransition();
+  } else if (steps.StartPageTransition(page)) {
+    return;
+  }
+  steps.LoadPage(page);
+}
+
 void PageLoadCycle::BeginTransition(CPlate* page, int type, int steps) {
   MoveTo(PageLoadState::Transition);
   target_ = page;

@@ -164,50 +164,20 @@ void CWndPage::DeleteObjectWindows(bool showAgain) {
   if (shown && showAgain) ShowWindow(SW_SHOW);
 }
 
-void CWndPage::SetPage(CPlate* page, PageChange change) {
-  if (cycle_.State() == PageLoadState::Leaving) {
-    // A change waiting for the old page's exit work: its end (or a forced
-    // load) goes on, any other request only changes the target.
-    if (!cycle_.EndsWaiting(page, change.force)) {
-      cycle_.SetTarget(page);
-      return;
-    }
-    cycle_.MoveTo(PageLoadState::Left);
-  }
-  if (!change.force && IsShowing(page)) {
-    ScrollViewToTop();
-    return;
-  }
-  if (page && page != page_ && HasTooManyObjects(page)) {
-    // Refused before the page shown is left: the learner stays on it.
-    host::MessageBox(nullptr, LoadResString(IDS_TOO_MANY_PAGE_OBJECTS), LoadResString(IDS_APP_TITLE),
-                     MB_OK | MB_ICONWARNING);
-    return;
-  }
-  if (!change.skipChecks && MustSubmitTestFirst(page)) {
-    PostTestSubmit();
-    return;
-  }
-  if (!change.skipChecks && MissesRequiredAnswers(page)) {
-    ShowMissingAnswersMessage();
-    return;
-  }
-  drag_.Cancel();
-  // A page in its successor's entry transition was left already.
-  if (cycle_.State() != PageLoadState::Transition && LeavePage(page, !change.skipChecks)) return;
-  if (cycle_.State() == PageLoadState::Transition) {
-    // Another page ends the transition under way at once.
-    if (cycle_.IsRevealing(page)) return;
-    EndPageTransition();
-  } else if (page && page != page_ && StartPageTransition(page)) {
-    return;
-  }
-  LoadPage(page);
-}
+void CWndPage::SetPage(CPlate* page, PageChange change) { cycle_.Request(page, change, *this); }
 
 bool CWndPage::IsShowing(const CPlate* page) const {
   return page && page == page_ && (picture_.m_cx > 0 || pictureAtRest_);
 }
+
+bool CWndPage::IsCrowded(CPlate* page) const { return page && page != page_ && HasTooManyObjects(page); }
+
+void CWndPage::RefuseCrowdedPage() {
+  host::MessageBox(nullptr, LoadResString(IDS_TOO_MANY_PAGE_OBJECTS), LoadResString(IDS_APP_TITLE),
+                   MB_OK | MB_ICONWARNING);
+}
+
+void CWndPage::CancelDrag() { drag_.Cancel(); }
 
 void CWndPage::ScrollViewToTop() {
   if (IPageHost* host = GetHost(); host && !frame_ && !host->IsFrameSet()) {

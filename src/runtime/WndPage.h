@@ -40,7 +40,7 @@ constexpr size_t kMostObjectsPerPage = 50000;
 
 struct PictureWant;
 
-class CWndPage : public ui::Window {
+class CWndPage : public ui::Window, private PageLoadSteps {
  public:
   CWndPage();
   ~CWndPage() override;
@@ -235,19 +235,29 @@ class CWndPage : public ui::Window {
   // Sets the view's scroll sizes and centres the window for a page of
   // width_ x height_ (in a frame the splitter places it).
   void PlaceInView();
-  // The phases of a page change (SetPage), in their order. Those that ask
-  // only answer; those that act say what they do.
-  // `page` is shown already, with its picture (made or at rest).
-  bool IsShowing(const CPlate* page) const;
+  // The phases of a page change, which the load cycle runs in their order
+  // (PageLoadSteps). Those that ask only answer.
+  bool IsShowing(const CPlate* page) const override;
+  bool IsCrowded(CPlate* page) const override;
+  bool MustSubmitTestFirst(CPlate* page) const override;
+  bool MissesRequiredAnswers(CPlate* page) const override;
   // The view (outside frame sets) goes back to the top left.
-  void ScrollViewToTop();
-  // Leaves the page shown for `page`: stores its answers (`storeAnswers`),
-  // runs its hide actions and out transitions. True when the change waits
-  // for that work (or for the feedback of the answers) to end.
-  bool LeavePage(CPlate* page, bool storeAnswers);
+  void ScrollViewToTop() override;
+  void RefuseCrowdedPage() override;
+  // The executor submits the test and navigates on.
+  void PostTestSubmit() override;
+  void ShowMissingAnswersMessage() override;
+  void CancelDrag() override;
+  // Stores the answers of the page shown (`storeAnswers`), runs its hide
+  // actions and out transitions; waits when that work (or the answers'
+  // feedback) takes time.
+  bool LeavePage(CPlate* page, bool storeAnswers) override;
+  bool StartPageTransition(CPlate* page) override;
+  // The transition's timer and snapshot go.
+  void EndPageTransition() override;
+  void LoadPage(CPlate* page) override;
   // The change waits for the old page's exit work, then goes to `page`.
   void WaitToLeave(CPlate* page);
-  void LoadPage(CPlate* page);
   void BuildPage(CPlate* page);
   void ResetForPage(CPlate* page);
   void ShowNoPage();
@@ -256,18 +266,6 @@ class CWndPage : public ui::Window {
   void StartPage(CPlate* page);
   // Nothing is composed into the page picture now.
   bool RedrawHeld() const { return !redrawEnabled_ || cycle_.State() == PageLoadState::Building; }
-  // Starts the entry transition of `page`; false when the page loads at once.
-  bool StartPageTransition(CPlate* page);
-  // The transition's timer and snapshot go.
-  void EndPageTransition();
-  // Checks before a page change. Going to `page` leaves a test that draws
-  // questions and was not submitted yet (its submit is posted instead).
-  bool MustSubmitTestFirst(CPlate* page) const;
-  void PostTestSubmit();
-  // Going to `page` leaves a test that wants every question answered while
-  // one is not (the learner is told instead).
-  bool MissesRequiredAnswers(CPlate* page) const;
-  void ShowMissingAnswersMessage();
   // The test of `page` asks for the learner's name before it shows.
   bool AsksForName(CPlate* page) const;
   // Asks for the learner's name; cancelled, the test's cancel item is posted

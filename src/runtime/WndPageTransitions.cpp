@@ -29,6 +29,7 @@ constexpr int kTransitionRandom = 32;
 }  // namespace
 
 bool CWndPage::StartPageTransition(CPlate* page) {
+  if (!page || page == page_) return false;
   const int type = page->GetTransitionInType();
   if (type == 0 || !IsWindow()) return false;
   // The transition starts from the old page's picture: one given back at

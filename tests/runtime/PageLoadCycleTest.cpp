@@ -1,12 +1,14 @@
-// The page load cycle's table of allowed state changes: every allowed change
-// can be made from a state the cycle reaches, and a change outside the table
-// stops a debug build with a message that names both states.
+// The page load cycle: its table of allowed state changes (every allowed
+// change can be made from a state the cycle reaches, a change outside the
+// table stops a debug build with a message that names both states), and the
+// order in which a page change runs the page window's phases.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "runtime/PageLoadCycle.h"
@@ -108,6 +110,182 @@ TEST(PageLoadCycle, TheEntryTransitionCountsItsSteps) {
   EXPECT_FALSE(cycle.IsRevealing(target));
   cycle.MoveTo(PageLoadState::NoPage);
   EXPECT_EQ(cycle.TransitionType(), 0) << "a kind only while in the transition";
+}
+
+// A page window that answers as a case says and records the phases run.
+struct RecordingSteps : PageLoadSteps {
+  explicit RecordingSteps(PageLoadCycle& c) : cycle(c) {}
+  PageLoadCycle& cycle;
+  bool showing = false, crowded = false, submitFirst = false, missing = false, waits = false, transition = false;
+  std::vector<std::string> ran;
+
+  bool IsShowing(const CPlate*) const override { return showing; }
+  bool IsCrowded(CPlate*) const override { return crowded; }
+  bool MustSubmitTestFirst(CPlate*) const override { return submitFirst; }
+  bool MissesRequiredAnswers(CPlate*) const override { return missing; }
+  void ScrollViewToTop() override { ran.emplace_back("scroll to top"); }
+  void RefuseCrowdedPage() override { ran.emplace_back("refuse"); }
+  void PostTestSubmit() override { ran.emplace_back("submit"); }
+  void ShowMissingAnswersMessage() override { ran.emplace_back("missing answers"); }
+  void CancelDrag() override { ran.emplace_back("cancel drag"); }
+  bool LeavePage(CPlate*, bool storeAnswers) override {
+    ran.emplace_back(storeAnswers ? "leave, storing answers" : "leave");
+    if (waits) cycle.MoveTo(PageLoadState::Leaving);
+    return waits;
+  }
+  bool StartPageTransition(CPlate* page) override {
+    ran.emplace_back("start transition");
+    if (transition) cycle.BeginTransition(page, 1, 2);
+    return transition;
+  }
+  void EndPageTransition() override { ran.emplace_back("end transition"); }
+  void LoadPage(CPlate*) override { ran.emplace_back("load"); }
+};
+
+CPlate* const kPageA = reinterpret_cast<CPlate*>(uintptr_t(0x1000));
+CPlate* const kPageB = reinterpret_cast<CPlate*>(uintptr_t(0x2000));
+
+struct RequestCase {
+  const char* what;
+  std::vector<PageLoadState> path;  // from no page
+  CPlate* target;                   // the change's target before the request
+  void (*answers)(RecordingSteps&);
+  PageChange change;
+  std::vector<std::string> ran;
+  PageLoadState after;
+  CPlate* targetAfter;
+};
+
+TEST(PageLoadCycle, ARequestRunsThePhasesInOrderAndStopsWhereOneSaysSo) {
+  using S = PageLoadState;
+  const RequestCase cases[] = {
+      {"a page loads after leaving the one shown",
+       {S::Building, S::Shown},
+       nullptr,
+       [](RecordingSteps&) {},
+       {},
+       {"cancel drag", "leave, storing answers", "start transition", "load"},
+       S::Shown,
+       nullptr},
+      {"the page shown, not forced, only scrolls back",
+       {S::Building, S::Shown},
+       nullptr,
+       [](RecordingSteps& s) { s.showing = true; },
+       {},
+       {"scroll to top"},
+       S::Shown,
+       nullptr},
+      {"the page shown, forced, loads again",
+       {S::Building, S::Shown},
+       nullptr,
+       [](RecordingSteps& s) { s.showing = true; },
+       {.force = true},
+       {"cancel drag", "leave, storing answers", "start transition", "load"},
+       S::Shown,
+       nullptr},
+      {"a crowded page is refused before anything is left",
+       {S::Building, S::Shown},
+       nullptr,
+       [](RecordingSteps& s) { s.crowded = true; },
+       {.skipChecks = true},
+       {"refuse"},
+       S::Shown,
+       nullptr},
+      {"a test drawing questions is submitted first",
+       {S::Building, S::Shown},
+       nullptr,
+       [](RecordingSteps& s) { s.submitFirst = s.missing = true; },
+       {},
+       {"submit"},
+       S::Shown,
+       nullptr},
+      {"required answers missing keep the page",
+       {S::Building, S::Shown},
+       nullptr,
+       [](RecordingSteps& s) { s.missing = true; },
+       {},
+       {"missing answers"},
+       S::Shown,
+       nullptr},
+      {"a change the run makes skips the checks and stores no answers",
+       {S::Building, S::Shown},
+       nullptr,
+       [](RecordingSteps& s) { s.submitFirst = s.missing = true; },
+       {.skipChecks = true},
+       {"cancel drag", "leave", "start transition", "load"},
+       S::Shown,
+       nullptr},
+      {"exit work that takes time makes the change wait",
+       {S::Building, S::Shown},
+       nullptr,
+       [](RecordingSteps& s) { s.waits = true; },
+       {},
+       {"cancel drag", "leave, storing answers"},
+       S::Leaving,
+       nullptr},
+      {"an entry transition holds the load",
+       {S::Building, S::Shown},
+       nullptr,
+       [](RecordingSteps& s) { s.transition = true; },
+       {},
+       {"cancel drag", "leave, storing answers", "start transition"},
+       S::Transition,
+       kPageA},
+      {"while leaving, another page only changes the target",
+       {S::Building, S::Shown, S::Leaving},
+       kPageB,
+       [](RecordingSteps&) {},
+       {},
+       {},
+       S::Leaving,
+       kPageA},
+      {"while leaving, the target ends the wait",
+       {S::Building, S::Shown, S::Leaving},
+       kPageA,
+       [](RecordingSteps&) {},
+       {.skipChecks = true},
+       {"cancel drag", "leave", "start transition", "load"},
+       S::Left,
+       kPageA},
+      {"while leaving, a forced change to another page goes on",
+       {S::Building, S::Shown, S::Leaving},
+       kPageB,
+       [](RecordingSteps&) {},
+       {.force = true},
+       {"cancel drag", "leave, storing answers", "start transition", "load"},
+       S::Left,
+       kPageB},
+      {"the transition's own page again waits for it",
+       {S::Building, S::Shown, S::Transition},
+       kPageA,
+       [](RecordingSteps&) {},
+       {.force = true, .skipChecks = true},
+       {"cancel drag"},
+       S::Transition,
+       kPageA},
+      {"another page ends the transition and loads at once",
+       {S::Building, S::Shown, S::Transition},
+       kPageB,
+       [](RecordingSteps&) {},
+       {},
+       {"cancel drag", "end transition", "load"},
+       S::Transition,
+       kPageB},
+  };
+  for (const RequestCase& c : cases) {
+    PageLoadCycle cycle;
+    for (S s : c.path) {
+      if (s == S::Transition) cycle.BeginTransition(c.target, 1, 2);
+      else cycle.MoveTo(s);
+    }
+    cycle.SetTarget(c.target);
+    RecordingSteps steps(cycle);
+    c.answers(steps);
+    cycle.Request(kPageA, c.change, steps);
+    EXPECT_EQ(steps.ran, c.ran) << c.what;
+    EXPECT_EQ(cycle.State(), c.after) << c.what;
+    EXPECT_EQ(cycle.Target(), c.targetAfter) << c.what;
+  }
 }
 
 }  // namespace
