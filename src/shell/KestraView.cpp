@@ -121,9 +121,9 @@ CWndPage* CKestraView::GoToPage(CPlate* page, PageChange change) {
   return m_pPageWnd.get();
 }
 
-BOOL CKestraView::ShowFirstPage() {
+bool CKestraView::ShowFirstPage() {
   static bool running = false;
-  if (running) return TRUE;
+  if (running) return true;
   running = true;
   CApp* app = CApp::Get();
   CPlate* root = app ? app->g_TitleData.m_pRoot : nullptr;
@@ -136,17 +136,17 @@ BOOL CKestraView::ShowFirstPage() {
       pane->SetPage(first ? first : frame, {.force = true});
     }
     running = false;
-    return TRUE;
+    return true;
   }
   CPlate* first = nullptr;
   if (m_pPageWnd) {
     CPlate* current = m_pPageWnd->GetPage() ? m_pPageWnd->GetPage() : root;
     first = current ? current->FindFirstPage() : nullptr;
   }
-  BOOL shown = TRUE;
+  bool shown = true;
   if (!first) {
     GoToPage(nullptr, {.pushHistory = true});
-    shown = FALSE;
+    shown = false;
   } else {
     GoToPage(first, {.force = true, .pushHistory = true});
   }

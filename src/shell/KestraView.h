@@ -44,7 +44,7 @@ class CKestraView : public ui::ScrollView, public IPageHost {
   bool CreateView(ui::Window* frame);
 
   CWndPage* GoToPage(CPlate* page, PageChange change);
-  BOOL ShowFirstPage();
+  bool ShowFirstPage();
   void CreatePageWindows(CBaseObject* object);
   CPlate* GetCurrentPage() const;
   // The page window, or the active pane's of a frame set.
