@@ -353,7 +353,7 @@ void CActionExecutor::RunSubmitTest(Run& run) {
       PostItem(exitItem, run);
     }
     int32_t score = test->m_bAutoGrade ? test->GetScore() : 0;
-    if (!test->IsGraded() || score >= test->m_nPassingGrade) test->SetVisitState(2);
+    if (!test->IsGraded() || score >= test->m_nPassingGrade) test->SetVisitState(VISIT_DONE);
     IActionView* main = m_view->GetMainView();
     if (!main) main = m_view;
     postEndItem(score, main, main->GetActivePageWindow());
@@ -385,7 +385,7 @@ void CActionExecutor::RunSubmitTest(Run& run) {
       if (question->m_pAnswerVar && question->m_pAnswerVar->GetValue().IsEmpty()) {
         host::MessageBox(m_view->GetOwnerWindow(), TitleMessage(IDS_MUST_ANSWER_ALL), WString(),
                          MB_OK | MB_ICONERROR | MB_TOPMOST);
-        m_view->GoToPage(current, 1, 1, 1);
+        m_view->GoToPage(current, {.force = true, .skipChecks = true, .pushHistory = true});
         return;
       }
     }
@@ -423,7 +423,7 @@ void CActionExecutor::RunSubmitTest(Run& run) {
   }
 
   test->m_nTestFlags |= TESTFLAG_SUBMITTED;
-  if (!test->IsGraded() || test->GetScore() >= test->m_nPassingGrade) test->SetVisitState(2);
+  if (!test->IsGraded() || test->GetScore() >= test->m_nPassingGrade) test->SetVisitState(VISIT_DONE);
 
   if (!refused) {
     const int action = test->m_nResultAction;

@@ -17,6 +17,10 @@ class CRes;
 enum InheritMode : int32_t { INHERIT_ALL = 0, INHERIT_NONE = 1, INHERIT_SOME = 2 };
 // Alignment (the "center" attribute).
 enum PageAlign : int32_t { ALIGN_DEFAULT = 0, ALIGN_LEFT = 1, ALIGN_CENTER = 2 };
+
+// m_nVisitState: a page not yet or once shown; a container none, some or
+// every one of whose pages was shown (a test: passed).
+enum VisitState : int32_t { VISIT_NONE = 0, VISIT_SOME = 1, VISIT_DONE = 2 };
 // Frame style of a framed title.
 enum FrameStyle : int32_t {
   FRAMESTYLE_NONE = 0,
