@@ -149,6 +149,7 @@ void CGifAnim::Start(ui::Window* window) {
   m_hWnd = window ? window->GetSafeHwnd() : nullptr;
   if (!m_records.empty()) {
     m_bRunning = true;
+    m_waitUntil = 0;
     m_thread = std::thread(&CGifAnim::ThreadProc, this);
     return;
   }
@@ -176,6 +177,7 @@ void CGifAnim::Stop() {
 
 bool CGifAnim::SleepUntil(uint64_t end) {
   std::unique_lock lock(m_waitMutex);
+  m_waitUntil = end;
   while (!m_bStop) {
     const uint64_t now = ui::GetTickCount64();
     if (now >= end) return true;
@@ -208,7 +210,9 @@ void CGifAnim::ThreadProc() {
     if (!ui::IsWindow(m_hWnd)) break;
     if (m_bPause) {
       std::unique_lock lock(m_waitMutex);
+      m_waitUntil = UINT64_MAX;
       m_wake.wait(lock, [this] { return !m_bPause || m_bStop; });
+      m_waitUntil = 0;
       continue;
     }
     size_t cur = m_current;

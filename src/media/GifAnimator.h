@@ -86,6 +86,10 @@ class CGifAnim {
   int GetWidth() const { return m_cx; }
   int GetHeight() const { return m_cy; }
   bool IsPlaying() const { return m_bRunning.load(); }
+  // For tests: the platform clock time the worker waits for (a frame's
+  // delay ends then; UINT64_MAX while paused). While it is later than the
+  // clock, the worker posts nothing more.
+  uint64_t WaitingUntil() const { return m_waitUntil.load(); }
 
  private:
   static constexpr size_t kNone = size_t(-1);
@@ -141,6 +145,7 @@ class CGifAnim {
   std::atomic<bool> m_bEnded{false};
   // Platform clock when the last frame was composed: its delay counts from there.
   std::atomic<uint64_t> m_frameTick{0};
+  std::atomic<uint64_t> m_waitUntil{0};
 
   std::thread m_thread;
   std::atomic<bool> m_bRunning{false};

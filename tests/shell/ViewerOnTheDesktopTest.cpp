@@ -203,7 +203,8 @@ TEST_P(ViewerOnTheDesktop, TheAboutPictureClosesByReturnAndEscape) {
       std::atomic<bool> done{false};
       std::thread input([&] {
         (void)std::system(("for i in $(seq 100); do w=$(" + shown + "); [ -n \"$w\" ] && break; sleep 0.1; done; " +
-                           "sleep 0.3; xdotool key " + key + "; sleep 1; w=$(" + shown + "); if [ -z \"$w\" ]; then " +
+                           "sleep 0.3; xdotool key " + key + "; for i in $(seq 50); do w=$(" + shown +
+                           "); [ -z \"$w\" ] && break; sleep 0.1; done; if [ -z \"$w\" ]; then " +
                            "echo closed > '" + result + "'; else echo open > '" + result +
                            "'; xdotool mousemove --window \"$w\" 10 10 click 1; fi")
                               .c_str());
