@@ -46,6 +46,7 @@ class CSubmissionWorker {
   // Runs on the calling thread; answers what `done` would get.
   int Run(const SenderJob& job);
   void Cancel() { cancel_.store(true); }
+  bool IsCancelled() const { return cancel_.load(); }
   // Waits for the thread to end.
   void Join();
   bool IsRunning() const { return running_.load(); }

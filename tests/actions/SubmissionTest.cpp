@@ -312,8 +312,8 @@ TEST_F(SubmitTest, FailuresAndTheirMessages) {
     }
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, u"Submit Results");
-    EXPECT_EQ(boxes[0].flags & (MB_ICONERROR | MB_TOPMOST | kMbSetForeground),
-              MB_ICONERROR | MB_TOPMOST | kMbSetForeground);
+    EXPECT_EQ(boxes[0].flags & (MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND),
+              MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND);
     EXPECT_EQ(boxes[0].text.Find(u"s3cret"), -1);
     if (c.message == own) {
       EXPECT_FALSE(boxes[0].text.IsEmpty());
@@ -334,16 +334,18 @@ TEST_F(SubmitTest, ARequestIsGivenUpWhenAsked) {
   SubmitSettings s = GetSubmitSettings();
   s.timeoutMs = 120000;
   SetSubmitSettings(s);
-  std::atomic<bool> cancel{false};
+  std::atomic<bool> cancel{false}, held{false};
   std::thread asker([&] {
-    // Once the server holds the request.
-    while (silent.Log().empty()) usleep(10000);
+    // Once the server holds the request (or at the test's deadline).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(held = !silent.Log().empty()) && std::chrono::steady_clock::now() < end) usleep(10000);
     cancel = true;
   });
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(SubmitResults(Url(silent, "/results"), SUBMIT_HTTP_POST, u"s", kGradedTest, nullptr, nullptr, &cancel),
             SUBMIT_NETWORK_ERROR);
   asker.join();
+  EXPECT_TRUE(held) << "the request never reached the server";
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
   EXPECT_TRUE(host_.MessageBoxes().empty());
 }

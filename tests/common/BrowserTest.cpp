@@ -260,9 +260,17 @@ TEST_F(BrowserTest, ASlowBrowserDoesNotHoldTheCaller) {
   setenv("BROWSER", slow.c_str(), 1);
   EXPECT_TRUE(Launcher()->OpenUrl(u"https://example.org/one"));
   EXPECT_EQ(Arrived(), std::vector<std::string>{"https://example.org/one"});
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  // The first browser still runs (its xdg-open waits for it) while the
-  // second click is handled.
+  // The first browser holds (it became its "sleep") and still runs (its
+  // xdg-open waits for it) while the second click is handled.
+  auto holding = [&] {
+    std::ifstream pids(d + "/pids");
+    pid_t pid = 0;
+    if (!(pids >> pid)) return false;
+    std::string comm;
+    std::ifstream(std::string("/proc/") + std::to_string(pid) + "/comm") >> comm;
+    return comm == "sleep";
+  };
+  ASSERT_TRUE(WaitFor(holding)) << "the first browser never came to hold";
   EXPECT_TRUE(Launcher()->OpenUrl(u"https://example.org/two"));
   EXPECT_EQ(Arrived(), std::vector<std::string>{"https://example.org/two"});
   unlink((d + "/hold").c_str());

@@ -107,12 +107,15 @@ class GifAnimator : public ::testing::Test {
     }
     return false;
   }
-  // Gives the worker time to act on something that must not happen.
-  void Settle() {
-    for (int i = 0; i < 30; ++i) {
-      host.RunUntilIdle();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+  // Once the worker waits for a time after the clock's present one, or has
+  // ended, it has posted everything it would until the clock moves: those
+  // messages run.
+  ::testing::AssertionResult CaughtUp(const CGifAnim& anim) {
+    const uint64_t now = host.Now();
+    if (!WaitFor([&] { return anim.WaitingUntil() > now || !anim.IsPlaying(); }))
+      return ::testing::AssertionFailure() << "the worker never came to wait past " << now << " ms";
+    host.RunUntilIdle();
+    return ::testing::AssertionSuccess();
   }
 
   COLORREF Shown(CGifAnim& anim, int x, int y) {
@@ -138,7 +141,7 @@ TEST_F(GifAnimator, FramesFollowTheClockAndDoneComesOnce) {
   ASSERT_TRUE(WaitFor([&] { return window.frames == 1; }));
   EXPECT_EQ(Shown(anim, 3, 3), kColors[1]);
   host.Advance(90);
-  Settle();
+  ASSERT_TRUE(CaughtUp(anim));
   EXPECT_EQ(window.frames, 1);  // a delay of 10 is 100 ms
   host.Advance(10);
   ASSERT_TRUE(WaitFor([&] { return window.frames == 2; }));
@@ -148,9 +151,9 @@ TEST_F(GifAnimator, FramesFollowTheClockAndDoneComesOnce) {
   EXPECT_EQ(window.done, 0);
   host.Advance(100);
   ASSERT_TRUE(WaitFor([&] { return window.done == 1; }));
-  EXPECT_TRUE(WaitFor([&] { return !anim.IsPlaying(); }));
+  ASSERT_TRUE(WaitFor([&] { return !anim.IsPlaying(); }));
   host.Advance(500);
-  Settle();
+  host.RunUntilIdle();  // the worker has ended: nothing more comes
   EXPECT_EQ(window.done, 1);
   EXPECT_EQ(window.frames, 3);
   EXPECT_EQ(Shown(anim, 3, 3), kColors[3]);  // the last frame stays
@@ -179,8 +182,8 @@ TEST_F(GifAnimator, LoopCounts) {
     return window.frames >= 6;
   }));
   EXPECT_TRUE(forever.IsPlaying());
-  forever.Stop();
-  Settle();
+  forever.Stop();  // joins the worker
+  host.RunUntilIdle();
   EXPECT_EQ(window.done, 0);  // never after a stop
 }
 
@@ -191,7 +194,7 @@ TEST_F(GifAnimator, PauseHoldsTheNextStep) {
   ASSERT_TRUE(WaitFor([&] { return window.frames == 1; }));
   anim.Pause();
   host.Advance(1000);
-  Settle();
+  ASSERT_TRUE(CaughtUp(anim));
   EXPECT_EQ(window.frames, 1);
   anim.Start(&window);  // resumes: the delay is over, the next frame follows
   ASSERT_TRUE(WaitFor([&] { return window.frames == 2; }));
@@ -400,7 +403,7 @@ TEST_F(GifAnimator, FramesComposeAsAnotherToolComposesThem) {
         SCOPED_TRACE("pass " + std::to_string((k - 1) / count + 1) + ", frame " + std::to_string((k - 1) % count + 1));
         if (k > 1) host.Advance(100);
         ASSERT_TRUE(WaitFor([&] { return shown.frames >= k; }));
-        Settle();
+        ASSERT_TRUE(CaughtUp(anim));
         ASSERT_EQ(shown.frames, k);  // each frame keeps its delay
         same(wants[size_t((k - 1) % count)]);
       }

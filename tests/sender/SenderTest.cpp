@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -723,13 +724,19 @@ TEST_F(SenderDialogTest, CancelEndsTheDialogAfterTheWorker) {
   app.m_strTitle = u"T";
   app.m_strDir = WString::FromUtf8(folder_.GetPath());
   CResultSenderDlg dlg(&app);
-  // The first submission cancels the dialog, as a user pressing Cancel then would.
+  // The first submission cancels the dialog, as a user pressing Cancel then
+  // would, and goes on until the dialog has taken the cancel.
+  std::atomic<bool> taken{false};
   dlg.Worker().SetTestSubmitter([&](std::u16string_view) {
     ui::PostMessage(dlg.GetSafeHwnd(), WM_COMMAND, IDCANCEL, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!dlg.Worker().IsCancelled() && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    taken = dlg.Worker().IsCancelled();
     return 0;
   });
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_TRUE(taken) << "the dialog never took the cancel while the worker sent";
   EXPECT_FALSE(dlg.Worker().IsRunning());
   EXPECT_EQ(dlg.Worker().Submitted(), 1);
   EXPECT_TRUE(FileExists(Path("T_2.qzr")));

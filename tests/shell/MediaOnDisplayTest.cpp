@@ -5,7 +5,8 @@
 // left unplayed runs nothing; started by a click on its play bar it runs its
 // doneplaying action once at its end, and a looping one loops only once
 // started; a streamed sound whose server answers slowly (and then with no
-// sound) is never done. The counts are read from the learner's saved profile.
+// sound) is never done. The actions hide marks on the page, which the test
+// awaits on the screen; the counts are read from the learner's saved profile.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -57,12 +58,17 @@ constexpr const char* kMediaTitle = R"(<?xml version="1.0" encoding="UTF-8"?>
           <action id="202" parent="201" on="doneplaying">
             <actionitem actiontaken="modifyvariable" targetvariable="60" modvariable="add"><targetstring>1</targetstring></actionitem>
           </action>
+          <action id="203" parent="201" on="doneplaying">
+            <actionitem actiontaken="hide" target="object" targetobject="501"/>
+          </action>
         </audio>
         <audio id="211" parent="12" resource="1" display="controller" loop="true">
           <name>Looping</name>
           <possize><point><x>0</x><y>100</y></point><size><cx>300</cx><cy>26</cy></size></possize>
           <mediaevent><name>tick</name><value>300</value>
             <actionitem actiontaken="modifyvariable" targetvariable="62" modvariable="add"><targetstring>1</targetstring></actionitem></mediaevent>
+          <mediaevent><name>mark</name><value>300</value>
+            <actionitem actiontaken="hide" target="object" targetobject="502"/></mediaevent>
           <action id="212" parent="211" on="doneplaying">
             <actionitem actiontaken="modifyvariable" targetvariable="61" modvariable="add"><targetstring>1</targetstring></actionitem>
           </action>
@@ -87,6 +93,18 @@ constexpr const char* kMediaTitle = R"(<?xml version="1.0" encoding="UTF-8"?>
           <name>Strip</name>
           <possize><point><x>160</x><y>60</y></point><size><cx>20</cx><cy>20</cy></size></possize>
         </button>
+        <text id="501" parent="12">
+          <name>Once mark</name>
+          <rtf>{\rtf1\ansi\deff0{\fonttbl{\f0\fswiss Arial;}}\f0\fs4 \par}</rtf>
+          <bgcolor>00FF00</bgcolor>
+          <possize><point><x>10</x><y>4</y></point><size><cx>30</cx><cy>20</cy></size></possize>
+        </text>
+        <text id="502" parent="12">
+          <name>Tick mark</name>
+          <rtf>{\rtf1\ansi\deff0{\fonttbl{\f0\fswiss Arial;}}\f0\fs4 \par}</rtf>
+          <bgcolor>0000FF</bgcolor>
+          <possize><point><x>60</x><y>4</y></point><size><cx>30</cx><cy>20</cy></size></possize>
+        </text>
         <button id="401" parent="12">
           <name>Quit</name>
           <possize><point><x>200</x><y>150</y></point><size><cx>80</cx><cy>30</cy></size></possize>
@@ -298,17 +316,39 @@ TEST_P(MediaOnDisplay, SoundsRunTheirActionsOnlyWhenPlayedAndTheirPicturesShow) 
   }
   ASSERT_GE(ox, 0) << "the page never showed; the viewer " << (viewer.IsRunning() ? "runs" : "ended")
                    << ", saying: " << ReadText(d + "/viewer.err");
-  Pause(0.5);
-  shot = display.Screenshot();
+  // Takes screenshots until `wanted` holds of one, for 30 s at most.
+  auto awaitScreen = [&](const auto& wanted) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (viewer.IsRunning()) {
+      shot = display.Screenshot();
+      if (wanted(shot)) return true;
+      if (std::chrono::steady_clock::now() > end) return false;
+      Pause(0.1);
+    }
+    return false;
+  };
+  // The marks of the sound's end and of the loop's tick, green and blue.
+  const int onceX = ox + 10 + 25, tickX = ox + 60 + 25, markY = oy + 4 + 15;
+  ASSERT_TRUE(awaitScreen([&](const Shot& s) {
+    return s.At(ox + 120, oy + 75) == 0xFF0000ul && s.At(ox + 160 + 15, oy + 60 + 10) == 0xFF0000ul &&
+           s.At(onceX, markY) == 0x00FF00ul && s.At(tickX, markY) == 0x0000FFul;
+  })) << "the pictures and both marks never showed together (a hidden mark: a sound ran unplayed)";
   EXPECT_EQ(shot.At(ox + 120, oy + 75), 0xFF0000ul);      // the sound's own picture
   EXPECT_EQ(shot.At(ox + 160 + 3, oy + 60 + 10), kPage);  // the strip's clear half
   EXPECT_EQ(shot.At(ox + 160 + 15, oy + 60 + 10), 0xFF0000ul);
 
-  Pause(5);  // nobody plays anything
-  ASSERT_TRUE(viewer.IsRunning());
-  display.Click(ox + 5, oy + 30 + 5);  // the play buttons
+  // The first sound, played by its bar, hides its mark at its end.
+  display.Click(ox + 5, oy + 30 + 5);
+  ASSERT_TRUE(awaitScreen([&](const Shot& s) { return s.At(onceX, markY) == kPage; }))
+      << "the played sound's end never came"
+      << (shot.At(tickX, markY) == kPage ? "; the unplayed looping sound ticked" : "");
+  // Nobody played the looping one: had it started by itself with the page,
+  // before the click, its tick 0.3 s into the tone would have come before
+  // the end of the tone started later.
+  EXPECT_EQ(shot.At(tickX, markY), 0x0000FFul) << "the unplayed looping sound ticked";
   display.Click(ox + 5, oy + 100 + 5);
-  Pause(3.2);
+  ASSERT_TRUE(awaitScreen([&](const Shot& s) { return s.At(tickX, markY) == kPage; }))
+      << "the played looping sound never ticked";
   display.Click(ox + 240, oy + 165);  // Quit
   ASSERT_TRUE(viewer.Wait(30000)) << "the viewer did not end";
   EXPECT_EQ(viewer.ExitCode(), 0);
@@ -320,11 +360,7 @@ TEST_P(MediaOnDisplay, SoundsRunTheirActionsOnlyWhenPlayedAndTheirPicturesShow) 
   EXPECT_EQ(SavedValue(profile, "Done"), "1");      // once, at the end of the play
   EXPECT_EQ(SavedValue(profile, "LoopDone"), "0");  // a looping sound is never done
   EXPECT_EQ(SavedValue(profile, "StreamDone"), "0");
-  // Started by the click about 3 s before the end: two passes began (the
-  // tick is 0.3 s into each; a third at most on a slow machine), not the
-  // five or more of a sound that started by itself with the page.
-  const std::string ticks = SavedValue(profile, "LoopTicks");
-  EXPECT_TRUE(ticks == "1" || ticks == "2" || ticks == "3") << ticks;
+  EXPECT_NE(SavedValue(profile, "LoopTicks"), "0");  // the tick its mark showed was counted
 }
 
 // Closing the window while the page's movie and tone play ends the program,

@@ -149,11 +149,11 @@ TEST_P(ViewerOnTheDesktop, TheWindowMenuOpensByTheKeysTheManagerLeavesUnlessTheP
     EXPECT_EQ(said.find("no trigger event"), std::string::npos) << said;
     // On the page that takes F10 the key is the title's; the Menu key still
     // opens the menu there.
-    g_pMainView->GoToPage(static_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(20)), 0, 0, 1);
+    g_pMainView->GoToPage(static_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(20)), {.pushHistory = true});
     ASSERT_TRUE(gtktest::PumpUntil(*host, [&] { return g_pMainView->GetCurrentPage()->GetId() == 20; }));
     EXPECT_TRUE(press("F10", [&] { return g_pMainView->GetCurrentPage()->GetId() == 12; }).empty());
     EXPECT_EQ(g_pMainView->GetCurrentPage()->GetId(), 12);
-    g_pMainView->GoToPage(static_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(20)), 0, 0, 1);
+    g_pMainView->GoToPage(static_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(20)), {.pushHistory = true});
     ASSERT_TRUE(gtktest::PumpUntil(*host, [&] { return g_pMainView->GetCurrentPage()->GetId() == 20; }));
     EXPECT_TRUE(on(press("Menu"), "About Vendule..."));
     EXPECT_EQ(g_pMainView->GetCurrentPage()->GetId(), 20);
@@ -203,7 +203,8 @@ TEST_P(ViewerOnTheDesktop, TheAboutPictureClosesByReturnAndEscape) {
       std::atomic<bool> done{false};
       std::thread input([&] {
         (void)std::system(("for i in $(seq 100); do w=$(" + shown + "); [ -n \"$w\" ] && break; sleep 0.1; done; " +
-                           "sleep 0.3; xdotool key " + key + "; sleep 1; w=$(" + shown + "); if [ -z \"$w\" ]; then " +
+                           "sleep 0.3; xdotool key " + key + "; for i in $(seq 50); do w=$(" + shown +
+                           "); [ -z \"$w\" ] && break; sleep 0.1; done; if [ -z \"$w\" ]; then " +
                            "echo closed > '" + result + "'; else echo open > '" + result +
                            "'; xdotool mousemove --window \"$w\" 10 10 click 1; fi")
                               .c_str());

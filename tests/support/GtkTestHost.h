@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -66,6 +67,28 @@ inline bool WindowManagerRunning() {
              "[ -n \"$id\" ] && xprop -id \"$id\" _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1") == 0;
 }
 
+// Whether the window manager manages a window mapped now: a probe window
+// (xmessage) gets the manager's WM_STATE within `seconds`.
+inline bool WindowManagerTakesNewWindows(int seconds) {
+  const std::string title = "vendule-wm-probe-" + std::to_string(getpid());
+  char name[] = "xmessage", titleFlag[] = "-title", text[] = "probe";
+  char* argv[] = {name, titleFlag, const_cast<char*>(title.c_str()), text, nullptr};
+  pid_t probe = -1;
+  if (posix_spawnp(&probe, name, nullptr, nullptr, argv, environ) != 0) return false;
+  const std::string managed = "id=$(xwininfo -name '" + title +
+                              "' 2>/dev/null | sed -n 's/.*Window id: *\\(0x[0-9a-f]*\\).*/\\1/p') && "
+                              "[ -n \"$id\" ] && xprop -id \"$id\" WM_STATE 2>/dev/null | grep -q 'window state'";
+  bool taken = false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!taken && std::chrono::steady_clock::now() < end) {
+    taken = std::system(managed.c_str()) == 0;
+    if (!taken) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  kill(probe, SIGTERM);
+  waitpid(probe, nullptr, 0);
+  return taken;
+}
+
 // The two ways a learner's display runs: bare, or under a window manager.
 enum class Manager { kNone, kOpenbox };
 
@@ -81,7 +104,9 @@ class WindowManager {
       ready_ = HaveTool("xprop") && !WindowManagerRunning();
       return;
     }
-    if (!HaveTool("xprop") || WindowManagerRunning() || !HaveTool("openbox")) return;
+    for (const char* tool : {"xprop", "xwininfo", "xmessage", "openbox"})
+      if (!HaveTool(tool)) return;
+    if (WindowManagerRunning()) return;
     char name[] = "openbox", noSession[] = "--sm-disable";
     char* argv[] = {name, noSession, nullptr};
     if (posix_spawnp(&pid_, name, nullptr, nullptr, argv, environ) != 0) {
@@ -94,7 +119,12 @@ class WindowManager {
       ready_ = WindowManagerRunning();
     }
     // It names its check window before it takes the windows that map.
-    if (ready_) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ready_ = ready_ && WindowManagerTakesNewWindows(10);
+    if (!ready_) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
   }
   WindowManager(const WindowManager&) = delete;
   WindowManager& operator=(const WindowManager&) = delete;

@@ -319,17 +319,27 @@ TEST_F(Paint, WindowDCFollowsItsWindowAndEndsWithIt) {
   // A worker keeps drawing while the window is destroyed and deleted: its
   // drawing reaches nothing and touches no freed memory.
   std::atomic<bool> stop{false};
+  std::atomic<int> fills{0};
   std::thread worker([&, held = std::move(dc)]() mutable {
-    while (!stop) held->FillSolidRect(Rc(0, 0, 40, 40), kRed);
+    while (!stop) {
+      held->FillSolidRect(Rc(0, 0, 40, 40), kRed);
+      ++fills;
+    }
     ui::ReleaseDC(std::move(held));
   });
   c.reset();
   host.RunUntilIdle();
   p.Invalidate();
   host.RunUntilIdle();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // A whole fill begun after the parent's repaint.
+  const int before = fills;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (fills < before + 2 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const bool drewAfter = fills >= before + 2;
   stop = true;
   worker.join();
+  EXPECT_TRUE(drewAfter) << "the worker never drew after the window went";
   EXPECT_EQ(ScreenAt(host, 130, 20), kWhite);
 }
 
