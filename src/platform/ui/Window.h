@@ -266,6 +266,16 @@ class Window {
   void Unlink();
   void DrawFrame(DC* dc) const;
   void DefPrint(DC* dc, UINT flags);
+  // DefWindowProc by message group.
+  void DefSysKeyDown(UINT key, LPARAM flags);
+  void DefSysCommand(UINT command, LPARAM lp);
+  LRESULT DefText(UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT DefPaint(UINT msg, WPARAM wp, LPARAM lp);
+  int DefNcHitTest(POINT screenPoint) const;
+  BOOL DefSetCursor(WPARAM wp, LPARAM lp);
+  void DefActivate(UINT state, bool minimized);
+  void DefWindowPosChanged(const WINDOWPOS* pos);
+  static Brush* DefCtlColor(DC* dc, UINT ctlColorMessage);
   static void SendDestroy(HWND h);
   static void FinishDestroy(HWND h);
 
