@@ -45,7 +45,7 @@ CResultsDialog::CResultsDialog(const WString& results, const WString* caption, u
       m_bHasCaption(caption != nullptr),
       m_pParent(parent) {}
 
-BOOL CResultsDialog::OnInitDialog() {
+bool CResultsDialog::OnInitDialog() {
   ui::Dialog::OnInitDialog();
   if (m_pParent) {
     if (m_pParent->IsIconic()) m_pParent->ShowWindow(SW_RESTORE);
@@ -92,12 +92,12 @@ LRESULT CResultsDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return r;
 }
 
-BOOL CResultsDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
-  if (LOWORD(uint32_t(wParam)) == IDC_RESULTS_PRINT) {
+bool CResultsDialog::OnCommand(UINT id, UINT code, ui::Window* control) {
+  if (id == IDC_RESULTS_PRINT) {
     OnPrint();
     return TRUE;
   }
-  return ui::Dialog::OnCommand(wParam, lParam);
+  return ui::Dialog::OnCommand(id, code, control);
 }
 
 WStringArray CResultsDialog::PrintLines(ui::Window* box) {

@@ -15,7 +15,7 @@ class CResultsDialog : public ui::Dialog {
   // `caption` may be null: the dialog keeps "Results".
   CResultsDialog(const WString& results, const WString* caption, ui::Window* parent);
 
-  BOOL OnInitDialog() override;
+  bool OnInitDialog() override;
   // Print: nothing for an empty text; otherwise the text's lines go to the
   // printer page by page. Without a print service the command ends as a
   // cancelled print dialog does.
@@ -31,7 +31,7 @@ class CResultsDialog : public ui::Dialog {
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  bool OnCommand(UINT id, UINT code, ui::Window* control) override;
 
  private:
   void ScrollToEnd();

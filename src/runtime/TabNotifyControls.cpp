@@ -36,7 +36,7 @@ Brush* FormControlColors::Apply(DC* dc) const {
 
 // ---- Edit ----
 
-BOOL CTabNotifyEdit::PreTranslateMessage(MSG* msg) {
+bool CTabNotifyEdit::PreTranslateMessage(MSG* msg) {
   if (ReportedTab(msg)) return TRUE;
   // Ctrl+C, Ctrl+X and Ctrl+V go to the clipboard (not with AltGr, which
   // holds Ctrl and Alt together and types a character).
@@ -67,7 +67,7 @@ void CTabNotifyEdit::OnKillFocus(ui::Window* newFocus) {
 
 // ---- Drop-down and list ----
 
-BOOL CTabNotifyCombo::PreTranslateMessage(MSG* msg) {
+bool CTabNotifyCombo::PreTranslateMessage(MSG* msg) {
   if (ReportedTab(msg)) {
     ShowDropDown(false);
     return TRUE;
@@ -75,7 +75,7 @@ BOOL CTabNotifyCombo::PreTranslateMessage(MSG* msg) {
   return ui::ComboBox::PreTranslateMessage(msg);
 }
 
-BOOL CTabNotifyListbox::PreTranslateMessage(MSG* msg) {
+bool CTabNotifyListbox::PreTranslateMessage(MSG* msg) {
   if (ReportedTab(msg)) return TRUE;
   return ui::ListBox::PreTranslateMessage(msg);
 }
@@ -87,7 +87,7 @@ BOOL CTabNotifyButton::Create(const WString& caption, DWORD style, const RECT& r
   return ui::Window::Create(ui::kButtonClass, caption, style, rect, parent, id);
 }
 
-BOOL CTabNotifyButton::PreTranslateMessage(MSG* msg) {
+bool CTabNotifyButton::PreTranslateMessage(MSG* msg) {
   if (ReportFormTab(this, id_, msg)) return TRUE;
   // Return acts on the box as Space does.
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {

@@ -59,7 +59,7 @@ class CTabNotifyEdit : public CTabNotifyColored<ui::Edit> {
   // Characters that typing may add; empty: any.
   void SetAllowedChars(const WString& chars) { allowed_ = chars; }
 
-  BOOL PreTranslateMessage(MSG* msg) override;
+  bool PreTranslateMessage(MSG* msg) override;
 
  protected:
   void OnChar(UINT ch, UINT repeat, UINT flags) override;
@@ -75,7 +75,7 @@ class CTabNotifyCombo : public CTabNotifyColored<ui::ComboBox> {
   BOOL Create(DWORD style, const RECT& rect, ui::Window* parent, UINT id) {
     return CreateControl(ui::kComboBoxClass, style, rect, parent, id);
   }
-  BOOL PreTranslateMessage(MSG* msg) override;
+  bool PreTranslateMessage(MSG* msg) override;
 };
 
 class CTabNotifyListbox : public CTabNotifyColored<ui::ListBox> {
@@ -83,13 +83,13 @@ class CTabNotifyListbox : public CTabNotifyColored<ui::ListBox> {
   BOOL Create(DWORD style, const RECT& rect, ui::Window* parent, UINT id) {
     return CreateControl(ui::kListBoxClass, style, rect, parent, id);
   }
-  BOOL PreTranslateMessage(MSG* msg) override;
+  bool PreTranslateMessage(MSG* msg) override;
 };
 
 class CTabNotifyButton : public ui::Button {
  public:
   BOOL Create(const WString& caption, DWORD style, const RECT& rect, ui::Window* parent, UINT id);
-  BOOL PreTranslateMessage(MSG* msg) override;
+  bool PreTranslateMessage(MSG* msg) override;
   Brush* CtlColor(DC* dc, UINT ctlColorMessage) override;
 
  private:

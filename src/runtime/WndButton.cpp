@@ -433,7 +433,7 @@ void CWndButton::OnCaptureChanged(ui::Window* newCapture) {
   if (IsWindow()) Refresh();
 }
 
-void CWndButton::OnShowWindow(BOOL show, UINT status) {
+void CWndButton::OnShowWindow(bool show, UINT status) {
   if (!show && captured_) {
     if (ui::GetCapture() == this) ui::ReleaseCapture();
     captured_ = 0;

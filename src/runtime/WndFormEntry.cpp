@@ -121,8 +121,8 @@ void CWndFormEntry::OnSetFocus(ui::Window* oldFocus) {
   if (edit_ && edit_->IsWindow()) edit_->SetFocus();
 }
 
-BOOL CWndFormEntry::OnCommand(WPARAM wParam, LPARAM) {
-  if (LOWORD(uint32_t(wParam)) == kEntryControlId && HIWORD(uint32_t(wParam)) == EN_CHANGE) {
+bool CWndFormEntry::OnCommand(UINT id, UINT code, ui::Window*) {
+  if (id == kEntryControlId && code == EN_CHANGE) {
     if (!filling_) TextChanged();
     return TRUE;
   }

@@ -31,7 +31,7 @@ class CWndFormEntry : public CWndObject {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnPaint() override;
   void OnSetFocus(ui::Window* oldFocus) override;
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  bool OnCommand(UINT id, UINT code, ui::Window* control) override;
 
  private:
   CObjFormEntry* Field() const;

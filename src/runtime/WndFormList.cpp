@@ -282,8 +282,7 @@ void CWndFormList::OnSetFocus(ui::Window* oldFocus) {
   if (ui::Window* control = Control(); control && control->IsWindow()) control->SetFocus();
 }
 
-BOOL CWndFormList::OnCommand(WPARAM wParam, LPARAM) {
-  const UINT id = LOWORD(uint32_t(wParam)), code = HIWORD(uint32_t(wParam));
+bool CWndFormList::OnCommand(UINT id, UINT code, ui::Window*) {
   if (id == kListControlId && code == LBN_SELCHANGE && list_) {
     ListChanged();
     return TRUE;

@@ -243,8 +243,8 @@ void CWndFormRadio::OnSetFocus(ui::Window* oldFocus) {
   focusing_ = false;
 }
 
-BOOL CWndFormRadio::OnCommand(WPARAM wParam, LPARAM) {
-  if (LOWORD(uint32_t(wParam)) != kBoxControlId || HIWORD(uint32_t(wParam)) != BN_CLICKED) return FALSE;
+bool CWndFormRadio::OnCommand(UINT id, UINT code, ui::Window*) {
+  if (id != kBoxControlId || code != BN_CLICKED) return false;
   if (!focusing_) Clicked();
   return TRUE;
 }

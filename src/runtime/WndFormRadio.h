@@ -41,7 +41,7 @@ class CWndFormRadio : public CWndObject {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnPaint() override;
   void OnSetFocus(ui::Window* oldFocus) override;
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  bool OnCommand(UINT id, UINT code, ui::Window* control) override;
 
  private:
   CObjFormRadio* Field() const;

@@ -231,7 +231,7 @@ int CWndObject::Show() {
   if (transition && page_ && runningType_ == 0) PrepareTransition(true);
   const bool reveal = (runningType_ >= 1 && runningType_ <= 23) || runningType_ == 34 || runningType_ == 35;
   if (!(transition && reveal && runningSide_ == 1)) ShowWindow(SW_SHOW);
-  OnShowWindow(TRUE, kShowStatusShown);
+  OnShowWindow(true, kShowStatusShown);
   if (page_ && IsWindow()) {
     RECT r = GetRectInParent();
     if (page_->IsFirstPaintDone()) page_->RedrawPage(&r);
@@ -244,7 +244,7 @@ int CWndObject::Hide() {
     state_ &= ~OBJSTATE_SHOWN;
     // An out transition hides the window at its end.
     if (object_ && object_->GetTransitionType(false) != 0 && page_) {
-      OnShowWindow(FALSE, kShowStatusHideWithTransition);
+      OnShowWindow(false, kShowStatusHideWithTransition);
       return 1;
     }
     const bool showing = runningType_ != 0 && runningSide_ == 1;
@@ -252,7 +252,7 @@ int CWndObject::Hide() {
     KillTimer(kTimerDelayedShow);
     for (CWndObject* child : std::vector<CWndObject*>(children_)) child->Hide();
     ShowWindow(SW_HIDE);
-    OnShowWindow(FALSE, kShowStatusHidden);
+    OnShowWindow(false, kShowStatusHidden);
     if (showing) {
       // The show ends here, and the page steps it no more (its show actions
       // do not run for a hidden window).
@@ -443,7 +443,7 @@ void CWndObject::OnMouseMove(UINT, POINT point) {
   }
 }
 
-BOOL CWndObject::OnSetCursor(ui::Window*, UINT hitTest, UINT) {
+bool CWndObject::OnSetCursor(ui::Window*, UINT hitTest, UINT) {
   HCURSOR cursor = ui::Cursor::Standard(IDC_ARROW);
   if (hitTest == HTCLIENT && object_ && object_->HasClickAction() && CAppCommon::Instance() &&
       CAppCommon::Instance()->m_cursors[kClickCursor])
@@ -466,7 +466,7 @@ void CWndObject::OnSysKeyDown(UINT key, UINT repeat, UINT flags) {
   if (key >= VK_LEFT && key <= VK_DOWN) OnKeyDown(key, repeat, flags);
 }
 
-void CWndObject::OnShowWindow(BOOL show, UINT status) {
+void CWndObject::OnShowWindow(bool show, UINT status) {
   if (!IsWindowEnabled()) return;
   if (!show && (status == kShowStatusHidden || status == kShowStatusHideWithTransition) && mouseInside_) {
     if (ui::GetCapture() == this) ui::ReleaseCapture();

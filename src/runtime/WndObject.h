@@ -132,17 +132,17 @@ class CWndObject : public ui::Window {
   // ---- Message handlers ----
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnPaint() override;
-  BOOL OnEraseBkgnd(DC* dc) override { return TRUE; }
+  bool OnEraseBkgnd(DC* dc) override { return TRUE; }
   void OnLButtonDown(UINT flags, POINT point) override;
   void OnLButtonDblClk(UINT flags, POINT point) override;
   void OnRButtonDown(UINT flags, POINT point) override;
   void OnMouseMove(UINT flags, POINT point) override;
-  BOOL OnSetCursor(ui::Window* window, UINT hitTest, UINT message) override;
+  bool OnSetCursor(ui::Window* window, UINT hitTest, UINT message) override;
   void OnSetFocus(ui::Window* oldFocus) override;
   void OnCaptureChanged(ui::Window* newCapture) override;
   void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
   void OnSysKeyDown(UINT key, UINT repeat, UINT flags) override;
-  void OnShowWindow(BOOL show, UINT status) override;
+  void OnShowWindow(bool show, UINT status) override;
   void OnTimer(UINT id) override;
   void OnGetMinMaxInfo(MINMAXINFO* info) override;
   void OnDestroy() override;

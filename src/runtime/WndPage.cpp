@@ -1255,7 +1255,7 @@ LRESULT CWndPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-BOOL CWndPage::PreTranslateMessage(MSG* msg) {
+bool CWndPage::PreTranslateMessage(MSG* msg) {
   if ((msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) && page_ &&
       (triggerMask_ & ((1u << TRIGGER_KEYSTROKE) | (1u << TRIGGER_ANYKEY)))) {
     int32_t code = 0;
@@ -1310,7 +1310,7 @@ void CWndPage::OnRButtonDown(UINT, POINT) {
   if (page_ && (triggerMask_ & (1u << TRIGGER_RIGHTMOUSECLICK))) RunPageActions(TRIGGER_RIGHTMOUSECLICK);
 }
 
-BOOL CWndPage::OnSetCursor(ui::Window* window, UINT hitTest, UINT message) {
+bool CWndPage::OnSetCursor(ui::Window* window, UINT hitTest, UINT message) {
   if (page_ && page_->HasClickAction() && CAppCommon::Instance() && CAppCommon::Instance()->m_cursors[3]) {
     ui::SetCursor(CAppCommon::Instance()->m_cursors[3]);
     return TRUE;

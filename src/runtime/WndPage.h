@@ -200,17 +200,17 @@ class CWndPage : public ui::Window {
 
   // ---- Messages ----
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  BOOL PreTranslateMessage(MSG* msg) override;
+  bool PreTranslateMessage(MSG* msg) override;
   int OnCreate(CREATESTRUCT* cs) override;
   void OnPaint() override;
-  BOOL OnEraseBkgnd(DC* dc) override { return TRUE; }
+  bool OnEraseBkgnd(DC* dc) override { return TRUE; }
   void OnLButtonDown(UINT flags, POINT point) override;
   void OnLButtonDblClk(UINT flags, POINT point) override;
   void OnRButtonDown(UINT flags, POINT point) override;
   // Tab and Shift+Tab on the page itself (or handed on by an object
   // window) move into the form elements.
   void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
-  BOOL OnSetCursor(ui::Window* window, UINT hitTest, UINT message) override;
+  bool OnSetCursor(ui::Window* window, UINT hitTest, UINT message) override;
   void OnTimer(UINT id) override;
   void OnSetFocus(ui::Window* oldFocus) override;
   Brush* OnCtlColor(DC* dc, ui::Window* control, UINT ctlColorMessage) override;

@@ -361,9 +361,10 @@ void CWndTOC::Choose(CBaseObject* object) {
     record.release();
 }
 
-BOOL CWndTOC::OnNotify(WPARAM, LPARAM lParam, LRESULT* result) {
-  auto* n = reinterpret_cast<const ui::TreeNotify*>(lParam);
-  if (!n || !control_ || n->hdr.hwndFrom != control_->GetSafeHwnd()) return FALSE;
+bool CWndTOC::OnNotify(const NMHDR* header, intptr_t* result) {
+  if (!header || !control_ || header->hwndFrom != control_->GetSafeHwnd()) return false;
+  // The table's control sends tree notifications only.
+  const auto* n = reinterpret_cast<const ui::TreeNotify*>(header);
   *result = 0;
   if (n->hdr.code == ui::NM_SETFOCUS) {
     // The table's page window (a frame's) becomes the active one.
@@ -386,8 +387,7 @@ BOOL CWndTOC::OnNotify(WPARAM, LPARAM lParam, LRESULT* result) {
   return TRUE;
 }
 
-BOOL CWndTOC::OnCommand(WPARAM wParam, LPARAM) {
-  const UINT id = LOWORD(uint32_t(wParam)), code = HIWORD(uint32_t(wParam));
+bool CWndTOC::OnCommand(UINT id, UINT code, ui::Window*) {
   // A learner's choice: the list's selection change, the drop-down's OK.
   if (combo_ && id == kDropDownId && code == CBN_SELENDOK) {
     const LRESULT at = combo_->SendMessage(CB_GETCURSEL);

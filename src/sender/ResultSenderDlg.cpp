@@ -50,7 +50,7 @@ std::string CResultSenderDlg::NativeFolder(const WString& dir) {
   return path;
 }
 
-BOOL CResultSenderDlg::OnInitDialog() {
+bool CResultSenderDlg::OnInitDialog() {
   ui::Dialog::OnInitDialog();
   SetIcon(128, TRUE);
   SetIcon(128, FALSE);

@@ -15,7 +15,7 @@ class CResultSenderDlg : public ui::Dialog {
   explicit CResultSenderDlg(CSenderApp* app);
   ~CResultSenderDlg() override;
 
-  BOOL OnInitDialog() override;
+  bool OnInitDialog() override;
   // Cancel, Escape and the close box: the worker stops before its next file
   // and the dialog ends when it has.
   void OnCancel() override;

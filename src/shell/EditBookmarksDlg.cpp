@@ -72,7 +72,7 @@ std::unique_ptr<ui::Window> CEditBookmarksDlg::CreateControl(const ui::DialogIte
   return ui::Dialog::CreateControl(item);
 }
 
-BOOL CEditBookmarksDlg::OnInitDialog() {
+bool CEditBookmarksDlg::OnInitDialog() {
   SetIcon(kIconId, TRUE);
   SetIcon(kIconId, FALSE);
   ui::Dialog::OnInitDialog();
@@ -193,11 +193,10 @@ void CEditBookmarksDlg::OnOK() {
   EndDialog(IDOK);
 }
 
-BOOL CEditBookmarksDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
-  const UINT id = LOWORD(uint32_t(wParam));
+bool CEditBookmarksDlg::OnCommand(UINT id, UINT code, ui::Window* control) {
   switch (id) {
     case IDC_LIST:
-      if (HIWORD(uint32_t(wParam)) == LBN_SELCHANGE) UpdateButtons();
+      if (code == LBN_SELCHANGE) UpdateButtons();
       return TRUE;
     case IDC_MOVE_UP:
       OnMoveUp();
@@ -212,7 +211,7 @@ BOOL CEditBookmarksDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       OnDelete();
       return TRUE;
     default:
-      return ui::Dialog::OnCommand(wParam, lParam);
+      return ui::Dialog::OnCommand(id, code, control);
   }
 }
 

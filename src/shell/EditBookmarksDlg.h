@@ -38,12 +38,12 @@ class CEditBookmarksDlg : public ui::Dialog {
 
   CEditBookmarksDlg(std::vector<std::unique_ptr<CBookmark>>* bookmarks, ui::Window* parent);
 
-  BOOL OnInitDialog() override;
+  bool OnInitDialog() override;
   void OnOK() override;
 
  protected:
   std::unique_ptr<ui::Window> CreateControl(const ui::DialogItem& item) override;
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  bool OnCommand(UINT id, UINT code, ui::Window* control) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:

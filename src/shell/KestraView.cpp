@@ -300,7 +300,7 @@ void CKestraView::OnScrolled(POINT, POINT) {
   Invalidate();
 }
 
-BOOL CKestraView::OnMouseWheel(UINT, short delta, POINT) {
+bool CKestraView::OnMouseWheel(UINT, short delta, POINT) {
   // One line step per message, whatever the size of the turn.
   int mode = 0;
   SIZE total{}, page{}, line{};
@@ -331,7 +331,7 @@ LRESULT CKestraView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void CKestraView::OnSize(UINT type, int cx, int cy) { CenterPage(); }
 
-BOOL CKestraView::OnEraseBkgnd(DC* dc) {
+bool CKestraView::OnEraseBkgnd(DC* dc) {
   RECT client{};
   GetClientRect(&client);
   COLORREF colour = RGB(128, 128, 128);

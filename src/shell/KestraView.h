@@ -88,11 +88,11 @@ class CKestraView : public ui::ScrollView, public IPageHost {
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnSize(UINT type, int cx, int cy) override;
-  BOOL OnEraseBkgnd(DC* dc) override;
+  bool OnEraseBkgnd(DC* dc) override;
   void OnSetFocus(ui::Window* oldFocus) override;
   void OnTimer(UINT id) override;
   void OnDestroy() override;
-  BOOL OnMouseWheel(UINT flags, short delta, POINT point) override;
+  bool OnMouseWheel(UINT flags, short delta, POINT point) override;
   void OnScrolled(POINT oldPos, POINT newPos) override;
 
  private:

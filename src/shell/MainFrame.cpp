@@ -131,11 +131,11 @@ void CMainFrame::OnSysCommand(UINT id, LPARAM lParam) {
   Window::OnSysCommand(id, lParam);
 }
 
-BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM) {
+bool CMainFrame::OnCommand(UINT id, UINT, ui::Window*) {
   CApp* app = CApp::Get();
-  if (!app) return FALSE;
-  if (OnBookmarkCommand(LOWORD(uint32_t(wParam)))) return TRUE;
-  switch (LOWORD(uint32_t(wParam))) {
+  if (!app) return false;
+  if (OnBookmarkCommand(id)) return true;
+  switch (id) {
     case kFileNew:
       app->OnFileNew();
       return TRUE;
@@ -152,7 +152,7 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM) {
   }
 }
 
-BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
+bool CMainFrame::PreTranslateMessage(MSG* msg) {
   // Ctrl+N, Ctrl+O and Ctrl+S: New, Open and Save; also as system keys,
   // which is how keys come when no window has the focus (after a failed
   // open, say). Alt must be up.

@@ -88,8 +88,8 @@ class CMainFrame : public ui::Window {
   void OnClose() override;
   void OnDestroy() override;
   void OnSysCommand(UINT id, LPARAM lParam) override;
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  BOOL PreTranslateMessage(MSG* msg) override;
+  bool OnCommand(UINT id, UINT code, ui::Window* control) override;
+  bool PreTranslateMessage(MSG* msg) override;
 
  private:
   LRESULT OnPageLoaded(WPARAM fromPage, LPARAM centre);

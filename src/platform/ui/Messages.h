@@ -118,6 +118,8 @@ constexpr UINT WM_PRINT = 0x0317;
 constexpr UINT WM_PRINTCLIENT = 0x0318;
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_APP = 0x8000;
+// A typed task posted to a window (ui::PostTask); lParam owns it.
+constexpr UINT WM_POSTED_TASK = WM_APP - 1;
 
 // The program's private messages (numbers fixed; see their senders).
 constexpr UINT WM_TOC_RESUME = 0x1F39;

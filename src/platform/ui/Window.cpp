@@ -293,7 +293,7 @@ BOOL Window::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return ui::PostMessage(hwnd_, message, wParam, lParam);
 }
 
-BOOL Window::PreTranslateMessage(MSG*) { return FALSE; }
+bool Window::PreTranslateMessage(MSG*) { return false; }
 
 LRESULT Window::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
@@ -336,10 +336,10 @@ LRESULT Window::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
       OnWindowPosChanged(reinterpret_cast<WINDOWPOS*>(lp));
       return 0;
     case WM_SHOWWINDOW:
-      OnShowWindow(BOOL(wp), UINT(lp));
+      OnShowWindow(wp != 0, UINT(lp));
       return 0;
     case WM_ENABLE:
-      OnEnable(BOOL(wp));
+      OnEnable(wp != 0);
       return 0;
     case WM_SETFOCUS:
       OnSetFocus(FromHandle(reinterpret_cast<HWND>(wp)));
@@ -348,7 +348,7 @@ LRESULT Window::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
       OnKillFocus(FromHandle(reinterpret_cast<HWND>(wp)));
       return 0;
     case WM_ACTIVATE:
-      OnActivate(LOWORD(uint32_t(wp)), FromHandle(reinterpret_cast<HWND>(lp)), HIWORD(uint32_t(wp)));
+      OnActivate(LOWORD(uint32_t(wp)), FromHandle(reinterpret_cast<HWND>(lp)), HIWORD(uint32_t(wp)) != 0);
       return 0;
     case WM_MOUSEACTIVATE:
       return OnMouseActivate(FromHandle(reinterpret_cast<HWND>(wp)), LOWORD(uint32_t(lp)), HIWORD(uint32_t(lp)));
@@ -413,11 +413,11 @@ LRESULT Window::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
       OnTimer(UINT(wp));
       return 0;
     case WM_COMMAND:
-      if (OnCommand(wp, lp)) return 0;
+      if (OnCommand(LOWORD(uint32_t(wp)), HIWORD(uint32_t(wp)), FromHandle(reinterpret_cast<HWND>(lp)))) return 0;
       return DefWindowProc(msg, wp, lp);
     case WM_NOTIFY: {
       LRESULT result = 0;
-      if (OnNotify(wp, lp, &result)) return result;
+      if (OnNotify(reinterpret_cast<const NMHDR*>(lp), &result)) return result;
       return DefWindowProc(msg, wp, lp);
     }
     case WM_SYSCOMMAND:
@@ -449,10 +449,10 @@ LRESULT Window::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
 
 void Window::OnClose() { DefWindowProc(WM_CLOSE, 0, 0); }
 void Window::OnPaint() { DefWindowProc(WM_PAINT, 0, 0); }
-BOOL Window::OnEraseBkgnd(DC* dc) { return BOOL(DefWindowProc(WM_ERASEBKGND, WPARAM(dc), 0)); }
+bool Window::OnEraseBkgnd(DC* dc) { return DefWindowProc(WM_ERASEBKGND, WPARAM(dc), 0) != 0; }
 void Window::OnNcPaint() { DefWindowProc(WM_NCPAINT, 1, 0); }
 void Window::OnWindowPosChanged(WINDOWPOS* pos) { DefWindowProc(WM_WINDOWPOSCHANGED, 0, LPARAM(pos)); }
-void Window::OnActivate(UINT state, Window* other, BOOL minimized) {
+void Window::OnActivate(UINT state, Window* other, bool minimized) {
   DefWindowProc(WM_ACTIVATE, MAKEWPARAM(WORD(state), WORD(minimized)), LPARAM(HandleOf(other)));
 }
 void Window::OnSysKeyDown(UINT key, UINT repeat, UINT flags) {
@@ -461,11 +461,11 @@ void Window::OnSysKeyDown(UINT key, UINT repeat, UINT flags) {
 int Window::OnMouseActivate(Window* topLevel, UINT hitTest, UINT message) {
   return int(DefWindowProc(WM_MOUSEACTIVATE, WPARAM(HandleOf(topLevel)), MAKELPARAM(WORD(hitTest), WORD(message))));
 }
-BOOL Window::OnMouseWheel(UINT flags, short delta, POINT point) {
-  return BOOL(DefWindowProc(WM_MOUSEWHEEL, MAKEWPARAM(WORD(flags), WORD(delta)), MakePointLParam(point.x, point.y)));
+bool Window::OnMouseWheel(UINT flags, short delta, POINT point) {
+  return DefWindowProc(WM_MOUSEWHEEL, MAKEWPARAM(WORD(flags), WORD(delta)), MakePointLParam(point.x, point.y)) != 0;
 }
-BOOL Window::OnSetCursor(Window* window, UINT hitTest, UINT message) {
-  return BOOL(DefWindowProc(WM_SETCURSOR, WPARAM(HandleOf(window)), MAKELPARAM(WORD(hitTest), WORD(message))));
+bool Window::OnSetCursor(Window* window, UINT hitTest, UINT message) {
+  return DefWindowProc(WM_SETCURSOR, WPARAM(HandleOf(window)), MAKELPARAM(WORD(hitTest), WORD(message))) != 0;
 }
 LRESULT Window::OnNcHitTest(POINT screenPoint) {
   return DefWindowProc(WM_NCHITTEST, 0, MakePointLParam(screenPoint.x, screenPoint.y));
