@@ -45,9 +45,7 @@ void FireMediaEvent(CWndPage* page, CMediaObject* object, CMediaEvent& event) {
   auto record = std::make_unique<RunActionRecord>();
   record->thenItem = std::make_unique<CActionItem>(event.m_action);
   record->source = object;
-  if (page->GetMainView()->PostMessage(WM_RUNACTION, RunActionRecordParam(record.get()),
-                                       LPARAM(reinterpret_cast<intptr_t>(page))))
-    record.release();
+  PostRunAction(page->GetMainView(), std::move(record), page);
 }
 
 void FireMediaEventsUpTo(CWndPage* page, CMediaObject* object, long positionMs) {

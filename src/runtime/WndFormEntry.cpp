@@ -94,20 +94,13 @@ int CWndFormEntry::CreateForObject(CWndPage* page, CObjFormEntry* field) {
   return 1;
 }
 
-LRESULT CWndFormEntry::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_FORM_TAB:
-      if (page_) page_->TabToNextFormElement(object_, wParam == 1);
-      return 0;
-    case WM_FORM_KILLFOCUS:
-      // Leaving the field of a question: the answer stands as typed.
-      if (CObjQuestion* question = FieldQuestion(object_)) {
-        question->AccumulateTime();
-        if (page_) page_->QuestionAnswerChanged(question);
-      }
-      return 0;
-    default:
-      return CWndObject::WindowProc(message, wParam, lParam);
+void CWndFormEntry::OnFormTab(bool backwards) { TabFromFormControl(backwards); }
+
+void CWndFormEntry::OnFormKillFocus() {
+  // Leaving the field of a question: the answer stands as typed.
+  if (CObjQuestion* question = FieldQuestion(object_)) {
+    question->AccumulateTime();
+    if (page_) page_->QuestionAnswerChanged(question);
   }
 }
 

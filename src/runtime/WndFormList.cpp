@@ -265,15 +265,7 @@ void CWndFormList::DropChanged() {
   }
 }
 
-LRESULT CWndFormList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_FORM_TAB:
-      if (page_) page_->TabToNextFormElement(object_, wParam == 1);
-      return 0;
-    default:
-      return CWndObject::WindowProc(message, wParam, lParam);
-  }
-}
+void CWndFormList::OnFormTab(bool backwards) { TabFromFormControl(backwards); }
 
 void CWndFormList::OnPaint() { ValidateRect(nullptr); }
 

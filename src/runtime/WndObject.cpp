@@ -166,9 +166,7 @@ void CWndObject::PostAction(CAction* action) {
   record->thenItem = std::make_unique<CActionItem>(action->m_thenItem);
   if (action->HasElseItem()) record->elseItem = std::make_unique<CActionItem>(action->m_elseItem);
   record->source = action;
-  if (page_->GetMainView()->PostMessage(WM_RUNACTION, RunActionRecordParam(record.get()),
-                                        LPARAM(reinterpret_cast<intptr_t>(page_))))
-    record.release();
+  PostRunAction(page_->GetMainView(), std::move(record), page_);
 }
 
 void CWndObject::FireEvent(int trigger, UINT status, CBaseObject* source) {
@@ -369,16 +367,6 @@ bool CWndObject::CaptureBackground(CBmp& picture, const RECT& rect) {
 
 // ---- Messages ----
 
-LRESULT CWndObject::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_QUERY_KIND:
-      return GetObjectKind();
-    case WM_NCPAINT:
-      return 0;
-    default:
-      return ui::Window::WindowProc(message, wParam, lParam);
-  }
-}
 
 void CWndObject::OnPaint() {
   PAINTSTRUCT ps;
@@ -452,8 +440,12 @@ bool CWndObject::OnSetCursor(ui::Window*, UINT hitTest, UINT) {
   return TRUE;
 }
 
+void CWndObject::TabFromFormControl(bool backwards) {
+  if (page_) page_->TabToNextFormElement(object_, backwards);
+}
+
 void CWndObject::OnSetFocus(ui::Window*) {
-  if (page_) page_->SendMessage(WM_PANE_FOCUS, WPARAM(reinterpret_cast<uintptr_t>(this)), 0);
+  if (page_) page_->OnPaneFocus();
 }
 
 void CWndObject::OnCaptureChanged(ui::Window*) { mouseInside_ = 0; }
@@ -502,9 +494,7 @@ void CWndObject::PostTransitionRequest(bool show) {
   record->thenItem->m_nTargetObjectId = object_->GetId();
   record->thenItem->m_pTargetObject = object_;
   record->source = object_;
-  if (page_->GetMainView()->PostMessage(WM_RUNACTION, RunActionRecordParam(record.get()),
-                                        LPARAM(reinterpret_cast<intptr_t>(page_))))
-    record.release();
+  PostRunAction(page_->GetMainView(), std::move(record), page_);
 }
 
 void CWndObject::OnTimer(UINT id) {

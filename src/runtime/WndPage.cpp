@@ -400,15 +400,19 @@ void CWndPage::StartPage(CPlate* page) {
                  actions_.end());
   if (triggerMask_ & (1u << TRIGGER_SHOW)) RunPageActions(TRIGGER_SHOW);
   for (CWndObject* w : std::vector<CWndObject*>(windows_)) w->FireEvent(TRIGGER_PAGESHOW);
-  PostMessage(WM_PAGE_VISITED, WPARAM(reinterpret_cast<uintptr_t>(page)), 2);
+  PostTask([this, page] {
+    if (page && page == page_ && page->m_nVisitState == 0) page->SetVisitState(2);
+    UpdateVisitedIndicators();
+  });
   if (triggerMask_ & (1u << TRIGGER_TIMER)) ArmTimerActions();
 
   sound_.Play(page);
 
   if (view_) {
     if (ui::Window* frame = view_->GetParent()) frame->SendMessage(WM_PAGE_LOADED, 0, 0);
-    view_->PostMessage(WM_PAGE_SHOWN, WPARAM(reinterpret_cast<uintptr_t>(page)),
-                       LPARAM(reinterpret_cast<intptr_t>(frame_)));
+    view_->PostTask([view = view_, page, frame = frame_] {
+      if (auto* host = dynamic_cast<IPageHost*>(view)) host->OnPageShown(page, frame);
+    });
   }
   TabToNextFormElement(nullptr, false);
   PrepareQuestions();
@@ -424,8 +428,7 @@ void CWndPage::PostPageChange() {
     record->thenItem->m_nKind = ACTION_EXIT;
     record->thenItem->m_nItemFlags |= 0x8;
   }
-  if (view_->PostMessage(WM_RUNACTION, RunActionRecordParam(record.get()), LPARAM(reinterpret_cast<intptr_t>(this))))
-    record.release();
+  PostRunAction(view_, std::move(record), this);
 }
 
 bool CWndPage::MediaMayStart(HWND owner) {
@@ -494,8 +497,7 @@ bool CWndPage::StopsAtLeavingTest(CPlate* page) {
   record->thenItem->m_nKind = ACTION_SUBMITTEST;
   record->source = test;
   testSubmitted_ = 1;
-  if (view_->PostMessage(WM_RUNACTION, RunActionRecordParam(record.get()), LPARAM(reinterpret_cast<intptr_t>(this))))
-    record.release();
+  PostRunAction(view_, std::move(record), this);
   return true;
 }
 
@@ -550,8 +552,7 @@ bool CWndPage::StopsAtNamePrompt(CPlate* page) {
     record->thenItem = std::make_unique<CActionItem>(test->m_cancelItem);
     record->thenItem->m_nRunFlags = RUNFLAG_RUNTIME;
     record->source = test;
-    if (view_->PostMessage(WM_RUNACTION, RunActionRecordParam(record.get()), LPARAM(reinterpret_cast<intptr_t>(this))))
-      record.release();
+    PostRunAction(view_, std::move(record), this);
   }
   return true;
 }
@@ -1044,8 +1045,7 @@ void CWndPage::PostRecord(CAction* action) {
   if (action->HasElseItem() && action->m_elseItem.m_nKind != ACTION_NONE)
     record->elseItem = std::make_unique<CActionItem>(action->m_elseItem);
   record->source = action;
-  if (view_->PostMessage(WM_RUNACTION, RunActionRecordParam(record.get()), LPARAM(reinterpret_cast<intptr_t>(this))))
-    record.release();
+  PostRunAction(view_, std::move(record), this);
 }
 
 int CWndPage::RunPageActions(int trigger, int key, uint32_t modifiers) {
@@ -1086,9 +1086,7 @@ int CWndPage::RunPageActions(int trigger, int key, uint32_t modifiers) {
           record->thenItem = std::make_unique<CActionItem>(action->m_thenItem);
           record->thenItem->m_nKind = w->GetVisibleFlag() ? ACTION_SHOW : ACTION_HIDE;
           record->source = action;
-          if (view_ && view_->PostMessage(WM_RUNACTION, RunActionRecordParam(record.get()),
-                                          LPARAM(reinterpret_cast<intptr_t>(this))))
-            record.release();
+          if (view_) PostRunAction(view_, std::move(record), this);
           continue;
         }
         w->SetVisibleFlag(kind == ACTION_SHOW);
@@ -1220,36 +1218,31 @@ void CWndPage::ResetPictureBudgetReport() { g_picturesFramedSaid = false; }
 
 // ---- Messages ----
 
+void CWndPage::OnPageOnScreen(int load) {
+  // Only the load that asked: a later one waits for its own picture.
+  if (!page_ || onScreen_ || loads_ != load) return;
+  onScreen_ = true;
+  sound_.StartHeld();
+  for (CWndObject* w : std::vector<CWndObject*>(windows_)) w->StartHeldMedia();
+}
+
+void CWndPage::OnPageShown(CBaseObject* page, CBaseObject* frame) {
+  for (CWndObject* w : std::vector<CWndObject*>(windows_)) w->OnPageShown(page, frame);
+  if (picturesFramed_ && !g_picturesFramedSaid.exchange(true))
+    host::MessageBox(nullptr, LoadResString(IDS_PICTURES_FRAMED), LoadResString(IDS_APP_TITLE), MB_OK);
+}
+
+void CWndPage::OnPaneFocus() {
+  // In a frame set the frame used last becomes the active one.
+  if (frame_ && IsWindow())
+    if (auto* splitter = dynamic_cast<ui::Splitter*>(GetParent())) splitter->SetActivePane(0, 0, this);
+}
+
 LRESULT CWndPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_QUERY_KIND:
-      return kPageKindTag;
-    case WM_PAGE_SHOWN:
-      for (CWndObject* w : std::vector<CWndObject*>(windows_)) w->SendMessage(WM_PAGE_SHOWN, wParam, lParam);
-      if (picturesFramed_ && !g_picturesFramedSaid.exchange(true))
-        host::MessageBox(nullptr, LoadResString(IDS_PICTURES_FRAMED), LoadResString(IDS_APP_TITLE), MB_OK);
-      return 0;
-    case WM_PANE_FOCUS:
-      // In a frame set the frame used last becomes the active one.
-      if (frame_)
-        if (auto* splitter = dynamic_cast<ui::Splitter*>(GetParent())) splitter->SetActivePane(0, 0, this);
-      return 0;
     case MCIWNDM_NOTIFYMODE:
       sound_.OnNotify(wParam);
       return 0;
-    case WM_PAGE_ON_SCREEN:
-      if (page_ && !onScreen_ && WPARAM(loads_) == wParam) {
-        onScreen_ = true;
-        sound_.StartHeld();
-        for (CWndObject* w : std::vector<CWndObject*>(windows_)) w->StartHeldMedia();
-      }
-      return 0;
-    case WM_PAGE_VISITED: {
-      auto* page = reinterpret_cast<CPlate*>(uintptr_t(wParam));
-      if (page && page == page_ && page->m_nVisitState == 0) page->SetVisitState(int32_t(lParam));
-      UpdateVisitedIndicators();
-      return 0;
-    }
     default:
       return ui::Window::WindowProc(message, wParam, lParam);
   }
@@ -1287,7 +1280,7 @@ void CWndPage::OnPaint() {
       if (w->GetVisibleFlag() && !w->IsNested()) w->Show();
     firstPaintDone_ = 1;
     // Its media start once the display shows this paint.
-    if (page_) ui::PostWhenPresented(GetSafeHwnd(), WM_PAGE_ON_SCREEN, WPARAM(loads_), 0);
+    if (page_) ui::PostWhenPresented(GetSafeHwnd(), ui::MakePostedTask([this, load = loads_] { OnPageOnScreen(load); }));
   }
 }
 
@@ -1320,7 +1313,7 @@ bool CWndPage::OnSetCursor(ui::Window* window, UINT hitTest, UINT message) {
 
 void CWndPage::OnSetFocus(ui::Window* oldFocus) {
   ui::Window::OnSetFocus(oldFocus);
-  SendMessage(WM_PANE_FOCUS, WPARAM(reinterpret_cast<uintptr_t>(GetSafeHwnd())), 0);
+  OnPaneFocus();
   // The main frame hears of every focus change of the page.
   ui::Window* frame = view_ ? view_->GetParent() : nullptr;
   while (frame && frame->GetParent()) frame = frame->GetParent();

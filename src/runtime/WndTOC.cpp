@@ -175,7 +175,7 @@ int CWndTOC::FillContents(CObjTOC* toc) {
   background_ &= 0xFFFFFF;
   text_ = toc->m_crText & 0xFFFFFF;
 
-  const bool isPage = page_ && page_->SendMessage(WM_QUERY_KIND) == kPageKindTag;
+  const bool isPage = page_ && page_->IsWindow();
   CPlate* current = isPage ? page_->GetPage() : nullptr;
   if (toc->m_nAppearance != TOCLOOK_TREEVIEW) {
     // The entries in reading order, each once.
@@ -356,9 +356,7 @@ void CWndTOC::Choose(CBaseObject* object) {
   record->thenItem->m_nKind = ACTION_GOTO;
   record->thenItem->m_nTarget = TARGET_CHAPSECTPAGE;
   record->thenItem->m_pTargetObject = object;
-  if (page_->GetMainView()->PostMessage(WM_RUNACTION, RunActionRecordParam(record.get()),
-                                        LPARAM(reinterpret_cast<intptr_t>(page_))))
-    record.release();
+  PostRunAction(page_->GetMainView(), std::move(record), page_);
 }
 
 bool CWndTOC::OnNotify(const NMHDR* header, intptr_t* result) {
@@ -368,7 +366,7 @@ bool CWndTOC::OnNotify(const NMHDR* header, intptr_t* result) {
   *result = 0;
   if (n->hdr.code == ui::NM_SETFOCUS) {
     // The table's page window (a frame's) becomes the active one.
-    if (page_) page_->SendMessage(WM_PANE_FOCUS, WPARAM(reinterpret_cast<uintptr_t>(this)), 0);
+    if (page_) page_->OnPaneFocus();
     return TRUE;
   }
   if (n->hdr.code == ui::TVN_SELCHANGED) {
@@ -404,9 +402,6 @@ bool CWndTOC::OnCommand(UINT id, UINT code, ui::Window*) {
 
 LRESULT CWndTOC::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_PAGE_SHOWN:
-      FollowPage(reinterpret_cast<CBaseObject*>(uintptr_t(wParam)), reinterpret_cast<CBaseObject*>(lParam));
-      return 0;
     case WM_TOC_RESUME:
       suppress_ = 0;
       return 0;

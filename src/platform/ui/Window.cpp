@@ -104,7 +104,7 @@ Window* Window::FromHandle(HWND hwnd) { return WindowSys().Lookup(hwnd); }
 
 // ---- Life ----
 
-BOOL Window::CreateEx(DWORD exStyle, const WString& className, const WString& text, DWORD style, const RECT& rect,
+bool Window::CreateEx(DWORD exStyle, const WString& className, const WString& text, DWORD style, const RECT& rect,
                       Window* parent, UINT id, void* createParam) {
   WindowSystem& ws = WindowSys();
   if (hwnd_) return FALSE;

@@ -46,9 +46,9 @@ class Window {
   // WS_VISIBLE, WM_SHOWWINDOW) arrive before this returns. FALSE when the
   // window refused creation (WM_NCCREATE FALSE or WM_CREATE -1), the class
   // is unknown or the parent is not a window.
-  BOOL CreateEx(DWORD exStyle, const WString& className, const WString& text, DWORD style, const RECT& rect,
+  bool CreateEx(DWORD exStyle, const WString& className, const WString& text, DWORD style, const RECT& rect,
                 Window* parent, UINT id, void* createParam = nullptr);
-  BOOL Create(const WString& className, const WString& text, DWORD style, const RECT& rect, Window* parent, UINT id,
+  bool Create(const WString& className, const WString& text, DWORD style, const RECT& rect, Window* parent, UINT id,
               void* createParam = nullptr) {
     return CreateEx(0, className, text, style, rect, parent, id, createParam);
   }
