@@ -60,7 +60,7 @@ bool CResultsDialog::OnInitDialog() {
   ScrollToEnd();
   SetDlgItemText(IDOK, ResultsTitleMessage(IDS_BUTTON_OK, u"OK"));
   SetDlgItemText(IDC_RESULTS_PRINT, ResultsTitleMessage(IDS_BUTTON_PRINT, u"Print"));
-  ui::PostMessage(GetSafeHwnd(), WM_RESULTS_SCROLL_END, 0, 0);
+  PostTask([this] { ScrollToEnd(); });
   return TRUE;
 }
 
@@ -72,10 +72,6 @@ void CResultsDialog::ScrollToEnd() {
 }
 
 LRESULT CResultsDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_RESULTS_SCROLL_END) {
-    ScrollToEnd();
-    return 0;
-  }
   if (message == WM_CTLCOLOREDIT || message == WM_CTLCOLORSTATIC) {
     // The report is black on white, as on paper, although the box is
     // read-only.

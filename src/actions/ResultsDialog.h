@@ -8,7 +8,6 @@
 constexpr UINT IDD_RESULTS = 173;
 constexpr UINT IDC_RESULTS_TEXT = 4034;
 constexpr UINT IDC_RESULTS_PRINT = 4039;
-constexpr UINT WM_RESULTS_SCROLL_END = 1357;
 
 class CResultsDialog : public ui::Dialog {
  public:

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "actions/PageFrame.h"
 #include "actions/RunActionRecord.h"
 #include "common/Escaping.h"
 #include "media/ShockwaveFlash.h"
@@ -33,9 +34,8 @@ bool WriteOutPackagedMedia(CWndPage* page, CRes* res) {
   if (!ReadResourceData(res, bytes)) return false;
   ui::Window* frame = page ? TopLevelOf(page->GetMainView()) : nullptr;
   if (!frame) return false;
-  if (!frame->SendMessage(WM_EMBEDDED_DATA, WPARAM(reinterpret_cast<uintptr_t>(bytes.data())),
-                          LPARAM(reinterpret_cast<intptr_t>(res))))
-    return false;
+  IPageFrame* pageFrame = PageFrameOf(frame);
+  if (!pageFrame || !pageFrame->WriteEmbeddedData(bytes.data(), res)) return false;
   res->m_nFileOffset = 0;
   return true;
 }
@@ -66,7 +66,7 @@ void ClearMediaEventsFired(CMediaObject* object) {
 WString MediaPlayerMovieFolder(CWndPage* page) {
   WString folder;
   ui::Window* frame = page ? TopLevelOf(page->GetMainView()) : nullptr;
-  if (frame && frame->SendMessage(WM_GET_MEDIA_FOLDER, WPARAM(reinterpret_cast<uintptr_t>(&folder)), 0)) return folder;
+  if (IPageFrame* pageFrame = PageFrameOf(frame); pageFrame && pageFrame->GetMediaFolder(&folder)) return folder;
   CAppCommon* app = CAppCommon::Instance();
   if (!app) return WString();
   return app->g_TitleData.m_strTitleFolder + u"media/";

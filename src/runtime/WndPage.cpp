@@ -6,6 +6,7 @@
 #include <atomic>
 #include <new>
 
+#include "actions/PageFrame.h"
 #include "actions/RunActionRecord.h"
 #include "actions/Test.h"
 #include "actions/TestSection.h"
@@ -409,7 +410,7 @@ void CWndPage::StartPage(CPlate* page) {
   sound_.Play(page);
 
   if (view_) {
-    if (ui::Window* frame = view_->GetParent()) frame->SendMessage(WM_PAGE_LOADED, 0, 0);
+    if (IPageFrame* frame = PageFrameOf(view_->GetParent())) frame->OnPageLoaded(false, false);
     view_->PostTask([view = view_, page, frame = frame_] {
       if (auto* host = dynamic_cast<IPageHost*>(view)) host->OnPageShown(page, frame);
     });

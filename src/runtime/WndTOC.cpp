@@ -380,7 +380,7 @@ bool CWndTOC::OnNotify(const NMHDR* header, intptr_t* result) {
   }
   if (n->hdr.code == ui::TVN_ITEMEXPANDED && tree_ && !control_->GetSelectedItem()) {
     suppress_ = 1;
-    PostMessage(WM_TOC_RESUME);
+    PostTask([this] { suppress_ = 0; });
   }
   return TRUE;
 }
@@ -402,9 +402,6 @@ bool CWndTOC::OnCommand(UINT id, UINT code, ui::Window*) {
 
 LRESULT CWndTOC::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_TOC_RESUME:
-      suppress_ = 0;
-      return 0;
     case WM_DRAWITEM:
       if (auto* d = reinterpret_cast<ui::DRAWITEMSTRUCT*>(lParam); d && int(d->itemID) >= 0)
         DrawRow(d->hDC, reinterpret_cast<const CBaseObject*>(d->itemData), d->rcItem,

@@ -25,10 +25,9 @@ class CResultSenderDlg : public ui::Dialog {
   static std::string NativeFolder(const WString& dir);
 
  protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
-  void OnSubmitComplete(WPARAM cancelled);
+  void OnSubmitComplete(int cancelled);
 
   CSenderApp* m_pApp;
   CSubmissionWorker m_worker;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <set>
 
+#include "actions/PageFrame.h"
 #include "actions/ResultsDialog.h"
 #include "model/Plate.h"
 #include "model/Res.h"
@@ -393,7 +394,7 @@ void CActionHandler::ShowInPopup(const CActionItem& item, CPlate* page, bool mod
   if (IsRealObject(item.m_pSubTarget)) GoToPageAndObject(view, page, 1, item.m_pSubTarget, 0);
   else view->GoToPage(page, 1, 0, 1);
   frame->SetView(isNew ? newView.release() : view);
-  frame->SendMessage(WM_PAGE_LOADED, isNew ? 1 : 0, 0);
+  if (IPageFrame* loaded = PageFrameOf(frame)) loaded->OnPageLoaded(isNew, false);
   frame->ShowWindow(SW_SHOW);
   frame->UpdateWindow();
   frame->SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);

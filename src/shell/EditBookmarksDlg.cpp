@@ -53,7 +53,7 @@ void CEditBookmarksDragList::OnLButtonUp(UINT flags, POINT point) {
   if (to < 0) to = point.y < 0 ? 0 : GetCount() - 1;
   if (to == from) return;
   ReplaceItem(from, to, ItemText(from), to);
-  if (ui::Window* parent = GetParent()) parent->PostMessage(WM_BOOKMARK_DROPPED, 0, 0);
+  if (auto* dialog = dynamic_cast<CEditBookmarksDlg*>(GetParent())) dialog->PostTask([dialog] { dialog->BookmarkDropped(); });
 }
 
 void CEditBookmarksDragList::ReplaceItem(int from, int to, const WString& text, int select) {
@@ -215,10 +215,4 @@ bool CEditBookmarksDlg::OnCommand(UINT id, UINT code, ui::Window* control) {
   }
 }
 
-LRESULT CEditBookmarksDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_BOOKMARK_DROPPED) {
-    Changed();
-    return 0;
-  }
-  return ui::Dialog::WindowProc(message, wParam, lParam);
-}
+

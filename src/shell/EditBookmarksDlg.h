@@ -10,7 +10,7 @@
 class CBookmark;
 
 // A list box whose items can be dragged to another place; a drop tells the
-// parent with WM_BOOKMARK_DROPPED.
+// dialog (posted BookmarkDropped).
 class CEditBookmarksDragList : public ui::ListBox {
  public:
   // Removes the item at `from` and inserts `text` with the item's data at
@@ -40,11 +40,12 @@ class CEditBookmarksDlg : public ui::Dialog {
 
   bool OnInitDialog() override;
   void OnOK() override;
+  // The list's drag moved a bookmark.
+  void BookmarkDropped() { Changed(); }
 
  protected:
   std::unique_ptr<ui::Window> CreateControl(const ui::DialogItem& item) override;
   bool OnCommand(UINT id, UINT code, ui::Window* control) override;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
   CEditBookmarksDragList* List() const { return dynamic_cast<CEditBookmarksDragList*>(GetDlgItem(IDC_LIST)); }

@@ -1,6 +1,6 @@
 // Stand-in for the main view until the action executor exists: a top-level
 // window that takes over every action record posted to it and keeps it
-// for the test to look at, and counts page-shown notices and WM_PAGE_LOADED. As
+// for the test to look at, and counts page-shown notices. As
 // the page's host it has a zoom, scroll sizes and position, and answers the
 // learner-name prompt as the test says.
 #pragma once
@@ -24,11 +24,6 @@ class RecordingView : public ui::Window, public IPageHost, public RunActionRecei
 
   ~RecordingView() override { DestroyWindow(); }
 
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_PAGE_LOADED) ++pagesLoaded;
-    return ui::Window::WindowProc(message, wParam, lParam);
-  }
-
   void OnPageShown(CBaseObject*, CBaseObject*) override { ++pagesShown; }
   void ReceiveRunAction(std::unique_ptr<RunActionRecord> record, const ui::Window*) override {
     records.push_back(std::move(record));
@@ -36,7 +31,6 @@ class RecordingView : public ui::Window, public IPageHost, public RunActionRecei
 
   std::vector<std::unique_ptr<RunActionRecord>> records;
   int pagesShown = 0;
-  int pagesLoaded = 0;
   int zoom = 100;
   SIZE scrollSize{-1, -1};
   POINT scroll{0, 0};

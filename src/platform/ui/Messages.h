@@ -122,18 +122,11 @@ constexpr UINT WM_APP = 0x8000;
 constexpr UINT WM_POSTED_TASK = WM_APP - 1;
 
 // The program's private messages (numbers fixed; see their senders).
-constexpr UINT WM_TOC_RESUME = 0x1F39;
 constexpr UINT WM_DIALOG_DONE = 0x263E;
-constexpr UINT WM_PAGE_LOADED = 0x2641;
-constexpr UINT WM_BOOKMARK_DROPPED = 0x2645;
-constexpr UINT WM_TITLE_OPENED = 0x2652;
-constexpr UINT WM_EMBEDDED_DATA = 0x2655;
-constexpr UINT WM_GET_MEDIA_FOLDER = 0x2656;
 constexpr UINT WM_FOCUS_CHANGED = 0x265A;
 constexpr UINT WM_MODIFIED_CHANGED = 0x2660;
 constexpr UINT WM_REFRESH_FIELDS = 0x2669;
 constexpr UINT WM_REFRESH_SCROLL = 0x266A;
-constexpr UINT WM_SUBMIT_COMPLETE = 0x26A2;
 constexpr UINT WM_GIFANIM_DONE = 0x0DA1;
 
 // Mouse key flags (wParam of mouse messages).
