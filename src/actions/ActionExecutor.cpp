@@ -266,11 +266,11 @@ void CActionExecutor::RunRunGroup(Run& run) {
 }
 
 void CActionExecutor::PostItem(const CActionItem& item, const Run& run, IActionView* view, IActionPageWindow* page) {
-  auto* record = new RunActionRecord;
+  auto record = std::make_unique<RunActionRecord>();
   record->thenItem = std::make_unique<CActionItem>(item);
   record->source = run.record ? run.record->source : nullptr;
   IActionView* to = view ? view : m_view;
-  if (!to->PostRunAction(record, page ? page : run.page)) delete record;
+  to->PostRunAction(std::move(record), page ? page : run.page);
 }
 
 WString ResolveVariableText(CTitleData* title, const WString& text) {

@@ -98,8 +98,9 @@ class IActionView {
   // Shows `page` in a new window as the item's window options say; a
   // `modal` one runs until the learner closes it.
   virtual void ShowInPopup(const CActionItem& item, CPlate* page, bool modal) = 0;
-  // Posts WM_RUNACTION to this view (the record is owned by the message).
-  virtual bool PostRunAction(RunActionRecord* record, IActionPageWindow* page) = 0;
+  // Posts the record to this view, which takes it over (freed when it
+  // cannot be posted).
+  virtual bool PostRunAction(std::unique_ptr<RunActionRecord> record, IActionPageWindow* page) = 0;
   // The main view, to which some items are handed (may be this view).
   virtual IActionView* GetMainView() = 0;
   // The page window of the main view's active frame.
@@ -126,7 +127,7 @@ class CActionExecutor {
   CActionExecutor(const CActionExecutor&) = delete;
   CActionExecutor& operator=(const CActionExecutor&) = delete;
 
-  // The WM_RUNACTION handler: takes the record over; runs it now, or queues it
+  // Where a record posted to the view ends: takes the record over; runs it now, or queues it
   // while this view runs another. Then runs what is queued, oldest first.
   // One such run takes at most kMaxActionsPerRun records: past that the rest
   // is dropped and the learner told once, so that groups that each run the

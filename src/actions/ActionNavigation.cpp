@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "actions/ActionExecutor.h"
+#include "actions/PageFrame.h"
 #include "actions/RunState.h"
 #include "actions/Test.h"
 #include "actions/TestResults.h"
@@ -56,7 +57,7 @@ WString MediaFolder(IActionView* view) {
   IActionView* main = view->GetMainView();
   ui::Window* window = ui::Window::FromHandle((main ? main : view)->GetOwnerWindow());
   WString folder;
-  if (window && window->GetTopLevel()->SendMessage(WM_GET_MEDIA_FOLDER, WPARAM(reinterpret_cast<uintptr_t>(&folder))))
+  if (IPageFrame* frame = window ? PageFrameOf(window->GetTopLevel()) : nullptr; frame && frame->GetMediaFolder(&folder))
     return folder;
   return WString();
 }

@@ -45,7 +45,7 @@ CResultsDialog::CResultsDialog(const WString& results, const WString* caption, u
       m_bHasCaption(caption != nullptr),
       m_pParent(parent) {}
 
-BOOL CResultsDialog::OnInitDialog() {
+bool CResultsDialog::OnInitDialog() {
   ui::Dialog::OnInitDialog();
   if (m_pParent) {
     if (m_pParent->IsIconic()) m_pParent->ShowWindow(SW_RESTORE);
@@ -60,7 +60,7 @@ BOOL CResultsDialog::OnInitDialog() {
   ScrollToEnd();
   SetDlgItemText(IDOK, ResultsTitleMessage(IDS_BUTTON_OK, u"OK"));
   SetDlgItemText(IDC_RESULTS_PRINT, ResultsTitleMessage(IDS_BUTTON_PRINT, u"Print"));
-  ui::PostMessage(GetSafeHwnd(), WM_RESULTS_SCROLL_END, 0, 0);
+  PostTask([this] { ScrollToEnd(); });
   return TRUE;
 }
 
@@ -72,10 +72,6 @@ void CResultsDialog::ScrollToEnd() {
 }
 
 LRESULT CResultsDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_RESULTS_SCROLL_END) {
-    ScrollToEnd();
-    return 0;
-  }
   if (message == WM_CTLCOLOREDIT || message == WM_CTLCOLORSTATIC) {
     // The report is black on white, as on paper, although the box is
     // read-only.
@@ -92,12 +88,12 @@ LRESULT CResultsDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return r;
 }
 
-BOOL CResultsDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
-  if (LOWORD(uint32_t(wParam)) == IDC_RESULTS_PRINT) {
+bool CResultsDialog::OnCommand(UINT id, UINT code, ui::Window* control) {
+  if (id == IDC_RESULTS_PRINT) {
     OnPrint();
     return TRUE;
   }
-  return ui::Dialog::OnCommand(wParam, lParam);
+  return ui::Dialog::OnCommand(id, code, control);
 }
 
 WStringArray CResultsDialog::PrintLines(ui::Window* box) {

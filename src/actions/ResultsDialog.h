@@ -8,14 +8,13 @@
 constexpr UINT IDD_RESULTS = 173;
 constexpr UINT IDC_RESULTS_TEXT = 4034;
 constexpr UINT IDC_RESULTS_PRINT = 4039;
-constexpr UINT WM_RESULTS_SCROLL_END = 1357;
 
 class CResultsDialog : public ui::Dialog {
  public:
   // `caption` may be null: the dialog keeps "Results".
   CResultsDialog(const WString& results, const WString* caption, ui::Window* parent);
 
-  BOOL OnInitDialog() override;
+  bool OnInitDialog() override;
   // Print: nothing for an empty text; otherwise the text's lines go to the
   // printer page by page. Without a print service the command ends as a
   // cancelled print dialog does.
@@ -31,7 +30,7 @@ class CResultsDialog : public ui::Dialog {
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  bool OnCommand(UINT id, UINT code, ui::Window* control) override;
 
  private:
   void ScrollToEnd();

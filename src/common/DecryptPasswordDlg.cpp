@@ -53,7 +53,7 @@ bool CDecryptPasswordDlg::IsPasswordCorrect(const WString& password, const BYTE*
   return CCrypto::IsVerifier(plain.data(), plain.size()) != FALSE;
 }
 
-BOOL CDecryptPasswordDlg::OnInitDialog() {
+bool CDecryptPasswordDlg::OnInitDialog() {
   SetIcon(m_hIcon, TRUE);
   SetIcon(m_hIcon, FALSE);
   ui::Dialog::OnInitDialog();

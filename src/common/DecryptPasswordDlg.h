@@ -23,7 +23,7 @@ class CDecryptPasswordDlg : public ui::Dialog {
   // Whether `password` deciphers the verifier to the verifier word.
   static bool IsPasswordCorrect(const WString& password, const BYTE* verifier, int verifierLength);
 
-  BOOL OnInitDialog() override;
+  bool OnInitDialog() override;
   void OnOK() override;
 
  private:

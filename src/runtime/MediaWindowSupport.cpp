@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "actions/PageFrame.h"
 #include "actions/RunActionRecord.h"
 #include "common/Escaping.h"
 #include "media/ShockwaveFlash.h"
@@ -33,9 +34,8 @@ bool WriteOutPackagedMedia(CWndPage* page, CRes* res) {
   if (!ReadResourceData(res, bytes)) return false;
   ui::Window* frame = page ? TopLevelOf(page->GetMainView()) : nullptr;
   if (!frame) return false;
-  if (!frame->SendMessage(WM_EMBEDDED_DATA, WPARAM(reinterpret_cast<uintptr_t>(bytes.data())),
-                          LPARAM(reinterpret_cast<intptr_t>(res))))
-    return false;
+  IPageFrame* pageFrame = PageFrameOf(frame);
+  if (!pageFrame || !pageFrame->WriteEmbeddedData(bytes.data(), res)) return false;
   res->m_nFileOffset = 0;
   return true;
 }
@@ -45,9 +45,7 @@ void FireMediaEvent(CWndPage* page, CMediaObject* object, CMediaEvent& event) {
   auto record = std::make_unique<RunActionRecord>();
   record->thenItem = std::make_unique<CActionItem>(event.m_action);
   record->source = object;
-  if (page->GetMainView()->PostMessage(WM_RUNACTION, RunActionRecordParam(record.get()),
-                                       LPARAM(reinterpret_cast<intptr_t>(page))))
-    record.release();
+  PostRunAction(page->GetMainView(), std::move(record), page);
 }
 
 void FireMediaEventsUpTo(CWndPage* page, CMediaObject* object, long positionMs) {
@@ -68,7 +66,7 @@ void ClearMediaEventsFired(CMediaObject* object) {
 WString MediaPlayerMovieFolder(CWndPage* page) {
   WString folder;
   ui::Window* frame = page ? TopLevelOf(page->GetMainView()) : nullptr;
-  if (frame && frame->SendMessage(WM_GET_MEDIA_FOLDER, WPARAM(reinterpret_cast<uintptr_t>(&folder)), 0)) return folder;
+  if (IPageFrame* pageFrame = PageFrameOf(frame); pageFrame && pageFrame->GetMediaFolder(&folder)) return folder;
   CAppCommon* app = CAppCommon::Instance();
   if (!app) return WString();
   return app->g_TitleData.m_strTitleFolder + u"media/";
@@ -78,7 +76,7 @@ void HandleFlashPlayerCall(CWndObject* window, CFlashMediaPlayer* flash, CMediaO
                            bool timed) {
   if (!window || !flash || !media) return;
   auto contains = [&](const char16_t* part) { return request.str().find(part) != std::u16string::npos; };
-  const bool doneWanted = (window->GetTriggerMask() & (1u << TRIGGER_DONEPLAYING)) != 0;
+  const bool doneWanted = (window->GetTriggerMask() & TriggerBit(TRIGGER_DONEPLAYING)) != 0;
   CWndPage* page = window->GetPageWindow();
   // The player is ready: listen to it.
   if (contains(u"playerReady") && (IsRealPointer(media->m_pSkin) || !flash->m_bReady)) {

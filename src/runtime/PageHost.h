@@ -6,6 +6,8 @@
 #pragma once
 #include "platform/types/Types.h"
 
+class CBaseObject;
+
 namespace ui {
 class Window;
 }
@@ -24,4 +26,8 @@ class IPageHost {
   // A page window shown in a pane of a frame set leaves scrolling and
   // centring to the frame set.
   virtual bool IsFrameSet() const { return false; }
+  // A page window finished showing `page` (posted after the load, in order
+  // with the learner's input); `frame`: its frame, none outside a frame set.
+  // The main view passes it to its page windows.
+  virtual void OnPageShown(CBaseObject* page, CBaseObject* frame) {}
 };

@@ -11,11 +11,13 @@ namespace {
 constexpr UINT kBeepAsterisk = 0x40;  // the information beep
 }  // namespace
 
-bool ReportFormTab(ui::Window* control, UINT id, MSG* msg) {
+bool ReportFormTab(ui::Window* control, MSG* msg) {
   if (!msg || msg->message != WM_KEYDOWN || msg->wParam != VK_TAB) return false;
   ui::Window* parent = control->GetParent();
   if (!parent) return false;
-  parent->PostMessage(WM_FORM_TAB, ui::GetKeyState(VK_SHIFT) < 0 ? 1 : 0, LPARAM(id));
+  parent->PostTask([parent, backwards = ui::GetKeyState(VK_SHIFT) < 0] {
+    if (auto* owner = dynamic_cast<IFormControlOwner*>(parent)) owner->OnFormTab(backwards);
+  });
   return true;
 }
 
@@ -36,7 +38,7 @@ Brush* FormControlColors::Apply(DC* dc) const {
 
 // ---- Edit ----
 
-BOOL CTabNotifyEdit::PreTranslateMessage(MSG* msg) {
+bool CTabNotifyEdit::PreTranslateMessage(MSG* msg) {
   if (ReportedTab(msg)) return TRUE;
   // Ctrl+C, Ctrl+X and Ctrl+V go to the clipboard (not with AltGr, which
   // holds Ctrl and Alt together and types a character).
@@ -62,12 +64,12 @@ void CTabNotifyEdit::OnChar(UINT ch, UINT repeat, UINT flags) {
 
 void CTabNotifyEdit::OnKillFocus(ui::Window* newFocus) {
   ui::Edit::OnKillFocus(newFocus);
-  if (owner_) owner_->SendMessage(WM_FORM_KILLFOCUS, 0, 0);
+  if (auto* owner = dynamic_cast<IFormControlOwner*>(owner_); owner && owner_->IsWindow()) owner->OnFormKillFocus();
 }
 
 // ---- Drop-down and list ----
 
-BOOL CTabNotifyCombo::PreTranslateMessage(MSG* msg) {
+bool CTabNotifyCombo::PreTranslateMessage(MSG* msg) {
   if (ReportedTab(msg)) {
     ShowDropDown(false);
     return TRUE;
@@ -75,20 +77,19 @@ BOOL CTabNotifyCombo::PreTranslateMessage(MSG* msg) {
   return ui::ComboBox::PreTranslateMessage(msg);
 }
 
-BOOL CTabNotifyListbox::PreTranslateMessage(MSG* msg) {
+bool CTabNotifyListbox::PreTranslateMessage(MSG* msg) {
   if (ReportedTab(msg)) return TRUE;
   return ui::ListBox::PreTranslateMessage(msg);
 }
 
 // ---- Button ----
 
-BOOL CTabNotifyButton::Create(const WString& caption, DWORD style, const RECT& rect, ui::Window* parent, UINT id) {
-  id_ = id;
+bool CTabNotifyButton::Create(const WString& caption, DWORD style, const RECT& rect, ui::Window* parent, UINT id) {
   return ui::Window::Create(ui::kButtonClass, caption, style, rect, parent, id);
 }
 
-BOOL CTabNotifyButton::PreTranslateMessage(MSG* msg) {
-  if (ReportFormTab(this, id_, msg)) return TRUE;
+bool CTabNotifyButton::PreTranslateMessage(MSG* msg) {
+  if (ReportFormTab(this, msg)) return true;
   // Return acts on the box as Space does.
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
     if (IsWindowEnabled()) SendMessage(BM_CLICK);

@@ -1,6 +1,6 @@
 // The standard controls of the form element windows. Each reports Tab and
-// Shift+Tab to its parent (WM_FORM_TAB, wParam 1 backwards, lParam its
-// control id) instead of handling the key, so that the page can move the
+// Shift+Tab to its parent (a posted IFormControlOwner::OnFormTab) instead of
+// handling the key, so that the page can move the
 // focus through its form elements, and colours itself when its parent asks
 // (the edit, drop-down and list in the colours given to SetColors, else black
 // on white; the button black on a transparent background). The button also
@@ -14,8 +14,21 @@
 #include "platform/ui/ListBox.h"
 #include "platform/ui/WindowClass.h"
 
+// The form element window that holds a control: told of Tab keys and of
+// the edit losing the focus.
+class IFormControlOwner {
+ public:
+  // Tab (Shift+Tab: `backwards`) pressed in the control; posted.
+  virtual void OnFormTab(bool backwards) = 0;
+  // The edit lost the focus; sent.
+  virtual void OnFormKillFocus() {}
+
+ protected:
+  ~IFormControlOwner() = default;
+};
+
 // Answers whether `msg` is a Tab key that `control` reported to its parent.
-bool ReportFormTab(ui::Window* control, UINT id, MSG* msg);
+bool ReportFormTab(ui::Window* control, MSG* msg);
 
 // Colours given to a control: text, background and the brush of the
 // background (owned by whoever passed it).
@@ -37,29 +50,27 @@ class CTabNotifyColored : public Control {
   Brush* CtlColor(DC* dc, UINT) override { return colors_.Apply(dc); }
 
  protected:
-  BOOL CreateControl(const char16_t* className, DWORD style, const RECT& rect, ui::Window* parent, UINT id) {
-    id_ = id;
+  bool CreateControl(const char16_t* className, DWORD style, const RECT& rect, ui::Window* parent, UINT id) {
     return this->ui::Window::Create(className, u"", style, rect, parent, id);
   }
   // Answers whether `msg` was a Tab key, now reported to the parent.
-  bool ReportedTab(MSG* msg) { return ReportFormTab(this, id_, msg); }
+  bool ReportedTab(MSG* msg) { return ReportFormTab(this, msg); }
 
  private:
-  UINT id_ = 0;
   FormControlColors colors_;
 };
 
 class CTabNotifyEdit : public CTabNotifyColored<ui::Edit> {
  public:
-  BOOL Create(DWORD style, const RECT& rect, ui::Window* parent, UINT id) {
+  bool Create(DWORD style, const RECT& rect, ui::Window* parent, UINT id) {
     return CreateControl(ui::kEditClass, style, rect, parent, id);
   }
-  // The window told when the edit loses the focus (WM_FORM_KILLFOCUS).
+  // The window told when the edit loses the focus (OnFormKillFocus).
   void SetOwnerWindow(ui::Window* owner) { owner_ = owner; }
   // Characters that typing may add; empty: any.
   void SetAllowedChars(const WString& chars) { allowed_ = chars; }
 
-  BOOL PreTranslateMessage(MSG* msg) override;
+  bool PreTranslateMessage(MSG* msg) override;
 
  protected:
   void OnChar(UINT ch, UINT repeat, UINT flags) override;
@@ -72,26 +83,23 @@ class CTabNotifyEdit : public CTabNotifyColored<ui::Edit> {
 
 class CTabNotifyCombo : public CTabNotifyColored<ui::ComboBox> {
  public:
-  BOOL Create(DWORD style, const RECT& rect, ui::Window* parent, UINT id) {
+  bool Create(DWORD style, const RECT& rect, ui::Window* parent, UINT id) {
     return CreateControl(ui::kComboBoxClass, style, rect, parent, id);
   }
-  BOOL PreTranslateMessage(MSG* msg) override;
+  bool PreTranslateMessage(MSG* msg) override;
 };
 
 class CTabNotifyListbox : public CTabNotifyColored<ui::ListBox> {
  public:
-  BOOL Create(DWORD style, const RECT& rect, ui::Window* parent, UINT id) {
+  bool Create(DWORD style, const RECT& rect, ui::Window* parent, UINT id) {
     return CreateControl(ui::kListBoxClass, style, rect, parent, id);
   }
-  BOOL PreTranslateMessage(MSG* msg) override;
+  bool PreTranslateMessage(MSG* msg) override;
 };
 
 class CTabNotifyButton : public ui::Button {
  public:
-  BOOL Create(const WString& caption, DWORD style, const RECT& rect, ui::Window* parent, UINT id);
-  BOOL PreTranslateMessage(MSG* msg) override;
+  bool Create(const WString& caption, DWORD style, const RECT& rect, ui::Window* parent, UINT id);
+  bool PreTranslateMessage(MSG* msg) override;
   Brush* CtlColor(DC* dc, UINT ctlColorMessage) override;
-
- private:
-  UINT id_ = 0;
 };

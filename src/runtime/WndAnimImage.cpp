@@ -170,7 +170,7 @@ LRESULT CWndAnimImage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   if (message == WM_GIFANIM_DONE) {
-    if (triggerMask_ & (1u << TRIGGER_DONEPLAYING)) FireEvent(TRIGGER_DONEPLAYING);
+    if (triggerMask_ & TriggerBit(TRIGGER_DONEPLAYING)) FireEvent(TRIGGER_DONEPLAYING);
     return 0;
   }
   return CWndObject::WindowProc(message, wParam, lParam);

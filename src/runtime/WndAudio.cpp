@@ -277,7 +277,7 @@ void CWndAudio::OnPlaybackEnded() {
     Play();
     return;
   }
-  if (triggerMask_ & (1u << TRIGGER_DONEPLAYING)) FireEvent(TRIGGER_DONEPLAYING);
+  if (triggerMask_ & TriggerBit(TRIGGER_DONEPLAYING)) FireEvent(TRIGGER_DONEPLAYING);
 }
 
 void CWndAudio::OnFlashCall(const WString& request) {

@@ -374,16 +374,16 @@ void CWndButton::OnMouseMove(UINT flags, POINT point) {
     GetClientRect(&client);
     const bool inside = PtInRect(client, point);
     if (pressState_ == 1 && !inside) {
-      if (triggerMask_ & (1u << TRIGGER_MOUSEEXIT)) FireEvent(TRIGGER_MOUSEEXIT);
+      if (triggerMask_ & TriggerBit(TRIGGER_MOUSEEXIT)) FireEvent(TRIGGER_MOUSEEXIT);
       pressState_ = 2;
       Refresh();
     } else if (pressState_ == 2 && inside) {
-      if (triggerMask_ & (1u << TRIGGER_MOUSEENTER)) FireEvent(TRIGGER_MOUSEENTER);
+      if (triggerMask_ & TriggerBit(TRIGGER_MOUSEENTER)) FireEvent(TRIGGER_MOUSEENTER);
       pressState_ = 1;
       Refresh();
     } else if (inside) {
       if (!captured_) {
-        if (triggerMask_ & (1u << TRIGGER_MOUSEENTER)) FireEvent(TRIGGER_MOUSEENTER);
+        if (triggerMask_ & TriggerBit(TRIGGER_MOUSEENTER)) FireEvent(TRIGGER_MOUSEENTER);
         SetCapture();
         captured_ = 1;
         Refresh();
@@ -396,7 +396,7 @@ void CWndButton::OnMouseMove(UINT flags, POINT point) {
         }
       }
     } else if (captured_ && !buttonDown_) {
-      if (triggerMask_ & (1u << TRIGGER_MOUSEEXIT)) FireEvent(TRIGGER_MOUSEEXIT);
+      if (triggerMask_ & TriggerBit(TRIGGER_MOUSEEXIT)) FireEvent(TRIGGER_MOUSEEXIT);
       captured_ = 0;
       if (ui::GetCapture() == this) ui::ReleaseCapture();
       Refresh();
@@ -433,7 +433,7 @@ void CWndButton::OnCaptureChanged(ui::Window* newCapture) {
   if (IsWindow()) Refresh();
 }
 
-void CWndButton::OnShowWindow(BOOL show, UINT status) {
+void CWndButton::OnShowWindow(bool show, UINT status) {
   if (!show && captured_) {
     if (ui::GetCapture() == this) ui::ReleaseCapture();
     captured_ = 0;

@@ -45,7 +45,7 @@ class CWndButton : public CWndObject {
   void OnLButtonUp(UINT flags, POINT point) override;
   void OnMouseMove(UINT flags, POINT point) override;
   void OnCaptureChanged(ui::Window* newCapture) override;
-  void OnShowWindow(BOOL show, UINT status) override;
+  void OnShowWindow(bool show, UINT status) override;
 
   int GetImageIndex() const;
   int GetPressState() const { return pressState_; }

@@ -290,7 +290,7 @@ bool CWndReferenceList::Fill(CPlate* plate) {
 
 void CWndReferenceList::RefreshList() {
   if (page_) Fill(page_->GetPage());
-  if (page_ && page_->SendMessage(WM_QUERY_KIND, 0, 0) == kPageKindTag) {
+  if (page_ && page_->IsWindow()) {
     page_->RedrawPage(nullptr);
     page_->Invalidate(FALSE);
     Invalidate(FALSE);

@@ -94,20 +94,13 @@ int CWndFormEntry::CreateForObject(CWndPage* page, CObjFormEntry* field) {
   return 1;
 }
 
-LRESULT CWndFormEntry::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_FORM_TAB:
-      if (page_) page_->TabToNextFormElement(object_, wParam == 1);
-      return 0;
-    case WM_FORM_KILLFOCUS:
-      // Leaving the field of a question: the answer stands as typed.
-      if (CObjQuestion* question = FieldQuestion(object_)) {
-        question->AccumulateTime();
-        if (page_) page_->QuestionAnswerChanged(question);
-      }
-      return 0;
-    default:
-      return CWndObject::WindowProc(message, wParam, lParam);
+void CWndFormEntry::OnFormTab(bool backwards) { TabFromFormControl(backwards); }
+
+void CWndFormEntry::OnFormKillFocus() {
+  // Leaving the field of a question: the answer stands as typed.
+  if (CObjQuestion* question = FieldQuestion(object_)) {
+    question->AccumulateTime();
+    if (page_) page_->QuestionAnswerChanged(question);
   }
 }
 
@@ -121,8 +114,8 @@ void CWndFormEntry::OnSetFocus(ui::Window* oldFocus) {
   if (edit_ && edit_->IsWindow()) edit_->SetFocus();
 }
 
-BOOL CWndFormEntry::OnCommand(WPARAM wParam, LPARAM) {
-  if (LOWORD(uint32_t(wParam)) == kEntryControlId && HIWORD(uint32_t(wParam)) == EN_CHANGE) {
+bool CWndFormEntry::OnCommand(UINT id, UINT code, ui::Window*) {
+  if (id == kEntryControlId && code == EN_CHANGE) {
     if (!filling_) TextChanged();
     return TRUE;
   }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "runtime/FormFieldSupport.h"
+#include "runtime/TabNotifyControls.h"
 #include "runtime/WndObject.h"
 
 class CObjFormEntry;
@@ -13,7 +14,7 @@ class CTabNotifyEdit;
 
 constexpr UINT kEntryControlId = 99;
 
-class CWndFormEntry : public CWndObject {
+class CWndFormEntry : public CWndObject, public IFormControlOwner {
  public:
   CWndFormEntry();
   ~CWndFormEntry() override;
@@ -28,10 +29,11 @@ class CWndFormEntry : public CWndObject {
 
   CTabNotifyEdit* GetEdit() const { return edit_.get(); }
 
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnFormTab(bool backwards) override;
+  void OnFormKillFocus() override;
   void OnPaint() override;
   void OnSetFocus(ui::Window* oldFocus) override;
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  bool OnCommand(UINT id, UINT code, ui::Window* control) override;
 
  private:
   CObjFormEntry* Field() const;

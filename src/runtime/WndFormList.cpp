@@ -265,15 +265,7 @@ void CWndFormList::DropChanged() {
   }
 }
 
-LRESULT CWndFormList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_FORM_TAB:
-      if (page_) page_->TabToNextFormElement(object_, wParam == 1);
-      return 0;
-    default:
-      return CWndObject::WindowProc(message, wParam, lParam);
-  }
-}
+void CWndFormList::OnFormTab(bool backwards) { TabFromFormControl(backwards); }
 
 void CWndFormList::OnPaint() { ValidateRect(nullptr); }
 
@@ -282,8 +274,7 @@ void CWndFormList::OnSetFocus(ui::Window* oldFocus) {
   if (ui::Window* control = Control(); control && control->IsWindow()) control->SetFocus();
 }
 
-BOOL CWndFormList::OnCommand(WPARAM wParam, LPARAM) {
-  const UINT id = LOWORD(uint32_t(wParam)), code = HIWORD(uint32_t(wParam));
+bool CWndFormList::OnCommand(UINT id, UINT code, ui::Window*) {
   if (id == kListControlId && code == LBN_SELCHANGE && list_) {
     ListChanged();
     return TRUE;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "runtime/FormFieldSupport.h"
+#include "runtime/TabNotifyControls.h"
 #include "runtime/WndObject.h"
 
 class CObjFormList;
@@ -15,7 +16,7 @@ class CTabNotifyListbox;
 constexpr UINT kListControlId = 99;
 constexpr UINT kDropControlId = 100;
 
-class CWndFormList : public CWndObject {
+class CWndFormList : public CWndObject, public IFormControlOwner {
  public:
   CWndFormList();
   ~CWndFormList() override;
@@ -31,10 +32,10 @@ class CWndFormList : public CWndObject {
   CTabNotifyListbox* GetList() const { return list_.get(); }
   CTabNotifyCombo* GetDrop() const { return drop_.get(); }
 
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnFormTab(bool backwards) override;
   void OnPaint() override;
   void OnSetFocus(ui::Window* oldFocus) override;
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  bool OnCommand(UINT id, UINT code, ui::Window* control) override;
 
  private:
   CObjFormList* Field() const;

@@ -198,11 +198,10 @@ void CWndFormRadio::Moved(int, int) {
   Invalidate(FALSE);
 }
 
+void CWndFormRadio::OnFormTab(bool backwards) { TabFromFormControl(backwards); }
+
 LRESULT CWndFormRadio::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_FORM_TAB:
-      if (page_) page_->TabToNextFormElement(object_, wParam == 1);
-      return 0;
     case WM_DRAWITEM:
       if (lParam && wParam == kBoxControlId) {
         DrawItem(*reinterpret_cast<const ui::DRAWITEMSTRUCT*>(lParam));
@@ -243,8 +242,8 @@ void CWndFormRadio::OnSetFocus(ui::Window* oldFocus) {
   focusing_ = false;
 }
 
-BOOL CWndFormRadio::OnCommand(WPARAM wParam, LPARAM) {
-  if (LOWORD(uint32_t(wParam)) != kBoxControlId || HIWORD(uint32_t(wParam)) != BN_CLICKED) return FALSE;
+bool CWndFormRadio::OnCommand(UINT id, UINT code, ui::Window*) {
+  if (id != kBoxControlId || code != BN_CLICKED) return false;
   if (!focusing_) Clicked();
   return TRUE;
 }

@@ -11,6 +11,7 @@
 #include "media/Bmp.h"
 #include "platform/ui/Control.h"
 #include "runtime/FormFieldSupport.h"
+#include "runtime/TabNotifyControls.h"
 #include "runtime/WndObject.h"
 
 class CObjFormRadio;
@@ -18,7 +19,7 @@ class CTabNotifyButton;
 
 constexpr UINT kBoxControlId = 99;
 
-class CWndFormRadio : public CWndObject {
+class CWndFormRadio : public CWndObject, public IFormControlOwner {
  public:
   CWndFormRadio();
   ~CWndFormRadio() override;
@@ -39,9 +40,10 @@ class CWndFormRadio : public CWndObject {
   void Moved(int x, int y) override;
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnFormTab(bool backwards) override;
   void OnPaint() override;
   void OnSetFocus(ui::Window* oldFocus) override;
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  bool OnCommand(UINT id, UINT code, ui::Window* control) override;
 
  private:
   CObjFormRadio* Field() const;

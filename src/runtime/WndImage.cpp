@@ -234,7 +234,7 @@ void CWndImage::OnMouseMove(UINT flags, POINT point) {
   CWndObject::OnMouseMove(flags, point);
 }
 
-BOOL CWndImage::OnSetCursor(ui::Window* window, UINT hitTest, UINT message) {
+bool CWndImage::OnSetCursor(ui::Window* window, UINT hitTest, UINT message) {
   if (page_ && hitTest == HTCLIENT && page_->SetQuestionItemCursor(this)) return TRUE;
   return CWndObject::OnSetCursor(window, hitTest, message);
 }

@@ -33,7 +33,7 @@ class CWndImage : public CWndObject {
   void OnLButtonDown(UINT flags, POINT point) override;
   void OnLButtonUp(UINT flags, POINT point) override;
   void OnMouseMove(UINT flags, POINT point) override;
-  BOOL OnSetCursor(ui::Window* window, UINT hitTest, UINT message) override;
+  bool OnSetCursor(ui::Window* window, UINT hitTest, UINT message) override;
 
   CBmp& Picture() { return picture_; }
 

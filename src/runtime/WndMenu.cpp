@@ -155,18 +155,16 @@ void CMenuLevel::Reset(ui::Window& window) {
   window.Invalidate(FALSE);
 }
 
-bool CMenuLevel::OnCloseMessage(ui::Window& window, UINT message, LRESULT* result) {
-  if (message == WM_MENU_CLOSE_PENDING) {
-    *result = closePending ? 1 : 0;
-    return true;
-  }
-  if (message == WM_MENU_KEEP_OPEN) {
-    KeepOpen(window);
-    *result = 1;
-    return true;
-  }
-  return false;
+namespace {
+
+// Tells `parent` (a menu bar or pop-up) on its turn that its pop-up closed.
+void PostMenuClosed(ui::Window* parent) {
+  if (parent) parent->PostTask([parent] {
+      if (auto* level = dynamic_cast<IMenuLevelWindow*>(parent)) level->OnMenuClosed();
+    });
 }
+
+}  // namespace
 
 // ---- Menu window ----
 
@@ -267,7 +265,7 @@ CBmp* CWndMenu::VisitedPicture(const CMenuItem& item) {
   } else {
     state = it->second;
   }
-  CBmp* p = state == 2 ? &completed_ : state == 1 ? &inProgress_ : &notStarted_;
+  CBmp* p = state == VISIT_DONE ? &completed_ : state == VISIT_SOME ? &inProgress_ : &notStarted_;
   return p->m_cx > 0 ? p : nullptr;
 }
 
@@ -413,9 +411,7 @@ void CWndMenu::RunItem(const CMenuItem& item) {
   auto record = std::make_unique<RunActionRecord>();
   record->thenItem = std::make_unique<CActionItem>(item.m_action);
   record->source = object_;
-  if (page_->GetMainView()->PostMessage(WM_RUNACTION, RunActionRecordParam(record.get()),
-                                        LPARAM(reinterpret_cast<intptr_t>(page_))))
-    record.release();
+  PostRunAction(page_->GetMainView(), std::move(record), page_);
 }
 
 void CWndMenu::OnMouseMove(UINT, POINT point) {
@@ -464,15 +460,7 @@ void CWndMenu::OnTimer(UINT id) {
   CWndObject::OnTimer(id);
 }
 
-LRESULT CWndMenu::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  LRESULT result = 0;
-  if (level_.OnCloseMessage(*this, message, &result)) return result;
-  if (message == WM_MENU_CLOSED) {
-    level_.Reset(*this);
-    return 1;
-  }
-  return CWndObject::WindowProc(message, wParam, lParam);
-}
+void CWndMenu::OnMenuClosed() { level_.Reset(*this); }
 
 void CWndMenu::DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* plate, int x, int y) {
   auto* menu = dynamic_cast<CObjMenu*>(object);
@@ -556,7 +544,8 @@ void CPopMenu::OnMouseMove(UINT, POINT point) {
   const int i = level_.ItemAt(point);
   const MenuItemList& items = item_->m_subItems;
   if (i >= 0 && size_t(i) < items.size()) {
-    if (parent_ && parent_->SendMessage(WM_MENU_CLOSE_PENDING) == 1) parent_->SendMessage(WM_MENU_KEEP_OPEN);
+    if (auto* parent = dynamic_cast<IMenuLevelWindow*>(parent_); parent && parent->MenuLevel().closePending)
+      parent->MenuLevel().KeepOpen(*parent_);
     level_.KeepOpen(*this);
     KillTimer(kTimerMenuClosePopup);
     leaving_ = false;
@@ -603,14 +592,14 @@ void CPopMenu::OnLButtonUp(UINT, POINT point) {
   if (!item) return;
   if (over) owner_->RunItem(*item);
   level_.EndPress(*this);
-  if (parent_) parent_->PostMessage(WM_MENU_CLOSED, WPARAM(reinterpret_cast<uintptr_t>(this)));
+  PostMenuClosed(parent_);
 }
 
 void CPopMenu::OnCaptureChanged(ui::Window*) {
   if (!level_.captured) return;
   level_.CloseOpen(*this);
   level_.Reset(*this);
-  if (parent_) parent_->PostMessage(WM_MENU_CLOSED, WPARAM(reinterpret_cast<uintptr_t>(this)));
+  PostMenuClosed(parent_);
 }
 
 void CPopMenu::OnTimer(UINT id) {
@@ -621,18 +610,12 @@ void CPopMenu::OnTimer(UINT id) {
   if (id == kTimerMenuClosePopup) {
     KillTimer(id);
     leaving_ = false;
-    if (parent_) parent_->PostMessage(WM_MENU_CLOSED, WPARAM(reinterpret_cast<uintptr_t>(this)));
+    PostMenuClosed(parent_);
   }
 }
 
-LRESULT CPopMenu::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  LRESULT result = 0;
-  if (level_.OnCloseMessage(*this, message, &result)) return result;
-  if (message == WM_MENU_CLOSED) {
-    level_.Reset(*this);
-    // The chain closes one level per message.
-    if (parent_) parent_->PostMessage(WM_MENU_CLOSED, WPARAM(reinterpret_cast<uintptr_t>(this)));
-    return 1;
-  }
-  return ui::Window::WindowProc(message, wParam, lParam);
+void CPopMenu::OnMenuClosed() {
+  level_.Reset(*this);
+  // The chain closes one level per post.
+  PostMenuClosed(parent_);
 }

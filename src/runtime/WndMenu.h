@@ -54,11 +54,22 @@ struct CMenuLevel {
   void EndPress(ui::Window& window);
   // The open pop-up closes and nothing is hot, pressed or captured.
   void Reset(ui::Window& window);
-  // WM_MENU_CLOSE_PENDING and WM_MENU_KEEP_OPEN; false for another message.
-  bool OnCloseMessage(ui::Window& window, UINT message, LRESULT* result);
 };
 
-class CWndMenu : public CWndObject {
+// The menu bar and each pop-up: the window that a pop-up of its level asks
+// and tells.
+class IMenuLevelWindow {
+ public:
+  virtual CMenuLevel& MenuLevel() = 0;
+  // A pop-up of this level closed (posted): the level resets; a pop-up
+  // passes it on to its parent, one level per post.
+  virtual void OnMenuClosed() = 0;
+
+ protected:
+  ~IMenuLevelWindow() = default;
+};
+
+class CWndMenu : public CWndObject, public IMenuLevelWindow {
  public:
   CWndMenu();
   ~CWndMenu() override;
@@ -76,7 +87,8 @@ class CWndMenu : public CWndObject {
   const std::vector<RECT>& GetItemRects() const { return level_.rects; }
   const MenuItemList& Items() const;
 
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  CMenuLevel& MenuLevel() override { return level_; }
+  void OnMenuClosed() override;
   void OnPaint() override;
   void OnLButtonDown(UINT flags, POINT point) override;
   void OnLButtonUp(UINT flags, POINT point) override;
@@ -112,7 +124,7 @@ class CWndMenu : public CWndObject {
   CMenuLevel level_;
 };
 
-class CPopMenu : public ui::Window {
+class CPopMenu : public ui::Window, public IMenuLevelWindow {
  public:
   CPopMenu();
   ~CPopMenu() override;
@@ -123,7 +135,8 @@ class CPopMenu : public ui::Window {
   CPopMenu* GetOpenPopup() const { return level_.open.get(); }
   const std::vector<RECT>& GetItemRects() const { return level_.rects; }
 
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  CMenuLevel& MenuLevel() override { return level_; }
+  void OnMenuClosed() override;
   void OnPaint() override;
   void OnLButtonDown(UINT flags, POINT point) override;
   void OnLButtonUp(UINT flags, POINT point) override;

@@ -166,9 +166,7 @@ void CWndObject::PostAction(CAction* action) {
   record->thenItem = std::make_unique<CActionItem>(action->m_thenItem);
   if (action->HasElseItem()) record->elseItem = std::make_unique<CActionItem>(action->m_elseItem);
   record->source = action;
-  if (page_->GetMainView()->PostMessage(WM_RUNACTION, RunActionRecordParam(record.get()),
-                                        LPARAM(reinterpret_cast<intptr_t>(page_))))
-    record.release();
+  PostRunAction(page_->GetMainView(), std::move(record), page_);
 }
 
 void CWndObject::FireEvent(int trigger, UINT status, CBaseObject* source) {
@@ -231,7 +229,7 @@ int CWndObject::Show() {
   if (transition && page_ && runningType_ == 0) PrepareTransition(true);
   const bool reveal = (runningType_ >= 1 && runningType_ <= 23) || runningType_ == 34 || runningType_ == 35;
   if (!(transition && reveal && runningSide_ == 1)) ShowWindow(SW_SHOW);
-  OnShowWindow(TRUE, kShowStatusShown);
+  OnShowWindow(true, kShowStatusShown);
   if (page_ && IsWindow()) {
     RECT r = GetRectInParent();
     if (page_->IsFirstPaintDone()) page_->RedrawPage(&r);
@@ -244,7 +242,7 @@ int CWndObject::Hide() {
     state_ &= ~OBJSTATE_SHOWN;
     // An out transition hides the window at its end.
     if (object_ && object_->GetTransitionType(false) != 0 && page_) {
-      OnShowWindow(FALSE, kShowStatusHideWithTransition);
+      OnShowWindow(false, kShowStatusHideWithTransition);
       return 1;
     }
     const bool showing = runningType_ != 0 && runningSide_ == 1;
@@ -252,7 +250,7 @@ int CWndObject::Hide() {
     KillTimer(kTimerDelayedShow);
     for (CWndObject* child : std::vector<CWndObject*>(children_)) child->Hide();
     ShowWindow(SW_HIDE);
-    OnShowWindow(FALSE, kShowStatusHidden);
+    OnShowWindow(false, kShowStatusHidden);
     if (showing) {
       // The show ends here, and the page steps it no more (its show actions
       // do not run for a hidden window).
@@ -369,16 +367,6 @@ bool CWndObject::CaptureBackground(CBmp& picture, const RECT& rect) {
 
 // ---- Messages ----
 
-LRESULT CWndObject::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_QUERY_KIND:
-      return GetObjectKind();
-    case WM_NCPAINT:
-      return 0;
-    default:
-      return ui::Window::WindowProc(message, wParam, lParam);
-  }
-}
 
 void CWndObject::OnPaint() {
   PAINTSTRUCT ps;
@@ -396,11 +384,11 @@ void CWndObject::BaseLButtonDown(UINT flags, POINT point) {
   const bool clickable = object_->m_nContentKind != CONTENT_BUTTON || CAction::IsStatusIndicator(object_);
   if (clickable) {
     if (flags & MK_RBUTTON) {
-      if (triggerMask_ & (1u << TRIGGER_RIGHTMOUSECLICK)) {
+      if (triggerMask_ & TriggerBit(TRIGGER_RIGHTMOUSECLICK)) {
         FireEvent(TRIGGER_RIGHTMOUSECLICK);
         return;
       }
-    } else if (triggerMask_ & (1u << TRIGGER_MOUSECLICK)) {
+    } else if (triggerMask_ & TriggerBit(TRIGGER_MOUSECLICK)) {
       FireEvent(TRIGGER_MOUSECLICK);
       return;
     }
@@ -411,7 +399,7 @@ void CWndObject::BaseLButtonDown(UINT flags, POINT point) {
 
 void CWndObject::BaseRButtonDown(UINT flags, POINT point) {
   if (!page_) return;
-  if (triggerMask_ & (1u << TRIGGER_RIGHTMOUSECLICK)) FireEvent(TRIGGER_RIGHTMOUSECLICK);
+  if (triggerMask_ & TriggerBit(TRIGGER_RIGHTMOUSECLICK)) FireEvent(TRIGGER_RIGHTMOUSECLICK);
   else if (IsNested())
     if (auto* parent = dynamic_cast<CWndObject*>(parentWindow_)) parent->BaseRButtonDown(flags, point);
 }
@@ -419,7 +407,7 @@ void CWndObject::BaseRButtonDown(UINT flags, POINT point) {
 void CWndObject::OnLButtonDown(UINT flags, POINT point) { BaseLButtonDown(flags, point); }
 
 void CWndObject::OnLButtonDblClk(UINT, POINT) {
-  if (page_ && (triggerMask_ & (1u << TRIGGER_MOUSEDOUBLECLICK))) FireEvent(TRIGGER_MOUSEDOUBLECLICK);
+  if (page_ && (triggerMask_ & TriggerBit(TRIGGER_MOUSEDOUBLECLICK))) FireEvent(TRIGGER_MOUSEDOUBLECLICK);
 }
 
 void CWndObject::OnRButtonDown(UINT flags, POINT point) { BaseRButtonDown(flags, point); }
@@ -433,17 +421,17 @@ void CWndObject::OnMouseMove(UINT, POINT point) {
   if ((kind == CONTENT_TEXT || kind == CONTENT_BUTTON) && !CAction::IsStatusIndicator(object_)) return;
   if (!mouseInside_) {
     if (under != this) return;
-    if (triggerMask_ & (1u << TRIGGER_MOUSEENTER)) FireEvent(TRIGGER_MOUSEENTER);
+    if (triggerMask_ & TriggerBit(TRIGGER_MOUSEENTER)) FireEvent(TRIGGER_MOUSEENTER);
     SetCapture();
     mouseInside_ = 1;
   } else if (under != this && !(under && IsChild(under))) {
-    if (triggerMask_ & (1u << TRIGGER_MOUSEEXIT)) FireEvent(TRIGGER_MOUSEEXIT);
+    if (triggerMask_ & TriggerBit(TRIGGER_MOUSEEXIT)) FireEvent(TRIGGER_MOUSEEXIT);
     mouseInside_ = 0;
     if (ui::GetCapture() == this) ui::ReleaseCapture();
   }
 }
 
-BOOL CWndObject::OnSetCursor(ui::Window*, UINT hitTest, UINT) {
+bool CWndObject::OnSetCursor(ui::Window*, UINT hitTest, UINT) {
   HCURSOR cursor = ui::Cursor::Standard(IDC_ARROW);
   if (hitTest == HTCLIENT && object_ && object_->HasClickAction() && CAppCommon::Instance() &&
       CAppCommon::Instance()->m_cursors[kClickCursor])
@@ -452,8 +440,12 @@ BOOL CWndObject::OnSetCursor(ui::Window*, UINT hitTest, UINT) {
   return TRUE;
 }
 
+void CWndObject::TabFromFormControl(bool backwards) {
+  if (page_) page_->TabToNextFormElement(object_, backwards);
+}
+
 void CWndObject::OnSetFocus(ui::Window*) {
-  if (page_) page_->SendMessage(WM_PANE_FOCUS, WPARAM(reinterpret_cast<uintptr_t>(this)), 0);
+  if (page_) page_->OnPaneFocus();
 }
 
 void CWndObject::OnCaptureChanged(ui::Window*) { mouseInside_ = 0; }
@@ -466,17 +458,17 @@ void CWndObject::OnSysKeyDown(UINT key, UINT repeat, UINT flags) {
   if (key >= VK_LEFT && key <= VK_DOWN) OnKeyDown(key, repeat, flags);
 }
 
-void CWndObject::OnShowWindow(BOOL show, UINT status) {
+void CWndObject::OnShowWindow(bool show, UINT status) {
   if (!IsWindowEnabled()) return;
   if (!show && (status == kShowStatusHidden || status == kShowStatusHideWithTransition) && mouseInside_) {
     if (ui::GetCapture() == this) ui::ReleaseCapture();
     mouseInside_ = 0;
   }
   if (!show) {
-    if ((triggerMask_ & (1u << TRIGGER_HIDE)) &&
+    if ((triggerMask_ & TriggerBit(TRIGGER_HIDE)) &&
         (status == kShowStatusHidden || status == kShowStatusHideWithTransition))
       FireEvent(TRIGGER_HIDE, status);
-  } else if ((triggerMask_ & (1u << TRIGGER_SHOW)) && status == kShowStatusShown) {
+  } else if ((triggerMask_ & TriggerBit(TRIGGER_SHOW)) && status == kShowStatusShown) {
     FireEvent(TRIGGER_SHOW);
   }
   // Hidden at the end of anything: an in transition starts again from its
@@ -502,9 +494,7 @@ void CWndObject::PostTransitionRequest(bool show) {
   record->thenItem->m_nTargetObjectId = object_->GetId();
   record->thenItem->m_pTargetObject = object_;
   record->source = object_;
-  if (page_->GetMainView()->PostMessage(WM_RUNACTION, RunActionRecordParam(record.get()),
-                                        LPARAM(reinterpret_cast<intptr_t>(page_))))
-    record.release();
+  PostRunAction(page_->GetMainView(), std::move(record), page_);
 }
 
 void CWndObject::OnTimer(UINT id) {

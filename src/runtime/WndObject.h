@@ -2,7 +2,7 @@
 // content object of the shown page. It binds the window to its page window,
 // its parent window and its model object, turns mouse, show, hide and timer
 // events into the object's actions (posted to the main view as
-// WM_RUNACTION records), and declares the operations through which the
+// action records), and declares the operations through which the
 // executor and the page window drive every kind of object window.
 #pragma once
 #include <cstdint>
@@ -130,24 +130,30 @@ class CWndObject : public ui::Window {
   RECT ObjectRect() const;
 
   // ---- Message handlers ----
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // A page was shown in the view (`frame`: its frame in a frame set).
+  virtual void OnPageShown(CBaseObject* page, CBaseObject* frame) {}
+  // Object windows draw no frame.
+  void OnNcPaint() override {}
   void OnPaint() override;
-  BOOL OnEraseBkgnd(DC* dc) override { return TRUE; }
+  bool OnEraseBkgnd(DC* dc) override { return TRUE; }
   void OnLButtonDown(UINT flags, POINT point) override;
   void OnLButtonDblClk(UINT flags, POINT point) override;
   void OnRButtonDown(UINT flags, POINT point) override;
   void OnMouseMove(UINT flags, POINT point) override;
-  BOOL OnSetCursor(ui::Window* window, UINT hitTest, UINT message) override;
+  bool OnSetCursor(ui::Window* window, UINT hitTest, UINT message) override;
   void OnSetFocus(ui::Window* oldFocus) override;
   void OnCaptureChanged(ui::Window* newCapture) override;
   void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
   void OnSysKeyDown(UINT key, UINT repeat, UINT flags) override;
-  void OnShowWindow(BOOL show, UINT status) override;
+  void OnShowWindow(bool show, UINT status) override;
   void OnTimer(UINT id) override;
   void OnGetMinMaxInfo(MINMAXINFO* info) override;
   void OnDestroy() override;
 
  protected:
+  // A form control's Tab: the focus moves to the page's next (previous)
+  // form element.
+  void TabFromFormControl(bool backwards);
   // Asks the page window, through the main view, to run the show or hide
   // transition.
   void PostTransitionRequest(bool show);

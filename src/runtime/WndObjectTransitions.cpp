@@ -276,7 +276,7 @@ void CWndObject::EndTransition(bool show, const RECT& dirty) {
     UnionRect(&area, area, now);
     page_->RedrawPage(&area);
     for (CWndObject* child : std::vector<CWndObject*>(children_)) child->Show();
-    OnShowWindow(TRUE, kShowStatusShown);
+    OnShowWindow(true, kShowStatusShown);
   } else {
     if (excluded_) {
       page_->RedrawPage(&dirty);
@@ -284,7 +284,7 @@ void CWndObject::EndTransition(bool show, const RECT& dirty) {
     }
     ShowWindow(SW_HIDE);
     for (CWndObject* child : std::vector<CWndObject*>(children_)) child->Hide();
-    OnShowWindow(FALSE, kShowStatusHidden);
+    OnShowWindow(false, kShowStatusHidden);
   }
 }
 

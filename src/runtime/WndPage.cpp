@@ -6,6 +6,7 @@
 #include <atomic>
 #include <new>
 
+#include "actions/PageFrame.h"
 #include "actions/RunActionRecord.h"
 #include "actions/Test.h"
 #include "actions/TestSection.h"
@@ -373,15 +374,19 @@ void CWndPage::StartPage(CPlate* page) {
                  actions_.end());
   if (triggerMask_ & TriggerBit(TRIGGER_SHOW)) RunPageActions(TRIGGER_SHOW);
   for (CWndObject* w : std::vector<CWndObject*>(windows_)) w->FireEvent(TRIGGER_PAGESHOW);
-  PostMessage(WM_PAGE_VISITED, WPARAM(reinterpret_cast<uintptr_t>(page)), VISIT_DONE);
+  PostTask([this, page] {
+    if (page && page == page_ && page->m_nVisitState == VISIT_NONE) page->SetVisitState(VISIT_DONE);
+    UpdateVisitedIndicators();
+  });
   if (triggerMask_ & TriggerBit(TRIGGER_TIMER)) ArmTimerActions();
 
   sound_.Play(page);
 
   if (view_) {
-    if (ui::Window* frame = view_->GetParent()) frame->SendMessage(WM_PAGE_LOADED, 0, 0);
-    view_->PostMessage(WM_PAGE_SHOWN, WPARAM(reinterpret_cast<uintptr_t>(page)),
-                       LPARAM(reinterpret_cast<intptr_t>(frame_)));
+    if (IPageFrame* frame = PageFrameOf(view_->GetParent())) frame->OnPageLoaded(false, false);
+    view_->PostTask([view = view_, page, frame = frame_] {
+      if (auto* host = dynamic_cast<IPageHost*>(view)) host->OnPageShown(page, frame);
+    });
   }
   TabToNextFormElement(nullptr, false);
   PrepareQuestions();
@@ -397,8 +402,7 @@ void CWndPage::PostPageChange() {
     record->thenItem->m_nKind = ACTION_EXIT;
     record->thenItem->m_nItemFlags |= ITEMFLAG_EXITWORKDONE;
   }
-  if (view_->PostMessage(WM_RUNACTION, RunActionRecordParam(record.get()), LPARAM(reinterpret_cast<intptr_t>(this))))
-    record.release();
+  PostRunAction(view_, std::move(record), this);
 }
 
 bool CWndPage::MediaMayStart(HWND owner) {
@@ -470,8 +474,7 @@ void CWndPage::PostTestSubmit() {
   record->thenItem->m_nKind = ACTION_SUBMITTEST;
   record->source = CPlate::GetEnclosingTest(page_);
   testSubmitted_ = true;
-  if (view_->PostMessage(WM_RUNACTION, RunActionRecordParam(record.get()), LPARAM(reinterpret_cast<intptr_t>(this))))
-    record.release();
+  PostRunAction(view_, std::move(record), this);
 }
 
 bool CWndPage::MissesRequiredAnswers(CPlate* page) const {
@@ -524,8 +527,7 @@ bool CWndPage::AskLearnerName(CPlate* page) {
     record->thenItem = std::make_unique<CActionItem>(test->m_cancelItem);
     record->thenItem->m_nRunFlags = RUNFLAG_RUNTIME;
     record->source = test;
-    if (view_->PostMessage(WM_RUNACTION, RunActionRecordParam(record.get()), LPARAM(reinterpret_cast<intptr_t>(this))))
-      record.release();
+    PostRunAction(view_, std::move(record), this);
   }
   return false;
 }
@@ -1018,8 +1020,7 @@ void CWndPage::PostRecord(CAction* action) {
   if (action->HasElseItem() && action->m_elseItem.m_nKind != ACTION_NONE)
     record->elseItem = std::make_unique<CActionItem>(action->m_elseItem);
   record->source = action;
-  if (view_->PostMessage(WM_RUNACTION, RunActionRecordParam(record.get()), LPARAM(reinterpret_cast<intptr_t>(this))))
-    record.release();
+  PostRunAction(view_, std::move(record), this);
 }
 
 int CWndPage::RunPageActions(int trigger, int key, uint32_t modifiers) {
@@ -1060,9 +1061,7 @@ int CWndPage::RunPageActions(int trigger, int key, uint32_t modifiers) {
           record->thenItem = std::make_unique<CActionItem>(action->m_thenItem);
           record->thenItem->m_nKind = w->GetVisibleFlag() ? ACTION_SHOW : ACTION_HIDE;
           record->source = action;
-          if (view_ && view_->PostMessage(WM_RUNACTION, RunActionRecordParam(record.get()),
-                                          LPARAM(reinterpret_cast<intptr_t>(this))))
-            record.release();
+          if (view_) PostRunAction(view_, std::move(record), this);
           continue;
         }
         w->SetVisibleFlag(kind == ACTION_SHOW);
@@ -1140,7 +1139,7 @@ void CWndPage::GetVisitedState(CBaseObject* container, int32_t& state,
       return;
     }
   }
-  if (container->GetType() == TAG_PAGE || container->GetType() == TAG_TRST || plate->m_nVisitState != 0) {
+  if (container->GetType() == TAG_PAGE || container->GetType() == TAG_TRST || plate->m_nVisitState != VISIT_NONE) {
     state = plate->m_nVisitState;
   } else {
     // Walk the tree of containers below with an explicit stack, so a deep
@@ -1194,44 +1193,39 @@ void CWndPage::ResetPictureBudgetReport() { g_picturesFramedSaid = false; }
 
 // ---- Messages ----
 
+void CWndPage::OnPageOnScreen(int load) {
+  // Only the load that asked: a later one waits for its own picture.
+  if (!page_ || onScreen_ || loads_ != load) return;
+  onScreen_ = true;
+  sound_.StartHeld();
+  for (CWndObject* w : std::vector<CWndObject*>(windows_)) w->StartHeldMedia();
+}
+
+void CWndPage::OnPageShown(CBaseObject* page, CBaseObject* frame) {
+  for (CWndObject* w : std::vector<CWndObject*>(windows_)) w->OnPageShown(page, frame);
+  if (picturesFramed_ && !g_picturesFramedSaid.exchange(true))
+    host::MessageBox(nullptr, LoadResString(IDS_PICTURES_FRAMED), LoadResString(IDS_APP_TITLE), MB_OK);
+}
+
+void CWndPage::OnPaneFocus() {
+  // In a frame set the frame used last becomes the active one.
+  if (frame_ && IsWindow())
+    if (auto* splitter = dynamic_cast<ui::Splitter*>(GetParent())) splitter->SetActivePane(0, 0, this);
+}
+
 LRESULT CWndPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_QUERY_KIND:
-      return kPageKindTag;
-    case WM_PAGE_SHOWN:
-      for (CWndObject* w : std::vector<CWndObject*>(windows_)) w->SendMessage(WM_PAGE_SHOWN, wParam, lParam);
-      if (picturesFramed_ && !g_picturesFramedSaid.exchange(true))
-        host::MessageBox(nullptr, LoadResString(IDS_PICTURES_FRAMED), LoadResString(IDS_APP_TITLE), MB_OK);
-      return 0;
-    case WM_PANE_FOCUS:
-      // In a frame set the frame used last becomes the active one.
-      if (frame_)
-        if (auto* splitter = dynamic_cast<ui::Splitter*>(GetParent())) splitter->SetActivePane(0, 0, this);
-      return 0;
     case MCIWNDM_NOTIFYMODE:
       sound_.OnNotify(wParam);
       return 0;
-    case WM_PAGE_ON_SCREEN:
-      if (page_ && !onScreen_ && WPARAM(loads_) == wParam) {
-        onScreen_ = true;
-        sound_.StartHeld();
-        for (CWndObject* w : std::vector<CWndObject*>(windows_)) w->StartHeldMedia();
-      }
-      return 0;
-    case WM_PAGE_VISITED: {
-      auto* page = reinterpret_cast<CPlate*>(uintptr_t(wParam));
-      if (page && page == page_ && page->m_nVisitState == 0) page->SetVisitState(int32_t(lParam));
-      UpdateVisitedIndicators();
-      return 0;
-    }
     default:
       return ui::Window::WindowProc(message, wParam, lParam);
   }
 }
 
-BOOL CWndPage::PreTranslateMessage(MSG* msg) {
+bool CWndPage::PreTranslateMessage(MSG* msg) {
   if ((msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) && page_ &&
-      (triggerMask_ & ((1u << TRIGGER_KEYSTROKE) | (1u << TRIGGER_ANYKEY)))) {
+      (triggerMask_ & (TriggerBit(TRIGGER_KEYSTROKE) | TriggerBit(TRIGGER_ANYKEY)))) {
     int32_t code = 0;
     uint32_t modifiers = 0;
     // A key that opens the window's menu is the title's when an action of
@@ -1261,17 +1255,17 @@ void CWndPage::OnPaint() {
       if (w->GetVisibleFlag() && !w->IsNested()) w->Show();
     firstPaintDone_ = 1;
     // Its media start once the display shows this paint.
-    if (page_) ui::PostWhenPresented(GetSafeHwnd(), WM_PAGE_ON_SCREEN, WPARAM(loads_), 0);
+    if (page_) ui::PostWhenPresented(GetSafeHwnd(), ui::MakePostedTask([this, load = loads_] { OnPageOnScreen(load); }));
   }
 }
 
 void CWndPage::OnLButtonDown(UINT, POINT) {
   SetFocus();
-  if (page_ && (triggerMask_ & (1u << TRIGGER_MOUSECLICK))) RunPageActions(TRIGGER_MOUSECLICK);
+  if (page_ && (triggerMask_ & TriggerBit(TRIGGER_MOUSECLICK))) RunPageActions(TRIGGER_MOUSECLICK);
 }
 
 void CWndPage::OnLButtonDblClk(UINT, POINT) {
-  if (page_ && (triggerMask_ & (1u << TRIGGER_MOUSEDOUBLECLICK))) RunPageActions(TRIGGER_MOUSEDOUBLECLICK);
+  if (page_ && (triggerMask_ & TriggerBit(TRIGGER_MOUSEDOUBLECLICK))) RunPageActions(TRIGGER_MOUSEDOUBLECLICK);
 }
 
 void CWndPage::OnKeyDown(UINT key, UINT, UINT) {
@@ -1281,10 +1275,10 @@ void CWndPage::OnKeyDown(UINT key, UINT, UINT) {
 
 void CWndPage::OnRButtonDown(UINT, POINT) {
   SetFocus();
-  if (page_ && (triggerMask_ & (1u << TRIGGER_RIGHTMOUSECLICK))) RunPageActions(TRIGGER_RIGHTMOUSECLICK);
+  if (page_ && (triggerMask_ & TriggerBit(TRIGGER_RIGHTMOUSECLICK))) RunPageActions(TRIGGER_RIGHTMOUSECLICK);
 }
 
-BOOL CWndPage::OnSetCursor(ui::Window* window, UINT hitTest, UINT message) {
+bool CWndPage::OnSetCursor(ui::Window* window, UINT hitTest, UINT message) {
   if (page_ && page_->HasClickAction() && CAppCommon::Instance() && CAppCommon::Instance()->m_cursors[3]) {
     ui::SetCursor(CAppCommon::Instance()->m_cursors[3]);
     return TRUE;
@@ -1294,7 +1288,7 @@ BOOL CWndPage::OnSetCursor(ui::Window* window, UINT hitTest, UINT message) {
 
 void CWndPage::OnSetFocus(ui::Window* oldFocus) {
   ui::Window::OnSetFocus(oldFocus);
-  SendMessage(WM_PANE_FOCUS, WPARAM(reinterpret_cast<uintptr_t>(GetSafeHwnd())), 0);
+  OnPaneFocus();
   // The main frame hears of every focus change of the page.
   ui::Window* frame = view_ ? view_->GetParent() : nullptr;
   while (frame && frame->GetParent()) frame = frame->GetParent();

@@ -31,8 +31,6 @@ class CRes;
 class CWndObject;
 class IPageHost;
 
-// The tag PAGE answered to WM_QUERY_KIND.
-constexpr LRESULT kPageKindTag = 0x45474150;
 constexpr size_t kHistoryLimit = 20;
 // A page with more objects than this (its windows and what is nested in
 // them) is not shown.
@@ -46,14 +44,14 @@ class CWndPage : public ui::Window, private PageLoadSteps {
   ~CWndPage() override;
 
   // Creates the window as a child of `view` (the main view: receiver of
-  // WM_RUNACTION and WM_PAGE_SHOWN) and loads `page`. 1, or 0 after "Could
+  // of the action records and the shown notices) and loads `page`. 1, or 0 after "Could
   // not create window!".
   // `pane`: the splitter pane of a frame set that holds the window (none:
   // the view itself).
   int CreatePageWindow(ui::Window* view, CPlate* page, ui::Window* pane = nullptr);
   void SetMainView(ui::Window* view) { view_ = view; }
   // The frame (FRAM) whose pages this window shows in a frame set; none
-  // without frames. Sent as lParam of WM_PAGE_SHOWN.
+  // without frames. Passed on with the shown notice.
   void SetFrame(CPlate* frame) { frame_ = frame; }
   CPlate* GetFrame() const { return frame_; }
   ui::Window* GetMainView() const { return view_; }
@@ -196,17 +194,26 @@ class CWndPage : public ui::Window, private PageLoadSteps {
 
   // ---- Messages ----
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  BOOL PreTranslateMessage(MSG* msg) override;
+  // An object window or the page itself got the focus: in a frame set this
+  // pane becomes the active one.
+  void OnPaneFocus();
+  // The view passes on that a page was shown (see IPageHost::OnPageShown):
+  // each object window hears of it.
+  void OnPageShown(CBaseObject* page, CBaseObject* frame);
+  // The display showed the picture of load number `load`: media held until
+  // then start.
+  void OnPageOnScreen(int load);
+  bool PreTranslateMessage(MSG* msg) override;
   int OnCreate(CREATESTRUCT* cs) override;
   void OnPaint() override;
-  BOOL OnEraseBkgnd(DC* dc) override { return TRUE; }
+  bool OnEraseBkgnd(DC* dc) override { return TRUE; }
   void OnLButtonDown(UINT flags, POINT point) override;
   void OnLButtonDblClk(UINT flags, POINT point) override;
   void OnRButtonDown(UINT flags, POINT point) override;
   // Tab and Shift+Tab on the page itself (or handed on by an object
   // window) move into the form elements.
   void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
-  BOOL OnSetCursor(ui::Window* window, UINT hitTest, UINT message) override;
+  bool OnSetCursor(ui::Window* window, UINT hitTest, UINT message) override;
   void OnTimer(UINT id) override;
   void OnSetFocus(ui::Window* oldFocus) override;
   Brush* OnCtlColor(DC* dc, ui::Window* control, UINT ctlColorMessage) override;

@@ -366,10 +366,7 @@ void CWndPage::ShowFeedback(const CActionItem* item) {
   auto record = std::make_unique<RunActionRecord>();
   record->thenItem = std::make_unique<CActionItem>(*item);
   record->feedback = true;
-  if (view_->PostMessage(WM_RUNACTION, RunActionRecordParam(record.get()), LPARAM(reinterpret_cast<intptr_t>(this)))) {
-    record.release();
-    ++feedbackPosted_;
-  }
+  if (PostRunAction(view_, std::move(record), this)) ++feedbackPosted_;
 }
 
 void CWndPage::EnableQuestionInputs(CObjQuestion* q, bool enable) {

@@ -167,7 +167,7 @@ void CWndProgressBar::OnTimer(UINT id) {
   KillTimer(id);
   running_ = false;
   SetPosition(bar->m_nTotalTime);
-  if (triggerMask_ & (1u << TRIGGER_DONEPLAYING)) FireEvent(TRIGGER_DONEPLAYING);
+  if (triggerMask_ & TriggerBit(TRIGGER_DONEPLAYING)) FireEvent(TRIGGER_DONEPLAYING);
 }
 
 int CWndProgressBar::UpdateBackground() {

@@ -175,7 +175,7 @@ int CWndTOC::FillContents(CObjTOC* toc) {
   background_ &= 0xFFFFFF;
   text_ = toc->m_crText & 0xFFFFFF;
 
-  const bool isPage = page_ && page_->SendMessage(WM_QUERY_KIND) == kPageKindTag;
+  const bool isPage = page_ && page_->IsWindow();
   CPlate* current = isPage ? page_->GetPage() : nullptr;
   if (toc->m_nAppearance != TOCLOOK_TREEVIEW) {
     // The entries in reading order, each once.
@@ -356,18 +356,17 @@ void CWndTOC::Choose(CBaseObject* object) {
   record->thenItem->m_nKind = ACTION_GOTO;
   record->thenItem->m_nTarget = TARGET_CHAPSECTPAGE;
   record->thenItem->m_pTargetObject = object;
-  if (page_->GetMainView()->PostMessage(WM_RUNACTION, RunActionRecordParam(record.get()),
-                                        LPARAM(reinterpret_cast<intptr_t>(page_))))
-    record.release();
+  PostRunAction(page_->GetMainView(), std::move(record), page_);
 }
 
-BOOL CWndTOC::OnNotify(WPARAM, LPARAM lParam, LRESULT* result) {
-  auto* n = reinterpret_cast<const ui::TreeNotify*>(lParam);
-  if (!n || !control_ || n->hdr.hwndFrom != control_->GetSafeHwnd()) return FALSE;
+bool CWndTOC::OnNotify(const NMHDR* header, intptr_t* result) {
+  if (!header || !control_ || header->hwndFrom != control_->GetSafeHwnd()) return false;
+  // The table's control sends tree notifications only.
+  const auto* n = reinterpret_cast<const ui::TreeNotify*>(header);
   *result = 0;
   if (n->hdr.code == ui::NM_SETFOCUS) {
     // The table's page window (a frame's) becomes the active one.
-    if (page_) page_->SendMessage(WM_PANE_FOCUS, WPARAM(reinterpret_cast<uintptr_t>(this)), 0);
+    if (page_) page_->OnPaneFocus();
     return TRUE;
   }
   if (n->hdr.code == ui::TVN_SELCHANGED) {
@@ -381,13 +380,12 @@ BOOL CWndTOC::OnNotify(WPARAM, LPARAM lParam, LRESULT* result) {
   }
   if (n->hdr.code == ui::TVN_ITEMEXPANDED && tree_ && !control_->GetSelectedItem()) {
     suppress_ = 1;
-    PostMessage(WM_TOC_RESUME);
+    PostTask([this] { suppress_ = 0; });
   }
   return TRUE;
 }
 
-BOOL CWndTOC::OnCommand(WPARAM wParam, LPARAM) {
-  const UINT id = LOWORD(uint32_t(wParam)), code = HIWORD(uint32_t(wParam));
+bool CWndTOC::OnCommand(UINT id, UINT code, ui::Window*) {
   // A learner's choice: the list's selection change, the drop-down's OK.
   if (combo_ && id == kDropDownId && code == CBN_SELENDOK) {
     const LRESULT at = combo_->SendMessage(CB_GETCURSEL);
@@ -404,12 +402,6 @@ BOOL CWndTOC::OnCommand(WPARAM wParam, LPARAM) {
 
 LRESULT CWndTOC::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_PAGE_SHOWN:
-      FollowPage(reinterpret_cast<CBaseObject*>(uintptr_t(wParam)), reinterpret_cast<CBaseObject*>(lParam));
-      return 0;
-    case WM_TOC_RESUME:
-      suppress_ = 0;
-      return 0;
     case WM_DRAWITEM:
       if (auto* d = reinterpret_cast<ui::DRAWITEMSTRUCT*>(lParam); d && int(d->itemID) >= 0)
         DrawRow(d->hDC, reinterpret_cast<const CBaseObject*>(d->itemData), d->rcItem,

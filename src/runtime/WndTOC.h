@@ -55,8 +55,9 @@ class CWndTOC : public CWndObject {
 
   void Draw(DC* dc, int x, int y, int flag) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void OnPageShown(CBaseObject* page, CBaseObject* frame) override { FollowPage(page, frame); }
+  bool OnNotify(const NMHDR* header, intptr_t* result) override;
+  bool OnCommand(UINT id, UINT code, ui::Window* control) override;
   void OnSize(UINT type, int cx, int cy) override;
   void OnPaint() override;
 

@@ -71,7 +71,7 @@ void CWndTestTimer::OnTimer(UINT id) {
     return;
   }
   CObjTestTimer* t = Timer();
-  if (t && t->Tick() && (triggerMask_ & (1u << TRIGGER_DONEPLAYING))) FireEvent(TRIGGER_DONEPLAYING);
+  if (t && t->Tick() && (triggerMask_ & TriggerBit(TRIGGER_DONEPLAYING))) FireEvent(TRIGGER_DONEPLAYING);
   Invalidate(FALSE);
 }
 

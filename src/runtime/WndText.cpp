@@ -741,8 +741,7 @@ int CWndText::OnHyperlink(int) {
     auto record = std::make_unique<RunActionRecord>();
     record->thenItem = std::make_unique<CActionItem>(g_LinkActionItem);
     record->source = text;
-    if (view->PostMessage(WM_RUNACTION, RunActionRecordParam(record.get()), LPARAM(reinterpret_cast<intptr_t>(page_))))
-      record.release();
+    PostRunAction(view, std::move(record), page_);
   }
   ClearSelection();
   return 1;
@@ -868,7 +867,7 @@ void CWndText::OnLButtonDown(UINT flags, POINT point) {
       return;
     }
   }
-  const bool clicks = (triggerMask_ & (1u << TRIGGER_MOUSECLICK)) != 0;
+  const bool clicks = (triggerMask_ & TriggerBit(TRIGGER_MOUSECLICK)) != 0;
   CWndObject::OnLButtonDown(flags, point);
   if (clicks && !(flags & MK_RBUTTON)) ClearSelectionAfterClick(TRIGGER_MOUSECLICK);
 }

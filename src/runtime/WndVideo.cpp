@@ -320,7 +320,7 @@ void CWndVideo::OnPlaybackEnded() {
     if (mci_ && mci_->IsAtEnd()) Play();
     return;
   }
-  if (triggerMask_ & (1u << TRIGGER_DONEPLAYING)) FireEvent(TRIGGER_DONEPLAYING);
+  if (triggerMask_ & TriggerBit(TRIGGER_DONEPLAYING)) FireEvent(TRIGGER_DONEPLAYING);
   wasPlaying_ = 0;
 }
 

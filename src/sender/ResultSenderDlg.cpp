@@ -50,7 +50,7 @@ std::string CResultSenderDlg::NativeFolder(const WString& dir) {
   return path;
 }
 
-BOOL CResultSenderDlg::OnInitDialog() {
+bool CResultSenderDlg::OnInitDialog() {
   ui::Dialog::OnInitDialog();
   SetIcon(128, TRUE);
   SetIcon(128, FALSE);
@@ -77,7 +77,9 @@ BOOL CResultSenderDlg::OnInitDialog() {
   } else {
     SetDlgItemText(IDC_PROGRESS_LINE, LoadSenderString(IDS_SENDER_SUBMITTING_TESTS));
   }
-  m_worker.Start(job, [self](int cancelled) { ui::PostMessage(self, WM_SUBMIT_COMPLETE, WPARAM(cancelled), 0); });
+  m_worker.Start(job, [self, dialog = this](int cancelled) {
+    ui::PostTask(self, [dialog, cancelled] { dialog->OnSubmitComplete(cancelled); });
+  });
   return TRUE;
 }
 
@@ -96,15 +98,7 @@ void CResultSenderDlg::OnCancel() {
   m_worker.Cancel();
 }
 
-LRESULT CResultSenderDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_SUBMIT_COMPLETE) {
-    OnSubmitComplete(wParam);
-    return 0;
-  }
-  return ui::Dialog::WindowProc(message, wParam, lParam);
-}
-
-void CResultSenderDlg::OnSubmitComplete(WPARAM cancelled) {
+void CResultSenderDlg::OnSubmitComplete(int cancelled) {
   m_worker.Join();
   if (cancelled == 1 || m_bCancelling) {
     EndDialog(IDCANCEL);

@@ -15,7 +15,7 @@ class CResultSenderDlg : public ui::Dialog {
   explicit CResultSenderDlg(CSenderApp* app);
   ~CResultSenderDlg() override;
 
-  BOOL OnInitDialog() override;
+  bool OnInitDialog() override;
   // Cancel, Escape and the close box: the worker stops before its next file
   // and the dialog ends when it has.
   void OnCancel() override;
@@ -25,10 +25,9 @@ class CResultSenderDlg : public ui::Dialog {
   static std::string NativeFolder(const WString& dir);
 
  protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
-  void OnSubmitComplete(WPARAM cancelled);
+  void OnSubmitComplete(int cancelled);
 
   CSenderApp* m_pApp;
   CSubmissionWorker m_worker;

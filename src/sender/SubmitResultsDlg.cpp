@@ -39,7 +39,7 @@ ui::DialogTemplate DoneTemplate() {
 CSubmitResultsDlg::CSubmitResultsDlg(CSenderApp* app, int submitted)
     : ui::Dialog(WithLanguageTexts(IDD, DoneTemplate())), m_pApp(app), m_nSubmitted(submitted) {}
 
-BOOL CSubmitResultsDlg::OnInitDialog() {
+bool CSubmitResultsDlg::OnInitDialog() {
   ui::Dialog::OnInitDialog();
   WString text;
   const bool disconn = m_pApp->m_bDisconn;
@@ -67,12 +67,12 @@ BOOL CSubmitResultsDlg::OnInitDialog() {
   return TRUE;
 }
 
-BOOL CSubmitResultsDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
-  if (LOWORD(wParam) == IDC_REMOVE_ICON) {
+bool CSubmitResultsDlg::OnCommand(UINT id, UINT code, ui::Window* control) {
+  if (id == IDC_REMOVE_ICON) {
     OnRemoveIcon();
     return TRUE;
   }
-  return ui::Dialog::OnCommand(wParam, lParam);
+  return ui::Dialog::OnCommand(id, code, control);
 }
 
 void CSubmitResultsDlg::OnRemoveIcon() {

@@ -12,12 +12,12 @@ class CSubmitResultsDlg : public ui::Dialog {
  public:
   static constexpr UINT IDD = 132;
   CSubmitResultsDlg(CSenderApp* app, int submitted);
-  BOOL OnInitDialog() override;
+  bool OnInitDialog() override;
   // Deletes the first "Submit <title>*.desktop" launcher on the desktop.
   void OnRemoveIcon();
 
  protected:
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  bool OnCommand(UINT id, UINT code, ui::Window* control) override;
 
  private:
   CSenderApp* m_pApp;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <set>
 
+#include "actions/PageFrame.h"
 #include "actions/ResultsDialog.h"
 #include "model/Plate.h"
 #include "model/Res.h"
@@ -43,8 +44,6 @@ void GoToPageAndObject(CKestraView* view, CPlate* page, int flag, CBaseObject* o
 }
 
 // The lParam of the marker that ends the dropping of an old title's records.
-const LPARAM kTitleFence = LPARAM(-1);
-
 void ForgetDestroyedPageWindow(const void* page) {
   if (g_installed) g_installed->ForgetPageWindow(static_cast<CWndPage*>(const_cast<void*>(page)));
 }
@@ -232,12 +231,12 @@ struct CActionHandler::View : IActionView {
     timers.onDue = [this](UINT id) {
       auto* action = static_cast<CAction*>(handler->FindAction(id));
       if (!action) return;
-      auto* record = new RunActionRecord;
+      auto record = std::make_unique<RunActionRecord>();
       record->thenItem = std::make_unique<CActionItem>(action->m_thenItem);
       if (action->HasElseItem() && action->m_elseItem.m_nKind != ACTION_NONE)
         record->elseItem = std::make_unique<CActionItem>(action->m_elseItem);
       record->source = action;
-      if (!PostRunAction(record, GetPageWindow())) delete record;
+      PostRunAction(std::move(record), GetPageWindow());
     };
   }
   ~View() override {
@@ -256,9 +255,9 @@ struct CActionHandler::View : IActionView {
   void ShowInPopup(const CActionItem& item, CPlate* page, bool modal) override {
     handler->ShowInPopup(item, page, modal);
   }
-  bool PostRunAction(RunActionRecord* record, IActionPageWindow* page) override {
+  bool PostRunAction(std::unique_ptr<RunActionRecord> record, IActionPageWindow* page) override {
     CWndPage* target = handler->PageWindowOf(page);
-    return view->PostMessage(WM_RUNACTION, RunActionRecordParam(record), LPARAM(reinterpret_cast<intptr_t>(target)));
+    return ::PostRunAction(view, std::move(record), target);
   }
   IActionView* GetMainView() override { return g_pMainView ? handler->ViewOf(g_pMainView) : this; }
   IActionPageWindow* GetActivePageWindow() override { return GetPageWindow(); }
@@ -317,13 +316,16 @@ CActionHandler::View* CActionHandler::ViewOf(CKestraView* view) {
   return slot.get();
 }
 
-bool CActionHandler::IsLivePageWindow(CKestraView* view, CWndPage* page) const {
+CWndPage* CActionHandler::LivePageWindow(CKestraView* view, const ui::Window* window) const {
   // Every pane of a frame set is live, not only the active one.
-  if (view->HasPageWindow(page)) return true;
-  if (g_pMainView && g_pMainView->HasPageWindow(page)) return true;
-  for (const auto& frame : popups_)
-    if (!frame->IsClosed() && frame->GetView() && page == frame->GetView()->GetActivePageWindow()) return true;
-  return false;
+  for (CKestraView* v : {view, g_pMainView})
+    if (CWndPage* page = v ? v->FindPageWindow(window) : nullptr) return page;
+  for (const auto& frame : popups_) {
+    if (frame->IsClosed() || !frame->GetView()) continue;
+    CWndPage* page = frame->GetView()->GetActivePageWindow();
+    if (page && page == window) return page;
+  }
+  return nullptr;
 }
 
 void CActionHandler::FreeClosedFrames() {
@@ -392,7 +394,7 @@ void CActionHandler::ShowInPopup(const CActionItem& item, CPlate* page, bool mod
   if (IsRealObject(item.m_pSubTarget)) GoToPageAndObject(view, page, 1, item.m_pSubTarget, 0);
   else view->GoToPage(page, {.force = true, .pushHistory = true});
   frame->SetView(isNew ? newView.release() : view);
-  frame->SendMessage(WM_PAGE_LOADED, isNew ? 1 : 0, 0);
+  if (IPageFrame* loaded = PageFrameOf(frame)) loaded->OnPageLoaded(isNew, false);
   frame->ShowWindow(SW_SHOW);
   frame->UpdateWindow();
   frame->SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -429,29 +431,21 @@ void CActionHandler::TitleClosed() {
     if (!frame->IsClosed() && frame->IsWindow()) frame->PostMessage(WM_CLOSE);
   // Posted messages arrive in order: whatever was posted before the marker
   // refers to the closed title.
-  dropping_ = g_pMainView && g_pMainView->IsWindow() && g_pMainView->PostMessage(WM_RUNACTION, 0, kTitleFence);
+  dropping_ = g_pMainView && g_pMainView->PostTask([] {
+    if (g_installed) g_installed->dropping_ = false;
+  });
 }
 
-LRESULT CActionHandler::OnRunAction(CKestraView* view, WPARAM record, LPARAM pageWindow) {
-  if (pageWindow == kTitleFence) {
-    dropping_ = false;
-    return 0;
-  }
+void CActionHandler::OnRunAction(CKestraView* view, std::unique_ptr<RunActionRecord> record,
+                                 const ui::Window* pageWindow) {
   // Nothing runs while the title is saved for closing (the save may wait
   // for the sender): the title is on its way out.
   CApp* app = CApp::Get();
-  if (dropping_ || (app && app->IsClosingSave())) {
-    TakeRunActionRecord(record);
-    return 0;
-  }
-  auto* page = reinterpret_cast<CWndPage*>(pageWindow);
+  if (dropping_ || (app && app->IsClosingSave())) return;
+  CWndPage* page = pageWindow ? LivePageWindow(view, pageWindow) : nullptr;
   // A record whose page window has gone since it was posted goes with it.
-  if (page && !IsLivePageWindow(view, page)) {
-    TakeRunActionRecord(record);
-    return 0;
-  }
-  RunActionRecord* raw = TakeRunActionRecord(record).release();
-  return ViewOf(view)->executor.OnRunAction(raw, page ? PageOf(page) : nullptr);
+  if (pageWindow && !page) return;
+  ViewOf(view)->executor.OnRunAction(record.release(), page ? PageOf(page) : nullptr);
 }
 
 void CActionHandler::RunGroup(CKestraView* view, CBaseObject* object) { ViewOf(view)->executor.RunGroup(object); }

@@ -1,6 +1,6 @@
 // Connects the action executor to the views: one executor per view, the
 // view, its page windows and their object windows seen through the
-// executor's interfaces. Installed as the views' WM_RUNACTION handler.
+// executor's interfaces. Installed as the views' run-action handler.
 #pragma once
 #include <map>
 #include <memory>
@@ -18,7 +18,8 @@ class CActionHandler : public IRunActionHandler {
   CActionHandler();
   ~CActionHandler() override;
 
-  LRESULT OnRunAction(CKestraView* view, WPARAM record, LPARAM pageWindow) override;
+  void OnRunAction(CKestraView* view, std::unique_ptr<RunActionRecord> record,
+                   const ui::Window* pageWindow) override;
   // Runs the actions of a group or an action in `view` (the view's delayed
   // action timers end here).
   void RunGroup(CKestraView* view, CBaseObject* object);
@@ -47,7 +48,9 @@ class CActionHandler : public IRunActionHandler {
   struct Page;
   struct Object;
   View* ViewOf(CKestraView* view);
-  bool IsLivePageWindow(CKestraView* view, CWndPage* page) const;
+  // The live page window that `window` is, in `view`, the main view or an
+  // open popup; null when it has gone.
+  CWndPage* LivePageWindow(CKestraView* view, const ui::Window* window) const;
   // Frees the frames that have closed since.
   void FreeClosedFrames();
 

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "actions/PageFrame.h"
 #include "actions/TitleObjectMakers.h"
 #include "media/BmpScale.h"
 #include "media/FormElementPictures.h"
@@ -157,8 +158,10 @@ bool CApp::InitInstance(const std::vector<std::string>& args) {
   }
   RestoreSavedState();
   if (g_pMainView) g_pMainView->ShowFirstPage();
-  m_pMainFrame->SendMessage(WM_PAGE_LOADED, 1, 1);
-  m_pMainFrame->SendMessage(WM_TITLE_OPENED, 0, 0);
+  if (IPageFrame* frame = PageFrameOf(m_pMainFrame.get())) {
+    frame->OnPageLoaded(true, true);
+    frame->OnTitleOpened();
+  }
   m_bMainWindow = true;
   // A title that starts in full-screen mode never shows the frame.
   if ((g_TitleData.m_nTitleFlags & TITLEFLAG_FULLSCREEN) && m_pMainFrame->EnterFullScreen()) return true;

@@ -30,7 +30,7 @@ const ui::DialogTemplate& NameTemplate() {
 CEditBookmarkNameDlg::CEditBookmarkNameDlg(WString* name, ui::Window* parent)
     : ui::Dialog(NameTemplate(), parent), m_pName(name) {}
 
-BOOL CEditBookmarkNameDlg::OnInitDialog() {
+bool CEditBookmarkNameDlg::OnInitDialog() {
   SetIcon(kIconId, TRUE);
   SetIcon(kIconId, FALSE);
   ui::Dialog::OnInitDialog();

@@ -14,7 +14,7 @@ class CEditBookmarkNameDlg : public ui::Dialog {
   // with OK.
   CEditBookmarkNameDlg(WString* name, ui::Window* parent);
 
-  BOOL OnInitDialog() override;
+  bool OnInitDialog() override;
   void OnOK() override;
 
  private:

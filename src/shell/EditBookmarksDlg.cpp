@@ -53,7 +53,7 @@ void CEditBookmarksDragList::OnLButtonUp(UINT flags, POINT point) {
   if (to < 0) to = point.y < 0 ? 0 : GetCount() - 1;
   if (to == from) return;
   ReplaceItem(from, to, ItemText(from), to);
-  if (ui::Window* parent = GetParent()) parent->PostMessage(WM_BOOKMARK_DROPPED, 0, 0);
+  if (auto* dialog = dynamic_cast<CEditBookmarksDlg*>(GetParent())) dialog->PostTask([dialog] { dialog->BookmarkDropped(); });
 }
 
 void CEditBookmarksDragList::ReplaceItem(int from, int to, const WString& text, int select) {
@@ -72,7 +72,7 @@ std::unique_ptr<ui::Window> CEditBookmarksDlg::CreateControl(const ui::DialogIte
   return ui::Dialog::CreateControl(item);
 }
 
-BOOL CEditBookmarksDlg::OnInitDialog() {
+bool CEditBookmarksDlg::OnInitDialog() {
   SetIcon(kIconId, TRUE);
   SetIcon(kIconId, FALSE);
   ui::Dialog::OnInitDialog();
@@ -193,11 +193,10 @@ void CEditBookmarksDlg::OnOK() {
   EndDialog(IDOK);
 }
 
-BOOL CEditBookmarksDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
-  const UINT id = LOWORD(uint32_t(wParam));
+bool CEditBookmarksDlg::OnCommand(UINT id, UINT code, ui::Window* control) {
   switch (id) {
     case IDC_LIST:
-      if (HIWORD(uint32_t(wParam)) == LBN_SELCHANGE) UpdateButtons();
+      if (code == LBN_SELCHANGE) UpdateButtons();
       return TRUE;
     case IDC_MOVE_UP:
       OnMoveUp();
@@ -212,14 +211,8 @@ BOOL CEditBookmarksDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       OnDelete();
       return TRUE;
     default:
-      return ui::Dialog::OnCommand(wParam, lParam);
+      return ui::Dialog::OnCommand(id, code, control);
   }
 }
 
-LRESULT CEditBookmarksDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_BOOKMARK_DROPPED) {
-    Changed();
-    return 0;
-  }
-  return ui::Dialog::WindowProc(message, wParam, lParam);
-}
+

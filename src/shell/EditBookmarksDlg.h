@@ -10,7 +10,7 @@
 class CBookmark;
 
 // A list box whose items can be dragged to another place; a drop tells the
-// parent with WM_BOOKMARK_DROPPED.
+// dialog (posted BookmarkDropped).
 class CEditBookmarksDragList : public ui::ListBox {
  public:
   // Removes the item at `from` and inserts `text` with the item's data at
@@ -38,13 +38,14 @@ class CEditBookmarksDlg : public ui::Dialog {
 
   CEditBookmarksDlg(std::vector<std::unique_ptr<CBookmark>>* bookmarks, ui::Window* parent);
 
-  BOOL OnInitDialog() override;
+  bool OnInitDialog() override;
   void OnOK() override;
+  // The list's drag moved a bookmark.
+  void BookmarkDropped() { Changed(); }
 
  protected:
   std::unique_ptr<ui::Window> CreateControl(const ui::DialogItem& item) override;
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  bool OnCommand(UINT id, UINT code, ui::Window* control) override;
 
  private:
   CEditBookmarksDragList* List() const { return dynamic_cast<CEditBookmarksDragList*>(GetDlgItem(IDC_LIST)); }

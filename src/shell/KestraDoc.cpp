@@ -1,6 +1,7 @@
 #include "shell/KestraDoc.h"
 
 #include "actions/ActionExecutor.h"
+#include "actions/PageFrame.h"
 #include "actions/RunState.h"
 #include "model/Plate.h"
 #include "shell/App.h"
@@ -30,7 +31,7 @@ bool CKestraDoc::OnNewDocument() {
   if (frame && app->HasMainWindow()) {
     app->RestoreSavedState();
     if (g_pMainView) g_pMainView->ShowFirstPage();
-    frame->SendMessage(WM_PAGE_LOADED, 1, 0);
+    if (IPageFrame* loaded = PageFrameOf(frame)) loaded->OnPageLoaded(true, false);
   }
   return true;
 }
@@ -67,11 +68,11 @@ bool CKestraDoc::OnOpenDocument(const WString& path) {
     if (running) {
       app->RestoreSavedState();
       if (g_pMainView) g_pMainView->ShowFirstPage();
-      frame->SendMessage(WM_TITLE_OPENED, 0, 0);
-      frame->SendMessage(WM_PAGE_LOADED, 1, 0);
+      if (IPageFrame* opened = PageFrameOf(frame)) opened->OnTitleOpened();
+      if (IPageFrame* loaded = PageFrameOf(frame)) loaded->OnPageLoaded(true, false);
     }
   } else if (running) {
-    frame->SendMessage(WM_PAGE_LOADED, 1, 0);
+    if (IPageFrame* loaded = PageFrameOf(frame)) loaded->OnPageLoaded(true, false);
   }
   return true;
 }

@@ -23,12 +23,6 @@ namespace {
 
 IRunActionHandler* g_runActionHandler = nullptr;
 
-// Frees the record when no executor is plugged in.
-LRESULT DropRunAction(WPARAM record) {
-  TakeRunActionRecord(record);
-  return 0;
-}
-
 }  // namespace
 
 bool IsTextEntryQuestion(const CObjQuestion* question) {
@@ -42,9 +36,6 @@ IRunActionHandler* GetRunActionHandler() { return g_runActionHandler; }
 
 CKestraView::CKestraView(bool registerAsMain) : m_bMain(registerAsMain) {
   if (registerAsMain) g_pMainView = this;
-  // A record posted to a view that goes before it comes (the page's exit
-  // actions as the view closes) is freed.
-  ui::SetPostedMessageDisposer(WM_RUNACTION, [](WPARAM record, LPARAM) { DropRunAction(record); });
 }
 
 CKestraView::~CKestraView() {
@@ -85,6 +76,12 @@ std::vector<CWndPage*> CKestraView::PageWindows() const {
 bool CKestraView::HasPageWindow(const CWndPage* page) const {
   const std::vector<CWndPage*> pages = PageWindows();
   return page && std::find(pages.begin(), pages.end(), page) != pages.end();
+}
+
+CWndPage* CKestraView::FindPageWindow(const ui::Window* window) const {
+  for (CWndPage* page : PageWindows())
+    if (page == window) return page;
+  return nullptr;
 }
 
 CWndPage* CKestraView::GetActivePageWindow() const {
@@ -300,7 +297,7 @@ void CKestraView::OnScrolled(POINT, POINT) {
   Invalidate();
 }
 
-BOOL CKestraView::OnMouseWheel(UINT, short delta, POINT) {
+bool CKestraView::OnMouseWheel(UINT, short delta, POINT) {
   // One line step per message, whatever the size of the turn.
   int mode = 0;
   SIZE total{}, page{}, line{};
@@ -317,21 +314,24 @@ BOOL CKestraView::OnMouseWheel(UINT, short delta, POINT) {
 
 LRESULT CKestraView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_RUNACTION:
-      if (g_runActionHandler) return g_runActionHandler->OnRunAction(this, wParam, lParam);
-      return DropRunAction(wParam);
-    case WM_PAGE_SHOWN:
-      // The page window already set the scroll area and scrolled to its top.
-      for (CWndPage* page : PageWindows()) page->SendMessage(WM_PAGE_SHOWN, wParam, lParam);
-      return 0;
     default:
       return ScrollView::WindowProc(message, wParam, lParam);
   }
 }
 
+void CKestraView::OnPageShown(CBaseObject* page, CBaseObject* frame) {
+  // The page window already set the scroll area and scrolled to its top.
+  for (CWndPage* window : PageWindows()) window->OnPageShown(page, frame);
+}
+
+void CKestraView::ReceiveRunAction(std::unique_ptr<RunActionRecord> record, const ui::Window* pageWindow) {
+  // Without an executor the record is freed here.
+  if (g_runActionHandler) g_runActionHandler->OnRunAction(this, std::move(record), pageWindow);
+}
+
 void CKestraView::OnSize(UINT type, int cx, int cy) { CenterPage(); }
 
-BOOL CKestraView::OnEraseBkgnd(DC* dc) {
+bool CKestraView::OnEraseBkgnd(DC* dc) {
   RECT client{};
   GetClientRect(&client);
   COLORREF colour = RGB(128, 128, 128);
@@ -362,9 +362,7 @@ void CKestraView::OnTimer(UINT id) {
   record->thenItem = std::make_unique<CActionItem>(action->m_thenItem);
   if (action->HasElseItem()) record->elseItem = std::make_unique<CActionItem>(action->m_elseItem);
   record->source = action;
-  if (PostMessage(WM_RUNACTION, RunActionRecordParam(record.get()),
-                  LPARAM(reinterpret_cast<intptr_t>(GetActivePageWindow()))))
-    record.release();
+  PostRunAction(this, std::move(record), GetActivePageWindow());
 }
 
 void CKestraView::OnDestroy() {

@@ -1,12 +1,13 @@
 // The main view: hosts the page window of the title, receives the action
-// records that object and page windows post (WM_RUNACTION), fires delayed
-// actions from its timers, relays WM_PAGE_SHOWN and paints the area around
+// records that object and page windows post (PostRunAction), fires delayed
+// actions from its timers, relays the page-shown notice and paints the area around
 // the page.
 #pragma once
 #include <memory>
 #include <vector>
 
 #include "actions/PageChange.h"
+#include "actions/RunActionRecord.h"
 #include "platform/ui/ScrollView.h"
 #include "runtime/PageHost.h"
 
@@ -22,20 +23,21 @@ class CKestraView;
 // in the blank, number entry).
 bool IsTextEntryQuestion(const CObjQuestion* question);
 
-// Where the action executor plugs into the view: it takes over the record
-// of every WM_RUNACTION (wParam the record, lParam the page window). Without
-// one the view frees the record.
+// Where the action executor plugs into the view: it takes over every record
+// posted to the view (PostRunAction) with the page window it came from.
+// Without one the view frees the record.
 class IRunActionHandler {
  public:
   virtual ~IRunActionHandler() = default;
-  virtual LRESULT OnRunAction(CKestraView* view, WPARAM record, LPARAM pageWindow) = 0;
+  virtual void OnRunAction(CKestraView* view, std::unique_ptr<RunActionRecord> record,
+                           const ui::Window* pageWindow) = 0;
 };
 void SetRunActionHandler(IRunActionHandler* handler);
 IRunActionHandler* GetRunActionHandler();
 
 // As the page window's host it gives the zoom and scrolls the page: the page
 // window sets the scroll sizes and places itself in the view.
-class CKestraView : public ui::ScrollView, public IPageHost {
+class CKestraView : public ui::ScrollView, public IPageHost, public RunActionReceiver {
  public:
   // The main view registers itself in g_pMainView; other views do not.
   explicit CKestraView(bool registerAsMain = true);
@@ -55,6 +57,8 @@ class CKestraView : public ui::ScrollView, public IPageHost {
   CWndTitle* GetFrameSet() const { return m_pFrameSet.get(); }
   // Whether `page` is the page window or a pane's.
   bool HasPageWindow(const CWndPage* page) const;
+  // The page window or pane's that `window` is; null when none (gone).
+  CWndPage* FindPageWindow(const ui::Window* window) const;
   bool IsFrameSet() const override { return m_pFrameSet != nullptr; }
   // The object's window on the page window, else on `pageWindow` (when
   // given); the page window that has it is stored there.
@@ -88,12 +92,14 @@ class CKestraView : public ui::ScrollView, public IPageHost {
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void ReceiveRunAction(std::unique_ptr<RunActionRecord> record, const ui::Window* pageWindow) override;
+  void OnPageShown(CBaseObject* page, CBaseObject* frame) override;
   void OnSize(UINT type, int cx, int cy) override;
-  BOOL OnEraseBkgnd(DC* dc) override;
+  bool OnEraseBkgnd(DC* dc) override;
   void OnSetFocus(ui::Window* oldFocus) override;
   void OnTimer(UINT id) override;
   void OnDestroy() override;
-  BOOL OnMouseWheel(UINT flags, short delta, POINT point) override;
+  bool OnMouseWheel(UINT flags, short delta, POINT point) override;
   void OnScrolled(POINT oldPos, POINT newPos) override;
 
  private:

@@ -131,11 +131,11 @@ void CMainFrame::OnSysCommand(UINT id, LPARAM lParam) {
   Window::OnSysCommand(id, lParam);
 }
 
-BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM) {
+bool CMainFrame::OnCommand(UINT id, UINT, ui::Window*) {
   CApp* app = CApp::Get();
-  if (!app) return FALSE;
-  if (OnBookmarkCommand(LOWORD(uint32_t(wParam)))) return TRUE;
-  switch (LOWORD(uint32_t(wParam))) {
+  if (!app) return false;
+  if (OnBookmarkCommand(id)) return true;
+  switch (id) {
     case kFileNew:
       app->OnFileNew();
       return TRUE;
@@ -152,7 +152,7 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM) {
   }
 }
 
-BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
+bool CMainFrame::PreTranslateMessage(MSG* msg) {
   // Ctrl+N, Ctrl+O and Ctrl+S: New, Open and Save; also as system keys,
   // which is how keys come when no window has the focus (after a failed
   // open, say). Alt must be up.
@@ -185,46 +185,44 @@ void CMainFrame::OnUpdateFrameTitle() {
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_PAGE_LOADED:
-      return OnPageLoaded(wParam, lParam);
-    case WM_TITLE_OPENED:
-      LoadBookmarks();
-      OnUpdateFrameTitle();
-      return 0;
     case WM_DIALOG_DONE:
       return OnDialogDone(lParam);
-    case WM_EMBEDDED_DATA:
-      return OnEmbeddedData(reinterpret_cast<const uint8_t*>(wParam), reinterpret_cast<CRes*>(lParam));
-    case WM_GET_MEDIA_FOLDER: {
-      CApp* app = CApp::Get();
-      if (!app || !app->m_bPackaged || app->GetExtractFolder().empty() || !wParam) return 0;
-      *reinterpret_cast<WString*>(wParam) = WString::FromUtf8(app->GetExtractFolder() + "/");
-      return 1;
-    }
     default:
       return Window::WindowProc(message, wParam, lParam);
   }
 }
 
-LRESULT CMainFrame::OnEmbeddedData(const uint8_t* bytes, CRes* res) {
+void CMainFrame::OnTitleOpened() {
+  LoadBookmarks();
+  OnUpdateFrameTitle();
+}
+
+bool CMainFrame::GetMediaFolder(WString* folder) {
   CApp* app = CApp::Get();
-  if (!app || !res || (!bytes && res->m_nUncompressedLength)) return 0;
+  if (!app || !app->m_bPackaged || app->GetExtractFolder().empty() || !folder) return false;
+  *folder = WString::FromUtf8(app->GetExtractFolder() + "/");
+  return true;
+}
+
+bool CMainFrame::WriteEmbeddedData(const uint8_t* bytes, CRes* res) {
+  CApp* app = CApp::Get();
+  if (!app || !res || (!bytes && res->m_nUncompressedLength)) return false;
   const std::string folder = app->EnsureExtractFolder();
-  if (folder.empty()) return 0;
+  if (folder.empty()) return false;
   const WString link = res->m_strRelativeLink.IsEmpty() ? res->m_strFullPath : res->m_strRelativeLink;
   const WString ext = SafeExtension(link);
   WString name = WString::Format(u"QZT%04X%s", unsigned((ui::GetTickCount() + m_nEmbeddedCount++) & 0xFFFF),
                                  ext.IsEmpty() ? WString(u".tmp") : ext);
   const WString wfolder = WString::FromUtf8(folder);
   MakeUniqueNumberedName(name, wfolder);
-  if (name.IsEmpty()) return 0;
+  if (name.IsEmpty()) return false;
   const std::string path = folder + "/" + name.ToUtf8();
   // The resource names the file only once it is there in full, so that a
   // failed write leaves the resource as it was.
-  if (!WriteNewPrivateFile(path, bytes, res->m_nUncompressedLength)) return 0;
+  if (!WriteNewPrivateFile(path, bytes, res->m_nUncompressedLength)) return false;
   app->m_arrExtractedFiles.push_back(path);
   res->m_strFullPath = WString::FromUtf8(path);
-  return 1;
+  return true;
 }
 
 SIZE CMainFrame::WindowSizeFor(int w, int h) const {
@@ -233,17 +231,17 @@ SIZE CMainFrame::WindowSizeFor(int w, int h) const {
   return SIZE{r.Width(), r.Height()};
 }
 
-LRESULT CMainFrame::OnPageLoaded(WPARAM fromPage, LPARAM centre) {
-  if (!m_pView) return 0;
+void CMainFrame::OnPageLoaded(bool fitWholePage, bool centre) {
+  if (!m_pView) return;
   // The view's scroll bars for the page now shown, before the fit reads
   // the view's client area.
   m_pView->UpdateScrollSizes(false);
   int w = m_pView->GetPageWidth(), h = m_pView->GetPageHeight();
-  if (w == 0 || h == 0) return 0;
+  if (w == 0 || h == 0) return;
   const RECT work = FrameWorkArea();
   const SIZE edge = ViewEdgeAllowance(*m_pView);
   SIZE size{};
-  if (fromPage) {
+  if (fitWholePage) {
     const SIZE whole = WindowSizeFor(w, h);
     if (whole.cx + 50 > work.Width()) w = work.Width() - 50;
     if (whole.cy + 50 > work.Height()) h = work.Height() - 50;
@@ -267,7 +265,7 @@ LRESULT CMainFrame::OnPageLoaded(WPARAM fromPage, LPARAM centre) {
       h = frameClient.Height() - edge.cy;
       changed = true;
     }
-    if (!changed) return 0;
+    if (!changed) return;
     size = WindowSizeFor(w + edge.cx, h + edge.cy);
   }
   if (centre) {
@@ -278,7 +276,6 @@ LRESULT CMainFrame::OnPageLoaded(WPARAM fromPage, LPARAM centre) {
     SetWindowPos(static_cast<const ui::Window*>(nullptr), 0, 0, size.cx, size.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  return 0;
 }
 
 bool CMainFrame::EnterFullScreen() {
@@ -314,7 +311,7 @@ void CMainFrame::LeaveFullScreen() {
 void CMainFrame::OnSize(UINT type, int cx, int cy) {
   // In full-screen mode the view lives in the full-screen window.
   if (m_pView && m_pView->IsWindow() && m_pView->GetParent() == this) m_pView->MoveWindow(0, 0, cx, cy);
-  SendMessage(WM_PAGE_LOADED, 0, 0);
+  OnPageLoaded(false, false);
 }
 
 void CMainFrame::OnGetMinMaxInfo(MINMAXINFO* info) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "actions/PageFrame.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"
 
@@ -25,7 +26,7 @@ SIZE ViewEdgeAllowance(const ui::Window& view);
 // view shows.
 void LimitTrackSizeToPage(const ui::Window& frame, CKestraView& view, SIZE edge, MINMAXINFO* info);
 
-class CMainFrame : public ui::Window {
+class CMainFrame : public ui::Window, public IPageFrame {
  public:
   CMainFrame();
   ~CMainFrame() override;
@@ -36,10 +37,11 @@ class CMainFrame : public ui::Window {
   // Caption: the title's name when one is loaded, else the program's name.
   void OnUpdateFrameTitle();
 
-  // Writes a packaged resource's bytes (`bytes`, its uncompressed length)
-  // to a new file of the private folder and points the resource at it; 1
-  // when written, else 0 with the resource unchanged.
-  LRESULT OnEmbeddedData(const uint8_t* bytes, CRes* res);
+  // IPageFrame.
+  void OnPageLoaded(bool fitWholePage, bool centre) override;
+  void OnTitleOpened() override;
+  bool WriteEmbeddedData(const uint8_t* bytes, CRes* res) override;
+  bool GetMediaFolder(WString* folder) override;
 
   // Puts the main view into a full-screen window over the whole screen
   // (the frame stays hidden); false when that window cannot be made.
@@ -88,11 +90,10 @@ class CMainFrame : public ui::Window {
   void OnClose() override;
   void OnDestroy() override;
   void OnSysCommand(UINT id, LPARAM lParam) override;
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  BOOL PreTranslateMessage(MSG* msg) override;
+  bool OnCommand(UINT id, UINT code, ui::Window* control) override;
+  bool PreTranslateMessage(MSG* msg) override;
 
  private:
-  LRESULT OnPageLoaded(WPARAM fromPage, LPARAM centre);
   // Runs a bookmark command; false for other ids.
   bool OnBookmarkCommand(UINT id);
   // The page a bookmark keeps for `page`: the first page of a test whose

@@ -40,7 +40,7 @@ WString CNameDialog::ProposedName() {
   return name;
 }
 
-BOOL CNameDialog::OnInitDialog() {
+bool CNameDialog::OnInitDialog() {
   ui::Dialog::OnInitDialog();
   SetDlgItemText(IDC_PROMPT, CAppCommon::TitleText(IDS_NAME_PROMPT));
   CAppCommon* app = CAppCommon::Instance();

@@ -13,7 +13,7 @@ class CNameDialog : public ui::Dialog {
 
   explicit CNameDialog(ui::Window* parent);
 
-  BOOL OnInitDialog() override;
+  bool OnInitDialog() override;
   void OnOK() override;
 
   // The name proposed when no learner name is known yet: the account's full

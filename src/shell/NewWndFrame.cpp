@@ -62,10 +62,6 @@ bool CNewWndFrame::RunModalLoop() {
   return ended != FALSE;
 }
 
-LRESULT CNewWndFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_PAGE_LOADED) return OnPageLoaded(wParam);
-  return Window::WindowProc(message, wParam, lParam);
-}
 
 SIZE CNewWndFrame::WindowSizeFor(int w, int h) const {
   RECT r{0, 0, w, h};
@@ -73,17 +69,17 @@ SIZE CNewWndFrame::WindowSizeFor(int w, int h) const {
   return SIZE{r.Width(), r.Height()};
 }
 
-LRESULT CNewWndFrame::OnPageLoaded(WPARAM fromPage) {
-  if (!m_pView || !m_pView->IsWindow()) return 0;
+void CNewWndFrame::OnPageLoaded(bool fitWholePage, bool) {
+  if (!m_pView || !m_pView->IsWindow()) return;
   m_pView->UpdateScrollSizes(false);
   const int pageW = m_pView->GetPageWidth(), pageH = m_pView->GetPageHeight();
   // No page shown (it did not load): the frame keeps its size.
-  if (pageW == 0 || pageH == 0) return 0;
+  if (pageW == 0 || pageH == 0) return;
   int w = pageW, h = pageH;
   const SIZE edge = ViewEdgeAllowance(*m_pView);
   const RECT work = FrameWorkArea();
   const bool centre = m_nReqX == -1 || m_nReqY == -1;
-  if (!fromPage) {
+  if (!fitWholePage) {
     // Larger than the page: back to the page's size, unless the size was
     // asked for.
     RECT frameClient{}, viewClient{};
@@ -97,11 +93,11 @@ LRESULT CNewWndFrame::OnPageLoaded(WPARAM fromPage) {
       h = frameClient.Height() - edge.cy;
       changed = true;
     }
-    if (!changed) return 0;
+    if (!changed) return;
     const SIZE size = WindowSizeFor(w + edge.cx, h + edge.cy);
     SetWindowPos(static_cast<const ui::Window*>(nullptr), 0, 0, size.cx, size.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    return 0;
+    return;
   }
   if (m_nReqWidth != -1) w = m_nReqWidth;
   if (m_nReqHeight != -1) h = m_nReqHeight;
@@ -114,7 +110,7 @@ LRESULT CNewWndFrame::OnPageLoaded(WPARAM fromPage) {
   if (!centre) {
     SetWindowPos(static_cast<const ui::Window*>(nullptr), m_nReqX, m_nReqY, size.cx, size.cy,
                  SWP_NOZORDER | SWP_NOACTIVATE);
-    return 0;
+    return;
   }
   // Centred by the size the frame took: its limits may have made it smaller
   // than asked.
@@ -124,13 +120,12 @@ LRESULT CNewWndFrame::OnPageLoaded(WPARAM fromPage) {
   GetWindowRect(&took);
   SetWindowPos(static_cast<const ui::Window*>(nullptr), work.left + work.Width() / 2 - took.Width() / 2,
                work.top + work.Height() / 2 - took.Height() / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  return 0;
 }
 
 void CNewWndFrame::OnSize(UINT, int cx, int cy) {
   if (m_pView && m_pView->IsWindow())
     m_pView->SetWindowPos(static_cast<const ui::Window*>(nullptr), 0, 0, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
-  SendMessage(WM_PAGE_LOADED, 0, 0);
+  OnPageLoaded(false, false);
 }
 
 void CNewWndFrame::OnGetMinMaxInfo(MINMAXINFO* info) {

@@ -6,11 +6,12 @@
 #pragma once
 #include <memory>
 
+#include "actions/PageFrame.h"
 #include "platform/ui/Window.h"
 
 class CKestraView;
 
-class CNewWndFrame : public ui::Window {
+class CNewWndFrame : public ui::Window, public IPageFrame {
  public:
   CNewWndFrame();
   ~CNewWndFrame() override;
@@ -32,16 +33,16 @@ class CNewWndFrame : public ui::Window {
   bool RunModalLoop();
   bool IsInModalLoop() const { return m_nModalDepth > 0; }
   bool IsClosed() const { return m_bClosed; }
+  // The frame fits itself to the page loaded (`centre` is the main frame's).
+  void OnPageLoaded(bool fitWholePage, bool centre) override;
 
  protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnSize(UINT type, int cx, int cy) override;
   void OnGetMinMaxInfo(MINMAXINFO* info) override;
   void OnClose() override;
   void OnDestroy() override;
 
  private:
-  LRESULT OnPageLoaded(WPARAM fromPage);
   SIZE WindowSizeFor(int w, int h) const;
 
   std::unique_ptr<CKestraView> m_pView;

@@ -127,7 +127,7 @@ void CSplashDlg::OnTimer(UINT id) {
   if (id == kTimerDone) Finish();
 }
 
-BOOL CSplashDlg::OnSetCursor(ui::Window*, UINT, UINT) {
+bool CSplashDlg::OnSetCursor(ui::Window*, UINT, UINT) {
   ui::SetCursor(ui::Cursor::Standard(IDC_HAND));
   return TRUE;
 }

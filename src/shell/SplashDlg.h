@@ -24,11 +24,11 @@ class CSplashDlg : public ui::Window {
 
  protected:
   void OnPaint() override;
-  BOOL OnEraseBkgnd(DC*) override { return TRUE; }
+  bool OnEraseBkgnd(DC*) override { return TRUE; }
   void OnLButtonDown(UINT flags, POINT point) override;
   void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
   void OnTimer(UINT id) override;
-  BOOL OnSetCursor(ui::Window* window, UINT hitTest, UINT message) override;
+  bool OnSetCursor(ui::Window* window, UINT hitTest, UINT message) override;
 
  private:
   bool Create();

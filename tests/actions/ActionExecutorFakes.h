@@ -122,8 +122,8 @@ struct FakeView : IActionView {
   void ShowInPopup(const CActionItem& item, CPlate* page, bool) override {
     popups.emplace_back(item.m_strWindowName, page);
   }
-  bool PostRunAction(RunActionRecord* record, IActionPageWindow* page) override {
-    posted.emplace_back(record, page);
+  bool PostRunAction(std::unique_ptr<RunActionRecord> record, IActionPageWindow* page) override {
+    posted.emplace_back(record.release(), page);
     return true;
   }
   IActionView* GetMainView() override { return main ? main : this; }

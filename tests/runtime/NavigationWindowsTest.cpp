@@ -207,8 +207,7 @@ TEST_F(NavigationWindows, ContentsListFollowsTheMainFrameAndNavigatesOnClick) {
   // object itself goes.
   EXPECT_EQ(names, (std::vector<std::string>{"One", "Quiz"}));
   auto shown = [&](int32_t pageId, int32_t frameId) {
-    w->SendMessage(WM_PAGE_SHOWN, WPARAM(reinterpret_cast<uintptr_t>(Object(pageId))),
-                   LPARAM(reinterpret_cast<intptr_t>(Object(frameId))));
+    w->OnPageShown(Object(pageId), Object(frameId));
     const int at = int(list->SendMessage(LB_GETCURSEL));
     return at < 0 ? std::string("-") : nameOf(at);
   };
@@ -264,8 +263,7 @@ TEST_F(NavigationWindows, ContentsDropDownFollowsAndNavigates) {
   EXPECT_EQ(combo->GetCount(), 7);
   EXPECT_LT(w->GetRectInParent().Height(), 40);
   EXPECT_EQ(w->GetRectInParent().Height(), toc->GetHeight());
-  w->SendMessage(WM_PAGE_SHOWN, WPARAM(reinterpret_cast<uintptr_t>(Object(12))),
-                 LPARAM(reinterpret_cast<intptr_t>(Object(5))));
+  w->OnPageShown(Object(12), Object(5));
   EXPECT_EQ(combo->GetCurSel(), 2);
   host.RunUntilIdle();
   EXPECT_TRUE(view.records.empty());

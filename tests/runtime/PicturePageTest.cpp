@@ -67,10 +67,10 @@ class PicturePage : public PageTitleTest {
       ASSERT_EQ(std::system(("cp '" + dir + "/p0.png' '" + dir + "/p" + std::to_string(i) + ".png'").c_str()), 0);
   }
   CWndImage* Window(int i) { return dynamic_cast<CWndImage*>(page.FindObjectWindow(Object(200 + i))); }
-  // The main view relays the page's WM_PAGE_SHOWN to its page windows.
+  // The main view relays the page's shown notice to its page windows.
   void RelayPageShown() {
     host.RunUntilIdle();
-    page.SendMessage(WM_PAGE_SHOWN, 0, 0);
+    page.OnPageShown(nullptr, nullptr);
     host.RunUntilIdle();
   }
   std::vector<std::u16string> BoxTexts() {

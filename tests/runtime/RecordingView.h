@@ -1,6 +1,6 @@
 // Stand-in for the main view until the action executor exists: a top-level
-// window that takes over every WM_RUNACTION record posted to it and keeps it
-// for the test to look at, and counts WM_PAGE_SHOWN and WM_PAGE_LOADED. As
+// window that takes over every action record posted to it and keeps it
+// for the test to look at, and counts page-shown notices. As
 // the page's host it has a zoom, scroll sizes and position, and answers the
 // learner-name prompt as the test says.
 #pragma once
@@ -11,7 +11,7 @@
 #include "platform/ui/Window.h"
 #include "runtime/PageHost.h"
 
-class RecordingView : public ui::Window, public IPageHost {
+class RecordingView : public ui::Window, public IPageHost, public RunActionReceiver {
  public:
   int GetZoomPercent() const override { return zoom; }
   void SetScrollSizes(int cx, int cy) override { scrollSize = SIZE{cx, cy}; }
@@ -24,19 +24,13 @@ class RecordingView : public ui::Window, public IPageHost {
 
   ~RecordingView() override { DestroyWindow(); }
 
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_RUNACTION) {
-      records.push_back(TakeRunActionRecord(wParam));
-      return 0;
-    }
-    if (message == WM_PAGE_SHOWN) ++pagesShown;
-    if (message == WM_PAGE_LOADED) ++pagesLoaded;
-    return ui::Window::WindowProc(message, wParam, lParam);
+  void OnPageShown(CBaseObject*, CBaseObject*) override { ++pagesShown; }
+  void ReceiveRunAction(std::unique_ptr<RunActionRecord> record, const ui::Window*) override {
+    records.push_back(std::move(record));
   }
 
   std::vector<std::unique_ptr<RunActionRecord>> records;
   int pagesShown = 0;
-  int pagesLoaded = 0;
   int zoom = 100;
   SIZE scrollSize{-1, -1};
   POINT scroll{0, 0};

@@ -124,8 +124,7 @@ class ActionKinds : public ::testing::Test {
     auto* record = new RunActionRecord;
     record->thenItem = std::make_unique<CActionItem>(item);
     record->source = source;
-    target->PostMessage(WM_RUNACTION, RunActionRecordParam(record),
-                        LPARAM(reinterpret_cast<intptr_t>(target->GetActivePageWindow())));
+    PostRunAction(target, std::unique_ptr<RunActionRecord>(record), target->GetActivePageWindow());
   }
   CActionItem Item(int kind, int32_t targetId = 0, int target = TARGET_OBJECT) {
     CActionItem item;

@@ -44,8 +44,7 @@ class ActionsOnTheView : public ::testing::Test {
   void Post(const CActionItem& item) {
     auto* record = new RunActionRecord;
     record->thenItem = std::make_unique<CActionItem>(item);
-    g_pMainView->PostMessage(WM_RUNACTION, RunActionRecordParam(record),
-                             LPARAM(reinterpret_cast<intptr_t>(g_pMainView->GetActivePageWindow())));
+    PostRunAction(g_pMainView, std::unique_ptr<RunActionRecord>(record), g_pMainView->GetActivePageWindow());
   }
   static CActionItem Item(int kind, int target) {
     CActionItem item;

@@ -97,7 +97,7 @@ class Frames : public ::testing::Test {
     record->thenItem = std::make_unique<CActionItem>();
     record->thenItem->m_nKind = ACTION_GOTO;
     record->thenItem->m_nTarget = target;
-    g_pMainView->PostMessage(WM_RUNACTION, RunActionRecordParam(record), LPARAM(reinterpret_cast<intptr_t>(Pane(5))));
+    PostRunAction(g_pMainView, std::unique_ptr<RunActionRecord>(record), Pane(5));
     host_.RunUntilIdle();
   }
 

@@ -64,8 +64,7 @@ class MediaActions : public ::testing::Test {
     record->thenItem->m_nTarget = TARGET_OBJECT;
     record->thenItem->m_pTargetObject = Object(target);
     record->thenItem->m_nCommand = command;
-    g_pMainView->PostMessage(WM_RUNACTION, RunActionRecordParam(record),
-                             LPARAM(reinterpret_cast<intptr_t>(g_pMainView->GetActivePageWindow())));
+    PostRunAction(g_pMainView, std::unique_ptr<RunActionRecord>(record), g_pMainView->GetActivePageWindow());
     host_.RunUntilIdle();
   }
   template <class W>

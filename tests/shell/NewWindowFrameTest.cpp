@@ -67,9 +67,7 @@ class NewWindows : public RunningTitle {
   void Post(const CActionItem& item) {
     auto* record = new RunActionRecord;
     record->thenItem = std::make_unique<CActionItem>(item);
-    if (!g_pMainView->PostMessage(WM_RUNACTION, RunActionRecordParam(record),
-                                  LPARAM(reinterpret_cast<intptr_t>(g_pMainView->GetActivePageWindow()))))
-      delete record;
+    PostRunAction(g_pMainView, std::unique_ptr<RunActionRecord>(record), g_pMainView->GetActivePageWindow());
   }
   CActionItem NewWindowItem(int32_t page, const char16_t* name, int w = -1, int h = -1, int x = -1, int y = -1) {
     CActionItem item;

@@ -91,8 +91,7 @@ class PageChangeLoop : public ::testing::Test {
     record->thenItem->m_nKind = ACTION_GOTO;
     record->thenItem->m_nTarget = TARGET_CHAPSECTPAGE;
     record->thenItem->m_pTargetObject = PageById(id);
-    g_pMainView->PostMessage(WM_RUNACTION, RunActionRecordParam(record),
-                             LPARAM(reinterpret_cast<intptr_t>(g_pMainView->GetActivePageWindow())));
+    PostRunAction(g_pMainView, std::unique_ptr<RunActionRecord>(record), g_pMainView->GetActivePageWindow());
     host_.RunUntilIdle();
   }
   int Visits() { return std::stoi(app_.g_TitleData.FindVariableByName(u"Visits")->GetValue().ToUtf8()); }

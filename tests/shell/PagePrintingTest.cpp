@@ -59,8 +59,7 @@ TEST_F(PagePrinting, TypedTextIsPrintedAndPrintingChangesNoVariable) {
   record->thenItem = std::make_unique<CActionItem>();
   record->thenItem->m_nKind = ACTION_GOTO;
   record->thenItem->m_nTarget = TARGET_NEXTPAGE;
-  g_pMainView->PostMessage(WM_RUNACTION, RunActionRecordParam(record),
-                           LPARAM(reinterpret_cast<intptr_t>(g_pMainView->GetActivePageWindow())));
+  PostRunAction(g_pMainView, std::unique_ptr<RunActionRecord>(record), g_pMainView->GetActivePageWindow());
   host_.RunUntilIdle();
   ASSERT_EQ(PageName(), u"Second");
   const std::string before = Variables();

@@ -97,8 +97,7 @@ class TestScoreNames : public ::testing::TestWithParam<NameCase> {
     auto* record = new RunActionRecord;
     record->thenItem = std::make_unique<CActionItem>();
     record->thenItem->m_nKind = ACTION_SUBMITTEST;
-    g_pMainView->PostMessage(WM_RUNACTION, RunActionRecordParam(record),
-                             LPARAM(reinterpret_cast<intptr_t>(g_pMainView->GetActivePageWindow())));
+    PostRunAction(g_pMainView, std::unique_ptr<RunActionRecord>(record), g_pMainView->GetActivePageWindow());
     host_.RunUntilIdle();
   }
   void Close(CApp& app) {

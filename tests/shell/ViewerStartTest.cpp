@@ -699,15 +699,15 @@ TEST_F(ViewerStart, EmbeddedMediaGoToFreshFilesOfThePrivateFolder) {
   const std::string bytes = "media bytes";
   auto send = [&](CRes& res) {
     res.m_nUncompressedLength = uint32_t(bytes.size());
-    return frame->SendMessage(WM_EMBEDDED_DATA, WPARAM(bytes.data()), LPARAM(&res));
+    return frame->WriteEmbeddedData(reinterpret_cast<const uint8_t*>(bytes.data()), &res);
   };
   CRes clip, again, hostile;
   clip.m_strRelativeLink = u"media\\clip.mp3";
   again.m_strRelativeLink = u"other\\clip.mp3";
   hostile.m_strRelativeLink = u"x.\\..\\..\\evil";
-  ASSERT_EQ(send(clip), 1);
-  ASSERT_EQ(send(again), 1);
-  ASSERT_EQ(send(hostile), 1);
+  ASSERT_TRUE(send(clip));
+  ASSERT_TRUE(send(again));
+  ASSERT_TRUE(send(hostile));
   const std::string folder = app.GetExtractFolder();
   for (CRes* res : {&clip, &again, &hostile}) {
     const std::string path = res->m_strFullPath.ToUtf8();
@@ -723,7 +723,7 @@ TEST_F(ViewerStart, EmbeddedMediaGoToFreshFilesOfThePrivateFolder) {
   ASSERT_EQ(::rmdir(folder.c_str()), 0);
   CRes lost;
   lost.m_strFullPath = u"C:\\title\\song.mp3";
-  EXPECT_EQ(send(lost), 0);
+  EXPECT_FALSE(send(lost));
   EXPECT_EQ(lost.m_strFullPath, u"C:\\title\\song.mp3");
   Close(app);
 }

@@ -17,9 +17,9 @@ class Parent : public LogWindow {
   std::vector<std::string> notes;
 
  protected:
-  BOOL OnCommand(WPARAM wp, LPARAM) override {
-    notes.push_back(std::to_string(LOWORD(uint32_t(wp))) + ":" + std::to_string(HIWORD(uint32_t(wp))));
-    return TRUE;
+  bool OnCommand(UINT id, UINT code, ui::Window*) override {
+    notes.push_back(std::to_string(id) + ":" + std::to_string(code));
+    return true;
   }
 };
 
@@ -290,7 +290,7 @@ class AskDialog : public ui::Dialog {
   bool initialised = false;
 
  protected:
-  BOOL OnInitDialog() override {
+  bool OnInitDialog() override {
     initialised = true;
     return Dialog::OnInitDialog();
   }

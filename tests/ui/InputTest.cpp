@@ -375,7 +375,7 @@ TEST_F(Input, PreTranslateWalksFromTheFocusWindowUp) {
     using LogWindow::LogWindow;
     std::vector<std::string>* walk = nullptr;
     UINT eat = 0;
-    BOOL PreTranslateMessage(MSG* msg) override {
+    bool PreTranslateMessage(MSG* msg) override {
       if (msg->message != WM_KEYDOWN) return FALSE;
       walk->push_back(name());
       return msg->wParam == eat;

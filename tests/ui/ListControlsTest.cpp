@@ -20,9 +20,9 @@ class ListParent : public LogWindow {
   std::vector<UINT> drawn;  // items drawn by WM_DRAWITEM
 
  protected:
-  BOOL OnCommand(WPARAM wp, LPARAM) override {
-    notes.push_back(std::to_string(LOWORD(uint32_t(wp))) + ":" + std::to_string(HIWORD(uint32_t(wp))));
-    return TRUE;
+  bool OnCommand(UINT id, UINT code, ui::Window*) override {
+    notes.push_back(std::to_string(id) + ":" + std::to_string(code));
+    return true;
   }
   LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
     if (msg == WM_DRAWITEM) {

@@ -123,7 +123,7 @@ TEST_F(Messages, SendIsReentrantAndPostedMessagesKeepTheirOrder) {
   // waits for the UI thread's answer.
   std::vector<int> order;
   w.handler = [&](UINT m, WPARAM wp, LPARAM, LRESULT* r) {
-    if (m == WM_RUNACTION) order.push_back(int(wp));
+    if (m == WM_USER + 3) order.push_back(int(wp));
     if (m == WM_USER + 2) {
       *r = LRESULT(wp) * 2;
       return true;
@@ -134,7 +134,7 @@ TEST_F(Messages, SendIsReentrantAndPostedMessagesKeepTheirOrder) {
   std::atomic<bool> done{false};
   LRESULT answer = 0;
   std::thread worker([&] {
-    for (int i = 0; i < 200; ++i) ui::PostMessage(h, WM_RUNACTION, WPARAM(i));
+    for (int i = 0; i < 200; ++i) ui::PostMessage(h, WM_USER + 3, WPARAM(i));
     answer = ui::SendMessage(h, WM_USER + 2, 21);
     done = true;
   });
@@ -188,6 +188,98 @@ TEST_F(Messages, MessagesDroppedUndeliveredHaveWhatTheyOwnFreed) {
   EXPECT_EQ(freed, std::vector<int>{1});
   EXPECT_EQ(delivered, std::vector<int>{2});
   ui::SetPostedMessageDisposer(WM_USER + 5, nullptr);
+}
+
+// A posted task waits in the posted messages' queue: it runs between the
+// messages posted around it, from the UI thread and from a worker alike, and
+// never before input or paint that came after it.
+TEST_F(Messages, PostedTasksKeepTheirPlaceAmongPostedMessages) {
+  LogWindow w(&log, "W");
+  ASSERT_TRUE(w.CreateEx(0, u"", u"", WS_POPUP | WS_VISIBLE, Rc(0, 0, 10, 10), nullptr, 0));
+  host.RunUntilIdle();
+  std::vector<int> order;
+  w.handler = [&](UINT m, WPARAM wp, LPARAM, LRESULT*) {
+    if (m == WM_USER + 3) order.push_back(int(wp));
+    return false;
+  };
+  w.PostMessage(WM_USER + 3, 0);
+  EXPECT_TRUE(w.PostTask([&] { order.push_back(1); }));
+  w.PostMessage(WM_USER + 3, 2);
+  HWND h = w.GetSafeHwnd();
+  std::atomic<bool> posted{false};
+  std::thread worker([&] {
+    for (int i = 3; i < 203; ++i) {
+      if (i % 2) ui::PostTask(h, [&order, i] { order.push_back(i); });
+      else ui::PostMessage(h, WM_USER + 3, WPARAM(i));
+    }
+    posted = true;
+  });
+  worker.join();
+  ASSERT_TRUE(posted);
+  host.RunUntilIdle();
+  ASSERT_EQ(order.size(), 203u);
+  for (int i = 0; i < 203; ++i) EXPECT_EQ(order[size_t(i)], i);
+
+  // A click that came after the task waits for it.
+  log.clear();
+  w.PostTask([&] { log.push_back("task"); });
+  host.Click(POINT{5, 5});
+  host.RunUntilIdle();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front(), "task");
+}
+
+// A task whose window went is destroyed unrun, freeing what it owns; so is a
+// task posted to no live window, and one still queued when the queues reset.
+TEST_F(Messages, TasksForAWindowThatWentAreFreedUnrun) {
+  struct Owned {
+    explicit Owned(std::vector<std::string>* freed, std::string name) : freed(freed), name(std::move(name)) {}
+    ~Owned() { freed->push_back(name); }
+    std::vector<std::string>* freed;
+    std::string name;
+  };
+  std::vector<std::string> freed, ran;
+  auto task = [&](const char* name) {
+    return [&ran, owned = std::make_unique<Owned>(&freed, name)] { ran.push_back(owned->name); };
+  };
+  auto gone = std::make_unique<LogWindow>(&log, "G");
+  LogWindow stays(&log, "S");
+  ASSERT_TRUE(gone->CreateEx(0, u"", u"", WS_POPUP, Rc(0, 0, 10, 10), nullptr, 0));
+  ASSERT_TRUE(stays.CreateEx(0, u"", u"", WS_POPUP, Rc(0, 0, 10, 10), nullptr, 0));
+  HWND goneHandle = gone->GetSafeHwnd();
+  EXPECT_TRUE(gone->PostTask(task("gone")));
+  EXPECT_TRUE(stays.PostTask(task("stays")));
+  gone.reset();
+  EXPECT_FALSE(ui::PostTask(goneHandle, task("late")));
+  EXPECT_EQ(freed, (std::vector<std::string>{"late"}));
+  host.RunUntilIdle();
+  EXPECT_EQ(ran, std::vector<std::string>{"stays"});
+  EXPECT_EQ(freed, (std::vector<std::string>{"late", "gone", "stays"}));
+
+  EXPECT_TRUE(stays.PostTask(task("reset")));
+  ui::ResetQueues();
+  EXPECT_EQ(freed.back(), "reset");
+  EXPECT_EQ(ran.size(), 1u);
+}
+
+// A window that takes every message before dispatch does not see tasks: they
+// are no messages, and only dispatch runs (and frees) them.
+TEST_F(Messages, PreTranslationNeverSwallowsATask) {
+  class Eater : public ui::Window {
+   public:
+    bool PreTranslateMessage(MSG* msg) override {
+      ++eaten;
+      return true;
+    }
+    int eaten = 0;
+  } w;
+  ASSERT_TRUE(w.CreateEx(0, u"", u"", WS_POPUP, Rc(0, 0, 10, 10), nullptr, 0));
+  bool ran = false;
+  w.PostMessage(WM_USER);
+  w.PostTask([&] { ran = true; });
+  host.RunUntilIdle();
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(w.eaten, 1);
 }
 
 TEST_F(Messages, TimersFireOnTheVirtualClockInDueOrder) {

@@ -37,7 +37,7 @@ class Solid : public LogWindow {
     GetClientRect(&r);
     dc->FillSolidRect(r, color);
   }
-  BOOL OnEraseBkgnd(DC*) override { return TRUE; }
+  bool OnEraseBkgnd(DC*) override { return TRUE; }
 };
 
 COLORREF ScreenAt(const host::HeadlessHost& host, int x, int y) {

@@ -18,8 +18,8 @@ class TreeParent : public ui::Window {
   ui::TreeCtrl* tree = nullptr;
 
  protected:
-  BOOL OnNotify(WPARAM, LPARAM lp, LRESULT* result) override {
-    auto* n = reinterpret_cast<const ui::TreeNotify*>(lp);
+  bool OnNotify(const NMHDR* header, intptr_t* result) override {
+    auto* n = reinterpret_cast<const ui::TreeNotify*>(header);
     const std::string text = tree && n->itemNew ? tree->GetItemText(n->itemNew).ToUtf8() : "-";
     if (n->hdr.code == ui::TVN_SELCHANGED) notes.push_back("sel:" + std::to_string(n->action) + ":" + text);
     if (n->hdr.code == ui::TVN_ITEMEXPANDED) notes.push_back("exp:" + std::to_string(n->action) + ":" + text);

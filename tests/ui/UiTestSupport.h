@@ -52,7 +52,6 @@ inline std::string MessageName(UINT m) {
       {WM_USER, "user"},
       {WM_USER + 1, "user1"},
       {WM_USER + 2, "user2"},
-      {WM_RUNACTION, "runaction"},
       {WM_COMMAND, "command"},
       {WM_CLOSE, "close"},
       {WM_SYSCOMMAND, "syscommand"},

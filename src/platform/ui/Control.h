@@ -44,8 +44,8 @@ class Control : public Window {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnPaint() override;
   void OnPrintClient(DC* dc, UINT flags) override { Draw(dc); }
-  BOOL OnEraseBkgnd(DC*) override { return TRUE; }
-  void OnEnable(BOOL) override { Invalidate(); }
+  bool OnEraseBkgnd(DC*) override { return TRUE; }
+  void OnEnable(bool) override { Invalidate(); }
 
   // Draws the whole client area into `dc` (client coordinates).
   virtual void Draw(DC* dc) = 0;

@@ -89,7 +89,7 @@ BOOL Dialog::CreateFromTemplate(Window* owner) {
   return FromHandle(self) != nullptr;
 }
 
-BOOL Dialog::OnInitDialog() { return TRUE; }
+bool Dialog::OnInitDialog() { return TRUE; }
 
 int Dialog::DoModal() {
   Window* owner = parentArg_ ? parentArg_->GetTopLevel() : GetActiveWindow();
@@ -256,7 +256,7 @@ BOOL Dialog::IsDialogMessage(MSG* msg) {
   }
 }
 
-BOOL Dialog::PreTranslateMessage(MSG* msg) { return IsDialogMessage(msg); }
+bool Dialog::PreTranslateMessage(MSG* msg) { return IsDialogMessage(msg); }
 
 LRESULT Dialog::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
@@ -272,19 +272,17 @@ LRESULT Dialog::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
-BOOL Dialog::OnCommand(WPARAM wp, LPARAM) {
-  UINT id = LOWORD(uint32_t(wp));
-  UINT code = HIWORD(uint32_t(wp));
-  if (code != BN_CLICKED) return FALSE;
+bool Dialog::OnCommand(UINT id, UINT code, Window*) {
+  if (code != BN_CLICKED) return false;
   if (id == IDOK) {
     OnOK();
-    return TRUE;
+    return true;
   }
   if (id == IDCANCEL) {
     OnCancel();
-    return TRUE;
+    return true;
   }
-  return FALSE;
+  return false;
 }
 
 void Dialog::OnSysCommand(UINT id, LPARAM lp) {
@@ -295,7 +293,7 @@ void Dialog::OnSysCommand(UINT id, LPARAM lp) {
   Window::OnSysCommand(id, lp);
 }
 
-BOOL Dialog::OnEraseBkgnd(DC* dc) {
+bool Dialog::OnEraseBkgnd(DC* dc) {
   RECT r;
   GetClientRect(&r);
   auto* brush = reinterpret_cast<Brush*>(SendMessage(WM_CTLCOLORDLG, WPARAM(dc), LPARAM(GetSafeHwnd())));
@@ -303,7 +301,7 @@ BOOL Dialog::OnEraseBkgnd(DC* dc) {
   return TRUE;
 }
 
-void Dialog::OnActivate(UINT state, Window* other, BOOL minimized) {
+void Dialog::OnActivate(UINT state, Window* other, bool minimized) {
   if (state == WA_INACTIVE) {
     Window* f = GetFocus();
     if (f && IsChild(f)) lastFocus_ = f->GetSafeHwnd();

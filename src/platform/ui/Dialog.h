@@ -53,7 +53,7 @@ class Dialog : public Window {
   void EndDialog(int result);
 
   // Messages the dialog answers itself.
-  virtual BOOL OnInitDialog();
+  virtual bool OnInitDialog();
   virtual void OnOK() { EndDialog(IDOK); }
   virtual void OnCancel() { EndDialog(IDCANCEL); }
 
@@ -81,12 +81,12 @@ class Dialog : public Window {
   virtual std::unique_ptr<Window> CreateControl(const DialogItem& item);
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  BOOL PreTranslateMessage(MSG* msg) override;
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  bool PreTranslateMessage(MSG* msg) override;
+  bool OnCommand(UINT id, UINT code, Window* control) override;
   void OnClose() override { OnCancel(); }
   void OnSysCommand(UINT id, LPARAM lParam) override;
-  BOOL OnEraseBkgnd(DC* dc) override;
-  void OnActivate(UINT state, Window* other, BOOL minimized) override;
+  bool OnEraseBkgnd(DC* dc) override;
+  void OnActivate(UINT state, Window* other, bool minimized) override;
   void OnSetFocus(Window* oldFocus) override;
 
  private:

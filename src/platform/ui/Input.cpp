@@ -19,13 +19,11 @@ void Push(InputEvent e) {
   InputSys().PushInput(e);
 }
 
-// Messages waiting for their window's top-level window to be presented (UI
+// Tasks waiting for their window's top-level window to be presented (UI
 // thread only).
 struct PresentedPost {
   HWND window;
-  UINT message;
-  WPARAM wParam;
-  LPARAM lParam;
+  std::unique_ptr<PostedTask> task;
 };
 std::vector<PresentedPost>& PresentedPosts() {
   static std::vector<PresentedPost> posts;
@@ -99,25 +97,25 @@ void AppActivation(bool active, Window* top) { InputSys().ActivateApp(active, to
 void Presented(Window* top) {
   std::vector<PresentedPost>& posts = PresentedPosts();
   std::vector<PresentedPost> due;
-  std::erase_if(posts, [&](const PresentedPost& p) {
+  std::erase_if(posts, [&](PresentedPost& p) {
     Window* w = Window::FromHandle(p.window);
     if (!w) return true;  // gone
     if (w->GetTopLevel() != top) return false;
-    due.push_back(p);
+    due.push_back(std::move(p));
     return true;
   });
-  for (const PresentedPost& p : due) PostMessage(p.window, p.message, p.wParam, p.lParam);
+  for (PresentedPost& p : due) PostTask(p.window, std::move(p.task));
 }
 
 }  // namespace input
 
-void PostWhenPresented(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+void PostWhenPresented(HWND window, std::unique_ptr<PostedTask> task) {
   host::IHost* h = host::Current();
   if (!h || !h->PresentsLater()) {
-    PostMessage(window, message, wParam, lParam);
+    PostTask(window, std::move(task));
     return;
   }
-  PresentedPosts().push_back(PresentedPost{window, message, wParam, lParam});
+  PresentedPosts().push_back(PresentedPost{window, std::move(task)});
 }
 
 short GetKeyState(int vk) {

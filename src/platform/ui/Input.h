@@ -9,6 +9,7 @@
 
 #include "platform/text/WString.h"
 #include "platform/ui/Handles.h"
+#include "platform/ui/MessageLoop.h"
 
 namespace ui {
 
@@ -37,10 +38,10 @@ void AppActivation(bool active, Window* top = nullptr);
 void Presented(Window* top);
 }  // namespace input
 
-// Posts `message` to `window` once the display has shown its top-level
+// Posts `task` to `window` once the display has shown its top-level
 // window's picture after this call (at once where the host shows drawings
 // at once). Nothing is posted while the window stays off the display.
-void PostWhenPresented(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void PostWhenPresented(HWND window, std::unique_ptr<PostedTask> task);
 
 // State of a key as the message being handled sees it: high bit (negative)
 // when down, low bit toggled by each press.

@@ -457,7 +457,7 @@ void ListBox::OnLButtonUp(UINT, POINT) {
 
 void ListBox::OnCaptureChanged(Window*) { tracking_ = dragging_ = false; }
 
-BOOL ListBox::OnMouseWheel(UINT, short delta, POINT) {
+bool ListBox::OnMouseWheel(UINT, short delta, POINT) {
   const int rows = std::max(1, std::min(3, VisibleRows() - 1));
   SetTop(top_ - delta / WHEEL_DELTA * rows);
   return TRUE;

@@ -73,7 +73,7 @@ class ListBox : public Control {
   void OnLButtonUp(UINT flags, POINT point) override;
   void OnMouseMove(UINT flags, POINT point) override;
   void OnCaptureChanged(Window* newCapture) override;
-  BOOL OnMouseWheel(UINT flags, short delta, POINT point) override;
+  bool OnMouseWheel(UINT flags, short delta, POINT point) override;
   void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
   void OnChar(UINT ch, UINT repeat, UINT flags) override;
   void OnVScroll(UINT code, UINT pos, Window* scrollBar) override;

@@ -23,6 +23,13 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return TRUE;
 }
 
+bool PostTask(HWND hwnd, std::unique_ptr<PostedTask> task) {
+  if (!task || !hwnd || !LoopSys().Lookup(hwnd)) return false;
+  // The queue owns the task until it runs or is dropped (DisposeUndelivered).
+  LoopSys().Post(hwnd, WM_POSTED_TASK, 0, LPARAM(reinterpret_cast<intptr_t>(task.release())));
+  return true;
+}
+
 void PostQuitMessage(int exitCode) { LoopSys().PostQuit(exitCode); }
 
 void SetPostedMessageDisposer(UINT message, PostedMessageDisposer dispose) { LoopSys().SetDisposer(message, dispose); }
@@ -115,12 +122,18 @@ LRESULT DispatchMessage(const MSG* msg) {
     ws.UpdateTree(w, false);
     return 0;
   }
+  if (msg->message == WM_POSTED_TASK) {
+    std::unique_ptr<PostedTask> task(reinterpret_cast<PostedTask*>(msg->lParam));
+    if (task) task->Run();
+    return 0;
+  }
   return WindowSystem::Call(w, msg->message, msg->wParam, msg->lParam);
 }
 
 BOOL PreTranslate(MSG* msg) {
   WindowSystem& ws = LoopSys();
-  if (!msg->hwnd) return FALSE;
+  // A task is no message a window could take: only dispatch runs it.
+  if (!msg->hwnd || msg->message == WM_POSTED_TASK) return FALSE;
   std::vector<HWND> chain;
   for (Window* w = ws.Lookup(msg->hwnd); w; w = w->GetParent()) chain.push_back(w->GetSafeHwnd());
   for (HWND h : chain) {

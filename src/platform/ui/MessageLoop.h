@@ -7,6 +7,9 @@
 // and timers only when nothing else waits.
 #pragma once
 #include <functional>
+#include <memory>
+#include <type_traits>
+#include <utility>
 
 #include "platform/ui/Handles.h"
 
@@ -28,6 +31,32 @@ void PostQuitMessage(int exitCode);
 // per message, on the UI thread; null takes it back.
 using PostedMessageDisposer = void (*)(WPARAM wParam, LPARAM lParam);
 void SetPostedMessageDisposer(UINT message, PostedMessageDisposer dispose);
+
+// Work posted to a window, typed: it waits in the same queue as posted
+// messages (so its order against them, input, paint and timers is a posted
+// message's) and runs on the UI thread if the window still lives when its
+// turn comes; otherwise it is destroyed undelivered, freeing what it owns.
+class PostedTask {
+ public:
+  virtual ~PostedTask() = default;
+  virtual void Run() = 0;
+};
+template <class F>
+std::unique_ptr<PostedTask> MakePostedTask(F&& f) {
+  struct Task final : PostedTask {
+    explicit Task(F&& fn) : fn(std::forward<F>(fn)) {}
+    void Run() override { fn(); }
+    std::decay_t<F> fn;
+  };
+  return std::make_unique<Task>(std::forward<F>(f));
+}
+// Any thread. False, with the task destroyed, when the window is not live.
+bool PostTask(HWND hwnd, std::unique_ptr<PostedTask> task);
+template <class F>
+  requires std::is_invocable_v<F&>
+bool PostTask(HWND hwnd, F&& f) {
+  return PostTask(hwnd, MakePostedTask(std::forward<F>(f)));
+}
 
 // Next message without waiting; FALSE when none. PM_NOREMOVE leaves it.
 BOOL PeekMessage(MSG* msg, UINT removeFlags = PM_REMOVE);

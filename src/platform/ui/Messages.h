@@ -118,31 +118,15 @@ constexpr UINT WM_PRINT = 0x0317;
 constexpr UINT WM_PRINTCLIENT = 0x0318;
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_APP = 0x8000;
+// A typed task posted to a window (ui::PostTask); lParam owns it.
+constexpr UINT WM_POSTED_TASK = WM_APP - 1;
 
 // The program's private messages (numbers fixed; see their senders).
-constexpr UINT WM_TOC_RESUME = 0x1F39;
-constexpr UINT WM_MENU_CLOSE_PENDING = 0x21E6;
-constexpr UINT WM_MENU_KEEP_OPEN = 0x21E7;
-constexpr UINT WM_MENU_CLOSED = 0x21E8;
-constexpr UINT WM_FORM_KILLFOCUS = 0x25C4;
-constexpr UINT WM_RUNACTION = 0x263D;
 constexpr UINT WM_DIALOG_DONE = 0x263E;
-constexpr UINT WM_PAGE_LOADED = 0x2641;
-constexpr UINT WM_BOOKMARK_DROPPED = 0x2645;
-constexpr UINT WM_PAGE_SHOWN = 0x264B;
-constexpr UINT WM_PANE_FOCUS = 0x264C;
-constexpr UINT WM_TITLE_OPENED = 0x2652;
-constexpr UINT WM_FORM_TAB = 0x2654;
-constexpr UINT WM_EMBEDDED_DATA = 0x2655;
-constexpr UINT WM_GET_MEDIA_FOLDER = 0x2656;
-constexpr UINT WM_QUERY_KIND = 0x2658;
 constexpr UINT WM_FOCUS_CHANGED = 0x265A;
 constexpr UINT WM_MODIFIED_CHANGED = 0x2660;
 constexpr UINT WM_REFRESH_FIELDS = 0x2669;
 constexpr UINT WM_REFRESH_SCROLL = 0x266A;
-constexpr UINT WM_PAGE_VISITED = 0x269C;
-constexpr UINT WM_SUBMIT_COMPLETE = 0x26A2;
-constexpr UINT WM_PAGE_ON_SCREEN = 0x26A3;
 constexpr UINT WM_GIFANIM_DONE = 0x0DA1;
 
 // Mouse key flags (wParam of mouse messages).

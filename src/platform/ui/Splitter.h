@@ -47,7 +47,7 @@ class Splitter : public Window {
  protected:
   void OnSize(UINT type, int cx, int cy) override;
   void OnPaint() override;
-  BOOL OnEraseBkgnd(DC*) override { return TRUE; }
+  bool OnEraseBkgnd(DC*) override { return TRUE; }
 
  private:
   struct Pane {

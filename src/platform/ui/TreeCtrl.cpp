@@ -370,7 +370,7 @@ void TreeCtrl::OnChar(UINT ch, UINT, UINT) {
   else if (ch == '-') Expand(selected_, TVE_COLLAPSE);
 }
 
-BOOL TreeCtrl::OnMouseWheel(UINT, short delta, POINT) {
+bool TreeCtrl::OnMouseWheel(UINT, short delta, POINT) {
   const int h = GetItemHeight();
   const POINT pos = GetScrollPosition();
   ScrollToPosition(POINT{0, LONG(std::max<int64_t>(int64_t(pos.y) - int64_t(delta) / 120 * 3 * h, 0))});

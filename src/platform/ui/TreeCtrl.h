@@ -116,14 +116,14 @@ class TreeCtrl : public ScrollView {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnPaint() override;
   void OnPrintClient(DC* dc, UINT flags) override { Draw(dc); }
-  BOOL OnEraseBkgnd(DC*) override { return TRUE; }
+  bool OnEraseBkgnd(DC*) override { return TRUE; }
   void OnSize(UINT type, int cx, int cy) override;
   void OnLButtonDown(UINT flags, POINT point) override;
   void OnLButtonDblClk(UINT flags, POINT point) override;
   void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
   void OnChar(UINT ch, UINT repeat, UINT flags) override;
   UINT OnGetDlgCode() override { return DLGC_WANTARROWS; }
-  BOOL OnMouseWheel(UINT flags, short delta, POINT point) override;
+  bool OnMouseWheel(UINT flags, short delta, POINT point) override;
   void OnSetFocus(Window* oldFocus) override;
   void OnKillFocus(Window* newFocus) override { InvalidateSelection(); }
   void OnScrolled(POINT oldPos, POINT newPos) override { Invalidate(FALSE); }

@@ -104,7 +104,7 @@ Window* Window::FromHandle(HWND hwnd) { return WindowSys().Lookup(hwnd); }
 
 // ---- Life ----
 
-BOOL Window::CreateEx(DWORD exStyle, const WString& className, const WString& text, DWORD style, const RECT& rect,
+bool Window::CreateEx(DWORD exStyle, const WString& className, const WString& text, DWORD style, const RECT& rect,
                       Window* parent, UINT id, void* createParam) {
   WindowSystem& ws = WindowSys();
   if (hwnd_) return FALSE;
@@ -293,7 +293,7 @@ BOOL Window::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return ui::PostMessage(hwnd_, message, wParam, lParam);
 }
 
-BOOL Window::PreTranslateMessage(MSG*) { return FALSE; }
+bool Window::PreTranslateMessage(MSG*) { return false; }
 
 LRESULT Window::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
@@ -336,10 +336,10 @@ LRESULT Window::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
       OnWindowPosChanged(reinterpret_cast<WINDOWPOS*>(lp));
       return 0;
     case WM_SHOWWINDOW:
-      OnShowWindow(BOOL(wp), UINT(lp));
+      OnShowWindow(wp != 0, UINT(lp));
       return 0;
     case WM_ENABLE:
-      OnEnable(BOOL(wp));
+      OnEnable(wp != 0);
       return 0;
     case WM_SETFOCUS:
       OnSetFocus(FromHandle(reinterpret_cast<HWND>(wp)));
@@ -348,7 +348,7 @@ LRESULT Window::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
       OnKillFocus(FromHandle(reinterpret_cast<HWND>(wp)));
       return 0;
     case WM_ACTIVATE:
-      OnActivate(LOWORD(uint32_t(wp)), FromHandle(reinterpret_cast<HWND>(lp)), HIWORD(uint32_t(wp)));
+      OnActivate(LOWORD(uint32_t(wp)), FromHandle(reinterpret_cast<HWND>(lp)), HIWORD(uint32_t(wp)) != 0);
       return 0;
     case WM_MOUSEACTIVATE:
       return OnMouseActivate(FromHandle(reinterpret_cast<HWND>(wp)), LOWORD(uint32_t(lp)), HIWORD(uint32_t(lp)));
@@ -413,11 +413,11 @@ LRESULT Window::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
       OnTimer(UINT(wp));
       return 0;
     case WM_COMMAND:
-      if (OnCommand(wp, lp)) return 0;
+      if (OnCommand(LOWORD(uint32_t(wp)), HIWORD(uint32_t(wp)), FromHandle(reinterpret_cast<HWND>(lp)))) return 0;
       return DefWindowProc(msg, wp, lp);
     case WM_NOTIFY: {
       LRESULT result = 0;
-      if (OnNotify(wp, lp, &result)) return result;
+      if (OnNotify(reinterpret_cast<const NMHDR*>(lp), &result)) return result;
       return DefWindowProc(msg, wp, lp);
     }
     case WM_SYSCOMMAND:
@@ -449,10 +449,10 @@ LRESULT Window::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
 
 void Window::OnClose() { DefWindowProc(WM_CLOSE, 0, 0); }
 void Window::OnPaint() { DefWindowProc(WM_PAINT, 0, 0); }
-BOOL Window::OnEraseBkgnd(DC* dc) { return BOOL(DefWindowProc(WM_ERASEBKGND, WPARAM(dc), 0)); }
+bool Window::OnEraseBkgnd(DC* dc) { return DefWindowProc(WM_ERASEBKGND, WPARAM(dc), 0) != 0; }
 void Window::OnNcPaint() { DefWindowProc(WM_NCPAINT, 1, 0); }
 void Window::OnWindowPosChanged(WINDOWPOS* pos) { DefWindowProc(WM_WINDOWPOSCHANGED, 0, LPARAM(pos)); }
-void Window::OnActivate(UINT state, Window* other, BOOL minimized) {
+void Window::OnActivate(UINT state, Window* other, bool minimized) {
   DefWindowProc(WM_ACTIVATE, MAKEWPARAM(WORD(state), WORD(minimized)), LPARAM(HandleOf(other)));
 }
 void Window::OnSysKeyDown(UINT key, UINT repeat, UINT flags) {
@@ -461,11 +461,11 @@ void Window::OnSysKeyDown(UINT key, UINT repeat, UINT flags) {
 int Window::OnMouseActivate(Window* topLevel, UINT hitTest, UINT message) {
   return int(DefWindowProc(WM_MOUSEACTIVATE, WPARAM(HandleOf(topLevel)), MAKELPARAM(WORD(hitTest), WORD(message))));
 }
-BOOL Window::OnMouseWheel(UINT flags, short delta, POINT point) {
-  return BOOL(DefWindowProc(WM_MOUSEWHEEL, MAKEWPARAM(WORD(flags), WORD(delta)), MakePointLParam(point.x, point.y)));
+bool Window::OnMouseWheel(UINT flags, short delta, POINT point) {
+  return DefWindowProc(WM_MOUSEWHEEL, MAKEWPARAM(WORD(flags), WORD(delta)), MakePointLParam(point.x, point.y)) != 0;
 }
-BOOL Window::OnSetCursor(Window* window, UINT hitTest, UINT message) {
-  return BOOL(DefWindowProc(WM_SETCURSOR, WPARAM(HandleOf(window)), MAKELPARAM(WORD(hitTest), WORD(message))));
+bool Window::OnSetCursor(Window* window, UINT hitTest, UINT message) {
+  return DefWindowProc(WM_SETCURSOR, WPARAM(HandleOf(window)), MAKELPARAM(WORD(hitTest), WORD(message))) != 0;
 }
 LRESULT Window::OnNcHitTest(POINT screenPoint) {
   return DefWindowProc(WM_NCHITTEST, 0, MakePointLParam(screenPoint.x, screenPoint.y));
@@ -476,58 +476,110 @@ Brush* Window::OnCtlColor(DC* dc, Window* control, UINT ctlColorMessage) {
 }
 
 LRESULT Window::DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) {
-  WindowSystem& ws = WindowSys();
   switch (msg) {
     case WM_NCCREATE:
       return TRUE;
     case WM_SYSKEYDOWN:
-      // Alt+F4 closes the top-level window through its system command.
-      if (wp == VK_F4 && (lp & KF_ALTDOWN_BIT)) ui::PostMessage(GetTopLevel()->hwnd_, WM_SYSCOMMAND, SC_CLOSE, 0);
-      // Alt+Space opens the top-level window's system menu.
-      if (wp == VK_SPACE && (lp & KF_ALTDOWN_BIT))
-        ui::PostMessage(GetTopLevel()->hwnd_, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+      DefSysKeyDown(UINT(wp), lp);
       return 0;
     case WM_CLOSE:
       DestroyWindow();
       return 0;
     case WM_SYSCOMMAND:
-      switch (wp & 0xFFF0) {
-        case SC_CLOSE:
-          SendMessage(WM_CLOSE);
-          break;
-        case SC_MINIMIZE:
-          ShowWindow(SW_MINIMIZE);
-          break;
-        case SC_MAXIMIZE:
-          ShowWindow(SW_SHOWMAXIMIZED);
-          break;
-        case SC_RESTORE:
-          ShowWindow(SW_RESTORE);
-          break;
-        case SC_KEYMENU:
-          if (lp == ' ') ShowSystemMenu(this);
-          break;
-        default:
-          break;
-      }
+      DefSysCommand(UINT(wp), lp);
       return 0;
-    case WM_SETTEXT: {
-      text_ = lp ? WString(reinterpret_cast<const char16_t*>(lp)) : WString();
-      if (!parent_ && hwnd_) ws.Host().OnTopLevel(hwnd_, host::WindowChange::Text);
+    case WM_SETTEXT:
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH:
+      return DefText(msg, wp, lp);
+    case WM_ERASEBKGND:
+    case WM_PAINT:
+    case WM_NCPAINT:
+    case WM_PRINT:
+      return DefPaint(msg, wp, lp);
+    case WM_NCHITTEST:
+      return DefNcHitTest(PointFromLParam(lp));
+    case WM_SETCURSOR:
+      return DefSetCursor(wp, lp);
+    case WM_MOUSEWHEEL:
+      return parent_ ? parent_->SendMessage(msg, wp, lp) : 0;
+    case WM_MOUSEACTIVATE:
+      if (parent_) {
+        LRESULT r = parent_->SendMessage(msg, wp, lp);
+        if (r) return r;
+      }
+      return MA_ACTIVATE;
+    case WM_ACTIVATE:
+      DefActivate(LOWORD(uint32_t(wp)), HIWORD(uint32_t(wp)) != 0);
+      return 0;
+    case WM_NCACTIVATE:
       if ((style_ & WS_CAPTION) == WS_CAPTION)
         RedrawWindow(nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
       return TRUE;
-    }
-    case WM_GETTEXT: {
-      if (wp == 0 || !lp) return 0;
-      char16_t* out = reinterpret_cast<char16_t*>(lp);
-      size_t n = std::min<size_t>(size_t(text_.GetLength()), size_t(wp) - 1);
-      std::copy_n(text_.c_str(), n, out);
-      out[n] = 0;
-      return LRESULT(n);
-    }
-    case WM_GETTEXTLENGTH:
-      return text_.GetLength();
+    case WM_WINDOWPOSCHANGED:
+      DefWindowPosChanged(reinterpret_cast<const WINDOWPOS*>(lp));
+      return 0;
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+      return reinterpret_cast<LRESULT>(DefCtlColor(reinterpret_cast<DC*>(wp), msg));
+    default:
+      return 0;
+  }
+}
+
+void Window::DefSysKeyDown(UINT key, LPARAM flags) {
+  if (!(flags & KF_ALTDOWN_BIT)) return;
+  // Alt+F4 closes the top-level window through its system command.
+  if (key == VK_F4) ui::PostMessage(GetTopLevel()->hwnd_, WM_SYSCOMMAND, SC_CLOSE, 0);
+  // Alt+Space opens the top-level window's system menu.
+  if (key == VK_SPACE) ui::PostMessage(GetTopLevel()->hwnd_, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+}
+
+void Window::DefSysCommand(UINT command, LPARAM lp) {
+  switch (command & 0xFFF0) {
+    case SC_CLOSE:
+      SendMessage(WM_CLOSE);
+      break;
+    case SC_MINIMIZE:
+      ShowWindow(SW_MINIMIZE);
+      break;
+    case SC_MAXIMIZE:
+      ShowWindow(SW_SHOWMAXIMIZED);
+      break;
+    case SC_RESTORE:
+      ShowWindow(SW_RESTORE);
+      break;
+    case SC_KEYMENU:
+      if (lp == ' ') ShowSystemMenu(this);
+      break;
+    default:
+      break;
+  }
+}
+
+LRESULT Window::DefText(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_GETTEXTLENGTH) return text_.GetLength();
+  if (msg == WM_GETTEXT) {
+    if (wp == 0 || !lp) return 0;
+    char16_t* out = reinterpret_cast<char16_t*>(lp);
+    size_t n = std::min<size_t>(size_t(text_.GetLength()), size_t(wp) - 1);
+    std::copy_n(text_.c_str(), n, out);
+    out[n] = 0;
+    return LRESULT(n);
+  }
+  text_ = lp ? WString(reinterpret_cast<const char16_t*>(lp)) : WString();
+  if (!parent_ && hwnd_) WindowSys().Host().OnTopLevel(hwnd_, host::WindowChange::Text);
+  if ((style_ & WS_CAPTION) == WS_CAPTION) RedrawWindow(nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
+  return TRUE;
+}
+
+LRESULT Window::DefPaint(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
     case WM_ERASEBKGND: {
       if (!class_ || !class_->background || !wp) return 0;
       RECT r;
@@ -549,107 +601,89 @@ LRESULT Window::DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) {
       ReleaseDC(std::move(dc));
       return 0;
     }
-    case WM_PRINT:
+    default:  // WM_PRINT
       DefPrint(reinterpret_cast<DC*>(wp), UINT(lp));
       return 0;
-    case WM_NCHITTEST: {
-      POINT o = ws.ScreenOrigin(this);
-      POINT p{GET_X_LPARAM(lp) - o.x, GET_Y_LPARAM(lp) - o.y};
-      RECT whole{0, 0, rect_.Width(), rect_.Height()};
-      if (!whole.Contains(p)) return HTNOWHERE;
-      if (clientInWindow_.Contains(p)) return HTCLIENT;
-      if ((style_ & WS_VSCROLL) && p.x >= clientInWindow_.right && p.y >= clientInWindow_.top &&
-          p.y < clientInWindow_.bottom)
-        return HTVSCROLL;
-      if ((style_ & WS_HSCROLL) && p.y >= clientInWindow_.bottom && p.x >= clientInWindow_.left &&
-          p.x < clientInWindow_.right)
-        return HTHSCROLL;
-      if ((style_ & WS_CAPTION) == WS_CAPTION && p.y < clientInWindow_.top &&
-          p.y >= clientInWindow_.top - GetSystemMetrics(SM_CYCAPTION) && p.x >= clientInWindow_.left &&
-          p.x < clientInWindow_.right)
-        return HTCAPTION;
-      if (style_ & WS_THICKFRAME) {
-        int f = GetSystemMetrics(SM_CXFRAME);
-        bool l = p.x < f, r = p.x >= whole.right - f, t = p.y < f, b = p.y >= whole.bottom - f;
-        if (t && l) return HTTOPLEFT;
-        if (t && r) return HTTOPRIGHT;
-        if (b && l) return HTBOTTOMLEFT;
-        if (b && r) return HTBOTTOMRIGHT;
-        if (l) return HTLEFT;
-        if (r) return HTRIGHT;
-        if (t) return HTTOP;
-        if (b) return HTBOTTOM;
-      }
-      return HTBORDER;
-    }
-    case WM_SETCURSOR: {
-      if (parent_ && parent_->SendMessage(WM_SETCURSOR, wp, lp)) return TRUE;
-      int hit = int16_t(LOWORD(uint32_t(lp)));
-      if (reinterpret_cast<HWND>(wp) != hwnd_) return FALSE;
-      if (hit == HTCLIENT) {
-        if (HCURSOR c = GetWindowCursor()) {
-          ui::SetCursor(c);
-          return TRUE;
-        }
-        return FALSE;
-      }
-      ui::SetCursor(Cursor::Standard(IDC_ARROW));
-      return FALSE;
-    }
-    case WM_MOUSEWHEEL:
-      return parent_ ? parent_->SendMessage(msg, wp, lp) : 0;
-    case WM_MOUSEACTIVATE:
-      if (parent_) {
-        LRESULT r = parent_->SendMessage(msg, wp, lp);
-        if (r) return r;
-      }
-      return MA_ACTIVATE;
-    case WM_ACTIVATE:
-      if (LOWORD(uint32_t(wp)) != WA_INACTIVE && !HIWORD(uint32_t(wp))) {
-        if (!ws.focus || !(ws.focus == this || IsChild(ws.focus))) {
-          // Back to the window that had the focus when this one was left.
-          Window* last = FromHandle(lastFocus_);
-          if (last && IsChild(last) && last->IsWindowVisible() && last->IsWindowEnabled()) last->SetFocus();
-          else SetFocus();
-        }
-      }
-      return 0;
-    case WM_NCACTIVATE:
-      if ((style_ & WS_CAPTION) == WS_CAPTION)
-        RedrawWindow(nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
-      return TRUE;
-    case WM_WINDOWPOSCHANGED: {
-      const WINDOWPOS* p = reinterpret_cast<const WINDOWPOS*>(lp);
-      if (!p) return 0;
-      HWND h = hwnd_;
-      if (!(p->flags & SWP_NOMOVE))
-        SendMessage(WM_MOVE, 0, MakePointLParam(rect_.left + clientInWindow_.left, rect_.top + clientInWindow_.top));
-      if (!ws.Lookup(h)) return 0;
-      if (!(p->flags & SWP_NOSIZE)) {
-        UINT type = (style_ & WS_MINIMIZE) ? SIZE_MINIMIZED : (style_ & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED;
-        SendMessage(WM_SIZE, type, MAKELPARAM(WORD(clientInWindow_.Width()), WORD(clientInWindow_.Height())));
-      }
-      return 0;
-    }
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSCROLLBAR:
-    case WM_CTLCOLORSTATIC: {
-      DC* dc = reinterpret_cast<DC*>(wp);
-      bool window = msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORLISTBOX;
-      int back = window ? COLOR_WINDOW : COLOR_BTNFACE;
-      if (dc) {
-        dc->SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
-        dc->SetBkColor(GetSysColor(back));
-      }
-      return reinterpret_cast<LRESULT>(GetSysColorBrush(back));
-    }
-    default:
-      return 0;
   }
+}
+
+int Window::DefNcHitTest(POINT screenPoint) const {
+  POINT o = WindowSys().ScreenOrigin(this);
+  POINT p{screenPoint.x - o.x, screenPoint.y - o.y};
+  RECT whole{0, 0, rect_.Width(), rect_.Height()};
+  if (!whole.Contains(p)) return HTNOWHERE;
+  if (clientInWindow_.Contains(p)) return HTCLIENT;
+  if ((style_ & WS_VSCROLL) && p.x >= clientInWindow_.right && p.y >= clientInWindow_.top &&
+      p.y < clientInWindow_.bottom)
+    return HTVSCROLL;
+  if ((style_ & WS_HSCROLL) && p.y >= clientInWindow_.bottom && p.x >= clientInWindow_.left &&
+      p.x < clientInWindow_.right)
+    return HTHSCROLL;
+  if ((style_ & WS_CAPTION) == WS_CAPTION && p.y < clientInWindow_.top &&
+      p.y >= clientInWindow_.top - GetSystemMetrics(SM_CYCAPTION) && p.x >= clientInWindow_.left &&
+      p.x < clientInWindow_.right)
+    return HTCAPTION;
+  if (style_ & WS_THICKFRAME) {
+    int f = GetSystemMetrics(SM_CXFRAME);
+    bool l = p.x < f, r = p.x >= whole.right - f, t = p.y < f, b = p.y >= whole.bottom - f;
+    if (t && l) return HTTOPLEFT;
+    if (t && r) return HTTOPRIGHT;
+    if (b && l) return HTBOTTOMLEFT;
+    if (b && r) return HTBOTTOMRIGHT;
+    if (l) return HTLEFT;
+    if (r) return HTRIGHT;
+    if (t) return HTTOP;
+    if (b) return HTBOTTOM;
+  }
+  return HTBORDER;
+}
+
+BOOL Window::DefSetCursor(WPARAM wp, LPARAM lp) {
+  // The parent decides first; then the window under the pointer alone.
+  if (parent_ && parent_->SendMessage(WM_SETCURSOR, wp, lp)) return TRUE;
+  int hit = int16_t(LOWORD(uint32_t(lp)));
+  if (reinterpret_cast<HWND>(wp) != hwnd_) return FALSE;
+  if (hit == HTCLIENT) {
+    if (HCURSOR c = GetWindowCursor()) {
+      ui::SetCursor(c);
+      return TRUE;
+    }
+    return FALSE;
+  }
+  ui::SetCursor(Cursor::Standard(IDC_ARROW));
+  return FALSE;
+}
+
+void Window::DefActivate(UINT state, bool minimized) {
+  WindowSystem& ws = WindowSys();
+  if (state == WA_INACTIVE || minimized) return;
+  if (ws.focus && (ws.focus == this || IsChild(ws.focus))) return;
+  // Back to the window that had the focus when this one was left.
+  Window* last = FromHandle(lastFocus_);
+  if (last && IsChild(last) && last->IsWindowVisible() && last->IsWindowEnabled()) last->SetFocus();
+  else SetFocus();
+}
+
+void Window::DefWindowPosChanged(const WINDOWPOS* p) {
+  if (!p) return;
+  HWND h = hwnd_;
+  if (!(p->flags & SWP_NOMOVE))
+    SendMessage(WM_MOVE, 0, MakePointLParam(rect_.left + clientInWindow_.left, rect_.top + clientInWindow_.top));
+  if (!WindowSys().Lookup(h)) return;
+  if (!(p->flags & SWP_NOSIZE)) {
+    UINT type = (style_ & WS_MINIMIZE) ? SIZE_MINIMIZED : (style_ & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED;
+    SendMessage(WM_SIZE, type, MAKELPARAM(WORD(clientInWindow_.Width()), WORD(clientInWindow_.Height())));
+  }
+}
+
+Brush* Window::DefCtlColor(DC* dc, UINT ctlColorMessage) {
+  bool window = ctlColorMessage == WM_CTLCOLOREDIT || ctlColorMessage == WM_CTLCOLORLISTBOX;
+  int back = window ? COLOR_WINDOW : COLOR_BTNFACE;
+  if (dc) {
+    dc->SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
+    dc->SetBkColor(GetSysColor(back));
+  }
+  return GetSysColorBrush(back);
 }
 
 // ---- Tree ----

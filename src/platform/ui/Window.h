@@ -22,6 +22,7 @@
 #include "platform/gfx/Region.h"
 #include "platform/text/WString.h"
 #include "platform/ui/Handles.h"
+#include "platform/ui/MessageLoop.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Styles.h"
 
@@ -45,9 +46,9 @@ class Window {
   // WS_VISIBLE, WM_SHOWWINDOW) arrive before this returns. FALSE when the
   // window refused creation (WM_NCCREATE FALSE or WM_CREATE -1), the class
   // is unknown or the parent is not a window.
-  BOOL CreateEx(DWORD exStyle, const WString& className, const WString& text, DWORD style, const RECT& rect,
+  bool CreateEx(DWORD exStyle, const WString& className, const WString& text, DWORD style, const RECT& rect,
                 Window* parent, UINT id, void* createParam = nullptr);
-  BOOL Create(const WString& className, const WString& text, DWORD style, const RECT& rect, Window* parent, UINT id,
+  bool Create(const WString& className, const WString& text, DWORD style, const RECT& rect, Window* parent, UINT id,
               void* createParam = nullptr) {
     return CreateEx(0, className, text, style, rect, parent, id, createParam);
   }
@@ -68,12 +69,17 @@ class Window {
   // Sees input and posted messages of this window and its descendants before
   // they are dispatched (from the target up to the top-level window); TRUE
   // stops the message.
-  virtual BOOL PreTranslateMessage(MSG* msg);
+  virtual bool PreTranslateMessage(MSG* msg);
   // Called after WM_NCDESTROY, when the window is gone.
   virtual void PostNcDestroy() {}
 
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
   BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+  // Posts typed work for this window (see ui::PostTask); any thread.
+  template <class F>
+  bool PostTask(F&& task) const {
+    return ui::PostTask(hwnd_, std::forward<F>(task));
+  }
 
   // ---- Tree ----
   Window* GetParent() const { return parent_; }
@@ -206,7 +212,7 @@ class Window {
   virtual void OnNcDestroy() {}
   virtual void OnClose();
   virtual void OnPaint();
-  virtual BOOL OnEraseBkgnd(DC* dc);
+  virtual bool OnEraseBkgnd(DC* dc);
   virtual void OnNcPaint();
   // WM_PRINTCLIENT: draw the client area into `dc`.
   virtual void OnPrintClient(DC* dc, UINT flags) {}
@@ -215,11 +221,11 @@ class Window {
   virtual void OnGetMinMaxInfo(MINMAXINFO* info) {}
   virtual void OnWindowPosChanging(WINDOWPOS* pos) {}
   virtual void OnWindowPosChanged(WINDOWPOS* pos);
-  virtual void OnShowWindow(BOOL show, UINT status) {}
-  virtual void OnEnable(BOOL enable) {}
+  virtual void OnShowWindow(bool show, UINT status) {}
+  virtual void OnEnable(bool enable) {}
   virtual void OnSetFocus(Window* oldFocus) {}
   virtual void OnKillFocus(Window* newFocus) {}
-  virtual void OnActivate(UINT state, Window* other, BOOL minimized);
+  virtual void OnActivate(UINT state, Window* other, bool minimized);
   virtual int OnMouseActivate(Window* topLevel, UINT hitTest, UINT message);
   virtual void OnCaptureChanged(Window* newCapture) {}
   virtual void OnMouseMove(UINT flags, POINT point) {}
@@ -233,8 +239,8 @@ class Window {
   virtual void OnMButtonUp(UINT flags, POINT point) {}
   // `point` in screen coordinates. The default passes the wheel to the
   // parent.
-  virtual BOOL OnMouseWheel(UINT flags, short delta, POINT point);
-  virtual BOOL OnSetCursor(Window* window, UINT hitTest, UINT message);
+  virtual bool OnMouseWheel(UINT flags, short delta, POINT point);
+  virtual bool OnSetCursor(Window* window, UINT hitTest, UINT message);
   virtual LRESULT OnNcHitTest(POINT screenPoint);
   virtual void OnKeyDown(UINT key, UINT repeat, UINT flags) {}
   virtual void OnKeyUp(UINT key, UINT repeat, UINT flags) {}
@@ -245,10 +251,11 @@ class Window {
   virtual void OnSysChar(UINT ch, UINT repeat, UINT flags) {}
   virtual UINT OnGetDlgCode() { return 0; }
   virtual void OnTimer(UINT id) {}
-  // WM_COMMAND: TRUE when handled.
-  virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam) { return FALSE; }
+  // WM_COMMAND: a menu or accelerator command (`control` null) or a
+  // control's notification `code`; true when handled.
+  virtual bool OnCommand(UINT id, UINT code, Window* control) { return false; }
   // WM_NOTIFY: TRUE when handled, with the answer in *result.
-  virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) { return FALSE; }
+  virtual bool OnNotify(const NMHDR* header, intptr_t* result) { return false; }
   virtual void OnSysCommand(UINT id, LPARAM lParam);
   virtual void OnHScroll(UINT code, UINT pos, Window* scrollBar) {}
   virtual void OnVScroll(UINT code, UINT pos, Window* scrollBar) {}
@@ -266,6 +273,16 @@ class Window {
   void Unlink();
   void DrawFrame(DC* dc) const;
   void DefPrint(DC* dc, UINT flags);
+  // DefWindowProc by message group.
+  void DefSysKeyDown(UINT key, LPARAM flags);
+  void DefSysCommand(UINT command, LPARAM lp);
+  LRESULT DefText(UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT DefPaint(UINT msg, WPARAM wp, LPARAM lp);
+  int DefNcHitTest(POINT screenPoint) const;
+  BOOL DefSetCursor(WPARAM wp, LPARAM lp);
+  void DefActivate(UINT state, bool minimized);
+  void DefWindowPosChanged(const WINDOWPOS* pos);
+  static Brush* DefCtlColor(DC* dc, UINT ctlColorMessage);
   static void SendDestroy(HWND h);
   static void FinishDestroy(HWND h);
 

@@ -796,6 +796,10 @@ void WindowSystem::SetDisposer(UINT msg, void (*dispose)(WPARAM, LPARAM)) {
 }
 
 void WindowSystem::DisposeUndelivered(const MSG& m) const {
+  if (m.message == WM_POSTED_TASK) {
+    delete reinterpret_cast<PostedTask*>(m.lParam);
+    return;
+  }
   for (const auto& [message, fn] : disposers_)
     if (message == m.message && fn) fn(m.wParam, m.lParam);
 }
