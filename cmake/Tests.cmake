@@ -81,6 +81,9 @@ endif()
 
 # No library includes a header of a library above its own.
 add_test(NAME layers COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR}/src -P ${CMAKE_SOURCE_DIR}/tests/layers/CheckLayers.cmake)
+# The check above rejects upward includes in every spelling and passes a clean tree.
+add_test(NAME layers_check COMMAND ${CMAKE_COMMAND} -DWORK=${CMAKE_BINARY_DIR}/layers_check
+         -P ${CMAKE_SOURCE_DIR}/tests/layers/CheckLayersTest.cmake)
 
 # Every fuzz corpus replayed through its harness (cmake/Fuzz.cmake).
 vendule_fuzz_replay()
