@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "actions/RunState.h"
+#include "common/StringIds.h"
 #include "model/AppCommon.h"
 #include "model/BaseObject.h"
 #include "model/Plate.h"

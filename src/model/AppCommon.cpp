@@ -2,6 +2,7 @@
 
 #include "common/ActionBoxes.h"
 #include "common/FileRoutines.h"
+#include "common/StringIds.h"
 #include "common/TitleMessage.h"
 #include "platform/sys/FilePath.h"
 #include "platform/sys/FileSystem.h"

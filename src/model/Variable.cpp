@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "common/StringIds.h"
 #include "common/XmlReaders.h"
 #include "model/BaseObject.h"
 #include "model/Plate.h"

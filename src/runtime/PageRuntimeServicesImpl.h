@@ -13,5 +13,6 @@ class CPageRuntimeServices : public IPageRuntimeServices {
   std::optional<WString> ConvertTextToRtf(const char* text) override;
 };
 
-// The one instance, registered; answers it.
+// The one instance, registered; answers it. Also lets media wait for their
+// page to be shown and words the rich-text kit's lack-of-memory message.
 CPageRuntimeServices* RegisterPageRuntimeServices();
