@@ -11,6 +11,7 @@
 #include "objects/Action.h"
 #include "objects/QuestionChoice.h"
 #include "objects/QuestionObject.h"
+#include "platform/sys/Registration.h"
 #include "platform/ui/MessageLoop.h"
 #include "runtime/WndObject.h"
 #include "runtime/WndPage.h"
@@ -318,7 +319,8 @@ BOOL CKestraView::OnMouseWheel(UINT, short delta, POINT) {
 LRESULT CKestraView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_RUNACTION:
-      if (g_runActionHandler) return g_runActionHandler->OnRunAction(this, wParam, lParam);
+      if (IRunActionHandler* handler = sys::Registered(g_runActionHandler, "SetRunActionHandler"))
+        return handler->OnRunAction(this, wParam, lParam);
       return DropRunAction(wParam);
     case WM_PAGE_SHOWN:
       // The page window already set the scroll area and scrolled to its top.
