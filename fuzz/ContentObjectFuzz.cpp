@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -22,19 +21,14 @@
 #include "objects/ObjGroup.h"
 #include "objects/ObjImage.h"
 #include "objects/ObjText.h"
-#include "platform/richtext/RtfReader.h"
 
 namespace {
 
-class PlainTextServices : public IPageRuntimeServices {
+class PageServices : public IPageRuntimeServices {
  public:
   bool CheckTitleMediaSupport(CTitleData*) override { return true; }
   bool CheckFlashAvailable(CTitleData*) override { return true; }
   void GetVisitedState(CBaseObject*, int32_t& state, int32_t) override { state = 0; }
-  std::optional<WString> ConvertTextToRtf(const char* text) override {
-    std::string_view bytes = text ? std::string_view(text) : std::string_view();
-    return WString(u"\x01" + RtfReader::Read(bytes).GetPlainText());
-  }
 };
 
 CBaseObject* Make(uint8_t kind, CTitleData* title) {
@@ -58,7 +52,7 @@ CBaseObject* Make(uint8_t kind, CTitleData* title) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  static PlainTextServices services;
+  static PageServices services;
   SetPageRuntimeServices(&services);
 
   CTitleData title;

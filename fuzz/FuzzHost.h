@@ -27,7 +27,6 @@ class CancellingHost : public IUserMessages, public ITitlePasswordPrompt, public
   bool CheckTitleMediaSupport(CTitleData*) override { return false; }
   bool CheckFlashAvailable(CTitleData*) override { return false; }
   void GetVisitedState(CBaseObject*, int32_t& state, int32_t) override { state = 0; }
-  std::optional<WString> ConvertTextToRtf(const char*) override { return std::nullopt; }
 };
 
 // Answers the title password prompt with kPassword, so that the harnesses

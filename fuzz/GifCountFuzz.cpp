@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const WString path = WString::FromUtf8(fuzz::WriteScratchFile("image.gif", data, size));
   int count = -1;
-  const int status = ImageCountGIFFrames(path.c_str(), &count);
+  const ImageStatus status = ImageCountGIFFrames(path.c_str(), &count);
   if (status != ImageOk && count != 0) __builtin_trap();
   if (count < 0) __builtin_trap();
   return 0;

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ImagePair pair;
     GifBlockList list;
     uint32_t animFlags = ImageFlagMask;
-    const int status = ImageLoadGIFAnimation(nullptr, data, size, &pair, &list, &animFlags);
+    const ImageStatus status = ImageLoadGIFAnimation(nullptr, data, size, &pair, &list, &animFlags);
     if (status == ImageDone && (pair.dib.Empty() || (!list.empty() && list.back().type != GifBlockEnd)))
       __builtin_trap();
   }

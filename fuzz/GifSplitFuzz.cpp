@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const WString path = WString::FromUtf8(fuzz::WriteScratchFile("source.gif", data, size));
   const WString base = WString::FromUtf8(dir + "/b");
   int count = -1;
-  const int status = ImageSplitGifFile(path.c_str(), base.c_str(), &count, size % 2 ? -1 : 2);
+  const ImageStatus status = ImageSplitGifFile(path.c_str(), base.c_str(), &count, size % 2 ? -1 : 2);
   if (status != ImageOk && count != 0) __builtin_trap();
   if (status == ImageOk) {
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {

@@ -12,13 +12,13 @@ inline void FuzzImageLoads(const uint8_t* data, size_t size) {
     ImagePair pair;
     uint32_t flags = ImageFlagMask | ImageFlagTransIndex;
     int index = -1;
-    const int status = ImageLoadFileTransIndex(nullptr, data, size, &pair, &flags, &index);
+    const ImageStatus status = ImageLoadFileTransIndex(nullptr, data, size, &pair, &flags, &index);
     if (status == ImageDone && pair.dib.Empty()) __builtin_trap();
   }
   {
     ImagePair pair;
     uint32_t flags = 0;
-    int status = SerialImageFileFirst(nullptr, data, size, &pair, &flags);
+    ImageStatus status = SerialImageFileFirst(nullptr, data, size, &pair, &flags);
     while (status == ImageMore) status = SerialImageNext(&pair, &flags, nullptr);
     if (status != ImageDone && !pair.IsEmpty()) __builtin_trap();
   }

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   file[1] = 0xD8;
   for (size_t i = 1; i < size; ++i) file[i + 1] = data[i];
   ImagePair pair;
-  const int status = ImageLoadFile(nullptr, file, size + 1, &pair, &flags);
+  const ImageStatus status = ImageLoadFile(nullptr, file, size + 1, &pair, &flags);
   if (status == ImageDone) {
     const BITMAPINFOHEADER* h = DibHeader(pair.dib);
     const size_t stride = DibRowBytes(h->biWidth, h->biBitCount);

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 1; i < size; ++i) file[i + 7] = data[i];
   ImagePair pair;
   int trans = -1;
-  const int status = ImageLoadFileTransIndex(nullptr, file, size - 1 + 8, &pair, &flags, &trans);
+  const ImageStatus status = ImageLoadFileTransIndex(nullptr, file, size - 1 + 8, &pair, &flags, &trans);
   if (status == ImageDone) {
     const BITMAPINFOHEADER* h = DibHeader(pair.dib);
     const size_t rows = DibRowBytes(h->biWidth, h->biBitCount) * size_t(h->biHeight);

@@ -306,7 +306,7 @@ int HollowDecode(const char* path) {
   }
   ImagePair pair;
   uint32_t flags = 0;
-  const int status = ImageLoadFile(nullptr, file.data(), file.size(), &pair, &flags);
+  const ImageStatus status = ImageLoadFile(nullptr, file.data(), file.size(), &pair, &flags);
   const bool made = ArgbImage::Decode(file.data(), file.size()) != nullptr;
   std::printf("decoded %d %d %ld\n", status, made ? 1 : 0, StatusKb("VmHWM:") - before);
   return 0;

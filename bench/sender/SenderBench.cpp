@@ -183,7 +183,7 @@ void WriteFiles(const std::string& results, const std::string& url, int files) {
   std::vector<std::string> paths;
   for (int i = 0; i < files; ++i) {
     paths.push_back(results + "/Course_" + std::to_string(i) + ".qzr");
-    WriteSubmitFile(WString::FromUtf8(paths.back()), Body(i), WString::FromUtf8(url), 3, FALSE);
+    WriteSubmitFile(WString::FromUtf8(paths.back()), Body(i), WString::FromUtf8(url), 3, false);
   }
   sync();
   for (const std::string& path : paths) {

@@ -167,7 +167,7 @@ void CActionExecutor::RunGotoUrl(Run& run) {
       return;
     }
   }
-  browser->OpenUrl(address, TRUE);
+  browser->OpenUrl(address, true);
 }
 
 void CActionExecutor::RunGotoTitle(Run& run) {

@@ -43,7 +43,7 @@ constexpr uint32_t kSectionScoreFlag = 0x10000;
 
 WString TitleMessage(UINT id) {
   WString text;
-  if (CAppCommon* app = CAppCommon::Instance()) app->GetTitleMessage(id, text, FALSE);
+  if (CAppCommon* app = CAppCommon::Instance()) app->GetTitleMessage(id, text, false);
   return text;
 }
 
@@ -138,7 +138,7 @@ int CActionExecutor::SubmitStored(const Submission& s, WString* response, int* c
     return HandMailOver(s, folder, kept);
   }
   const std::string path = folder.empty() ? std::string() : NewSubmitFilePath(folder, TitleName(m_title), s.namePart);
-  const bool stored = !path.empty() && WriteSubmitFile(WString::FromUtf8(path), s.body, s.target, s.type, FALSE);
+  const bool stored = !path.empty() && WriteSubmitFile(WString::FromUtf8(path), s.body, s.target, s.type, false);
   WString answer;
   int answerCapacity = capacity ? *capacity : 0;
   const bool wantAnswer = response && capacity;
@@ -187,7 +187,7 @@ int CActionExecutor::HandMailOver(const Submission& s, const std::string& folder
   // runs: nothing is lost if the viewer ends, and nothing is mailed twice.
   const std::string path = folder.empty() ? std::string() : NewSubmitFilePath(folder, title, s.namePart);
   const std::string passing = path.empty() ? std::string() : path + ".pending";
-  const bool stored = !passing.empty() && WriteSubmitFile(WString::FromUtf8(passing), s.body, s.target, s.type, FALSE);
+  const bool stored = !passing.empty() && WriteSubmitFile(WString::FromUtf8(passing), s.body, s.target, s.type, false);
   // What becomes of the stored mail when the mail program did not take it.
   auto keep = [passing, folder, title, s, owner](int result) {
     const std::string kept = KeepForSender(passing, folder, title, s.namePart);

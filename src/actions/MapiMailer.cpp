@@ -4,7 +4,7 @@
 #include "common/StringIds.h"
 #include "common/TextRoutines.h"
 
-BOOL IsMapiAvailable() { return IsMailHandoverAvailable() ? TRUE : FALSE; }
+bool IsMapiAvailable() { return IsMailHandoverAvailable(); }
 
 CMapiMailer::CMapiMailer() {
   m_bAvailable = IsMailHandoverAvailable();
@@ -14,19 +14,19 @@ CMapiMailer::CMapiMailer() {
   }
 }
 
-BOOL CMapiMailer::AddRecipient(const WString& name) {
+bool CMapiMailer::AddRecipient(const WString& name) {
   m_message.recipients.push_back(name.ToUtf8());
-  return TRUE;
+  return true;
 }
 
-BOOL CMapiMailer::AddCcRecipient(const WString& name) {
+bool CMapiMailer::AddCcRecipient(const WString& name) {
   m_message.copyRecipients.push_back(name.ToUtf8());
-  return TRUE;
+  return true;
 }
 
-BOOL CMapiMailer::AddAttachment(const WString& path, const WString*) {
+bool CMapiMailer::AddAttachment(const WString& path, const WString*) {
   m_message.attachments.push_back(path.ToUtf8());
-  return TRUE;
+  return true;
 }
 
 int CMapiMailer::TakeError() {
@@ -37,31 +37,31 @@ int CMapiMailer::TakeError() {
 
 void CMapiMailer::TellSendFailed() { ShowSubmitMessage(LoadResString(IDS_MAIL_SEND_FAILED), MB_ICONERROR); }
 
-BOOL CMapiMailer::Send(UINT) {
-  if (!m_bAvailable) return FALSE;  // nothing to hand the mail to
+bool CMapiMailer::Send(UINT) {
+  if (!m_bAvailable) return false;  // nothing to hand the mail to
   m_message.subject = m_strSubject.ToUtf8();
   m_message.body = m_strNoteText.ToUtf8();
   std::string error;
   const MailHandoverResult r = HandOverMail(m_message, &error);
-  if (r == MailHandoverResult::HandedOver) return TRUE;
+  if (r == MailHandoverResult::HandedOver) return true;
   TellFailure(r, error);
-  return FALSE;
+  return false;
 }
 
-BOOL CMapiMailer::Start(std::function<void(BOOL sent)> onEnd) {
-  if (!m_bAvailable) return FALSE;
+bool CMapiMailer::Start(std::function<void(bool sent)> onEnd) {
+  if (!m_bAvailable) return false;
   m_message.subject = m_strSubject.ToUtf8();
   m_message.body = m_strNoteText.ToUtf8();
   std::string error;
   const MailHandoverResult r = StartMailHandover(
       m_message,
       [onEnd = std::move(onEnd)](MailHandoverResult result, const std::string&) {
-        if (onEnd) onEnd(result == MailHandoverResult::HandedOver ? TRUE : FALSE);
+        if (onEnd) onEnd(result == MailHandoverResult::HandedOver);
       },
       &error);
-  if (r == MailHandoverResult::HandedOver) return TRUE;
+  if (r == MailHandoverResult::HandedOver) return true;
   TellFailure(r, error);
-  return FALSE;
+  return false;
 }
 
 void CMapiMailer::TellFailure(MailHandoverResult result, const std::string& error) {

@@ -10,7 +10,7 @@
 #include "platform/types/Types.h"
 
 // True when a mail program can be reached.
-BOOL IsMapiAvailable();
+bool IsMapiAvailable();
 
 class CMapiMailer {
  public:
@@ -19,16 +19,16 @@ class CMapiMailer {
   // Tells the user when no mail program can be reached.
   CMapiMailer();
 
-  BOOL AddRecipient(const WString& name);
-  BOOL AddCcRecipient(const WString& name);
-  BOOL AddAttachment(const WString& path, const WString* displayName = nullptr);
+  bool AddRecipient(const WString& name);
+  bool AddCcRecipient(const WString& name);
+  bool AddAttachment(const WString& path, const WString* displayName = nullptr);
   int TakeError();
-  // 1 when the mail program took the mail; otherwise 0 (a failure is shown).
-  BOOL Send(UINT flags = 0);
-  // Starts the mail program without waiting for it: 1 when it started, and
-  // `onEnd` then hears (on another thread) whether it took the mail; 0 when
+  // True when the mail program took the mail; otherwise false (a failure is shown).
+  bool Send(UINT flags = 0);
+  // Starts the mail program without waiting for it: true when it started, and
+  // `onEnd` then hears (on another thread) whether it took the mail; false when
   // it did not start (the failure is shown) and `onEnd` is never called.
-  BOOL Start(std::function<void(BOOL sent)> onEnd);
+  bool Start(std::function<void(bool sent)> onEnd);
   // Tells the user that the mail program did not take the mail.
   static void TellSendFailed();
 

@@ -80,9 +80,9 @@ bool IsConnectedFrom(const std::vector<InterfaceAddress>& addresses) {
   return false;
 }
 
-BOOL IsInternetConnected() {
+bool IsInternetConnected() {
   ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return FALSE;
+  if (getifaddrs(&list) != 0) return false;
   std::vector<InterfaceAddress> addresses;
   for (ifaddrs* it = list; it; it = it->ifa_next) {
     if (!it->ifa_addr) continue;
@@ -100,7 +100,7 @@ BOOL IsInternetConnected() {
     addresses.push_back(a);
   }
   freeifaddrs(list);
-  return IsConnectedFrom(addresses) ? TRUE : FALSE;
+  return IsConnectedFrom(addresses);
 }
 
 std::string ResultSenderCopyPath() {
@@ -126,12 +126,12 @@ bool FormatDesktopExec(const std::string& program, const std::vector<std::string
   return true;
 }
 
-BOOL CreateResultSenderShortcut(const WString& name, const std::vector<std::string>& args, bool* isNew) {
+bool CreateResultSenderShortcut(const WString& name, const std::vector<std::string>& args, bool* isNew) {
   if (isNew) *isNew = false;
   std::string linkName = name.ToUtf8();
   // The name becomes a file name: no separators, no control characters.
   if (linkName.empty() || linkName.find('/') != std::string::npos || HasControl(linkName) || linkName[0] == '.')
-    return FALSE;
+    return false;
 
   std::string source;
   {
@@ -147,18 +147,18 @@ BOOL CreateResultSenderShortcut(const WString& name, const std::vector<std::stri
   const std::string target = ResultSenderCopyPath();
 
   std::string desktop = UserDesktopFolder().ToUtf8();
-  if (desktop.empty()) return FALSE;
+  if (desktop.empty()) return false;
   struct stat st {};
-  if (stat(desktop.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return FALSE;
+  if (stat(desktop.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
 
   // The copy replaces an earlier one; a failed copy is a failure.
   std::string bytes;
-  if (!ReadRegularFile(source, &bytes)) return FALSE;
-  if (!MakeFolders(target.substr(0, target.rfind('/')))) return FALSE;
-  if (ReplaceFileAtomically(target, bytes, 0700, true) != 0) return FALSE;
+  if (!ReadRegularFile(source, &bytes)) return false;
+  if (!MakeFolders(target.substr(0, target.rfind('/')))) return false;
+  if (ReplaceFileAtomically(target, bytes, 0700, true) != 0) return false;
 
   std::string exec;
-  if (!FormatDesktopExec(target, args, &exec)) return FALSE;
+  if (!FormatDesktopExec(target, args, &exec)) return false;
   std::string link = desktop;
   if (link.back() != '/') link += '/';
   link += linkName + ".desktop";
@@ -166,7 +166,7 @@ BOOL CreateResultSenderShortcut(const WString& name, const std::vector<std::stri
 
   std::string entry = "[Desktop Entry]\nType=Application\nVersion=1.0\nName=" + EscapeDesktopValue(linkName) +
                       "\nExec=" + exec + "\nTerminal=false\n";
-  if (ReplaceFileAtomically(link, entry, 0700, true) != 0) return FALSE;
+  if (ReplaceFileAtomically(link, entry, 0700, true) != 0) return false;
   if (isNew) *isNew = !existed;
-  return TRUE;
+  return true;
 }

@@ -15,11 +15,11 @@ struct InterfaceAddress {
   std::string address;    // numeric IPv4 or IPv6 address
 };
 
-// TRUE when an interface that is up holds an address that is not a loopback
+// True when an interface that is up holds an address that is not a loopback
 // (127.0.0.0/8, ::1) or IPv6 link-local one.
 bool IsConnectedFrom(const std::vector<InterfaceAddress>& addresses);
 // The same over the system's interfaces.
-BOOL IsInternetConnected();
+bool IsInternetConnected();
 
 // Where the launcher's copy of the sender is kept:
 // $XDG_DATA_HOME/Ostrabyte/Vendule/bin/ResultSender.
@@ -36,6 +36,6 @@ bool FormatDesktopExec(const std::string& program, const std::vector<std::string
 
 // Copies the sender to ResultSenderCopyPath and writes "<desktop>/<name>.desktop"
 // starting that copy with `args`. `isNew` (may be null) tells whether no
-// launcher of that name was there before. FALSE when there is no desktop
+// launcher of that name was there before. False when there is no desktop
 // folder, or the copy or the launcher could not be written.
-BOOL CreateResultSenderShortcut(const WString& name, const std::vector<std::string>& args, bool* isNew);
+bool CreateResultSenderShortcut(const WString& name, const std::vector<std::string>& args, bool* isNew);

@@ -14,7 +14,7 @@ namespace {
 
 WString Msg(UINT id) {
   WString text;
-  if (CAppCommon* app = CAppCommon::Instance()) app->GetTitleMessage(id, text, FALSE);
+  if (CAppCommon* app = CAppCommon::Instance()) app->GetTitleMessage(id, text, false);
   else text = LoadResString(id);
   return text;
 }

@@ -134,25 +134,25 @@ WString FormatSubmitText(const WString& body, const WString& target, int type, b
   return text;
 }
 
-BOOL WriteSubmitFile(const WString& path, const WString& body, const WString& target, int type, BOOL online) {
+bool WriteSubmitFile(const WString& path, const WString& body, const WString& target, int type, bool online) {
   auto fail = [](const std::string& why) {
     WString text = WString::FromUtf8(why);
     if (text.GetLength() > 80) text = text.Left(80);
     host::MessageBox(nullptr, text, LoadResString(IDS_APP_TITLE), MB_OK);
-    return FALSE;
+    return false;
   };
   NativePath native = ResolvePath(path.view());
   if (!native.ok) return fail(native.error.ToUtf8());
-  std::string plain = TextToUtf16Le(FormatSubmitText(body, target, type, online != FALSE).view());
+  std::string plain = TextToUtf16Le(FormatSubmitText(body, target, type, online).view());
   CCrypto crypto;
   std::vector<BYTE> sealed;
-  BOOL ok = crypto.Encrypt(reinterpret_cast<const BYTE*>(plain.data()), plain.size(), sealed);
+  bool ok = crypto.Encrypt(reinterpret_cast<const BYTE*>(plain.data()), plain.size(), sealed);
   explicit_bzero(plain.data(), plain.size());
   if (!ok) return fail(native.path + ": the results could not be enciphered");
   const int err = ReplaceFileAtomically(
       native.path, std::string_view(reinterpret_cast<const char*>(sealed.data()), sealed.size()), 0600, true);
   if (err) return fail(native.path + ": " + std::strerror(err));
-  return TRUE;
+  return true;
 }
 
 int ParseSubmitHeader(std::u16string_view text, WString& target, int& type, WString& body) {

@@ -43,8 +43,8 @@ WString FormatSubmitText(const WString& body, const WString& target, int type, b
 
 // Enciphers and writes the submit file at `path` (mode 0600, written to a
 // temporary file beside it and renamed over it; no plain copy is ever on
-// disk). 1 when written; 0 after telling the user why not.
-BOOL WriteSubmitFile(const WString& path, const WString& body, const WString& target, int type, BOOL online);
+// disk). True when written; false after telling the user why not.
+bool WriteSubmitFile(const WString& path, const WString& body, const WString& target, int type, bool online);
 
 // Reads target, type and body from a deciphered submit text. The body is the
 // text after the submittype line and its line end (empty when nothing

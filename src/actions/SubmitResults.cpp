@@ -400,7 +400,7 @@ int StartMailSubmission(const WString& target, int type, const WString& subject,
     if (int result = PrepareMail(target, type, body, &recipients); result >= 0) return result;
     CMapiMailer mailer;
     AddressMail(&mailer, recipients, subject, body);
-    if (!mailer.Start([onEnd = std::move(onEnd)](BOOL sent) { onEnd(sent ? SUBMIT_SENT : SUBMIT_FAILED); }))
+    if (!mailer.Start([onEnd = std::move(onEnd)](bool sent) { onEnd(sent ? SUBMIT_SENT : SUBMIT_FAILED); }))
       return SUBMIT_FAILED;
     *pending = true;
     return SUBMIT_SENT;

@@ -20,7 +20,7 @@ namespace {
 
 WString NotAnsweredText() {
   WString text;
-  if (CAppCommon* app = CAppCommon::Instance()) app->GetTitleMessage(IDS_NOT_ANSWERED, text, FALSE);
+  if (CAppCommon* app = CAppCommon::Instance()) app->GetTitleMessage(IDS_NOT_ANSWERED, text, false);
   if (text.IsEmpty()) text = LoadResString(IDS_NOT_ANSWERED);
   return text;
 }

@@ -118,12 +118,12 @@ CBrowser::CBrowser(HWND owner) : m_hOwner(owner) {}
 
 CBrowser::~CBrowser() = default;
 
-BOOL CBrowser::Create() {
+bool CBrowser::Create() {
   const RECT nowhere{0, 0, 0, 0};
   if (CreateEx(WS_EX_TOOLWINDOW, WString(), WString(), WS_POPUP, nowhere, ui::Window::FromHandle(m_hOwner), 0))
-    return TRUE;
+    return true;
   host::MessageBox(m_hOwner, LoadResString(IDS_DIALOG_ERROR), WString(), MB_OK);
-  return FALSE;
+  return false;
 }
 
 void CBrowser::Report(const WString& text) { ShowActionError(m_hOwner, text); }
@@ -143,7 +143,7 @@ LRESULT CBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
-BOOL CBrowser::Start(const std::string& argument) {
+bool CBrowser::Start(const std::string& argument) {
   BrowserOpener opener;
   {
     std::lock_guard<std::mutex> lock(g_openerMutex);
@@ -163,22 +163,22 @@ BOOL CBrowser::Start(const std::string& argument) {
   }
   if (!started) Report(LoadResString(IDS_CANNOT_START) + m_strName);
   if (!heard) Finish();
-  return started ? TRUE : FALSE;
+  return started;
 }
 
-BOOL CBrowser::OpenUrl(const WString& address, BOOL) {
+bool CBrowser::OpenUrl(const WString& address, bool) {
   if (StartsWithNoCase(address, u"mailto:")) return OpenMailTo(address);
   m_strName = address;
   const std::string url = WebAddress(address);
   if (url.empty()) {
     Report(LoadResString(IDS_CANNOT_START) + m_strName);
     Finish();
-    return FALSE;
+    return false;
   }
   return Start(url);
 }
 
-BOOL CBrowser::OpenMailTo(const WString& address, const WString& subject) {
+bool CBrowser::OpenMailTo(const WString& address, const WString& subject) {
   m_strName = address;
   const WString rest = StartsWithNoCase(address, u"mailto:") ? address.Mid(7) : address;
   MailLink link;
@@ -189,12 +189,12 @@ BOOL CBrowser::OpenMailTo(const WString& address, const WString& subject) {
     Report(bad.empty() ? LoadResString(IDS_NO_RECIPIENT)
                        : LoadResString(IDS_NOT_A_MAIL_ADDRESS) + WString::FromUtf8(bad));
     Finish();
-    return FALSE;
+    return false;
   }
   return Start(BuildMailLink(link));
 }
 
-BOOL CBrowser::OpenDocument(const WString& path, const std::vector<WString>& folders, const WString& name) {
+bool CBrowser::OpenDocument(const WString& path, const std::vector<WString>& folders, const WString& name) {
   m_strName = name;
   namespace fs = std::filesystem;
   int refusal = IDS_CANNOT_START;
@@ -217,7 +217,7 @@ BOOL CBrowser::OpenDocument(const WString& path, const std::vector<WString>& fol
   if (refusal) {
     Report(LoadResString(refusal) + m_strName);
     Finish();
-    return FALSE;
+    return false;
   }
   return Start(real.string());
 }

@@ -21,36 +21,36 @@ class CBrowser : public ui::Window {
   ~CBrowser() override;
 
   // Makes the hidden window that hears when the opener ends. On failure
-  // shows "Error creating dialog" and answers FALSE; an open then still
+  // shows "Error creating dialog" and answers false; an open then still
   // starts, and only a failure to start is reported.
-  BOOL Create();
+  bool Create();
 
   // An http or https address (blanks around it dropped, blanks inside
   // percent-encoded as a browser does; no other control characters), or a
-  // mail link (rebuilt as OpenMailTo does). TRUE when the opener started;
+  // mail link (rebuilt as OpenMailTo does). True when the opener started;
   // whatever is refused or fails is shown to the learner, also a failure the
   // opener reports when it ends. `newWindow` is the caller's wish; the
   // desktop decides.
-  BOOL OpenUrl(const WString& address, BOOL newWindow = FALSE);
+  bool OpenUrl(const WString& address, bool newWindow = false);
   // "mailto:" and the address (a leading "mailto:" of it kept once), with
   // the subject when one is given, taken apart and built again from its to,
   // cc, bcc, subject and body fields, each percent-encoded; refused with a
   // message unless every recipient is a plain mail address.
-  BOOL OpenMailTo(const WString& address, const WString& subject = WString());
+  bool OpenMailTo(const WString& address, const WString& subject = WString());
   // Opens the document at `path` (a title path, mapped to the file system)
   // when, once links and ".." are resolved, it is a file inside one of
   // `folders` and no program: files with an execute bit, desktop entries,
   // scripts, shared libraries and Windows programs are refused. `name` is
   // what the messages show.
-  BOOL OpenDocument(const WString& path, const std::vector<WString>& folders, const WString& name);
+  bool OpenDocument(const WString& path, const std::vector<WString>& folders, const WString& name);
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void PostNcDestroy() override;
 
  private:
-  // Starts the opener with `argument`; FALSE (shown) when it did not start.
-  BOOL Start(const std::string& argument);
+  // Starts the opener with `argument`; false (shown) when it did not start.
+  bool Start(const std::string& argument);
   void Report(const WString& text);
   // Ends the launcher: its window goes (deleting it), or it is deleted.
   void Finish();

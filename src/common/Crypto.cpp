@@ -367,9 +367,9 @@ void CCrypto::SetKey(const WString& password) {
   m_key.assign(bytes.begin(), bytes.end());
 }
 
-BOOL CCrypto::Encrypt(const BYTE* data, size_t length, std::vector<BYTE>& out) {
+bool CCrypto::Encrypt(const BYTE* data, size_t length, std::vector<BYTE>& out) {
   out.clear();
-  if (m_key.empty() || (!data && length)) return FALSE;
+  if (m_key.empty() || (!data && length)) return false;
   int cols, rows;
   ChooseGrid(length, cols, rows);
   const size_t cells = size_t(cols) * size_t(rows);
@@ -378,7 +378,7 @@ BOOL CCrypto::Encrypt(const BYTE* data, size_t length, std::vector<BYTE>& out) {
     out.resize(kHeaderSize + blocks * (2 + cells));
   } catch (const std::bad_alloc&) {
     out = std::vector<BYTE>();
-    return FALSE;
+    return false;
   }
   out[0] = 'A';
   out[1] = 'D';
@@ -409,7 +409,7 @@ BOOL CCrypto::Encrypt(const BYTE* data, size_t length, std::vector<BYTE>& out) {
     dst += 2 + cells;
   }
   ws.Wipe();
-  return TRUE;
+  return true;
 }
 
 CCrypto::Outcome CCrypto::Decipher(const BYTE* data, size_t length, std::vector<BYTE>& out) {
@@ -464,38 +464,38 @@ CCrypto::Outcome CCrypto::DecipherInto(const BYTE* data, size_t length, BYTE* ou
   return damaged ? Outcome::Damaged : Outcome::Whole;
 }
 
-BOOL CCrypto::Decrypt(const BYTE* data, size_t length, std::vector<BYTE>& out) {
-  return Decipher(data, length, out) == Outcome::Refused ? FALSE : TRUE;
+bool CCrypto::Decrypt(const BYTE* data, size_t length, std::vector<BYTE>& out) {
+  return Decipher(data, length, out) != Outcome::Refused;
 }
 
-BOOL CCrypto::DecryptWhole(const BYTE* data, size_t length, std::vector<BYTE>& out) {
-  return Decipher(data, length, out) == Outcome::Whole ? TRUE : FALSE;
+bool CCrypto::DecryptWhole(const BYTE* data, size_t length, std::vector<BYTE>& out) {
+  return Decipher(data, length, out) == Outcome::Whole;
 }
 
-BOOL CCrypto::DecryptWholeInPlace(BYTE* data, size_t& length) {
+bool CCrypto::DecryptWholeInPlace(BYTE* data, size_t& length) {
   size_t produced = 0;
   const bool whole = DecipherInto(data, length, data, produced) == Outcome::Whole;
   length = produced;
-  return whole ? TRUE : FALSE;
+  return whole;
 }
 
-BOOL CCrypto::DecryptFile(const WString& source, const WString& target) {
+bool CCrypto::DecryptFile(const WString& source, const WString& target) {
   const NativePath from = ResolvePath(source.view()), to = ResolvePath(target.view());
   std::vector<BYTE> input, output;
-  if (!from.ok || !to.ok || !ReadRegularFile(from.path, &input)) return FALSE;
-  if (Decipher(input.data(), input.size(), output) != Outcome::Whole) return FALSE;
-  return ReplaceFile(to.path, output) ? TRUE : FALSE;
+  if (!from.ok || !to.ok || !ReadRegularFile(from.path, &input)) return false;
+  if (Decipher(input.data(), input.size(), output) != Outcome::Whole) return false;
+  return ReplaceFile(to.path, output);
 }
 
-BOOL CCrypto::EncryptFile(const WString& source, const WString& target) {
+bool CCrypto::EncryptFile(const WString& source, const WString& target) {
   const NativePath from = ResolvePath(source.view()), to = ResolvePath(target.view());
   std::vector<BYTE> input, output;
-  if (!from.ok || !to.ok || !ReadRegularFile(from.path, &input)) return FALSE;
-  if (!Encrypt(input.data(), input.size(), output)) return FALSE;
-  return ReplaceFile(to.path, output) ? TRUE : FALSE;
+  if (!from.ok || !to.ok || !ReadRegularFile(from.path, &input)) return false;
+  if (!Encrypt(input.data(), input.size(), output)) return false;
+  return ReplaceFile(to.path, output);
 }
 
-BOOL CCrypto::IsVerifier(const BYTE* data, size_t length) {
+bool CCrypto::IsVerifier(const BYTE* data, size_t length) {
   const std::string word = CurrentCipherSettings().defaultKey;
   return data && length == 8 && word.size() == 8 && std::memcmp(data, word.data(), 8) == 0;
 }

@@ -57,30 +57,30 @@ class CCrypto {
   const std::vector<BYTE>& GetKey() const { return m_key; }
 
   // `out` always receives a fresh buffer holding exactly the output bytes.
-  // Decrypt: FALSE for fewer than 6 bytes, a foreign header or an empty key;
+  // Decrypt: false for fewer than 6 bytes, a foreign header or an empty key;
   // a block cut short at the end is dropped and the earlier blocks are kept.
-  virtual BOOL Decrypt(const BYTE* data, size_t length, std::vector<BYTE>& out);
-  // DecryptWhole: as Decrypt, and FALSE unless the data is one whole cipher
+  virtual bool Decrypt(const BYTE* data, size_t length, std::vector<BYTE>& out);
+  // DecryptWhole: as Decrypt, and false unless the data is one whole cipher
   // stream (every block complete and its count in range), as DecryptFile
   // demands of a file.
-  BOOL DecryptWhole(const BYTE* data, size_t length, std::vector<BYTE>& out);
+  bool DecryptWhole(const BYTE* data, size_t length, std::vector<BYTE>& out);
   // DecryptWhole in place: the plain bytes replace the first bytes of `data`
-  // and `length` becomes their count. On FALSE the buffer's content is lost.
-  BOOL DecryptWholeInPlace(BYTE* data, size_t& length);
-  // Encrypt: FALSE only for an empty key.
-  virtual BOOL Encrypt(const BYTE* data, size_t length, std::vector<BYTE>& out);
+  // and `length` becomes their count. On false the buffer's content is lost.
+  bool DecryptWholeInPlace(BYTE* data, size_t& length);
+  // Encrypt: false only for an empty key.
+  virtual bool Encrypt(const BYTE* data, size_t length, std::vector<BYTE>& out);
 
   // Whole-file forms (paths in the title's form, mapped by the platform's
-  // path rules). TRUE only when the source was read completely, the
+  // path rules). True only when the source was read completely, the
   // operation succeeded (for deciphering: the file is one whole cipher
   // stream) and the target was written completely. The target is written to a
   // temporary file beside it (mode 0600) and renamed over it at the end, so a
   // failure leaves an existing target as it was.
-  BOOL DecryptFile(const WString& source, const WString& target);
-  BOOL EncryptFile(const WString& source, const WString& target);
+  bool DecryptFile(const WString& source, const WString& target);
+  bool EncryptFile(const WString& source, const WString& target);
 
-  // TRUE when the bytes are exactly the default key's 8 bytes.
-  static BOOL IsVerifier(const BYTE* data, size_t length);
+  // True when the bytes are exactly the default key's 8 bytes.
+  static bool IsVerifier(const BYTE* data, size_t length);
 
  private:
   enum class Outcome { Refused, Whole, Damaged };

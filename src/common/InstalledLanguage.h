@@ -20,7 +20,7 @@ WString GetInstalledLanguage(const WString& company, const WString& product, boo
 // The language pack of the installed language: with `baseName`, the program
 // folder, the base name, "." and "dll" for English or the code; without, the
 // program path without its extension followed by "Res." and the code (none
-// for English). TRUE and `path` when that file exists.
+// for English). True and `path` when that file exists.
 // `programPath` stands for the running program's path when given.
 bool FindLanguageResourceDll(const WString& company, const WString& product, WString& path,
                              const WString* baseName = nullptr, const WString* programPath = nullptr);

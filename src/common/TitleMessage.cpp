@@ -73,30 +73,30 @@ int FindTitleMessageRow(UINT id) {
   return -1;
 }
 
-BOOL LoadDefaultTitleMessages(WStringArray& target) {
+bool LoadDefaultTitleMessages(WStringArray& target) {
   target.assign(kTitleMessageCount, WString());
   for (int i = 0; g_TitleMessages[i].id != 0; ++i) {
     const char16_t* text = vendule::sys::FindString(g_TitleMessages[i].id);
     target[size_t(i)] = WString(text);
   }
-  return TRUE;
+  return true;
 }
 
-BOOL SetTitleMessageText(WStringArray& messages, UINT id, const WString& text) {
+bool SetTitleMessageText(WStringArray& messages, UINT id, const WString& text) {
   const int row = FindTitleMessageRow(id);
-  if (row < 0) return TRUE;
+  if (row < 0) return true;
   if (messages.size() < size_t(kTitleMessageCount)) messages.resize(kTitleMessageCount);
   messages[size_t(row)] = text;
-  return TRUE;
+  return true;
 }
 
-BOOL GetTitleMessageText(const WStringArray& messages, UINT id, WString& out, BOOL escape) {
+bool GetTitleMessageText(const WStringArray& messages, UINT id, WString& out, bool escape) {
   out.Empty();
   const int row = FindTitleMessageRow(id);
   if (row >= 0 && size_t(row) < messages.size()) out = messages[size_t(row)];
-  if (out.IsEmpty()) return FALSE;
+  if (out.IsEmpty()) return false;
   if (escape) out = EscapeForScriptString(out);
-  return TRUE;
+  return true;
 }
 
 WString EscapeForScriptString(const WString& text) {

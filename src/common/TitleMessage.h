@@ -24,15 +24,15 @@ int FindTitleMessageRow(UINT id);
 // application-wide settings object keeps one).
 
 // Fills `target` with exactly 60 default texts (empty where the string table
-// lacks the id). Returns TRUE.
-BOOL LoadDefaultTitleMessages(WStringArray& target);
+// lacks the id). Returns true.
+bool LoadDefaultTitleMessages(WStringArray& target);
 // Replaces the text of the row with this id; an id that no row has is
-// ignored. Returns TRUE.
-BOOL SetTitleMessageText(WStringArray& messages, UINT id, const WString& text);
+// ignored. Returns true.
+bool SetTitleMessageText(WStringArray& messages, UINT id, const WString& text);
 // `out` receives the current text of the row with this id (empty for an id
 // that no row has). With `escape` set the text is prepared for a single-quoted
-// script string (EscapeForScriptString). TRUE when the text is not empty.
-BOOL GetTitleMessageText(const WStringArray& messages, UINT id, WString& out, BOOL escape);
+// script string (EscapeForScriptString). True when the text is not empty.
+bool GetTitleMessageText(const WStringArray& messages, UINT id, WString& out, bool escape);
 
 // Text made safe inside a single-quoted script string: backslashes doubled,
 // CR LF and LF as backslash "n", a lone CR as backslash "r", a tab as

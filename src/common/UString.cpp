@@ -227,12 +227,12 @@ char* CUString::LockBuffer(int minLength) {
     m_pszData = std::move(buf);
     m_nCapacity = capacity;
   }
-  m_bLocked = 1;
+  m_bLocked = true;
   return m_pszData.get();
 }
 
 void CUString::UnlockBuffer(int newLength) {
-  m_bLocked = 0;
+  m_bLocked = false;
   if (!m_pszData) return;
   if (newLength < 0) {
     m_nLength = int(strnlen(m_pszData.get(), size_t(m_nCapacity)));

@@ -81,14 +81,14 @@ class CUString {
   // Clears the lock. The length becomes `newLength` (clamped to the buffer),
   // or with -1 the bytes up to the first NUL; the wide copy is emptied.
   void UnlockBuffer(int newLength = -1);
-  bool IsLocked() const { return m_bLocked != 0; }
+  bool IsLocked() const { return m_bLocked; }
 
  private:
   void Assign(const char* bytes, int count);
 
   std::unique_ptr<char[]> m_pszData;
   mutable WString m_strWide;
-  int32_t m_bLocked = 0;
+  bool m_bLocked = false;
   int32_t m_nLength = 0;
   int32_t m_nCapacity = 0;  // bytes in m_pszData before its NUL
 };

@@ -26,13 +26,6 @@ std::shared_ptr<Bitmap> ScreenCompatibleBitmap(int width, int height, bool black
   return Bitmap::CreateColor(width, height, black);
 }
 
-void ProbePaletteDevice() {
-  if (g_bPaletteDevice != -1) return;
-  std::unique_ptr<DC> screen = DC::CreateScreen();
-  g_bPaletteDevice = (screen->GetDeviceCaps(RASTERCAPS) & RC_PALETTE) ? 1 : 0;
-  g_hSharedPalette.reset();
-}
-
 // The extension rule: after the last "." of the whole path, at most 4
 // characters, lower-cased; empty without a ".".
 std::u16string Extension(const char16_t* path) {
@@ -50,9 +43,6 @@ std::u16string Extension(const char16_t* path) {
 
 // The drawing layer always blends, so the entry is there from the start.
 AlphaBlendProc g_pfnAlphaBlend = BlendThroughDC;
-int g_bPaletteDevice = -1;
-std::shared_ptr<Palette> g_hSharedPalette;
-int g_bGdiPlusStarted = 1;
 
 void LoadAlphaBlend() { g_pfnAlphaBlend = BlendThroughDC; }
 
@@ -72,14 +62,14 @@ int IsMetafileExtension(const char16_t* path) {
   if (ext == u"emf") return int(Metafile::kEmfSignature);
   return 0;
 }
-int IsPngExtension(const char16_t* path) { return Extension(path) == u"png"; }
-int IsJpegExtension(const char16_t* path) {
+bool IsPngExtension(const char16_t* path) { return Extension(path) == u"png"; }
+bool IsJpegExtension(const char16_t* path) {
   const std::u16string ext = Extension(path);
   return ext == u"jpg" || ext == u"jpeg";
 }
-int IsGifExtension(const char16_t* path) { return Extension(path) == u"gif"; }
-int IsBmpExtension(const char16_t* path) { return Extension(path) == u"bmp"; }
-int IsConvertibleExtension(const char16_t* path) {
+bool IsGifExtension(const char16_t* path) { return Extension(path) == u"gif"; }
+bool IsBmpExtension(const char16_t* path) { return Extension(path) == u"bmp"; }
+bool IsConvertibleExtension(const char16_t* path) {
   return !IsPngExtension(path) && (IsJpegExtension(path) || IsGifExtension(path) || IsBmpExtension(path));
 }
 
@@ -107,7 +97,7 @@ void ShowPictureMessage(UINT id, const WString& argument) {
 }
 void ShowPictureMessage(UINT id, int argument) { ShowPictureText(WString::Format(LoadResString(id).view(), argument)); }
 
-CBmp::CBmp() { ProbePaletteDevice(); }
+CBmp::CBmp() = default;
 
 CBmp::~CBmp() { Free(0); }
 
@@ -124,8 +114,7 @@ void CBmp::Free(int keep) {
   if (keep) return;
   m_crKey = kDefaultKey;
   m_cx = m_cy = 0;
-  m_bMasked = m_bAlpha = 0;
-  ProbePaletteDevice();
+  m_bMasked = m_bAlpha = false;
 }
 
 void CBmp::FreeCaches() {
@@ -207,22 +196,22 @@ void CBmp::Copy(const CBmp& source) {
   m_cy = source.m_cy;
 }
 
-int CBmp::IsTransparent() const { return (m_pGdiPlus || m_bMasked || m_hMetafile || m_bAlpha) ? 1 : 0; }
+bool CBmp::IsTransparent() const { return m_pGdiPlus || m_bMasked || m_hMetafile || m_bAlpha; }
 
-int CBmp::IsOpaque() const {
-  if (m_hMetafile || m_bMasked || m_bAlpha) return 0;
-  if (m_pGdiPlus) return m_pGdiPlus->m_pBitmap && m_pGdiPlus->m_pBitmap->IsOpaque() ? 1 : 0;
-  return m_pDC ? 1 : 0;
+bool CBmp::IsOpaque() const {
+  if (m_hMetafile || m_bMasked || m_bAlpha) return false;
+  if (m_pGdiPlus) return m_pGdiPlus->m_pBitmap && m_pGdiPlus->m_pBitmap->IsOpaque();
+  return m_pDC != nullptr;
 }
 
-void CBmp::SetMasked(int masked) {
+void CBmp::SetMasked(bool masked) {
   if (m_hMetafile || m_pGdiPlus) return;
   if (!m_bMasked && masked) {
     m_bMasked = masked;
     m_cx /= 2;
   } else if (m_bMasked && !masked) {
     m_cx *= 2;
-    m_bMasked = 0;
+    m_bMasked = false;
   } else {
     m_bMasked = masked;
   }
@@ -260,12 +249,8 @@ void CBmp::UpdateRenderCache(DC* hdc, const RECT& source, const RECT& dest) {
 void CBmp::DrawOnHdc(DC* hdc, int x, int y) {
   if (!hdc) return;
   if (m_hMetafile) {
-    if (g_bGdiPlusStarted) {
-      UpdateRenderCache(hdc, RECT{0, 0, m_cx, m_cy}, RECT{x, y, x + m_cx, y + m_cy});
-      if (m_pRenderCache) m_pRenderCache->Draw(*hdc, x, y);
-    } else {
-      m_hMetafile->Play(*hdc, RECT{x, y, x + m_cx - 1, y + m_cy - 1});
-    }
+    UpdateRenderCache(hdc, RECT{0, 0, m_cx, m_cy}, RECT{x, y, x + m_cx, y + m_cy});
+    if (m_pRenderCache) m_pRenderCache->Draw(*hdc, x, y);
     return;
   }
   if (m_pGdiPlus) {
@@ -293,12 +278,8 @@ void CBmp::DrawPartOnHdc(DC* hdc, int x, int y, int cx, int cy, int sx, int sy) 
   if (!hdc) return;
   if (m_hMetafile) {
     // The whole metafile fills the part; the offset only keys the cache.
-    if (g_bGdiPlusStarted) {
-      UpdateRenderCache(hdc, RECT{sx, sy, sx + cx, sy + cy}, RECT{x, y, x + cx, y + cy});
-      if (m_pRenderCache) m_pRenderCache->Draw(*hdc, x, y);
-    } else {
-      m_hMetafile->Play(*hdc, RECT{x, y, x + cx - 1, y + cy - 1});
-    }
+    UpdateRenderCache(hdc, RECT{sx, sy, sx + cx, sy + cy}, RECT{x, y, x + cx, y + cy});
+    if (m_pRenderCache) m_pRenderCache->Draw(*hdc, x, y);
     return;
   }
   if (m_pGdiPlus) {
@@ -326,12 +307,8 @@ void CBmp::StretchDrawOnHdc(DC* hdc, int x, int y, int dw, int dh, int sx, int s
   if (!hdc) return;
   hdc->SetStretchBltMode(HALFTONE);
   if (m_hMetafile) {
-    if (g_bGdiPlusStarted) {
-      UpdateRenderCache(hdc, RECT{sx, sy, sx + sw, sy + sh}, RECT{x, y, x + dw, y + dh});
-      if (m_pRenderCache) m_pRenderCache->Draw(*hdc, x, y);
-    } else {
-      m_hMetafile->Play(*hdc, RECT{x, y, x + dw - 1, y + dh - 1});
-    }
+    UpdateRenderCache(hdc, RECT{sx, sy, sx + sw, sy + sh}, RECT{x, y, x + dw, y + dh});
+    if (m_pRenderCache) m_pRenderCache->Draw(*hdc, x, y);
     return;
   }
   if (m_pGdiPlus) {
@@ -388,7 +365,7 @@ int CBmp::CopyToClipboard(int x, int y, int cx, int cy) {
     std::unique_ptr<DC> dc = DC::CreateMemory(m_pDC.get());
     dc->SelectBitmap(bitmap);
     dc->BitBlt(0, 0, cx, cy, m_pDC.get(), x, y, SRCCOPY);
-    std::shared_ptr<ArgbImage> image = ArgbImage::FromBitmap(*bitmap, m_bAlpha != 0);
+    std::shared_ptr<ArgbImage> image = ArgbImage::FromBitmap(*bitmap, m_bAlpha);
     if (!image) return 0;
     items.push_back({"image/png", image->EncodePng()});
   } else {

@@ -27,13 +27,6 @@ using HENHMETAFILE = std::shared_ptr<Metafile>;
 using AlphaBlendProc = bool (*)(DC* dest, int x, int y, int w, int h, DC* source, int sx, int sy, int sw, int sh,
                                 BLENDFUNCTION blend);
 extern AlphaBlendProc g_pfnAlphaBlend;
-// -1 until the first picture is made, then 1 on a palette screen, else 0.
-extern int g_bPaletteDevice;
-// The palette all pictures are realised against on a palette screen.
-extern std::shared_ptr<Palette> g_hSharedPalette;
-// Metafiles are drawn through the render cache while set, else played
-// straight into the DC.
-extern int g_bGdiPlusStarted;
 
 // Fills g_pfnAlphaBlend (it is filled from the start; kept for start-up code
 // and tests that cleared it).
@@ -45,12 +38,12 @@ std::shared_ptr<Palette> CopyPalette(const Palette* palette);
 // Extension tests: the text after the last "." of the whole path, cut to 4
 // characters, compared without regard to case.
 int IsMetafileExtension(const char16_t* path);  // 1 wmf, 0x464D4520 emf, else 0
-int IsPngExtension(const char16_t* path);
-int IsJpegExtension(const char16_t* path);
-int IsGifExtension(const char16_t* path);
-int IsBmpExtension(const char16_t* path);
+bool IsPngExtension(const char16_t* path);
+bool IsJpegExtension(const char16_t* path);
+bool IsGifExtension(const char16_t* path);
+bool IsBmpExtension(const char16_t* path);
 // Not png, and one of jpg, jpeg, gif, bmp.
-int IsConvertibleExtension(const char16_t* path);
+bool IsConvertibleExtension(const char16_t* path);
 
 // Colours of the 6 x 6 x 6 cube (levels 255 down to 0, first byte fastest),
 // then 40 zero entries.
@@ -114,13 +107,13 @@ class CBmp {
   // Puts the picture (or, for a raster picture, the rectangle; all 0 = the
   // whole) on the clipboard as a PNG image. 1 on success.
   int CopyToClipboard(int x, int y, int cx, int cy);
-  int IsTransparent() const;
+  bool IsTransparent() const;
   // Covers its whole rectangle with opaque pixels whatever lies under it: a
   // plain raster picture, or an image (IsGdiPlusImage) whose pixels are all
   // opaque. Such a picture is copied, never blended.
-  int IsOpaque() const;
-  int IsGdiPlusImage() const { return m_pGdiPlus != nullptr; }
-  void SetMasked(int masked);
+  bool IsOpaque() const;
+  bool IsGdiPlusImage() const { return m_pGdiPlus != nullptr; }
+  void SetMasked(bool masked);
 
   // The caches of ARGB images and rendered metafiles.
   void UpdateCachedImage(DC* hdc);
@@ -176,8 +169,8 @@ class CBmp {
   int m_cx = 0;
   int m_cy = 0;
   COLORREF m_crKey = kDefaultKey;
-  int m_bMasked = 0;
-  int m_bAlpha = 0;
+  bool m_bMasked = false;
+  bool m_bAlpha = false;
   std::unique_ptr<CGdiPlusBitmap> m_pGdiPlus;
   std::unique_ptr<CachedBitmap> m_pImageCache;
   std::shared_ptr<Bitmap> m_pRenderBitmap;

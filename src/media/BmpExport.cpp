@@ -146,7 +146,7 @@ bool SaveDibAsBmp(const char16_t* path, const std::vector<uint8_t>& dib) {
 
 std::vector<uint8_t> CBmp::GetBmpImage() {
   if (!m_hBitmap) return {};
-  std::vector<uint8_t> dib = GetDib(*m_hBitmap, g_hSharedPalette.get());
+  std::vector<uint8_t> dib = GetDib(*m_hBitmap, nullptr);
   if (dib.empty()) return {};
   std::vector<uint8_t> image = BmpFileHeader(dib);
   image.insert(image.end(), dib.begin(), dib.end());
@@ -155,7 +155,7 @@ std::vector<uint8_t> CBmp::GetBmpImage() {
 
 int CBmp::SaveAsBmp(const char16_t* path) {
   if (!m_hBitmap) return 0;
-  return SaveDibAsBmp(path, GetDib(*m_hBitmap, g_hSharedPalette.get())) ? 1 : 0;
+  return SaveDibAsBmp(path, GetDib(*m_hBitmap, nullptr)) ? 1 : 0;
 }
 
 std::vector<uint32_t> CBmp::GetDib24() const {
@@ -328,10 +328,9 @@ int ConvertImageFile(const char16_t* source, const char16_t* destination, int wi
   }
   picture.StretchDrawOnHdc(target.m_pDC.get(), 0, 0, width, height, 0, 0, picture.m_cx, picture.m_cy);
   if (ext == u"bmp") return target.SaveAsBmp(destination);
-  if (ext == u"gif")
-    return WriteGifFromBitmap(target.m_hBitmap, g_hSharedPalette, destination, transparent, table) == 0;
+  if (ext == u"gif") return WriteGifFromBitmap(target.m_hBitmap, nullptr, destination, transparent, table) == 0;
   if (ext == u"jpg" || ext == u"jpeg")
-    return WriteJpegFromBitmap(target.m_hBitmap, g_hSharedPalette, destination, quality ? quality : 75) == 0;
+    return WriteJpegFromBitmap(target.m_hBitmap, nullptr, destination, quality ? quality : 75) == 0;
   // The image library writes no PNG files.
   return 0;
 }

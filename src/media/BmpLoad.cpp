@@ -100,11 +100,6 @@ int CBmp::LoadWithImageLibrary(const char16_t* path, const void* buffer, int siz
   BITMAPINFOHEADER header;
   std::memcpy(&header, picture.dib.data(), sizeof header);
   std::unique_ptr<DC> screen = DC::CreateScreen();
-  g_bPaletteDevice = (screen->GetDeviceCaps(RASTERCAPS) & RC_PALETTE) ? 1 : 0;
-  if (g_bPaletteDevice == 1 && !picture.palette.empty()) {
-    if (!g_hSharedPalette) g_hSharedPalette = Palette::Create(picture.palette.data(), int(picture.palette.size()));
-    m_pDC->SelectPalette(g_hSharedPalette);
-  }
   const uint8_t* rows = picture.dib.data() + kPictureDibRows;
   const size_t rowsSize = picture.dib.size() - kPictureDibRows;
   std::shared_ptr<Bitmap> bitmap;
@@ -116,14 +111,14 @@ int CBmp::LoadWithImageLibrary(const char16_t* path, const void* buffer, int siz
       const size_t need = Bitmap::DibRowBytes(header.biWidth, 32) * size_t(std::abs(header.biHeight));
       if (need > rowsSize) return fail();
       std::memcpy(bits, rows, need);
-      m_bAlpha = 1;
+      m_bAlpha = true;
     }
   } else {
     const auto* colours = reinterpret_cast<const RGBQUAD*>(picture.dib.data() + sizeof header);
     bitmap = screen->CreateDIBitmap(header, colours, 256, rows, rowsSize);
   }
   if (!bitmap) return fail();
-  if (picture.flags & kPictureFlagMask) m_bMasked = 1;
+  if (picture.flags & kPictureFlagMask) m_bMasked = true;
   SelectIntoDC(bitmap);
   m_cx = m_bMasked ? bitmap->Width() / 2 : bitmap->Width();
   m_cy = bitmap->Height();
@@ -282,14 +277,6 @@ int CBmp::CreateFromDibFile(DibFile& dib) {
 
 int CBmp::CreateFromDib(DC* screen, const BITMAPINFOHEADER& header, const RGBQUAD* colours, int colourCount,
                         const void* bits, size_t bitsSize) {
-  std::shared_ptr<Palette> previous;
-  if (g_bPaletteDevice == 1 && !g_hSharedPalette && colourCount > 0 && header.biBitCount <= 8) {
-    std::vector<PALETTEENTRY> entries;
-    for (int i = 0; i < std::min(colourCount, 256); ++i)
-      entries.push_back(PALETTEENTRY{colours[i].rgbRed, colours[i].rgbGreen, colours[i].rgbBlue, 0});
-    g_hSharedPalette = Palette::Create(entries.data(), int(entries.size()));
-  }
-  if (g_hSharedPalette && m_pDC) previous = m_pDC->SelectPalette(g_hSharedPalette);
   std::shared_ptr<Bitmap> bitmap = screen->CreateDIBitmap(header, colours, colourCount, bits, bitsSize);
   if (!bitmap) {
     ShowPictureMessage(IDS_DIB_ERROR);
@@ -298,6 +285,5 @@ int CBmp::CreateFromDib(DC* screen, const BITMAPINFOHEADER& header, const RGBQUA
   SelectIntoDC(bitmap);
   m_cx = bitmap->Width();
   m_cy = bitmap->Height();
-  if (previous) m_pDC->SelectPalette(previous);
   return 1;
 }

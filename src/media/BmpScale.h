@@ -9,7 +9,7 @@ using ZoomPercentSource = int (*)();
 void SetZoomPercentSource(ZoomPercentSource source);
 
 // Scales `picture` in place to x percent of its width and y percent of its
-// height (x 0: the view's zoom; y 0: the same as x). TRUE when the picture
-// now has that scale; FALSE, leaving it as it was, for an empty, alpha,
+// height (x 0: the view's zoom; y 0: the same as x). True when the picture
+// now has that scale; false, leaving it as it was, for an empty, alpha,
 // ARGB-image or metafile picture or when the new picture cannot be made.
-BOOL ScaleBitmap(CBmp* picture, int xPercent, int yPercent);
+bool ScaleBitmap(CBmp* picture, int xPercent, int yPercent);

@@ -37,15 +37,12 @@ int CBmp::MakeMaskOf(CBmp& source) {
   SelectIntoDC(mask);
   // Colour to monochrome: pixels of the source's background colour (black)
   // become white.
-  std::shared_ptr<Palette> previous;
-  if (g_hSharedPalette) previous = source.m_pDC->SelectPalette(g_hSharedPalette);
   const COLORREF background = source.m_pDC->SetBkColor(RGB(0, 0, 0));
   m_pDC->BitBlt(0, 0, cx, cy, source.m_pDC.get(), 0, 0, SRCCOPY);
   source.m_pDC->SetBkColor(background);
-  if (previous) source.m_pDC->SelectPalette(previous);
   m_cx = cx;
   m_cy = cy;
-  m_bMasked = m_bAlpha = 0;
+  m_bMasked = m_bAlpha = false;
   return 1;
 }
 
@@ -76,7 +73,7 @@ int CBmp::MirrorFrames(CBmp& source, int frameWidth) {
   m_cx = cx;
   m_cy = cy;
   m_bMasked = source.m_bMasked;
-  m_bAlpha = 0;
+  m_bAlpha = false;
   return 1;
 }
 
@@ -93,7 +90,7 @@ int CBmp::FlipVertical(CBmp& source) {
   m_cx = source.m_cx;
   m_cy = cy;
   m_bMasked = source.m_bMasked;
-  m_bAlpha = 0;
+  m_bAlpha = false;
   return 1;
 }
 
@@ -154,7 +151,7 @@ int CBmp::Resize(int cx, int cy) {
       host::MessageBeep(MB_ICONWARNING);
       return 0;
     }
-    m_bMasked = 0;
+    m_bMasked = false;
   } else if (!dc->StretchBlt(0, 0, cx, cy, m_pDC.get(), 0, 0, m_cx, m_cy, SRCCOPY)) {
     return 0;
   }
@@ -182,7 +179,7 @@ int CBmp::Crop(const RECT& rect) {
     // A masked picture is cut flattened onto its colour key.
     if (m_bMasked) dc->FillSolidRect(RECT{0, 0, cx, cy}, m_crKey);
     DrawPartOnHdc(dc.get(), 0, 0, cx, cy, rect.left, rect.top);
-    m_bMasked = 0;
+    m_bMasked = false;
   }
   ReplaceRaster(std::move(dc), std::move(bitmap), std::move(old));
   m_cx = cx;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "media/imagelib/ImageLib.h"
 #include "platform/types/Types.h"
 
 constexpr uint32_t kPictureFlagMask = 0x2000;
@@ -13,7 +14,7 @@ constexpr uint32_t kPictureFlagAlpha = 0x20000;
 constexpr size_t kPictureDibRows = 1064;
 
 struct DecodedPicture {
-  int status = 0;                     // 69 when complete
+  ImageStatus status = ImageOk;       // ImageDone when complete
   uint32_t flags = 0;                 // the flag word as the library left it
   std::vector<uint8_t> dib;           // header, 256 colour slots, rows
   std::vector<PALETTEENTRY> palette;  // the palette's entries (may be empty)

@@ -63,12 +63,12 @@ constexpr size_t kRectBytes = 17;  // 5 + 4 x 31 bits at most
 
 }  // namespace
 
-int GetSwfFrameSizeFromBytes(const uint8_t* data, size_t size, int& width, int& height) {
+bool GetSwfFrameSizeFromBytes(const uint8_t* data, size_t size, int& width, int& height) {
   width = height = 0;
-  if (!data || size < 21) return 0;
+  if (!data || size < 21) return false;
   const bool plain = data[0] == 'F' && data[1] == 'W' && data[2] == 'S';
   const bool compressed = data[0] == 'C' && data[1] == 'W' && data[2] == 'S';
-  if (!plain && !compressed) return 0;
+  if (!plain && !compressed) return false;
   uint8_t rect[kRectBytes] = {};
   size_t have = 0;
   if (plain) {
@@ -78,7 +78,7 @@ int GetSwfFrameSizeFromBytes(const uint8_t* data, size_t size, int& width, int& 
     // Only the start of the stream is needed: inflate until the rectangle's
     // bytes are there, whatever length the header claims.
     z_stream z{};
-    if (inflateInit(&z) != Z_OK) return 0;
+    if (inflateInit(&z) != Z_OK) return false;
     z.next_in = const_cast<Bytef*>(data + 8);
     z.avail_in = uInt(std::min<size_t>(size - 8, 0x7FFFFFFF));
     z.next_out = rect;
@@ -86,12 +86,12 @@ int GetSwfFrameSizeFromBytes(const uint8_t* data, size_t size, int& width, int& 
     const int status = inflate(&z, Z_SYNC_FLUSH);
     have = kRectBytes - z.avail_out;
     inflateEnd(&z);
-    if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) return 0;
+    if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) return false;
   }
   BitReader bits{rect, have};
   const int n = int(bits.Unsigned(5));
   const int32_t xmin = bits.Signed(n), xmax = bits.Signed(n), ymin = bits.Signed(n), ymax = bits.Signed(n);
-  if (!bits.ok) return 0;
+  if (!bits.ok) return false;
   const int64_t w = (int64_t(xmax) - xmin) / 20, h = (int64_t(ymax) - ymin) / 20;
   if (w <= 0 || h <= 0 || w > 10000 || h > 10000) {
     width = 320;
@@ -100,15 +100,15 @@ int GetSwfFrameSizeFromBytes(const uint8_t* data, size_t size, int& width, int& 
     width = int(w);
     height = int(h);
   }
-  return 1;
+  return true;
 }
 
-int GetSwfFrameSize(const WString& path, int& width, int& height) {
+bool GetSwfFrameSize(const WString& path, int& width, int& height) {
   width = height = 0;
   const NativePath native = ResolvePath(path.str());
-  if (!native.ok) return 0;
+  if (!native.ok) return false;
   std::FILE* in = OpenRegularFileStream(native.path);
-  if (!in) return 0;
+  if (!in) return false;
   // The rectangle lies in the first bytes of a plain movie; a compressed one
   // needs no more than a few kilobytes of its stream for it.
   std::vector<uint8_t> bytes(64 * 1024);
@@ -117,10 +117,10 @@ int GetSwfFrameSize(const WString& path, int& width, int& height) {
   return GetSwfFrameSizeFromBytes(bytes.data(), bytes.size(), width, height);
 }
 
-int IsMediaPlayerState(const WString& text) {
+bool IsMediaPlayerState(const WString& text) {
   for (const char16_t* name : {u"PAUSED", u"BUFFERING", u"IDLE", u"PLAYING", u"COMPLETED"})
-    if (text.EqualsNoCase(name)) return 1;
-  return 0;
+    if (text.EqualsNoCase(name)) return true;
+  return false;
 }
 
 WString BuildVideoPlayerFlashVars(CFlashMediaPlayer* player, WString& result, const MediaPlayerParams& params) {
@@ -250,34 +250,34 @@ WString CFlashMediaPlayer::StateName() const {
   return WString(u"IDLE");
 }
 
-int CFlashMediaPlayer::CallFunction(const WString& function, const WString& first, const WString& second) {
+bool CFlashMediaPlayer::CallFunction(const WString& function, const WString& first, const WString& second) {
   calls_.push_back(BuildExternalInterfaceRequest(function, first, second));
   if (function == u"addModelListener") {
     if (first.EqualsNoCase(u"STATE")) stateCallback_ = second;
     else if (first.EqualsNoCase(u"TIME")) timeCallback_ = second;
-    else if (!first.EqualsNoCase(u"META")) return 0;
-    return 1;
+    else if (!first.EqualsNoCase(u"META")) return false;
+    return true;
   }
-  if (function != u"sendEvent") return 0;
+  if (function != u"sendEvent") return false;
   if (first.EqualsNoCase(u"PLAY") || first.EqualsNoCase(u"PLAYPAUSE")) {
-    if (!engine_) return 0;
+    if (!engine_) return false;
     if (engine_->IsPlaying()) engine_->Pause();
     else engine_->Play(repeat_);
-    return 1;
+    return true;
   }
   if (first.EqualsNoCase(u"STOP")) {
     if (engine_) engine_->Stop();
-    return 1;
+    return true;
   }
   if (first.EqualsNoCase(u"MUTE")) {
     if (engine_) engine_->SetMute(second.EqualsNoCase(u"true"));
-    return 1;
+    return true;
   }
   if (first.EqualsNoCase(u"VOLUME")) {
     if (engine_) engine_->SetVolume(std::atoi(second.ToUtf8().c_str()));
-    return 1;
+    return true;
   }
-  return 0;
+  return false;
 }
 
 int CFlashMediaPlayer::OnNotifyMode(WPARAM token) {

@@ -16,7 +16,7 @@
 // The movie control. Creation always fails: there is no Flash runtime.
 class CShockwaveFlash {
  public:
-  BOOL Create(const WString& windowName, DWORD style, const RECT& rect, HWND parent, UINT id) { return FALSE; }
+  bool Create(const WString& windowName, DWORD style, const RECT& rect, HWND parent, UINT id) { return false; }
 };
 
 // An ExternalInterface request: no arguments when `first` is empty, one
@@ -27,15 +27,15 @@ WString BuildExternalInterfaceRequest(const WString& function, const WString& fi
 WString ReadExternalInterfaceAnswer(const WString& answer);
 
 // The stage size of a plain ("FWS") or compressed ("CWS") movie in pixels;
-// 320 x 240 when implausible. 0 with both sizes 0 for a file that cannot be
+// 320 x 240 when implausible. False with both sizes 0 for a file that cannot be
 // read or is no movie.
-int GetSwfFrameSize(const WString& path, int& width, int& height);
+bool GetSwfFrameSize(const WString& path, int& width, int& height);
 // The same over bytes in memory.
-int GetSwfFrameSizeFromBytes(const uint8_t* data, size_t size, int& width, int& height);
+bool GetSwfFrameSizeFromBytes(const uint8_t* data, size_t size, int& width, int& height);
 
-// 1 for the media player's state names (any case): PAUSED, BUFFERING, IDLE,
+// True for the media player's state names (any case): PAUSED, BUFFERING, IDLE,
 // PLAYING, COMPLETED.
-int IsMediaPlayerState(const WString& text);
+bool IsMediaPlayerState(const WString& text);
 
 // The settings of the Flash-based media player.
 struct MediaPlayerParams {
@@ -74,8 +74,8 @@ class CFlashMediaPlayer : public CMediaFace {
   void SetMovie(const WString& playerPath);
   // "sendEvent" (PLAY, PLAYPAUSE, STOP, MUTE with "true" or "false", VOLUME
   // with a number) and "addModelListener" (STATE, TIME, META with the
-  // callback's name); 1 when understood, else 0.
-  int CallFunction(const WString& function, const WString& first, const WString& second);
+  // callback's name); true when understood.
+  bool CallFunction(const WString& function, const WString& first, const WString& second);
   // The owner passes its MCIWNDM_NOTIFYMODE on; 1 when it was this player's.
   int OnNotifyMode(WPARAM token);
   // Reports the position to a TIME listener (the owner's poll).
@@ -84,8 +84,8 @@ class CFlashMediaPlayer : public CMediaFace {
 
   // Kept for the window, as the player's host keeps them.
   WString m_strState;
-  int m_bDone = 0;
-  int m_bReady = 0;
+  bool m_bDone = false;
+  bool m_bReady = false;
 
  private:
   void Send(const WString& request);

@@ -52,7 +52,7 @@ CAppCommon::~CAppCommon() {
 
 CAppCommon* CAppCommon::Instance() { return g_instance; }
 
-BOOL CAppCommon::Init() {
+bool CAppCommon::Init() {
   m_strAppTitle = StringOrEmpty(IDS_APP_TITLE);
   if (g_instance == this) SetActionBoxCaption(m_strAppTitle);
   m_strCompanyName = StringOrEmpty(IDS_COMPANY_NAME);
@@ -63,7 +63,7 @@ BOOL CAppCommon::Init() {
   // the others stay none until their pictures exist.
   for (HCURSOR& cursor : m_cursors) cursor = nullptr;
   m_cursors[kHandCursorSlot] = ui::Cursor::Standard(IDC_HAND);
-  m_bRunMode = 0;
+  m_bRunMode = false;
   WString folder;
   GetDefaultTitlesFolder(folder);
   g_TitleData.m_strBaseFolder = folder;
@@ -75,7 +75,7 @@ BOOL CAppCommon::Init() {
       ui::RegisterWindowClass(WString(), CS_HREDRAW | CS_VREDRAW, nullptr, nullptr, kProgramIcon);
   m_strPopupWndClass = popupClass->name;
   LoadDefaultMessages();
-  return TRUE;
+  return true;
 }
 
 void CAppCommon::Cleanup() {
@@ -105,26 +105,26 @@ WString CAppCommon::GetParentFolder(const WString& path) {
   return cut < 0 ? text : text.Left(cut);
 }
 
-BOOL CAppCommon::LoadDefaultMessages() { return LoadDefaultTitleMessages(m_titleMessages); }
+bool CAppCommon::LoadDefaultMessages() { return LoadDefaultTitleMessages(m_titleMessages); }
 
-BOOL CAppCommon::SetTitleMessage(UINT id, const WString& text) {
+bool CAppCommon::SetTitleMessage(UINT id, const WString& text) {
   return SetTitleMessageText(m_titleMessages, id, text);
 }
 
-BOOL CAppCommon::GetTitleMessage(UINT id, WString& out, BOOL escape) const {
+bool CAppCommon::GetTitleMessage(UINT id, WString& out, bool escape) const {
   return GetTitleMessageText(m_titleMessages, id, out, escape);
 }
 
 WString CAppCommon::TitleText(UINT id) {
   WString text;
   const CAppCommon* app = Instance();
-  if (!app || !app->GetTitleMessage(id, text, FALSE) || text.IsEmpty()) text = LoadResString(id);
+  if (!app || !app->GetTitleMessage(id, text, false) || text.IsEmpty()) text = LoadResString(id);
   return text;
 }
 
 void SetMainViewCloseHook(MainViewCloseHook hook) { g_closeHook = hook; }
 
-BOOL CreateFolderPath(const WString& path) {
+bool CreateFolderPath(const WString& path) {
   const int length = path.GetLength();
   int start = 0;
   if (length >= 3 && IsAsciiLetter(path.GetAt(0)) && path.GetAt(1) == u':' && IsSeparator(path.GetAt(2))) {
@@ -140,14 +140,14 @@ BOOL CreateFolderPath(const WString& path) {
   }
   for (int i = start; i < length; ++i) {
     if (!IsSeparator(path.GetAt(i))) continue;
-    if (MakeFolder(path.Left(i).view()) == MakeFolderResult::Failed) return FALSE;
+    if (MakeFolder(path.Left(i).view()) == MakeFolderResult::Failed) return false;
   }
-  return MakeFolder(path.view()) != MakeFolderResult::Failed ? TRUE : FALSE;
+  return MakeFolder(path.view()) != MakeFolderResult::Failed;
 }
 
-BOOL IsFileMissingOrEmpty(const WString& path) {
+bool IsFileMissingOrEmpty(const WString& path) {
   // A folder is no file (the system's status reports its size as 0).
-  if (IsExistingFolder(path.view())) return TRUE;
+  if (IsExistingFolder(path.view())) return true;
   uint64_t size = 0;
-  return GetFileSize(path.view(), &size) && size > 0 ? FALSE : TRUE;
+  return !(GetFileSize(path.view(), &size) && size > 0);
 }

@@ -30,8 +30,8 @@ class CAppCommon {
 
   // Start-up: names, program folder, cursors, run mode 0, default titles
   // folder as the title document's folders, the window classes of the
-  // object and popup windows, the default title messages. TRUE.
-  BOOL Init();
+  // object and popup windows, the default title messages. True.
+  bool Init();
   // Exit: closes the own title and frees the cursors.
   void Cleanup();
   // Empties `title`; for the own title document the main view first shows
@@ -46,9 +46,9 @@ class CAppCommon {
   static WString GetParentFolder(const WString& path);
 
   // The title messages (one text per row of the title message table).
-  BOOL LoadDefaultMessages();
-  BOOL SetTitleMessage(UINT id, const WString& text);
-  BOOL GetTitleMessage(UINT id, WString& out, BOOL escape) const;
+  bool LoadDefaultMessages();
+  bool SetTitleMessage(UINT id, const WString& text);
+  bool GetTitleMessage(UINT id, WString& out, bool escape) const;
   // The title's text for message `id`, or the string table's when the title
   // has none (or no application is running).
   static WString TitleText(UINT id);
@@ -59,14 +59,14 @@ class CAppCommon {
   WString m_strProgramFolder;
   WString m_strObjectWndClass;
   WString m_strPopupWndClass;
-  int32_t m_bRunMode = 0;
-  int32_t g_bFullScreenMode = 0;
+  bool m_bRunMode = false;
+  bool g_bFullScreenMode = false;
   WString m_strStudentName;
   WStringArray m_titleMessages;
   // Resources 141, 142, 146, 145 (the hand over clickable objects), 167 and
   // 168, in this order.
   HCURSOR m_cursors[kAppCursorCount] = {};
-  int32_t m_bFlash10 = 0;
+  bool m_bFlash10 = false;
   CAssignableUnit* m_pCurrentUnit = nullptr;  // not owned
 };
 
@@ -76,8 +76,8 @@ class CAppCommon {
 using MainViewCloseHook = void (*)();
 void SetMainViewCloseHook(MainViewCloseHook hook);
 
-// Creates every level of a folder path; TRUE when all of them exist
+// Creates every level of a folder path; true when all of them exist
 // afterwards. Levels made before a failure stay.
-BOOL CreateFolderPath(const WString& path);
-// TRUE unless the file exists with a size above 0.
-BOOL IsFileMissingOrEmpty(const WString& path);
+bool CreateFolderPath(const WString& path);
+// True unless the file exists with a size above 0.
+bool IsFileMissingOrEmpty(const WString& path);

@@ -3,9 +3,6 @@
 // interface and registers it at start-up; tests register their own.
 #pragma once
 #include <cstdint>
-#include <optional>
-
-#include "platform/text/WString.h"
 
 class CBaseObject;
 class CTitleData;
@@ -22,11 +19,6 @@ class IPageRuntimeServices {
   // 0 when no page of the container (or the page itself) was visited, 1 when
   // some were, 2 when all were.
   virtual void GetVisitedState(CBaseObject* container, int32_t& state, int32_t flags) = 0;
-  // Converts the stored text of a text object (RTF or plain, NUL-terminated,
-  // none allowed) into plain text through the rich-text engine. The answer's
-  // first character is a marker that callers skip; a final line break is
-  // removed. No answer when the engine gives nothing.
-  virtual std::optional<WString> ConvertTextToRtf(const char* text) = 0;
 };
 
 // Not owned; none clears the registration.

@@ -10,7 +10,6 @@ class CPageRuntimeServices : public IPageRuntimeServices {
   bool CheckTitleMediaSupport(CTitleData* title) override { return true; }
   bool CheckFlashAvailable(CTitleData* title) override { return true; }
   void GetVisitedState(CBaseObject* container, int32_t& state, int32_t flags) override;
-  std::optional<WString> ConvertTextToRtf(const char* text) override;
 };
 
 // The one instance, registered; answers it. Also lets media wait for their

@@ -511,11 +511,11 @@ const MenuStyle& CPopMenu::Style() const {
   return (menu->m_nMenuType & MENUTYPE_USETOP) ? menu->m_top : menu->m_sub;
 }
 
-BOOL CPopMenu::Create(CWndMenu* owner, ui::Window* parent, POINT screen, const CMenuItem* item) {
+bool CPopMenu::Create(CWndMenu* owner, ui::Window* parent, POINT screen, const CMenuItem* item) {
   owner_ = owner;
   parent_ = parent;
   item_ = item;
-  if (!owner || !item || !owner->Menu()) return FALSE;
+  if (!owner || !item || !owner->Menu()) return false;
   const MenuStyle& style = Style();
   const SIZE size = owner->Layout(style, owner->SubFont(), item->m_subItems, level_.rects, true);
   const int w = std::clamp(int(size.cx), 1, kMaxWindowSide), h = std::clamp(int(size.cy), 1, kMaxWindowSide);
@@ -533,11 +533,11 @@ BOOL CPopMenu::Create(CWndMenu* owner, ui::Window* parent, POINT screen, const C
   }
   if (!CreateEx(WS_EX_TOOLWINDOW, u"", u"", WS_POPUP, RECT{screen.x, screen.y, screen.x + w, screen.y + h}, owner, 0)) {
     host::MessageBox(nullptr, LoadResString(IDS_WINDOW_ERROR), LoadResString(IDS_APP_TITLE), MB_OK);
-    return FALSE;
+    return false;
   }
   // Shown without taking the activation from the page.
   ShowWindow(SW_SHOWNOACTIVATE);
-  return TRUE;
+  return true;
 }
 
 void CPopMenu::OnPaint() {

@@ -118,7 +118,7 @@ class CPopMenu : public ui::Window {
   ~CPopMenu() override;
 
   // A pop-up of `item`'s sub-items at `screen`, owned by `parent`.
-  BOOL Create(CWndMenu* owner, ui::Window* parent, POINT screen, const CMenuItem* item);
+  bool Create(CWndMenu* owner, ui::Window* parent, POINT screen, const CMenuItem* item);
   int GetHotItem() const { return level_.hot; }
   CPopMenu* GetOpenPopup() const { return level_.open.get(); }
   const std::vector<RECT>& GetItemRects() const { return level_.rects; }

@@ -439,9 +439,9 @@ bool CApp::WriteResultsFile(const WString& location, CAssignableUnit* currentUni
 
 void CApp::SendResultsFile(const std::string& path) {
   SenderLaunchServices services;
-  services.isConnected = [] { return IsInternetConnected() != FALSE; };
+  services.isConnected = [] { return IsInternetConnected(); };
   services.createShortcut = [](const WString& name, const std::vector<std::string>& args, bool* isNew) {
-    return CreateResultSenderShortcut(name, args, isNew) != FALSE;
+    return CreateResultSenderShortcut(name, args, isNew);
   };
   services.titleMessage = [](UINT id) { return CAppCommon::TitleText(id); };
   const std::string extracted = GetExtractFolder();

@@ -122,9 +122,9 @@ CWndPage* CKestraView::GoToPage(CPlate* page, int force, int value, int pushHist
   return m_pPageWnd.get();
 }
 
-BOOL CKestraView::ShowFirstPage() {
+bool CKestraView::ShowFirstPage() {
   static bool running = false;
-  if (running) return TRUE;
+  if (running) return true;
   running = true;
   CApp* app = CApp::Get();
   CPlate* root = app ? app->g_TitleData.m_pRoot : nullptr;
@@ -137,17 +137,17 @@ BOOL CKestraView::ShowFirstPage() {
       pane->SetPage(first ? first : frame, true, false);
     }
     running = false;
-    return TRUE;
+    return true;
   }
   CPlate* first = nullptr;
   if (m_pPageWnd) {
     CPlate* current = m_pPageWnd->GetPage() ? m_pPageWnd->GetPage() : root;
     first = current ? current->FindFirstPage() : nullptr;
   }
-  BOOL shown = TRUE;
+  bool shown = true;
   if (!first) {
     GoToPage(nullptr, 0, 0, 1);
-    shown = FALSE;
+    shown = false;
   } else {
     GoToPage(first, 1, 0, 1);
   }

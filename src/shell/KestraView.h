@@ -43,7 +43,7 @@ class CKestraView : public ui::ScrollView, public IPageHost {
   bool CreateView(ui::Window* frame);
 
   CWndPage* GoToPage(CPlate* page, int force, int value, int pushHistory);
-  BOOL ShowFirstPage();
+  bool ShowFirstPage();
   void CreatePageWindows(CBaseObject* object);
   CPlate* GetCurrentPage() const;
   // The page window, or the active pane's of a frame set.

@@ -329,7 +329,7 @@ void CApp::RestoreSavedState() {
   if (ask) {
     host::MessageBeep(MB_ICONQUESTION);
     WString question;
-    if (!GetTitleMessage(IDS_RETURN_TO_LAST_LOCATION, question, FALSE))
+    if (!GetTitleMessage(IDS_RETURN_TO_LAST_LOCATION, question, false))
       question = LoadResString(IDS_RETURN_TO_LAST_LOCATION);
     if (host::MessageBox(nullptr, question, m_strAppTitle, MB_YESNO | MB_ICONQUESTION) != IDYES) ask = false;
   }

@@ -624,7 +624,7 @@ TEST_F(MailProgramTest, ABodyFileIsRemovedOnceTheMailProgramHasReadIt) {
 TEST_F(MailTest, AStoredMailReplaysLater) {
   InstallMailProgram();
   const std::string path = Dir("stored") + "/T_Quiz.qzr";
-  ASSERT_TRUE(WriteSubmitFile(WString::FromUtf8(path), u"Name=Ann\nScore=80", u"a@example.org", 1, FALSE));
+  ASSERT_TRUE(WriteSubmitFile(WString::FromUtf8(path), u"Name=Ann\nScore=80", u"a@example.org", 1, false));
   std::u16string text;
   ASSERT_EQ(ReadStoredFile(path, u"<submitto>", &text), StoredFileRead::Ok);
   EXPECT_EQ(SubmitResultFile(text, u"Tests"), SUBMIT_SENT);

@@ -56,7 +56,7 @@ TEST_F(SubmitFileTest, WriteThenReadGivesTheSubmissionBack) {
   };
   const std::string path = folder_.GetPath() + "/Title_Quiz.qzr";
   for (const Case& c : cases) {
-    ASSERT_EQ(WriteSubmitFile(WString::FromUtf8(path), c.body, u"http://h/in", 3, c.online), TRUE);
+    ASSERT_TRUE(WriteSubmitFile(WString::FromUtf8(path), c.body, u"http://h/in", 3, c.online));
     EXPECT_EQ(Names(folder_.GetPath()), std::vector<std::string>{"Title_Quiz.qzr"});  // no working copy left
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
@@ -105,7 +105,7 @@ TEST_F(SubmitFileTest, HeaderReading) {
 
 TEST_F(SubmitFileTest, DamagedFilesAreNotTakenForEmptyText) {
   const std::string path = folder_.GetPath() + "/T_x.qzr";
-  ASSERT_TRUE(WriteSubmitFile(WString::FromUtf8(path), u"<venduletest>\n</venduletest>", u"h/x", 3, FALSE));
+  ASSERT_TRUE(WriteSubmitFile(WString::FromUtf8(path), u"<venduletest>\n</venduletest>", u"h/x", 3, false));
   std::string bytes = ReadBytes(path);
   std::u16string text;
   struct Case {
@@ -160,7 +160,7 @@ TEST_F(SubmitFileTest, NewPathsNeverReplaceAnUnsentResult) {
 
 TEST_F(SubmitFileTest, AFileThatCannotBeWrittenIsReported) {
   const std::string path = folder_.GetPath() + "/no/such/folder/T_x.qzr";
-  EXPECT_EQ(WriteSubmitFile(WString::FromUtf8(path), u"b", u"t", 3, FALSE), FALSE);
+  EXPECT_FALSE(WriteSubmitFile(WString::FromUtf8(path), u"b", u"t", 3, false));
   auto boxes = host_.MessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_LE(boxes[0].text.GetLength(), 80);

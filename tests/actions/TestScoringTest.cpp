@@ -155,7 +155,6 @@ class LoaderServices : public IUserMessages, public IPageRuntimeServices {
   bool CheckTitleMediaSupport(CTitleData*) override { return true; }
   bool CheckFlashAvailable(CTitleData*) override { return true; }
   void GetVisitedState(CBaseObject*, int32_t& state, int32_t) override { state = 0; }
-  std::optional<WString> ConvertTextToRtf(const char*) override { return std::nullopt; }
 
   std::vector<std::string> messages;
 };

@@ -144,7 +144,7 @@ TEST_F(BrowserTest, AddressesArriveAsOneArgumentThroughBothRoutes) {
     }
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.arrives) + (display ? " (desktop handler)" : " (BROWSER)"));
-      EXPECT_TRUE(Launcher()->OpenUrl(c.address, TRUE));
+      EXPECT_TRUE(Launcher()->OpenUrl(c.address, true));
       EXPECT_EQ(Arrived(), std::vector<std::string>{c.arrives});
     }
   }

@@ -157,7 +157,7 @@ TEST_F(CipherKnownValues, DeciphersEveryGridShapeAsRecorded) {
     EXPECT_EQ(out.size(), c.outLength);
     EXPECT_EQ(crc32(0, out.data(), uInt(out.size())), c.crc);
     size_t length = stream.size();
-    EXPECT_EQ(crypto_.DecryptWholeInPlace(stream.data(), length), c.whole ? TRUE : FALSE);
+    EXPECT_EQ(crypto_.DecryptWholeInPlace(stream.data(), length), c.whole);
     EXPECT_EQ(std::vector<BYTE>(stream.begin(), stream.begin() + std::ptrdiff_t(length)), out);
   }
 }
@@ -324,7 +324,7 @@ TEST(Cipher, TruncatedInputKeepsWholeBlocks) {
     // In place as a whole stream is: a cut of the last whole block leaves one.
     std::vector<BYTE> buffer = enc;
     size_t length = enc.size() - cut;
-    EXPECT_EQ(crypto.DecryptWholeInPlace(buffer.data(), length), cut == 5024 ? TRUE : FALSE);
+    EXPECT_EQ(crypto.DecryptWholeInPlace(buffer.data(), length), cut == 5024);
   }
 }
 

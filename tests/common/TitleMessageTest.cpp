@@ -34,7 +34,7 @@ TEST(TitleMessages, RowsKeysAndDefaultTexts) {
     ASSERT_EQ(FindTitleMessageRow(r.id), r.row);
     EXPECT_EQ(WString(g_TitleMessages[r.row].key), WString(r.key));
     WString out;
-    EXPECT_TRUE(GetTitleMessageText(messages, r.id, out, FALSE));
+    EXPECT_TRUE(GetTitleMessageText(messages, r.id, out, false));
     EXPECT_EQ(out, WString(r.text));
   }
 
@@ -55,13 +55,13 @@ TEST(TitleMessages, UnknownIdsGiveNothing) {
   const WStringArray before = messages;
   for (UINT id : {0u, IDS_APP_TITLE, IDS_TEST_RESULTS, 99999u}) {
     WString out(u"stale");
-    EXPECT_FALSE(GetTitleMessageText(messages, id, out, TRUE)) << id;
+    EXPECT_FALSE(GetTitleMessageText(messages, id, out, true)) << id;
     EXPECT_TRUE(out.IsEmpty());
     EXPECT_TRUE(SetTitleMessageText(messages, id, u"x"));
   }
   EXPECT_EQ(messages, before);
   WString out;
-  EXPECT_FALSE(GetTitleMessageText(WStringArray(), IDS_YOUR_ANSWER, out, FALSE));  // nothing loaded yet
+  EXPECT_FALSE(GetTitleMessageText(WStringArray(), IDS_YOUR_ANSWER, out, false));  // nothing loaded yet
 }
 
 TEST(TitleMessages, TitlesReplaceTextsUntilTheDefaultsReturn) {
@@ -71,18 +71,18 @@ TEST(TitleMessages, TitlesReplaceTextsUntilTheDefaultsReturn) {
   SetTitleMessageText(messages, IDS_TEST_FAILED, u"DURCHGEFALLEN");
   SetTitleMessageText(messages, IDS_FEEDBACK_CORRECT, u"");
   WString out;
-  EXPECT_TRUE(GetTitleMessageText(messages, IDS_TEST_PASSED, out, FALSE));
+  EXPECT_TRUE(GetTitleMessageText(messages, IDS_TEST_PASSED, out, false));
   EXPECT_EQ(out, WString(u"BESTANDEN"));
-  EXPECT_FALSE(GetTitleMessageText(messages, IDS_FEEDBACK_CORRECT, out, FALSE));  // emptied
-  EXPECT_TRUE(GetTitleMessageText(messages, IDS_TEST_SCORE, out, FALSE));
+  EXPECT_FALSE(GetTitleMessageText(messages, IDS_FEEDBACK_CORRECT, out, false));  // emptied
+  EXPECT_TRUE(GetTitleMessageText(messages, IDS_TEST_SCORE, out, false));
   EXPECT_EQ(out, WString(u"SCORE: "));
 
   // A later title that replaces fewer texts starts again from the defaults.
   LoadDefaultTitleMessages(messages);
   SetTitleMessageText(messages, IDS_TEST_PASSED, u"OK");
-  EXPECT_TRUE(GetTitleMessageText(messages, IDS_TEST_FAILED, out, FALSE));
+  EXPECT_TRUE(GetTitleMessageText(messages, IDS_TEST_FAILED, out, false));
   EXPECT_EQ(out, WString(u"FAILED"));
-  EXPECT_TRUE(GetTitleMessageText(messages, IDS_FEEDBACK_CORRECT, out, FALSE));
+  EXPECT_TRUE(GetTitleMessageText(messages, IDS_FEEDBACK_CORRECT, out, false));
   EXPECT_EQ(out, WString(u"Correct!"));
   EXPECT_EQ(messages.size(), size_t(kTitleMessageCount));
 }
@@ -111,9 +111,9 @@ TEST(TitleMessages, EscapesForScriptStrings) {
   LoadDefaultTitleMessages(messages);
   SetTitleMessageText(messages, IDS_FEEDBACK_NO_ATTEMPTS_LEFT, u"Don't\r\ngive up \u2013 try again");
   WString out;
-  EXPECT_TRUE(GetTitleMessageText(messages, IDS_FEEDBACK_NO_ATTEMPTS_LEFT, out, TRUE));
+  EXPECT_TRUE(GetTitleMessageText(messages, IDS_FEEDBACK_NO_ATTEMPTS_LEFT, out, true));
   EXPECT_EQ(out, WString(u"Don\\'t\\ngive up \\u2013 try again"));
-  EXPECT_TRUE(GetTitleMessageText(messages, IDS_FEEDBACK_NO_ATTEMPTS_LEFT, out, FALSE));
+  EXPECT_TRUE(GetTitleMessageText(messages, IDS_FEEDBACK_NO_ATTEMPTS_LEFT, out, false));
   EXPECT_EQ(out, WString(u"Don't\r\ngive up \u2013 try again"));
 }
 

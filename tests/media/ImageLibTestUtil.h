@@ -89,7 +89,7 @@ inline Picture FromBmpFile(const Bytes& file) {
 inline int Load(const std::string& path, uint32_t flags, Picture* out, uint32_t* flagsOut = nullptr) {
   ImagePair pair;
   uint32_t word = flags;
-  const int status = ImageLoadFile(Wide(path).c_str(), nullptr, 0, &pair, &word);
+  const ImageStatus status = ImageLoadFile(Wide(path).c_str(), nullptr, 0, &pair, &word);
   if (flagsOut) *flagsOut = word;
   if (status == ImageDone && out) *out = FromPair(pair);
   return status;
@@ -98,7 +98,7 @@ inline int Load(const std::string& path, uint32_t flags, Picture* out, uint32_t*
 inline int LoadBytes(const Bytes& data, uint32_t flags, Picture* out, uint32_t* flagsOut = nullptr) {
   ImagePair pair;
   uint32_t word = flags;
-  const int status = ImageLoadFile(nullptr, data.data(), data.size(), &pair, &word);
+  const ImageStatus status = ImageLoadFile(nullptr, data.data(), data.size(), &pair, &word);
   if (flagsOut) *flagsOut = word;
   if (status == ImageDone && out) *out = FromPair(pair);
   if (status != ImageDone && !pair.IsEmpty()) return -1;  // a failure must leave the pair empty

@@ -321,7 +321,7 @@ TEST_F(JpegTest, RepeatedScansPastTheLimitAreRefused) {
   for (const auto& [extra, ok] : {std::pair{480, true}, std::pair{600, false}, std::pair{5000, false}}) {
     const Bytes file = WithRepeatedLastScan(progressive, extra);
     ImagePair pair;
-    const int status = ImageLoadFile(nullptr, file.data(), int(file.size()), &pair, nullptr);
+    const ImageStatus status = ImageLoadFile(nullptr, file.data(), int(file.size()), &pair, nullptr);
     EXPECT_EQ(status, ok ? ImageDone : ImageErrJpegEmpty) << extra;
     EXPECT_EQ(ArgbImage::Decode(file.data(), file.size()) != nullptr, ok) << extra;
   }

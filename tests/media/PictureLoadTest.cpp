@@ -190,21 +190,18 @@ TEST_F(PictureLoadTest, MetafilesFromFilesDrawTheirRectangle) {
   // enhanced file's bounds are 39 x 29 (the right and bottom edges inclusive).
   for (const Case& m : {Case{"rect.wmf", 40, 30, R, {20, 10, 60, 50}}, Case{"rect.emf", 39, 29, B, {21, 10, 62, 52}}}) {
     SCOPED_TRACE(m.name);
-    for (int gdiPlus : {1, 0}) {
-      g_bGdiPlusStarted = gdiPlus;
-      CBmp picture;
-      ASSERT_TRUE(picture.Load(PictureFixture(m.name).c_str(), nullptr, 0, 1));
-      EXPECT_TRUE(picture.m_hMetafile);
-      EXPECT_EQ(picture.m_cx, m.cx);
-      EXPECT_EQ(picture.m_cy, m.cy);
-      Canvas c = MakeCanvas(80, 60, Y);
-      picture.StretchDraw(c.dc.get(), 0, 0, 80, 60, 0, 0, m.cx, m.cy);
-      ExpectRectangle(c, 80, 60, m.colour, Y, m.at, 2);
-      // A part draws the whole metafile into the part's rectangle.
-      Canvas p = MakeCanvas(40, 30, Y);
-      picture.DrawPart(p.dc.get(), 0, 0, 40, 30, 17, 3);
-      EXPECT_EQ(p.At(20, 15), m.colour);
-    }
+    CBmp picture;
+    ASSERT_TRUE(picture.Load(PictureFixture(m.name).c_str(), nullptr, 0, 1));
+    EXPECT_TRUE(picture.m_hMetafile);
+    EXPECT_EQ(picture.m_cx, m.cx);
+    EXPECT_EQ(picture.m_cy, m.cy);
+    Canvas c = MakeCanvas(80, 60, Y);
+    picture.StretchDraw(c.dc.get(), 0, 0, 80, 60, 0, 0, m.cx, m.cy);
+    ExpectRectangle(c, 80, 60, m.colour, Y, m.at, 2);
+    // A part draws the whole metafile into the part's rectangle.
+    Canvas p = MakeCanvas(40, 30, Y);
+    picture.DrawPart(p.dc.get(), 0, 0, 40, 30, 17, 3);
+    EXPECT_EQ(p.At(20, 15), m.colour);
   }
 }
 

@@ -19,14 +19,8 @@ inline WString PictureFixture(const char* name) {
 
 class PictureTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    LoadAlphaBlend();
-    g_bGdiPlusStarted = 1;
-  }
-  void TearDown() override {
-    LoadAlphaBlend();
-    g_bGdiPlusStarted = 1;
-  }
+  void SetUp() override { LoadAlphaBlend(); }
+  void TearDown() override { LoadAlphaBlend(); }
   std::vector<WString> Messages() const {
     std::vector<WString> out;
     for (const auto& m : host_.MessageBoxes()) out.push_back(m.text);

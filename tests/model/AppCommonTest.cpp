@@ -80,7 +80,7 @@ TEST(AppCommon, InitSetsNamesFoldersAndMessages) {
 
     WString message;
     EXPECT_TRUE(app.SetTitleMessage(IDS_TEST_PASSED, W("Well done")));
-    EXPECT_TRUE(app.GetTitleMessage(IDS_TEST_PASSED, message, FALSE));
+    EXPECT_TRUE(app.GetTitleMessage(IDS_TEST_PASSED, message, false));
     EXPECT_EQ(message.ToUtf8(), "Well done");
   }
   EXPECT_EQ(CAppCommon::Instance(), nullptr);

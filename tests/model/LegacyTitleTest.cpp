@@ -355,7 +355,7 @@ TEST(LegacyTitle, TitleSettingsAndPageSize) {
   EXPECT_EQ(title.m_nTitleFlags, TITLEFLAG_MESSAGES | TITLEFLAG_SYSMENU);
   EXPECT_EQ(title.m_nTitleType, TITLETYPE_AICC);
   WString text;
-  app.GetTitleMessage(IDS_YOUR_ANSWER, text, FALSE);
+  app.GetTitleMessage(IDS_YOUR_ANSWER, text, false);
   EXPECT_EQ(text.ToUtf8(), "You said:");
   // A title record whose page size is open gets the default size.
   EXPECT_EQ(title.m_pRoot->m_nWidth, 1009);

@@ -66,7 +66,6 @@ class LoaderHarness : public IUserMessages, public ITitlePasswordPrompt, public 
     return true;
   }
   void GetVisitedState(CBaseObject*, int32_t& state, int32_t) override { state = 0; }
-  std::optional<WString> ConvertTextToRtf(const char*) override { return std::nullopt; }
 
   std::vector<std::string> messages;
   std::vector<std::string> typed;

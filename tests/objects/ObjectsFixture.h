@@ -7,7 +7,6 @@
 
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +21,6 @@
 #include "model/TitleData.h"
 #include "objects/Action.h"
 #include "objects/ActionItemReading.h"
-#include "platform/richtext/RtfReader.h"
-#include "platform/text/Codec.h"
 
 // Legacy record bytes.
 class Bytes {
@@ -70,20 +67,13 @@ inline Bytes ContentPart(int32_t id, int32_t parent, int32_t x, int32_t y, int32
   return part.Framed();
 }
 
-// The page runtime's text conversion over the real rich-text reader: a
-// marker character, the plain text, a final line break removed.
-class RichTextServices : public IPageRuntimeServices {
+// The page runtime as the objects see it: every title playable, no page
+// visited.
+class PageServices : public IPageRuntimeServices {
  public:
   bool CheckTitleMediaSupport(CTitleData*) override { return true; }
   bool CheckFlashAvailable(CTitleData*) override { return true; }
   void GetVisitedState(CBaseObject*, int32_t& state, int32_t) override { state = 0; }
-  std::optional<WString> ConvertTextToRtf(const char* text) override {
-    const std::string_view bytes = text ? std::string_view(text) : std::string_view();
-    std::u16string plain = RtfReader::IsRtf(bytes) ? RtfReader::Read(bytes).GetPlainText() : Utf8ToUtf16(bytes);
-    for (int i = 0; i < 2 && plain.size() >= 2 && (plain.back() == u'\r' || plain.back() == u'\n'); ++i)
-      plain.pop_back();
-    return WString(u"\x01" + plain);
-  }
 };
 
 // Reads every element of the snippet's root into `title` with its registered
@@ -192,6 +182,6 @@ class ObjectsTest : public ::testing::Test {
   }
 
   CTitleData title_;
-  RichTextServices services_;
+  PageServices services_;
   std::vector<std::u16string> errors_;
 };

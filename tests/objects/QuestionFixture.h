@@ -40,7 +40,7 @@ class BeepHost : public host::IHost {
 
 // Plain text of text objects as the rich-text reader gives it; visited
 // states by container.
-class VisitedServices : public RichTextServices {
+class VisitedServices : public PageServices {
  public:
   void GetVisitedState(CBaseObject* container, int32_t& state, int32_t) override {
     auto it = visited.find(container);

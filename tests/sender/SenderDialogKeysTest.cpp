@@ -104,7 +104,7 @@ TEST_P(SenderDialogKeys, TheSubmissionDialogIsCancelledByReturnAndEscape) {
   for (const char* key : {"Return", "Escape"}) {
     SCOPED_TRACE(key);
     const WString body = u"<venduletest><testname>Quiz</testname><score>80</score></venduletest>";
-    ASSERT_TRUE(WriteSubmitFile(WString::FromUtf8(dir + "/Quiz_1.qzr"), body, u"http://127.0.0.1:9/x", 3, FALSE));
+    ASSERT_TRUE(WriteSubmitFile(WString::FromUtf8(dir + "/Quiz_1.qzr"), body, u"http://127.0.0.1:9/x", 3, false));
     CSenderApp app;
     app.m_strTitle = u"Quiz";
     app.m_strDir = WString::FromUtf8(dir);

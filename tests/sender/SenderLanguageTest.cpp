@@ -129,7 +129,7 @@ TEST_F(SenderLanguage, ThePacksTextsAreShownInTheDialogs) {
   EXPECT_EQ(LoadSenderString(IDS_SENDER_NO_TEST_RESULTS), u"No test results were found to be submitted!");
   const std::string dir = folder_.GetPath() + "/results";
   ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
-  ASSERT_TRUE(WriteSubmitFile(WString::FromUtf8(dir + "/T_1.qzr"), u"<venduletest/>", u"http://h/x", 3, FALSE));
+  ASSERT_TRUE(WriteSubmitFile(WString::FromUtf8(dir + "/T_1.qzr"), u"<venduletest/>", u"http://h/x", 3, false));
   app.m_strTitle = u"T";
   app.m_strDir = WString::FromUtf8(dir);
   CResultSenderDlg main(&app);

@@ -77,7 +77,7 @@ TEST_F(SenderLauncherTest, TheLaunchersExecLineSendsTheTitlesResults) {
     const std::string stored = NewSubmitFilePath(results, title, u"Quiz");
     ASSERT_LE(stored.size() - results.size() - 1, 255u);
     WString body = WString::FromUtf8("<venduletest>\n\t<testname>" + testName + "</testname>\n</venduletest>\n");
-    ASSERT_TRUE(WriteSubmitFile(WString::FromUtf8(stored), body, WString::FromUtf8(server.Base() + "/in"), 3, FALSE));
+    ASSERT_TRUE(WriteSubmitFile(WString::FromUtf8(stored), body, WString::FromUtf8(server.Base() + "/in"), 3, false));
 
     std::vector<std::string> args = SenderTitleArguments(title, results);
     args.push_back("/SUBJECT=Tests");

@@ -105,7 +105,7 @@ int OpenDescriptors() {
 void StoreSubmission(const std::string& path, const std::string& name, const std::string& target, int type = 3) {
   WString body =
       WString::FromUtf8("<venduletest>\n\t<testname>" + name + "</testname>\n\t<score>80</score>\n</venduletest>\n");
-  ASSERT_TRUE(WriteSubmitFile(WString::FromUtf8(path), body, WString::FromUtf8(target), type, FALSE));
+  ASSERT_TRUE(WriteSubmitFile(WString::FromUtf8(path), body, WString::FromUtf8(target), type, false));
 }
 
 // `count` results of the title "Course" ("Course_Test000.qzr" on), test

@@ -12,7 +12,7 @@ bool GoodBitCount(uint32_t bits) { return bits == 1 || bits == 4 || bits == 8 ||
 
 }  // namespace
 
-int BmpDecoder::ReadHeader(const ByteCursor& input) {
+ImageStatus BmpDecoder::ReadHeader(const ByteCursor& input) {
   in_ = input;
   in_.Seek(0);
   uint32_t magic = in_.U16();
@@ -163,7 +163,8 @@ bool BmpDecoder::RleStep(uint8_t* bits, int rowsPerStep) {
   return end_;
 }
 
-int BmpDecoder::ReadData(uint8_t* bits, size_t bitsSize, int rowsPerStep, uint32_t flags, int& percent, bool finish) {
+ImageStatus BmpDecoder::ReadData(uint8_t* bits, size_t bitsSize, int rowsPerStep, uint32_t flags, int& percent,
+                                 bool finish) {
   const int divisor = (flags & ImageFlagReduce) && BitsPerPixel != 4 ? 2 : 1;
   if (finish) return ImageDone;
   if (firstStep_) {
@@ -173,7 +174,7 @@ int BmpDecoder::ReadData(uint8_t* bits, size_t bitsSize, int rowsPerStep, uint32
     in_.Seek(bitsOffset_);
   }
   const size_t rowsBytes = std::min(stride_ * size_t(Height), bitsSize);
-  int status;
+  ImageStatus status;
   if (!windows_ || compression_ == 0) {
     in_.ReadSome(bits, rowsBytes);
     if (topDown_) {
@@ -194,19 +195,18 @@ int BmpDecoder::ReadData(uint8_t* bits, size_t bitsSize, int rowsPerStep, uint32
 
 namespace {
 
-int BmpDescribe(ImageFormatInfo* info) {
+ImageStatus BmpDescribe(ImageFormatInfo* info) {
   info->shortName = "Bitmap";
   info->longName = "OS/2 / Windows Bitmap";
   info->extensions = "BMP VGA BGA RLE DIB RL4 RL8";
   info->signature1 = 0x4142;  // "BA"
   info->signature2 = 0x4D42;  // "BM"
-  info->capabilities = 15;
   return ImageOk;
 }
 
-int BmpReadHeader(const char16_t*, ImageStream* stream, ImageInfo* info, uint32_t) {
+ImageStatus BmpReadHeader(const char16_t*, ImageStream* stream, ImageInfo* info, uint32_t) {
   auto bmp = std::make_unique<BmpDecoder>();
-  const int status = bmp->ReadHeader(ByteCursor(stream->Base(), stream->Size()));
+  const ImageStatus status = bmp->ReadHeader(ByteCursor(stream->Base(), stream->Size()));
   if (status != ImageOk) return status;
   if (!ImageSizeOk(bmp->Width, bmp->Height)) return ImageErrBitmapSize;
   info->Width = bmp->Width;
@@ -216,12 +216,12 @@ int BmpReadHeader(const char16_t*, ImageStream* stream, ImageInfo* info, uint32_
   return ImageOk;
 }
 
-int BmpReadPalette(ImageStream*, ImageInfo* info, uint8_t (*palette)[3]) {
+ImageStatus BmpReadPalette(ImageStream*, ImageInfo* info, uint8_t (*palette)[3]) {
   static_cast<BmpDecoder*>(info->module.get())->ReadPalette(&palette[0][0]);
   return ImageOk;
 }
 
-int BmpReadData(ImageDecodeContext* c, int finish) {
+ImageStatus BmpReadData(ImageDecodeContext* c, int finish) {
   auto* bmp = static_cast<BmpDecoder*>(c->Info.module.get());
   if (!bmp || finish) {
     c->Info.module.reset();

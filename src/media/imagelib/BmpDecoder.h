@@ -12,13 +12,13 @@ class BmpDecoder : public ImageModuleState {
  public:
   // Answers ImageOk, ImageErrSignature, ImageErrBitmapSize, ImageErrBmpPlanes,
   // ImageErrBmpBitCount or ImageErrBmpHeaderSize.
-  int ReadHeader(const ByteCursor& in);
+  ImageStatus ReadHeader(const ByteCursor& in);
   // Fills red, green, blue triples from the file's colour table.
   void ReadPalette(uint8_t palette[768]);
   // One data step into bottom-up DIB rows at BitsPerPixel. `bits` holds
   // `bitsSize` bytes (at least stride x height). Answers ImageMore,
   // ImageDone or ImageErrBmpCompression.
-  int ReadData(uint8_t* bits, size_t bitsSize, int rowsPerStep, uint32_t flags, int& percent, bool finish);
+  ImageStatus ReadData(uint8_t* bits, size_t bitsSize, int rowsPerStep, uint32_t flags, int& percent, bool finish);
 
   int Width = 0, Height = 0, BitsPerPixel = 0;
 

@@ -38,7 +38,7 @@ class GifFile {
 
 }  // namespace
 
-extern "C" int ImageCountGifImages(const char16_t* path, int* count) {
+extern "C" ImageStatus ImageCountGifImages(const char16_t* path, int* count) {
   if (count) *count = 0;
   if (!path) return ImageErrNotFound;
   const NativePath native = ResolvePath(path);
@@ -76,4 +76,6 @@ extern "C" int ImageCountGifImages(const char16_t* path, int* count) {
   }
 }
 
-extern "C" int ImageCountGIFFrames(const char16_t* path, int* count) { return ImageCountGifImages(path, count); }
+extern "C" ImageStatus ImageCountGIFFrames(const char16_t* path, int* count) {
+  return ImageCountGifImages(path, count);
+}

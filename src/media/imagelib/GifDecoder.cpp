@@ -206,7 +206,7 @@ inline void CopyString(uint8_t* dst, const uint8_t* src, uint32_t n) {
 GifDecoder::GifDecoder() = default;
 GifDecoder::~GifDecoder() = default;
 
-int GifDecoder::ReadHeader(const ByteCursor& input, uint32_t flags) {
+ImageStatus GifDecoder::ReadHeader(const ByteCursor& input, uint32_t flags) {
   in_ = input;
   in_.Seek(0);
   uint8_t sig[6];
@@ -426,7 +426,7 @@ void GifDecoder::MaskPalette(uint8_t p[768], int n, int t, bool animation, int t
   *whiteOut = uint8_t(white);
 }
 
-int GifDecoder::SetUpCodes(int colorBits) {
+ImageStatus GifDecoder::SetUpCodes(int colorBits) {
   GifLzwTables& t = *lzw_;
   const int codeSize = in_.Byte();
   if (codeSize < 0) return ImageErrRead;
@@ -599,8 +599,8 @@ stop:
   return status;
 }
 
-int GifDecoder::ReadData(uint8_t* bits, int rowsPerStep, uint32_t& flags, int& transparentIndex, int& percent,
-                         uint8_t palette[768], bool finish) {
+ImageStatus GifDecoder::ReadData(uint8_t* bits, int rowsPerStep, uint32_t& flags, int& transparentIndex, int& percent,
+                                 uint8_t palette[768], bool finish) {
   if (finish) {
     lzw_.reset();
     return ImageDone;
@@ -611,7 +611,7 @@ int GifDecoder::ReadData(uint8_t* bits, int rowsPerStep, uint32_t& flags, int& t
       if (!lzw_) return ImageErrMemory;
     }
     in_.Seek(dataPos_);
-    const int status = SetUpCodes(colorBits_);
+    const ImageStatus status = SetUpCodes(colorBits_);
     if (status != ImageOk) return status;
     GifLzwTables& t = *lzw_;
     if (transparent_ && (flags & ImageFlagMask)) {
@@ -643,7 +643,7 @@ int GifDecoder::ReadData(uint8_t* bits, int rowsPerStep, uint32_t& flags, int& t
   return end == kStepDone ? ImageMore : ImageDone;
 }
 
-int GifDecoder::ReadAllFrames(uint32_t flags, const uint8_t palette[768]) {
+ImageStatus GifDecoder::ReadAllFrames(uint32_t flags, const uint8_t palette[768]) {
   if (!lzw_) {
     lzw_.reset(new (std::nothrow) GifLzwTables);
     if (!lzw_) return ImageErrMemory;
@@ -663,7 +663,7 @@ int GifDecoder::ReadAllFrames(uint32_t flags, const uint8_t palette[768]) {
     if (block.introducer != ',' || !block.hasData) continue;
     in_.Seek(block.dataPos);
     const int colorBits = block.hasLocal ? block.localBits : colorBits_;
-    const int status = SetUpCodes(colorBits);
+    const ImageStatus status = SetUpCodes(colorBits);
     if (status != ImageOk) return status;
     GifLzwTables& t = *lzw_;
     const bool masked = trans && (flags & ImageFlagMask);
@@ -728,19 +728,18 @@ int GifDecoder::ReadAllFrames(uint32_t flags, const uint8_t palette[768]) {
 
 namespace {
 
-int GifDescribe(ImageFormatInfo* info) {
+ImageStatus GifDescribe(ImageFormatInfo* info) {
   info->shortName = "GIF";
   info->longName = "Graphics Interchange Format";
   info->extensions = "GIF";
   info->signature1 = 0x4947;  // "GI"
   info->signature2 = 0;
-  info->capabilities = 7;
   return ImageOk;
 }
 
-int GifReadHeader(const char16_t*, ImageStream* stream, ImageInfo* info, uint32_t flags) {
+ImageStatus GifReadHeader(const char16_t*, ImageStream* stream, ImageInfo* info, uint32_t flags) {
   auto gif = std::make_unique<GifDecoder>();
-  const int status = gif->ReadHeader(ByteCursor(stream->Base(), stream->Size()), flags);
+  const ImageStatus status = gif->ReadHeader(ByteCursor(stream->Base(), stream->Size()), flags);
   if (status != ImageOk) return status;
   if (!ImageSizeOk(gif->Width, gif->Height) || (gif->HasScreen && !ImageSizeOk(gif->ScreenWidth, gif->ScreenHeight)))
     return ImageErrBitmapSize;
@@ -757,12 +756,12 @@ int GifReadHeader(const char16_t*, ImageStream* stream, ImageInfo* info, uint32_
   return ImageOk;
 }
 
-int GifReadPalette(ImageStream*, ImageInfo* info, uint8_t (*palette)[3]) {
+ImageStatus GifReadPalette(ImageStream*, ImageInfo* info, uint8_t (*palette)[3]) {
   static_cast<GifDecoder*>(info->module.get())->ReadPalette(&palette[0][0]);
   return ImageOk;
 }
 
-int GifReadData(ImageDecodeContext* c, int finish) {
+ImageStatus GifReadData(ImageDecodeContext* c, int finish) {
   auto* gif = static_cast<GifDecoder*>(c->Info.module.get());
   if (!gif) return ImageDone;
   // An animation load keeps the state, with its decoded images, for the
@@ -784,8 +783,8 @@ int GifReadData(ImageDecodeContext* c, int finish) {
 
 extern const ImageFormatEntry kGifFormatEntry = {GifDescribe, GifReadHeader, GifReadPalette, GifReadData};
 
-int ImageLoadGIFAnimation(const char16_t* path, const void* buffer, size_t length, ImagePair* pair, GifBlockList* list,
-                          uint32_t* flags) {
+ImageStatus ImageLoadGIFAnimation(const char16_t* path, const void* buffer, size_t length, ImagePair* pair,
+                                  GifBlockList* list, uint32_t* flags) {
   if (list) list->clear();
   return ImageLoadKeepingDecode(path, buffer, length, pair, flags, [&](ImageDecodeContext& c) {
     auto* gif = c.Format == ImageFormatGif ? static_cast<GifDecoder*>(c.Info.module.get()) : nullptr;

@@ -51,18 +51,18 @@ class GifDecoder : public ImageModuleState {
   // the first image (or, keeping blocks, every block). Answers ImageOk,
   // ImageErrSignature, ImageErrRead, ImageErrBitmapSize, ImageErrGifBitsPerPixel
   // or ImageErrGifNoImage. `flags` is the load flag word.
-  int ReadHeader(const ByteCursor& in, uint32_t flags);
+  ImageStatus ReadHeader(const ByteCursor& in, uint32_t flags);
   // Fills 256 red, green, blue triples: 128 grey, then the colour table.
   void ReadPalette(uint8_t palette[768]);
   // One data step of an ordinary load into bottom-up DIB rows at 8 bits.
   // `flags` may lose ImageFlagMask / ImageFlagTransIndex and gain
   // ImageFlagWhitenMask. Answers ImageMore, ImageDone, ImageErrMemory,
   // ImageErrRead or ImageErrGifCodeSize; finish ends at once.
-  int ReadData(uint8_t* bits, int rowsPerStep, uint32_t& flags, int& transparentIndex, int& percent,
-               uint8_t palette[768], bool finish);
+  ImageStatus ReadData(uint8_t* bits, int rowsPerStep, uint32_t& flags, int& transparentIndex, int& percent,
+                       uint8_t palette[768], bool finish);
   // Decodes every image of the chain into blocks of its own. Answers
   // ImageDone, ImageErrMemory, ImageErrRead or ImageErrGifCodeSize.
-  int ReadAllFrames(uint32_t flags, const uint8_t palette[768]);
+  ImageStatus ReadAllFrames(uint32_t flags, const uint8_t palette[768]);
 
   // Results of the header walk (the width doubled for a mask half).
   int Width = 0, Height = 0;
@@ -77,7 +77,7 @@ class GifDecoder : public ImageModuleState {
                           bool* whiten);
 
  private:
-  int SetUpCodes(int colorBits);
+  ImageStatus SetUpCodes(int colorBits);
   bool SetUpPixels(int rowWidth, int height);
   int Decode(int rowsPerStep, bool animation);
 

@@ -52,8 +52,8 @@ using GifBlockList = std::vector<GifBlockRecord>;
 // A one-shot load of the picture (as ImageLoadFile returns it) that, for GIF
 // data, also hands out the animation list; for other formats the list stays
 // empty. ImageFlagKeepBlocks and ImageFlagOneStep are added to the flags.
-int ImageLoadGIFAnimation(const char16_t* path, const void* buffer, size_t length, ImagePair* pair, GifBlockList* list,
-                          uint32_t* flags);
+ImageStatus ImageLoadGIFAnimation(const char16_t* path, const void* buffer, size_t length, ImagePair* pair,
+                                  GifBlockList* list, uint32_t* flags);
 
 // Turns the block chain of an animation decode into the record list and
 // frees the chain. `palette` is the decode's image palette (768 bytes).

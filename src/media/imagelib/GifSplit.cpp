@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kCopyFailed = 8;
+constexpr ImageStatus kCopyFailed = ImageErrWrite;  // a read or a write failed while copying
 
 FILE* OpenPath(const std::u16string& path, const char* mode, std::string* native = nullptr) {
   const NativePath p = ResolvePath(path);
@@ -85,7 +85,7 @@ std::u16string OutputName(const std::u16string& base, int index, int maximum) {
 
 }  // namespace
 
-int ImageSplitGifFile(const char16_t* path, const char16_t* base, int* count, int maximum) {
+ImageStatus ImageSplitGifFile(const char16_t* path, const char16_t* base, int* count, int maximum) {
   if (count) *count = 0;
   if (!path || !base) return ImageErrNotFound;
   FILE* in = OpenPath(path, "rb");

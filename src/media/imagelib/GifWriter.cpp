@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int kWriteFailed = 8;
 constexpr int kSlots = 8193;
 constexpr size_t kPoolSize = 64000;
 constexpr int kLongestString = 60;
@@ -104,11 +103,11 @@ class PixelSource {
 };
 
 // LZW of one image: strings looked up by hash in a pool of stored strings.
-bool EncodeImage(GifFileWriter& out, const PixelSource& pixels, int bits, int& status) {
+bool EncodeImage(GifFileWriter& out, const PixelSource& pixels, int bits, ImageStatus& status) {
   const int codeSize = bits == 1 ? 2 : bits;
   const uint32_t clear = 1u << codeSize;
   if (!out.Byte(codeSize)) {
-    status = kWriteFailed;
+    status = ImageErrWrite;
     return false;
   }
   std::unique_ptr<int32_t[]> table(new (std::nothrow) int32_t[kSlots]);
@@ -135,7 +134,7 @@ bool EncodeImage(GifFileWriter& out, const PixelSource& pixels, int bits, int& s
     if (count + clear + 1 == (1u << out.width)) ++out.width;
   };
   if (!emit(clear)) {
-    status = kWriteFailed;
+    status = ImageErrWrite;
     return false;
   }
   reset();
@@ -195,18 +194,18 @@ bool EncodeImage(GifFileWriter& out, const PixelSource& pixels, int bits, int& s
     return true;
   });
   if (!ok) {
-    status = kWriteFailed;
+    status = ImageErrWrite;
     return false;
   }
   if (len > 0) {
     if (!emit(code)) {
-      status = kWriteFailed;
+      status = ImageErrWrite;
       return false;
     }
     counted();
   }
   if (!emit(clear + 1) || !out.Flush()) {
-    status = kWriteFailed;
+    status = ImageErrWrite;
     return false;
   }
   return true;
@@ -245,14 +244,14 @@ const RGBQUAD* ColorsOf(const BITMAPINFO* info) {
 
 }  // namespace
 
-int ImageWriteGif(const char16_t* path, int count, const uint8_t* const* rows, const BITMAPINFO* info,
-                  int transparentIndex) {
+ImageStatus ImageWriteGif(const char16_t* path, int count, const uint8_t* const* rows, const BITMAPINFO* info,
+                          int transparentIndex) {
   if (!info) return ImageErrNotSupported;
   return ImageWriteGif(path, count, rows, info->bmiHeader, ColorsOf(info), transparentIndex);
 }
 
-int ImageWriteGif(const char16_t* path, int count, const uint8_t* const* rows, const BITMAPINFOHEADER& header,
-                  const RGBQUAD* colors, int transparentIndex) {
+ImageStatus ImageWriteGif(const char16_t* path, int count, const uint8_t* const* rows, const BITMAPINFOHEADER& header,
+                          const RGBQUAD* colors, int transparentIndex) {
   if (!colors) return ImageErrNotSupported;
   const int bits = header.biBitCount;
   const long width = header.biWidth, height = header.biHeight;
@@ -261,25 +260,25 @@ int ImageWriteGif(const char16_t* path, int count, const uint8_t* const* rows, c
     if (!rows || !rows[i]) return ImageErrNotSupported;
   GifFileWriter out;
   if (!out.Open(path)) return ImageErrNotFound;
-  if (!WriteHead(out, int(width), int(height), bits, colors)) return kWriteFailed;
+  if (!WriteHead(out, int(width), int(height), bits, colors)) return ImageErrWrite;
   for (int i = 0; i < count; ++i) {
-    if (transparentIndex != -1 && !WriteControl(out, 0x01, 0, transparentIndex)) return kWriteFailed;
-    if (!WriteDescriptor(out, 0, 0, int(width), int(height), bits)) return kWriteFailed;
-    int status = ImageOk;
+    if (transparentIndex != -1 && !WriteControl(out, 0x01, 0, transparentIndex)) return ImageErrWrite;
+    if (!WriteDescriptor(out, 0, 0, int(width), int(height), bits)) return ImageErrWrite;
+    ImageStatus status = ImageOk;
     if (!EncodeImage(out, PixelSource(rows[i], int(width), int(height), bits), bits, status)) return status;
   }
-  if (!out.Byte(0x3B) || !out.Close()) return kWriteFailed;
+  if (!out.Byte(0x3B) || !out.Close()) return ImageErrWrite;
   return ImageOk;
 }
 
-int ImageWriteAnimGif(const char16_t* path, int count, int loopCount, const GifBlockRecord* frames,
-                      const BITMAPINFO* info) {
+ImageStatus ImageWriteAnimGif(const char16_t* path, int count, int loopCount, const GifBlockRecord* frames,
+                              const BITMAPINFO* info) {
   if (!info) return ImageErrNotSupported;
   return ImageWriteAnimGif(path, count, loopCount, frames, info->bmiHeader, ColorsOf(info));
 }
 
-int ImageWriteAnimGif(const char16_t* path, int count, int loopCount, const GifBlockRecord* frames,
-                      const BITMAPINFOHEADER& header, const RGBQUAD* colors) {
+ImageStatus ImageWriteAnimGif(const char16_t* path, int count, int loopCount, const GifBlockRecord* frames,
+                              const BITMAPINFOHEADER& header, const RGBQUAD* colors) {
   if (!colors || (count > 0 && !frames)) return ImageErrNotSupported;
   const int bits = header.biBitCount;
   if (!GoodBits(bits)) return ImageErrNotSupported;
@@ -291,7 +290,7 @@ int ImageWriteAnimGif(const char16_t* path, int count, int loopCount, const GifB
   GifFileWriter out;
   if (!out.Open(path)) return ImageErrNotFound;
   const int screenW = count > 0 ? frames[0].width : 0, screenH = count > 0 ? frames[0].height : 0;
-  if (!WriteHead(out, screenW, screenH, bits, colors)) return kWriteFailed;
+  if (!WriteHead(out, screenW, screenH, bits, colors)) return ImageErrWrite;
   if (loopCount >= 0) {
     uint8_t loop[19] = {0x21,
                         0xFF,
@@ -312,7 +311,7 @@ int ImageWriteAnimGif(const char16_t* path, int count, int loopCount, const GifB
                         uint8_t(loopCount),
                         uint8_t(loopCount >> 8),
                         0};
-    if (!out.Bytes(loop, sizeof loop)) return kWriteFailed;
+    if (!out.Bytes(loop, sizeof loop)) return ImageErrWrite;
   }
   for (int i = 0; i < count; ++i) {
     const GifBlockRecord& f = frames[i];
@@ -320,10 +319,10 @@ int ImageWriteAnimGif(const char16_t* path, int count, int loopCount, const GifB
         (f.transparent ? 1 : 0) | (f.disposeToBackground ? 8 : 0) | (f.disposeKeep ? 4 : 0) | (f.userInput ? 2 : 0);
     if (!WriteControl(out, packed, int(f.delay), int(f.transparentIndex & 0xFF)) ||
         !WriteDescriptor(out, f.left, f.top, f.width, f.height, bits))
-      return kWriteFailed;
-    int status = ImageOk;
+      return ImageErrWrite;
+    ImageStatus status = ImageOk;
     if (!EncodeImage(out, PixelSource(f.rows, f.width, f.height, bits), bits, status)) return status;
   }
-  if (!out.Byte(0x3B) || !out.Close()) return kWriteFailed;
+  if (!out.Byte(0x3B) || !out.Close()) return ImageErrWrite;
   return ImageOk;
 }

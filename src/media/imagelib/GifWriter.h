@@ -11,16 +11,16 @@
 // entries that follow its header). A transparent index other than -1 puts a
 // graphic control extension before every image. Answers 0, 1, 2 (bit count
 // or size), 3 (cannot create) or 8 (write).
-int ImageWriteGif(const char16_t* path, int count, const uint8_t* const* rows, const BITMAPINFO* info,
-                  int transparentIndex);
+ImageStatus ImageWriteGif(const char16_t* path, int count, const uint8_t* const* rows, const BITMAPINFO* info,
+                          int transparentIndex);
 // The same with the header and its colour entries apart.
-int ImageWriteGif(const char16_t* path, int count, const uint8_t* const* rows, const BITMAPINFOHEADER& header,
-                  const RGBQUAD* colors, int transparentIndex);
+ImageStatus ImageWriteGif(const char16_t* path, int count, const uint8_t* const* rows, const BITMAPINFOHEADER& header,
+                          const RGBQUAD* colors, int transparentIndex);
 
 // Writes an animation of `count` frames (their `rows` at the description's
 // bit count). A loop count of 0 or more adds the loop block. The first
 // frame's size is the logical screen's.
-int ImageWriteAnimGif(const char16_t* path, int count, int loopCount, const GifBlockRecord* frames,
-                      const BITMAPINFO* info);
-int ImageWriteAnimGif(const char16_t* path, int count, int loopCount, const GifBlockRecord* frames,
-                      const BITMAPINFOHEADER& header, const RGBQUAD* colors);
+ImageStatus ImageWriteAnimGif(const char16_t* path, int count, int loopCount, const GifBlockRecord* frames,
+                              const BITMAPINFO* info);
+ImageStatus ImageWriteAnimGif(const char16_t* path, int count, int loopCount, const GifBlockRecord* frames,
+                              const BITMAPINFOHEADER& header, const RGBQUAD* colors);

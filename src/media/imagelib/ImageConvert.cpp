@@ -17,13 +17,13 @@ namespace {
 // 256 colour slots, then the rows (bottom-up, BI_RGB, 1 to 32 bits).
 struct DibState : ImageModuleState {};
 
-int DibDescribe(ImageFormatInfo* info) {
+ImageStatus DibDescribe(ImageFormatInfo* info) {
   info->shortName = "Bitmap";
   info->longName = "Device-independent bitmap";
   return ImageOk;
 }
 
-int DibReadHeader(const char16_t*, ImageStream* stream, ImageInfo* info, uint32_t) {
+ImageStatus DibReadHeader(const char16_t*, ImageStream* stream, ImageInfo* info, uint32_t) {
   BITMAPINFOHEADER h;
   if (stream->Size() < kDibRowsOffset) return ImageErrRead;
   std::memcpy(&h, stream->Base(), sizeof h);
@@ -38,7 +38,7 @@ int DibReadHeader(const char16_t*, ImageStream* stream, ImageInfo* info, uint32_
   return ImageOk;
 }
 
-int DibReadPalette(ImageStream* stream, ImageInfo*, uint8_t (*palette)[3]) {
+ImageStatus DibReadPalette(ImageStream* stream, ImageInfo*, uint8_t (*palette)[3]) {
   const auto* colors = reinterpret_cast<const RGBQUAD*>(stream->Base() + 40);
   for (int i = 0; i < 256; ++i) {
     palette[i][0] = colors[i].rgbRed;
@@ -48,7 +48,7 @@ int DibReadPalette(ImageStream* stream, ImageInfo*, uint8_t (*palette)[3]) {
   return ImageOk;
 }
 
-int DibReadData(ImageDecodeContext* c, int finish) {
+ImageStatus DibReadData(ImageDecodeContext* c, int finish) {
   if (finish) {
     c->Info.module.reset();
     return ImageDone;
@@ -65,7 +65,7 @@ const ImageFormatEntry kDibEntry = {DibDescribe, DibReadHeader, DibReadPalette, 
 // Runs a caller's DIB (header, 256 colour slots, rows) through the pipeline.
 // ImageDone with the pair holding the result; ImageErrMemory when the decode
 // could not be started for want of memory; any other code otherwise.
-int DecodeDib(const BITMAPINFO* info, const void* rows, uint32_t flags, ImagePair* pair) {
+ImageStatus DecodeDib(const BITMAPINFO* info, const void* rows, uint32_t flags, ImagePair* pair) {
   pair->decode.reset(new (std::nothrow) ImageDecodeContext());
   if (!pair->decode) return ImageErrMemory;
   ImageDecodeContext* c = pair->decode.get();
@@ -87,7 +87,7 @@ int DecodeDib(const BITMAPINFO* info, const void* rows, uint32_t flags, ImagePai
   c->State = DecodeStateStart;
   c->Format = ImageFormatBmp;
   c->Entry = &kDibEntry;
-  int status = ImageBeginDecode(c);
+  ImageStatus status = ImageBeginDecode(c);
   if (status != ImageMore) {
     pair->decode.reset();
     return status;
@@ -110,7 +110,7 @@ int ConvertBitmapBits(const BITMAPINFO* info, const void* rows, uint32_t flags, 
   if (!out) return 0;
   SerialImageCleanup(out);
   if (!info || !rows) return 1;
-  const int status = DecodeDib(info, rows, flags, out);
+  const ImageStatus status = DecodeDib(info, rows, flags, out);
   if (status == ImageErrMemory && out->IsEmpty()) return 0;
   if (status != ImageDone) SerialImageCleanup(out);
   return 1;

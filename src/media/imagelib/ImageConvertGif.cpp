@@ -36,7 +36,7 @@ void QuantiseRows(ImageDecodeContext* c, const ImageCapture& capture, uint8_t* o
   c->RgbBits = const_cast<uint8_t*>(capture.rows.data());
   c->Bits = out;
   c->Flags = ImageFlagNoDither;
-  int (*step)(ImageDecodeContext*, int) = custom ? ImageDitherCustom : ImageDitherFixed;
+  ImageStatus (*step)(ImageDecodeContext*, int) = custom ? ImageDitherCustom : ImageDitherFixed;
   while (step(c, 0) == ImageMore) {
   }
   step(c, 1);
@@ -114,22 +114,16 @@ int ImageWriteAnimGifFile(const char16_t* path, int count, int loopCount, GifBlo
 int ImageConvertWebImage(const char16_t* path, std::u16string* name, int write, int quality) {
   if (!name) return 0;
   ImagePair pair;
-  int status = ImageLoadFile(path, nullptr, 0, &pair, nullptr);
-  if (status == ImageDone) {
-    const BITMAPINFOHEADER& h = *DibHeader(pair.dib);
-    status = ImageOk;
-    if (h.biBitCount > 8) {
-      *name += u".jpg";
-      if (write) status = ImageWriteJpeg(name->c_str(), quality, DibRows(pair.dib), &h, 0);
-    } else {
-      *name += u".gif";
-      const uint8_t* rows = DibRows(pair.dib);
-      if (write)
-        status = ImageWriteGif(name->c_str(), 1, &rows, reinterpret_cast<const BITMAPINFO*>(pair.dib.Data()), -1);
-    }
-    if (!write) status = -1;
+  if (ImageLoadFile(path, nullptr, 0, &pair, nullptr) != ImageDone) return 0;
+  const BITMAPINFOHEADER& h = *DibHeader(pair.dib);
+  if (h.biBitCount > 8) {
+    *name += u".jpg";
+    return write && ImageWriteJpeg(name->c_str(), quality, DibRows(pair.dib), &h, 0) == ImageOk ? 1 : 0;
   }
-  return status == ImageOk ? 1 : 0;
+  *name += u".gif";
+  const uint8_t* rows = DibRows(pair.dib);
+  const auto* info = reinterpret_cast<const BITMAPINFO*>(pair.dib.Data());
+  return write && ImageWriteGif(name->c_str(), 1, &rows, info, -1) == ImageOk ? 1 : 0;
 }
 
 #endif

@@ -47,7 +47,7 @@ void Release(ImagePair* pair) {
   pair->palette.Reset();
 }
 
-int ReduceStep(ImageDecodeContext* c, int finish) {
+ImageStatus ReduceStep(ImageDecodeContext* c, int finish) {
   const int depth = c->Info.ScreenDepth;
   if (finish) {
     if (depth == 4) return ImageDither16(c, 1);
@@ -64,7 +64,7 @@ int ReduceStep(ImageDecodeContext* c, int finish) {
     if (depth != 4 && depth != 8) return ImageDone;
     return ImageMakeRgbBuffer(c) == ImageOk ? ImageMore : ImageErrMemory;
   }
-  int result = ImageDone;
+  ImageStatus result = ImageDone;
   if (depth == 4) {
     result = ImageDither16(c, 0);
     if (result == ImageDone) c->Info.BitsPerPixel = 4;
@@ -82,7 +82,7 @@ void BuildReducedPalette(ImageDecodeContext* c) {
 
 // Expands to 24 bits and whitens the mask half: every pixel there that is not
 // black or white becomes white.
-int ExpandWithMask(ImageDecodeContext* c) {
+ImageStatus ExpandWithMask(ImageDecodeContext* c) {
   if (ImageMakeRgbBuffer(c) != ImageOk) return ImageErrMemory;
   c->Info.BitsPerPixel = 24;
   const int width = c->Info.Width;
@@ -112,7 +112,7 @@ void CopyClipped(uint8_t* row, size_t rowBytes, int64_t offset, const uint8_t* s
 }
 
 // Places the picture on its logical screen in a new DIB block.
-int PlaceOnScreen(ImageDecodeContext* c) {
+ImageStatus PlaceOnScreen(ImageDecodeContext* c) {
   const ImageInfo& in = c->Info;
   const int bits = in.BitsPerPixel;
   if (!ImageSizeOk(in.ScreenWidth, in.ScreenHeight)) return ImageErrBitmapSize;
@@ -163,7 +163,7 @@ int PlaceOnScreen(ImageDecodeContext* c) {
 
 }  // namespace
 
-int ImageAssembleDib(ImageDecodeContext* c, ImagePair* pair) {
+ImageStatus ImageAssembleDib(ImageDecodeContext* c, ImagePair* pair) {
   ImageInfo& in = c->Info;
   const int bits = in.BitsPerPixel;
   if (c->RgbBits != c->Bits && (c->Flags & ImageFlagWhitenMask)) {
@@ -194,7 +194,7 @@ int ImageAssembleDib(ImageDecodeContext* c, ImagePair* pair) {
     pal->palPalEntry[i] = PALETTEENTRY{c->Palette[i][0], c->Palette[i][1], c->Palette[i][2], 0};
   }
   if (in.HasScreen) {
-    const int status = PlaceOnScreen(c);
+    const ImageStatus status = PlaceOnScreen(c);
     if (status != ImageOk) return status;
   }
   pair->dib = std::move(c->Dib);
@@ -205,7 +205,7 @@ int ImageAssembleDib(ImageDecodeContext* c, ImagePair* pair) {
 
 namespace {
 
-int Fail(ImagePair* pair, int status) {
+ImageStatus Fail(ImagePair* pair, ImageStatus status) {
   pair->decode->State |= DecodeStateStart;
   Release(pair);
   return status;
@@ -215,23 +215,24 @@ int Fail(ImagePair* pair, int status) {
 
 // ---- Dispatch and detection ----
 
-int ImageDescribeFormat(int format, ImageFormatInfo* info) {
+ImageStatus ImageDescribeFormat(int format, ImageFormatInfo* info) {
   const ImageFormatEntry& e = ImageFormatTableEntry(format);
   if (!e.Describe) return ImageErrNotFound;
   return e.Describe(info);
 }
 
-int ImageReadHeader(int format, const char16_t* fileName, ImageStream* stream, ImageInfo* info, uint32_t flags) {
+ImageStatus ImageReadHeader(int format, const char16_t* fileName, ImageStream* stream, ImageInfo* info,
+                            uint32_t flags) {
   const ImageFormatEntry& e = ImageFormatTableEntry(format);
   return e.ReadHeader ? e.ReadHeader(fileName, stream, info, flags) : ImageErrNotFound;
 }
 
-int ImageReadPalette(int format, ImageStream* stream, ImageInfo* info, uint8_t (*palette)[3]) {
+ImageStatus ImageReadPalette(int format, ImageStream* stream, ImageInfo* info, uint8_t (*palette)[3]) {
   const ImageFormatEntry& e = ImageFormatTableEntry(format);
   return e.ReadPalette ? e.ReadPalette(stream, info, palette) : ImageErrNotFound;
 }
 
-int ImageReadData(int format, ImageDecodeContext* context, int finish) {
+ImageStatus ImageReadData(int format, ImageDecodeContext* context, int finish) {
   const ImageFormatEntry& e = ImageFormatTableEntry(format);
   return e.ReadData ? e.ReadData(context, finish) : ImageErrNotFound;
 }
@@ -245,7 +246,7 @@ std::u16string ImageFileExtension(const char16_t* path) {
   return std::u16string(p.substr(dot + 1));
 }
 
-int ImageDetectFormat(const char16_t* path, int* format, ImageStream* stream) {
+ImageStatus ImageDetectFormat(const char16_t* path, int* format, ImageStream* stream) {
   const std::u16string ext = ImageFileExtension(path);
   for (int f = 0; f < ImageFormatCount; ++f) {
     ImageFormatInfo info;
@@ -275,7 +276,7 @@ int ValidImageFile(const char16_t* path) {
   return path && ImageDetectFormat(path, &format, nullptr) == ImageOk ? 1 : 0;
 }
 
-const char16_t* ImageStatusText(int format, int code) {
+const char16_t* ImageStatusText(int format, ImageStatus code) {
   switch (code) {
     case ImageOk:
       return u"None";
@@ -390,7 +391,7 @@ const char16_t* ImageStatusText(int format, int code) {
   }
 }
 
-std::u16string ImageErrorText(const char16_t* path, int format, int code) {
+std::u16string ImageErrorText(const char16_t* path, int format, ImageStatus code) {
   const char16_t* text = ImageStatusText(format, code);
   std::u16string name;
   if (path) {
@@ -409,7 +410,7 @@ const ImageFormatEntry& EntryOf(const ImageDecodeContext* c) {
   return c->Entry ? *c->Entry : ImageFormatTableEntry(c->Format);
 }
 
-int ReadData(ImageDecodeContext* c, int finish) {
+ImageStatus ReadData(ImageDecodeContext* c, int finish) {
   const ImageFormatEntry& e = EntryOf(c);
   return e.ReadData ? e.ReadData(c, finish) : ImageErrNotFound;
 }
@@ -423,7 +424,6 @@ int ImageScreenDepth() {
   // The screen's format does not change while the program runs.
   static const int screenDepth = [] {
     const auto screen = DC::CreateScreen();
-    if (screen->GetDeviceCaps(RASTERCAPS) & RC_PALETTE) return 8;
     return screen->GetDeviceCaps(BITSPIXEL) > 4 ? 16 : 4;
   }();
   return screenDepth;
@@ -467,7 +467,7 @@ void ImageDecodeDeleter::operator()(ImageDecodeContext* c) const {
   delete c;
 }
 
-int ImageMakeRgbBuffer(ImageDecodeContext* c) {
+ImageStatus ImageMakeRgbBuffer(ImageDecodeContext* c) {
   const int width = c->Info.Width, height = c->Info.Height, bits = c->Info.BitsPerPixel;
   const size_t stride = Rgb24Stride(width);
   ImageBlock rgb = ImageBlock::Allocate(stride * size_t(height));
@@ -496,7 +496,7 @@ int ImageMakeRgbBuffer(ImageDecodeContext* c) {
   return ImageOk;
 }
 
-int ImageBeginDecode(ImageDecodeContext* c) {
+ImageStatus ImageBeginDecode(ImageDecodeContext* c) {
   const uint32_t callerFlags = c->Flags;
   c->RowsPerStep = (c->Flags & ImageFlagOneStep) ? 8192 : 10;
   c->Info.ScreenDepth = ImageScreenDepth();
@@ -510,7 +510,7 @@ int ImageBeginDecode(ImageDecodeContext* c) {
   const ImageFormatEntry& entry = EntryOf(c);
   if (!entry.ReadHeader || !entry.ReadPalette) return ImageErrNotFound;
   c->Info.HasScreen = 0;
-  int status = entry.ReadHeader(c->FileName, c->Stream.get(), &c->Info, c->Flags);
+  ImageStatus status = entry.ReadHeader(c->FileName, c->Stream.get(), &c->Info, c->Flags);
   if (status != ImageOk) return status;
   status = entry.ReadPalette(c->Stream.get(), &c->Info, c->Palette);
   if (status != ImageOk) return status;
@@ -556,7 +556,8 @@ int ImageBeginDecode(ImageDecodeContext* c) {
 
 namespace {
 
-int FirstStep(const char16_t* path, const void* buffer, size_t length, ImagePair* pair, uint32_t* flags, bool borrow) {
+ImageStatus FirstStep(const char16_t* path, const void* buffer, size_t length, ImagePair* pair, uint32_t* flags,
+                      bool borrow) {
   if (!pair) return ImageErrNotFound;
   Release(pair);
   pair->decode.reset(new (std::nothrow) ImageDecodeContext());
@@ -570,7 +571,7 @@ int FirstStep(const char16_t* path, const void* buffer, size_t length, ImagePair
     Release(pair);
     return ImageErrNotFound;
   }
-  const int status = ImageBeginDecode(c);
+  const ImageStatus status = ImageBeginDecode(c);
   WriteFlags(flags, *c);
   if (status != ImageMore) Release(pair);
   return status;
@@ -578,16 +579,17 @@ int FirstStep(const char16_t* path, const void* buffer, size_t length, ImagePair
 
 }  // namespace
 
-int SerialImageFileFirst(const char16_t* path, const void* buffer, size_t length, ImagePair* pair, uint32_t* flags) {
+ImageStatus SerialImageFileFirst(const char16_t* path, const void* buffer, size_t length, ImagePair* pair,
+                                 uint32_t* flags) {
   return FirstStep(path, buffer, length, pair, flags, false);
 }
 
-int SerialImageNext(ImagePair* pair, uint32_t* flags, int* transIndex) {
+ImageStatus SerialImageNext(ImagePair* pair, uint32_t* flags, int* transIndex) {
   if (!pair || !pair->decode) return ImageDone;
   ImageDecodeContext* c = pair->decode.get();
   switch (c->State) {
     case DecodeStateData: {
-      const int status = ReadData(c, 0);
+      const ImageStatus status = ReadData(c, 0);
       ++c->StepCount;
       if (status == ImageMore) return ImageMore;
       if (status != ImageDone) return Fail(pair, status);
@@ -603,7 +605,7 @@ int SerialImageNext(ImagePair* pair, uint32_t* flags, int* transIndex) {
       return ImageMore;
     }
     case DecodeStateReduce: {
-      const int status = ReduceStep(c, 0);
+      const ImageStatus status = ReduceStep(c, 0);
       ++c->StepCount;
       if (status == ImageMore) return ImageMore;
       if (status != ImageDone) return Fail(pair, status);
@@ -619,7 +621,7 @@ int SerialImageNext(ImagePair* pair, uint32_t* flags, int* transIndex) {
       c->State = DecodeStateAssemble;
       return ImageMore;
     case DecodeStateAssemble: {
-      const int status = ImageAssembleDib(c, pair);
+      const ImageStatus status = ImageAssembleDib(c, pair);
       if (status != ImageDone) return Fail(pair, status);
       c->State = DecodeStateDone;
       c->Info.Percent = 100;
@@ -648,25 +650,25 @@ int SerialImageCleanup(ImagePair* pair) {
 
 int ImageLoadCleanup(ImagePair* pair) { return SerialImageCleanup(pair); }
 
-int ImageLoadFileTransIndex(const char16_t* path, const void* buffer, size_t length, ImagePair* pair, uint32_t* flags,
-                            int* transIndex) {
+ImageStatus ImageLoadFileTransIndex(const char16_t* path, const void* buffer, size_t length, ImagePair* pair,
+                                    uint32_t* flags, int* transIndex) {
   uint32_t word = (flags ? *flags : 0) | ImageFlagOneStep;
   // The whole decode runs in this call: the caller's buffer is read in place.
-  int status = FirstStep(path, buffer, length, pair, &word, true);
+  ImageStatus status = FirstStep(path, buffer, length, pair, &word, true);
   if (flags) *flags = word;
   while (status == ImageMore) status = SerialImageNext(pair, flags, transIndex);
   if (status == ImageDone && pair) pair->decode.reset();
   return status;
 }
 
-int ImageLoadFile(const char16_t* path, const void* buffer, size_t length, ImagePair* pair, uint32_t* flags) {
+ImageStatus ImageLoadFile(const char16_t* path, const void* buffer, size_t length, ImagePair* pair, uint32_t* flags) {
   return ImageLoadFileTransIndex(path, buffer, length, pair, flags, nullptr);
 }
 
-int ImageLoadKeepingDecode(const char16_t* path, const void* buffer, size_t length, ImagePair* pair, uint32_t* flags,
-                           const std::function<void(ImageDecodeContext&)>& kept) {
+ImageStatus ImageLoadKeepingDecode(const char16_t* path, const void* buffer, size_t length, ImagePair* pair,
+                                   uint32_t* flags, const std::function<void(ImageDecodeContext&)>& kept) {
   uint32_t word = (flags ? *flags : 0) | ImageFlagKeepBlocks | ImageFlagOneStep;
-  int status = FirstStep(path, buffer, length, pair, &word, true);
+  ImageStatus status = FirstStep(path, buffer, length, pair, &word, true);
   if (flags) *flags = word;
   while (status == ImageMore) status = SerialImageNext(pair, flags, nullptr);
   if (status == ImageDone && pair->decode) {
@@ -676,4 +678,6 @@ int ImageLoadKeepingDecode(const char16_t* path, const void* buffer, size_t leng
   return status;
 }
 
-int ImageWritePngFile(const char16_t*, const void*, const BITMAPINFOHEADER*, int, int) { return ImageErrNotSupported; }
+ImageStatus ImageWritePngFile(const char16_t*, const void*, const BITMAPINFOHEADER*, int, int) {
+  return ImageErrNotSupported;
+}

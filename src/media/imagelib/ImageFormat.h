@@ -23,7 +23,6 @@ struct ImageFormatInfo {
   const char* extensions = "";  // separated by blanks, tabs or commas
   uint16_t signature1 = 0;      // first 16 bits of the data as stored (little-endian)
   uint16_t signature2 = 0;      // 0 when the format has one signature
-  int capabilities = 0;
 };
 
 // A format module's own state for one decode.
@@ -92,17 +91,17 @@ struct ImageDecodeContext {
 
 // Entry points of one format.
 struct ImageFormatEntry {
-  int (*Describe)(ImageFormatInfo* info);
+  ImageStatus (*Describe)(ImageFormatInfo* info);
   // Reads the header from the stream's start: Width, Height, BitsPerPixel, its
   // own state (info->module) and, for GIF, the logical screen. 0 or a code.
-  int (*ReadHeader)(const char16_t* fileName, ImageStream* stream, ImageInfo* info, uint32_t flags);
+  ImageStatus (*ReadHeader)(const char16_t* fileName, ImageStream* stream, ImageInfo* info, uint32_t flags);
   // Fills the picture's colours. 0 or a code.
-  int (*ReadPalette)(ImageStream* stream, ImageInfo* info, uint8_t (*palette)[3]);
+  ImageStatus (*ReadPalette)(ImageStream* stream, ImageInfo* info, uint8_t (*palette)[3]);
   // finish 0: decodes up to RowsPerStep more rows into Bits (bottom-up rows
   // of RowStride bytes), updates Percent and TransparentIndex; ImageMore while
   // rows remain, ImageDone when complete, or a code. finish 1: releases the
   // module's state; ImageDone.
-  int (*ReadData)(ImageDecodeContext* context, int finish);
+  ImageStatus (*ReadData)(ImageDecodeContext* context, int finish);
 };
 
 // The table, one entry per ImageFormat (ImageFormatTable.cpp). An entry with
@@ -111,27 +110,27 @@ const ImageFormatEntry& ImageFormatTableEntry(int format);
 
 // Table-driven dispatch by format index; ImageErrNotFound for a format that
 // is not built in.
-int ImageDescribeFormat(int format, ImageFormatInfo* info);
-int ImageReadHeader(int format, const char16_t* fileName, ImageStream* stream, ImageInfo* info, uint32_t flags);
-int ImageReadPalette(int format, ImageStream* stream, ImageInfo* info, uint8_t (*palette)[3]);
-int ImageReadData(int format, ImageDecodeContext* context, int finish);
+ImageStatus ImageDescribeFormat(int format, ImageFormatInfo* info);
+ImageStatus ImageReadHeader(int format, const char16_t* fileName, ImageStream* stream, ImageInfo* info, uint32_t flags);
+ImageStatus ImageReadPalette(int format, ImageStream* stream, ImageInfo* info, uint8_t (*palette)[3]);
+ImageStatus ImageReadData(int format, ImageDecodeContext* context, int finish);
 
 // The format of the data (by signature) or, without a stream, of the path's
 // extension. 0 with *format set, or ImageErrNotFound.
-int ImageDetectFormat(const char16_t* path, int* format, ImageStream* stream);
+ImageStatus ImageDetectFormat(const char16_t* path, int* format, ImageStream* stream);
 // The text after the path's last ".", empty when there is none or when a "/"
 // or "\" follows it.
 std::u16string ImageFileExtension(const char16_t* path);
 
 // Pipeline steps (ImageDecode.cpp).
-int ImageBeginDecode(ImageDecodeContext* context);
+ImageStatus ImageBeginDecode(ImageDecodeContext* context);
 // Writes the header and colours, places the picture on its logical screen
 // (HasScreen), and hands the DIB and palette blocks to the pair. ImageDone, or
 // a code when the screen's block cannot be had.
-int ImageAssembleDib(ImageDecodeContext* context, ImagePair* pair);
+ImageStatus ImageAssembleDib(ImageDecodeContext* context, ImagePair* pair);
 // Expands Bits at BitsPerPixel into 24-bit rows in RgbBits. ImageErrMemory
 // when the work rows cannot be had.
-int ImageMakeRgbBuffer(ImageDecodeContext* context);
+ImageStatus ImageMakeRgbBuffer(ImageDecodeContext* context);
 
 // The screen depth that a reduction aims at (4, 8 or 16), from the screen.
 // Tests set a depth of their own; 0 returns to the screen.
@@ -150,8 +149,8 @@ void ImageShowMessage(const std::u16string& caption, const std::u16string& text)
 const int32_t* ImageCallerPalette(int* count);
 
 // Writes bottom-up 24-bit rows as a JPEG file (see ImageWriteJpegFile).
-int ImageWriteJpeg(const char16_t* path, int quality, const void* rows, const BITMAPINFOHEADER* header,
-                   int paddedWidth);
+ImageStatus ImageWriteJpeg(const char16_t* path, int quality, const void* rows, const BITMAPINFOHEADER* header,
+                           int paddedWidth);
 
 // Checked size arithmetic for sizes that come from a file: false when the
 // picture is empty or exceeds kMaxPicturePixels.

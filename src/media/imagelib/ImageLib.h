@@ -27,8 +27,9 @@ class Palette;
 class DC;
 struct ImageDecodeContext;
 
-// Status codes of the image library's functions.
-enum ImageStatus {
+// Status codes of the image library's functions, returned as this type; the
+// numbers are kept (they are printed and compared by number).
+enum ImageStatus : int {
   ImageOk = 0,
   ImageErrMemory = 1,
   ImageErrNotSupported = 2,
@@ -191,9 +192,9 @@ struct ImagePair {
 // and *flags the final flags; with ImageFlagTransIndex in them the
 // transparent index is stored. Any other result: the pair is empty.
 // `flags` and `transIndex` may be null.
-int ImageLoadFile(const char16_t* path, const void* buffer, size_t length, ImagePair* pair, uint32_t* flags);
-int ImageLoadFileTransIndex(const char16_t* path, const void* buffer, size_t length, ImagePair* pair, uint32_t* flags,
-                            int* transIndex);
+ImageStatus ImageLoadFile(const char16_t* path, const void* buffer, size_t length, ImagePair* pair, uint32_t* flags);
+ImageStatus ImageLoadFileTransIndex(const char16_t* path, const void* buffer, size_t length, ImagePair* pair,
+                                    uint32_t* flags, int* transIndex);
 // Frees what the pair holds (as SerialImageCleanup).
 int ImageLoadCleanup(ImagePair* pair);
 
@@ -201,10 +202,11 @@ int ImageLoadCleanup(ImagePair* pair);
 // Reads the whole input and runs the begin step. ImageMore: continue with
 // SerialImageNext. ImageErrNotFound: the input could not be read. Other
 // values: the begin step failed. On failure the pair is left empty.
-int SerialImageFileFirst(const char16_t* path, const void* buffer, size_t length, ImagePair* pair, uint32_t* flags);
+ImageStatus SerialImageFileFirst(const char16_t* path, const void* buffer, size_t length, ImagePair* pair,
+                                 uint32_t* flags);
 // One step. ImageMore: call again. ImageDone: finished (at once for an empty
 // pair). Other values: failed; the pair is empty.
-int SerialImageNext(ImagePair* pair, uint32_t* flags, int* transIndex);
+ImageStatus SerialImageNext(ImagePair* pair, uint32_t* flags, int* transIndex);
 // Progress 0 to 100; 100 for finished blocks; 1 for a null or empty pair.
 int SerialImagePercentComplete(const ImagePair* pair);
 // Ends a running decode or frees finished blocks; empties the pair. 1 for a
@@ -215,8 +217,8 @@ int SerialImageCleanup(ImagePair* pair);
 // the assembly `kept` receives the finished decode (the pair already holds the
 // blocks), then the decode is released. For the GIF animation loader, which
 // builds its block list from the GIF module's state there.
-int ImageLoadKeepingDecode(const char16_t* path, const void* buffer, size_t length, ImagePair* pair, uint32_t* flags,
-                           const std::function<void(ImageDecodeContext&)>& kept);
+ImageStatus ImageLoadKeepingDecode(const char16_t* path, const void* buffer, size_t length, ImagePair* pair,
+                                   uint32_t* flags, const std::function<void(ImageDecodeContext&)>& kept);
 
 // ---- Palette and validity ----
 // Remembers a caller colour table (three 32-bit values a colour: red, green,
@@ -227,19 +229,19 @@ int SetImagePalette(int count, const int32_t* colors);
 int ValidImageFile(const char16_t* path);
 // The text of a status code, "General Error" for a code without one.
 // `format` is the format index (-1: none), which words ImageErrNotFound.
-const char16_t* ImageStatusText(int format, int code);
+const char16_t* ImageStatusText(int format, ImageStatus code);
 // The text of a status code after the file's name: "[file]:  text".
-std::u16string ImageErrorText(const char16_t* path, int format, int code);
+std::u16string ImageErrorText(const char16_t* path, int format, ImageStatus code);
 
 // ---- Writers ----
 // Writes bottom-up 24-bit rows (blue, green, red) as a JPEG file. Rows are
 // 3 x width rounded up to 4 bytes, or with `paddedWidth` 3 x (width rounded
 // up to 4 pixels). Quality 1-100, 0 for the library's default. The rows are
 // not changed. ImageOk, ImageErrNotFound (cannot create) or ImageErrWrite.
-int ImageWriteJpegFile(const char16_t* path, int quality, const void* rows, const BITMAPINFOHEADER* header,
-                       int paddedWidth);
+ImageStatus ImageWriteJpegFile(const char16_t* path, int quality, const void* rows, const BITMAPINFOHEADER* header,
+                               int paddedWidth);
 // There is no PNG writer: answers ImageErrNotSupported and writes nothing.
-int ImageWritePngFile(const char16_t* path, const void* rows, const BITMAPINFOHEADER* header, int a, int b);
+ImageStatus ImageWritePngFile(const char16_t* path, const void* rows, const BITMAPINFOHEADER* header, int a, int b);
 
 // ---- Bitmap conversions (device bitmaps of the platform layer) ----
 using HBITMAP = std::shared_ptr<Bitmap>;
@@ -286,9 +288,9 @@ extern "C" {
 // number of images once the trailer is reached. Answers ImageOk,
 // ImageErrNotFound (cannot open), ImageErrSignature or ImageErrRead (the file
 // ends before the trailer; the count stays 0).
-int ImageCountGifImages(const char16_t* path, int* count);
+ImageStatus ImageCountGifImages(const char16_t* path, int* count);
 
 // The exported form: ImageOk with the number of images of the GIF file, or
 // the status of the count.
-int ImageCountGIFFrames(const char16_t* path, int* count);
+ImageStatus ImageCountGIFFrames(const char16_t* path, int* count);
 }

@@ -168,7 +168,7 @@ void DitherRow(uint8_t* row, uint8_t* out, int16_t* errors, int width, uint32_t 
 
 using RowRoutine = void (*)(uint8_t*, uint8_t*, int16_t*, int, uint32_t);
 
-int DitherStep(ImageDecodeContext* c, int bits, int finish, RowRoutine routine) {
+ImageStatus DitherStep(ImageDecodeContext* c, int bits, int finish, RowRoutine routine) {
   if (finish) {
     c->DitherRow.reset();
     c->ErrorRow.reset();
@@ -183,7 +183,7 @@ int DitherStep(ImageDecodeContext* c, int bits, int finish, RowRoutine routine) 
     c->RowCounter = 0;
     if (!c->DitherRow || !c->ErrorRow) return ImageErrMemory;
   }
-  int result = ImageDone;
+  ImageStatus result = ImageDone;
   if (c->RowCounter < height) {
     std::memcpy(c->DitherRow.get(), c->RgbBits + size_t(c->RowCounter) * c->RgbStride, c->RgbStride);
     routine(c->DitherRow.get(), c->Bits + size_t(c->RowCounter) * c->OutStride, c->ErrorRow.get(), width, c->Flags);
@@ -200,12 +200,18 @@ const ImageRgbPalette& UniformPalette() { return T().uniform; }
 const ImageRgbPalette& FixedPalette256() { return T().fixed; }
 ImageRgbPalette& CustomPalette() { return CustomStore(); }
 
-int ImageDitherUniform(ImageDecodeContext* c, int finish) {
+ImageStatus ImageDitherUniform(ImageDecodeContext* c, int finish) {
   return DitherStep(c, 8, finish, DitherRow<Target::Uniform>);
 }
-int ImageDither16(ImageDecodeContext* c, int finish) { return DitherStep(c, 4, finish, DitherRow<Target::Standard16>); }
-int ImageDitherFixed(ImageDecodeContext* c, int finish) { return DitherStep(c, 8, finish, DitherRow<Target::Fixed>); }
-int ImageDitherCustom(ImageDecodeContext* c, int finish) { return DitherStep(c, 8, finish, DitherRow<Target::Custom>); }
+ImageStatus ImageDither16(ImageDecodeContext* c, int finish) {
+  return DitherStep(c, 4, finish, DitherRow<Target::Standard16>);
+}
+ImageStatus ImageDitherFixed(ImageDecodeContext* c, int finish) {
+  return DitherStep(c, 8, finish, DitherRow<Target::Fixed>);
+}
+ImageStatus ImageDitherCustom(ImageDecodeContext* c, int finish) {
+  return DitherStep(c, 8, finish, DitherRow<Target::Custom>);
+}
 
 void ImagePalette16(uint8_t (*palette)[3], bool snap) {
   if (!snap) {

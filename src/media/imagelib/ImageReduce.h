@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "media/imagelib/ImageLib.h"
+
 struct ImageDecodeContext;
 
 using ImageRgbPalette = uint8_t[256][3];  // red, green, blue
@@ -16,10 +18,10 @@ ImageRgbPalette& CustomPalette();
 // One row of RgbBits into Bits a call; ImageMore until the last row, then
 // ImageDone; finish 1 frees the two work rows. ImageErrMemory when they
 // cannot be had. Percent runs from 50 to 100.
-int ImageDitherUniform(ImageDecodeContext* context, int finish);  // 8 bits, UniformPalette
-int ImageDither16(ImageDecodeContext* context, int finish);       // 4 bits, StandardPalette16
-int ImageDitherFixed(ImageDecodeContext* context, int finish);    // 8 bits, FixedPalette256
-int ImageDitherCustom(ImageDecodeContext* context, int finish);   // 8 bits, CustomPalette
+ImageStatus ImageDitherUniform(ImageDecodeContext* context, int finish);  // 8 bits, UniformPalette
+ImageStatus ImageDither16(ImageDecodeContext* context, int finish);       // 4 bits, StandardPalette16
+ImageStatus ImageDitherFixed(ImageDecodeContext* context, int finish);    // 8 bits, FixedPalette256
+ImageStatus ImageDitherCustom(ImageDecodeContext* context, int finish);   // 8 bits, CustomPalette
 
 // snap: each of the first 16 entries moves to the nearest standard colour;
 // else StandardPalette16 is copied in.

@@ -133,17 +133,16 @@ void Progress(j_common_ptr cinfo) {
   state->info->Percent = int(percent > 100 ? 100 : percent);
 }
 
-int JpegDescribe(ImageFormatInfo* info) {
+ImageStatus JpegDescribe(ImageFormatInfo* info) {
   info->shortName = "JPEG";
   info->longName = "JFIF JPEG Images";
   info->extensions = "JPG JPEG";
   info->signature1 = 0xD8FF;
   info->signature2 = 0;
-  info->capabilities = 15;
   return ImageOk;
 }
 
-int JpegReadHeader(const char16_t*, ImageStream* stream, ImageInfo* info, uint32_t flags) {
+ImageStatus JpegReadHeader(const char16_t*, ImageStream* stream, ImageInfo* info, uint32_t flags) {
   auto owned = std::make_unique<JpegState>();
   JpegState* s = owned.get();
   s->info = info;
@@ -249,7 +248,7 @@ int JpegReadHeader(const char16_t*, ImageStream* stream, ImageInfo* info, uint32
   return ImageOk;
 }
 
-int JpegReadPalette(ImageStream*, ImageInfo* info, uint8_t (*palette)[3]) {
+ImageStatus JpegReadPalette(ImageStream*, ImageInfo* info, uint8_t (*palette)[3]) {
   static_cast<JpegState*>(info->module.get())->palette = palette;
   return ImageOk;
 }
@@ -280,7 +279,7 @@ void ClearRowsFrom(ImageDecodeContext* context, const JpegState* s, JDIMENSION f
   if (first < height) std::memset(context->Bits, 0, (height - first) * s->stride);
 }
 
-int JpegReadData(ImageDecodeContext* context, int finish) {
+ImageStatus JpegReadData(ImageDecodeContext* context, int finish) {
   auto* s = static_cast<JpegState*>(context->Info.module.get());
   if (finish) {
     context->Info.module.reset();
@@ -327,8 +326,8 @@ int JpegReadData(ImageDecodeContext* context, int finish) {
 
 extern const ImageFormatEntry kJpegFormatEntry = {JpegDescribe, JpegReadHeader, JpegReadPalette, JpegReadData};
 
-int ImageWriteJpeg(const char16_t* path, int quality, const void* rows, const BITMAPINFOHEADER* header,
-                   int paddedWidth) {
+ImageStatus ImageWriteJpeg(const char16_t* path, int quality, const void* rows, const BITMAPINFOHEADER* header,
+                           int paddedWidth) {
   if (!path || !rows || !header) return ImageErrNotFound;
   const int width = header->biWidth, height = header->biHeight;
   if (width <= 0 || height <= 0 || width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION) return ImageErrBitmapSize;
@@ -366,7 +365,7 @@ int ImageWriteJpeg(const char16_t* path, int quality, const void* rows, const BI
   return closed ? ImageOk : ImageErrWrite;
 }
 
-int ImageWriteJpegFile(const char16_t* path, int quality, const void* rows, const BITMAPINFOHEADER* header,
-                       int paddedWidth) {
+ImageStatus ImageWriteJpegFile(const char16_t* path, int quality, const void* rows, const BITMAPINFOHEADER* header,
+                               int paddedWidth) {
   return ImageWriteJpeg(path, quality, rows, header, paddedWidth);
 }

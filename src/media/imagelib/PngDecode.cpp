@@ -80,7 +80,7 @@ bool CrcOk(const uint8_t* type, uint32_t length, size_t available) {
   return Crc32(type, size_t(length) + 4) == LoadBe32(type + 4 + length);
 }
 
-int HeaderError() {
+ImageStatus HeaderError() {
   std::fputs("PNG ERROR: Problems reading PNG header info.\n", stderr);
   return ImageErrPngHeader;
 }
@@ -129,17 +129,16 @@ void ChooseDarkAndLight(PngState* s) {
   s->light = light;
 }
 
-int PngDescribe(ImageFormatInfo* info) {
+ImageStatus PngDescribe(ImageFormatInfo* info) {
   info->shortName = "PNG";
   info->longName = "PNG Images";
   info->extensions = "PNG";
   info->signature1 = 0x5089;
   info->signature2 = 0;
-  info->capabilities = 15;
   return ImageOk;
 }
 
-int PngReadHeader(const char16_t*, ImageStream* stream, ImageInfo* info, uint32_t flags) {
+ImageStatus PngReadHeader(const char16_t*, ImageStream* stream, ImageInfo* info, uint32_t flags) {
   auto s = std::make_unique<PngState>();
   uint8_t sig[8], len[4], type[4], ihdr[13];
   if (!ReadExact(stream, sig, 8) || !ReadExact(stream, len, 4) || !ReadExact(stream, type, 4) || LoadBe32(len) != 13 ||
@@ -268,7 +267,7 @@ int PngReadHeader(const char16_t*, ImageStream* stream, ImageInfo* info, uint32_
   return ImageOk;
 }
 
-int PngReadPalette(ImageStream*, ImageInfo* info, uint8_t (*palette)[3]) {
+ImageStatus PngReadPalette(ImageStream*, ImageInfo* info, uint8_t (*palette)[3]) {
   auto* s = static_cast<PngState*>(info->module.get());
   if (s && s->outBits <= 8) std::memcpy(palette, s->palette, 3 * size_t(s->paletteCount));
   return ImageOk;
@@ -706,7 +705,7 @@ class RowStore : public PngInflateSink {
   size_t rowBytes_ = 0;
 };
 
-int PngReadData(ImageDecodeContext* c, int finish) {
+ImageStatus PngReadData(ImageDecodeContext* c, int finish) {
   auto* s = static_cast<PngState*>(c->Info.module.get());
   if (finish) {
     c->Info.module.reset();

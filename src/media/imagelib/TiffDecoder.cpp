@@ -60,7 +60,7 @@ void UndoPredictor(uint8_t* rows, size_t rowCount, size_t width, int samples) {
 // TIFF LZW: codes most significant bit first, 9 to 12 bits, 256 clears, 257
 // ends. Writes `size` bytes; answers 0, 7 (the data or the end code come
 // before the strip is full) or ImageErrTiffData.
-int DecodeLzw(ByteCursor& in, uint8_t* out, size_t size) {
+ImageStatus DecodeLzw(ByteCursor& in, uint8_t* out, size_t size) {
   struct Table {
     uint16_t prefix[4096];
     uint8_t suffix[4096];
@@ -138,7 +138,7 @@ int DecodeLzw(ByteCursor& in, uint8_t* out, size_t size) {
 
 // PackBits: n < 128 copies n + 1 bytes, n > 128 repeats the next byte 257 - n
 // times, 128 does nothing. Answers 0 or 7.
-int DecodePackBits(ByteCursor& in, uint8_t* out, size_t size) {
+ImageStatus DecodePackBits(ByteCursor& in, uint8_t* out, size_t size) {
   size_t done = 0;
   while (done < size) {
     const int n = in.Byte();
@@ -196,7 +196,7 @@ int64_t TiffDirectory::Get(uint16_t tag, int64_t def) const {
   return e ? Value(e, 0) : def;
 }
 
-int TiffReadFileHeader(ByteCursor in, int index, TiffDirectory* out) {
+ImageStatus TiffReadFileHeader(ByteCursor in, int index, TiffDirectory* out) {
   in.Seek(0);
   const bool be = in.U16() == 0x4D4D;
   out->bigEndian = be;
@@ -211,7 +211,7 @@ int TiffReadFileHeader(ByteCursor in, int index, TiffDirectory* out) {
   }
   in.Seek(dir);
   const int count = int16_t(in.U16(be));
-  if (count > 200) return ImageErrTiffTooManyTags;
+  if (count > kTiffMostDirectoryEntries) return ImageErrTiffTooManyTags;
   for (int i = 0; i < count; ++i) {
     // Entries that do not lie wholly inside the file are refused.
     const size_t at = in.Tell();
@@ -269,13 +269,13 @@ int TiffReadFileHeader(ByteCursor in, int index, TiffDirectory* out) {
     }
     out->entries.push_back(std::move(e));
   }
-  return 0;
+  return ImageOk;
 }
 
-int TiffDecoder::ReadHeader(const ByteCursor& input) {
+ImageStatus TiffDecoder::ReadHeader(const ByteCursor& input) {
   in_ = input;
   TiffDirectory dir;
-  const int status = TiffReadFileHeader(in_, 0, &dir);
+  const ImageStatus status = TiffReadFileHeader(in_, 0, &dir);
   if (status != ImageOk) return status;
   if (!dir.Find(kImageWidth) || !dir.Find(kImageLength) || !dir.Find(kStripOffsets)) return ImageErrTiffTagMissing;
   const int64_t width = dir.Get(kImageWidth, 0), height = dir.Get(kImageLength, 0);
@@ -395,7 +395,7 @@ void TiffDecoder::ReadPalette(uint8_t palette[768]) const {
   if (BitsPerPixel != 24) std::memcpy(palette, palette_, size_t(3) << BitsPerPixel);
 }
 
-int TiffDecoder::DecodeStrip(uint64_t offset, uint8_t* out, size_t size) {
+ImageStatus TiffDecoder::DecodeStrip(uint64_t offset, uint8_t* out, size_t size) {
   if (offset >= in_.Size()) return ImageErrRead;
   in_.Seek(offset);
   switch (compression_) {
@@ -412,7 +412,8 @@ int TiffDecoder::DecodeStrip(uint64_t offset, uint8_t* out, size_t size) {
 
 // Decodes the strips of one plane (starting at strip `firstStrip`) as rows of
 // `rowBytes` bytes holding `samples` bytes a pixel (8-bit samples) into `out`.
-int TiffDecoder::ReadPlane(size_t firstStrip, uint8_t* out, int samples, size_t rowBytes, int& percent, int divisor) {
+ImageStatus TiffDecoder::ReadPlane(size_t firstStrip, uint8_t* out, int samples, size_t rowBytes, int& percent,
+                                   int divisor) {
   const size_t strips = size_t((int64_t(Height) + rowsPerStrip_ - 1) / rowsPerStrip_);
   for (size_t k = 0; k < strips; ++k) {
     const int64_t row = int64_t(k) * rowsPerStrip_;
@@ -420,21 +421,21 @@ int TiffDecoder::ReadPlane(size_t firstStrip, uint8_t* out, int samples, size_t 
     percent = int(row * 100 / (int64_t(Height) * divisor));
     if (firstStrip + k >= stripOffsets_.size()) return ImageErrRead;
     uint8_t* dst = out + size_t(row) * rowBytes;
-    const int status = DecodeStrip(stripOffsets_[firstStrip + k], dst, rows * rowBytes);
+    const ImageStatus status = DecodeStrip(stripOffsets_[firstStrip + k], dst, rows * rowBytes);
     if (status != ImageOk) return status;
     if (predictor_ == 2) UndoPredictor(dst, rows, size_t(Width), samples);
   }
   return ImageOk;
 }
 
-int TiffDecoder::ReadStrips(uint8_t* packed, size_t rowBytes, int& percent, int divisor) {
+ImageStatus TiffDecoder::ReadStrips(uint8_t* packed, size_t rowBytes, int& percent, int divisor) {
   const size_t width = size_t(Width), height = size_t(Height);
   if (photometric_ == 2 && planar_ == 2) {
     auto planes = NewBytes(width * height * 3);
     if (!planes) return ImageErrMemory;
     const size_t strips = stripCount_ / 3;
     for (int p = 0; p < 3; ++p) {
-      const int status =
+      const ImageStatus status =
           ReadPlane(strips * size_t(p), planes.get() + size_t(p) * width * height, 1, width, percent, divisor);
       if (status != ImageOk) return status;
     }
@@ -451,7 +452,7 @@ int TiffDecoder::ReadStrips(uint8_t* packed, size_t rowBytes, int& percent, int 
   const size_t pixelBytes = size_t(samples_);
   auto all = NewBytes(width * height * pixelBytes);
   if (!all) return ImageErrMemory;
-  const int status = ReadPlane(0, all.get(), samples_, width * pixelBytes, percent, divisor);
+  const ImageStatus status = ReadPlane(0, all.get(), samples_, width * pixelBytes, percent, divisor);
   if (status != ImageOk) return status;
   for (size_t i = 0; i < width * height; ++i) {
     const uint8_t* s = all.get() + i * pixelBytes;
@@ -469,7 +470,7 @@ int TiffDecoder::ReadStrips(uint8_t* packed, size_t rowBytes, int& percent, int 
   return ImageOk;
 }
 
-int TiffDecoder::ReadData(uint8_t* bits, uint32_t flags, int& percent, bool finish) {
+ImageStatus TiffDecoder::ReadData(uint8_t* bits, uint32_t flags, int& percent, bool finish) {
   if (finish) return ImageDone;
   const int divisor = (flags & ImageFlagReduce) && BitsPerPixel != 4 ? 2 : 1;
   const size_t packedRow = (size_t(BitsPerPixel) * size_t(Width) + 7) / 8;
@@ -480,7 +481,7 @@ int TiffDecoder::ReadData(uint8_t* bits, uint32_t flags, int& percent, bool fini
     case 0: {
       // Every strip is filled whole or the file is refused.
       uint8_t* packed = bits + padding;
-      const int status = ReadStrips(packed, packedRow, percent, divisor);
+      const ImageStatus status = ReadStrips(packed, packedRow, percent, divisor);
       if (status != ImageOk) return status;
       if (orientation_ == 1) {
         for (size_t a = 0, b = height - 1; a < b; ++a, --b)
@@ -514,19 +515,18 @@ int TiffDecoder::ReadData(uint8_t* bits, uint32_t flags, int& percent, bool fini
 
 namespace {
 
-int TiffDescribe(ImageFormatInfo* info) {
+ImageStatus TiffDescribe(ImageFormatInfo* info) {
   info->shortName = "TIFF";
   info->longName = "Tag Image File Format";
   info->extensions = "TIF";
   info->signature1 = 0x4D4D;  // "MM"
   info->signature2 = 0x4949;  // "II"
-  info->capabilities = 15;
   return ImageOk;
 }
 
-int TiffReadHeaderEntry(const char16_t*, ImageStream* stream, ImageInfo* info, uint32_t) {
+ImageStatus TiffReadHeaderEntry(const char16_t*, ImageStream* stream, ImageInfo* info, uint32_t) {
   auto tiff = std::make_unique<TiffDecoder>();
-  const int status = tiff->ReadHeader(ByteCursor(stream->Base(), stream->Size()));
+  const ImageStatus status = tiff->ReadHeader(ByteCursor(stream->Base(), stream->Size()));
   if (status != ImageOk) return status;
   if (!ImageSizeOk(tiff->Width, tiff->Height)) return ImageErrBitmapSize;
   info->Width = tiff->Width;
@@ -536,12 +536,12 @@ int TiffReadHeaderEntry(const char16_t*, ImageStream* stream, ImageInfo* info, u
   return ImageOk;
 }
 
-int TiffReadPalette(ImageStream*, ImageInfo* info, uint8_t (*palette)[3]) {
+ImageStatus TiffReadPalette(ImageStream*, ImageInfo* info, uint8_t (*palette)[3]) {
   static_cast<TiffDecoder*>(info->module.get())->ReadPalette(&palette[0][0]);
   return ImageOk;
 }
 
-int TiffReadData(ImageDecodeContext* c, int finish) {
+ImageStatus TiffReadData(ImageDecodeContext* c, int finish) {
   auto* tiff = static_cast<TiffDecoder*>(c->Info.module.get());
   if (!tiff || finish) {
     c->Info.module.reset();

@@ -29,29 +29,34 @@ struct TiffDirectory {
   int64_t Get(uint16_t tag, int64_t def) const;
 };
 
+// The most entries an image's directory may hold; a longer one is refused
+// before any entry is read.
+constexpr int kTiffMostDirectoryEntries = 200;
+
 // Reads the directory of image `index`. Answers ImageOk, ImageErrMemory,
 // ImageErrTiffVersion (version not 42), ImageErrTiffTooManyTags (more than
-// 200 entries) or ImageErrTiffIndex (fewer images than the index).
-int TiffReadFileHeader(ByteCursor in, int index, TiffDirectory* out);
+// kTiffMostDirectoryEntries entries) or ImageErrTiffIndex (fewer images than
+// the index).
+ImageStatus TiffReadFileHeader(ByteCursor in, int index, TiffDirectory* out);
 
 class TiffDecoder : public ImageModuleState {
  public:
   // Answers ImageOk, ImageErrMemory, ImageErrBitmapSize, ImageErrRead or one
   // of the ImageErrTiff codes.
-  int ReadHeader(const ByteCursor& in);
+  ImageStatus ReadHeader(const ByteCursor& in);
   // 2^bits red, green, blue triples unless the picture has 24 bits.
   void ReadPalette(uint8_t palette[768]) const;
   // One step (read strips, spread rows, swap colours, done) into bottom-up
   // DIB rows. `bits` holds at least stride x height bytes. Answers ImageMore,
   // ImageDone, ImageErrMemory, ImageErrRead or ImageErrTiffData.
-  int ReadData(uint8_t* bits, uint32_t flags, int& percent, bool finish);
+  ImageStatus ReadData(uint8_t* bits, uint32_t flags, int& percent, bool finish);
 
   int Width = 0, Height = 0, BitsPerPixel = 0;
 
  private:
-  int ReadStrips(uint8_t* packed, size_t rowBytes, int& percent, int divisor);
-  int ReadPlane(size_t firstStrip, uint8_t* out, int samples, size_t rowBytes, int& percent, int divisor);
-  int DecodeStrip(uint64_t offset, uint8_t* out, size_t size);
+  ImageStatus ReadStrips(uint8_t* packed, size_t rowBytes, int& percent, int divisor);
+  ImageStatus ReadPlane(size_t firstStrip, uint8_t* out, int samples, size_t rowBytes, int& percent, int divisor);
+  ImageStatus DecodeStrip(uint64_t offset, uint8_t* out, size_t size);
 
   ByteCursor in_;
   int phase_ = 0;

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/gfx/DC.h"
 #include "platform/gfx/PictureLimits.h"
 #include "platform/sys/SharedLibrary.h"
 #include "platform/text/ByteOrder.h"
@@ -396,14 +395,4 @@ std::shared_ptr<Bitmap> Metafile::Render(int width, int height) const {
   cairo_surface_destroy(surface);
   g_object_unref(handle);
   return result;
-}
-
-bool Metafile::Play(DC& dc, const RECT& rect) const {
-  const int w = rect.right - rect.left + 1, h = rect.bottom - rect.top + 1;
-  std::shared_ptr<Bitmap> picture = Render(w, h);
-  if (!picture) return false;
-  std::unique_ptr<DC> source = DC::CreateMemory();
-  source->SelectBitmap(picture);
-  return dc.AlphaBlend(rect.left, rect.top, w, h, source.get(), 0, 0, w, h,
-                       BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA});
 }

@@ -13,8 +13,6 @@
 #include "platform/gfx/Bitmap.h"
 #include "platform/types/Types.h"
 
-class DC;
-
 // The 22-byte header in front of a placeable Windows metafile.
 struct PlaceableHeader {
   static constexpr uint32_t kKey = 0x9AC6CDD7;
@@ -53,10 +51,6 @@ class Metafile {
   // premultiplied pixels, clear where nothing is drawn); null for an empty
   // size or when rendering fails.
   std::shared_ptr<Bitmap> Render(int width, int height) const;
-  // PlayEnhMetaFile: the whole picture scaled into `rect`, whose right and
-  // bottom edges are inside the picture (a w-wide picture at x has right
-  // x + w - 1), drawn over what is there.
-  bool Play(DC& dc, const RECT& rect) const;
 
  private:
   Metafile() = default;
