@@ -3,6 +3,7 @@
 // where it used to skip its work without a word.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -15,8 +16,13 @@
 #include "model/TitlePasswordPrompt.h"
 #include "model/UserMessages.h"
 #include "model/VariableServices.h"
+#include "model/Plate.h"
 #include "platform/host/HeadlessHost.h"
+#include "platform/sys/TempFolder.h"
+#include "platform/ui/Input.h"
+#include "shell/App.h"
 #include "shell/KestraView.h"
+#include "shell/MainFrame.h"
 
 namespace {
 
@@ -88,5 +94,27 @@ TEST(RegistrationGuardDeathTest, AnUnsetRegistrationThatIsUsedStopsNamingItsSett
   for (const Case& c : cases) EXPECT_DEATH(c.clearAndUse(), c.setter + " was not called") << c.setter;
 }
 #endif
+
+// The program's start installs the title password dialog: a protected title
+// opens with the password typed into it.
+TEST(ProgramStart, AProtectedTitleOpensWithThePasswordTypedIntoItsDialog) {
+  host::HeadlessHost host;
+  TempFolder config{"VenduleGuardsConfig-"};
+  setenv("XDG_CONFIG_HOME", config.GetPath().c_str(), 1);
+  host.QueueStep([&host] {
+    host.TypeText(u"Open Sesame");
+    host.PressKey(VK_RETURN);
+  });
+  CApp app;
+  app.m_programPath = "/opt/vendule/VenduleViewer";
+  ASSERT_TRUE(app.InitInstance({std::string(VENDULE_FIXTURES) + "/titles/protected.xml"}));
+  ASSERT_NE(app.g_TitleData.m_pRoot, nullptr);
+  EXPECT_EQ(app.g_TitleData.m_pRoot->m_strName, u"Protected Course");
+  ASSERT_EQ(host.ModalLoops().size(), 1u);
+  EXPECT_EQ(host.ModalLoops()[0].caption, u"Title Password Protected");
+  app.GetMainFrame()->SendMessage(WM_CLOSE);
+  app.ExitInstance();
+  unsetenv("XDG_CONFIG_HOME");
+}
 
 }  // namespace
