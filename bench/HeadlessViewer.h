@@ -55,7 +55,7 @@ class Viewer {
   CBaseObject* Object(int32_t id) { return app_.g_TitleData.FindObjectById(id); }
   CPlate* Current() { return g_pMainView->GetCurrentPage(); }
   void Show(CPlate* page) {
-    g_pMainView->GoToPage(page, 1, 0, 0);
+    g_pMainView->GoToPage(page, {.force = true});
     host_.RunUntilIdle();
   }
   // A click at a point of the page, then everything it set off.

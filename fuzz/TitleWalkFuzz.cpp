@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int32_t id : ids) {
           auto* page = dynamic_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(id));
           if (!page || !g_pMainView) break;
-          g_pMainView->GoToPage(page, 1, 0, 1);
+          g_pMainView->GoToPage(page, {.force = true, .pushHistory = true});
           host.Advance(50);
           host.RunUntilIdle();
         }

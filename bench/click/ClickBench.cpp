@@ -195,13 +195,13 @@ void BM_SetPage(benchmark::State& state) {
   if (!pages[0] || !pages[1]) {
     state.SkipWithError("the viewer did not start on the bench title");
   } else {
-    g_pMainView->GoToPage(pages[1], 0, 0, 1);  // a first visit to both pages
+    g_pMainView->GoToPage(pages[1], {.pushHistory = true});  // a first visit to both pages
     ui::RunPending();
     int at = 1;
     for (auto _ : state) {
       at ^= 1;
       const auto start = bench_x::Clock::now();
-      g_pMainView->GoToPage(pages[at], 0, 0, 1);
+      g_pMainView->GoToPage(pages[at], {.pushHistory = true});
       ui::RunPending();
       const double s = bench_x::Seconds(start, bench_x::Clock::now());
       state.SetIterationTime(s);

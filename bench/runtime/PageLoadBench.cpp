@@ -423,12 +423,12 @@ bool RunFirstVisits() {
     return false;
   }
   auto ours = [&] {
-    page.SetPage(t.before, true, true);
+    page.SetPage(t.before, {.force = true, .skipChecks = true});
     host.RunUntilIdle();
     ClearPictureCache();
     EvictPictures();
     const auto start = Clock::now();
-    page.SetPage(t.page, true, true);
+    page.SetPage(t.page, {.force = true, .skipChecks = true});
     host.RunUntilIdle();
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   };
@@ -472,7 +472,7 @@ bool RunFirstVisits() {
     peerTimes.push_back(b);
     ratios.push_back(a / b);
   }
-  page.SetPage(nullptr, true, true);
+  page.SetPage(nullptr, {.force = true, .skipChecks = true});
   page.DestroyWindow();
   cairo_surface_destroy(peer);
   cairo_surface_destroy(peerWindow);
@@ -508,7 +508,7 @@ void TransitionStep(benchmark::State& state) {
   CWndPage page;
   if (!page.CreatePageWindow(&view, t.page)) state.SkipWithError("no page window");
   auto restart = [&] {
-    page.SetPage(t.page, true, true);
+    page.SetPage(t.page, {.force = true, .skipChecks = true});
     page.SetPage(next);
     if (page.GetTransitionType() == 0) state.SkipWithError("no transition started");
   };

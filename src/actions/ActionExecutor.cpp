@@ -103,7 +103,7 @@ void CActionExecutor::RunRecord(std::unique_ptr<RunActionRecord> record, IAction
   try {
     if (!record->thenItem) {
       // Continues the page change that waited for the old page's exit actions.
-      if (page) page->SetPage(page->GetPendingPage(), true, true);
+      if (page) page->SetPage(page->GetPendingPage(), {.force = true, .skipChecks = true});
     } else if (page) {
       CPlate* current = page->GetPage();
       CActionItem* item = record->thenItem.get();

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "actions/PageChange.h"
 #include "actions/RunActionRecord.h"
 #include "common/ActionBoxes.h"
 #include "platform/text/WString.h"
@@ -64,7 +65,7 @@ class IActionPageWindow {
   virtual IActionObjectWindow* FindObjectWindow(const CBaseObject* object) = 0;
   virtual std::vector<IActionObjectWindow*> GetObjectWindows() = 0;
   // Loads `page` (none: runs the exit actions of the page shown).
-  virtual void SetPage(CPlate* page, bool force, bool runtimeNavigation) = 0;
+  virtual void SetPage(CPlate* page, PageChange change) = 0;
   // The page whose change waits for the old page's exit actions.
   virtual CPlate* GetPendingPage() = 0;
   virtual CPlate* PopHistory() = 0;
@@ -92,7 +93,7 @@ class IActionView {
   virtual bool IsMainView() = 0;
   // m_pPageWindow: the single page window (none in frames).
   virtual IActionPageWindow* GetPageWindow() = 0;
-  virtual void GoToPage(CPlate* page, int force, int runtimeNavigation, int pushHistory) = 0;
+  virtual void GoToPage(CPlate* page, PageChange change) = 0;
   virtual void GoToObjectPage(CPlate* page, int flag, CBaseObject* object, int pushHistory) = 0;
   // Shows `page` in a new window as the item's window options say; a
   // `modal` one runs until the learner closes it.

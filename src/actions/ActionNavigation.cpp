@@ -122,7 +122,7 @@ void CActionExecutor::RunGoto(Run& run) {
   if (!destination) {
     if (target == TARGET_NEXTPAGE && current && CPlate::GetEnclosingTest(current)) {
       if (CPlate* first = FirstPageOfTitle(current); first && MayChangePage())
-        m_view->GoToPage(first, 0, item.m_nRunFlags == RUNFLAG_RUNTIME ? 1 : 0, 1);
+        m_view->GoToPage(first, {.skipChecks = item.m_nRunFlags == RUNFLAG_RUNTIME, .pushHistory = true});
     } else if (target == TARGET_BACK) {
       host::MessageBeep(kBeepExclamation);
     }
@@ -145,7 +145,9 @@ void CActionExecutor::RunGoto(Run& run) {
     m_view->GoToObjectPage(destination, 1, sub, 1);
     return;
   }
-  m_view->GoToPage(destination, target == TARGET_CURRPAGE ? 1 : 0, item.m_nRunFlags == RUNFLAG_RUNTIME ? 1 : 0, 1);
+  m_view->GoToPage(
+      destination,
+      {.force = target == TARGET_CURRPAGE, .skipChecks = item.m_nRunFlags == RUNFLAG_RUNTIME, .pushHistory = true});
 }
 
 void CActionExecutor::RunGotoUrl(Run& run) {
@@ -258,13 +260,12 @@ std::vector<WString> CActionExecutor::DocumentFolders() {
 
 void CActionExecutor::RunExit(Run& run) {
   CActionItem& item = *run.item;
-  // Bit 8 of the flags: the page's exit actions have run already.
-  if (run.page->HasExitActions() && !(item.m_nItemFlags & 0x8)) {
-    run.page->SetPage(nullptr, false, false);
+  if (run.page->HasExitActions() && !(item.m_nItemFlags & ITEMFLAG_EXITWORKDONE)) {
+    run.page->SetPage(nullptr, PageChange{});
     if (run.page->IsChangingPage()) return;
   }
   CAppCommon* app = CAppCommon::Instance();
-  if (app && !app->g_bFullScreenMode && app->m_bRunMode && m_title && m_title->m_nTitleType == 2)
+  if (app && !app->g_bFullScreenMode && app->m_bRunMode && m_title && m_title->m_nTitleType == TITLETYPE_AICC)
     ScoreUnitWithoutTest();
   m_view->CloseFrame();
 }

@@ -354,7 +354,7 @@ void CActionExecutor::RunSubmitTest(Run& run) {
       PostItem(exitItem, run);
     }
     int32_t score = test->m_bAutoGrade ? test->GetScore() : 0;
-    if (!test->IsGraded() || score >= test->m_nPassingGrade) test->SetVisitState(2);
+    if (!test->IsGraded() || score >= test->m_nPassingGrade) test->SetVisitState(VISIT_DONE);
     IActionView* main = m_view->GetMainView();
     if (!main) main = m_view;
     postEndItem(score, main, main->GetActivePageWindow());
@@ -386,7 +386,7 @@ void CActionExecutor::RunSubmitTest(Run& run) {
       if (question->m_pAnswerVar && question->m_pAnswerVar->GetValue().IsEmpty()) {
         host::MessageBox(m_view->GetOwnerWindow(), TitleMessage(IDS_MUST_ANSWER_ALL), WString(),
                          MB_OK | MB_ICONERROR | MB_TOPMOST);
-        m_view->GoToPage(current, 1, 1, 1);
+        m_view->GoToPage(current, {.force = true, .skipChecks = true, .pushHistory = true});
         return;
       }
     }
@@ -404,12 +404,12 @@ void CActionExecutor::RunSubmitTest(Run& run) {
   const bool refused = (test->m_nTestFlags & TESTFLAG_SUBMITTED) && timeLimit > 0;
   if (refused) {
     host::MessageBox(m_view->GetOwnerWindow(), LoadResString(IDS_TIMED_TEST_RECORDED), test->m_strName,
-                     MB_OK | MB_ICONINFORMATION | MB_TOPMOST | 0x10000);
+                     MB_OK | MB_ICONINFORMATION | MB_TOPMOST | MB_SETFOREGROUND);
   } else {
     if (CVariable* scoreVariable = m_title->FindVariableByName(test->m_strName, test, u"_Score")) {
       scoreVariable->SetValue(ScoreText(score));
       CAppCommon* app = CAppCommon::Instance();
-      if (app && app->m_bRunMode && m_title->m_nTitleType == 2) UpdateScoreVariable();
+      if (app && app->m_bRunMode && m_title->m_nTitleType == TITLETYPE_AICC) UpdateScoreVariable();
       for (CBaseObject* child : test->GetChildren()) {
         if (child->GetType() != TAG_TSEC) continue;
         for (CVariable* variable : m_title->m_variables) {
@@ -424,7 +424,7 @@ void CActionExecutor::RunSubmitTest(Run& run) {
   }
 
   test->m_nTestFlags |= TESTFLAG_SUBMITTED;
-  if (!test->IsGraded() || test->GetScore() >= test->m_nPassingGrade) test->SetVisitState(2);
+  if (!test->IsGraded() || test->GetScore() >= test->m_nPassingGrade) test->SetVisitState(VISIT_DONE);
 
   if (!refused) {
     const int action = test->m_nResultAction;

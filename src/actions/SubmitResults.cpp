@@ -345,7 +345,7 @@ int ShowSubmitMessage(const WString& text, UINT icon) {
   }
   HWND owner = s.messageOwner ? s.messageOwner() : nullptr;
   return host::MessageBox(owner, text, LoadResString(IDS_SUBMIT_RESULTS_CAPTION),
-                          MB_OK | icon | MB_TOPMOST | kMbSetForeground);
+                          MB_OK | icon | MB_TOPMOST | MB_SETFOREGROUND);
 }
 
 bool ParseSubmitAddress(const WString& target, SubmitAddress* out, uint32_t* reason) {

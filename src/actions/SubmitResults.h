@@ -94,6 +94,3 @@ int RunOffUiThread(HWND owner, const std::function<int(const std::atomic<bool>& 
 
 // Shows a submission message box ("Submit Results", topmost, foreground).
 int ShowSubmitMessage(const WString& text, UINT icon);
-
-// Flag of message boxes that come to the front.
-constexpr UINT kMbSetForeground = 0x10000;

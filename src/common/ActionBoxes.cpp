@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr UINT kSetForeground = 0x10000;  // MB_SETFOREGROUND
-
 WString& Caption() {
   static WString caption;
   return caption;
@@ -16,7 +14,7 @@ WString& Caption() {
 void SetActionBoxCaption(const WString& caption) { Caption() = caption; }
 
 void ShowActionError(HWND owner, const WString& text) {
-  host::MessageBox(owner, text, Caption(), MB_OK | MB_ICONERROR | MB_TOPMOST | kSetForeground);
+  host::MessageBox(owner, text, Caption(), MB_OK | MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND);
 }
 
 void ShowActionInfo(HWND owner, const WString& text) {

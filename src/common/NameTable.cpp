@@ -15,6 +15,6 @@ int32_t FindNameIndex(const char* value, std::span<const char* const> names) {
 
 int32_t RequireNameIndex(const TiXmlAttribute* attribute, std::span<const char* const> names) {
   const int32_t index = FindNameIndex(attribute->Value(), names);
-  if (index < 0) throw CXMLParsingError(1, XmlGetNodeName(attribute));
+  if (index < 0) throw CXMLParsingError(XMLERROR_INVALIDDATA, XmlGetNodeName(attribute));
   return index;
 }

@@ -28,7 +28,7 @@ WString RawName(const TiXmlBase* node) {
   return WString();
 }
 
-[[noreturn]] void Fail(const TiXmlBase* node) { throw CXMLParsingError(1, RawName(node)); }
+[[noreturn]] void Fail(const TiXmlBase* node) { throw CXMLParsingError(XMLERROR_INVALIDDATA, RawName(node)); }
 
 struct EnumEntry {
   const char* name;
@@ -39,7 +39,7 @@ int LookUp(const TiXmlAttribute* attribute, const EnumEntry* table, size_t count
   const char* value = attribute->Value();
   for (size_t i = 0; i < count; ++i)
     if (std::strcmp(value, table[i].name) == 0) return table[i].value;
-  throw CXMLParsingError(1, field);
+  throw CXMLParsingError(XMLERROR_INVALIDDATA, field);
 }
 
 constexpr EnumEntry kWeights[] = {
@@ -307,7 +307,7 @@ void XmlGetLogFont(const TiXmlBase* node, LOGFONTW* font) {
     const char* value = nullptr;
     if (const TiXmlAttribute* a = AsAttribute(node)) value = a->Value();
     else if (const TiXmlNode* n = dynamic_cast<const TiXmlNode*>(node)) value = n->Value();
-    throw CXMLParsingError(1, FromUtf8(value));
+    throw CXMLParsingError(XMLERROR_INVALIDDATA, FromUtf8(value));
   }
   for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
     const char* name = a->Name();
@@ -382,7 +382,7 @@ const TiXmlAttribute* XmlFindAttribute(const TiXmlBase* node, std::u16string_vie
 
 const TiXmlAttribute* XmlFindAttribute(const TiXmlBase* node, const char* name) {
   const TiXmlElement* element = AsElement(node);
-  if (!element) throw CXMLParsingError(1, u"");
+  if (!element) throw CXMLParsingError(XMLERROR_INVALIDDATA, u"");
   for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next())
     if (!std::strcmp(a->Name(), name)) return a;
   return nullptr;

@@ -14,7 +14,10 @@
 #include "platform/text/WString.h"
 #include "platform/types/Types.h"
 
-// The one exception type of the readers. Code 1 means invalid data in a tag.
+// The code of a CXMLParsingError: invalid data in a tag.
+constexpr int32_t XMLERROR_INVALIDDATA = 1;
+
+// The one exception type of the readers.
 class CXMLParsingError {
  public:
   CXMLParsingError(int32_t code, const char16_t* name) : m_nCode(code), m_strName(name) {}

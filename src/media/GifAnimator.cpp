@@ -106,7 +106,7 @@ void CGifAnim::SetSize(int cx, int cy) {
     DcFor(m_bmpBackground)->BitBlt(0, 0, m_cx, m_cy, DcFor(m_bmpWork).get(), 0, 0, SRCCOPY);
   m_bmpSaved.reset();
   m_bPageBackground = false;
-  m_nPendingDisposal = 0;
+  m_nPendingDisposal = GifDisposal::None;
 }
 
 void CGifAnim::SetBackground(const std::shared_ptr<Bitmap>& background, POINT at) {
@@ -118,7 +118,7 @@ void CGifAnim::SetBackground(const std::shared_ptr<Bitmap>& background, POINT at
   if (m_bmpBackground) DcFor(m_bmpBackground)->BitBlt(0, 0, m_cx, m_cy, bg.get(), at.x, at.y, SRCCOPY);
   m_bPageBackground = true;
   // The frames are drawn again from the new background.
-  m_nPendingDisposal = 0;
+  m_nPendingDisposal = GifDisposal::None;
   if (m_bmpFrame) {
     auto frame = DcFor(m_bmpFrame);
     frame->BitBlt(0, 0, m_cx, m_cy, bg.get(), at.x, at.y, SRCCOPY);
@@ -190,7 +190,7 @@ void CGifAnim::StartPass() {
   m_current = 0;
   m_previous = kNone;
   m_bTransparent = false;
-  m_nDisposal = m_nPendingDisposal = 0;
+  m_nDisposal = m_nPendingDisposal = GifDisposal::None;
   // Every pass starts from what lay under the animation, not from a still
   // preview or the last pass's last frame.
   if (m_bmpWork && m_bmpBackground)
@@ -246,7 +246,7 @@ void CGifAnim::ThreadProc() {
         std::lock_guard lock(m_mutex);
         delay = uint64_t(r.delay) * 10;
         m_bTransparent = r.transparent != 0;
-        m_nDisposal = int(r.Disposal());
+        m_nDisposal = GifDisposal(r.Disposal());
         break;
       }
       case GifBlockLoop:
@@ -295,10 +295,12 @@ bool CGifAnim::ComposeRecord(size_t index, bool transparent, bool fromBackground
   if (fromBackground) {
     if (m_bmpBackground) work->BitBlt(0, 0, m_cx, m_cy, DcFor(m_bmpBackground).get(), 0, 0, SRCCOPY);
     dirty = RECT{0, 0, m_cx, m_cy};
-  } else if (m_nPendingDisposal == 2 || m_nPendingDisposal == 3) {
+  } else if (m_nPendingDisposal == GifDisposal::RestoreToBackground ||
+             m_nPendingDisposal == GifDisposal::RestoreToPrevious) {
     // What the frame before leaves: its rectangle cleared to the background,
     // or the display as it was before that frame.
-    const std::shared_ptr<Bitmap>& from = m_nPendingDisposal == 2 ? m_bmpBackground : m_bmpSaved;
+    const std::shared_ptr<Bitmap>& from =
+        m_nPendingDisposal == GifDisposal::RestoreToBackground ? m_bmpBackground : m_bmpSaved;
     const RECT& p = m_rcPending;
     if (from && p.right > p.left && p.bottom > p.top) {
       work->BitBlt(p.left, p.top, p.right - p.left, p.bottom - p.top, DcFor(from).get(), p.left, p.top, SRCCOPY);
@@ -306,8 +308,8 @@ bool CGifAnim::ComposeRecord(size_t index, bool transparent, bool fromBackground
     }
   }
   // A frame that restores the display when it goes keeps what lies under it.
-  const int disposal = fromBackground ? 0 : m_nDisposal;
-  if (disposal == 3) {
+  const GifDisposal disposal = fromBackground ? GifDisposal::None : m_nDisposal;
+  if (disposal == GifDisposal::RestoreToPrevious) {
     if (!m_bmpSaved || m_bmpSaved->Width() != m_cx || m_bmpSaved->Height() != m_cy)
       m_bmpSaved = Bitmap::CreateColor(m_cx, m_cy);
     if (m_bmpSaved) DcFor(m_bmpSaved)->BitBlt(0, 0, m_cx, m_cy, work.get(), 0, 0, SRCCOPY);
@@ -340,7 +342,7 @@ bool CGifAnim::ComposeFrame() {
   const bool ok = ComposeRecord(index, m_bTransparent, false, m_bRedrawAll, &changed);
   // The graphic control held for this image only.
   m_bTransparent = false;
-  m_nDisposal = 0;
+  m_nDisposal = GifDisposal::None;
   if (!ok) {
     m_current = kNone;  // the list ends here for this pass
     return false;

@@ -27,6 +27,15 @@ namespace ui {
 class Window;
 }
 
+// What a frame leaves behind when the next one is drawn, by the disposal
+// method number its graphic control gives.
+enum class GifDisposal : int {
+  None = 0,
+  LeaveInPlace = 1,
+  RestoreToBackground = 2,
+  RestoreToPrevious = 3,  // the display as it was before the frame
+};
+
 constexpr UINT WM_GIFANIM_FRAME = 0x0DA2;
 
 // Decodes a GIF (from `path`, or `size` bytes at `buffer`) into a blank canvas
@@ -117,10 +126,10 @@ class CGifAnim {
   bool m_bRedrawAll = false;
   // The graphic control of the next image (it holds for that image only).
   bool m_bTransparent = false;
-  int m_nDisposal = 0;
+  GifDisposal m_nDisposal = GifDisposal::None;
   // What the frame drawn last leaves behind when the next one comes: its
-  // disposal (2 background, 3 the display before it) and its rectangle.
-  int m_nPendingDisposal = 0;
+  // disposal and its rectangle.
+  GifDisposal m_nPendingDisposal = GifDisposal::None;
   RECT m_rcPending{};
 
   // Held while a frame is composed, the size changes or a background is

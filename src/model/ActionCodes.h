@@ -25,6 +25,10 @@ enum TriggerCode : int32_t {
   TRIGGER_GROUPRUN = 1001,
 };
 
+// The bit of a trigger (0-31) in a mask of the triggers that a page or an
+// object answers.
+constexpr uint32_t TriggerBit(int32_t trigger) { return 1u << trigger; }
+
 // ActionTarget (the XML name's index in its table).
 enum ActionTarget : int32_t {
   TARGET_NONE = -1,

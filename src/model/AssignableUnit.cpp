@@ -111,7 +111,7 @@ void CAssignableUnit::ReadXml(CTitleData* title, const TiXmlElement* element) {
     else if (XmlNameIs(c, "prereq") || XmlNameIs(c, "uncheckedprereq")) {
       // The id attribute is required; a prerequisite without one is malformed.
       const TiXmlAttribute* id = XmlFindAttribute(c, "id");
-      if (!id) throw CXMLParsingError(1, XmlGetNodeName(c));
+      if (!id) throw CXMLParsingError(XMLERROR_INVALIDDATA, XmlGetNodeName(c));
       (XmlNameIs(c, "prereq") ? m_prereqIds : m_uncheckedPrereqIds).push_back(XmlGetInt(id));
     }
   }

@@ -205,7 +205,7 @@ void CBaseObject::ReadXml(CTitleData* title, const TiXmlElement* element) {
       if (m_nType == TAG_TITL) continue;
       int32_t parentId = XmlGetInt(a);
       CBaseObject* parent = title ? title->FindObjectById(parentId) : nullptr;
-      if (!CanTakeChild(parent, this)) throw CXMLParsingError(1, XmlGetNodeName(element));
+      if (!CanTakeChild(parent, this)) throw CXMLParsingError(XMLERROR_INVALIDDATA, XmlGetNodeName(element));
       parent->AppendChild(this);
     } else if (XmlNameIs(a, "authorcontrol")) {
       if (XmlGetBool(a)) m_nFlags |= OBJFLAG_AUTHORCONTROL;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
 
 #include "common/BinaryFile.h"
 #include "common/NameTable.h"
@@ -78,7 +80,70 @@ void AddSubtree(CBaseObject* object, std::vector<CBaseObject*>& out) {
   for (CBaseObject* child : object->m_children) AddSubtree(child, out);
 }
 
+constexpr uint32_t kLeft = FRAMESIDE_LEFT, kRight = FRAMESIDE_RIGHT, kTop = FRAMESIDE_TOP, kBottom = FRAMESIDE_BOTTOM;
+
+constexpr FramePaneCell Pane(uint32_t sides, int row, int column) { return {sides, false, row, column}; }
+constexpr FramePaneCell NestedPane(uint32_t sides, int row, int column) { return {sides, true, row, column}; }
+
+constexpr FrameStyleLayout Layout(int rows, int columns, std::initializer_list<FramePaneCell> cells,
+                                  uint32_t contentSides, uint32_t sideWidthSides, uint32_t sideHeightSides) {
+  FrameStyleLayout l;
+  l.rows = rows;
+  l.columns = columns;
+  for (const FramePaneCell& cell : cells) l.cells[l.cellCount++] = cell;
+  l.contentSides = contentSides;
+  l.sideWidthSides = sideWidthSides;
+  l.sideHeightSides = sideHeightSides;
+  return l;
+}
+
+constexpr FrameStyleLayout Nesting(FrameStyleLayout l, int containerRow, int containerColumn, int nestedRows,
+                                   int nestedColumns) {
+  l.nests = true;
+  l.containerRow = containerRow;
+  l.containerColumn = containerColumn;
+  l.nestedRows = nestedRows;
+  l.nestedColumns = nestedColumns;
+  return l;
+}
+
+// By frame style; FRAMESTYLE_NONE lays out nothing.
+constexpr FrameStyleLayout kFrameStyleLayouts[] = {
+    {},
+    // FRAMESTYLE_CONTENTMAIN: contents left, content right.
+    Layout(1, 2, {Pane(kLeft, 0, 0), Pane(kRight, 0, 1)}, kRight, kLeft, 0),
+    // FRAMESTYLE_BANNERCONTENTMAIN: a banner on top; below it left and right.
+    Nesting(Layout(2, 1, {Pane(kTop, 0, 0), NestedPane(kLeft, 0, 0), NestedPane(kRight, 0, 1)}, kRight | kBottom, kLeft,
+                   kTop),
+            1, 0, 1, 2),
+    // FRAMESTYLE_HEADERMAIN: a header above the content.
+    Layout(2, 1, {Pane(kTop, 0, 0), Pane(kBottom, 1, 0)}, kBottom, 0, kTop),
+    // FRAMESTYLE_BANNERLOGOCONTENTMAIN: four corners, the content bottom right.
+    Layout(2, 2,
+           {Pane(kTop | kLeft, 0, 0), Pane(kTop | kRight, 0, 1), Pane(kBottom | kLeft, 1, 0),
+            Pane(kBottom | kRight, 1, 1)},
+           kRight | kBottom, kLeft, kTop),
+    // FRAMESTYLE_FOOTERMAIN: a footer below the content.
+    Layout(2, 1, {Pane(kTop, 0, 0), Pane(kBottom, 1, 0)}, kTop, 0, kBottom),
+    // FRAMESTYLE_TOPBOTTOM
+    Layout(2, 1, {Pane(kTop, 0, 0), Pane(kBottom, 1, 0)}, kBottom, 0, kTop),
+    // FRAMESTYLE_LEFTRIGHT
+    Layout(1, 2, {Pane(kLeft, 0, 0), Pane(kRight, 0, 1)}, kRight, kLeft, 0),
+    // FRAMESTYLE_BANNERCONTENTMAIN2: a frame down the left; beside it top and right.
+    Nesting(Layout(1, 2, {Pane(kLeft, 0, 0), NestedPane(kTop, 0, 0), NestedPane(kRight, 1, 0)}, kRight | kBottom, kLeft,
+                   kTop),
+            0, 1, 2, 1),
+    // FRAMESTYLE_RIGHTCONTENTMAIN: the content left, another frame right.
+    Layout(1, 2, {Pane(kLeft, 0, 0), Pane(kRight, 0, 1)}, kLeft, kRight, 0),
+};
+static_assert(std::size(kFrameStyleLayouts) == FRAMESTYLE_RIGHTCONTENTMAIN + 1);
+
 }  // namespace
+
+const FrameStyleLayout* FrameStyleLayoutOf(int32_t frameStyle) {
+  if (frameStyle <= FRAMESTYLE_NONE || frameStyle > FRAMESTYLE_RIGHTCONTENTMAIN) return nullptr;
+  return &kFrameStyleLayouts[frameStyle];
+}
 
 CPlate::CPlate(CTitleData* title, CBaseObject* parent, ObjectTypeTag tag, const WString& name)
     : CBaseObject(title, parent, tag, name) {

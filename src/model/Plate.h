@@ -17,6 +17,10 @@ class CRes;
 enum InheritMode : int32_t { INHERIT_ALL = 0, INHERIT_NONE = 1, INHERIT_SOME = 2 };
 // Alignment (the "center" attribute).
 enum PageAlign : int32_t { ALIGN_DEFAULT = 0, ALIGN_LEFT = 1, ALIGN_CENTER = 2 };
+
+// m_nVisitState: a page not yet or once shown; a container none, some or
+// every one of whose pages was shown (a test: passed).
+enum VisitState : int32_t { VISIT_NONE = 0, VISIT_SOME = 1, VISIT_DONE = 2 };
 // Frame style of a framed title.
 enum FrameStyle : int32_t {
   FRAMESTYLE_NONE = 0,
@@ -36,6 +40,49 @@ constexpr uint32_t FRAMESIDE_LEFT = 0x1;
 constexpr uint32_t FRAMESIDE_RIGHT = 0x2;
 constexpr uint32_t FRAMESIDE_TOP = 0x4;
 constexpr uint32_t FRAMESIDE_BOTTOM = 0x8;
+
+// A pane of a frame layout: a frame that has all of `sides` goes to this
+// row and column of the outer splitter, or of the nested one.
+struct FramePaneCell {
+  uint32_t sides = 0;
+  bool nested = false;
+  int row = 0;
+  int column = 0;
+};
+
+// What a frame style lays out, for the frame set on screen and for printing.
+struct FrameStyleLayout {
+  // The outer splitter's grid.
+  int rows = 1;
+  int columns = 1;
+  // The cells in the order a frame is tested; the first that fits decides,
+  // a frame that fits none gets no pane, a cell taken goes to no other frame.
+  FramePaneCell cells[4]{};
+  int cellCount = 0;
+  // The banner layouts: the frame of the nested (0,0) cell makes a container
+  // in this outer cell, holding the nested splitter and every nested frame.
+  bool nests = false;
+  int containerRow = 0;
+  int containerColumn = 0;
+  int nestedRows = 1;
+  int nestedColumns = 1;
+  // Printing: the first frame with all of `contentSides` is the content
+  // frame; the frames with all of `sideWidthSides` stand beside it and give
+  // the side width, those with all of `sideHeightSides` stand above or below
+  // it and give the side height (0: none). With sides of both kinds the
+  // largest frame of each kind counts; the content frame follows a left or
+  // top side.
+  uint32_t contentSides = 0;
+  uint32_t sideWidthSides = 0;
+  uint32_t sideHeightSides = 0;
+
+  const FramePaneCell* begin() const { return cells; }
+  const FramePaneCell* end() const { return cells + cellCount; }
+};
+
+// The layout of a frame style; none for FRAMESTYLE_NONE and codes that no
+// layout has.
+const FrameStyleLayout* FrameStyleLayoutOf(int32_t frameStyle);
 // Container flags.
 constexpr uint32_t PLATEFLAG_INCLUDEINTOC = 0x1;
 constexpr uint32_t PLATEFLAG_USE508 = 0x20;

@@ -111,7 +111,7 @@ void CRes::ReadXml(CTitleData* title, const TiXmlElement* element) {
           break;
         }
       }
-      if (type < 0) throw CXMLParsingError(1, u"resourcetype");
+      if (type < 0) throw CXMLParsingError(XMLERROR_INVALIDDATA, u"resourcetype");
       m_nType = type;
     } else if (XmlNameIs(a, "internalres")) {
       m_nFlags |= RESFLAG_INTERNALRES;

@@ -35,7 +35,8 @@ constexpr uint32_t TITLEFLAG_DYNAMICTITLE = 0x100;
 constexpr uint32_t TITLEFLAG_HASMUTEACTION = 0x200;
 constexpr uint32_t TITLEFLAG_CLEARCOMPLSTATUS = 0x800;
 
-// TitleType
+// Title kinds (m_nTitleType), by their "titletype" names; aicc titles run
+// under a learning-management system.
 constexpr int32_t TITLETYPE_STANDARD = 0;
 constexpr int32_t TITLETYPE_QUILLMARK = 1;
 constexpr int32_t TITLETYPE_AICC = 2;

@@ -351,7 +351,7 @@ bool CTitleData::ReadTitleRoot(TiXmlElement* root, int recurse, std::string* bod
       }
     }
   } catch (const CXMLParsingError& e) {
-    if (e.m_nCode == 1) Tell(LoadResString(IDS_XML_TAG_ERROR) + e.m_strName);
+    if (e.m_nCode == XMLERROR_INVALIDDATA) Tell(LoadResString(IDS_XML_TAG_ERROR) + e.m_strName);
     return false;
   } catch (const std::bad_alloc&) {
     throw;
@@ -381,14 +381,14 @@ void CTitleData::ReadTitleData(const TiXmlElement* element) {
       if (type == "standard") m_nTitleType = TITLETYPE_STANDARD;
       else if (type == "quillmark") m_nTitleType = TITLETYPE_QUILLMARK;
       else if (type == "aicc") m_nTitleType = TITLETYPE_AICC;
-      else throw CXMLParsingError(1, u"titletype");
+      else throw CXMLParsingError(XMLERROR_INVALIDDATA, u"titletype");
     }
   }
   for (const TiXmlElement* c = element->FirstChildElement(); c; c = c->NextSiblingElement()) {
     if (XmlNameIs(c, "currentid")) {
       // Ids are positive, and the next one must leave room to count on.
       m_nNextId = XmlGetInt(c);
-      if (m_nNextId <= 0 || m_nNextId == INT32_MAX) throw CXMLParsingError(1, u"currentid");
+      if (m_nNextId <= 0 || m_nNextId == INT32_MAX) throw CXMLParsingError(XMLERROR_INVALIDDATA, u"currentid");
     } else if (XmlNameIs(c, "authorpassword")) {
       ReadBlock(c, m_authorPassword, m_nTitleFlags, TITLEFLAG_AUTHORPASSWORD);
     } else if (XmlNameIs(c, "vexoenc")) {

@@ -91,7 +91,9 @@ CBaseObject* FrameScopeOf(CBaseObject* object) {
   return nullptr;
 }
 
-bool TitleHasFrames(const CTitleData* title) { return title && title->m_pRoot && title->m_pRoot->m_nFrameStyle != 0; }
+bool TitleHasFrames(const CTitleData* title) {
+  return title && title->m_pRoot && title->m_pRoot->m_nFrameStyle != FRAMESTYLE_NONE;
+}
 
 }  // namespace
 

@@ -102,7 +102,7 @@ void CAction::ReadXml(CTitleData* title, const TiXmlElement* element) {
       else m_nTrigger = RequireNameIndex(a, kTriggerNames);
     } else if (XmlNameIs(a, "key")) {
       const WString text = XmlGetText(a);
-      if (text.IsEmpty()) throw CXMLParsingError(1, u"key");
+      if (text.IsEmpty()) throw CXMLParsingError(XMLERROR_INVALIDDATA, u"key");
       m_nKey = KeyCodeFromName(text);
     } else if (XmlNameIs(a, "alt")) {
       if (XmlGetBool(a)) m_nModifiers |= KEYMOD_ALT;

@@ -105,6 +105,9 @@ enum CharacterPose : int32_t {
 constexpr uint32_t ITEMFLAG_NOSCROLLBARS = 0x1;
 constexpr uint32_t ITEMFLAG_NOMENUBAR = 0x2;
 constexpr uint32_t ITEMFLAG_NOTOOLBAR = 0x8;
+// An exit item's: the page's exit work has run already (the page window's
+// own exit item; a loaded exit item's flags are cleared).
+constexpr uint32_t ITEMFLAG_EXITWORKDONE = 0x8;
 constexpr uint32_t ITEMFLAG_NORESIZE = 0x10;
 constexpr uint32_t ITEMFLAG_NOSTATUS = 0x20;
 constexpr uint32_t ITEMFLAG_NOLOCATION = 0x40;

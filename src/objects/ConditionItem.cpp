@@ -69,7 +69,7 @@ void CConditionItem::ReadXml(CTitleData* title, const TiXmlElement* element) {
       int32_t op = -1;
       for (int32_t i = 0; i < 18 && op < 0; ++i)
         if (text == kConditionOperatorNames[i]) op = i;
-      if (op < 0) throw CXMLParsingError(1, u"comparecondition");
+      if (op < 0) throw CXMLParsingError(XMLERROR_INVALIDDATA, u"comparecondition");
       m_nOperator = op;
     } else if (XmlNameIs(a, "conditiontype")) {
       static const char16_t* const kTypes[] = {u"object",   u"thispage",  u"thissect",

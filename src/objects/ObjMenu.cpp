@@ -47,7 +47,7 @@ CRes* ResourceOrNone(CTitleData* title, int32_t id) {
 // A value of an attribute among fixed names, the error naming `reported`.
 int32_t NameIndex(const TiXmlAttribute* a, std::initializer_list<const char*> names, const char16_t* reported) {
   const int32_t i = FindNameIndex(a->Value(), std::span<const char* const>(names.begin(), names.size()));
-  if (i < 0) throw CXMLParsingError(1, reported);
+  if (i < 0) throw CXMLParsingError(XMLERROR_INVALIDDATA, reported);
   return i;
 }
 
@@ -95,7 +95,7 @@ CMenuItem& CMenuItem::operator=(const CMenuItem& other) {
 }
 
 void CMenuItem::ReadXml(CTitleData* title, const TiXmlElement* element, int depth) {
-  if (depth >= kMaxMenuDepth) throw CXMLParsingError(1, u"menuitem");
+  if (depth >= kMaxMenuDepth) throw CXMLParsingError(XMLERROR_INVALIDDATA, u"menuitem");
   if (const TiXmlAttribute* a = XmlFindAttribute(element, "separator")) {
     if (XmlGetBool(a)) m_nFlags |= MENUITEM_SEPARATOR;
     else m_nFlags &= ~MENUITEM_SEPARATOR;
@@ -387,7 +387,9 @@ bool CObjMenu::IsTocMenu(const CTitleData* title) const {
   return !(onTitle && title && title->m_nTitleType == TITLETYPE_AICC);
 }
 
-bool CObjMenu::IsTocWithPages(const CTitleData* title) const { return IsTocMenu(title) && (m_nMenuType & 0x2) != 0; }
+bool CObjMenu::IsTocWithPages(const CTitleData* title) const {
+  return IsTocMenu(title) && (m_nMenuType & MENUTYPE_PAGES) != 0;
+}
 
 CPlate* CObjMenu::GetTocRoot(CTitleData* title) const {
   CPlate* root = title ? title->m_pRoot : nullptr;

@@ -26,9 +26,10 @@ constexpr uint32_t MENUSTYLE_FRAMES = MENUSTYLE_OUTLINE | MENUSTYLE_3D | MENUSTY
 constexpr uint32_t MENUSTYLE_ALIGNMENT = MENUSTYLE_LEFT | MENUSTYLE_RIGHT;
 
 // MenuTypeFlags
-constexpr uint32_t MENUTYPE_MASK = 0x3;
-constexpr uint32_t MENUTYPE_TOC = 0x1;
-constexpr uint32_t MENUTYPE_TOCPAGES = 0x3;
+constexpr uint32_t MENUTYPE_TOC = 0x1;    // a table of contents
+constexpr uint32_t MENUTYPE_PAGES = 0x2;  // that lists pages too
+constexpr uint32_t MENUTYPE_TOCPAGES = MENUTYPE_TOC | MENUTYPE_PAGES;
+constexpr uint32_t MENUTYPE_MASK = MENUTYPE_TOCPAGES;
 constexpr uint32_t MENUTYPE_USETOP = 0x4;
 
 // Bit of CMenuItem::m_nFlags.

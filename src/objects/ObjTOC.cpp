@@ -23,7 +23,7 @@ ObjectTypeTag ReadPlateScope(const TiXmlAttribute* attribute) {
   static const ObjectTypeTag tags[] = {TAG_TITL, TAG_CHAP, TAG_SECT, TAG_TEST, TAG_TSEC};
   static const char* const names[] = {"title", "chapter", "section", "test", "testsection"};
   const int32_t i = FindNameIndex(attribute->Value(), names);
-  if (i < 0) throw CXMLParsingError(1, u"scope");
+  if (i < 0) throw CXMLParsingError(XMLERROR_INVALIDDATA, u"scope");
   return tags[i];
 }
 

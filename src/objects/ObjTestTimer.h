@@ -18,6 +18,12 @@ constexpr int32_t TIMERFORMAT_SECONDS = 4;
 constexpr int32_t TIMERTYPE_DOWN = 0;
 constexpr int32_t TIMERTYPE_UP = 1;
 
+// Border styles (m_nBorderStyle): flat bands, or a bevel looking sunken or
+// raised.
+constexpr int32_t TIMERBORDER_FLAT = 0;
+constexpr int32_t TIMERBORDER_SUNKEN = 1;
+constexpr int32_t TIMERBORDER_RAISED = 2;
+
 class CObjTestTimer : public CCWObject, public CTextStyleObj {
  public:
   explicit CObjTestTimer(CTitleData* title, CBaseObject* parent = nullptr, const WString& name = WString());
@@ -46,7 +52,7 @@ class CObjTestTimer : public CCWObject, public CTextStyleObj {
   int32_t m_nBorderSize = 0;
   COLORREF m_crBorder = 0;
   COLORREF m_crOutline = 0;
-  int32_t m_nBorderStyle = 0;
+  int32_t m_nBorderStyle = TIMERBORDER_FLAT;
   int32_t m_bOutline = 0;
   int32_t m_nTimerType = TIMERTYPE_DOWN;
   int32_t m_bCreatedByTest = 1;

@@ -31,7 +31,7 @@ int32_t ReadEnum(const TiXmlAttribute* a, const char16_t* const* names, size_t c
   const WString text = XmlGetText(a);
   for (size_t i = 0; i < count; ++i)
     if (text == names[i]) return int32_t(i);
-  throw CXMLParsingError(1, attribute);
+  throw CXMLParsingError(XMLERROR_INVALIDDATA, attribute);
 }
 
 CCWObject* AsContent(CBaseObject* object) {
@@ -165,9 +165,9 @@ void CQuestionChoice::ReadXml(CTitleData* title, CObjQuestion* question, const T
     } else if (XmlNameIs(c, "feedbackmethod")) {
       if (XmlGetInt(c) != 0) {
         m_nChoiceFlags |= CHOICEFLAG_ITEM;
-        m_nFeedbackMethod = 3;
+        m_nFeedbackMethod = FEEDBACKMETHOD_ACTION;
       } else {
-        m_nFeedbackMethod = 0;
+        m_nFeedbackMethod = FEEDBACKMETHOD_NONE;
       }
     } else if (XmlNameIs(c, "possiblecorrect")) {
       m_possibleZones.push_back(uint32_t(XmlGetInt(c)));

@@ -23,6 +23,11 @@ constexpr uint32_t CHOICEFLAG_ITEM = 0x1;
 constexpr uint32_t CHOICEFLAG_CORRECT = 0x2;
 constexpr uint32_t CHOICEFLAG_IMMEDIATE = 0x4;
 
+// Feedback methods of a choice (m_nFeedbackMethod) and of a question's
+// correct and incorrect feedback.
+constexpr int32_t FEEDBACKMETHOD_NONE = 0;
+constexpr int32_t FEEDBACKMETHOD_ACTION = 3;  // the feedback action is used
+
 // ChoiceType
 enum ChoiceType : int32_t {
   CHOICE_INVALID = 0,

@@ -118,7 +118,7 @@ void CObjQuestion::ReadXml(CTitleData* title, const TiXmlElement* element) {
       const WString text = XmlGetText(a);
       auto it = std::find_if(std::begin(kQuestionTypeNames), std::end(kQuestionTypeNames),
                              [&](const char16_t* name) { return text == name; });
-      if (it == std::end(kQuestionTypeNames)) throw CXMLParsingError(1, u"questiontype");
+      if (it == std::end(kQuestionTypeNames)) throw CXMLParsingError(XMLERROR_INVALIDDATA, u"questiontype");
       m_nQuestionType = int32_t(it - std::begin(kQuestionTypeNames));
     } else if (XmlNameIs(a, "idtext")) {
       m_nTextId = XmlGetInt(a);
@@ -187,9 +187,9 @@ void CObjQuestion::ReadXml(CTitleData* title, const TiXmlElement* element) {
       int32_t& method = XmlNameIs(c, "feedbackmethodcorrect") ? m_nCorrectFeedbackMethod : m_nIncorrectFeedbackMethod;
       if (XmlGetInt(c) != 0) {
         m_nQuestionFlags |= QFLAG_FEEDBACK;
-        method = 3;
+        method = FEEDBACKMETHOD_ACTION;
       } else {
-        method = 0;
+        method = FEEDBACKMETHOD_NONE;
       }
     } else if (XmlNameIs(c, "maxallowedattempts")) {
       m_nQuestionFlags |= QFLAG_MAXATTEMPTS;
@@ -230,7 +230,7 @@ void CObjQuestion::ApplyChoiceRules(CTitleData* title, CQuestionChoice* choice) 
       choice->HasFlag(CHOICEFLAG_ITEM)) {
     m_nQuestionFlags |= QFLAG_FEEDBACK;
     if (type == QTYPE_TRUEFALSE || (type == QTYPE_MULTCHOICE && HasFlag(QFLAG_ALLOWMULTIPLE))) {
-      if (choice->m_nFeedbackMethod == 3) TakeChoiceFeedback(*choice);
+      if (choice->m_nFeedbackMethod == FEEDBACKMETHOD_ACTION) TakeChoiceFeedback(*choice);
     } else if (version < 12) {
       m_nQuestionFlags |= QFLAG_FEEDBACKFORCHOICE;
     }
@@ -250,7 +250,7 @@ int32_t& CObjQuestion::FeedbackMethod(bool correct) {
 void CObjQuestion::TakeChoiceFeedback(const CQuestionChoice& choice) {
   const bool correct = choice.IsCorrect();
   (correct ? m_correctAction : m_incorrectAction) = choice.m_choiceItem;
-  FeedbackMethod(correct) = 3;
+  FeedbackMethod(correct) = FEEDBACKMETHOD_ACTION;
 }
 
 void CObjQuestion::CreateAttemptsVariable(CTitleData* title) {
@@ -290,7 +290,7 @@ uint32_t CObjQuestion::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t
   for (const bool correct : {true, false}) {
     WString feedback;
     if (r.String(feedback) && !feedback.IsEmpty()) {
-      FeedbackMethod(correct) = 3;
+      FeedbackMethod(correct) = FEEDBACKMETHOD_ACTION;
       FeedbackOn(correct).MakeStandardMessage(feedback);
     }
   }
@@ -313,7 +313,7 @@ uint32_t CObjQuestion::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t
   for (const bool correct : {true, false}) {
     int32_t feedbackObject = 0;
     if (r.I32(feedbackObject) && feedbackObject != 0 && feedbackObject != -1) {
-      FeedbackMethod(correct) = 3;
+      FeedbackMethod(correct) = FEEDBACKMETHOD_ACTION;
       FeedbackOn(correct).MakeCustomMessage(feedbackObject);
     }
   }

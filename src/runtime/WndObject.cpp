@@ -89,10 +89,10 @@ int CWndObject::CreateObjectWnd(CWndPage* page, CCWObject* object, DWORD exStyle
   for (CBaseObject* child : object->GetChildren()) {
     auto* action = dynamic_cast<CAction*>(child);
     if (action && child->GetType() == TAG_ACTN && action->m_nTrigger >= 0 && action->m_nTrigger <= 9)
-      triggerMask_ |= 1u << action->m_nTrigger;
+      triggerMask_ |= TriggerBit(action->m_nTrigger);
   }
-  if (object->GetTransitionType(true) != 0) triggerMask_ |= 1u << TRIGGER_SHOW;
-  if (object->GetTransitionType(false) != 0) triggerMask_ |= 1u << TRIGGER_HIDE;
+  if (object->GetTransitionType(true) != 0) triggerMask_ |= TriggerBit(TRIGGER_SHOW);
+  if (object->GetTransitionType(false) != 0) triggerMask_ |= TriggerBit(TRIGGER_HIDE);
 
   // Visible when the object and the groups around it are.
   CBaseObject* p = object->GetParent();

@@ -114,7 +114,7 @@ int CWndPage::CreatePageWindow(ui::Window* view, CPlate* page, ui::Window* pane)
     return 0;
   }
   page_ = nullptr;  // loaded below
-  SetPage(page, true, true);
+  SetPage(page, {.force = true, .skipChecks = true});
   return 1;
 }
 
@@ -139,8 +139,8 @@ POINT CWndPage::GetPlacementPoint() const {
   return POINT{w / 2, h / 2};
 }
 
-int CWndPage::SetRedrawEnabled(int enabled) {
-  const int old = redrawEnabled_;
+bool CWndPage::SetRedrawEnabled(bool enabled) {
+  const bool old = redrawEnabled_;
   redrawEnabled_ = enabled;
   return old;
 }
@@ -165,60 +165,44 @@ void CWndPage::DeleteObjectWindows(bool showAgain) {
   if (shown && showAgain) ShowWindow(SW_SHOW);
 }
 
-void CWndPage::SetPage(CPlate* page, bool force, bool skipChecks) {
-  if (loadState_ == PageLoadState::Leaving && KeepsWaiting(page, force)) return;
-  if (StaysOnPage(page, force)) return;
-  if (page && page != page_ && HasTooManyObjects(page)) {
-    // Refused before the page shown is left: the learner stays on it.
-    host::MessageBox(nullptr, LoadResString(IDS_TOO_MANY_PAGE_OBJECTS), LoadResString(IDS_APP_TITLE),
-                     MB_OK | MB_ICONWARNING);
-    return;
-  }
-  if (!skipChecks && (StopsAtLeavingTest(page) || StopsAtMissingAnswers(page))) return;
-  drag_.Cancel();
-  if (StartsLeaving(page, skipChecks)) return;
-  if (WaitsForTransition(page)) return;
-  LoadPage(page);
+void CWndPage::SetPage(CPlate* page, PageChange change) { cycle_.Request(page, change, *this); }
+
+bool CWndPage::IsShowing(const CPlate* page) const {
+  return page && page == page_ && (picture_.m_cx > 0 || pictureAtRest_);
 }
 
-// A change waiting for the old page's exit work: its end (or a forced load)
-// goes on, any other request only changes the target.
-bool CWndPage::KeepsWaiting(CPlate* page, bool force) {
-  if (page != pendingTarget_ && !force) {
-    pendingTarget_ = page;
-    return true;
-  }
-  EnterLoadState(PageLoadState::Shown);
-  return false;
+bool CWndPage::IsCrowded(CPlate* page) const { return page && page != page_ && HasTooManyObjects(page); }
+
+void CWndPage::RefuseCrowdedPage() {
+  host::MessageBox(nullptr, LoadResString(IDS_TOO_MANY_PAGE_OBJECTS), LoadResString(IDS_APP_TITLE),
+                   MB_OK | MB_ICONWARNING);
 }
 
-// Same page: nothing is rebuilt; the view goes back to the top left.
-bool CWndPage::StaysOnPage(CPlate* page, bool force) {
-  if (!page || page != page_ || !(picture_.m_cx > 0 || pictureAtRest_) || force) return false;
+void CWndPage::CancelDrag() { drag_.Cancel(); }
+
+void CWndPage::ScrollViewToTop() {
   if (IPageHost* host = GetHost(); host && !frame_ && !host->IsFrameSet()) {
     const POINT at = host->GetScrollPosition();
     if (at.x != 0 || at.y != 0) host->ScrollToPosition(POINT{0, 0});
   }
-  return true;
 }
 
 // Leaving: the answers of the page's questions are stored (their feedback
 // runs before the page changes), then the hide actions of the page and the
 // out transitions of its objects run; the change waits for the work that
-// takes time. A page in its successor's entry transition was left already.
-bool CWndPage::StartsLeaving(CPlate* page, bool skipChecks) {
-  if (loadState_ == PageLoadState::Transition) return false;
-  if (page_ && page != page_ && !skipChecks && !questions_.empty()) {
+// takes time.
+bool CWndPage::LeavePage(CPlate* page, bool storeAnswers) {
+  if (page_ && page != page_ && storeAnswers && !questions_.empty()) {
     const int before = feedbackPosted_;
     for (CObjQuestion* q : std::vector<CObjQuestion*>(questions_)) StoreQuestionAnswer(q);
     if (page_ && feedbackPosted_ != before) WaitToLeave(page);
   }
-  if (page_ && (triggerMask_ & 0x100)) {
+  if (page_ && (triggerMask_ & TriggerBit(TRIGGER_HIDE))) {
     triggerMask_ = 0;
     RunPageActions(TRIGGER_HIDE, -1, 0);
     if (pendingExitTimers_ > 0 || !hiding_.empty()) WaitToLeave(page);
   }
-  if (loadState_ != PageLoadState::Leaving) return false;
+  if (cycle_.State() != PageLoadState::Leaving) return false;
   // Show transitions still running end at once.
   for (CWndObject* w : std::vector<CWndObject*>(showing_)) w->StepTransition(true, true);
   showing_.clear();
@@ -228,19 +212,8 @@ bool CWndPage::StartsLeaving(CPlate* page, bool skipChecks) {
 }
 
 void CWndPage::WaitToLeave(CPlate* page) {
-  pendingTarget_ = page;
-  EnterLoadState(PageLoadState::Leaving);
-}
-
-// A page transition under way: another page ends it at once. Else the new
-// page may come in by its entry transition.
-bool CWndPage::WaitsForTransition(CPlate* page) {
-  if (loadState_ == PageLoadState::Transition) {
-    if (page == pendingTarget_ && transStep_ <= transSteps_) return true;
-    EndPageTransition();
-    return false;
-  }
-  return page && page != page_ && StartPageTransition(page);
+  cycle_.SetTarget(page);
+  if (cycle_.State() != PageLoadState::Leaving) cycle_.MoveTo(PageLoadState::Leaving);
 }
 
 // Memory that runs out while a page is made leaves no page shown: the
@@ -264,7 +237,7 @@ void CWndPage::BuildPage(CPlate* page) {
     ShowNoPage();
     return;
   }
-  if (StopsAtNamePrompt(page)) return;
+  if (AsksForName(page) && !AskLearnerName(page)) return;
   CTitleData* title = page->m_pIndexTitle;
   if (!title && CAppCommon::Instance()) title = &CAppCommon::Instance()->g_TitleData;
   if (title) title->UpdatePageVariables(page);
@@ -283,7 +256,7 @@ void CWndPage::BuildPage(CPlate* page) {
 
 // The page shown goes with its windows, actions and timers.
 void CWndPage::ResetForPage(CPlate* page) {
-  EnterLoadState(PageLoadState::Idle);
+  cycle_.MoveTo(PageLoadState::NoPage);
   ++loads_;
   onScreen_ = false;
   pendingExitTimers_ = 0;
@@ -295,7 +268,7 @@ void CWndPage::ResetForPage(CPlate* page) {
   triggerMask_ = 0;
   previous_ = page_;
   page_ = page;
-  pendingTarget_ = nullptr;
+  cycle_.SetTarget(nullptr);
   background_.reset();
   DeleteObjectWindows();
   for (UINT id : timerIds_) KillTimer(id);
@@ -349,7 +322,7 @@ bool CWndPage::MakePageBackground(CPlate* page, bool composeLater) {
   ShowWindow(SW_SHOW);
   auto bg = std::make_unique<CBmp>();
   if (LoadResourcePicture(page->GetBackgroundImage(), *bg, 1)) {
-    backgroundPrescaled_ = ScaleBitmap(bg.get(), 0, 0) ? 1 : 0;
+    backgroundPrescaled_ = ScaleBitmap(bg.get(), 0, 0) != 0;
     background_ = std::move(bg);
   }
   if (picture_.m_pDC) ComposeBackground(picture_.m_pDC.get());
@@ -360,14 +333,14 @@ bool CWndPage::MakePageBackground(CPlate* page, bool composeLater) {
 // are made; the questions of the page are registered with their answers
 // reset (stored placements put back).
 void CWndPage::BuildObjectWindows(CPlate* page, const std::vector<CBaseObject*>& objects) {
-  firstPaintDone_ = 0;
+  firstPaintDone_ = false;
   pictureBudget_ = kPicturePixelBudget;
-  picturesFramed_ = 0;
+  picturesFramed_ = false;
   DecodePicturesAhead(PicturesShown(objects), pictureBudget_);
-  testSubmitted_ = 0;
-  EnterLoadState(PageLoadState::Building);
+  testSubmitted_ = false;
+  cycle_.MoveTo(PageLoadState::Building);
   composed_.clear();
-  composedInOrder_ = picture_.m_pDC ? 1 : 0;
+  composedInOrder_ = picture_.m_pDC != nullptr;
   for (int pass = 0; pass < 2; ++pass)
     for (CBaseObject* o : objects) {
       if (pass == 0) RegisterQuestions(o, 0);
@@ -376,7 +349,7 @@ void CWndPage::BuildObjectWindows(CPlate* page, const std::vector<CBaseObject*>&
   for (CWndObject* w : windows_)
     if (w->GetObjectKind() == CONTENT_TEXT && w->SendMessage(WM_REFRESH_FIELDS, 0, 0)) PictureDrawnOutOfOrder();
   if (questions_.size() == 1) questions_[0]->StartTimer();
-  EnterLoadState(PageLoadState::Shown);
+  cycle_.MoveTo(PageLoadState::Shown);
   // The windows were drawn over the background as they were made: composed
   // again, the picture would come out the same. A picture left for later is
   // composed by the paint.
@@ -399,10 +372,10 @@ void CWndPage::StartPage(CPlate* page) {
                                          page->m_excluded.end();
                                 }),
                  actions_.end());
-  if (triggerMask_ & (1u << TRIGGER_SHOW)) RunPageActions(TRIGGER_SHOW);
+  if (triggerMask_ & TriggerBit(TRIGGER_SHOW)) RunPageActions(TRIGGER_SHOW);
   for (CWndObject* w : std::vector<CWndObject*>(windows_)) w->FireEvent(TRIGGER_PAGESHOW);
-  PostMessage(WM_PAGE_VISITED, WPARAM(reinterpret_cast<uintptr_t>(page)), 2);
-  if (triggerMask_ & (1u << TRIGGER_TIMER)) ArmTimerActions();
+  PostMessage(WM_PAGE_VISITED, WPARAM(reinterpret_cast<uintptr_t>(page)), VISIT_DONE);
+  if (triggerMask_ & TriggerBit(TRIGGER_TIMER)) ArmTimerActions();
 
   sound_.Play(page);
 
@@ -419,11 +392,11 @@ void CWndPage::StartPage(CPlate* page) {
 void CWndPage::PostPageChange() {
   if (!view_) return;
   auto record = std::make_unique<RunActionRecord>();
-  if (!pendingTarget_) {
+  if (!cycle_.Target()) {
     // Leaving to no page ends the run once the exit work is done.
     record->thenItem = std::make_unique<CActionItem>();
     record->thenItem->m_nKind = ACTION_EXIT;
-    record->thenItem->m_nItemFlags |= 0x8;
+    record->thenItem->m_nItemFlags |= ITEMFLAG_EXITWORKDONE;
   }
   if (view_->PostMessage(WM_RUNACTION, RunActionRecordParam(record.get()), LPARAM(reinterpret_cast<intptr_t>(this))))
     record.release();
@@ -482,42 +455,44 @@ void CWndPage::CenterInView(int clientWidth, int clientHeight) {
 
 // ---- Checks before a page change ----
 
-bool CWndPage::StopsAtLeavingTest(CPlate* page) {
-  if (!page_ || testSubmitted_) return false;
+bool CWndPage::MustSubmitTestFirst(CPlate* page) const {
+  if (!page_ || testSubmitted_ || !view_) return false;
   CPlate* test = CPlate::GetEnclosingTest(page_);
   if (!test || test == (page ? CPlate::GetEnclosingTest(page) : nullptr)) return false;
   auto* t = dynamic_cast<CTest*>(test);
   auto* section = dynamic_cast<CTestSection*>(CPlate::GetEnclosingTestSection(page_));
-  if (!(t && t->m_nRandomCount != 0) && !(section && section->m_nRandomCount != 0)) return false;
-  if (!view_) return false;
+  return (t && t->m_nRandomCount != 0) || (section && section->m_nRandomCount != 0);
+}
+
+// The executor submits the test and navigates on.
+void CWndPage::PostTestSubmit() {
   auto record = std::make_unique<RunActionRecord>();
   record->thenItem = std::make_unique<CActionItem>();
   record->thenItem->m_nKind = ACTION_SUBMITTEST;
-  record->source = test;
-  testSubmitted_ = 1;
+  record->source = CPlate::GetEnclosingTest(page_);
+  testSubmitted_ = true;
   if (view_->PostMessage(WM_RUNACTION, RunActionRecordParam(record.get()), LPARAM(reinterpret_cast<intptr_t>(this))))
     record.release();
-  return true;
 }
 
-bool CWndPage::StopsAtMissingAnswers(CPlate* page) {
+bool CWndPage::MissesRequiredAnswers(CPlate* page) const {
   if (!page_ || page == page_) return false;
   auto* test = dynamic_cast<CTest*>(CPlate::GetEnclosingTest(page_));
   if (!test || !test->m_bForceAnswerAll) return false;
-  bool missing = false;
-  for (CObjQuestion* q : questions_)
-    if (q->m_pAnswerVar && q->m_pAnswerVar->GetValue().IsEmpty()) missing = true;
-  if (!missing) return false;
+  return std::any_of(questions_.begin(), questions_.end(),
+                     [](const CObjQuestion* q) { return q->m_pAnswerVar && q->m_pAnswerVar->GetValue().IsEmpty(); });
+}
+
+void CWndPage::ShowMissingAnswersMessage() {
   WString text = LoadResString(IDS_MUST_ANSWER_ALL), custom;
   if (CAppCommon* app = CAppCommon::Instance();
       app && app->GetTitleMessage(IDS_MUST_ANSWER_ALL, custom, FALSE) && !custom.IsEmpty())
     text = custom;
   const WString caption = CAppCommon::Instance() ? CAppCommon::Instance()->m_strAppTitle : LoadResString(IDS_APP_TITLE);
   host::MessageBox(nullptr, text, caption, MB_OK | MB_TOPMOST | MB_ICONERROR);
-  return true;
 }
 
-bool CWndPage::AsksForName(CPlate* page) {
+bool CWndPage::AsksForName(CPlate* page) const {
   auto* test = dynamic_cast<CTest*>(CPlate::GetEnclosingTest(page));
   CAppCommon* app = CAppCommon::Instance();
   return test && test->m_nResultAction != RESULT_NONE && test->m_bPromptForName && app &&
@@ -538,12 +513,11 @@ bool CWndPage::MakePagePicture() {
   return true;
 }
 
-bool CWndPage::StopsAtNamePrompt(CPlate* page) {
-  if (!AsksForName(page)) return false;
+bool CWndPage::AskLearnerName(CPlate* page) {
   auto* test = dynamic_cast<CTest*>(CPlate::GetEnclosingTest(page));
   // A view without a name dialog cannot ask: the test goes on without a name.
   IPageHost* host = GetHost();
-  if (!host || host->AskLearnerName(this)) return false;
+  if (!host || host->AskLearnerName(this)) return true;
   // Cancelled: the test's cancel action runs, without the checks of a page
   // change.
   if (view_) {
@@ -554,7 +528,7 @@ bool CWndPage::StopsAtNamePrompt(CPlate* page) {
     if (view_->PostMessage(WM_RUNACTION, RunActionRecordParam(record.get()), LPARAM(reinterpret_cast<intptr_t>(this))))
       record.release();
   }
-  return true;
+  return false;
 }
 
 void CWndPage::RegisterQuestions(CBaseObject* object, int depth) {
@@ -803,7 +777,7 @@ void CWndPage::GoToObject(CBaseObject* object, bool scroll, CBaseObject* scrollT
     auto* plate = dynamic_cast<CPlate*>(object);
     CPlate* first = plate ? plate->FindFirstPage() : nullptr;
     if (!first) return;
-    SetPage(first, false, false);
+    SetPage(first, PageChange{});
     DeselectAllExcept(nullptr);
     if (scroll && IsRealPointer(scrollTo)) ScrollToObject(scrollTo);
     return;
@@ -811,9 +785,9 @@ void CWndPage::GoToObject(CBaseObject* object, bool scroll, CBaseObject* scrollT
   if (IsGroupTag(tag)) {
     if (object->GetDepth() > kMaxObjectDepth) return;
     if (!nested) {
-      if (CPlate* holder = HoldingPlate(object)) SetPage(holder, false, false);
+      if (CPlate* holder = HoldingPlate(object)) SetPage(holder, PageChange{});
       DeselectAllExcept(nullptr);
-      redrawEnabled_ = 0;
+      redrawEnabled_ = false;
     }
     for (CBaseObject* child : object->GetChildren()) {
       if (IsGroupTag(child->GetType())) {
@@ -824,13 +798,13 @@ void CWndPage::GoToObject(CBaseObject* object, bool scroll, CBaseObject* scrollT
       }
     }
     if (!nested) {
-      redrawEnabled_ = 1;
+      redrawEnabled_ = true;
       RedrawPage(nullptr);
     }
     return;
   }
   if (tag == TAG_CWOB) {
-    if (CPlate* holder = HoldingPlate(object)) SetPage(holder, false, false);
+    if (CPlate* holder = HoldingPlate(object)) SetPage(holder, PageChange{});
     if (scroll) ScrollToObject(object);
   }
 }
@@ -851,7 +825,7 @@ int CWndPage::ScrollToObject(CBaseObject* object) {
 }
 
 void CWndPage::TabToNextFormElement(CCWObject* current, bool backwards) {
-  if (current && page_ && (triggerMask_ & (1u << TRIGGER_KEYSTROKE))) {
+  if (current && page_ && (triggerMask_ & TriggerBit(TRIGGER_KEYSTROKE))) {
     int32_t code = 0;
     uint32_t modifiers = 0;
     if (CAction::KeyCodeFromVirtualKey(VK_TAB, &code, &modifiers)) RunPageActions(TRIGGER_KEYSTROKE, code, modifiers);
@@ -1006,15 +980,15 @@ void CWndPage::CollectPageActions(CBaseObject* container, int depth) {
       if (!action || action->m_nTrigger == TRIGGER_HIDE) {
         if (action) {
           actions_.push_back(action);
-          triggerMask_ |= 0x100;
+          triggerMask_ |= TriggerBit(TRIGGER_HIDE);
         }
         continue;
       }
       actions_.push_back(action);
       const int t = action->m_nTrigger;
-      if ((t >= 0 && t <= 7) || t == 9 || t == 10) triggerMask_ |= 1u << t;
+      if ((t >= 0 && t <= 7) || t == 9 || t == 10) triggerMask_ |= TriggerBit(t);
     } else if (!IsContainerTag(child->GetType()) && child->GetType() != TAG_ASSU) {
-      if (CollectExitActions(child, depth + 1)) triggerMask_ |= 0x100;
+      if (CollectExitActions(child, depth + 1)) triggerMask_ |= TriggerBit(TRIGGER_HIDE);
     }
   }
 }
@@ -1177,10 +1151,10 @@ void CWndPage::GetVisitedState(CBaseObject* container, int32_t& state,
       if (!IsContainerTag(child->GetType()) && child->GetType() != TAG_ASSU) continue;
       int32_t s = 0;
       if (child->GetDepth() <= kMaxObjectDepth) GetVisitedState(child, s, cache);
-      if (s != 2) all = false;
-      if (s != 0) any = true;
+      if (s != VISIT_DONE) all = false;
+      if (s != VISIT_NONE) any = true;
     }
-    state = all ? 2 : (any ? 1 : 0);
+    state = all ? VISIT_DONE : (any ? VISIT_SOME : VISIT_NONE);
   }
   if (cache) (*cache)[container] = state;
 }
@@ -1201,10 +1175,10 @@ void CWndPage::UpdateVisitedIndicators() {
 }
 
 void CWndPage::DeselectAllExcept(CWndObject* window) {
-  redrawEnabled_ = 0;
+  redrawEnabled_ = false;
   for (CWndObject* w : windows_)
     if (w != window) w->Select(false);
-  redrawEnabled_ = 1;
+  redrawEnabled_ = true;
   RedrawPage(nullptr);
 }
 

@@ -10,11 +10,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "actions/PageChange.h"
 #include "media/Bmp.h"
+#include "model/ActionCodes.h"
 #include "model/Transition.h"
 #include "platform/text/Random15.h"
 #include "platform/ui/Window.h"
 #include "runtime/PageBackgroundSound.h"
+#include "runtime/PageLoadCycle.h"
 #include "runtime/QuestionDrag.h"
 
 class CAction;
@@ -35,16 +38,9 @@ constexpr size_t kHistoryLimit = 20;
 // them) is not shown.
 constexpr size_t kMostObjectsPerPage = 50000;
 
-// Where a page window is in loading a page: no page shown (none asked for,
-// or the load stopped); the old page's exit work (stored answers' feedback,
-// hide actions, out transitions) runs before the change; the new page's
-// entry transition runs over the old page; the new page's windows are made
-// (the page picture is not composed meanwhile); the page is shown.
-enum class PageLoadState { Idle, Leaving, Transition, Building, Shown };
-
 struct PictureWant;
 
-class CWndPage : public ui::Window {
+class CWndPage : public ui::Window, private PageLoadSteps {
  public:
   CWndPage();
   ~CWndPage() override;
@@ -62,8 +58,8 @@ class CWndPage : public ui::Window {
   CPlate* GetFrame() const { return frame_; }
   ui::Window* GetMainView() const { return view_; }
 
-  // Loads a page (none: shows nothing).
-  void SetPage(CPlate* page, bool force = false, bool skipChecks = false);
+  // Loads a page (none: shows nothing), as `change` asks.
+  void SetPage(CPlate* page, PageChange change = {});
   CPlate* GetPage() const { return page_; }
   void ComputePageSize();
   int GetPageWidth() const { return width_; }
@@ -81,7 +77,7 @@ class CWndPage : public ui::Window {
   // Focus to the next (or previous) form element after `current`; none:
   // the first one.
   void TabToNextFormElement(CCWObject* current, bool backwards);
-  CPlate* GetPendingPage() const { return pendingTarget_; }
+  CPlate* GetPendingPage() const { return cycle_.Target(); }
   // Counts the page loads, so that what belongs to one showing of a page
   // can tell it from the next showing of the same page.
   int GetLoadCount() const { return loads_; }
@@ -94,7 +90,7 @@ class CWndPage : public ui::Window {
   // and it is composed again when next needed.
   static void RestPictures();
   bool IsPictureAtRest() const { return pictureAtRest_; }
-  bool IsFirstPaintDone() const { return firstPaintDone_ != 0; }
+  bool IsFirstPaintDone() const { return firstPaintDone_; }
   // Whether media of `owner` (a window of a page, or a page window) may
   // start now: its page is on screen, or it belongs to no page.
   static bool MediaMayStart(HWND owner);
@@ -104,14 +100,14 @@ class CWndPage : public ui::Window {
   void RedrawPage(const RECT* clip);
   // Something was drawn into the page picture out of the order of a full
   // recomposition: a page being built recomposes it whole at its end.
-  void PictureDrawnOutOfOrder() { composed_.clear(), composedInOrder_ = 0; }
+  void PictureDrawnOutOfOrder() { composed_.clear(), composedInOrder_ = false; }
   CWndObject* FindObjectWindow(const CBaseObject* object) const;
   // Pixels (counted at the pictures' own sizes) that the picture files of one
   // page may decode; a picture past them shows as its frame, which the page
   // says once a run when it is shown.
   static constexpr uint64_t kPicturePixelBudget = uint64_t(1) << 28;
   uint64_t* PictureBudget() { return &pictureBudget_; }
-  void PictureLeftAsFrame() { picturesFramed_ = 1; }
+  void PictureLeftAsFrame() { picturesFramed_ = true; }
   // The next page that leaves pictures as frames says so again (tests).
   static void ResetPictureBudgetReport();
   CWndObject* FindWindowByObjectId(int32_t id) const;
@@ -119,20 +115,20 @@ class CWndPage : public ui::Window {
   const std::vector<CWndObject*>& GetObjectWindows() const { return windows_; }
   void SetPlacementPoint(int x, int y) { placement_ = POINT{x, y}; }
   POINT GetPlacementPoint() const;
-  int SetRedrawEnabled(int enabled);
+  bool SetRedrawEnabled(bool enabled);
   uint32_t GetTriggerMask() const { return triggerMask_; }
-  int HasExitActions() const { return (triggerMask_ & 0x100) ? 1 : 0; }
+  bool HasExitActions() const { return (triggerMask_ & TriggerBit(TRIGGER_HIDE)) != 0; }
   // A page change waits for the old page's exit work (stored answers'
   // feedback, hide actions) to run first.
-  int IsChangingPage() const { return loadState_ == PageLoadState::Leaving ? 1 : 0; }
-  PageLoadState GetLoadState() const { return loadState_; }
+  bool IsChangingPage() const { return cycle_.State() == PageLoadState::Leaving; }
+  PageLoadState GetLoadState() const { return cycle_.State(); }
   // Posts the end of a waiting page change to the main view.
   void PostPageChange();
   // The entry transition of the page being shown: type (0 none), step and
   // step count.
-  int GetTransitionType() const { return loadState_ == PageLoadState::Transition ? transType_ : 0; }
-  int GetTransitionStep() const { return transStep_; }
-  int GetTransitionSteps() const { return transSteps_; }
+  int GetTransitionType() const { return cycle_.TransitionType(); }
+  int GetTransitionStep() const { return cycle_.TransitionStep(); }
+  int GetTransitionSteps() const { return cycle_.TransitionSteps(); }
   // One step of a running page transition (the step timer's tick).
   void StepPageTransition();
 
@@ -145,7 +141,7 @@ class CWndPage : public ui::Window {
   // ones. Non-zero when any matched.
   int RunPageActions(int trigger, int key = 0, uint32_t modifiers = 0);
   void ArmTimerActions();
-  // 0 none, 1 some, 2 all pages of the container visited.
+  // The container's VisitState: none, some or all of its pages visited.
   static void GetVisitedState(CBaseObject* container, int32_t& state,
                               std::unordered_map<const CBaseObject*, int32_t>* cache = nullptr);
   void UpdateVisitedIndicators();
@@ -236,37 +232,42 @@ class CWndPage : public ui::Window {
   // Sets the view's scroll sizes and centres the window for a page of
   // width_ x height_ (in a frame the splitter places it).
   void PlaceInView();
-  // The phases of a page change (SetPage): the change that waits for the
-  // old page's exit work; the page shown already; the old page's exit work;
-  // the entry transition; the reset; no page; the picture and the windows;
-  // starting the page. True where the change stops or waits there.
-  bool KeepsWaiting(CPlate* page, bool force);
-  bool StaysOnPage(CPlate* page, bool force);
-  bool StartsLeaving(CPlate* page, bool skipChecks);
-  bool WaitsForTransition(CPlate* page);
-  void LoadPage(CPlate* page);
+  // The phases of a page change, which the load cycle runs in their order
+  // (PageLoadSteps). Those that ask only answer.
+  bool IsShowing(const CPlate* page) const override;
+  bool IsCrowded(CPlate* page) const override;
+  bool MustSubmitTestFirst(CPlate* page) const override;
+  bool MissesRequiredAnswers(CPlate* page) const override;
+  // The view (outside frame sets) goes back to the top left.
+  void ScrollViewToTop() override;
+  void RefuseCrowdedPage() override;
+  // The executor submits the test and navigates on.
+  void PostTestSubmit() override;
+  void ShowMissingAnswersMessage() override;
+  void CancelDrag() override;
+  // Stores the answers of the page shown (`storeAnswers`), runs its hide
+  // actions and out transitions; waits when that work (or the answers'
+  // feedback) takes time.
+  bool LeavePage(CPlate* page, bool storeAnswers) override;
+  bool StartPageTransition(CPlate* page) override;
+  // The transition's timer and snapshot go.
+  void EndPageTransition() override;
+  void LoadPage(CPlate* page) override;
+  // The change waits for the old page's exit work, then goes to `page`.
+  void WaitToLeave(CPlate* page);
   void BuildPage(CPlate* page);
   void ResetForPage(CPlate* page);
   void ShowNoPage();
   bool MakePageBackground(CPlate* page, bool composeLater);
   void BuildObjectWindows(CPlate* page, const std::vector<CBaseObject*>& objects);
   void StartPage(CPlate* page);
-  // The one place the load state changes.
-  void EnterLoadState(PageLoadState state) { loadState_ = state; }
-  // The change waits for the old page's exit work, then goes to `page`.
-  void WaitToLeave(CPlate* page);
   // Nothing is composed into the page picture now.
-  bool RedrawHeld() const { return !redrawEnabled_ || loadState_ == PageLoadState::Building; }
-  // Starts the entry transition of `page`; false when the page loads at once.
-  bool StartPageTransition(CPlate* page);
-  // The transition's timer and snapshot go.
-  void EndPageTransition();
-  // Checks before a page change; true when the change stops here.
-  bool StopsAtLeavingTest(CPlate* page);
-  bool StopsAtMissingAnswers(CPlate* page);
-  bool StopsAtNamePrompt(CPlate* page);
+  bool RedrawHeld() const { return !redrawEnabled_ || cycle_.State() == PageLoadState::Building; }
   // The test of `page` asks for the learner's name before it shows.
-  bool AsksForName(CPlate* page);
+  bool AsksForName(CPlate* page) const;
+  // Asks for the learner's name; cancelled, the test's cancel item is posted
+  // and false comes back (the load stops).
+  bool AskLearnerName(CPlate* page);
   // Makes the page picture at the page's size, or keeps the one there when
   // it has that size already (its DC put back as it was when made).
   bool MakePagePicture();
@@ -313,30 +314,25 @@ class CWndPage : public ui::Window {
   int height_ = 0;
   int offsetX_ = 0;
   int offsetY_ = 0;
-  PageLoadState loadState_ = PageLoadState::Idle;
-  int firstPaintDone_ = 0;
+  PageLoadCycle cycle_;
+  bool firstPaintDone_ = false;
   uint64_t pictureBudget_ = kPicturePixelBudget;
-  int picturesFramed_ = 0;
+  bool picturesFramed_ = false;
   CBmp picture_;
   std::unique_ptr<CBmp> background_;
   std::vector<CAction*> actions_;
   uint32_t triggerMask_ = 0;
   POINT placement_{-1, -1};
-  int redrawEnabled_ = 1;
+  bool redrawEnabled_ = true;
   // While a page is built: the windows drawn into the page picture, in
-  // order and at their places, over its background; still 1 when nothing
+  // order and at their places, over its background; still true when nothing
   // else drew into it.
   std::vector<std::pair<CWndObject*, POINT>> composed_;
-  int composedInOrder_ = 0;
+  bool composedInOrder_ = false;
   std::vector<CPlate*> history_;
   // Hidden rich-text control that draws text blocks into the page picture.
   HWND textControl_ = nullptr;
-  // The page a change goes to while leaving or in its entry transition.
-  CPlate* pendingTarget_ = nullptr;
-  // The entry transition's kind, step and step count.
-  int transType_ = 0;
-  int transStep_ = 0;
-  int transSteps_ = 0;
+  // The entry transition's picture of the new page and drawing state.
   CBmp snapshot_;
   CTransition transState_;
   Random15 random_{1};
@@ -349,9 +345,9 @@ class CWndPage : public ui::Window {
   // media may play. Media opened before wait for it.
   bool onScreen_ = false;
   int pendingExitTimers_ = 0;  // delayed hide actions and out transitions still to fire
-  int testSubmitted_ = 0;
+  bool testSubmitted_ = false;
   PageBackgroundSound sound_{*this};
-  int backgroundPrescaled_ = 0;
+  bool backgroundPrescaled_ = false;
   int pictureState_ = 0;        // saved state of a fresh page picture's DC
   bool pictureAtRest_ = false;  // the picture was given back at rest, or is not made yet
   void RestPicture();

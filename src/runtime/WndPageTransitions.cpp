@@ -29,6 +29,7 @@ constexpr int kTransitionRandom = 32;
 }  // namespace
 
 bool CWndPage::StartPageTransition(CPlate* page) {
+  if (!page || page == page_) return false;
   const int type = page->GetTransitionInType();
   if (type == 0 || !IsWindow()) return false;
   // The transition starts from the old page's picture: one given back at
@@ -44,13 +45,10 @@ bool CWndPage::StartPageTransition(CPlate* page) {
     snapshot_.Free(0);
     return false;
   }
-  transType_ = type == kTransitionRandom ? random_.Next() % 23 + 1 : type;
-  EnterLoadState(PageLoadState::Transition);
+  const int kind = type == kTransitionRandom ? random_.Next() % 23 + 1 : type;
   const int speed = std::clamp(page->GetTransitionInSpeed(), 1, 10);
-  transStep_ = 0;
-  transSteps_ = (11 - speed) * 50;
+  cycle_.BeginTransition(page, kind, (11 - speed) * 50);
   transState_ = CTransition();
-  pendingTarget_ = page;
   // The old page stays on screen as the window shows it, without its
   // windows and timed actions; the new one is drawn at rest into the
   // snapshot.
@@ -80,23 +78,22 @@ bool CWndPage::StartPageTransition(CPlate* page) {
 }
 
 void CWndPage::StepPageTransition() {
-  if (loadState_ != PageLoadState::Transition || snapshot_.m_cx <= 0) return;
-  if (transStep_ <= transSteps_) ++transStep_;
-  if (transStep_ <= transSteps_) {
+  if (cycle_.State() != PageLoadState::Transition || snapshot_.m_cx <= 0) return;
+  if (cycle_.AdvanceTransition()) {
     // Each step goes into the page picture, which the window shows, so that
     // a repaint mid-way shows the reveal so far.
     if (picture_.m_pDC && picture_.m_cx == snapshot_.m_cx && picture_.m_cy == snapshot_.m_cy) {
-      DrawTransitionFrame(transState_, *picture_.m_pDC, 0, 0, SnapshotPicture(snapshot_), nullptr, transType_,
-                          transStep_, transSteps_);
+      DrawTransitionFrame(transState_, *picture_.m_pDC, 0, 0, SnapshotPicture(snapshot_), nullptr,
+                          cycle_.TransitionType(), cycle_.TransitionStep(), cycle_.TransitionSteps());
       Invalidate(FALSE);
     } else if (auto dc = GetDC()) {
-      DrawTransitionFrame(transState_, *dc, 0, 0, SnapshotPicture(snapshot_), nullptr, transType_, transStep_,
-                          transSteps_);
+      DrawTransitionFrame(transState_, *dc, 0, 0, SnapshotPicture(snapshot_), nullptr, cycle_.TransitionType(),
+                          cycle_.TransitionStep(), cycle_.TransitionSteps());
       ReleaseDC(std::move(dc));
     }
     return;
   }
-  CPlate* target = pendingTarget_;
+  CPlate* target = cycle_.Target();
   EndPageTransition();
   LoadPage(target);
 }
@@ -136,7 +133,7 @@ void CWndPage::StartShowHideTransition(bool show, CWndObject* window) {
     mine.push_back(window);
   }
   // A running page transition has the step timer going already.
-  if (wasIdle && loadState_ != PageLoadState::Transition) SetTimer(kTimerPageStep, kStepMs);
+  if (wasIdle && cycle_.State() != PageLoadState::Transition) SetTimer(kTimerPageStep, kStepMs);
 }
 
 void CWndPage::StepShowHide(bool show) {
@@ -161,8 +158,8 @@ void CWndPage::OnStepTimer() {
   if (!showing_.empty()) StepShowHide(true);
   if (!hiding_.empty()) StepShowHide(false);
   if (wasHiding && hiding_.empty()) ExitWorkDone();
-  if (loadState_ == PageLoadState::Transition) StepPageTransition();
-  if (showing_.empty() && hiding_.empty() && loadState_ != PageLoadState::Transition) KillTimer(kTimerPageStep);
+  if (cycle_.State() == PageLoadState::Transition) StepPageTransition();
+  if (showing_.empty() && hiding_.empty() && cycle_.State() != PageLoadState::Transition) KillTimer(kTimerPageStep);
 }
 
 // ---- Move and size animations ----
@@ -208,7 +205,7 @@ void CWndPage::StepSizes() {
 // ---- Exit work before a page change ----
 
 void CWndPage::ExitWorkDone() {
-  if (loadState_ == PageLoadState::Leaving && pendingExitTimers_ == 0 && hiding_.empty() && showing_.empty())
+  if (cycle_.State() == PageLoadState::Leaving && pendingExitTimers_ == 0 && hiding_.empty() && showing_.empty())
     PostPageChange();
 }
 

@@ -110,8 +110,8 @@ void CWndTestTimer::Draw(DC* dc, int x, int y, int flag) {
   const int b = std::clamp(t->m_nBorderSize, 0, 1000);
   if (b > 0) {
     const COLORREF c = t->m_crBorder & 0xFFFFFF;
-    if (t->m_nBorderStyle == 1 || t->m_nBorderStyle == 2) {
-      DrawFrameBevel(*dc, r, b, GetRValue(c), GetGValue(c), GetBValue(c), t->m_nBorderStyle == 1);
+    if (t->m_nBorderStyle == TIMERBORDER_SUNKEN || t->m_nBorderStyle == TIMERBORDER_RAISED) {
+      DrawFrameBevel(*dc, r, b, GetRValue(c), GetGValue(c), GetBValue(c), t->m_nBorderStyle == TIMERBORDER_SUNKEN);
     } else {
       auto brush = Brush::CreateSolid(c);
       FillBand(dc, r.left + 1, r.top + 1, r.right - 1, r.top + b + 1, brush.get());

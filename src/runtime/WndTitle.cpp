@@ -26,46 +26,17 @@ struct Placement {
   int column = 0;
 };
 
-// The first test a frame passes decides its cell; None when it passes none.
-bool PlaceFrame(int layout, const CPlate* frame, Placement* out) {
-  auto set = [&](int nested, int row, int column) {
-    out->nested = nested;
-    out->row = row;
-    out->column = column;
+// The first cell of the layout whose sides the frame has decides where it
+// goes; false when it has none.
+bool PlaceFrame(const FrameStyleLayout& layout, const CPlate* frame, Placement* out) {
+  for (const FramePaneCell& cell : layout) {
+    if (!Has(frame, cell.sides)) continue;
+    out->nested = cell.nested ? 1 : 0;
+    out->row = cell.row;
+    out->column = cell.column;
     return true;
-  };
-  switch (layout) {
-    case 1:
-    case 7:
-    case 9:
-      if (Has(frame, FRAMESIDE_LEFT)) return set(0, 0, 0);
-      if (Has(frame, FRAMESIDE_RIGHT)) return set(0, 0, 1);
-      return false;
-    case 3:
-    case 5:
-    case 6:
-      if (Has(frame, FRAMESIDE_TOP)) return set(0, 0, 0);
-      if (Has(frame, FRAMESIDE_BOTTOM)) return set(0, 1, 0);
-      return false;
-    case 4:
-      if (Has(frame, FRAMESIDE_TOP | FRAMESIDE_LEFT)) return set(0, 0, 0);
-      if (Has(frame, FRAMESIDE_TOP | FRAMESIDE_RIGHT)) return set(0, 0, 1);
-      if (Has(frame, FRAMESIDE_BOTTOM | FRAMESIDE_LEFT)) return set(0, 1, 0);
-      if (Has(frame, FRAMESIDE_BOTTOM | FRAMESIDE_RIGHT)) return set(0, 1, 1);
-      return false;
-    case 2:  // banner on top; below it the container: left and right
-      if (Has(frame, FRAMESIDE_TOP)) return set(0, 0, 0);
-      if (Has(frame, FRAMESIDE_LEFT)) return set(1, 0, 0);
-      if (Has(frame, FRAMESIDE_RIGHT)) return set(1, 0, 1);
-      return false;
-    case 8:  // left; beside it the container: top and right
-      if (Has(frame, FRAMESIDE_LEFT)) return set(0, 0, 0);
-      if (Has(frame, FRAMESIDE_TOP)) return set(1, 0, 0);
-      if (Has(frame, FRAMESIDE_RIGHT)) return set(1, 1, 0);
-      return false;
-    default:
-      return false;
   }
+  return false;
 }
 
 }  // namespace
@@ -125,8 +96,8 @@ CWndPage* CWndTitle::MakePane(ui::Splitter& splitter, int row, int column, CPlat
 
 bool CWndTitle::CreateFrames(ui::Window* view, CPlate* title) {
   if (!view || !title || title->GetType() != TAG_TITL) return false;
-  const int layout = title->m_nFrameStyle;
-  if (layout < 1 || layout > 9) return false;
+  const FrameStyleLayout* layout = FrameStyleLayoutOf(title->m_nFrameStyle);
+  if (!layout) return false;
   view_ = view;
   title_ = title;
   auto* host = dynamic_cast<IPageHost*>(view);
@@ -142,16 +113,14 @@ bool CWndTitle::CreateFrames(ui::Window* view, CPlate* title) {
     if (child->GetType() != TAG_FRAM) continue;
     Placement p;
     p.frame = static_cast<CPlate*>(child);
-    if (!PlaceFrame(layout, p.frame, &p) || !taken.insert({p.nested, p.row, p.column}).second) continue;
+    if (!PlaceFrame(*layout, p.frame, &p) || !taken.insert({p.nested, p.row, p.column}).second) continue;
     placed.push_back(p);
   }
   // The nested panes exist only with the frame that makes their container.
   const auto makesContainer = [&](const Placement& p) { return p.nested && p.row == 0 && p.column == 0; };
   const bool hasContainer = std::any_of(placed.begin(), placed.end(), makesContainer);
 
-  const int rows = (layout == 3 || layout == 5 || layout == 6 || layout == 4 || layout == 2) ? 2 : 1;
-  const int columns = (layout == 1 || layout == 7 || layout == 9 || layout == 4 || layout == 8) ? 2 : 1;
-  if (!CreateStatic(view, rows, columns, WS_CHILD | WS_VISIBLE)) return false;
+  if (!CreateStatic(view, layout->rows, layout->columns, WS_CHILD | WS_VISIBLE)) return false;
   SetBarSizes(title->m_bThickFrame ? kThickBar : 0, 0);
 
   for (const Placement& p : placed) {
@@ -161,8 +130,9 @@ bool CWndTitle::CreateFrames(ui::Window* view, CPlate* title) {
     }
     if (!makesContainer(p) || !hasContainer) continue;
     // The container: its pane in the outer splitter, its own splitter with
-    // every nested frame, appended to the list together.
-    const bool beside = layout == 8;
+    // every nested frame, appended to the list together. Beside the first
+    // pane it is as high as the title, below it as wide.
+    const bool beside = layout->containerColumn > 0;
     const SIZE ideal =
         beside ? SIZE{Zoomed(p.frame->m_nWidth, zoom), height_} : SIZE{width_, Zoomed(p.frame->m_nHeight, zoom)};
     auto container = std::make_unique<CKestraPaneContainer>(this);
@@ -170,13 +140,14 @@ bool CWndTitle::CreateFrames(ui::Window* view, CPlate* title) {
                              0))
       continue;
     CPaneSplitter& nested = container->splitter;
-    if (!nested.CreateStatic(container.get(), beside ? 2 : 1, beside ? 1 : 2, WS_CHILD | WS_VISIBLE)) continue;
+    if (!nested.CreateStatic(container.get(), layout->nestedRows, layout->nestedColumns, WS_CHILD | WS_VISIBLE))
+      continue;
     nested.SetBarSizes(title->m_bThickFrame ? kThickBar : 0, 0);
     nested.SetWindowPos(static_cast<const ui::Window*>(nullptr), 0, 0, ideal.cx, ideal.cy, SWP_NOZORDER);
     for (const Placement& q : placed)
       if (q.nested) MakePane(nested, q.row, q.column, q.frame, 1);
     nested.RecalcLayout();
-    SetPane(beside ? 0 : 1, beside ? 1 : 0, container.get(), ideal);
+    SetPane(layout->containerRow, layout->containerColumn, container.get(), ideal);
     container_ = std::move(container);
   }
   RecalcLayout();

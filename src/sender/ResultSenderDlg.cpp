@@ -116,7 +116,7 @@ void CResultSenderDlg::OnSubmitComplete(WPARAM cancelled) {
   const std::vector<CSubmissionWorker::NotSendable> notSendable = m_worker.NotSendableFiles();
   const std::vector<WString> notices = m_worker.Notices();
   const bool disconn = m_pApp->m_bDisconn;
-  const UINT flags = MB_OK | MB_ICONEXCLAMATION | MB_TOPMOST | kMbSetForeground;
+  const UINT flags = MB_OK | MB_ICONEXCLAMATION | MB_TOPMOST | MB_SETFOREGROUND;
   if (failed > 0 || !notSendable.empty() || !notices.empty()) {
     // One box for the run: what failed and may go later, what can never
     // go, each file once with why, then what the learner must do by hand.

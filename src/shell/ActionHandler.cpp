@@ -38,7 +38,7 @@ int RequestedSide(int side) { return side == -1 ? -1 : std::clamp(side, 1, kMaxW
 // Shows the page in the view, then the page window shows the page that holds
 // the object and gives its window the focus.
 void GoToPageAndObject(CKestraView* view, CPlate* page, int flag, CBaseObject* object, int push) {
-  CWndPage* pageWindow = view->GoToPage(page, 1, 0, push);
+  CWndPage* pageWindow = view->GoToPage(page, {.force = true, .pushHistory = push != 0});
   if (pageWindow && IsRealObject(object)) pageWindow->GoToObject(object, flag != 0, object, false);
 }
 
@@ -158,7 +158,7 @@ struct CActionHandler::Page : IActionPageWindow {
     for (CWndObject* window : page->GetObjectWindows()) out.push_back(handler->ObjectOf(window));
     return out;
   }
-  void SetPage(CPlate* p, bool force, bool runtime) override { page->SetPage(p, force, runtime); }
+  void SetPage(CPlate* p, PageChange change) override { page->SetPage(p, change); }
   CPlate* GetPendingPage() override { return page->IsChangingPage() ? page->GetPendingPage() : page->GetPage(); }
   CPlate* PopHistory() override { return page->PopHistory(); }
   int HasExitActions() override { return page->HasExitActions(); }
@@ -249,7 +249,7 @@ struct CActionHandler::View : IActionView {
     CWndPage* page = view->GetActivePageWindow();
     return page ? handler->PageOf(page) : nullptr;
   }
-  void GoToPage(CPlate* page, int force, int runtime, int push) override { view->GoToPage(page, force, runtime, push); }
+  void GoToPage(CPlate* page, PageChange change) override { view->GoToPage(page, change); }
   void GoToObjectPage(CPlate* page, int flag, CBaseObject* object, int push) override {
     GoToPageAndObject(view, page, flag, object, push);
   }
@@ -390,7 +390,7 @@ void CActionHandler::ShowInPopup(const CActionItem& item, CPlate* page, bool mod
   CKestraView* view = isNew ? newView.get() : frame->GetView();
   view->SetScrollSizes(width, height);
   if (IsRealObject(item.m_pSubTarget)) GoToPageAndObject(view, page, 1, item.m_pSubTarget, 0);
-  else view->GoToPage(page, 1, 0, 1);
+  else view->GoToPage(page, {.force = true, .pushHistory = true});
   frame->SetView(isNew ? newView.release() : view);
   frame->SendMessage(WM_PAGE_LOADED, isNew ? 1 : 0, 0);
   frame->ShowWindow(SW_SHOW);

@@ -126,7 +126,7 @@ bool CApp::InitInstance(const std::vector<std::string>& args) {
   // next drawn.
   ui::SetRestHandler([] { CWndPage::RestPictures(); });
   SetMainViewCloseHook([] {
-    if (g_pMainView && g_pMainView->IsWindow()) g_pMainView->GoToPage(nullptr, 0, 0, 0);
+    if (g_pMainView && g_pMainView->IsWindow()) g_pMainView->GoToPage(nullptr, PageChange{});
   });
 
   uint32_t offset = 0;

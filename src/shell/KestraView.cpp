@@ -93,11 +93,11 @@ CWndPage* CKestraView::GetActivePageWindow() const {
   return m_pPageWnd.get();
 }
 
-CWndPage* CKestraView::GoToPage(CPlate* page, int force, int value, int pushHistory) {
+CWndPage* CKestraView::GoToPage(CPlate* page, PageChange change) {
   CApp* app = CApp::Get();
   if (app && app->m_bRunMode) {
     if (m_bMain) app->WriteUnitResults(page);
-    if (pushHistory && m_pPageWnd) m_pPageWnd->PushHistory();
+    if (change.pushHistory && m_pPageWnd) m_pPageWnd->PushHistory();
   }
   if (!page || (page->GetType() == TAG_TITL && page->m_nFrameStyle != FRAMESTYLE_NONE)) {
     DeletePageWindow();
@@ -113,12 +113,12 @@ CWndPage* CKestraView::GoToPage(CPlate* page, int force, int value, int pushHist
     while (frame && frame->GetType() != TAG_FRAM && frame->GetType() != TAG_ASSU) frame = frame->GetParent();
     CWndPage* pane = frame ? m_pFrameSet->PaneOfFrame(static_cast<CPlate*>(frame)) : nullptr;
     if (!pane) return nullptr;
-    pane->SetPage(page, force != 0, value != 0);
+    pane->SetPage(page, change);
     m_pFrameSet->SetActivePane(0, 0, pane);
     return pane;
   }
   if (!m_pPageWnd) return nullptr;
-  m_pPageWnd->SetPage(page, force != 0, value != 0);
+  m_pPageWnd->SetPage(page, change);
   return m_pPageWnd.get();
 }
 
@@ -134,7 +134,7 @@ bool CKestraView::ShowFirstPage() {
     for (CWndPage* pane : PageWindows()) {
       CPlate* frame = pane->GetFrame();
       CPlate* first = frame ? frame->FindFirstPage() : nullptr;
-      pane->SetPage(first ? first : frame, true, false);
+      pane->SetPage(first ? first : frame, {.force = true});
     }
     running = false;
     return true;
@@ -146,10 +146,10 @@ bool CKestraView::ShowFirstPage() {
   }
   bool shown = true;
   if (!first) {
-    GoToPage(nullptr, 0, 0, 1);
+    GoToPage(nullptr, {.pushHistory = true});
     shown = false;
   } else {
-    GoToPage(first, 1, 0, 1);
+    GoToPage(first, {.force = true, .pushHistory = true});
   }
   running = false;
   return shown;

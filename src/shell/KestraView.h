@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "actions/PageChange.h"
 #include "platform/ui/ScrollView.h"
 #include "runtime/PageHost.h"
 
@@ -42,7 +43,7 @@ class CKestraView : public ui::ScrollView, public IPageHost {
 
   bool CreateView(ui::Window* frame);
 
-  CWndPage* GoToPage(CPlate* page, int force, int value, int pushHistory);
+  CWndPage* GoToPage(CPlate* page, PageChange change);
   bool ShowFirstPage();
   void CreatePageWindows(CBaseObject* object);
   CPlate* GetCurrentPage() const;

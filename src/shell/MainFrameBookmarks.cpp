@@ -155,7 +155,8 @@ void CMainFrame::OnGoToBookmark(UINT id) {
   if (id < kFirstBookmark || index >= m_arrBookmarks.size() || !m_pView) return;
   // The pages are copied: going to a page may reload the bookmarks.
   const std::vector<CPlate*> pages = m_arrBookmarks[index]->m_arrPages;
-  for (size_t i = 0; i < pages.size(); ++i) m_pView->GoToPage(pages[i], i + 1 == pages.size() ? 1 : 0, 0, 1);
+  for (size_t i = 0; i < pages.size(); ++i)
+    m_pView->GoToPage(pages[i], {.force = i + 1 == pages.size(), .pushHistory = true});
 }
 
 void CMainFrame::OnEditBookmarks() {

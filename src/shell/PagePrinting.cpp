@@ -62,8 +62,8 @@ struct SidePage {
 // The frames of a framed title as printing lays them out: the content
 // frame's pages with the pages that the other frames show now around them,
 // all in one block.
-struct FrameLayout {
-  int layout = 0;
+struct PrintedFrames {
+  const FrameStyleLayout* layout = nullptr;
   CPlate* content = nullptr;
   CWndPage* contentWindow = nullptr;
   std::vector<SidePage> sides;
@@ -77,68 +77,40 @@ struct FrameLayout {
 };
 
 // The content frame by the layout; false when the title names none.
-bool FindContentFrame(CPlate* root, int layout, FrameLayout* out) {
-  uint32_t contentSides = 0;
-  switch (layout) {
-    case 1:
-    case 7:
-      contentSides = FRAMESIDE_RIGHT;
-      break;
-    case 9:
-      contentSides = FRAMESIDE_LEFT;
-      break;
-    case 3:
-    case 6:
-      contentSides = FRAMESIDE_BOTTOM;
-      break;
-    case 5:
-      contentSides = FRAMESIDE_TOP;
-      break;
-    case 2:
-    case 4:
-    case 8:
-      contentSides = FRAMESIDE_RIGHT | FRAMESIDE_BOTTOM;
-      break;
-    default:
-      return false;
-  }
+bool FindContentFrame(CPlate* root, const FrameStyleLayout& layout, PrintedFrames* out) {
   for (CBaseObject* child : root->GetChildren())
-    if (child->GetType() == TAG_FRAM && Has(static_cast<CPlate*>(child), contentSides)) {
+    if (child->GetType() == TAG_FRAM && Has(static_cast<CPlate*>(child), layout.contentSides)) {
       out->content = static_cast<CPlate*>(child);
       return true;
     }
   return false;
 }
 
+// Whether the layout has side frames both beside and above or below the
+// content frame (which then sits in the bottom right corner).
+bool HasCornerContent(const FrameStyleLayout& layout) {
+  return layout.sideWidthSides != 0 && layout.sideHeightSides != 0;
+}
+
 // Reads the frame set of the main view: the content frame, its pane, the
 // side extents and the pages the other frames show. False when nothing can
 // be printed (no content frame, or no pane shows a page of it).
-bool ReadFrames(CPlate* root, CWndTitle* frameSet, FrameLayout* out) {
-  out->layout = root->m_nFrameStyle;
-  if (!FindContentFrame(root, out->layout, out)) return false;
+bool ReadFrames(CPlate* root, CWndTitle* frameSet, PrintedFrames* out) {
+  out->layout = FrameStyleLayoutOf(root->m_nFrameStyle);
+  if (!out->layout || !FindContentFrame(root, *out->layout, out)) return false;
+  const FrameStyleLayout& layout = *out->layout;
+  const bool corner = HasCornerContent(layout);
   for (CBaseObject* child : root->GetChildren()) {
     if (child->GetType() != TAG_FRAM || child == out->content) continue;
     auto* frame = static_cast<CPlate*>(child);
     const SIZE size = PageSizeOf(frame);
-    switch (out->layout) {
-      case 1:
-      case 7:
-        if (Has(frame, FRAMESIDE_LEFT)) out->sideWidth = out->contentX = size.cx;
-        break;
-      case 9:
-        if (Has(frame, FRAMESIDE_RIGHT)) out->sideWidth = size.cx;
-        break;
-      case 3:
-      case 6:
-        if (Has(frame, FRAMESIDE_TOP)) out->sideHeight = out->contentY = size.cy;
-        break;
-      case 5:
-        if (Has(frame, FRAMESIDE_BOTTOM)) out->sideHeight = size.cy;
-        break;
-      default:  // 2, 4, 8
-        if (Has(frame, FRAMESIDE_LEFT)) out->sideWidth = out->contentX = std::max<int>(out->sideWidth, size.cx);
-        if (Has(frame, FRAMESIDE_TOP)) out->sideHeight = out->contentY = std::max<int>(out->sideHeight, size.cy);
-        break;
+    if (layout.sideWidthSides && Has(frame, layout.sideWidthSides)) {
+      out->sideWidth = corner ? std::max<int>(out->sideWidth, size.cx) : size.cx;
+      if (layout.sideWidthSides == FRAMESIDE_LEFT) out->contentX = out->sideWidth;
+    }
+    if (layout.sideHeightSides && Has(frame, layout.sideHeightSides)) {
+      out->sideHeight = corner ? std::max<int>(out->sideHeight, size.cy) : size.cy;
+      if (layout.sideHeightSides == FRAMESIDE_TOP) out->contentY = out->sideHeight;
     }
     CWndPage* pane = frameSet->PaneOfFrame(frame);
     if (pane && pane->GetPage()) out->sides.push_back(SidePage{pane->GetPage(), frame, pane});
@@ -148,67 +120,47 @@ bool ReadFrames(CPlate* root, CWndTitle* frameSet, FrameLayout* out) {
   if (!shown || NearestFrame(shown) != out->content) return false;
   if (root->m_bThickFrame) {
     out->border = ui::GetSystemMetrics(SM_CXDLGFRAME);
-    const int l = out->layout;
-    if (l != 3 && l != 5 && l != 6) out->borderX = out->border;
-    if (l != 1 && l != 7 && l != 9) out->borderY = out->border;
+    if (layout.sideWidthSides) out->borderX = out->border;
+    if (layout.sideHeightSides) out->borderY = out->border;
   }
   return true;
 }
 
 // Where a side page goes in the block. Pages right of or below the content
 // frame's edge sit behind the border, as the content page does.
-POINT SidePosition(const FrameLayout& f, const SidePage& side, SIZE content) {
-  switch (f.layout) {
-    case 2:
-    case 4:
-    case 8: {
-      POINT at{0, 0};
-      if (!Has(side.frame, FRAMESIDE_LEFT) && Has(side.frame, FRAMESIDE_RIGHT)) at.x = f.contentX + f.borderX;
-      if (!Has(side.frame, FRAMESIDE_TOP) && Has(side.frame, FRAMESIDE_BOTTOM)) at.y = f.contentY + f.borderY;
-      return at;
-    }
-    case 5:
-      return POINT{0, content.cy + f.borderY};
-    case 9:
-      return POINT{content.cx + f.borderX, 0};
-    default:
-      return POINT{0, 0};
+POINT SidePosition(const PrintedFrames& f, const SidePage& side, SIZE content) {
+  const FrameStyleLayout& layout = *f.layout;
+  POINT at{0, 0};
+  if (HasCornerContent(layout)) {
+    if (!Has(side.frame, FRAMESIDE_LEFT) && Has(side.frame, FRAMESIDE_RIGHT)) at.x = f.contentX + f.borderX;
+    if (!Has(side.frame, FRAMESIDE_TOP) && Has(side.frame, FRAMESIDE_BOTTOM)) at.y = f.contentY + f.borderY;
+    return at;
   }
+  if (layout.sideWidthSides == FRAMESIDE_RIGHT) at.x = content.cx + f.borderX;
+  if (layout.sideHeightSides == FRAMESIDE_BOTTOM) at.y = content.cy + f.borderY;
+  return at;
 }
 
 // The bars between the frames, in the gaps the border leaves: a full-height
 // bar right of the left column and a full-width one below the top row;
 // where a banner spans the block, the other bar starts below or beside it.
-void DrawSeparators(DC* dc, const FrameLayout& f, SIZE block, SIZE content) {
+void DrawSeparators(DC* dc, const PrintedFrames& f, SIZE block, SIZE content) {
   if (f.border <= 0) return;
-  int x = 0, y = 0;
-  switch (f.layout) {
-    case 1:
-    case 7:
-      x = f.contentX;
-      break;
-    case 9:
-      x = content.cx;
-      break;
-    case 3:
-    case 6:
-      y = f.contentY;
-      break;
-    case 5:
-      y = content.cy;
-      break;
-    default:
-      x = f.contentX;
-      y = f.contentY;
-      break;
-  }
-  if (f.layout == 2 && x > 0 && y > 0) {
+  const FrameStyleLayout& layout = *f.layout;
+  // The bars stand where the side frames end, before or after the content.
+  const int x = layout.sideWidthSides == FRAMESIDE_LEFT    ? f.contentX
+                : layout.sideWidthSides == FRAMESIDE_RIGHT ? int(content.cx)
+                                                           : 0;
+  const int y = layout.sideHeightSides == FRAMESIDE_TOP      ? f.contentY
+                : layout.sideHeightSides == FRAMESIDE_BOTTOM ? int(content.cy)
+                                                             : 0;
+  if (layout.nests && layout.containerRow > 0 && x > 0 && y > 0) {
     // Banner on top: the bar between left and right runs below it.
     DrawFrameSeparators(dc, block.cx, block.cy, f.border, 0, y);
     const POINT old = dc->SetViewportOrg(0, y + f.border);
     DrawFrameSeparators(dc, block.cx, block.cy - y - f.border, f.border, x, 0);
     dc->SetViewportOrg(old.x, old.y);
-  } else if (f.layout == 8 && x > 0 && y > 0) {
+  } else if (layout.nests && layout.containerColumn > 0 && x > 0 && y > 0) {
     // Left frame down the side: the bar between top and right runs beside it.
     DrawFrameSeparators(dc, block.cx, block.cy, f.border, x, 0);
     const POINT old = dc->SetViewportOrg(x + f.border, 0);
@@ -310,8 +262,8 @@ void PrintPages(CWndPage* live) {
   const bool singlePage = live && live->GetMainView() != g_pMainView;
   ui::Window* content = g_pMainView ? g_pMainView->GetContentWindow() : nullptr;
   auto* frameSet = dynamic_cast<CWndTitle*>(content);
-  const bool framed = !singlePage && root->m_nFrameStyle >= 1 && root->m_nFrameStyle <= 9 && frameSet;
-  FrameLayout frames;
+  const bool framed = !singlePage && FrameStyleLayoutOf(root->m_nFrameStyle) && frameSet;
+  PrintedFrames frames;
   CPlate* current = nullptr;
   if (framed) {
     if (!ReadFrames(root, frameSet, &frames)) return;

@@ -17,7 +17,7 @@ void TellShortcut(const SenderLaunchServices& services, const WString& name, con
   if (!services.createShortcut || !services.createShortcut(name, args, &isNew) || !isNew) return;
   WString text = services.titleMessage ? services.titleMessage(messageId) : LoadResString(messageId);
   host::MessageBox(nullptr, FormatString(text.view(), LoadResString(IDS_APP_TITLE)), LoadResString(IDS_APP_TITLE),
-                   MB_OK | MB_ICONINFORMATION | MB_TOPMOST | 0x10000);
+                   MB_OK | MB_ICONINFORMATION | MB_TOPMOST | MB_SETFOREGROUND);
 }
 
 }  // namespace

@@ -358,7 +358,7 @@ void CApp::RestoreSavedState() {
   RestoreQuestionState(section, root, true);
   if (ask && g_pMainView) {
     if (auto* page = dynamic_cast<CPlate*>(saved)) {
-      g_pMainView->GoToPage(page, 1, 0, 1);
+      g_pMainView->GoToPage(page, {.force = true, .pushHistory = true});
       SetVariable(g_TitleData, RVID_AICC_LESSON_LOCATION, WString::Format(u"%ld", long(page->GetId())));
     }
   }

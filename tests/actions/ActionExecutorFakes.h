@@ -63,7 +63,7 @@ struct FakePageWindow : IActionPageWindow {
     for (auto& [object, window] : windows) out.push_back(window);
     return out;
   }
-  void SetPage(CPlate* p, bool force, bool runtime) override {
+  void SetPage(CPlate* p, PageChange) override {
     setPages.push_back(p);
     if (p || !exitActionsPending) page = p;
   }
@@ -109,9 +109,9 @@ struct FakeView : IActionView {
   HWND GetOwnerWindow() override { return nullptr; }
   bool IsMainView() override { return main == nullptr || main == this; }
   IActionPageWindow* GetPageWindow() override { return pageWindow; }
-  void GoToPage(CPlate* page, int force, int runtime, int push) override {
+  void GoToPage(CPlate* page, PageChange change) override {
     gotos.push_back(page);
-    gotoFlags.push_back(force * 100 + runtime * 10 + push);
+    gotoFlags.push_back(change.force * 100 + change.skipChecks * 10 + change.pushHistory);
     if (pageWindow) pageWindow->page = page;
   }
   void GoToObjectPage(CPlate* page, int, CBaseObject* object, int) override {

@@ -313,8 +313,8 @@ TEST_F(SubmitTest, FailuresAndTheirMessages) {
     }
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, u"Submit Results");
-    EXPECT_EQ(boxes[0].flags & (MB_ICONERROR | MB_TOPMOST | kMbSetForeground),
-              MB_ICONERROR | MB_TOPMOST | kMbSetForeground);
+    EXPECT_EQ(boxes[0].flags & (MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND),
+              MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND);
     EXPECT_EQ(boxes[0].text.Find(u"s3cret"), -1);
     if (c.message == own) {
       EXPECT_FALSE(boxes[0].text.IsEmpty());

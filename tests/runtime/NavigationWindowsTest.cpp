@@ -77,7 +77,7 @@ TEST_F(NavigationWindows, CustomBarStepsSetsAndClampsToItsRange) {
   Show(11);
   auto* bar = dynamic_cast<CObjProgressBar*>(Object(111));
   bar->m_nBarFlags = BARFLAG_CUSTOM;
-  page.SetPage(Page(11), true);
+  page.SetPage(Page(11), {.force = true});
   host.RunUntilIdle();
   auto* w = dynamic_cast<CWndProgressBar*>(page.FindWindowByObjectId(111));
   ASSERT_NE(w, nullptr);
@@ -105,7 +105,7 @@ TEST_F(NavigationWindows, TimerBarFillsWithWholeSecondsAndEndsOnce) {
   bar->AppendChild(done);
   done->m_nTrigger = TRIGGER_DONEPLAYING;
   done->m_thenItem.m_nKind = ACTION_DISPLAYMSG;
-  page.SetPage(Page(11), true);
+  page.SetPage(Page(11), {.force = true});
   host.RunUntilIdle();
   view.records.clear();
   auto* w = dynamic_cast<CWndProgressBar*>(page.FindWindowByObjectId(111));
@@ -178,7 +178,7 @@ TEST_F(NavigationWindows, TestTimerPlayPauseStopAndSubmission) {
   // A timer of no time shows 00:00 and never a negative clock.
   Clock()->m_nTimerTime = 0;
   Clock()->Arm();
-  page.SetPage(Page(31), true);
+  page.SetPage(Page(31), {.force = true});
   host.Advance(2000);
   host.RunUntilIdle();
   EXPECT_EQ(Clock()->FormatTime(), u"00:00");
@@ -241,7 +241,7 @@ TEST_F(NavigationWindows, ContentsListFollowsTheMainFrameAndNavigatesOnClick) {
 
   // Following the contents frame itself, without pages: only its root.
   toc->m_pFrameObject = Object(2);
-  page.SetPage(Page(3), true);
+  page.SetPage(Page(3), {.force = true});
   host.RunUntilIdle();
   w = dynamic_cast<CWndTOC*>(page.FindWindowByObjectId(4));
   ASSERT_NE(w, nullptr);

@@ -36,7 +36,7 @@ class PageLoad : public PageTitleTest {
     LoadTitle("runtime/", "runtime/tests.xml");
   }
   void Go(int32_t id, bool skipChecks = false) {
-    page.SetPage(Page(id), false, skipChecks);
+    page.SetPage(Page(id), {.skipChecks = skipChecks});
     host.RunUntilIdle();
   }
   std::vector<std::u16string> BoxTexts() {
@@ -77,7 +77,7 @@ TEST_F(PageLoad, AStrictTestKeepsItsPageUntilEveryQuestionIsAnswered) {
   Go(2, true);
   EXPECT_EQ(page.GetPage(), Page(2));
   // Answered, the learner may leave.
-  page.SetPage(Page(21), true, true);
+  page.SetPage(Page(21), {.force = true, .skipChecks = true});
   question->m_pAnswerVar->SetValue(u"yes");
   host.ClearMessageBoxes();
   Go(2);
@@ -100,12 +100,12 @@ TEST_F(PageLoad, TheNamePromptGuardsATestThatSubmitsResults) {
   EXPECT_EQ(view.records[0]->source, Object(30));
   // Answered with OK, the page loads; with a name known, nobody is asked.
   view.nameAnswer = true;
-  page.SetPage(Page(31), true, false);
+  page.SetPage(Page(31), {.force = true});
   EXPECT_EQ(view.namePrompts, 2);
   EXPECT_EQ(page.GetObjectWindows().size(), 1u);
   app.m_strStudentName = u"Ada";
   Go(2);
-  page.SetPage(Page(31), true, false);
+  page.SetPage(Page(31), {.force = true});
   EXPECT_EQ(view.namePrompts, 2);
   EXPECT_EQ(page.GetObjectWindows().size(), 1u);
 }
@@ -146,7 +146,7 @@ TEST_F(PageLoad, ZoomScrollSizesAndGoingToObjects) {
 
   // Going to an object on another page loads that page and scrolls the
   // object into view, never beyond the end of the page.
-  page.SetPage(Page(2), true, true);
+  page.SetPage(Page(2), {.force = true, .skipChecks = true});
   page.GoToObject(Object(401), true, nullptr, false);
   EXPECT_EQ(page.GetPage(), Page(4));
   EXPECT_EQ(view.scrollSize.cy, 1000);
@@ -230,7 +230,7 @@ TEST_P(BuiltPicture, EqualsThePageComposedAgain) {
   ASSERT_TRUE(page.CreatePageWindow(&view, pages.front()));
   int compared = 0;
   for (CPlate* p : pages) {
-    page.SetPage(p, true, true);
+    page.SetPage(p, {.force = true, .skipChecks = true});
     CBmp* picture = page.GetPageBitmap();
     if (page.GetPage() != p || !picture->m_pDC || picture->m_cx <= 0) {
       host.RunUntilIdle();

@@ -74,7 +74,7 @@ class PageObjects : public PageTitleTest {
     LoadTitleAt(std::string(VENDULE_FIXTURES) + "/runtime/", file);
   }
   void Go(int32_t id) {
-    page.SetPage(Page(id), false, false);
+    page.SetPage(Page(id), PageChange{});
     host.RunUntilIdle();
   }
   TempFolder folder{"VenduleManyObjects-"};

@@ -68,7 +68,7 @@ TEST_F(PageWindow, ShowsBackgroundPicturesButtonsAndStatusIndicators) {
   };
   for (const Case& c : cases) EXPECT_EQ(At(c.x, c.y), c.want) << c.what;
 
-  EXPECT_EQ(Page(12)->m_nVisitState, 2);
+  EXPECT_EQ(Page(12)->m_nVisitState, VISIT_DONE);
   EXPECT_EQ(view.pagesShown, 1);
   // The page's show action was posted on the load; nothing else was.
   ASSERT_EQ(RecordKinds(), std::vector<int>{ACTION_DISPLAYMSG});
@@ -301,10 +301,11 @@ TEST_F(PageWindow, HistoryKeepsTheTwentyMostRecentPages) {
 TEST_F(PageWindow, VisitStatesOfContainersFromTheirPages) {
   // Through the registered services, as the model asks for them.
   struct Case {
-    int visited12, visited13, visited14;
+    VisitState visited12, visited13, visited14;
     int32_t chapter;
   };
-  const Case cases[] = {{0, 0, 0, 0}, {2, 0, 0, 1}, {2, 1, 0, 1}, {2, 2, 2, 2}};
+  constexpr VisitState N = VISIT_NONE, S = VISIT_SOME, D = VISIT_DONE;
+  const Case cases[] = {{N, N, N, N}, {D, N, N, S}, {D, S, N, S}, {D, D, D, D}};
   for (const Case& c : cases) {
     Page(15)->m_nVisitState = c.visited14;
     Page(16)->m_nVisitState = c.visited14;

@@ -108,7 +108,7 @@ TEST_F(PicturePage, PicturesDecodeAtTheSizeShownAndPastTheBudgetShowAsFrames) {
   EXPECT_EQ(BoxTexts(),
             std::vector<std::u16string>{
                 u"This page holds more large pictures than are shown on one page; the rest show as frames."});
-  page.SetPage(Page(102), true);
+  page.SetPage(Page(102), {.force = true});
   RelayPageShown();
   EXPECT_EQ(BoxTexts().size(), 1u);
   // The budget is the page's: shown again, the page decodes the same four.

@@ -36,7 +36,7 @@ class ResourceRemoval : public PageTitleTest {
       if (!page.GetSafeHwnd()) {
         ASSERT_TRUE(page.CreatePageWindow(&view, static_cast<CPlate*>(p)));
       } else {
-        page.SetPage(static_cast<CPlate*>(p), false, true);
+        page.SetPage(static_cast<CPlate*>(p), {.skipChecks = true});
       }
       host.RunUntilIdle();
       EXPECT_EQ(page.GetPage(), p);

@@ -116,7 +116,7 @@ class ActionKinds : public ::testing::Test {
     return out;
   }
   void Show(int32_t pageId) {
-    g_pMainView->GoToPage(PageById(pageId), 1, 0, 0);
+    g_pMainView->GoToPage(PageById(pageId), {.force = true});
     host_.RunUntilIdle();
   }
   void Post(const CActionItem& item, ui::Window* view = nullptr, CBaseObject* source = nullptr) {

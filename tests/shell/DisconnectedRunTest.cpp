@@ -73,7 +73,8 @@ class DisconnectedRun : public ::testing::Test {
     ASSERT_TRUE(app.m_bDisconnected);
   }
   void GoTo(CApp& app, int32_t id) {
-    ASSERT_NE(g_pMainView->GoToPage(static_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(id)), 0, 0, 1), nullptr);
+    ASSERT_NE(g_pMainView->GoToPage(static_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(id)), {.pushHistory = true}),
+              nullptr);
     host_.RunUntilIdle();
   }
   // The learner spends `seconds` on the page shown.

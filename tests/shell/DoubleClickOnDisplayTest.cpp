@@ -236,14 +236,14 @@ TEST_P(DoubleClickOnDisplay, IsOneClickAndOneDoubleClick) {
     EXPECT_EQ(count(doubles), kind.doubleTrigger ? "1" : "0");
     // Leading to the next page: the second press is no click on the button
     // there, only a double-click.
-    g_pMainView->GoToPage(static_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(13)), 0, 0, 1);
+    g_pMainView->GoToPage(static_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(13)), {.pushHistory = true});
     ASSERT_TRUE(gtktest::PumpUntil(*host, [&] { return pageId() == 13; }));
     doubles->SetValue(u"0");
     doubleClick();
     EXPECT_EQ(pageId(), 14);
     EXPECT_EQ(count(doubles), "1");
     // A test: Next double-clicked goes one question on.
-    g_pMainView->GoToPage(static_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(120)), 0, 0, 1);
+    g_pMainView->GoToPage(static_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(120)), {.pushHistory = true});
     ASSERT_TRUE(gtktest::PumpUntil(*host, [&] { return pageId() == 120; }));
     EXPECT_TRUE(run("mousemove --window \"$id\" " + at(POINT{115, 115}) + " click --repeat 2 --delay 80 1"));
     EXPECT_EQ(pageId(), 121);

@@ -113,7 +113,7 @@ TEST_F(MediaActions, FlashCommandsReachAnimationsAndFindNoMovie) {
   ResetFlashMissingReport();
   CPlate* page = dynamic_cast<CPlate*>(Object(20));
   ASSERT_NE(page, nullptr);
-  g_pMainView->GoToPage(page, true, true, true);
+  g_pMainView->GoToPage(page, {.force = true, .skipChecks = true, .pushHistory = true});
   host_.RunUntilIdle();
   auto* gif = Window<CWndAnimImage>(603);
   auto* movie = Window<CWndAnimImage>(601);

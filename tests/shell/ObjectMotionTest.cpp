@@ -77,9 +77,9 @@ TEST_F(ObjectMotion, OutTransitionsRunBeforeThePageChanges) {
   EXPECT_EQ(At(150, 125), kMotionWhite);
   EXPECT_EQ(At(300, 125), kMotionRed);
   // Another page asked for meanwhile only changes where the change goes.
-  g_pMainView->GoToPage(dynamic_cast<CPlate*>(app_.g_TitleData.m_pRoot->FindById(100)), 0, 0, 0);
+  g_pMainView->GoToPage(dynamic_cast<CPlate*>(app_.g_TitleData.m_pRoot->FindById(100)), PageChange{});
   host_.RunUntilIdle();
-  g_pMainView->GoToPage(dynamic_cast<CPlate*>(app_.g_TitleData.m_pRoot->FindById(200)), 0, 0, 0);
+  g_pMainView->GoToPage(dynamic_cast<CPlate*>(app_.g_TitleData.m_pRoot->FindById(200)), PageChange{});
   host_.RunUntilIdle();
   host_.Advance(120);
   EXPECT_EQ(g_pMainView->GetCurrentPage()->m_strName, u"Reveal");

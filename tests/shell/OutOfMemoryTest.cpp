@@ -171,7 +171,7 @@ TEST_F(OutOfMemory, APageThatDoesNotFitIsReportedAndLeftAndTheViewerGoesOn) {
   ASSERT_NE(crowded, nullptr);
   {
     MemoryLimit limit(256 << 10);
-    g_pMainView->GoToPage(crowded, 1, 0, 1);
+    g_pMainView->GoToPage(crowded, {.force = true, .pushHistory = true});
     host_.RunUntilIdle();
   }
   // A text that found no memory first may have said so too.
@@ -185,7 +185,7 @@ TEST_F(OutOfMemory, APageThatDoesNotFitIsReportedAndLeftAndTheViewerGoesOn) {
   EXPECT_EQ(window->GetPage(), nullptr);
   EXPECT_FALSE(window->IsWindowVisible());
   // With memory again, the same page shows whole.
-  g_pMainView->GoToPage(crowded, 1, 0, 1);
+  g_pMainView->GoToPage(crowded, {.force = true, .pushHistory = true});
   host_.RunUntilIdle();
   EXPECT_TRUE(Messages().empty());
   EXPECT_EQ(PageName(), "Crowded");
@@ -208,7 +208,7 @@ TEST_F(OutOfMemory, ATextThatDoesNotFitShowsEmptyOnItsPage) {
   ASSERT_NE(page, nullptr);
   {
     MemoryLimit limit(4 << 20);
-    g_pMainView->GoToPage(page, 1, 0, 1);
+    g_pMainView->GoToPage(page, {.force = true, .pushHistory = true});
     host_.RunUntilIdle();
   }
   EXPECT_EQ(Messages(), std::vector<std::string>{kTextNoMemory});

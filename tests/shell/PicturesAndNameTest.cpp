@@ -243,7 +243,7 @@ TEST_F(PicturesAndName, TheNameTypedIntoTheDialogReachesTheResults) {
     host_.TypeText(u"Ada N\u00f3vak");
     host_.PressKey(VK_RETURN);
   });
-  g_pMainView->GoToPage(static_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(41)), 0, 0, 1);
+  g_pMainView->GoToPage(static_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(41)), {.pushHistory = true});
   host_.RunUntilIdle();
   EXPECT_EQ(caption, u"Name");
   ASSERT_EQ(g_pMainView->GetCurrentPage()->GetId(), 41);

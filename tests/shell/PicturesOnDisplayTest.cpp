@@ -124,7 +124,7 @@ TEST(PicturesOnDisplay, TheNameDialogTakesATypedName) {
           "xdotool key Return");
       typed = true;
     });
-    g_pMainView->GoToPage(static_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(41)), 0, 0, 1);
+    g_pMainView->GoToPage(static_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(41)), {.pushHistory = true});
     // The page asks for the name when it is on screen; the dialog's own
     // loop runs until Enter.
     gtktest::PumpUntil(

@@ -35,7 +35,7 @@ class QuestionPages : public RunningTitle {
     host_.RunUntilIdle();
   }
   void GoTo(int32_t id) {
-    g_pMainView->GoToPage(dynamic_cast<CPlate*>(app_.g_TitleData.m_pRoot->FindById(id)), 0, 0, 1);
+    g_pMainView->GoToPage(dynamic_cast<CPlate*>(app_.g_TitleData.m_pRoot->FindById(id)), {.pushHistory = true});
     host_.RunUntilIdle();
   }
   WString Value(const char16_t* name) {

@@ -89,7 +89,7 @@ class TestScoreNames : public ::testing::TestWithParam<NameCase> {
   // The learner spends `seconds` on the page shown.
   void Spend(int seconds) { clock_.SetNow(clock_.Now() + seconds); }
   void GoTo(CApp& app, int32_t id) {
-    ASSERT_NE(g_pMainView->GoToPage(static_cast<CPlate*>(Find(app, id)), 0, 0, 1), nullptr);
+    ASSERT_NE(g_pMainView->GoToPage(static_cast<CPlate*>(Find(app, id)), {.pushHistory = true}), nullptr);
     host_.RunUntilIdle();
   }
   // The learner presses the test's submit button.

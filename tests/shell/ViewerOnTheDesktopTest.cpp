@@ -149,11 +149,11 @@ TEST_P(ViewerOnTheDesktop, TheWindowMenuOpensByTheKeysTheManagerLeavesUnlessTheP
     EXPECT_EQ(said.find("no trigger event"), std::string::npos) << said;
     // On the page that takes F10 the key is the title's; the Menu key still
     // opens the menu there.
-    g_pMainView->GoToPage(static_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(20)), 0, 0, 1);
+    g_pMainView->GoToPage(static_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(20)), {.pushHistory = true});
     ASSERT_TRUE(gtktest::PumpUntil(*host, [&] { return g_pMainView->GetCurrentPage()->GetId() == 20; }));
     EXPECT_TRUE(press("F10", [&] { return g_pMainView->GetCurrentPage()->GetId() == 12; }).empty());
     EXPECT_EQ(g_pMainView->GetCurrentPage()->GetId(), 12);
-    g_pMainView->GoToPage(static_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(20)), 0, 0, 1);
+    g_pMainView->GoToPage(static_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(20)), {.pushHistory = true});
     ASSERT_TRUE(gtktest::PumpUntil(*host, [&] { return g_pMainView->GetCurrentPage()->GetId() == 20; }));
     EXPECT_TRUE(on(press("Menu"), "About Vendule..."));
     EXPECT_EQ(g_pMainView->GetCurrentPage()->GetId(), 20);

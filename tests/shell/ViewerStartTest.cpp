@@ -228,7 +228,7 @@ TEST_F(ViewerStart, GoesToAnotherPageAndRestoresPersistentVariablesAtTheNextStar
     ASSERT_NE(second, nullptr);
     app.g_TitleData.FindVariableByName(u"Visits")->SetValue(u"3");
     app.g_TitleData.FindVariableByName(u"Scratch")->SetValue(u"kept only now");
-    ASSERT_NE(g_pMainView->GoToPage(second, 0, 0, 1), nullptr);
+    ASSERT_NE(g_pMainView->GoToPage(second, {.pushHistory = true}), nullptr);
     host_.RunUntilIdle();
     EXPECT_EQ(g_pMainView->GetCurrentPage(), second);
     EXPECT_EQ(PageColour(150, 100, host_), RGB(0, 0, 255));
@@ -333,7 +333,7 @@ TEST_F(ViewerStart, UnitTitleWritesItsInteractionsOnEveryPageChange) {
     auto* test = dynamic_cast<CTest*>(root->FindById(120));
     ASSERT_TRUE(question && test);
     auto go = [&](int32_t id) {
-      ASSERT_NE(g_pMainView->GoToPage(static_cast<CPlate*>(root->FindById(id)), 0, 0, 1), nullptr);
+      ASSERT_NE(g_pMainView->GoToPage(static_cast<CPlate*>(root->FindById(id)), {.pushHistory = true}), nullptr);
       host_.RunUntilIdle();
     };
     question->m_nTimeSpent = 42;
@@ -381,7 +381,7 @@ TEST_F(ViewerStart, DisconnectedUnitTitleResumesAtTheSavedPageWhenTheLearnerAgre
     question->m_tInteraction = 5000000000;  // beyond 32 bits
     test->m_nTestFlags |= TESTFLAG_SUBMITTED;
     app.g_TitleData.FindVariableByName(u"Visits")->SetValue(u"2");
-    ASSERT_NE(g_pMainView->GoToPage(static_cast<CPlate*>(root->FindById(111)), 0, 0, 1), nullptr);
+    ASSERT_NE(g_pMainView->GoToPage(static_cast<CPlate*>(root->FindById(111)), {.pushHistory = true}), nullptr);
     host_.RunUntilIdle();
     Close(app);
   }
@@ -521,7 +521,8 @@ TEST_F(ViewerStart, PagesLargerThanTheScreenScrollInTheView) {
   EXPECT_EQ(g_pMainView->GetScrollPosition().y, 0);
 
   g_pMainView->ScrollToPosition(POINT{100, 100});
-  ASSERT_NE(g_pMainView->GoToPage(static_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(20)), 0, 0, 1), nullptr);
+  ASSERT_NE(g_pMainView->GoToPage(static_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(20)), {.pushHistory = true}),
+            nullptr);
   host_.RunUntilIdle();
   EXPECT_EQ(g_pMainView->GetScrollPosition().x, 0);
   EXPECT_EQ(g_pMainView->GetScrollPosition().y, 0);
@@ -580,7 +581,7 @@ TEST_F(ViewerStart, ViewHostsThePageWindowsZoomAndScrolling) {
     CKestraView view(false);
     ASSERT_TRUE(view.CreateView(&frame));
     view.SetZoomPercent(150);
-    CWndPage* page = view.GoToPage(first, 1, 0, 0);
+    CWndPage* page = view.GoToPage(first, {.force = true});
     ASSERT_NE(page, nullptr);
     host_.RunUntilIdle();
     EXPECT_EQ(page->GetHost(), static_cast<IPageHost*>(&view));
@@ -604,7 +605,7 @@ TEST_F(ViewerStart, ViewHostsThePageWindowsZoomAndScrolling) {
     EXPECT_EQ(page->GetRectInParent().top, -scroll.y);
 
     // The next page: back to the top left corner, still zoomed.
-    ASSERT_NE(view.GoToPage(static_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(20)), 0, 0, 0), nullptr);
+    ASSERT_NE(view.GoToPage(static_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(20)), PageChange{}), nullptr);
     host_.RunUntilIdle();
     EXPECT_EQ(view.GetScrollPosition().x, 0);
     EXPECT_EQ(view.GetScrollPosition().y, 0);
@@ -648,7 +649,7 @@ TEST_F(ViewerStart, ATestThatAsksForTheNameTakesItFromTheNameDialog) {
       proposed = dialogText(CNameDialog::IDC_NAME);
       host_.PressKey(VK_ESCAPE);
     });
-    g_pMainView->GoToPage(quiz, 0, 0, 1);
+    g_pMainView->GoToPage(quiz, {.pushHistory = true});
     host_.RunUntilIdle();
     EXPECT_EQ(proposed, u"");
     EXPECT_TRUE(app.m_strStudentName.IsEmpty());
@@ -668,7 +669,7 @@ TEST_F(ViewerStart, ATestThatAsksForTheNameTakesItFromTheNameDialog) {
       host_.PressKey(VK_RETURN);
     });
     const size_t beeps = host_.Beeps().size();
-    g_pMainView->GoToPage(quiz, 0, 0, 1);
+    g_pMainView->GoToPage(quiz, {.pushHistory = true});
     host_.RunUntilIdle();
     EXPECT_EQ(proposed, u"Pat Learner");
     EXPECT_EQ(prompt.Left(20), u"Enter your name in t");
@@ -680,8 +681,8 @@ TEST_F(ViewerStart, ATestThatAsksForTheNameTakesItFromTheNameDialog) {
   }
   // Known now: no dialog the next time.
   const size_t dialogs = host_.ModalLoops().size();
-  g_pMainView->GoToPage(dynamic_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(12)), 0, 0, 1);
-  g_pMainView->GoToPage(quiz, 0, 0, 1);
+  g_pMainView->GoToPage(dynamic_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(12)), {.pushHistory = true});
+  g_pMainView->GoToPage(quiz, {.pushHistory = true});
   host_.RunUntilIdle();
   EXPECT_EQ(host_.ModalLoops().size(), dialogs);
   EXPECT_EQ(g_pMainView->GetCurrentPage(), quiz);
@@ -941,7 +942,7 @@ TEST_F(ViewerStart, BookmarksAreAddedKeptAcrossARestartAndGoneTo) {
     CMainFrame* frame = app.GetMainFrame();
     EXPECT_EQ(names(frame), (std::vector<WString>{u"Add Bookmark", u"Edit Bookmarks...", u"", u"Gone and back"}));
     frame->SendMessage(WM_SYSCOMMAND, CMainFrame::kAddBookmark, 0);
-    g_pMainView->GoToPage(dynamic_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(42)), 0, 0, 1);
+    g_pMainView->GoToPage(dynamic_cast<CPlate*>(app.g_TitleData.m_pRoot->FindById(42)), {.pushHistory = true});
     host_.RunUntilIdle();
     frame->SendMessage(WM_SYSCOMMAND, CMainFrame::kAddBookmark, 0);
     EXPECT_EQ(names(frame),
@@ -1385,7 +1386,7 @@ TEST_F(ViewerStart, DisconnectedRunWritesItsResultsFileAtClose) {
     auto* question = dynamic_cast<CObjQuestion*>(root->FindById(131));
     question->m_nTimeSpent = 65;
     clock.SetNow(clock.Now() + 125);  // the learner's time in the unit
-    ASSERT_NE(g_pMainView->GoToPage(static_cast<CPlate*>(root->FindById(111)), 0, 0, 1), nullptr);
+    ASSERT_NE(g_pMainView->GoToPage(static_cast<CPlate*>(root->FindById(111)), {.pushHistory = true}), nullptr);
     host_.Advance(3000);
     host_.RunUntilIdle();
     Close(app);
