@@ -1,5 +1,7 @@
 # Turns resources/strings.tsv (id TAB name TAB text, '#' comments) into a C++
-# table (OUT) and the ids' named constants (HEADER).
+# table (OUT), compiled into the platform's string table, and the ids' named
+# constants (HEADER, "common/StringIds.h"), which only the libraries above the
+# platform see.
 # Texts are written with C escapes (\n, \t, \\, \") in the TSV and copied as they stand.
 cmake_minimum_required(VERSION 3.25)
 file(STRINGS "${IN}" lines ENCODING UTF-8)

@@ -29,6 +29,10 @@ vendule_soname(platform_mediaplayer VENDULE_MPV_SONAME ${VENDULE_MPV_LIBRARY})
 # libraries register (model/ObjectMakers.h).
 vendule_module(media_imagelib src/media/imagelib DEPS platform_gfx LIBS JPEG::JPEG ZLIB::ZLIB)
 vendule_module(common  src/common  DEPS platform_sys platform_ui LIBS ${TINYXML_LIB} ZLIB::ZLIB INCLUDES ${TINYXML_INCLUDE})
+# The names of the string ids ("common/StringIds.h", made from
+# resources/strings.tsv) serve the libraries from here up; the platform's
+# string table takes the ids as plain numbers.
+target_include_directories(common PUBLIC ${CMAKE_BINARY_DIR}/generated/ids)
 include(cmake/Cipher.cmake)
 vendule_module(model   src/model   DEPS common media_imagelib platform_gfx)
 vendule_module(objects src/objects DEPS model platform_richtext)

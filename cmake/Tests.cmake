@@ -81,6 +81,15 @@ endif()
 
 # No library includes a header of a library above its own.
 add_test(NAME layers COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR}/src -P ${CMAKE_SOURCE_DIR}/tests/layers/CheckLayers.cmake)
+# The check above rejects upward includes in every spelling and passes a clean tree.
+add_test(NAME layers_check COMMAND ${CMAKE_COMMAND} -DWORK=${CMAKE_BINARY_DIR}/layers_check
+         -P ${CMAKE_SOURCE_DIR}/tests/layers/CheckLayersTest.cmake)
+
+# Every function declared in src/ is used, or listed with the reason it stays
+# (scripts/uncalled-allowed.txt); the second entry checks that check.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME uncalled COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/uncalled.py)
+add_test(NAME uncalled_check COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/uncalled/UncalledCheckTest.py)
 
 # Every fuzz corpus replayed through its harness (cmake/Fuzz.cmake).
 vendule_fuzz_replay()

@@ -13,6 +13,7 @@
 #include "model/BaseObject.h"
 #include "model/Plate.h"
 #include "platform/host/HeadlessHost.h"
+#include "platform/ui/Input.h"
 #include "shell/App.h"
 #include "shell/KestraView.h"
 #include "shell/MainFrame.h"
@@ -32,6 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::ClearScratchFolder();
   const std::string path = fuzz::WriteScratchFile("walk.qzt", data, size);
   host::HeadlessHost host;
+  // A protected title asks for its password: the learner cancels.
+  host.QueueStep([&host] { host.PressKey(VK_ESCAPE); });
   {
     CApp app;
     app.m_programPath = fuzz::ScratchFolder() + "/VenduleViewer";

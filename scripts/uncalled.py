@@ -7,13 +7,22 @@ overrides share a name, so the list misses some dead code but names nothing in u
 unless it is reached only through a macro or a string. Each row says whether the
 function has a definition at all.
 
-Usage: scripts/uncalled.py [--tests-only]   (--tests-only: also list names used only by tests)
+Functions that stay although nothing calls them are listed, each with the reason it stays, in
+scripts/uncalled-allowed.txt: one "header name reason" line each ('#' comments). The script fails
+(status 1) when a function outside that list is unused, when an entry gives no reason, and when an
+entry names a function that is no longer listed as unused (used now, or gone).
+
+Usage: scripts/uncalled.py [--tests-only] [--all] [--root DIR]
+  --tests-only: also list names used only by tests (not a failure)
+  --all: also list the allowed functions
+  --root: the tree to look at (default: this repository)
 """
 import os
 import re
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+ALLOWED = os.path.join("scripts", "uncalled-allowed.txt")
 TREES = ["src", "tests", "fuzz", "bench"]
 SOURCE = (".h", ".cpp", ".inc")
 
@@ -30,16 +39,38 @@ def strip_comments(text):
     return re.sub(r'"(?:\\.|[^"\\\n])*"', '""', text)
 
 
-def read_tree():
+def read_tree(root):
     files = {}
     for tree in TREES:
-        for base, _, names in os.walk(os.path.join(ROOT, tree)):
+        for base, _, names in os.walk(os.path.join(root, tree)):
             for name in names:
                 if name.endswith(SOURCE):
                     path = os.path.join(base, name)
                     with open(path, encoding="utf-8", errors="replace") as f:
-                        files[os.path.relpath(path, ROOT)] = strip_comments(f.read())
+                        files[os.path.relpath(path, root)] = strip_comments(f.read())
     return files
+
+
+def read_allowed(root):
+    """(header, name) -> reason, and the faults of the list itself."""
+    allowed = {}
+    faults = []
+    path = os.path.join(root, ALLOWED)
+    if not os.path.exists(path):
+        return allowed, faults
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            parts = line.split(None, 2)
+            if len(parts) < 3 or not parts[2].strip():
+                faults.append(f"{ALLOWED}:{number}: no reason given: {line}")
+                continue
+            if (parts[0], parts[1]) in allowed:
+                faults.append(f"{ALLOWED}:{number}: listed twice: {parts[0]} {parts[1]}")
+            allowed[(parts[0], parts[1])] = parts[2].strip()
+    return allowed, faults
 
 
 def declared(files):
@@ -58,8 +89,18 @@ def declared(files):
 
 
 def main():
-    tests_only = "--tests-only" in sys.argv
-    files = read_tree()
+    args = sys.argv[1:]
+    tests_only = "--tests-only" in args
+    show_all = "--all" in args
+    root = ROOT
+    if "--root" in args:
+        at = args.index("--root")
+        if at + 1 >= len(args):
+            print("--root needs a folder", file=sys.stderr)
+            return 2
+        root = os.path.abspath(args[at + 1])
+    files = read_tree(root)
+    allowed, faults = read_allowed(root)
     uses = {}
     for path, text in files.items():
         for m in WORD.finditer(text):
@@ -87,9 +128,21 @@ def main():
         elif tests_only and others and all(c.startswith(("tests/", "bench/", "fuzz/")) for c in others) \
                 and callers.count(path) <= 1:
             rows.append((path, number, name, "tests only", line))
+    unused = set()
     for path, number, name, state, line in sorted(rows):
-        print(f"{path}:{number}: {name} [{state}]  {line}")
-    return 0
+        reason = allowed.get((path, name))
+        if state != "tests only":
+            unused.add((path, name))
+            if reason is None:
+                faults.append(f"{path}:{number}: {name} [{state}] is used nowhere; remove it, or list it with "
+                              f"the reason it stays in {ALLOWED}")
+        if state == "tests only" or (reason is not None and show_all):
+            print(f"{path}:{number}: {name} [{state}]  {line}" + (f"  (allowed: {reason})" if reason else ""))
+    for path, name in sorted(set(allowed) - unused):
+        faults.append(f"{ALLOWED}: {path} {name} is not unused any more (used, or gone); take it off the list")
+    for fault in faults:
+        print(fault, file=sys.stderr)
+    return 1 if faults else 0
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "actions/RunState.h"
+#include "common/StringIds.h"
 #include "model/AppCommon.h"
 #include "model/BaseObject.h"
 #include "model/Plate.h"
@@ -13,6 +14,7 @@
 #include "model/Variable.h"
 #include "objects/Action.h"
 #include "objects/ActionItem.h"
+#include "platform/sys/Registration.h"
 #include "platform/sys/StringTable.h"
 #include "platform/types/Types.h"
 #include "platform/ui/Host.h"
@@ -33,7 +35,8 @@ void (*g_titleClosedListener)() = nullptr;
 void SetPageWindowDestroyedListener(PageWindowDestroyedListener listener) { g_pageWindowListener = listener; }
 
 void PageWindowDestroyed(const void* pageWindow) {
-  if (g_pageWindowListener) g_pageWindowListener(pageWindow);
+  if (PageWindowDestroyedListener listener = sys::Registered(g_pageWindowListener, "SetPageWindowDestroyedListener"))
+    listener(pageWindow);
 }
 
 CActionExecutor::CActionExecutor(IActionView* view, CTitleData* title) : m_view(view), m_title(title) {
@@ -60,7 +63,7 @@ void CActionExecutor::ClearQueue() {
 void CActionExecutor::TitleClosed() {
   ClearQueue();
   ForgetUnitScores();
-  if (g_titleClosedListener) g_titleClosedListener();
+  if (auto listener = sys::Registered(g_titleClosedListener, "CActionExecutor::SetTitleClosedListener")) listener();
 }
 
 void CActionExecutor::SetTitleClosedListener(void (*listener)()) { g_titleClosedListener = listener; }

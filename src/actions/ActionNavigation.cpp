@@ -9,6 +9,7 @@
 #include "actions/Test.h"
 #include "actions/TestResults.h"
 #include "common/Browser.h"
+#include "common/StringIds.h"
 #include "model/AppCommon.h"
 #include "model/BaseObject.h"
 #include "model/Plate.h"

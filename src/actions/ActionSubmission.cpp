@@ -17,6 +17,7 @@
 #include "actions/SubmitResults.h"
 #include "actions/Test.h"
 #include "actions/TestResults.h"
+#include "common/StringIds.h"
 #include "model/AppCommon.h"
 #include "model/BaseObject.h"
 #include "model/Plate.h"

@@ -6,6 +6,7 @@
 #include "actions/ResultsFormFields.h"
 #include "actions/SubmitResults.h"
 #include "common/Escaping.h"
+#include "common/StringIds.h"
 #include "common/TextRoutines.h"
 #include "platform/net/Http.h"
 #include "platform/text/Codec.h"

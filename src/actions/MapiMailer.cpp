@@ -1,6 +1,7 @@
 #include "actions/MapiMailer.h"
 
 #include "actions/SubmitResults.h"
+#include "common/StringIds.h"
 #include "common/TextRoutines.h"
 
 bool IsMapiAvailable() { return IsMailHandoverAvailable(); }

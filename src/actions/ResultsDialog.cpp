@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/StringIds.h"
 #include "common/TextRoutines.h"
 #include "model/AppCommon.h"
 #include "platform/gfx/Brush.h"

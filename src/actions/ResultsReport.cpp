@@ -2,6 +2,7 @@
 
 #include "actions/Test.h"
 #include "common/Escaping.h"
+#include "common/StringIds.h"
 #include "common/TextRoutines.h"
 #include "model/AppCommon.h"
 #include "model/Plate.h"

@@ -5,6 +5,7 @@
 
 #include "actions/Test.h"
 #include "common/InstalledLanguage.h"
+#include "common/StringIds.h"
 #include "model/AppCommon.h"
 #include "model/AssignableUnit.h"
 #include "model/BaseObject.h"

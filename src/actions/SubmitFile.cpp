@@ -15,6 +15,7 @@
 
 #include "actions/SubmitResults.h"
 #include "common/Crypto.h"
+#include "common/StringIds.h"
 #include "common/TextRoutines.h"
 #include "platform/sys/FilePath.h"
 #include "platform/sys/FileSystem.h"

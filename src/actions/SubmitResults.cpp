@@ -15,6 +15,7 @@
 
 #include "actions/MapiMailer.h"
 #include "common/Escaping.h"
+#include "common/StringIds.h"
 #include "common/TextRoutines.h"
 #include "platform/net/Http.h"
 #include "platform/sys/MailAddress.h"

@@ -9,6 +9,7 @@
 #include "actions/TestSection.h"
 #include "common/BinaryFile.h"
 #include "common/NameTable.h"
+#include "common/StringIds.h"
 #include "common/XmlReaders.h"
 #include "model/RecordReader.h"
 #include "model/TitleData.h"

@@ -5,6 +5,7 @@
 #include "actions/RichTextMeasurer.h"
 #include "actions/TestResults.h"
 #include "common/BinaryFile.h"
+#include "common/StringIds.h"
 #include "common/XmlReaders.h"
 #include "model/AppCommon.h"
 #include "model/RecordReader.h"

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "common/ActionBoxes.h"
+#include "common/StringIds.h"
 #include "platform/sys/ContentType.h"
 #include "platform/sys/FilePath.h"
 #include "platform/sys/FileSystem.h"

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/Crypto.h"
+#include "common/StringIds.h"
 #include "platform/sys/StringTable.h"
 #include "platform/ui/Host.h"
 #include "platform/ui/WindowClass.h"

@@ -1,5 +1,6 @@
 #include "common/TitleMessage.h"
 
+#include "common/StringIds.h"
 #include "platform/sys/StringTable.h"
 
 const TitleMessage g_TitleMessages[kTitleMessageCount + 1] = {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "common/StringIds.h"
 #include "media/imagelib/ImageLib.h"
 #include "platform/sys/FilePath.h"
 #include "platform/sys/StringTable.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/StringIds.h"
 #include "media/Bmp.h"
 #include "media/PictureDecoder.h"
 #include "media/PictureResources.h"

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/StringIds.h"
 #include "media/Bmp.h"
 #include "media/DibFile.h"
 #include "media/PictureDecoder.h"

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "platform/sys/Registration.h"
+
 namespace {
 std::atomic<ZoomPercentSource> g_zoomSource{nullptr};
 }
@@ -10,7 +12,7 @@ void SetZoomPercentSource(ZoomPercentSource source) { g_zoomSource = source; }
 
 bool ScaleBitmap(CBmp* picture, int xPercent, int yPercent) {
   if (xPercent == 0) {
-    const ZoomPercentSource source = g_zoomSource;
+    const ZoomPercentSource source = sys::Registered(g_zoomSource.load(), "SetZoomPercentSource");
     xPercent = source ? source() : 100;
   }
   if (yPercent == 0) yPercent = xPercent;

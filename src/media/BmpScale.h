@@ -3,7 +3,8 @@
 #pragma once
 #include "media/Bmp.h"
 
-// The main view's zoom percent; none installed (no view) counts as 100.
+// The main view's zoom percent. Used while none is installed, a debug build
+// stops; a release build counts 100.
 using ZoomPercentSource = int (*)();
 void SetZoomPercentSource(ZoomPercentSource source);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/StringIds.h"
 #include "media/Bmp.h"
 #include "platform/sys/StringTable.h"
 #include "platform/ui/Host.h"

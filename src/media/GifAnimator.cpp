@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "common/StringIds.h"
 #include "media/imagelib/ImageLib.h"
 #include "platform/gfx/Palette.h"
 #include "platform/sys/StringTable.h"

@@ -1,5 +1,6 @@
 #include "media/QuickTime.h"
 
+#include "common/StringIds.h"
 #include "media/MediaControllerBar.h"
 #include "platform/sys/FilePath.h"
 #include "platform/sys/StringTable.h"

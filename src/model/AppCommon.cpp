@@ -2,10 +2,12 @@
 
 #include "common/ActionBoxes.h"
 #include "common/FileRoutines.h"
+#include "common/StringIds.h"
 #include "common/TitleMessage.h"
 #include "platform/sys/FilePath.h"
 #include "platform/sys/FileSystem.h"
 #include "platform/sys/Profile.h"
+#include "platform/sys/Registration.h"
 #include "platform/sys/StringTable.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/Styles.h"
@@ -84,7 +86,8 @@ void CAppCommon::Cleanup() {
 
 void CAppCommon::CloseTitle(CTitleData* title) {
   const bool own = title == &g_TitleData;
-  if (own && g_closeHook) g_closeHook();
+  if (own)
+    if (MainViewCloseHook hook = sys::Registered(g_closeHook, "SetMainViewCloseHook")) hook();
   title->Clear();
   if (own) title->m_strFilePath.Empty();
 }

@@ -8,6 +8,7 @@
 
 #include "common/BinaryFile.h"
 #include "common/NameTable.h"
+#include "common/StringIds.h"
 #include "common/XmlReaders.h"
 #include "model/RecordReader.h"
 #include "model/TitleData.h"

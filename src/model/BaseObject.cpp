@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/BinaryFile.h"
+#include "common/StringIds.h"
 #include "common/XmlReaders.h"
 #include "model/ActionCodes.h"
 #include "model/LegacyValues.h"

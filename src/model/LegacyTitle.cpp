@@ -11,6 +11,7 @@
 
 #include "common/BinaryFile.h"
 #include "common/Crypto.h"
+#include "common/StringIds.h"
 #include "model/AppCommon.h"
 #include "model/AssignableUnit.h"
 #include "model/LegacyValues.h"

@@ -23,5 +23,6 @@ class IPageRuntimeServices {
 
 // Not owned; none clears the registration.
 void SetPageRuntimeServices(IPageRuntimeServices* services);
-// None while nothing is registered.
+// The registration, to be used: a debug build stops while there is none; a
+// release build answers none (platform/sys/Registration.h).
 IPageRuntimeServices* GetPageRuntimeServices();

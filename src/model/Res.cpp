@@ -1,6 +1,7 @@
 #include "model/Res.h"
 
 #include "common/BinaryFile.h"
+#include "common/StringIds.h"
 #include "common/XmlReaders.h"
 #include "media/imagelib/ImageLib.h"
 #include "model/RecordReader.h"

@@ -1,4 +1,5 @@
 // The table of built-in variables.
+#include "common/StringIds.h"
 #include "model/ReservedVariables.h"
 #include "model/Variable.h"
 #include "platform/sys/StringTable.h"

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/StringIds.h"
 #include "model/AssignableUnit.h"
 #include "model/BaseObject.h"
 #include "model/Plate.h"

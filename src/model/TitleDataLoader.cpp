@@ -13,6 +13,7 @@
 
 #include "common/BinaryFile.h"
 #include "common/Crypto.h"
+#include "common/StringIds.h"
 #include "common/XmlReaders.h"
 #include "common/XmlShape.h"
 #include "model/ObjectFactory.h"

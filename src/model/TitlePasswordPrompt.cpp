@@ -1,5 +1,7 @@
 #include "model/TitlePasswordPrompt.h"
 
+#include "platform/sys/Registration.h"
+
 namespace {
 ITitlePasswordPrompt* g_prompt = nullptr;
 }
@@ -9,5 +11,6 @@ void SetTitlePasswordPrompt(ITitlePasswordPrompt* prompt) { g_prompt = prompt; }
 ITitlePasswordPrompt* GetTitlePasswordPrompt() { return g_prompt; }
 
 int AskTitlePassword(const BYTE* verifier, size_t length, WString& password) {
-  return g_prompt ? g_prompt->AskTitlePassword(verifier, length, password) : IDCANCEL;
+  ITitlePasswordPrompt* prompt = sys::Registered(g_prompt, "SetTitlePasswordPrompt");
+  return prompt ? prompt->AskTitlePassword(verifier, length, password) : IDCANCEL;
 }

@@ -19,5 +19,6 @@ class ITitlePasswordPrompt {
 // Installs the prompt (not owned); nullptr removes it.
 void SetTitlePasswordPrompt(ITitlePasswordPrompt* prompt);
 ITitlePasswordPrompt* GetTitlePasswordPrompt();
-// The installed prompt's answer, IDCANCEL without one.
+// The installed prompt's answer. Without one a debug build stops; a release
+// build answers IDCANCEL.
 int AskTitlePassword(const BYTE* verifier, size_t length, WString& password);

@@ -1,5 +1,7 @@
 #include "model/UserMessages.h"
 
+#include "platform/sys/Registration.h"
+
 namespace {
 IUserMessages* g_sink = nullptr;
 }
@@ -8,4 +10,7 @@ void SetUserMessages(IUserMessages* sink) { g_sink = sink; }
 
 IUserMessages* GetUserMessages() { return g_sink; }
 
-int ShowUserMessage(const WString& text, UINT type) { return g_sink ? g_sink->ShowMessage(text, type) : IDOK; }
+int ShowUserMessage(const WString& text, UINT type) {
+  IUserMessages* sink = sys::Registered(g_sink, "SetUserMessages");
+  return sink ? sink->ShowMessage(text, type) : IDOK;
+}

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "common/StringIds.h"
 #include "common/XmlReaders.h"
 #include "model/BaseObject.h"
 #include "model/Plate.h"
@@ -13,12 +14,15 @@
 #include "model/TitleData.h"
 #include "model/TitleNodes.h"
 #include "model/VariableServices.h"
+#include "platform/sys/Registration.h"
 #include "platform/sys/StringTable.h"
 #include "platform/text/Clock.h"
 
 namespace {
 
 IVariableServices* g_services = nullptr;
+
+IVariableServices* Services() { return sys::Registered(g_services, "SetVariableServices"); }
 
 struct FlagElement {
   const char* name;
@@ -50,7 +54,7 @@ int32_t NewId(CTitleData* title) { return title ? title->NewObjectId() : 0; }
 }  // namespace
 
 void SetVariableServices(IVariableServices* services) { g_services = services; }
-IVariableServices* GetVariableServices() { return g_services; }
+IVariableServices* GetVariableServices() { return Services(); }
 
 CVariable::CVariable(CTitleData* title) : m_nId(NewId(title)), m_strName(LoadResString(IDS_UNKNOWN)), m_pTitle(title) {}
 
@@ -149,7 +153,8 @@ void CVariable::UpdateCurrentDateTime() {
       if (m_tFirstUse == 0) m_tFirstUse = now;
       m_nTimeKind = TIMEKIND_ELAPSED;
       m_tTime = now - m_tFirstUse;
-      if (m_pTitle && m_pTitle->m_nTitleType == TITLETYPE_AICC && g_services) g_services->UpdateTimeVariable(this);
+      if (m_pTitle && m_pTitle->m_nTitleType == TITLETYPE_AICC)
+        if (IVariableServices* services = Services()) services->UpdateTimeVariable(this);
       break;
     default:
       break;
@@ -207,7 +212,8 @@ bool Persists(const CBaseObject* object) {
     const ITestNode* test = AsTestNode(object);
     return test && (test->TestFlags() & TESTFLAG_PERSIST) != 0;
   }
-  return g_services && g_services->GetPersistSetting(object);
+  IVariableServices* services = Services();
+  return services && services->GetPersistSetting(object);
 }
 
 const CBaseObject* NearestAncestor(const CBaseObject* object, ObjectTypeTag tag) {

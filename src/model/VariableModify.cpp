@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "common/StringIds.h"
 #include "model/BaseObject.h"
 #include "model/Plate.h"
 #include "model/TitleData.h"

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "common/StringIds.h"
 #include "common/TextRoutines.h"
 #include "common/XmlReaders.h"
 #include "model/RecordReader.h"

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/BinaryFile.h"
+#include "common/StringIds.h"
 #include "common/XmlReaders.h"
 #include "model/PageRuntimeServices.h"
 #include "model/Plate.h"

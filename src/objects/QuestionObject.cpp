@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "common/BinaryFile.h"
+#include "common/StringIds.h"
 #include "common/XmlReaders.h"
 #include "model/ObjectMakers.h"
 #include "model/Plate.h"

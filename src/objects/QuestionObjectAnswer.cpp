@@ -3,6 +3,7 @@
 // answer state with its timing.
 #include <algorithm>
 
+#include "common/StringIds.h"
 #include "model/Plate.h"
 #include "model/Res.h"
 #include "model/TitleData.h"

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "common/StringIds.h"
 #include "platform/sys/StringTable.h"
 #include "platform/ui/Host.h"
 

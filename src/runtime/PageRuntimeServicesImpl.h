@@ -12,5 +12,6 @@ class CPageRuntimeServices : public IPageRuntimeServices {
   void GetVisitedState(CBaseObject* container, int32_t& state, int32_t flags) override;
 };
 
-// The one instance, registered; answers it.
+// The one instance, registered; answers it. Also lets media wait for their
+// page to be shown and words the rich-text kit's lack-of-memory message.
 CPageRuntimeServices* RegisterPageRuntimeServices();

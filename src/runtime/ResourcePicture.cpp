@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/StringIds.h"
 #include "media/Bmp.h"
 #include "media/BmpScale.h"
 #include "model/BaseObject.h"

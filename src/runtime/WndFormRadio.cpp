@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/StringIds.h"
 #include "media/FormElementPictures.h"
 #include "model/Plate.h"
 #include "model/Variable.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "common/StringIds.h"
 #include "media/Bmp.h"
 #include "objects/CWObject.h"
 #include "platform/sys/StringTable.h"

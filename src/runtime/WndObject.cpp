@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "actions/RunActionRecord.h"
+#include "common/StringIds.h"
 #include "model/AppCommon.h"
 #include "model/Plate.h"
 #include "objects/Action.h"

@@ -10,6 +10,7 @@
 #include "actions/RunActionRecord.h"
 #include "actions/Test.h"
 #include "actions/TestSection.h"
+#include "common/StringIds.h"
 #include "media/BmpScale.h"
 #include "media/MediaFace.h"
 #include "model/AppCommon.h"

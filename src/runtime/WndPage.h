@@ -89,9 +89,6 @@ class CWndPage : public ui::Window, private PageLoadSteps {
   static void RestPictures();
   bool IsPictureAtRest() const { return pictureAtRest_; }
   bool IsFirstPaintDone() const { return firstPaintDone_; }
-  // The display shows the page (its first paint has been presented): its
-  // media may play. Media opened before wait for it.
-  bool IsOnScreen() const { return onScreen_; }
   // Whether media of `owner` (a window of a page, or a page window) may
   // start now: its page is on screen, or it belongs to no page.
   static bool MediaMayStart(HWND owner);
@@ -351,6 +348,8 @@ class CWndPage : public ui::Window, private PageLoadSteps {
   std::vector<CWndObject*> showing_, hiding_, moving_, sizing_;
   int feedbackPosted_ = 0;  // feedback records posted so far
   int loads_ = 0;
+  // The display shows the page (its first paint has been presented): its
+  // media may play. Media opened before wait for it.
   bool onScreen_ = false;
   int pendingExitTimers_ = 0;  // delayed hide actions and out transitions still to fire
   bool testSubmitted_ = false;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "actions/RunActionRecord.h"
+#include "common/StringIds.h"
 #include "model/Plate.h"
 #include "model/Variable.h"
 #include "objects/Action.h"

@@ -1,6 +1,7 @@
 #include "sender/ResultSenderDlg.h"
 
 #include "actions/SubmitResults.h"
+#include "common/StringIds.h"
 #include "common/TextRoutines.h"
 #include "platform/sys/FilePath.h"
 #include "platform/ui/Host.h"

@@ -2,6 +2,7 @@
 
 #include "actions/SubmitResults.h"
 #include "common/InstalledLanguage.h"
+#include "common/StringIds.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/sys/FilePath.h"
 #include "platform/sys/StringTable.h"

@@ -1,5 +1,6 @@
 #include "sender/SenderStrings.h"
 
+#include "common/StringIds.h"
 #include "platform/sys/StringTable.h"
 
 namespace {

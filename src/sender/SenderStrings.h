@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "common/StringIds.h"
 #include "platform/text/WString.h"
 #include "platform/ui/Dialog.h"
 

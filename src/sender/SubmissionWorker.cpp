@@ -14,6 +14,7 @@
 #include "actions/LmsData.h"
 #include "actions/SubmitFile.h"
 #include "actions/SubmitResults.h"
+#include "common/StringIds.h"
 #include "common/TextRoutines.h"
 #include "platform/sys/FileSystem.h"
 #include "platform/ui/Host.h"

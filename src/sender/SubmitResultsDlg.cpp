@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "actions/SubmitFile.h"
+#include "common/StringIds.h"
 #include "common/TextRoutines.h"
 #include "platform/sys/SpecialFolders.h"
 #include "platform/ui/Host.h"

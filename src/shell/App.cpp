@@ -16,6 +16,7 @@
 #include "media/BmpScale.h"
 #include "media/FormElementPictures.h"
 #include "media/imagelib/ImageFormat.h"
+#include "model/DialogPasswordPrompt.h"
 #include "model/Plate.h"
 #include "model/VariableServices.h"
 #include "objects/QuestionObject.h"
@@ -101,6 +102,9 @@ bool CApp::InitInstance(const std::vector<std::string>& args) {
   // Mail bodies left by a run that ended before its mail program go now.
   RemoveLeftMailBodyFiles();
   SetUserMessages(&m_userMessages);
+  // A protected title asks for its password with the title password dialog.
+  static CDialogPasswordPrompt passwordPrompt;
+  SetTitlePasswordPrompt(&passwordPrompt);
   static const bool makers = (RegisterTitleObjectMakers(), true);
   (void)makers;
   RegisterPageRuntimeServices();
@@ -178,6 +182,7 @@ int CApp::ExitInstance() {
   ui::SetIdleHandler(nullptr);
   ui::SetRestHandler(nullptr);
   SetUserMessages(nullptr);
+  SetTitlePasswordPrompt(nullptr);
   SetPageRuntimeServices(nullptr);
   SetVariableServices(nullptr);
   SetRunActionHandler(nullptr);

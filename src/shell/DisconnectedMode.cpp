@@ -16,6 +16,7 @@
 #include "common/Crypto.h"
 #include "common/Escaping.h"
 #include "common/FileRoutines.h"
+#include "common/StringIds.h"
 #include "common/TextRoutines.h"
 #include "model/Plate.h"
 #include "model/ReservedVariables.h"

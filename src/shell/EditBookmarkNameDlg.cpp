@@ -1,5 +1,6 @@
 #include "shell/EditBookmarkNameDlg.h"
 
+#include "common/StringIds.h"
 #include "model/AppCommon.h"
 #include "platform/sys/StringTable.h"
 #include "platform/ui/Edit.h"

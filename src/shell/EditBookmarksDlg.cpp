@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/StringIds.h"
 #include "model/AppCommon.h"
 #include "platform/sys/StringTable.h"
 #include "platform/ui/Host.h"

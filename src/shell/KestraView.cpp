@@ -11,6 +11,7 @@
 #include "objects/Action.h"
 #include "objects/QuestionChoice.h"
 #include "objects/QuestionObject.h"
+#include "platform/sys/Registration.h"
 #include "platform/ui/MessageLoop.h"
 #include "runtime/WndObject.h"
 #include "runtime/WndPage.h"
@@ -312,13 +313,6 @@ bool CKestraView::OnMouseWheel(UINT, short delta, POINT) {
   return TRUE;
 }
 
-LRESULT CKestraView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    default:
-      return ScrollView::WindowProc(message, wParam, lParam);
-  }
-}
-
 void CKestraView::OnPageShown(CBaseObject* page, CBaseObject* frame) {
   // The page window already set the scroll area and scrolled to its top.
   for (CWndPage* window : PageWindows()) window->OnPageShown(page, frame);
@@ -326,7 +320,8 @@ void CKestraView::OnPageShown(CBaseObject* page, CBaseObject* frame) {
 
 void CKestraView::ReceiveRunAction(std::unique_ptr<RunActionRecord> record, const ui::Window* pageWindow) {
   // Without an executor the record is freed here.
-  if (g_runActionHandler) g_runActionHandler->OnRunAction(this, std::move(record), pageWindow);
+  if (IRunActionHandler* handler = sys::Registered(g_runActionHandler, "SetRunActionHandler"))
+    handler->OnRunAction(this, std::move(record), pageWindow);
 }
 
 void CKestraView::OnSize(UINT type, int cx, int cy) { CenterPage(); }

@@ -91,7 +91,6 @@ class CKestraView : public ui::ScrollView, public IPageHost, public RunActionRec
   int m_bBusy = 0;
 
  protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void ReceiveRunAction(std::unique_ptr<RunActionRecord> record, const ui::Window* pageWindow) override;
   void OnPageShown(CBaseObject* page, CBaseObject* frame) override;
   void OnSize(UINT type, int cx, int cy) override;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "actions/TestResults.h"
+#include "common/StringIds.h"
 #include "model/Plate.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/DC.h"

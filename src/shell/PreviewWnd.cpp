@@ -1,5 +1,6 @@
 #include "shell/PreviewWnd.h"
 
+#include "common/StringIds.h"
 #include "platform/sys/StringTable.h"
 #include "platform/ui/Host.h"
 #include "platform/ui/SystemMetrics.h"

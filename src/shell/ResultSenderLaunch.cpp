@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "actions/SubmitFile.h"
+#include "common/StringIds.h"
 #include "common/TextRoutines.h"
 #include "platform/sys/Process.h"
 #include "platform/ui/Host.h"

@@ -10,6 +10,7 @@
 
 #include "actions/RunState.h"
 #include "actions/Test.h"
+#include "common/StringIds.h"
 #include "model/AssignableUnit.h"
 #include "model/Plate.h"
 #include "model/ReservedVariables.h"

@@ -1,5 +1,6 @@
 #include "shell/SplashDlg.h"
 
+#include "common/StringIds.h"
 #include "model/AppCommon.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/GfxDefs.h"

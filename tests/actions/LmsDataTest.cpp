@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "actions/SubmitResults.h"
+#include "common/StringIds.h"
 #include "common/TextRoutines.h"
 #include "net/LoopbackServer.h"
 #include "platform/host/HeadlessHost.h"

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/StringIds.h"
 #include "model/AppCommon.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/GfxDefs.h"

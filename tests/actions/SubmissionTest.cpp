@@ -21,6 +21,7 @@
 #include "actions/ResultsFormFields.h"
 #include "actions/SubmitFile.h"
 #include "actions/SubmitResults.h"
+#include "common/StringIds.h"
 #include "common/TextRoutines.h"
 #include "net/LoopbackServer.h"
 #include "platform/host/HeadlessHost.h"

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "common/Browser.h"
+#include "common/StringIds.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/sys/Process.h"
 #include "platform/sys/StringTable.h"

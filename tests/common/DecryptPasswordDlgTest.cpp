@@ -5,6 +5,7 @@
 
 #include "common/Crypto.h"
 #include "common/DecryptPasswordDlg.h"
+#include "common/StringIds.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/sys/StringTable.h"
 #include "platform/ui/Input.h"

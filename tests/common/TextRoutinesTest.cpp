@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/StringIds.h"
 #include "common/TextRoutines.h"
 
 namespace {

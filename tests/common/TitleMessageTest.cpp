@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "common/StringIds.h"
 #include "common/TitleMessage.h"
 #include "platform/sys/StringTable.h"
 

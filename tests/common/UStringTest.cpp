@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/StringIds.h"
 #include "common/UString.h"
 #include "platform/sys/StringTable.h"
 #include "platform/text/Codec.h"

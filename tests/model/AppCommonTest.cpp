@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/StringIds.h"
 #include "model/AppCommon.h"
 #include "model/Plate.h"
 #include "platform/ScopedEnv.h"

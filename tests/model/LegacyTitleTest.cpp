@@ -9,6 +9,7 @@
 
 #include "common/BinaryFile.h"
 #include "common/Crypto.h"
+#include "common/StringIds.h"
 #include "model/AppCommon.h"
 #include "model/LegacyTitleBytes.h"
 #include "model/LoaderHarness.h"

@@ -2,14 +2,15 @@
 // recorded, the password prompt answered from a list of typed passwords as
 // the password dialog would (a wrong one is refused, the dialog stays open
 // for the next; when the list runs out the learner cancels), the page
-// runtime's media checks recorded, and the content and question objects
-// registered.
+// runtime's media checks recorded, the content and question objects
+// registered, and a main view that has nothing to reset when a title closes.
 #pragma once
 #include <string>
 #include <vector>
 
 #include "actions/TitleObjectMakers.h"
 #include "common/Crypto.h"
+#include "model/AppCommon.h"
 #include "model/PageRuntimeServices.h"
 #include "model/TitleData.h"
 #include "model/TitlePasswordPrompt.h"
@@ -27,11 +28,13 @@ class LoaderHarness : public IUserMessages, public ITitlePasswordPrompt, public 
     SetUserMessages(this);
     SetTitlePasswordPrompt(this);
     SetPageRuntimeServices(this);
+    SetMainViewCloseHook([] {});
   }
   ~LoaderHarness() override {
     SetUserMessages(nullptr);
     SetTitlePasswordPrompt(nullptr);
     SetPageRuntimeServices(nullptr);
+    SetMainViewCloseHook(nullptr);
   }
 
   int ShowMessage(const WString& text, UINT type) override {

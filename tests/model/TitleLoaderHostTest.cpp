@@ -20,10 +20,14 @@ class HostedLoad : public ::testing::Test {
   void SetUp() override {
     SetUserMessages(&messages);
     SetTitlePasswordPrompt(&prompt);
+    SetPageRuntimeServices(&runtime);
+    SetMainViewCloseHook([] {});
   }
   void TearDown() override {
     SetUserMessages(nullptr);
     SetTitlePasswordPrompt(nullptr);
+    SetPageRuntimeServices(nullptr);
+    SetMainViewCloseHook(nullptr);
   }
   void Type(const char16_t* text) {
     host.QueueStep([this, text] {
@@ -35,6 +39,7 @@ class HostedLoad : public ::testing::Test {
   host::HeadlessHost host;
   CHostUserMessages messages;
   CDialogPasswordPrompt prompt;
+  LoaderHarness runtime;  // the page runtime's answers; its own messages and prompt are replaced above
   CAppCommon app;
 };
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "common/StringIds.h"
 #include "sender/SenderApp.h"
 #include "sender/SenderStrings.h"
 #include "sender/SubmitResultsDlg.h"

@@ -14,6 +14,7 @@
 
 #include "actions/SubmitFile.h"
 #include "common/InstalledLanguage.h"
+#include "common/StringIds.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/sys/Profile.h"
 #include "platform/sys/StringTable.h"

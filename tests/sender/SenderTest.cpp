@@ -28,6 +28,7 @@
 #include "actions/SubmitFile.h"
 #include "actions/SubmitResults.h"
 #include "common/Crypto.h"
+#include "common/StringIds.h"
 #include "common/TextRoutines.h"
 #include "net/LoopbackServer.h"
 #include "platform/host/HeadlessHost.h"

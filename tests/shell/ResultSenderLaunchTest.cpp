@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/StringIds.h"
 #include "common/TextRoutines.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/sys/TempFolder.h"

@@ -9,9 +9,11 @@
 
 #include "ContainerWriter.h"
 #include "media/FormElementPictures.h"
+#include "model/AppCommon.h"
 #include "model/Plate.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/sys/TempFolder.h"
+#include "runtime/PageRuntimeServicesImpl.h"
 #include "shell/App.h"
 #include "shell/TitleContainer.h"
 
@@ -24,6 +26,17 @@ const char kTitle[] =
 
 class TitleContainer : public ::testing::Test {
  protected:
+  // What the program's start registers before a packaged title loads (its
+  // end, ExitInstance, undoes it).
+  static void RegisterAsTheProgramStarts() {
+    RegisterPageRuntimeServices();
+    SetMainViewCloseHook([] {});
+  }
+  void SetUp() override { RegisterAsTheProgramStarts(); }
+  void TearDown() override {
+    SetMainViewCloseHook(nullptr);
+    SetPageRuntimeServices(nullptr);
+  }
   std::string Write(const ContainerWriter& w) {
     const std::string path = folder_.GetPath() + "/program";
     std::ofstream(path, std::ios::binary | std::ios::trunc) << "\x7f"
@@ -116,6 +129,7 @@ TEST_F(TitleContainer, RefusesBrokenAndHostileContainers) {
       w.bytes[flag] = 1;
     }
     const std::string program = Write(w);
+    RegisterAsTheProgramStarts();
     CApp app;
     WString name;
     EXPECT_FALSE(app.OpenEmbeddedTitle(program, 0, &name));

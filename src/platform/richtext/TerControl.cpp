@@ -7,7 +7,6 @@
 #include "platform/richtext/RichEdit.h"
 #include "platform/richtext/RtfReader.h"
 #include "platform/richtext/RtfWriter.h"
-#include "platform/sys/StringTable.h"
 #include "platform/text/Codec.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/Host.h"
@@ -19,6 +18,11 @@ namespace {
 constexpr UINT kLineUp = 0, kLineDown = 1, kPageUp = 2, kPageDown = 3, kThumbPosition = 4, kThumbTrack = 5, kTop = 6,
                kBottom = 7;
 constexpr int kLineStep = 16;
+
+TerLackOfMemoryMessage& LackOfMemoryMessage() {
+  static TerLackOfMemoryMessage message;
+  return message;
+}
 
 std::map<HWND, TerControl*>& Registry() {
   static std::map<HWND, TerControl*> controls;
@@ -140,8 +144,13 @@ bool TerControl::Load(std::string_view bytes) {
 void TerControl::DropForLackOfMemory() {
   doc = RichDocument();
   ++generation_;
-  host::MessageBox(nullptr, LoadResString(IDS_TEXT_NO_MEMORY), LoadResString(IDS_APP_TITLE), MB_OK);
+  const TerLackOfMemoryMessage& message = LackOfMemoryMessage();
+  const auto [text, caption] =
+      message ? message() : std::pair{WString(u"There is not enough memory to show this text."), WString()};
+  host::MessageBox(nullptr, text, caption, MB_OK);
 }
+
+void TerSetLackOfMemoryMessage(TerLackOfMemoryMessage message) { LackOfMemoryMessage() = std::move(message); }
 
 void TerControl::Changed(bool notify) {
   if (notify && !params.readOnly && !modified) {

@@ -8,10 +8,13 @@
 // one control (1 up); 0 is no id.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/gfx/DC.h"
+#include "platform/text/WString.h"
 #include "platform/types/Types.h"
 #include "platform/ui/Handles.h"
 
@@ -144,6 +147,11 @@ constexpr DWORD TER_STYLE_HIDDEN = 0x1000;
 // ---- Library ----
 int TerLibraryAttach(void* instance, int attach);
 int LoadTerControl(int reserved);
+// The message box (text, caption) shown when memory runs out while a control
+// reads or lays out its text: the program words it, asked each time. None
+// set: the kit's own English text without a caption.
+using TerLackOfMemoryMessage = std::function<std::pair<WString, WString>()>;
+void TerSetLackOfMemoryMessage(TerLackOfMemoryMessage message);
 
 // ---- Default flag words (control null) or a control's own ----
 // set: 1 sets the bits of `mask`, 0 clears them. Answers the new word.

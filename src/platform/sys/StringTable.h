@@ -1,4 +1,6 @@
-// The program's string table, compiled in from resources/strings.tsv.
+// The program's string table: texts by number. The table (ids and texts) is
+// compiled in from resources/strings.tsv; the ids' names belong to the
+// libraries above the platform and are not known here.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -8,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "StringIds.h"  // generated from resources/strings.tsv
 #include "platform/text/WString.h"
 
 namespace vendule::sys {

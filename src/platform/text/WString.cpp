@@ -387,12 +387,6 @@ int WString::Insert(int index, std::u16string_view text) {
   return GetLength();
 }
 
-int WString::Delete(int index, int count) {
-  if (index < 0) index = 0;
-  if (count > 0 && index < GetLength()) s_.erase(size_t(index), size_t(count));
-  return GetLength();
-}
-
 WString& WString::TrimLeft() {
   size_t i = 0;
   while (i < s_.size() && IsSpaceChar(s_[i])) ++i;

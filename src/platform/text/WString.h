@@ -154,7 +154,6 @@ class WString {
   int Replace(char16_t from, char16_t to);
   int Remove(char16_t c);
   int Insert(int index, std::u16string_view text);
-  int Delete(int index, int count = 1);
 
   WString& Trim();
   WString& TrimLeft();
