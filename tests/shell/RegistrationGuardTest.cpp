@@ -82,7 +82,7 @@ TEST(RegistrationGuardDeathTest, AnUnsetRegistrationThatIsUsedStopsNamingItsSett
          host::HeadlessHost host;
          SetRunActionHandler(nullptr);
          OpenView view;
-         view.WindowProc(WM_RUNACTION, 0, 0);
+         view.ReceiveRunAction(nullptr, nullptr);
        }},
       {"SetZoomPercentSource",
        [] {
