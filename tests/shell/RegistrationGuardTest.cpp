@@ -26,10 +26,10 @@
 
 namespace {
 
-// The view's message handler, reachable without a window.
+// The view's run-action entry, reachable without a window.
 struct OpenView : CKestraView {
   OpenView() : CKestraView(false) {}
-  using CKestraView::WindowProc;
+  using CKestraView::ReceiveRunAction;
 };
 
 #ifndef NDEBUG
