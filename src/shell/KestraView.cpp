@@ -74,11 +74,6 @@ std::vector<CWndPage*> CKestraView::PageWindows() const {
   return out;
 }
 
-bool CKestraView::HasPageWindow(const CWndPage* page) const {
-  const std::vector<CWndPage*> pages = PageWindows();
-  return page && std::find(pages.begin(), pages.end(), page) != pages.end();
-}
-
 CWndPage* CKestraView::FindPageWindow(const ui::Window* window) const {
   for (CWndPage* page : PageWindows())
     if (page == window) return page;

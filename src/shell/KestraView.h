@@ -55,8 +55,6 @@ class CKestraView : public ui::ScrollView, public IPageHost, public RunActionRec
   // window (printing reads it).
   ui::Window* GetContentWindow() const;
   CWndTitle* GetFrameSet() const { return m_pFrameSet.get(); }
-  // Whether `page` is the page window or a pane's.
-  bool HasPageWindow(const CWndPage* page) const;
   // The page window or pane's that `window` is; null when none (gone).
   CWndPage* FindPageWindow(const ui::Window* window) const;
   bool IsFrameSet() const override { return m_pFrameSet != nullptr; }
