@@ -92,9 +92,11 @@ class TerControl : public ui::Window {
   void PostNcDestroy() override;
 
  private:
-  LRESULT Notify(UINT message, WPARAM wParam, LPARAM lParam);
-  LRESULT Before(WPARAM type, LPARAM value) { return Notify(TER_NOTIFY_BEFORE_EVENT, type, value); }
-  void After(WPARAM type, LPARAM value) { Notify(TER_NOTIFY_AFTER_EVENT, type, value); }
+  ui::Window* Owner() const;      // the window the control was made in
+  TerListener* Listener() const;  // that window when it listens, or nullptr
+  bool Before(const TerEventInfo& e);
+  void After(const TerEventInfo& e);
+  void NotifyCaret();
   void Paint();
   // Background, text and scroll bar into a DC at the client's origin.
   void DrawAll(DC& dc);
