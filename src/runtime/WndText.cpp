@@ -615,10 +615,7 @@ int CWndText::ClearSelection() {
 
 int CWndText::ClearSelectionAfterClick(int trigger) { return trigger == TRIGGER_MOUSECLICK ? ClearSelection() : 0; }
 
-LRESULT CWndText::SendCommand(UINT command, LPARAM lParam) {
-  ui::Window* c = ui::Window::FromHandle(params_.control);
-  return c ? c->SendMessage(WM_COMMAND, WPARAM(command) + 0x10000, lParam) : 0;
-}
+void CWndText::SendCommand(UINT command) { TerCommand(params_.control, command); }
 
 int CWndText::DrawChildInText(DC* dc, int x, int y, CWndObject* child) {
   CObjText* text = Text();
@@ -918,10 +915,10 @@ namespace {
 
 // The control's whole text (and its size in bytes), read by selecting all of
 // it; the learner's selection is put back.
-std::optional<std::u16string> WholeText(ui::Window* c, HWND control, long* bytes) {
+std::optional<std::u16string> WholeText(HWND control, long* bytes) {
   int l1 = 0, c1 = 0, l2 = 0, c2 = 0;
   TerGetSelection(control, &l1, &c1, &l2, &c2);
-  c->SendMessage(EM_SETSEL, 0, LPARAM(-1));
+  TerSetSelection(control, 0, -1);
   std::optional<std::u16string> text = TerGetTextSelU(control, bytes);
   SelectTerText(control, l1, c1, l2, c2, 1);
   return text;
@@ -931,10 +928,10 @@ std::optional<std::u16string> WholeText(ui::Window* c, HWND control, long* bytes
 
 LRESULT CWndText::OnGetText(WPARAM size, LPARAM buffer) {
   HWND control = params_.control;
-  ui::Window* c = ui::Window::FromHandle(control);
-  if (!c || !IsTerControl(control)) return 0;
-  std::optional<std::u16string> text = WholeText(c, control, nullptr);
-  if (!text) return c->SendMessage(WM_GETTEXT, size, buffer);
+  if (!IsTerControl(control)) return 0;
+  std::optional<std::u16string> text = WholeText(control, nullptr);
+  if (!text) text = TerGetPlainTextU(control);
+  if (!text) return 0;
   auto* out = reinterpret_cast<char16_t*>(buffer);
   if (!out || size == 0) return 0;
   // The copy always ends inside the caller's buffer.
@@ -946,18 +943,17 @@ LRESULT CWndText::OnGetText(WPARAM size, LPARAM buffer) {
 
 LRESULT CWndText::OnGetTextLength() {
   HWND control = params_.control;
-  ui::Window* c = ui::Window::FromHandle(control);
-  if (!c || !IsTerControl(control)) return 0;
+  if (!IsTerControl(control)) return 0;
   long bytes = 0;
-  WholeText(c, control, &bytes);
+  WholeText(control, &bytes);
   return LRESULT(bytes / 2);
 }
 
 LRESULT CWndText::OnSetSel(WPARAM start, LPARAM end) {
-  ui::Window* c = ui::Window::FromHandle(params_.control);
-  if (!c) return 0;
+  if (!IsTerControl(params_.control)) return 0;
   if (editing_) SetTerCursorPos(params_.control, long(end), -1, 1);
-  return c->SendMessage(EM_SETSEL, start, end);
+  TerSetSelection(params_.control, long(int32_t(start)), long(int32_t(end)));
+  return 0;
 }
 
 LRESULT CWndText::OnReplaceSel(LPARAM text) {

@@ -60,7 +60,8 @@ class CWndText : public CWndObject, public TerListener {
   int ClearSelectionAfterClick(int trigger);
   int ClearSelection();
   bool HasSelection() const;
-  LRESULT SendCommand(UINT command, LPARAM lParam);
+  // Runs a caret or edit command (TER_CMD_*) in the control.
+  void SendCommand(UINT command);
   // Clips `dc` to the part of `child`'s object inside this block, with the
   // object drawn at (x, y); 1 when the object is cut, else 0 and `dc` is
   // left as it was.

@@ -87,6 +87,12 @@ void TerControl::PostNcDestroy() {
   if (!deleting_) delete this;
 }
 
+void TerControl::SetSel(int start, int end) {
+  if (start == 0 && end == -1) Select(TextPos{}, richedit::End(doc));
+  else if (start < 0) Select(caret, caret);
+  else Select(richedit::FromOffset(doc, start), richedit::FromOffset(doc, end));
+}
+
 ui::Window* TerControl::Owner() const {
   return GetParent() ? GetParent() : ui::Window::FromHandle(params.parent);
 }
@@ -719,13 +725,9 @@ LRESULT TerControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
       Command(LOWORD(uint32_t(wParam)));
       return 0;
-    case EM_SETSEL: {
-      const int start = int(int32_t(wParam)), end = int(int32_t(lParam));
-      if (start == 0 && end == -1) Select(TextPos{}, richedit::End(doc));
-      else if (start < 0) Select(caret, caret);
-      else Select(richedit::FromOffset(doc, start), richedit::FromOffset(doc, end));
+    case EM_SETSEL:
+      SetSel(int(int32_t(wParam)), int(int32_t(lParam)));
       return 0;
-    }
     case WM_GETTEXT: {
       // Always terminated inside the buffer.
       auto* buffer = reinterpret_cast<char16_t*>(lParam);

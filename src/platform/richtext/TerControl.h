@@ -87,6 +87,11 @@ class TerControl : public ui::Window {
   int FontIndex(const std::u16string& face);
   // Object index of the window placeholder with that id, or -1.
   int WindowObject(int id) const;
+  // Runs a caret or edit command (TER_CMD_*).
+  void Command(UINT id);
+  // From one character offset to another; (0, -1) selects all, a negative
+  // start leaves no selection at the caret.
+  void SetSel(int start, int end);
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void PostNcDestroy() override;
@@ -101,7 +106,6 @@ class TerControl : public ui::Window {
   // Background, text and scroll bar into a DC at the client's origin.
   void DrawAll(DC& dc);
   RECT Thumb() const;  // the scroll bar's thumb, client coordinates
-  void Command(UINT id);
   bool Mouse(UINT message, WPARAM wParam, LPARAM lParam);
   bool OnBar(POINT p) const;
   void ReportWindows();

@@ -276,6 +276,13 @@ BOOL TerGetSelection(HWND control, int* line1 = nullptr, int* col1 = nullptr, in
                      int* col2 = nullptr);
 BOOL SelectTerText(HWND control, int line1, int col1, int line2, int col2, BOOL repaint);
 BOOL DeselectTerText(HWND control, BOOL repaint);
+// From one character offset to another; (0, -1) selects all, a negative
+// start leaves no selection at the caret.
+BOOL TerSetSelection(HWND control, long start, long end);
+// Runs a caret or edit command (TER_CMD_*) as if chosen.
+BOOL TerCommand(HWND control, UINT id);
+// The whole text without its formats.
+std::optional<std::u16string> TerGetPlainTextU(HWND control);
 // column -1: `pos` counts characters from the start (paragraph ends count one).
 BOOL SetTerCursorPos(HWND control, long pos, int column, BOOL repaint);
 // The selected text; none without a selection. `bytes` receives its size in
