@@ -100,7 +100,7 @@ class ObjectWindow : public ui::Window {
     GetClientRect(&r);
     DrawObject(dc.get(), r, picture_.get());
   }
-  BOOL OnEraseBkgnd(DC*) override { return TRUE; }
+  bool OnEraseBkgnd(DC*) override { return true; }
 
  private:
   std::unique_ptr<DC> picture_;
@@ -114,7 +114,7 @@ class PageWindow : public ui::Window {
     GetClientRect(&r);
     dc->FillSolidRect(r, RGB(240, 240, 230));
   }
-  BOOL OnEraseBkgnd(DC*) override { return TRUE; }
+  bool OnEraseBkgnd(DC*) override { return true; }
 };
 
 void ComposeInWindows(benchmark::State& state) {
