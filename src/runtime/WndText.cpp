@@ -528,11 +528,11 @@ int CWndText::ChildResized(CWndObject* child, int width, int height) {
   return 1;
 }
 
-LRESULT CWndText::OnEmbeddedVisibility(WPARAM id, LPARAM state) {
+void CWndText::OnEmbeddedVisibility(int id, int state) {
   CWndObject* child = nullptr;
   for (CWndObject* c : children_)
-    if (c->GetObjectId() == int32_t(id)) child = c;
-  if (!child) return 1;
+    if (c->GetObjectId() == id) child = c;
+  if (!child) return;
   const bool drawable = (child->GetState() & OBJSTATE_DRAWABLE) != 0;
   if (state == TER_WINDOW_HIDDEN && drawable) {
     child->SetDrawable(false);
@@ -541,19 +541,18 @@ LRESULT CWndText::OnEmbeddedVisibility(WPARAM id, LPARAM state) {
     child->SetDrawable(true);
     Invalidate(FALSE);
   }
-  return 1;
 }
 
-LRESULT CWndText::OnEmbeddedMoved(WPARAM id, LPARAM position) {
-  if (g_movingEmbedded || !IsWindowVisible()) return 0;
+void CWndText::OnEmbeddedMoved(int id, POINT at) {
+  if (g_movingEmbedded || !IsWindowVisible()) return;
   CWndObject* child = nullptr;
   for (CWndObject* c : children_)
-    if (c->GetObjectId() == int32_t(id)) child = c;
-  if (!child || !child->GetObject()) return 0;
+    if (c->GetObjectId() == id) child = c;
+  if (!child || !child->GetObject()) return;
   const int inset = Text() ? Text()->GetFrameInset() : 0;
-  const int x = int16_t(LOWORD(position)) + inset, y = int16_t(HIWORD(position)) + inset;
+  const int x = at.x + inset, y = at.y + inset;
   const RECT now = child->GetRectInParent();
-  if (now.left == x && now.top == y) return 0;
+  if (now.left == x && now.top == y) return;
   g_movingEmbedded = true;
   child->SetWindowPos(HWND(nullptr), x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   child->GetObject()->SetRect(child->GetRectInParent(), page_ ? page_->GetPage() : nullptr);
@@ -568,11 +567,10 @@ LRESULT CWndText::OnEmbeddedMoved(WPARAM id, LPARAM position) {
   RecomposeOwnRect();
   Invalidate(FALSE);
   g_movingEmbedded = false;
-  return 1;
 }
 
-LRESULT CWndText::OnCellColour(WPARAM, LPARAM) {
-  if (children_.empty()) return 0;
+bool CWndText::OnCellColour() {
+  if (children_.empty()) return false;
   FreeObjectPicture();
   FreeTextPicture();
   UpdateBackground();
@@ -583,27 +581,26 @@ LRESULT CWndText::OnCellColour(WPARAM, LPARAM) {
     child->SetExcludedFromPagePicture(excluded);
   }
   Invalidate(FALSE);
-  return 1;
+  return true;
 }
 
-LRESULT CWndText::OnTextHeight(WPARAM height, LPARAM) {
+void CWndText::OnTextHeight(int height) {
   CObjText* text = Text();
-  if (!editing_ || !text || (text->m_nTextFlags & TEXTFLAG_VERTICALSCROLL) || text->m_bLocked) return 0;
+  if (!editing_ || !text || (text->m_nTextFlags & TEXTFLAG_VERTICALSCROLL) || text->m_bLocked) return;
   ui::Window* parent = GetParent();
-  if (!parent) return 0;
+  if (!parent) return;
   RECT mine = GetRectInParent();
   RECT parentClient{};
   parent->GetClientRect(&parentClient);
-  if (mine.bottom >= parentClient.bottom) return 0;
+  if (mine.bottom >= parentClient.bottom) return;
   const int e = int(Scaled(int64_t(2) * text->GetFrameInset(), Zoom()));
-  if (int64_t(mine.Height()) - e >= int64_t(height)) return 0;
+  if (int64_t(mine.Height()) - e >= int64_t(height)) return;
   const int bottom = int(std::min<int64_t>(int64_t(mine.top) + e + int64_t(height), parentClient.bottom));
   SetWindowPos(HWND(nullptr), 0, 0, mine.Width(), bottom - mine.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   const int saved = editing_;
   editing_ = 0;
   RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   editing_ = saved;
-  return 1;
 }
 
 // ---- Selection, text and show ----
@@ -618,10 +615,7 @@ int CWndText::ClearSelection() {
 
 int CWndText::ClearSelectionAfterClick(int trigger) { return trigger == TRIGGER_MOUSECLICK ? ClearSelection() : 0; }
 
-LRESULT CWndText::SendCommand(UINT command, LPARAM lParam) {
-  ui::Window* c = ui::Window::FromHandle(params_.control);
-  return c ? c->SendMessage(WM_COMMAND, WPARAM(command) + 0x10000, lParam) : 0;
-}
+void CWndText::SendCommand(UINT command) { TerCommand(params_.control, command); }
 
 int CWndText::DrawChildInText(DC* dc, int x, int y, CWndObject* child) {
   CObjText* text = Text();
@@ -702,8 +696,7 @@ void CWndText::StoreLink(const char* code, const char* text) {
   linkText_ = WString::FromUtf8(text ? text : "");
 }
 
-LRESULT CWndText::OnLinkActivated(WPARAM, LPARAM lParam) {
-  auto* record = reinterpret_cast<const TerLinkNotifyRecord*>(lParam);
+void CWndText::OnLinkActivated(const TerLinkNotifyRecord* record) {
   if (record) {
     StoreLink(record->code, record->text);
     linkLine_ = record->line;
@@ -712,11 +705,10 @@ LRESULT CWndText::OnLinkActivated(WPARAM, LPARAM lParam) {
     // Only the insert-hyperlink command sends no record; the link at the
     // caret is taken.
     char text[kTerLinkBufferSize] = {}, code[kTerLinkBufferSize] = {};
-    if (!TerGetHypertextFullLink(params_.control, -1, -1, text, code, 1)) return 1;
+    if (!TerGetHypertextFullLink(params_.control, -1, -1, text, code, 1)) return;
     StoreLink(code, text);
   }
   OnHyperlink(0);
-  return 1;
 }
 
 int CWndText::OnHyperlink(int) {
@@ -748,13 +740,12 @@ int CWndText::OnHyperlink(int) {
   return 1;
 }
 
-LRESULT CWndText::FixClipboardLinks(WPARAM type, LPARAM value) {
-  if (type == TER_EVENT_COMMAND || type == TER_EVENT_LBUTTONDOWN) OnCaretFormat(0, 0);
-  if (type != TER_EVENT_COMMAND || (LOWORD(value) != TER_CMD_COPY && LOWORD(value) != TER_CMD_CUT)) return 0;
+void CWndText::FixClipboardLinks(const TerEventInfo& e) {
+  if (e.type != TER_EVENT_COMMAND || (e.value != TER_CMD_COPY && e.value != TER_CMD_CUT)) return;
   host::IHost* h = host::Current();
   CObjText* text = Text();
   std::string rtf;
-  if (!h || !text || !h->GetClipboard("Rich Text Format", &rtf)) return 0;
+  if (!h || !text || !h->GetClipboard("Rich Text Format", &rtf)) return;
   bool sawReference = false;
   const bool changed = RewriteHyperlinkCodes(
       rtf,
@@ -777,15 +768,14 @@ LRESULT CWndText::FixClipboardLinks(WPARAM type, LPARAM value) {
     if (h->GetClipboard("text", &plain)) items.push_back({"text", plain});
     h->SetClipboard(items);
   }
-  return 0;
 }
 
-LRESULT CWndText::OnRemoveLink(WPARAM, LPARAM) {
+bool CWndText::OnRemoveLink() {
   linkLine_ = linkColumn_ = -1;
   char text[kTerLinkBufferSize] = {}, code[kTerLinkBufferSize] = {};
   HWND control = params_.control;
   CObjText* object = Text();
-  if (!object || !TerGetHypertextFullLink(control, -1, -1, text, code, 1)) return 0;
+  if (!object || !TerGetHypertextFullLink(control, -1, -1, text, code, 1)) return false;
   StoreLink(code, text);
   const TerLinkCode link = ParseLinkCode(linkCode_.view());
   if (link.kind == TerLinkCode::Action) {
@@ -805,18 +795,18 @@ LRESULT CWndText::OnRemoveLink(WPARAM, LPARAM) {
     TerDeleteBlock(control, 0);
   }
   if (ui::Window* c = ui::Window::FromHandle(control)) c->SetFocus();
-  return 1;
+  return true;
 }
 
 // ---- Input ----
 
-LRESULT CWndText::OnControlEvent(WPARAM type, LPARAM value) {
-  switch (type) {
+bool CWndText::OnControlEvent(const TerEventInfo& e) {
+  switch (e.type) {
     case TER_EVENT_COMMAND: {
       static constexpr UINT keys[] = {VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT, VK_DELETE};
-      const UINT command = LOWORD(value);
+      const UINT command = e.value;
       if (command >= TER_CMD_UP && command <= TER_CMD_DELETE) CWndObject::OnKeyDown(keys[command - TER_CMD_UP], 1, 0);
-      return 0;
+      return false;
     }
     case TER_EVENT_LBUTTONDOWN:
       // Other blocks of the page lose their selections.
@@ -829,17 +819,17 @@ LRESULT CWndText::OnControlEvent(WPARAM type, LPARAM value) {
         }
       // A choice of a question on the page: the page takes the click, and
       // the control neither selects nor captures.
-      return page_ && page_->ClickQuestionItem(this, ControlPoint(value)) ? 1 : 0;
+      return page_ && page_->ClickQuestionItem(this, ControlPoint(e.point));
     case TER_EVENT_LBUTTONUP:
-      return page_ && page_->DropQuestionItem(this, ControlPoint(value)) ? 1 : 0;
+      return page_ && page_->DropQuestionItem(this, ControlPoint(e.point));
     case TER_EVENT_MOUSEMOVE:
-      return page_ && page_->DragQuestionItem(this, ControlPoint(value)) ? 1 : 0;
+      return page_ && page_->DragQuestionItem(this, ControlPoint(e.point));
     case TER_EVENT_SIZE:
       // Not while the control is being made: it does not hold its handle
       // yet and could not be told to forget the pictures freed here.
       if (CObjText* text = Text(); text && IsTerControl(params_.control))
         SetFrameColours(text->m_crBackground, text->m_crBorder, text->m_crOutline, 1);
-      return 0;
+      return false;
     case TER_EVENT_PAINT:
       if (HasSelection()) {
         // A selection never survives the control's next paint.
@@ -850,9 +840,9 @@ LRESULT CWndText::OnControlEvent(WPARAM type, LPARAM value) {
         excluded_ = 0;
         RecomposeOwnRect();
       }
-      return 0;
+      return false;
     default:
-      return 0;
+      return false;
   }
 }
 
@@ -873,8 +863,8 @@ void CWndText::OnLButtonDown(UINT flags, POINT point) {
   if (clicks && !(flags & MK_RBUTTON)) ClearSelectionAfterClick(TRIGGER_MOUSECLICK);
 }
 
-POINT CWndText::ControlPoint(LPARAM value) const {
-  POINT p{GET_X_LPARAM(value), GET_Y_LPARAM(value)};
+POINT CWndText::ControlPoint(POINT inControl) const {
+  POINT p = inControl;
   if (ui::Window* control = ui::Window::FromHandle(params_.control)) control->MapWindowPoints(this, &p, 1);
   return p;
 }
@@ -891,7 +881,7 @@ void CWndText::OnMouseMove(UINT flags, POINT point) {
   CWndObject::OnMouseMove(flags, point);
 }
 
-void CWndText::OnKeyDown(UINT key, UINT, UINT) { OnControlEvent(TER_EVENT_CHAR, LPARAM(key)); }
+void CWndText::OnKeyDown(UINT key, UINT, UINT) { OnControlEvent({TER_EVENT_CHAR, key}); }
 
 void CWndText::OnSize(UINT type, int cx, int cy) {
   if (type != 0 || !object_ || !page_) return;
@@ -925,10 +915,10 @@ namespace {
 
 // The control's whole text (and its size in bytes), read by selecting all of
 // it; the learner's selection is put back.
-std::optional<std::u16string> WholeText(ui::Window* c, HWND control, long* bytes) {
+std::optional<std::u16string> WholeText(HWND control, long* bytes) {
   int l1 = 0, c1 = 0, l2 = 0, c2 = 0;
   TerGetSelection(control, &l1, &c1, &l2, &c2);
-  c->SendMessage(EM_SETSEL, 0, LPARAM(-1));
+  TerSetSelection(control, 0, -1);
   std::optional<std::u16string> text = TerGetTextSelU(control, bytes);
   SelectTerText(control, l1, c1, l2, c2, 1);
   return text;
@@ -938,10 +928,10 @@ std::optional<std::u16string> WholeText(ui::Window* c, HWND control, long* bytes
 
 LRESULT CWndText::OnGetText(WPARAM size, LPARAM buffer) {
   HWND control = params_.control;
-  ui::Window* c = ui::Window::FromHandle(control);
-  if (!c || !IsTerControl(control)) return 0;
-  std::optional<std::u16string> text = WholeText(c, control, nullptr);
-  if (!text) return c->SendMessage(WM_GETTEXT, size, buffer);
+  if (!IsTerControl(control)) return 0;
+  std::optional<std::u16string> text = WholeText(control, nullptr);
+  if (!text) text = TerGetPlainTextU(control);
+  if (!text) return 0;
   auto* out = reinterpret_cast<char16_t*>(buffer);
   if (!out || size == 0) return 0;
   // The copy always ends inside the caller's buffer.
@@ -953,18 +943,17 @@ LRESULT CWndText::OnGetText(WPARAM size, LPARAM buffer) {
 
 LRESULT CWndText::OnGetTextLength() {
   HWND control = params_.control;
-  ui::Window* c = ui::Window::FromHandle(control);
-  if (!c || !IsTerControl(control)) return 0;
+  if (!IsTerControl(control)) return 0;
   long bytes = 0;
-  WholeText(c, control, &bytes);
+  WholeText(control, &bytes);
   return LRESULT(bytes / 2);
 }
 
 LRESULT CWndText::OnSetSel(WPARAM start, LPARAM end) {
-  ui::Window* c = ui::Window::FromHandle(params_.control);
-  if (!c) return 0;
+  if (!IsTerControl(params_.control)) return 0;
   if (editing_) SetTerCursorPos(params_.control, long(end), -1, 1);
-  return c->SendMessage(EM_SETSEL, start, end);
+  TerSetSelection(params_.control, long(int32_t(start)), long(int32_t(end)));
+  return 0;
 }
 
 LRESULT CWndText::OnReplaceSel(LPARAM text) {
@@ -987,34 +976,6 @@ LRESULT CWndText::OnRefreshFields(WPARAM mode) {
 
 LRESULT CWndText::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case TER_NOTIFY_MODIFIED:
-      return OnFirstChange(wParam, lParam);
-    case TER_NOTIFY_LINK:
-      return OnLinkActivated(wParam, lParam);
-    case TER_NOTIFY_CARET:
-      return OnCaretFormat(wParam, lParam);
-    case TER_NOTIFY_BAR_AREA:
-      return OnBarArea(wParam, lParam);
-    case TER_NOTIFY_AFTER_EVENT:
-      return FixClipboardLinks(wParam, lParam);
-    case TER_NOTIFY_BEFORE_EVENT:
-      return OnControlEvent(wParam, lParam);
-    case TER_NOTIFY_WINDOW_SHOWN:
-      return OnEmbeddedVisibility(wParam, lParam);
-    case TER_NOTIFY_WINDOW_MOVED:
-      return OnEmbeddedMoved(wParam, lParam);
-    case TER_NOTIFY_PASTE_FORMAT:
-      return OnPasteFormat(wParam, lParam);
-    case TER_NOTIFY_PASTE_DATA:
-      return QueryPasteData(wParam, lParam);
-    case TER_NOTIFY_CELL_COLOR:
-      return OnCellColour(wParam, lParam);
-    case TER_NOTIFY_UNSERVED:
-      return OnUnserved(wParam, lParam);
-    case TER_NOTIFY_REMOVE_LINK:
-      return OnRemoveLink(wParam, lParam);
-    case TER_NOTIFY_HEIGHT:
-      return OnTextHeight(wParam, lParam);
     case WM_GETTEXT:
       return OnGetText(wParam, lParam);
     case WM_GETTEXTLENGTH:

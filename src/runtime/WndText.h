@@ -42,7 +42,7 @@ class TextChildClip {
   int saved_ = 0;
 };
 
-class CWndText : public CWndObject {
+class CWndText : public CWndObject, public TerListener {
  public:
   CWndText();
   ~CWndText() override;
@@ -60,7 +60,8 @@ class CWndText : public CWndObject {
   int ClearSelectionAfterClick(int trigger);
   int ClearSelection();
   bool HasSelection() const;
-  LRESULT SendCommand(UINT command, LPARAM lParam);
+  // Runs a caret or edit command (TER_CMD_*) in the control.
+  void SendCommand(UINT command);
   // Clips `dc` to the part of `child`'s object inside this block, with the
   // object drawn at (x, y); 1 when the object is cut, else 0 and `dc` is
   // left as it was.
@@ -89,23 +90,26 @@ class CWndText : public CWndObject {
   int ChildResized(CWndObject* child, int width, int height) override;
   void Moved(int x, int y) override;
 
-  // ---- Own operations (the control's notifications) ----
-  virtual LRESULT OnControlEvent(WPARAM type, LPARAM value);
+  // ---- What the control reports ----
+  bool OnTerBefore(const TerEventInfo& e) override { return OnControlEvent(e); }
+  void OnTerAfter(const TerEventInfo& e) override { FixClipboardLinks(e); }
+  void OnTerLink(const TerLinkNotifyRecord& link) override { OnLinkActivated(&link); }
+  void OnTerWindowShown(int id, int state) override { OnEmbeddedVisibility(id, state); }
+  void OnTerWindowMoved(int id, POINT at) override { OnEmbeddedMoved(id, at); }
+  void OnTerHeight(int height) override { OnTextHeight(height); }
+
+  // True: the block took a mouse event and the control leaves it.
+  bool OnControlEvent(const TerEventInfo& e);
   // A point the control reported, in this window's coordinates.
-  POINT ControlPoint(LPARAM value) const;
-  virtual LRESULT OnCaretFormat(WPARAM wParam, LPARAM lParam) { return 0; }
-  virtual LRESULT OnBarArea(WPARAM wParam, LPARAM lParam) { return 0; }
-  virtual LRESULT FixClipboardLinks(WPARAM type, LPARAM value);
-  virtual LRESULT OnLinkActivated(WPARAM wParam, LPARAM lParam);
-  virtual LRESULT OnTextHeight(WPARAM height, LPARAM);
-  virtual LRESULT OnPasteFormat(WPARAM, LPARAM) { return 0; }
-  virtual LRESULT OnUnserved(WPARAM, LPARAM) { return 0; }
-  virtual LRESULT OnFirstChange(WPARAM, LPARAM) { return 0; }
-  virtual LRESULT OnRemoveLink(WPARAM wParam, LPARAM lParam);
-  virtual LRESULT OnEmbeddedVisibility(WPARAM id, LPARAM state);
-  virtual LRESULT OnEmbeddedMoved(WPARAM id, LPARAM position);
-  virtual LRESULT OnCellColour(WPARAM wParam, LPARAM lParam);
-  virtual LRESULT QueryPasteData(WPARAM, LPARAM) { return 0; }
+  POINT ControlPoint(POINT inControl) const;
+  void FixClipboardLinks(const TerEventInfo& e);
+  // Without a record: the link at the caret.
+  void OnLinkActivated(const TerLinkNotifyRecord* record);
+  void OnTextHeight(int height);
+  bool OnRemoveLink();
+  void OnEmbeddedVisibility(int id, int state);
+  void OnEmbeddedMoved(int id, POINT at);
+  bool OnCellColour();
 
   // Runs the link stored by the last activation. Answers 1.
   int OnHyperlink(int create);

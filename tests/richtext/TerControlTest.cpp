@@ -86,12 +86,12 @@ TEST_F(TerTest, PassThroughSendsMouseMessagesToTheParent) {
   const RECT link = CharAt(c, 0, 8);
   host.Click(Screen(c, POINT{link.left + 2, link.top + 3}));
   host.RunUntilIdle();
-  EXPECT_EQ(parent.Count(TER_NOTIFY_LINK), 0);
-  ASSERT_EQ(parent.Count(WM_LBUTTONDOWN), 1);
+  EXPECT_EQ(parent.Count(Note::Link), 0);
+  ASSERT_EQ(parent.Count(Note::LButtonDown), 1);
   // The point in the parent's coordinates.
   const Note& n = *std::find_if(parent.notes.begin(), parent.notes.end(),
-                                [](const Note& x) { return x.message == WM_LBUTTONDOWN; });
-  EXPECT_EQ(GET_X_LPARAM(n.lParam), 10 + link.left + 2);
+                                [](const Note& x) { return x.kind == Note::LButtonDown; });
+  EXPECT_EQ(n.at.x, 10 + link.left + 2);
 }
 
 // Alignment, indents, spacing and tab stops (twips: 1440 to the inch, 15 to
@@ -154,22 +154,22 @@ TEST_F(TerTest, AClickOnALinkSendsItsCodeAndAClickElsewhereDoesNot) {
 
   host.Click(Screen(c, POINT{link.left + 2, (link.top + link.bottom) / 2}));
   host.RunUntilIdle();
-  ASSERT_EQ(parent.Count(TER_NOTIFY_LINK), 1);
+  ASSERT_EQ(parent.Count(Note::Link), 1);
   const Note& n = *std::find_if(parent.notes.begin(), parent.notes.end(),
-                                [](const Note& x) { return x.message == TER_NOTIFY_LINK; });
-  EXPECT_EQ(n.wParam, WPARAM(c));
+                                [](const Note& x) { return x.kind == Note::Link; });
+  EXPECT_EQ(n.a, long(reinterpret_cast<intptr_t>(c)));
   EXPECT_EQ(n.code, "\"##Action 12\"");
   EXPECT_EQ(n.text, "click me");
-  EXPECT_EQ(parent.Count(WM_LBUTTONDOWN), 0);
+  EXPECT_EQ(parent.Count(Note::LButtonDown), 0);
 
   host.Click(Screen(c, POINT{plain.left + 1, (plain.top + plain.bottom) / 2}));
   host.Click(Screen(c, POINT{250, 150}));  // below the text
   host.RunUntilIdle();
-  EXPECT_EQ(parent.Count(TER_NOTIFY_LINK), 1);
-  EXPECT_EQ(parent.Count(WM_LBUTTONDOWN), 2);  // passed on to the parent
+  EXPECT_EQ(parent.Count(Note::Link), 1);
+  EXPECT_EQ(parent.Count(Note::LButtonDown), 2);  // passed on to the parent
   // Before and after events of every press.
-  EXPECT_EQ(parent.Count(TER_NOTIFY_BEFORE_EVENT, TER_EVENT_LBUTTONDOWN), 3);
-  EXPECT_EQ(parent.Count(TER_NOTIFY_AFTER_EVENT, TER_EVENT_LBUTTONDOWN), 3);
+  EXPECT_EQ(parent.Count(Note::Before, TER_EVENT_LBUTTONDOWN), 3);
+  EXPECT_EQ(parent.Count(Note::After, TER_EVENT_LBUTTONDOWN), 3);
 
   char text[kTerLinkBufferSize], code[kTerLinkBufferSize];
   SetTerCursorPos(c, 9, -1, 0);
@@ -194,10 +194,10 @@ TEST_F(TerTest, ALinkIsHitWhereItsGlyphsAreToTheLastPixel) {
   EXPECT_EQ(host.CurrentCursorId(), IDC_ARROW);
   host.Click(onBefore);
   host.RunUntilIdle();
-  EXPECT_EQ(parent.Count(TER_NOTIFY_LINK), 0);
+  EXPECT_EQ(parent.Count(Note::Link), 0);
   host.Click(onLast);
   host.RunUntilIdle();
-  EXPECT_EQ(parent.Count(TER_NOTIFY_LINK), 1);
+  EXPECT_EQ(parent.Count(Note::Link), 1);
 }
 
 TEST_F(TerTest, TheWheelScrollsTheTextUnderThePointerWithoutFocus) {
@@ -224,11 +224,11 @@ TEST_F(TerTest, TheWheelScrollsTheTextUnderThePointerWithoutFocus) {
 // The parent may close the control from inside a notification (a link that
 // leaves the page).
 TEST_F(TerTest, AParentMayCloseTheControlFromANotification) {
-  for (UINT closeOn : {UINT(TER_NOTIFY_LINK), UINT(TER_NOTIFY_BEFORE_EVENT), UINT(TER_NOTIFY_CARET)}) {
+  for (Note::Kind closeOn : {Note::Link, Note::Before, Note::Caret}) {
     HWND c = Make(kLinks);
     const RECT link = CharAt(c, 0, 8);
     parent.onNote = [&](const Note& n) {
-      if (n.message == closeOn) CloseTer(c);
+      if (n.kind == closeOn) CloseTer(c);
     };
     host.Click(Screen(c, POINT{link.left + 2, link.top + 3}));
     host.RunUntilIdle();
@@ -237,7 +237,7 @@ TEST_F(TerTest, AParentMayCloseTheControlFromANotification) {
   }
   HWND c = Make(kLinks);
   parent.onNote = [&](const Note& n) {
-    if (n.message == TER_NOTIFY_BEFORE_EVENT && n.wParam == TER_EVENT_COMMAND) CloseTer(c);
+    if (n.kind == Note::Before && n.a == TER_EVENT_COMMAND) CloseTer(c);
   };
   ui::Window::FromHandle(c)->SendMessage(WM_KEYDOWN, VK_DOWN, 0);
   EXPECT_FALSE(IsTerControl(c));
@@ -318,11 +318,11 @@ TEST_F(TerTest, EmbeddedWindowSitsWhereTheTextPutsItAndMovesWithTheText) {
   const RECT before = CharAt(c, 0, 29);
   EXPECT_GE(pos.x, before.right - 1);
   EXPECT_LE(pos.x, before.right + 8);
-  EXPECT_GT(parent.Count(TER_NOTIFY_WINDOW_MOVED, 7), 0);
-  ASSERT_EQ(parent.Count(TER_NOTIFY_WINDOW_SHOWN, 7), 1);
+  EXPECT_GT(parent.Count(Note::WindowMoved, 7), 0);
+  ASSERT_EQ(parent.Count(Note::WindowShown, 7), 1);
   EXPECT_EQ(std::find_if(parent.notes.begin(), parent.notes.end(),
-                         [](const Note& n) { return n.message == TER_NOTIFY_WINDOW_SHOWN; })
-                ->lParam,
+                         [](const Note& n) { return n.kind == Note::WindowShown; })
+                ->b,
             TER_WINDOW_SHOWN);
   RECT placed = child.GetRectInParent();
   EXPECT_EQ(placed.left, 10 + pos.x);
@@ -440,7 +440,7 @@ TEST_F(TerTest, ScrollBarAppearsWhenTheTextIsTallerThanTheControl) {
   // Page down scrolls; the same control without a bar never shows one.
   ui::Window::FromHandle(c)->SendMessage(WM_VSCROLL, 3, 0);
   EXPECT_EQ(TerGetScrollPos(c), 100);
-  EXPECT_EQ(parent.Count(TER_NOTIFY_BEFORE_EVENT, TER_EVENT_VSCROLL), 2);
+  EXPECT_EQ(parent.Count(Note::Before, TER_EVENT_VSCROLL), 2);
   TerSetScroll(c, 0);
   EXPECT_FALSE(TerIsScrollBarShown(c));
 }
@@ -503,8 +503,8 @@ TEST_F(TerTest, SelectionByMouseAndKeysAndCopyToTheClipboard) {
   for (LPARAM id : {602, 603, 604, 605, 606}) {
     int before = 0, after = 0;
     for (const Note& n : parent.notes) {
-      if (n.message == TER_NOTIFY_BEFORE_EVENT && n.wParam == TER_EVENT_COMMAND && n.lParam == id) ++before;
-      if (n.message == TER_NOTIFY_AFTER_EVENT && n.wParam == TER_EVENT_COMMAND && n.lParam == id) ++after;
+      if (n.kind == Note::Before && n.a == TER_EVENT_COMMAND && n.b == id) ++before;
+      if (n.kind == Note::After && n.a == TER_EVENT_COMMAND && n.b == id) ++after;
     }
     EXPECT_EQ(before, id == 605 ? 2 : 1) << id;
     EXPECT_EQ(after, before) << id;
@@ -521,7 +521,7 @@ TEST_F(TerTest, SelectionByMouseAndKeysAndCopyToTheClipboard) {
   RichDocument copied = RtfReader::Read(rtf);
   ASSERT_EQ(copied.paragraphs.size(), 2u);
   EXPECT_TRUE(copied.paragraphs[0].runs[0].format.bold);
-  EXPECT_EQ(parent.Count(TER_NOTIFY_AFTER_EVENT, TER_EVENT_COMMAND), 7);
+  EXPECT_EQ(parent.Count(Note::After, TER_EVENT_COMMAND), 7);
 
   TerCopyAllToClipboard(c);
   ASSERT_TRUE(host.GetClipboard("text", &text));
@@ -633,7 +633,7 @@ TEST_F(TerTest, ReplacingTheSelectionKeepsTheFormatOfItsFirstCharacter) {
   SetTerCharStyle(c, style, 1, 0);
   ASSERT_TRUE(TerReplaceSelU(c, u"A\u0015B "));
   DeselectTerText(c, 1);
-  EXPECT_EQ(parent.Count(TER_NOTIFY_MODIFIED), 1);
+  EXPECT_EQ(parent.Count(Note::Modified), 1);
   RichDocument doc = RtfReader::Read(*GetTerBuffer(c));
   ASSERT_EQ(doc.paragraphs.size(), 2u);
   EXPECT_EQ(doc.GetPlainText(), u"A\r\nB \r\n");
@@ -651,7 +651,7 @@ TEST_F(TerTest, PlainTextTakesTheDefaultFontAndTranslateGivesTheWords) {
   SetTerDefaultFont(c, "Times New Roman", 20, TER_STYLE_ITALIC, 0, RGB(0, 0, 255), 1);
   TerInsertTextU(c, u"first\r\nsecond", 0, -1, 1);
   TerSetModify(c, 0);
-  EXPECT_EQ(parent.Count(TER_NOTIFY_MODIFIED), 0);  // read-only controls never report it
+  EXPECT_EQ(parent.Count(Note::Modified), 0);  // read-only controls never report it
   const ::Run& r = TerControl::Find(c)->doc.paragraphs[1].runs[0];
   EXPECT_TRUE(r.format.italic);
   EXPECT_EQ(r.format.halfPoints, 40);
@@ -740,7 +740,7 @@ TEST_F(TerTest, BadInputShowsWhatItCanAndNothingRuns) {
     host.RunUntilIdle();
     CloseTer(c);
   }
-  EXPECT_EQ(parent.Count(TER_NOTIFY_LINK), 1);  // only the empty link, which names nothing
+  EXPECT_EQ(parent.Count(Note::Link), 1);  // only the empty link, which names nothing
 }
 
 }  // namespace

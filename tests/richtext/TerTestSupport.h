@@ -16,46 +16,61 @@
 namespace tertest {
 
 struct Note {
-  UINT message;
-  WPARAM wParam;
-  LPARAM lParam;
-  std::string code, text;  // of 2726
+  enum Kind { Modified, Link, Caret, Before, After, WindowShown, WindowMoved, Height, LButtonDown };
+  Kind kind;
+  long a = 0, b = 0;       // event: type and value; object id and state; control and format id
+  POINT at{};              // of a moved window or a mouse event
+  std::string code{}, text{};  // of a link
 };
 
-class Parent : public ui::Window {
+class Parent : public ui::Window, public TerListener {
  public:
   std::vector<Note> notes;
   std::vector<std::pair<int, HWND>> children;  // object id -> embedded window
   std::function<void(const Note&)> onNote;     // after recording
 
-  int Count(UINT message, WPARAM wParam = WPARAM(-1)) const {
+  int Count(Note::Kind kind, long a = -1) const {
     int n = 0;
     for (const Note& note : notes)
-      if (note.message == message && (wParam == WPARAM(-1) || note.wParam == wParam)) ++n;
+      if (note.kind == kind && (a == -1 || note.a == a)) ++n;
     return n;
   }
 
+  bool OnTerBefore(const TerEventInfo& e) override {
+    Record({Note::Before, e.type, long(e.value), e.point});
+    return false;
+  }
+  void OnTerAfter(const TerEventInfo& e) override { Record({Note::After, e.type, long(e.value), e.point}); }
+  void OnTerModified(HWND c) override { Record({Note::Modified, long(reinterpret_cast<intptr_t>(c))}); }
+  void OnTerCaret(HWND c, int format) override {
+    Record({Note::Caret, long(reinterpret_cast<intptr_t>(c)), format});
+  }
+  void OnTerLink(const TerLinkNotifyRecord& r) override {
+    Record({Note::Link, long(reinterpret_cast<intptr_t>(r.control)), 0, {}, r.code, r.text});
+  }
+  void OnTerWindowShown(int id, int state) override { Record({Note::WindowShown, id, state}); }
+  void OnTerWindowMoved(int id, POINT at) override {
+    Record({Note::WindowMoved, id, 0, at});
+    for (auto& [child, hwnd] : children)
+      if (child == id)
+        if (ui::Window* w = ui::Window::FromHandle(hwnd))
+          w->SetWindowPos(HWND_TOP, controlOrigin.x + at.x, controlOrigin.y + at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  }
+  void OnTerHeight(int height) override { Record({Note::Height, height}); }
+
+  // A click the control passes on arrives as the mouse message itself.
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if ((message >= 2725 && message <= 2751) || message == WM_LBUTTONDOWN) {
-      Note n{message, wParam, lParam, {}, {}};
-      if (message == TER_NOTIFY_LINK && lParam) {
-        auto* r = reinterpret_cast<const TerLinkNotifyRecord*>(lParam);
-        n.code = r->code;
-        n.text = r->text;
-      }
-      notes.push_back(n);
-      if (onNote) onNote(n);
-      if (message == TER_NOTIFY_WINDOW_MOVED)
-        for (auto& [id, hwnd] : children)
-          if (WPARAM(id) == wParam)
-            if (ui::Window* w = ui::Window::FromHandle(hwnd))
-              w->SetWindowPos(HWND_TOP, controlOrigin.x + GET_X_LPARAM(lParam), controlOrigin.y + GET_Y_LPARAM(lParam),
-                              0, 0, SWP_NOSIZE | SWP_NOZORDER);
-      return 0;
-    }
-    return ui::Window::WindowProc(message, wParam, lParam);
+    if (message != WM_LBUTTONDOWN) return ui::Window::WindowProc(message, wParam, lParam);
+    Record({Note::LButtonDown, long(wParam), 0, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}});
+    return 0;
   }
   POINT controlOrigin{};
+
+ private:
+  void Record(const Note& n) {
+    notes.push_back(n);
+    if (onNote) onNote(n);
+  }
 };
 
 class TerTest : public ::testing::Test {

@@ -314,7 +314,7 @@ TEST_F(TextWindow, CopiedTextKeepsLinksToWebAndMailAddressesOnly) {
     item->m_nTarget = c.target;
     item->m_strTargetString = WString(c.text);
     ui::Window::FromHandle(w->GetControl())->SendMessage(EM_SETSEL, 0, -1);
-    w->SendCommand(TER_CMD_COPY, 0);
+    w->SendCommand(TER_CMD_COPY);
     std::string rtf;
     ASSERT_TRUE(host.GetClipboard("Rich Text Format", &rtf));
     EXPECT_NE(rtf.find(std::string("HYPERLINK \"") + c.code + "\""), std::string::npos) << c.code << "\n" << rtf;

@@ -87,9 +87,30 @@ void TerControl::PostNcDestroy() {
   if (!deleting_) delete this;
 }
 
-LRESULT TerControl::Notify(UINT message, WPARAM wParam, LPARAM lParam) {
-  ui::Window* parent = GetParent() ? GetParent() : ui::Window::FromHandle(params.parent);
-  return parent ? parent->SendMessage(message, wParam, lParam) : 0;
+void TerControl::SetSel(int start, int end) {
+  if (start == 0 && end == -1) Select(TextPos{}, richedit::End(doc));
+  else if (start < 0) Select(caret, caret);
+  else Select(richedit::FromOffset(doc, start), richedit::FromOffset(doc, end));
+}
+
+ui::Window* TerControl::Owner() const {
+  return GetParent() ? GetParent() : ui::Window::FromHandle(params.parent);
+}
+
+TerListener* TerControl::Listener() const { return dynamic_cast<TerListener*>(Owner()); }
+
+bool TerControl::Before(const TerEventInfo& e) {
+  TerListener* l = Listener();
+  return l && l->OnTerBefore(e);
+}
+
+void TerControl::After(const TerEventInfo& e) {
+  if (TerListener* l = Listener()) l->OnTerAfter(e);
+}
+
+void TerControl::NotifyCaret() {
+  const Run* run = richedit::RunAt(doc, caret);
+  if (TerListener* l = Listener()) l->OnTerCaret(hwnd_, run ? FormatId(run->format) : 0);
 }
 
 int TerControl::FontIndex(const std::u16string& face) {
@@ -155,7 +176,7 @@ void TerSetLackOfMemoryMessage(TerLackOfMemoryMessage message) { LackOfMemoryMes
 void TerControl::Changed(bool notify) {
   if (notify && !params.readOnly && !modified) {
     modified = true;
-    Notify(TER_NOTIFY_MODIFIED, WPARAM(hwnd_), 0);
+    if (TerListener* l = Listener()) l->OnTerModified(hwnd_);
   }
   anchor = richedit::Clamp(doc, anchor);
   caret = richedit::Clamp(doc, caret);
@@ -225,9 +246,10 @@ void TerControl::ReportWindows() {
   RECT rc;
   GetClientRect(&rc);
   struct Note {
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
+    bool moved;
+    int id;
+    POINT at;
+    int state;
   };
   std::vector<Note> notes;
   for (auto& [id, e] : embedded) {
@@ -237,15 +259,21 @@ void TerControl::ReportWindows() {
     POINT p{r.left, r.top - scrollY_};
     if (!e.lastPos || e.lastPos->x != p.x || e.lastPos->y != p.y) {
       e.lastPos = p;
-      notes.push_back({TER_NOTIFY_WINDOW_MOVED, WPARAM(id), LPARAM(MakePointLParam(p.x, p.y))});
+      notes.push_back({true, id, p, 0});
     }
     const int state = (p.y + r.bottom - r.top > 0 && p.y < rc.bottom) ? TER_WINDOW_SHOWN : TER_WINDOW_HIDDEN;
     if (state != e.lastState) {
       e.lastState = state;
-      notes.push_back({TER_NOTIFY_WINDOW_SHOWN, WPARAM(id), LPARAM(state)});
+      notes.push_back({false, id, {}, state});
     }
   }
-  for (const Note& n : notes) Notify(n.message, n.wParam, n.lParam);
+  const HWND self = hwnd_;
+  for (const Note& n : notes) {
+    TerListener* l = Find(self) ? Listener() : nullptr;
+    if (!l) break;
+    if (n.moved) l->OnTerWindowMoved(n.id, n.at);
+    else l->OnTerWindowShown(n.id, n.state);
+  }
 }
 
 void TerControl::ScrollTo(int y) {
@@ -345,18 +373,18 @@ void TerControl::RenderArea(DC& dc) {
 
 void TerControl::Paint() {
   const HWND self = hwnd_;
-  Before(TER_EVENT_PAINT, 0);
+  Before({TER_EVENT_PAINT});
   if (!Find(self)) return;
   PAINTSTRUCT ps;
   DC* dc = BeginPaint(&ps);
   if (!dc) return;
   DrawAll(*dc);
   EndPaint(&ps);
-  After(TER_EVENT_PAINT, 0);
+  After({TER_EVENT_PAINT});
   if (!Find(self)) return;
   if (layout_.Height() != lastHeight_) {
     lastHeight_ = layout_.Height();
-    Notify(TER_NOTIFY_HEIGHT, WPARAM(lastHeight_), 0);
+    if (TerListener* l = Listener()) l->OnTerHeight(lastHeight_);
   }
 }
 
@@ -378,7 +406,7 @@ int TerControl::LinkAtPoint(POINT client, TextPos* pos) {
 
 void TerControl::Command(UINT id) {
   const HWND self = hwnd_;
-  Before(TER_EVENT_COMMAND, LPARAM(id));
+  Before({TER_EVENT_COMMAND, id});
   if (!Find(self)) return;
   const bool shift = ui::GetKeyState(VK_SHIFT) < 0;
   bool moved = true;
@@ -433,11 +461,10 @@ void TerControl::Command(UINT id) {
       else if (r.bottom > scrollY_ + rc.Height()) ScrollTo(r.bottom - rc.Height());
     }
     Invalidate(FALSE);
-    const Run* run = richedit::RunAt(doc, caret);
-    Notify(TER_NOTIFY_CARET, WPARAM(hwnd_), run ? FormatId(run->format) : 0);
+    NotifyCaret();
     if (!Find(self)) return;
   }
-  After(TER_EVENT_COMMAND, LPARAM(id));
+  After({TER_EVENT_COMMAND, id});
 }
 
 bool TerControl::Mouse(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -450,7 +477,7 @@ bool TerControl::Mouse(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     return true;
   }
-  WPARAM type = 0;
+  TerEvent type{};
   switch (message) {
     case WM_LBUTTONDOWN:
       type = TER_EVENT_LBUTTONDOWN;
@@ -478,7 +505,8 @@ bool TerControl::Mouse(UINT message, WPARAM wParam, LPARAM lParam) {
   }
   const HWND self = hwnd_;
   // A non-zero answer: the parent handled the mouse event itself.
-  const LRESULT handled = Before(type, lParam);
+  const TerEventInfo event{type, 0, p};
+  const bool handled = Before(event);
   if (!Find(self) || handled) return true;
   RECT rc;
   GetClientRect(&rc);
@@ -502,10 +530,11 @@ bool TerControl::Mouse(UINT message, WPARAM wParam, LPARAM lParam) {
         record.line = from.para;
         record.column = from.col;
         anchor = caret = pos;
-        Notify(TER_NOTIFY_LINK, WPARAM(hwnd_), LPARAM(&record));
+        if (TerListener* l = Listener()) l->OnTerLink(record);
         if (!Find(self)) return true;
       } else {
-        if (flags[7] & TER_FLAG7_CLICK_TO_PARENT) Notify(WM_LBUTTONDOWN, wParam, lParam);
+        if (flags[7] & TER_FLAG7_CLICK_TO_PARENT)
+          if (ui::Window* owner = Owner()) owner->SendMessage(WM_LBUTTONDOWN, wParam, lParam);
         if (!Find(self)) return true;
         if (!(wParam & MK_SHIFT)) anchor = pos;
         caret = pos;
@@ -513,8 +542,7 @@ bool TerControl::Mouse(UINT message, WPARAM wParam, LPARAM lParam) {
         SetCapture();
         Invalidate(FALSE);
       }
-      const Run* run = richedit::RunAt(doc, caret);
-      Notify(TER_NOTIFY_CARET, WPARAM(hwnd_), run ? FormatId(run->format) : 0);
+      NotifyCaret();
       if (!Find(self)) return true;
     }
   } else if (message == WM_MOUSEMOVE) {
@@ -544,7 +572,7 @@ bool TerControl::Mouse(UINT message, WPARAM wParam, LPARAM lParam) {
       Select(TextPos{pos.para, a}, TextPos{pos.para, b});
     }
   }
-  After(type, lParam);
+  After(event);
   return true;
 }
 
@@ -565,11 +593,12 @@ LRESULT TerControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE: {
       LRESULT r = ui::Window::WindowProc(message, wParam, lParam);
       const HWND self = hwnd_;
-      Before(TER_EVENT_SIZE, lParam);
+      const TerEventInfo event{TER_EVENT_SIZE, 0, {}, SIZE{LOWORD(uint32_t(lParam)), HIWORD(uint32_t(lParam))}};
+      Before(event);
       if (!Find(self)) return r;
       stale_ = true;
       Invalidate(FALSE);
-      After(TER_EVENT_SIZE, lParam);
+      After(event);
       return r;
     }
     case WM_SETCURSOR: {
@@ -578,7 +607,7 @@ LRESULT TerControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       const HWND self = hwnd_;
-      if (Before(TER_EVENT_SETCURSOR, LPARAM(wParam)) || !Find(self)) return TRUE;
+      if (Before({TER_EVENT_SETCURSOR}) || !Find(self)) return TRUE;
       POINT p{};
       ui::GetCursorPos(&p);
       ScreenToClient(&p);
@@ -643,18 +672,18 @@ LRESULT TerControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_CHAR: {
       const HWND self = hwnd_;
-      Before(TER_EVENT_CHAR, LPARAM(wParam));
+      Before({TER_EVENT_CHAR, UINT(wParam)});
       if (!Find(self)) return 0;
     }
       if (!params.readOnly && wParam >= 0x20 && wParam != 0x7F) {
         const char16_t c[2] = {char16_t(wParam), 0};
         TerReplaceSelU(hwnd_, c);
       }
-      After(TER_EVENT_CHAR, LPARAM(wParam));
+      After({TER_EVENT_CHAR, UINT(wParam)});
       return 0;
     case WM_VSCROLL: {
       const HWND self = hwnd_;
-      Before(TER_EVENT_VSCROLL, LPARAM(LOWORD(uint32_t(wParam))));
+      Before({TER_EVENT_VSCROLL, LOWORD(uint32_t(wParam))});
       if (!Find(self)) return 0;
       RECT rc;
       GetClientRect(&rc);
@@ -682,27 +711,23 @@ LRESULT TerControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
           ScrollTo(INT32_MAX / 2);
           break;
       }
-      After(TER_EVENT_VSCROLL, LPARAM(LOWORD(uint32_t(wParam))));
+      After({TER_EVENT_VSCROLL, LOWORD(uint32_t(wParam))});
       return 0;
     }
     case WM_SETFOCUS:
     case WM_KILLFOCUS: {
-      const WPARAM type = message == WM_SETFOCUS ? TER_EVENT_SETFOCUS : TER_EVENT_KILLFOCUS;
+      const TerEventInfo event{message == WM_SETFOCUS ? TER_EVENT_SETFOCUS : TER_EVENT_KILLFOCUS};
       const HWND self = hwnd_;
-      Before(type, LPARAM(wParam));
-      if (Find(self)) After(type, LPARAM(wParam));
+      Before(event);
+      if (Find(self)) After(event);
       return 0;
     }
     case WM_COMMAND:
       Command(LOWORD(uint32_t(wParam)));
       return 0;
-    case EM_SETSEL: {
-      const int start = int(int32_t(wParam)), end = int(int32_t(lParam));
-      if (start == 0 && end == -1) Select(TextPos{}, richedit::End(doc));
-      else if (start < 0) Select(caret, caret);
-      else Select(richedit::FromOffset(doc, start), richedit::FromOffset(doc, end));
+    case EM_SETSEL:
+      SetSel(int(int32_t(wParam)), int(int32_t(lParam)));
       return 0;
-    }
     case WM_GETTEXT: {
       // Always terminated inside the buffer.
       auto* buffer = reinterpret_cast<char16_t*>(lParam);

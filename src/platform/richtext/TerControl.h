@@ -87,19 +87,25 @@ class TerControl : public ui::Window {
   int FontIndex(const std::u16string& face);
   // Object index of the window placeholder with that id, or -1.
   int WindowObject(int id) const;
+  // Runs a caret or edit command (TER_CMD_*).
+  void Command(UINT id);
+  // From one character offset to another; (0, -1) selects all, a negative
+  // start leaves no selection at the caret.
+  void SetSel(int start, int end);
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void PostNcDestroy() override;
 
  private:
-  LRESULT Notify(UINT message, WPARAM wParam, LPARAM lParam);
-  LRESULT Before(WPARAM type, LPARAM value) { return Notify(TER_NOTIFY_BEFORE_EVENT, type, value); }
-  void After(WPARAM type, LPARAM value) { Notify(TER_NOTIFY_AFTER_EVENT, type, value); }
+  ui::Window* Owner() const;      // the window the control was made in
+  TerListener* Listener() const;  // that window when it listens, or nullptr
+  bool Before(const TerEventInfo& e);
+  void After(const TerEventInfo& e);
+  void NotifyCaret();
   void Paint();
   // Background, text and scroll bar into a DC at the client's origin.
   void DrawAll(DC& dc);
   RECT Thumb() const;  // the scroll bar's thumb, client coordinates
-  void Command(UINT id);
   bool Mouse(UINT message, WPARAM wParam, LPARAM lParam);
   bool OnBar(POINT p) const;
   void ReportWindows();

@@ -459,6 +459,26 @@ BOOL DeselectTerText(HWND control, BOOL repaint) {
   return TRUE;
 }
 
+BOOL TerSetSelection(HWND control, long start, long end) {
+  TerControl* c = TerControl::Find(control);
+  if (!c) return FALSE;
+  c->SetSel(int(start), int(end));
+  return TRUE;
+}
+
+BOOL TerCommand(HWND control, UINT id) {
+  TerControl* c = TerControl::Find(control);
+  if (!c) return FALSE;
+  c->Command(id);
+  return TRUE;
+}
+
+std::optional<std::u16string> TerGetPlainTextU(HWND control) {
+  TerControl* c = TerControl::Find(control);
+  if (!c) return std::nullopt;
+  return c->doc.GetPlainText();
+}
+
 BOOL SetTerCursorPos(HWND control, long pos, int column, BOOL repaint) {
   TerControl* c = TerControl::Find(control);
   if (!c) return FALSE;

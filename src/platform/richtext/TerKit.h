@@ -18,28 +18,12 @@
 #include "platform/types/Types.h"
 #include "platform/ui/Handles.h"
 
-// Notifications sent to the parent window (SendMessage).
-constexpr UINT TER_NOTIFY_MODIFIED = 2725;      // (control, 0) first change
-constexpr UINT TER_NOTIFY_LINK = 2726;          // (control, TerLinkNotifyRecord*)
-constexpr UINT TER_NOTIFY_CARET = 2729;         // (control, format id at the caret)
-constexpr UINT TER_NOTIFY_BAR_AREA = 2730;      // (control, 0)
-constexpr UINT TER_NOTIFY_AFTER_EVENT = 2731;   // (event type, value)
-constexpr UINT TER_NOTIFY_BEFORE_EVENT = 2732;  // (event type, value)
-constexpr UINT TER_NOTIFY_WINDOW_SHOWN = 2743;  // (object id, TER_WINDOW_HIDDEN or TER_WINDOW_SHOWN)
-constexpr UINT TER_NOTIFY_WINDOW_MOVED = 2744;  // (object id, x low 16 signed | y high 16)
-constexpr UINT TER_NOTIFY_PASTE_FORMAT = 2746;
-constexpr UINT TER_NOTIFY_PASTE_DATA = 2747;
-constexpr UINT TER_NOTIFY_CELL_COLOR = 2748;
-constexpr UINT TER_NOTIFY_UNSERVED = 2749;
-constexpr UINT TER_NOTIFY_REMOVE_LINK = 2750;
-constexpr UINT TER_NOTIFY_HEIGHT = 2751;  // (laid-out height, 0) after a paint that changed it
-
 // Whether an embedded window lies in the visible part of the text.
 constexpr int TER_WINDOW_HIDDEN = 3;
 constexpr int TER_WINDOW_SHOWN = 4;
 
-// Event types of notifications 2731 and 2732.
-enum TerEvent : WPARAM {
+// Types of the events a control reports before and after it handles them.
+enum TerEvent : int {
   TER_EVENT_COMMAND = 1,
   TER_EVENT_VSCROLL = 2,
   TER_EVENT_HSCROLL = 3,
@@ -106,7 +90,7 @@ constexpr size_t kTerLinkCodeSize = 1002;
 constexpr size_t kTerLinkTextSize = 1006;
 constexpr size_t kTerLinkBufferSize = 1004;
 
-// Passed with notification 2726. Strings are UTF-8, cut to fit and always
+// What a click on a hyperlink reports. Strings are UTF-8, cut to fit and always
 // NUL-terminated; the code is the field's argument in its double quotes.
 struct TerLinkNotifyRecord {
   HWND control = nullptr;
@@ -116,11 +100,38 @@ struct TerLinkNotifyRecord {
   int column = -1;
 };
 
+// An event as a control reports it to its listener.
+struct TerEventInfo {
+  TerEvent type{};
+  UINT value = 0;   // command id, character or scroll code
+  POINT point{};    // mouse events: where, in the control's client area
+  SIZE size{};      // size events: the new client size
+};
+
+// What a control tells the window it was made in, when that window
+// implements this. Each call comes while the control handles the input that
+// caused it, in that order; the control may have been closed when it returns.
+class TerListener {
+ public:
+  // Before the control handles an event; true: the listener handled a mouse
+  // event or the cursor itself and the control leaves it.
+  virtual bool OnTerBefore(const TerEventInfo&) { return false; }
+  virtual void OnTerAfter(const TerEventInfo&) {}
+  virtual void OnTerModified(HWND) {}               // the first change
+  virtual void OnTerLink(const TerLinkNotifyRecord&) {}
+  virtual void OnTerCaret(HWND, int) {}             // format id at the caret
+  virtual void OnTerWindowShown(int, int) {}        // object id, TER_WINDOW_HIDDEN or TER_WINDOW_SHOWN
+  virtual void OnTerWindowMoved(int, POINT) {}      // object id, top left in the control
+  virtual void OnTerHeight(int) {}                  // laid-out height, after a paint that changed it
+
+  virtual ~TerListener() = default;
+};
+
 // The creation record.
 struct TerCreateParams {
   int x = 0, y = 0, width = 0, height = 0;
   int limit = 0;       // kit limit value (kept)
-  int ownBarArea = 0;  // 0: no own bar area; notification 2730 instead
+  int ownBarArea = 0;  // 0: no own bar area
   int menuBar = 0;     // not offered
   int scrollBars = 0;  // vertical scroll bar: 0 none, 1 when the text is taller, 2 always
   int readOnly = 0;
@@ -265,6 +276,13 @@ BOOL TerGetSelection(HWND control, int* line1 = nullptr, int* col1 = nullptr, in
                      int* col2 = nullptr);
 BOOL SelectTerText(HWND control, int line1, int col1, int line2, int col2, BOOL repaint);
 BOOL DeselectTerText(HWND control, BOOL repaint);
+// From one character offset to another; (0, -1) selects all, a negative
+// start leaves no selection at the caret.
+BOOL TerSetSelection(HWND control, long start, long end);
+// Runs a caret or edit command (TER_CMD_*) as if chosen.
+BOOL TerCommand(HWND control, UINT id);
+// The whole text without its formats.
+std::optional<std::u16string> TerGetPlainTextU(HWND control);
 // column -1: `pos` counts characters from the start (paragraph ends count one).
 BOOL SetTerCursorPos(HWND control, long pos, int column, BOOL repaint);
 // The selected text; none without a selection. `bytes` receives its size in
