@@ -94,7 +94,7 @@ int CWndFormRadio::CreateForObject(CWndPage* page, CObjFormRadio* field) {
 
 void CWndFormRadio::SetButtonCheck(int state) {
   checked_ = state ? 1 : 0;
-  if (button_) button_->SendMessage(BM_SETCHECK, checked_ ? BST_CHECKED : BST_UNCHECKED);
+  if (button_) button_->SetCheck(checked_ ? BST_CHECKED : BST_UNCHECKED);
 }
 
 void CWndFormRadio::WriteVariable(bool on) {
@@ -201,30 +201,10 @@ void CWndFormRadio::Moved(int, int) {
 
 void CWndFormRadio::OnFormTab(bool backwards) { TabFromFormControl(backwards); }
 
-LRESULT CWndFormRadio::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_DRAWITEM:
-      if (lParam && wParam == kBoxControlId) {
-        DrawItem(*reinterpret_cast<const ui::DRAWITEMSTRUCT*>(lParam));
-        return TRUE;
-      }
-      break;
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORSTATIC: {
-      const LRESULT r = CWndObject::WindowProc(message, wParam, lParam);
-      auto* control = ui::Window::FromHandle(reinterpret_cast<HWND>(lParam));
-      if (!control || control->GetDlgCtrlID() != kBoxControlId) return r;
-      if (DC* dc = reinterpret_cast<DC*>(wParam)) {
-        dc->SetTextColor(font_.text);
-        dc->SetBkColor(0xFFFFFF);
-        dc->SetBkMode(TRANSPARENT);
-      }
-      return reinterpret_cast<LRESULT>(Brush::Stock(NULL_BRUSH).get());
-    }
-    default:
-      break;
-  }
-  return CWndObject::WindowProc(message, wParam, lParam);
+bool CWndFormRadio::OnDrawItem(UINT id, const ui::DRAWITEMSTRUCT* item) {
+  if (id != kBoxControlId) return CWndObject::OnDrawItem(id, item);
+  DrawItem(*item);
+  return true;
 }
 
 void CWndFormRadio::OnPaint() {
@@ -246,7 +226,7 @@ void CWndFormRadio::OnSetFocus(ui::Window* oldFocus) {
 bool CWndFormRadio::OnCommand(UINT id, UINT code, ui::Window*) {
   if (id != kBoxControlId || code != BN_CLICKED) return false;
   if (!focusing_) Clicked();
-  return TRUE;
+  return true;
 }
 
 void CWndFormRadio::DrawItem(const ui::DRAWITEMSTRUCT& item) {

@@ -82,7 +82,7 @@ TEST(RegistrationGuardDeathTest, AnUnsetRegistrationThatIsUsedStopsNamingItsSett
          host::HeadlessHost host;
          SetRunActionHandler(nullptr);
          OpenView view;
-         view.WindowProc(WM_RUNACTION, 0, 0);
+         static_cast<RunActionReceiver&>(view).ReceiveRunAction(std::make_unique<RunActionRecord>(), nullptr);
        }},
       {"SetZoomPercentSource",
        [] {
