@@ -33,7 +33,7 @@ ui::DialogTemplate ResultsTemplate() {
 
 WString ResultsTitleMessage(UINT id, const char16_t* fallback) {
   WString text;
-  if (CAppCommon* app = CAppCommon::Instance()) app->GetTitleMessage(id, text, FALSE);
+  if (CAppCommon* app = CAppCommon::Instance()) app->GetTitleMessage(id, text, false);
   return text.IsEmpty() ? WString(fallback) : text;
 }
 

@@ -118,7 +118,7 @@ bool CWndFormList::MakeControl(ui::Window* parent, const RECT& rect, bool store)
       drop_.reset();
       return false;
     }
-    drop_->SetFont(font_.font, TRUE);
+    drop_->SetFont(font_.font, true);
     drop_->SetColors(font_.text, back_, brush_);
     drop_->SetItemHeight(-1, std::max(1, int(rect.Height()) - 6));
   } else {
@@ -127,7 +127,7 @@ bool CWndFormList::MakeControl(ui::Window* parent, const RECT& rect, bool store)
       list_.reset();
       return false;
     }
-    list_->SetFont(font_.font, TRUE);
+    list_->SetFont(font_.font, true);
     list_->SetColors(font_.text, back_, brush_);
   }
   FillItems();

@@ -77,7 +77,7 @@ int CWndFormRadio::CreateForObject(CWndPage* page, CObjFormRadio* field) {
     button_.reset();
     return 1;
   }
-  button_->SetFont(font_.font, TRUE);
+  button_->SetFont(font_.font, true);
 
   bool checked = false;
   if (CObjFormRadioGroup* group = Group(field)) {
@@ -105,8 +105,8 @@ void CWndFormRadio::WriteVariable(bool on) {
 void CWndFormRadio::SetCheck(int state) {
   SetButtonCheck(state);
   WriteVariable(state != 0);
-  Invalidate(FALSE);
-  if (button_) button_->Invalidate(FALSE);
+  Invalidate(false);
+  if (button_) button_->Invalidate(false);
 }
 
 void CWndFormRadio::SetValueText(const WString& text) { SetCheck(text.IsEmpty() ? 0 : 1); }
@@ -118,7 +118,7 @@ void CWndFormRadio::SetValueFromVariable(CVariable* variable) {
 void CWndFormRadio::ResetForm() {
   CObjFormRadio* field = Field();
   if (!field) return;
-  EnableWindow(TRUE);
+  EnableWindow(true);
   if (field->HasFlag(FIELDFLAG_CHECKED)) {
     SetButtonCheck(1);
     if (field->m_pVariable) WriteVariable(true);
@@ -128,8 +128,8 @@ void CWndFormRadio::ResetForm() {
     SetButtonCheck(0);
     WriteVariable(false);
   }
-  Invalidate(FALSE);
-  if (button_) button_->Invalidate(FALSE);
+  Invalidate(false);
+  if (button_) button_->Invalidate(false);
 }
 
 void CWndFormRadio::Clicked() {
@@ -176,8 +176,8 @@ void CWndFormRadio::Clicked() {
   }
   (void)parent;
   if (checked_ != old) FireSelectChange();
-  Invalidate(FALSE);
-  button_->Invalidate(FALSE);
+  Invalidate(false);
+  button_->Invalidate(false);
 }
 
 int CWndFormRadio::UpdateBackground() {
@@ -196,7 +196,7 @@ int CWndFormRadio::UpdateBackground() {
 
 void CWndFormRadio::Moved(int, int) {
   UpdateBackground();
-  Invalidate(FALSE);
+  Invalidate(false);
 }
 
 void CWndFormRadio::OnFormTab(bool backwards) { TabFromFormControl(backwards); }

@@ -92,7 +92,7 @@ ui::HTREEITEM CTOCTree::FindItem(ui::HTREEITEM item, const CBaseObject* object) 
 void CTOCTree::SetStates(const TocStateMap& states) {
   states_.clear();
   states_ = states;
-  Invalidate(FALSE);
+  Invalidate(false);
 }
 
 void CTOCTree::OnItemPostPaint(DC* dc, ui::HTREEITEM item, const RECT& row) {
@@ -211,7 +211,7 @@ int CWndTOC::FillContents(CObjTOC* toc) {
   if (!tree->CreateEx(0, u"", u"", style, client, this, kTreeId)) return 0;
   tree->SetColors(text_, background_);
   control_ = std::move(tree);
-  control_->SetFont(font_, FALSE);
+  control_->SetFont(font_, false);
 
   entries_.reserve(list.size() + 1);
   ui::HTREEITEM remembered = nullptr;
@@ -259,7 +259,7 @@ int CWndTOC::FillRows(CObjTOC* toc, const std::vector<CBaseObject*>& entries, CB
       RECT both;
       UnionRect(&both, old, r);
       page_->RedrawPage(&both);
-      Invalidate(FALSE);
+      Invalidate(false);
     }
   }
   DWORD style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP;
@@ -279,7 +279,7 @@ int CWndTOC::FillRows(CObjTOC* toc, const std::vector<CBaseObject*>& entries, CB
     list_->SetItemHeight(lineHeight_);
     control = list_.get();
   }
-  control->SetFont(font_, FALSE);
+  control->SetFont(font_, false);
   backgroundBrush_ = Brush::CreateSolid(background_);
   rowIndex_.reserve(entries.size());
   // The list's rows are drawn by the window and their text is one space;
@@ -425,8 +425,8 @@ void CWndTOC::UpdateVisitedStates() {
       if (IsContainerTag(child->GetType())) stack.push_back(child);
   }
   if (auto* tree = dynamic_cast<CTOCTree*>(control_.get())) tree->SetStates(states_);
-  if (control_) control_->Invalidate(FALSE);
-  Invalidate(FALSE);
+  if (control_) control_->Invalidate(false);
+  Invalidate(false);
 }
 
 void CWndTOC::OnSize(UINT type, int cx, int cy) {

@@ -74,8 +74,8 @@ std::unique_ptr<ui::Window> CEditBookmarksDlg::CreateControl(const ui::DialogIte
 }
 
 bool CEditBookmarksDlg::OnInitDialog() {
-  SetIcon(kIconId, TRUE);
-  SetIcon(kIconId, FALSE);
+  SetIcon(kIconId, true);
+  SetIcon(kIconId, false);
   ui::Dialog::OnInitDialog();
   if (CEditBookmarksDragList* list = List(); list && m_pBookmarks) {
     for (const auto& bookmark : *m_pBookmarks) {
