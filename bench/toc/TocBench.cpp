@@ -6,7 +6,7 @@
 // 20,000 (one warm build counted by callgrind in a child, which a loaded
 // machine does not change) and in time at 10,000; at 20,000 pages it takes
 // under 50 ms (one walk of the page list is printed beside it); selecting the
-// current page's entry after a navigation (WM_PAGE_SHOWN) costs the same at
+// current page's entry after a navigation (the page-shown call) costs the same at
 // every size (at most 1.5 times, or 5 us more than, at 10 entries), under a
 // millisecond. A missed goal prints "GOAL MISSED" and the program exits
 // non-zero.
@@ -119,7 +119,7 @@ void SelectAfterNavigation(benchmark::State& state) {
   for (auto _ : state) {
     // Pages far apart, so that each selection opens another chapter.
     CPlate* shown = s.t.pages[(i++ * 7919) % s.t.pages.size()];
-    toc.SendMessage(WM_PAGE_SHOWN, WPARAM(reinterpret_cast<uintptr_t>(shown)), 0);
+    toc.OnPageShown(shown, nullptr);
     if (toc.Control()->GetSelectedItem() != toc.EntryOf(shown)) state.SkipWithError("entry not selected");
   }
   s.t.toc->m_pWnd = nullptr;

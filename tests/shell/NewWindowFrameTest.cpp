@@ -23,6 +23,7 @@
 #include "platform/text/ManualClock.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/SystemMetrics.h"
+#include "runtime/WndPage.h"
 #include "shell/ActionHandler.h"
 #include "shell/NewWndFrame.h"
 #include "shell/PagePrinting.h"

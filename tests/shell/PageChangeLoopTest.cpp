@@ -18,6 +18,7 @@
 #include "objects/ActionItem.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/sys/TempFolder.h"
+#include "runtime/WndPage.h"
 #include "shell/App.h"
 #include "shell/KestraView.h"
 #include "shell/MainFrame.h"

@@ -12,6 +12,7 @@
 #include "model/Variable.h"
 #include "objects/ActionItem.h"
 #include "platform/sys/TempFolder.h"
+#include "runtime/WndPage.h"
 #include "shell/ActionHandler.h"
 #include "shell/PagePrinting.h"
 #include "support/PdfPages.h"

@@ -26,10 +26,10 @@
 
 namespace {
 
-// The view's message handler, reachable without a window.
+// The view's run-action entry, reachable without a window.
 struct OpenView : CKestraView {
   OpenView() : CKestraView(false) {}
-  using CKestraView::WindowProc;
+  using CKestraView::ReceiveRunAction;
 };
 
 #ifndef NDEBUG
@@ -82,7 +82,7 @@ TEST(RegistrationGuardDeathTest, AnUnsetRegistrationThatIsUsedStopsNamingItsSett
          host::HeadlessHost host;
          SetRunActionHandler(nullptr);
          OpenView view;
-         static_cast<RunActionReceiver&>(view).ReceiveRunAction(std::make_unique<RunActionRecord>(), nullptr);
+         view.ReceiveRunAction(nullptr, nullptr);
        }},
       {"SetZoomPercentSource",
        [] {

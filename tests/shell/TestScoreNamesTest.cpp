@@ -29,6 +29,7 @@
 #include "platform/sys/TempFolder.h"
 #include "platform/text/Codec.h"
 #include "platform/text/ManualClock.h"
+#include "runtime/WndPage.h"
 #include "shell/App.h"
 #include "shell/KestraView.h"
 #include "shell/MainFrame.h"
