@@ -33,7 +33,7 @@ ui::DialogTemplate ResultsTemplate() {
 
 WString ResultsTitleMessage(UINT id, const char16_t* fallback) {
   WString text;
-  if (CAppCommon* app = CAppCommon::Instance()) app->GetTitleMessage(id, text, FALSE);
+  if (CAppCommon* app = CAppCommon::Instance()) app->GetTitleMessage(id, text, false);
   return text.IsEmpty() ? WString(fallback) : text;
 }
 
@@ -62,50 +62,51 @@ bool CResultsDialog::OnInitDialog() {
   SetDlgItemText(IDOK, ResultsTitleMessage(IDS_BUTTON_OK, u"OK"));
   SetDlgItemText(IDC_RESULTS_PRINT, ResultsTitleMessage(IDS_BUTTON_PRINT, u"Print"));
   PostTask([this] { ScrollToEnd(); });
-  return TRUE;
+  return true;
 }
 
 void CResultsDialog::ScrollToEnd() {
-  if (ui::Window* edit = GetDlgItem(IDC_RESULTS_TEXT)) {
-    edit->SendMessage(EM_SETSEL, WPARAM(-1), LPARAM(-1));
-    edit->SendMessage(EM_SCROLLCARET, 0, 0);
+  if (auto* edit = dynamic_cast<ui::Edit*>(GetDlgItem(IDC_RESULTS_TEXT))) {
+    edit->SetSel(-1, -1);
+    edit->ScrollCaret();
   }
 }
 
-LRESULT CResultsDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_CTLCOLOREDIT || message == WM_CTLCOLORSTATIC) {
+Brush* CResultsDialog::OnCtlColor(DC* dc, ui::Window* control, UINT ctlColorMessage) {
+  if ((ctlColorMessage == WM_CTLCOLOREDIT || ctlColorMessage == WM_CTLCOLORSTATIC) && control && dc &&
+      control->GetDlgCtrlID() == IDC_RESULTS_TEXT) {
     // The report is black on white, as on paper, although the box is
     // read-only.
-    auto* control = ui::Window::FromHandle(reinterpret_cast<HWND>(lParam));
-    auto* dc = reinterpret_cast<DC*>(wParam);
-    if (control && dc && control->GetDlgCtrlID() == IDC_RESULTS_TEXT) {
-      dc->SetTextColor(RGB(0, 0, 0));
-      dc->SetBkColor(RGB(255, 255, 255));
-      return reinterpret_cast<LRESULT>(Brush::Stock(WHITE_BRUSH).get());
-    }
+    dc->SetTextColor(RGB(0, 0, 0));
+    dc->SetBkColor(RGB(255, 255, 255));
+    return Brush::Stock(WHITE_BRUSH).get();
   }
-  LRESULT r = ui::Dialog::WindowProc(message, wParam, lParam);
-  if (message == WM_SHOWWINDOW) ScrollToEnd();
-  return r;
+  return ui::Dialog::OnCtlColor(dc, control, ctlColorMessage);
+}
+
+void CResultsDialog::OnShowWindow(bool show, UINT status) {
+  ui::Dialog::OnShowWindow(show, status);
+  ScrollToEnd();
 }
 
 bool CResultsDialog::OnCommand(UINT id, UINT code, ui::Window* control) {
   if (id == IDC_RESULTS_PRINT) {
     OnPrint();
-    return TRUE;
+    return true;
   }
   return ui::Dialog::OnCommand(id, code, control);
 }
 
 WStringArray CResultsDialog::PrintLines(ui::Window* box) {
   WStringArray lines;
-  if (!box) return lines;
-  const WString text = box->GetWindowText();
-  const int count = text.IsEmpty() ? 0 : int(box->SendMessage(EM_GETLINECOUNT));
+  auto* edit = dynamic_cast<ui::Edit*>(box);
+  if (!edit) return lines;
+  const WString text = edit->GetWindowText();
+  const int count = text.IsEmpty() ? 0 : edit->GetLineCount();
   for (int i = 0; i < count; ++i) {
-    const int start = int(box->SendMessage(EM_LINEINDEX, WPARAM(i)));
+    const int start = edit->LineIndex(i);
     if (start < 0) break;
-    const int length = int(box->SendMessage(EM_LINELENGTH, WPARAM(start)));
+    const int length = edit->LineLength(start);
     lines.push_back(text.Mid(start, std::min(length, kMaxPrintedLine)));
   }
   return lines;

@@ -29,7 +29,8 @@ class CResultsDialog : public ui::Dialog {
   static WStringArray PrintLines(ui::Window* box);
 
  protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  Brush* OnCtlColor(DC* dc, ui::Window* control, UINT ctlColorMessage) override;
+  void OnShowWindow(bool show, UINT status) override;
   bool OnCommand(UINT id, UINT code, ui::Window* control) override;
 
  private:

@@ -18,14 +18,15 @@ namespace {
 constexpr UINT kPrintListAll = PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN | PRF_OWNED;
 constexpr int kDropExtra = 200;
 
-WString ItemText(ui::Window* control, bool drop, int index) {
-  const UINT lenMsg = drop ? CB_GETLBTEXTLEN : LB_GETTEXTLEN;
-  const LRESULT len = control->SendMessage(lenMsg, WPARAM(index));
-  if (len < 0) return WString();
-  std::u16string text(size_t(len) + 1, u'\0');
-  control->SendMessage(drop ? CB_GETLBTEXT : LB_GETTEXT, WPARAM(index), LPARAM(text.data()));
-  text.resize(size_t(len));
-  return WString(text);
+WString ItemText(const ui::ComboBox* drop, int index) { return WString(drop->GetLBText(index)); }
+WString ItemText(const ui::ListBox* list, int index) { return WString(list->GetText(index)); }
+
+// Selects the item at `index` (a multiple list adds it), or clears the
+// selection when `index` is -1.
+void SelectListRow(ui::ComboBox* drop, ui::ListBox* list, int index) {
+  if (drop) drop->SetCurSel(index);
+  else if (list->IsMultiple()) list->SetSel(index, index >= 0);
+  else list->SetCurSel(index);
 }
 
 // Entries of a value: one, or for a multiple list split at line breaks, else
@@ -87,12 +88,12 @@ int CWndFormList::CreateForObject(CWndPage* page, CObjFormList* field) {
   if (!MakeControl(this, client, true)) return 1;
   CObjQuestion* question = FieldQuestion(field);
   if (drop_ && question && question->m_nQuestionType == QTYPE_ORDINAL && question->HasFlag(QFLAG_DROPLISTBOX)) {
-    drop_->SendMessage(CB_RESETCONTENT);
+    drop_->ResetContent();
     for (const WString& text : question->GetChoiceOrder()) {
-      const int at = int(drop_->SendMessage(CB_ADDSTRING, 0, LPARAM(text.c_str())));
+      const int at = drop_->AddString(text.c_str());
       for (const auto& c : question->m_choices)
         if (CObjQuestion::GetChoiceText(c.get()) == text) {
-          drop_->SendMessage(CB_SETITEMDATA, WPARAM(at), LPARAM(c.get()));
+          drop_->SetItemDataPtr(at, c.get());
           break;
         }
     }
@@ -117,16 +118,16 @@ bool CWndFormList::MakeControl(ui::Window* parent, const RECT& rect, bool store)
       drop_.reset();
       return false;
     }
-    drop_->SetFont(font_.font, TRUE);
+    drop_->SetFont(font_.font, true);
     drop_->SetColors(font_.text, back_, brush_);
-    drop_->SendMessage(CB_SETITEMHEIGHT, WPARAM(-1), LPARAM(std::max(1, int(rect.Height()) - 6)));
+    drop_->SetItemHeight(-1, std::max(1, int(rect.Height()) - 6));
   } else {
     list_ = std::make_unique<CTabNotifyListbox>();
     if (!list_->Create(style | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, rect, parent, kListControlId)) {
       list_.reset();
       return false;
     }
-    list_->SetFont(font_.font, TRUE);
+    list_->SetFont(font_.font, true);
     list_->SetColors(font_.text, back_, brush_);
   }
   FillItems();
@@ -143,35 +144,26 @@ bool CWndFormList::MakeControl(ui::Window* parent, const RECT& rect, bool store)
 void CWndFormList::FillItems() {
   CObjFormList* field = Field();
   if (!field) return;
-  const bool multiple = list_ && list_->IsMultiple();
-  ui::Window* control = Control();
-  if (!control) return;
-  control->SendMessage(drop_ ? CB_RESETCONTENT : LB_RESETCONTENT);
+  if (!Control()) return;
+  if (drop_) drop_->ResetContent();
+  else list_->ResetContent();
   for (const auto& item : field->m_items) {
-    const LRESULT at = control->SendMessage(drop_ ? CB_ADDSTRING : LB_ADDSTRING, 0, LPARAM(item->m_strText.c_str()));
-    if (!item->m_bSelected) continue;
-    if (drop_) control->SendMessage(CB_SETCURSEL, WPARAM(at));
-    else if (multiple) control->SendMessage(LB_SETSEL, TRUE, at);
-    else control->SendMessage(LB_SETCURSEL, WPARAM(at));
+    const int at = drop_ ? drop_->AddString(item->m_strText.c_str()) : list_->AddString(item->m_strText.c_str());
+    if (item->m_bSelected) SelectListRow(drop_.get(), list_.get(), at);
   }
 }
 
+
 void CWndFormList::SelectFromText(const WString& text, bool store) {
-  ui::Window* control = Control();
-  if (!control) return;
+  if (!Control()) return;
   const bool multiple = list_ && list_->IsMultiple();
-  if (drop_) control->SendMessage(CB_SETCURSEL, WPARAM(-1));
-  else if (multiple) control->SendMessage(LB_SETSEL, FALSE, -1);
-  else control->SendMessage(LB_SETCURSEL, WPARAM(-1));
+  SelectListRow(drop_.get(), list_.get(), -1);
   std::vector<WString> found;
   for (const WString& entry : Entries(text, multiple)) {
-    const LRESULT at =
-        control->SendMessage(drop_ ? CB_FINDSTRINGEXACT : LB_FINDSTRINGEXACT, WPARAM(0), LPARAM(entry.c_str()));
+    const int at = drop_ ? drop_->FindStringExact(0, entry.c_str()) : list_->FindStringExact(0, entry.c_str());
     if (at < 0) continue;
     found.push_back(entry);
-    if (drop_) control->SendMessage(CB_SETCURSEL, WPARAM(at));
-    else if (multiple) control->SendMessage(LB_SETSEL, TRUE, at);
-    else control->SendMessage(LB_SETCURSEL, WPARAM(at));
+    SelectListRow(drop_.get(), list_.get(), at);
   }
   CObjFormList* field = Field();
   if (store && field && field->m_pVariable && !FieldQuestion(field)) field->m_pVariable->SetValue(Join(found));
@@ -183,9 +175,9 @@ void CWndFormList::ListChanged() {
   std::vector<WString> selected;
   if (list_->IsMultiple()) {
     for (int i = 0; i < list_->GetCount(); ++i)
-      if (list_->SendMessage(LB_GETSEL, WPARAM(i)) > 0) selected.push_back(ItemText(list_.get(), false, i));
-  } else if (const LRESULT cur = list_->SendMessage(LB_GETCURSEL); cur >= 0) {
-    selected.push_back(ItemText(list_.get(), false, int(cur)));
+      if (list_->GetSel(i)) selected.push_back(ItemText(list_.get(), i));
+  } else if (const int cur = list_->GetCurSel(); cur >= 0) {
+    selected.push_back(ItemText(list_.get(), cur));
   }
   WString old, now = Join(selected);
   if (CObjQuestion* question = FieldQuestion(field)) {
@@ -205,8 +197,8 @@ void CWndFormList::DropChanged() {
   CObjFormList* field = Field();
   if (!field || !drop_) return;
   CObjQuestion* question = FieldQuestion(field);
-  const int cur = int(drop_->SendMessage(CB_GETCURSEL));
-  const WString chosen = cur >= 0 ? ItemText(drop_.get(), true, cur) : WString();
+  const int cur = drop_->GetCurSel();
+  const WString chosen = cur >= 0 ? ItemText(drop_.get(), cur) : WString();
   WString old, now;
   if (!question) {
     if (field->m_pVariable) old = field->m_pVariable->GetValue();
@@ -234,20 +226,20 @@ void CWndFormList::DropChanged() {
         complete = false;
         break;
       }
-      const int sel = int(w->drop_->SendMessage(CB_GETCURSEL));
+      const int sel = w->drop_->GetCurSel();
       const int e = sel + 1;
       if (e >= 1 && e <= n) {
         if (e == r && w != this) {
           // A rank is held by one drop-down only.
-          w->drop_->SendMessage(CB_SETCURSEL, WPARAM(-1));
+          w->drop_->SetCurSel(-1);
         } else if (question->HasFlag(QFLAG_DROPLISTBOX)) {
-          auto* choice = reinterpret_cast<CQuestionChoice*>(w->drop_->SendMessage(CB_GETITEMDATA, WPARAM(sel)));
+          auto* choice = static_cast<CQuestionChoice*>(w->drop_->GetItemDataPtr(sel));
           const bool ours = std::any_of(question->m_choices.begin(), question->m_choices.end(),
                                         [&](const auto& c) { return c.get() == choice; });
           if (choice && ours && position < n)
-            table[size_t(position)] = QuestionListPick{true, ItemText(w->drop_.get(), true, sel), choice, list};
+            table[size_t(position)] = QuestionListPick{true, ItemText(w->drop_.get(), sel), choice, list};
         } else {
-          table[size_t(e - 1)] = QuestionListPick{true, ItemText(w->drop_.get(), true, sel), nullptr, list};
+          table[size_t(e - 1)] = QuestionListPick{true, ItemText(w->drop_.get(), sel), nullptr, list};
         }
         if (w == this) now = WString::Format(u"%d", e);
       }
@@ -277,13 +269,13 @@ void CWndFormList::OnSetFocus(ui::Window* oldFocus) {
 bool CWndFormList::OnCommand(UINT id, UINT code, ui::Window*) {
   if (id == kListControlId && code == LBN_SELCHANGE && list_) {
     ListChanged();
-    return TRUE;
+    return true;
   }
   if (id == kDropControlId && code == CBN_SELENDOK && drop_) {
     DropChanged();
-    return TRUE;
+    return true;
   }
-  return FALSE;
+  return false;
 }
 
 void CWndFormList::SetValueText(const WString& text) { SelectFromText(text, true); }

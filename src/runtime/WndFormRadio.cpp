@@ -77,7 +77,7 @@ int CWndFormRadio::CreateForObject(CWndPage* page, CObjFormRadio* field) {
     button_.reset();
     return 1;
   }
-  button_->SetFont(font_.font, TRUE);
+  button_->SetFont(font_.font, true);
 
   bool checked = false;
   if (CObjFormRadioGroup* group = Group(field)) {
@@ -94,7 +94,7 @@ int CWndFormRadio::CreateForObject(CWndPage* page, CObjFormRadio* field) {
 
 void CWndFormRadio::SetButtonCheck(int state) {
   checked_ = state ? 1 : 0;
-  if (button_) button_->SendMessage(BM_SETCHECK, checked_ ? BST_CHECKED : BST_UNCHECKED);
+  if (button_) button_->SetCheck(checked_ ? BST_CHECKED : BST_UNCHECKED);
 }
 
 void CWndFormRadio::WriteVariable(bool on) {
@@ -105,8 +105,8 @@ void CWndFormRadio::WriteVariable(bool on) {
 void CWndFormRadio::SetCheck(int state) {
   SetButtonCheck(state);
   WriteVariable(state != 0);
-  Invalidate(FALSE);
-  if (button_) button_->Invalidate(FALSE);
+  Invalidate(false);
+  if (button_) button_->Invalidate(false);
 }
 
 void CWndFormRadio::SetValueText(const WString& text) { SetCheck(text.IsEmpty() ? 0 : 1); }
@@ -118,7 +118,7 @@ void CWndFormRadio::SetValueFromVariable(CVariable* variable) {
 void CWndFormRadio::ResetForm() {
   CObjFormRadio* field = Field();
   if (!field) return;
-  EnableWindow(TRUE);
+  EnableWindow(true);
   if (field->HasFlag(FIELDFLAG_CHECKED)) {
     SetButtonCheck(1);
     if (field->m_pVariable) WriteVariable(true);
@@ -128,8 +128,8 @@ void CWndFormRadio::ResetForm() {
     SetButtonCheck(0);
     WriteVariable(false);
   }
-  Invalidate(FALSE);
-  if (button_) button_->Invalidate(FALSE);
+  Invalidate(false);
+  if (button_) button_->Invalidate(false);
 }
 
 void CWndFormRadio::Clicked() {
@@ -176,8 +176,8 @@ void CWndFormRadio::Clicked() {
   }
   (void)parent;
   if (checked_ != old) FireSelectChange();
-  Invalidate(FALSE);
-  button_->Invalidate(FALSE);
+  Invalidate(false);
+  button_->Invalidate(false);
 }
 
 int CWndFormRadio::UpdateBackground() {
@@ -196,35 +196,15 @@ int CWndFormRadio::UpdateBackground() {
 
 void CWndFormRadio::Moved(int, int) {
   UpdateBackground();
-  Invalidate(FALSE);
+  Invalidate(false);
 }
 
 void CWndFormRadio::OnFormTab(bool backwards) { TabFromFormControl(backwards); }
 
-LRESULT CWndFormRadio::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_DRAWITEM:
-      if (lParam && wParam == kBoxControlId) {
-        DrawItem(*reinterpret_cast<const ui::DRAWITEMSTRUCT*>(lParam));
-        return TRUE;
-      }
-      break;
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORSTATIC: {
-      const LRESULT r = CWndObject::WindowProc(message, wParam, lParam);
-      auto* control = ui::Window::FromHandle(reinterpret_cast<HWND>(lParam));
-      if (!control || control->GetDlgCtrlID() != kBoxControlId) return r;
-      if (DC* dc = reinterpret_cast<DC*>(wParam)) {
-        dc->SetTextColor(font_.text);
-        dc->SetBkColor(0xFFFFFF);
-        dc->SetBkMode(TRANSPARENT);
-      }
-      return reinterpret_cast<LRESULT>(Brush::Stock(NULL_BRUSH).get());
-    }
-    default:
-      break;
-  }
-  return CWndObject::WindowProc(message, wParam, lParam);
+bool CWndFormRadio::OnDrawItem(UINT id, const ui::DRAWITEMSTRUCT* item) {
+  if (id != kBoxControlId) return CWndObject::OnDrawItem(id, item);
+  DrawItem(*item);
+  return true;
 }
 
 void CWndFormRadio::OnPaint() {
@@ -246,7 +226,7 @@ void CWndFormRadio::OnSetFocus(ui::Window* oldFocus) {
 bool CWndFormRadio::OnCommand(UINT id, UINT code, ui::Window*) {
   if (id != kBoxControlId || code != BN_CLICKED) return false;
   if (!focusing_) Clicked();
-  return TRUE;
+  return true;
 }
 
 void CWndFormRadio::DrawItem(const ui::DRAWITEMSTRUCT& item) {

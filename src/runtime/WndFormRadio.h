@@ -39,7 +39,7 @@ class CWndFormRadio : public CWndObject, public IFormControlOwner {
   void ResetForm() override;
   void Moved(int x, int y) override;
 
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  bool OnDrawItem(UINT id, const ui::DRAWITEMSTRUCT* item) override;
   void OnFormTab(bool backwards) override;
   void OnPaint() override;
   void OnSetFocus(ui::Window* oldFocus) override;

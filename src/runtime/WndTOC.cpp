@@ -81,7 +81,7 @@ ui::HTREEITEM CTOCTree::FindItem(ui::HTREEITEM item, const CBaseObject* object) 
   while (!stack.empty()) {
     ui::HTREEITEM at = stack.back();
     stack.pop_back();
-    if (GetItemData(at) == uintptr_t(object)) return at;
+    if (GetItemData(at) == object) return at;
     std::vector<ui::HTREEITEM> children;
     for (ui::HTREEITEM c = GetChildItem(at); c; c = GetNextSiblingItem(c)) children.push_back(c);
     stack.insert(stack.end(), children.rbegin(), children.rend());
@@ -92,7 +92,7 @@ ui::HTREEITEM CTOCTree::FindItem(ui::HTREEITEM item, const CBaseObject* object) 
 void CTOCTree::SetStates(const TocStateMap& states) {
   states_.clear();
   states_ = states;
-  Invalidate(FALSE);
+  Invalidate(false);
 }
 
 void CTOCTree::OnItemPostPaint(DC* dc, ui::HTREEITEM item, const RECT& row) {
@@ -102,7 +102,7 @@ void CTOCTree::OnItemPostPaint(DC* dc, ui::HTREEITEM item, const RECT& row) {
   const int x = (GetItemDepth(item) + 1) * GetIndent() + row.left - 3;
   dc->FillSolidRect(RECT{x, row.top, x + kStateBox, row.top + kStateBox}, GetBkColor() & 0xFFFFFF);
   bool found = false;
-  const int32_t state = StateOf(states_, reinterpret_cast<const CBaseObject*>(GetItemData(item)), &found);
+  const int32_t state = StateOf(states_, static_cast<const CBaseObject*>(GetItemData(item)), &found);
   CBmp& picture = pictures_[std::clamp(found ? state : 2, 0, 2)];
   DrawStatePicture(dc, picture, x, row.top);
 }
@@ -141,7 +141,7 @@ ui::HTREEITEM CWndTOC::AddEntry(CBaseObject* object, bool tree) {
   ui::HTREEITEM parent = nullptr;
   if (tree)
     for (CBaseObject* p = object->GetParent(); p && !parent; p = p->GetParent()) parent = EntryOf(p);
-  ui::HTREEITEM item = control_->InsertItem(object->m_strName, parent, uintptr_t(object), tree ? 3 : 0);
+  ui::HTREEITEM item = control_->InsertItem(object->m_strName, parent, object, tree ? 3 : 0);
   entries_.emplace(object, item);
   return item;
 }
@@ -211,7 +211,7 @@ int CWndTOC::FillContents(CObjTOC* toc) {
   if (!tree->CreateEx(0, u"", u"", style, client, this, kTreeId)) return 0;
   tree->SetColors(text_, background_);
   control_ = std::move(tree);
-  control_->SetFont(font_, FALSE);
+  control_->SetFont(font_, false);
 
   entries_.reserve(list.size() + 1);
   ui::HTREEITEM remembered = nullptr;
@@ -259,39 +259,43 @@ int CWndTOC::FillRows(CObjTOC* toc, const std::vector<CBaseObject*>& entries, CB
       RECT both;
       UnionRect(&both, old, r);
       page_->RedrawPage(&both);
-      Invalidate(FALSE);
+      Invalidate(false);
     }
   }
   DWORD style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP;
   if (!toc->m_bTransparentFrame) style |= WS_BORDER;
   ui::Window* control = nullptr;
-  UINT add = 0, setData = 0, setCurrent = 0;
   if (dropDown) {
     combo_ = std::make_unique<ui::ComboBox>();
     if (!combo_->Create(ui::kComboBoxClass, u"", style | CBS_DROPDOWNLIST,
                         RECT{0, 0, client.right, client.bottom + 200}, this, kDropDownId))
       return 0;
     control = combo_.get();
-    add = CB_ADDSTRING, setData = CB_SETITEMDATA, setCurrent = CB_SETCURSEL;
   } else {
     list_ = std::make_unique<ui::ListBox>();
     if (!list_->Create(ui::kListBoxClass, u"", style | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_NOINTEGRALHEIGHT, client,
                        this, kListId))
       return 0;
-    list_->SendMessage(LB_SETITEMHEIGHT, 0, lineHeight_);
+    list_->SetItemHeight(lineHeight_);
     control = list_.get();
-    add = LB_ADDSTRING, setData = LB_SETITEMDATA, setCurrent = LB_SETCURSEL;
   }
-  control->SetFont(font_, FALSE);
+  control->SetFont(font_, false);
   backgroundBrush_ = Brush::CreateSolid(background_);
   rowIndex_.reserve(entries.size());
   // The list's rows are drawn by the window and their text is one space;
   // the drop-down's rows show the names.
   for (CBaseObject* e : entries) {
-    const LRESULT at = control->SendMessage(add, 0, LPARAM(dropDown ? e->m_strName.c_str() : u" "));
-    control->SendMessage(setData, WPARAM(at), LPARAM(uintptr_t(e)));
-    rowIndex_.emplace(e, int(at));
-    if (e == current) control->SendMessage(setCurrent, WPARAM(at));
+    int at = 0;
+    if (combo_) {
+      at = combo_->AddString(e->m_strName.c_str());
+      combo_->SetItemDataPtr(at, e);
+      if (e == current) combo_->SetCurSel(at);
+    } else {
+      at = list_->AddString(u" ");
+      list_->SetItemDataPtr(at, e);
+      if (e == current) list_->SetCurSel(at);
+    }
+    rowIndex_.emplace(e, at);
   }
   return 1;
 }
@@ -337,8 +341,8 @@ void CWndTOC::FollowPage(CBaseObject* page, CBaseObject* frame) {
     int index = -1;
     for (CBaseObject* o = page; o && o->GetType() != TAG_TITL && index < 0; o = o->GetParent())
       if (auto it = rowIndex_.find(o); it != rowIndex_.end()) index = it->second;
-    if (combo_) combo_->SendMessage(CB_SETCURSEL, WPARAM(index));
-    else list_->SendMessage(LB_SETCURSEL, WPARAM(index));
+    if (combo_) combo_->SetCurSel(index);
+    else list_->SetCurSel(index);
     return;
   }
   if (!control_) return;
@@ -367,49 +371,41 @@ bool CWndTOC::OnNotify(const NMHDR* header, intptr_t* result) {
   if (n->hdr.code == ui::NM_SETFOCUS) {
     // The table's page window (a frame's) becomes the active one.
     if (page_) page_->OnPaneFocus();
-    return TRUE;
+    return true;
   }
   if (n->hdr.code == ui::TVN_SELCHANGED) {
     if (suppress_) {
       if (n->itemNew) control_->SelectItem(nullptr);
-      return TRUE;
+      return true;
     }
     if (!following_ && (n->action == ui::TVC_BYMOUSE || n->action == ui::TVC_BYKEYBOARD))
-      Choose(n->itemNew ? reinterpret_cast<CBaseObject*>(control_->GetItemData(n->itemNew)) : nullptr);
-    return TRUE;
+      Choose(n->itemNew ? static_cast<CBaseObject*>(control_->GetItemData(n->itemNew)) : nullptr);
+    return true;
   }
   if (n->hdr.code == ui::TVN_ITEMEXPANDED && tree_ && !control_->GetSelectedItem()) {
     suppress_ = 1;
     PostTask([this] { suppress_ = 0; });
   }
-  return TRUE;
+  return true;
 }
 
 bool CWndTOC::OnCommand(UINT id, UINT code, ui::Window*) {
   // A learner's choice: the list's selection change, the drop-down's OK.
   if (combo_ && id == kDropDownId && code == CBN_SELENDOK) {
-    const LRESULT at = combo_->SendMessage(CB_GETCURSEL);
-    if (at != CB_ERR) Choose(reinterpret_cast<CBaseObject*>(combo_->SendMessage(CB_GETITEMDATA, WPARAM(at))));
-    return TRUE;
+    if (const int at = combo_->GetCurSel(); at >= 0) Choose(static_cast<CBaseObject*>(combo_->GetItemDataPtr(at)));
+    return true;
   }
   if (list_ && id == kListId && code == LBN_SELCHANGE) {
-    const LRESULT at = list_->SendMessage(LB_GETCURSEL);
-    if (at != LB_ERR) Choose(reinterpret_cast<CBaseObject*>(list_->SendMessage(LB_GETITEMDATA, WPARAM(at))));
-    return TRUE;
+    if (const int at = list_->GetCurSel(); at >= 0) Choose(static_cast<CBaseObject*>(list_->GetItemDataPtr(at)));
+    return true;
   }
-  return FALSE;
+  return false;
 }
 
-LRESULT CWndTOC::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_DRAWITEM:
-      if (auto* d = reinterpret_cast<ui::DRAWITEMSTRUCT*>(lParam); d && int(d->itemID) >= 0)
-        DrawRow(d->hDC, reinterpret_cast<const CBaseObject*>(d->itemData), d->rcItem,
-                (d->itemState & ui::ODS_SELECTED) != 0);
-      return TRUE;
-    default:
-      return CWndObject::WindowProc(message, wParam, lParam);
-  }
+bool CWndTOC::OnDrawItem(UINT, const ui::DRAWITEMSTRUCT* d) {
+  if (int(d->itemID) >= 0)
+    DrawRow(d->hDC, static_cast<const CBaseObject*>(d->itemData), d->rcItem, (d->itemState & ui::ODS_SELECTED) != 0);
+  return true;
 }
 
 void CWndTOC::UpdateVisitedStates() {
@@ -429,8 +425,8 @@ void CWndTOC::UpdateVisitedStates() {
       if (IsContainerTag(child->GetType())) stack.push_back(child);
   }
   if (auto* tree = dynamic_cast<CTOCTree*>(control_.get())) tree->SetStates(states_);
-  if (control_) control_->Invalidate(FALSE);
-  Invalidate(FALSE);
+  if (control_) control_->Invalidate(false);
+  Invalidate(false);
 }
 
 void CWndTOC::OnSize(UINT type, int cx, int cy) {

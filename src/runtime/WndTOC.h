@@ -54,7 +54,7 @@ class CWndTOC : public CWndObject {
   static void DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* plate, int x, int y);
 
   void Draw(DC* dc, int x, int y, int flag) override;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  bool OnDrawItem(UINT id, const ui::DRAWITEMSTRUCT* item) override;
   void OnPageShown(CBaseObject* page, CBaseObject* frame) override { FollowPage(page, frame); }
   bool OnNotify(const NMHDR* header, intptr_t* result) override;
   bool OnCommand(UINT id, UINT code, ui::Window* control) override;

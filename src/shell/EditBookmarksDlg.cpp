@@ -36,7 +36,7 @@ const ui::DialogTemplate& BookmarksTemplate() {
   return t;
 }
 
-CBookmark* BookmarkOf(LRESULT data) { return reinterpret_cast<CBookmark*>(uintptr_t(data)); }
+CBookmark* BookmarkAt(ui::ListBox* list, int index) { return static_cast<CBookmark*>(list->GetItemDataPtr(index)); }
 
 }  // namespace
 
@@ -58,11 +58,11 @@ void CEditBookmarksDragList::OnLButtonUp(UINT flags, POINT point) {
 }
 
 void CEditBookmarksDragList::ReplaceItem(int from, int to, const WString& text, int select) {
-  const LRESULT data = SendMessage(LB_GETITEMDATA, WPARAM(from), 0);
-  SendMessage(LB_DELETESTRING, WPARAM(from), 0);
-  SendMessage(LB_INSERTSTRING, WPARAM(to), LPARAM(text.c_str()));
-  SendMessage(LB_SETITEMDATA, WPARAM(to), data);
-  SendMessage(LB_SETCURSEL, WPARAM(select), 0);
+  void* data = GetItemDataPtr(from);
+  DeleteString(from);
+  InsertString(to, text.c_str());
+  SetItemDataPtr(to, data);
+  SetCurSel(select);
 }
 
 CEditBookmarksDlg::CEditBookmarksDlg(std::vector<std::unique_ptr<CBookmark>>* bookmarks, ui::Window* parent)
@@ -74,14 +74,13 @@ std::unique_ptr<ui::Window> CEditBookmarksDlg::CreateControl(const ui::DialogIte
 }
 
 bool CEditBookmarksDlg::OnInitDialog() {
-  SetIcon(kIconId, TRUE);
-  SetIcon(kIconId, FALSE);
+  SetIcon(kIconId, true);
+  SetIcon(kIconId, false);
   ui::Dialog::OnInitDialog();
   if (CEditBookmarksDragList* list = List(); list && m_pBookmarks) {
     for (const auto& bookmark : *m_pBookmarks) {
       bookmark->m_bDeleted = 0;
-      const LRESULT index = list->SendMessage(LB_ADDSTRING, 0, LPARAM(bookmark->m_strName.c_str()));
-      list->SendMessage(LB_SETITEMDATA, WPARAM(index), LPARAM(reinterpret_cast<uintptr_t>(bookmark.get())));
+      list->SetItemDataPtr(list->AddString(bookmark->m_strName.c_str()), bookmark.get());
     }
   }
   SetWindowText(CAppCommon::TitleText(IDS_EDIT_BOOKMARKS));
@@ -92,12 +91,12 @@ bool CEditBookmarksDlg::OnInitDialog() {
   SetDlgItemText(IDC_RENAME, CAppCommon::TitleText(IDS_BUTTON_RENAME));
   SetDlgItemText(IDC_DELETE, CAppCommon::TitleText(IDS_BUTTON_DELETE));
   UpdateButtons();
-  return TRUE;
+  return true;
 }
 
 int CEditBookmarksDlg::Selection() const {
   CEditBookmarksDragList* list = List();
-  return list ? int(list->SendMessage(LB_GETCURSEL, 0, 0)) : -1;
+  return list ? list->GetCurSel() : -1;
 }
 
 int CEditBookmarksDlg::Count() const {
@@ -168,8 +167,8 @@ void CEditBookmarksDlg::OnDelete() {
     host::MessageBeep(MB_ICONWARNING);
     return;
   }
-  if (CBookmark* bookmark = BookmarkOf(list->SendMessage(LB_GETITEMDATA, WPARAM(s), 0))) bookmark->m_bDeleted = 1;
-  list->SendMessage(LB_DELETESTRING, WPARAM(s), 0);
+  if (CBookmark* bookmark = BookmarkAt(list, s)) bookmark->m_bDeleted = 1;
+  list->DeleteString(s);
   Changed();
 }
 
@@ -183,7 +182,7 @@ void CEditBookmarksDlg::OnOK() {
   std::vector<std::unique_ptr<CBookmark>> kept;
   const int count = Count();
   for (int i = 0; i < count; ++i) {
-    CBookmark* bookmark = BookmarkOf(list->SendMessage(LB_GETITEMDATA, WPARAM(i), 0));
+    CBookmark* bookmark = BookmarkAt(list, i);
     auto owned = std::find_if(m_pBookmarks->begin(), m_pBookmarks->end(),
                               [&](const std::unique_ptr<CBookmark>& b) { return b.get() == bookmark; });
     if (owned == m_pBookmarks->end() || !*owned) continue;
@@ -198,19 +197,19 @@ bool CEditBookmarksDlg::OnCommand(UINT id, UINT code, ui::Window* control) {
   switch (id) {
     case IDC_LIST:
       if (code == LBN_SELCHANGE) UpdateButtons();
-      return TRUE;
+      return true;
     case IDC_MOVE_UP:
       OnMoveUp();
-      return TRUE;
+      return true;
     case IDC_MOVE_DOWN:
       OnMoveDown();
-      return TRUE;
+      return true;
     case IDC_RENAME:
       OnRename();
-      return TRUE;
+      return true;
     case IDC_DELETE:
       OnDelete();
-      return TRUE;
+      return true;
     default:
       return ui::Dialog::OnCommand(id, code, control);
   }

@@ -17,21 +17,19 @@ class ListParent : public LogWindow {
  public:
   using LogWindow::LogWindow;
   std::vector<std::string> notes;
-  std::vector<UINT> drawn;  // items drawn by WM_DRAWITEM
+  std::vector<UINT> drawn;  // items drawn by the owner-draw handler
+  std::vector<void*> drawnData;  // their item data
 
  protected:
   bool OnCommand(UINT id, UINT code, ui::Window*) override {
     notes.push_back(std::to_string(id) + ":" + std::to_string(code));
     return true;
   }
-  LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
-    if (msg == WM_DRAWITEM) {
-      auto* item = reinterpret_cast<const ui::DRAWITEMSTRUCT*>(lp);
-      drawn.push_back(item->itemID);
-      item->hDC->FillSolidRect(item->rcItem, (item->itemState & ui::ODS_SELECTED) ? RGB(0, 0, 255) : RGB(0, 255, 0));
-      return TRUE;
-    }
-    return LogWindow::WindowProc(msg, wp, lp);
+  bool OnDrawItem(UINT, const ui::DRAWITEMSTRUCT* item) override {
+    drawn.push_back(item->itemID);
+    drawnData.push_back(item->itemData);
+    item->hDC->FillSolidRect(item->rcItem, (item->itemState & ui::ODS_SELECTED) ? RGB(0, 0, 255) : RGB(0, 255, 0));
+    return true;
   }
 };
 
@@ -162,6 +160,52 @@ TEST_F(ListControls, OwnerDrawnListAsksOnlyForVisibleRows) {
   POINT p{20, (500 - list->GetTopIndex()) * list->GetItemHeight() + 2};
   list->ClientToScreen(&p);
   EXPECT_EQ(ColorFromPixel(shot->PixelAt(p.x, p.y)), RGB(0, 0, 255));
+}
+
+// Item data set through the typed methods stays with its item as others
+// are inserted and deleted, reaches the owner-draw handler, and indexes out
+// of range answer -1 or null and change nothing.
+TEST_F(ListControls, ItemDataPointersFollowTheirItems) {
+  MakeList(LBS_OWNERDRAWFIXED, 0);
+  int values[3] = {};
+  for (int& v : values) EXPECT_TRUE(list->SetItemDataPtr(list->AddString(u"row"), &v));
+  EXPECT_EQ(list->InsertString(0, u"first"), 0);
+  EXPECT_EQ(list->DeleteString(2), 3);  // values[1] goes
+  EXPECT_EQ(list->GetItemDataPtr(0), nullptr);
+  EXPECT_EQ(list->GetItemDataPtr(1), &values[0]);
+  EXPECT_EQ(list->GetItemDataPtr(2), &values[2]);
+  EXPECT_EQ(list->SetCurSel(2), 2);
+  EXPECT_EQ(list->GetCurSel(), 2);
+  parent.drawn.clear();
+  parent.drawnData.clear();
+  list->Invalidate();
+  list->UpdateWindow();
+  ASSERT_EQ(parent.drawn, (std::vector<UINT>{0, 1, 2}));
+  EXPECT_EQ(parent.drawnData, (std::vector<void*>{nullptr, &values[0], &values[2]}));
+  for (int bad : {-1, 3, 1 << 30}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(list->GetItemDataPtr(bad), nullptr);
+    EXPECT_FALSE(list->SetItemDataPtr(bad, &values[1]));
+    EXPECT_EQ(list->DeleteString(bad), -1);
+    EXPECT_EQ(list->GetText(bad), u"");
+  }
+  EXPECT_EQ(list->GetCount(), 3);
+
+  ui::ComboBox combo;
+  ASSERT_TRUE(combo.Create(ui::kComboBoxClass, u"", WS_CHILD | WS_VISIBLE | WS_BORDER | CBS_DROPDOWNLIST,
+                           Rc(200, 10, 340, 210), &parent, 7));
+  for (int& v : values) EXPECT_TRUE(combo.SetItemDataPtr(combo.AddString(u"entry"), &v));
+  EXPECT_EQ(combo.GetItemDataPtr(1), &values[1]);
+  EXPECT_EQ(combo.FindStringExact(-1, u"ENTRY"), 0);
+  for (int bad : {-1, 3}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(combo.GetItemDataPtr(bad), nullptr);
+    EXPECT_FALSE(combo.SetItemDataPtr(bad, &values[0]));
+    EXPECT_EQ(combo.GetLBText(bad), u"");
+  }
+  combo.ResetContent();
+  EXPECT_EQ(combo.GetCount(), 0);
+  EXPECT_EQ(combo.GetItemDataPtr(0), nullptr);
 }
 
 // A list box made with a vertical bar paints it only while its items do

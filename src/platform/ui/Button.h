@@ -13,6 +13,8 @@ class Button : public Control {
   bool IsDefault() const { return (GetStyle() & BS_TYPEMASK) == BS_DEFPUSHBUTTON; }
   bool IsPushed() const { return pushed_; }
   UINT GetCheck() const { return check_; }
+  // BST_CHECKED, BST_UNCHECKED or BST_INDETERMINATE.
+  void SetCheck(UINT state) { SendMessage(BM_SETCHECK, WPARAM(state)); }
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -194,7 +194,7 @@ LRESULT ComboBox::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
       items_[wp].data = uintptr_t(lp);
       return 0;
     case CB_FINDSTRINGEXACT:
-      return FindStringExact(Entries(), int(wp), TextOf(lp));
+      return ui::FindStringExact(Entries(), int(wp), TextOf(lp));
     case CB_SETITEMHEIGHT:
       if (int(lp) <= 0 || int(lp) > 255) return CB_ERR;
       if (int(wp) == -1) {

@@ -23,6 +23,28 @@ class ComboBox : public Control {
 
   int GetCount() const { return int(Entries().size()); }
   int GetCurSel() const { return cur_; }
+  // Typed forms of the combo box's messages; indexes out of range answer -1
+  // (null for item data) and change nothing.
+  int AddString(const char16_t* text) { return int(SendMessage(CB_ADDSTRING, 0, LPARAM(text))); }
+  void ResetContent() { SendMessage(CB_RESETCONTENT); }
+  // -1 clears the selection.
+  int SetCurSel(int index) { return int(SendMessage(CB_SETCURSEL, WPARAM(index))); }
+  // The entry's text; empty when out of range.
+  std::u16string GetLBText(int index) const {
+    return index >= 0 && index < GetCount() ? Entries()[size_t(index)].text : std::u16string();
+  }
+  // From the entry after `start` (-1: the first), round; -1 when none.
+  int FindStringExact(int start, const char16_t* text) {
+    return int(SendMessage(CB_FINDSTRINGEXACT, WPARAM(start), LPARAM(text)));
+  }
+  // The closed field's item height (-1) or the rows'.
+  void SetItemHeight(int index, int height) { SendMessage(CB_SETITEMHEIGHT, WPARAM(index), LPARAM(height)); }
+  void* GetItemDataPtr(int index) const {
+    return index >= 0 && index < GetCount() ? reinterpret_cast<void*>(Entries()[size_t(index)].data) : nullptr;
+  }
+  bool SetItemDataPtr(int index, void* data) {
+    return SendMessage(CB_SETITEMDATA, WPARAM(index), LPARAM(reinterpret_cast<uintptr_t>(data))) != CB_ERR;
+  }
   bool IsDropped() const { return list_ != nullptr; }
   // The dropped list while it shows (tests).
   ListBox* DroppedList() const;

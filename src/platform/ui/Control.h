@@ -30,7 +30,7 @@ struct DRAWITEMSTRUCT {
   HWND hwndItem = nullptr;
   DC* hDC = nullptr;
   RECT rcItem{};
-  uintptr_t itemData = 0;
+  void* itemData = nullptr;
 };
 
 class Control : public Window {

@@ -32,6 +32,11 @@ class Edit : public Control {
   char16_t GetPasswordChar() const { return passwordChar_; }
   BOOL GetModify() const { return modified_; }
   int GetLineCount();
+  // The first character of `line` (-1: the caret's line); -1 past the last.
+  int LineIndex(int line) { return int(SendMessage(EM_LINEINDEX, WPARAM(line))); }
+  // The length of the line that holds character `pos` (-1: the caret's).
+  int LineLength(int pos) { return int(SendMessage(EM_LINELENGTH, WPARAM(pos))); }
+  void ScrollCaret() { SendMessage(EM_SCROLLCARET); }
   void Copy() { SendMessage(WM_COPY); }
   void Cut() { SendMessage(WM_CUT); }
   void Paste() { SendMessage(WM_PASTE); }

@@ -244,7 +244,7 @@ LRESULT ListBox::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
       return count;
     }
     case LB_FINDSTRINGEXACT:
-      return FindStringExact(items_, int(wp), ItemTextOf(lp));
+      return ui::FindStringExact(items_, int(wp), ItemTextOf(lp));
     case LB_GETTOPINDEX:
       return top_;
     case LB_SETTOPINDEX:
@@ -552,7 +552,7 @@ void ListBox::Draw(DC* dc) {
                     (IsWindowEnabled() ? 0 : ODS_DISABLED);
       d.hDC = dc;
       d.rcItem = row;
-      d.itemData = item.data;
+      d.itemData = reinterpret_cast<void*>(item.data);
       DrawItem(d);
       continue;
     }

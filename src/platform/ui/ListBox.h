@@ -42,6 +42,38 @@ class ListBox : public Control {
   // Rows that fit in the client area (at least 1).
   int VisibleRows() const;
   const std::vector<ListItem>& Items() const { return items_; }
+  // Typed forms of the list's messages; indexes out of range answer -1
+  // (null for item data) and change nothing.
+  int AddString(const char16_t* text) { return int(SendMessage(LB_ADDSTRING, 0, LPARAM(text))); }
+  // At `index`, or at the end when it is -1 or past the last item.
+  int InsertString(int index, const char16_t* text) {
+    return int(SendMessage(LB_INSERTSTRING, WPARAM(index), LPARAM(text)));
+  }
+  // The count left, or -1.
+  int DeleteString(int index) { return int(SendMessage(LB_DELETESTRING, WPARAM(index))); }
+  void ResetContent() { SendMessage(LB_RESETCONTENT); }
+  // A single list's selection, a multiple one's caret; -1 when none.
+  int GetCurSel() { return int(SendMessage(LB_GETCURSEL)); }
+  // A single list's selection (-1 clears it).
+  int SetCurSel(int index) { return int(SendMessage(LB_SETCURSEL, WPARAM(index))); }
+  // A multiple list's item, or every item when `index` is -1.
+  int SetSel(int index, bool selected) { return int(SendMessage(LB_SETSEL, WPARAM(selected), LPARAM(index))); }
+  bool GetSel(int index) { return SendMessage(LB_GETSEL, WPARAM(index)) > 0; }
+  // The item's text; empty when out of range.
+  std::u16string GetText(int index) const {
+    return index >= 0 && index < GetCount() ? items_[size_t(index)].text : std::u16string();
+  }
+  // From the item after `start` (-1: the first), round; -1 when none.
+  int FindStringExact(int start, const char16_t* text) {
+    return int(SendMessage(LB_FINDSTRINGEXACT, WPARAM(start), LPARAM(text)));
+  }
+  void SetItemHeight(int height) { SendMessage(LB_SETITEMHEIGHT, 0, LPARAM(height)); }
+  void* GetItemDataPtr(int index) const {
+    return index >= 0 && index < GetCount() ? reinterpret_cast<void*>(items_[size_t(index)].data) : nullptr;
+  }
+  bool SetItemDataPtr(int index, void* data) {
+    return SendMessage(LB_SETITEMDATA, WPARAM(index), LPARAM(reinterpret_cast<uintptr_t>(data))) != LB_ERR;
+  }
   // Replaces every item at once (scrolling starts afresh; a multiple list
   // keeps the items' selected flags, a single one ignores them).
   void SetItems(std::vector<ListItem> items);

@@ -29,7 +29,7 @@ void DottedLine(DC* dc, int x0, int y0, int x1, int y1, COLORREF colour) {
 TreeCtrl::TreeCtrl() : font_(GetDialogFont()) {}
 TreeCtrl::~TreeCtrl() { DestroyWindow(); }
 
-HTREEITEM TreeCtrl::InsertItem(const WString& text, HTREEITEM parent, uintptr_t data, int stateImage) {
+HTREEITEM TreeCtrl::InsertItem(const WString& text, HTREEITEM parent, void* data, int stateImage) {
   TreeItem* item = &items_.emplace_back();
   item->text = text;
   item->parent = parent;
@@ -76,7 +76,7 @@ HTREEITEM TreeCtrl::GetNextSiblingItem(HTREEITEM item) const {
   const std::vector<TreeItem*>& siblings = item->parent ? item->parent->children : roots_;
   return item->indexInParent + 1 < siblings.size() ? siblings[item->indexInParent + 1] : nullptr;
 }
-uintptr_t TreeCtrl::GetItemData(HTREEITEM item) const { return item ? item->data : 0; }
+void* TreeCtrl::GetItemData(HTREEITEM item) const { return item ? item->data : nullptr; }
 WString TreeCtrl::GetItemText(HTREEITEM item) const { return item ? item->text : WString(); }
 int TreeCtrl::GetItemDepth(HTREEITEM item) const { return item ? item->depth : 0; }
 bool TreeCtrl::IsExpanded(HTREEITEM item) const { return item && item->expanded; }

@@ -48,7 +48,7 @@ struct TreeItem {
   std::vector<TreeItem*> children;
   size_t indexInParent = 0;
   int stateImage = 0;
-  uintptr_t data = 0;
+  void* data = nullptr;
   int depth = 0;
   bool expanded = false;
   mutable int row = -1;  // index among the rows shown, -1 when hidden
@@ -69,13 +69,13 @@ class TreeCtrl : public ScrollView {
 
   // ---- Items ----
   // Appends an item as the last child of `parent` (none: the top level).
-  HTREEITEM InsertItem(const WString& text, HTREEITEM parent, uintptr_t data = 0, int stateImage = 0);
+  HTREEITEM InsertItem(const WString& text, HTREEITEM parent, void* data = nullptr, int stateImage = 0);
   void DeleteAllItems();
   size_t GetCount() const { return count_; }
   HTREEITEM GetRootItem() const;
   HTREEITEM GetChildItem(HTREEITEM item) const;
   HTREEITEM GetNextSiblingItem(HTREEITEM item) const;
-  uintptr_t GetItemData(HTREEITEM item) const;
+  void* GetItemData(HTREEITEM item) const;
   WString GetItemText(HTREEITEM item) const;
   // Number of ancestors.
   int GetItemDepth(HTREEITEM item) const;

@@ -429,6 +429,9 @@ LRESULT Window::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_VSCROLL:
       OnVScroll(LOWORD(uint32_t(wp)), HIWORD(uint32_t(wp)), FromHandle(reinterpret_cast<HWND>(lp)));
       return 0;
+    case WM_DRAWITEM:
+      if (lp && OnDrawItem(UINT(wp), reinterpret_cast<const DRAWITEMSTRUCT*>(lp))) return TRUE;
+      return DefWindowProc(msg, wp, lp);
     case WM_CTLCOLORMSGBOX:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:

@@ -30,6 +30,7 @@ namespace ui {
 
 class WindowClass;
 class WindowSystem;
+struct DRAWITEMSTRUCT;
 
 class Window {
  public:
@@ -259,6 +260,9 @@ class Window {
   virtual void OnSysCommand(UINT id, LPARAM lParam);
   virtual void OnHScroll(UINT code, UINT pos, Window* scrollBar) {}
   virtual void OnVScroll(UINT code, UINT pos, Window* scrollBar) {}
+  // An owner-drawn child control `id` asks for a row or face drawn
+  // (WM_DRAWITEM); true when drawn.
+  virtual bool OnDrawItem(UINT id, const DRAWITEMSTRUCT* item) { return false; }
   // Colours of a child control (WM_CTLCOLOR...): the control's own CtlColor
   // is asked first; else this handler answers the brush for its background
   // (the default: the system's).
