@@ -1,5 +1,7 @@
 #include "actions/ResultsReport.h"
 
+#include <cmath>
+
 #include "actions/Test.h"
 #include "common/Escaping.h"
 #include "common/StringIds.h"
@@ -473,7 +475,7 @@ int CTest::BuildResultsXml(WString& out, int32_t elapsedSeconds, const WString* 
     if (!weightedByHand) {
       const int32_t totals = all.tfTotal + all.mcTotal;
       const int32_t score =
-          totals == 0 ? 100 : int32_t(double(all.tfCorrect + all.mcCorrect) / double(totals) * 100.0 + 0.5);
+          totals == 0 ? 100 : int32_t(std::lround(double(all.tfCorrect + all.mcCorrect) / double(totals) * 100.0));
       Line(out, WString::Format(u"\t<passinggrade>%d</passinggrade>", m_nPassingGrade));
       Line(out, WString::Format(u"\t<score>%d</score>", score));
       WString status = Msg(score >= m_nPassingGrade ? IDS_TEST_PASSED : IDS_TEST_FAILED);

@@ -40,7 +40,7 @@ WString NarrowToChoice(const CObjQuestion* q, const WString& answer, const WStri
   while (start <= answer.GetLength()) {
     int comma = answer.Find(u',', start);
     if (comma < 0) comma = answer.GetLength();
-    const WString item = answer.Mid(start, comma - start);
+    WString item = answer.Mid(start, comma - start);
     if (dash < 0) return item;  // no pair: the first item
     if (item.Find(prefix) == 0) return item;
     start = comma + 1;

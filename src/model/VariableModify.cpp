@@ -24,7 +24,7 @@ double ReadDecimal(const WString& text) {
   return ParseDouble(t.view());
 }
 
-WString StripTrailingZeros(WString s) {
+WString StripTrailingZeros(const WString& s) {
   int n = s.GetLength();
   while (n > 0 && s[n - 1] == u'0') --n;
   return s.Left(n);

@@ -108,7 +108,9 @@ uint32_t CObjForm::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t len
   CRecordReader r(file, length);
   const bool old = title && title->m_nVersion < 8;
   const bool read = r.Part([&](uint32_t part) {
-    return old ? CBaseObject::ReadBinary(title, file, part) : CGroupObject::ReadBinary(title, file, part);
+    // Old records hold no children: they read as a plain object.
+    return old ? CBaseObject::ReadBinary(title, file, part)  // NOLINT(bugprone-parent-virtual-call)
+               : CGroupObject::ReadBinary(title, file, part);
   });
   if (!read || !r.HasMore()) return r.Consumed();
   r.String(m_strSubmitAddress);

@@ -322,7 +322,7 @@ void CObjMenu::ReadXml(CTitleData* title, const TiXmlElement* element) {
     for (const auto& item : m_items) (item->IsSeparator() ? s : n) += 1;
     if (s > 0 && n > 0) {
       const int64_t w = s * ((m_top.nFlags & MENUSTYLE_OUTLINE) ? 16 : 11);
-      const int64_t e = int64_t(double(w) / double(2 * n) + 0.5);
+      const int64_t e = std::llround(double(w) / double(2 * n));
       if (e >= 1) {
         m_top.nXMargin = WrapAdd(m_top.nXMargin, int32_t(e));
         const int64_t d = 2 * e * n - w;

@@ -273,7 +273,9 @@ uint32_t CObjQuestion::ReadBinary(CTitleData* title, CBinaryFile& file, uint32_t
 
   CRecordReader r(file, length);
   const bool read = r.Part([&](uint32_t part) {
-    return version > 7 ? CGroupObject::ReadBinary(title, file, part) : CBaseObject::ReadBinary(title, file, part);
+    // Records before version 8 hold no children: they read as a plain object.
+    return version > 7 ? CGroupObject::ReadBinary(title, file, part)
+                       : CBaseObject::ReadBinary(title, file, part);  // NOLINT(bugprone-parent-virtual-call)
   });
   if (!read || !r.HasMore()) return r.Consumed();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "model/AppCommon.h"
 #include "model/Plate.h"
@@ -258,7 +259,7 @@ void CWndProgressBar::PaintBar(DC* dc, CObjProgressBar* bar, int dx, int dy, int
     int middle = -1;
     if (step > 0 && range % step == 0 && (range / step) % 2 == 0) middle = range / step / 2;
     if (m < 4) {
-      m = float(int(m + 0.5f));
+      m = std::round(m);
       while (m < 4) m *= 2;
       middle = -1;
     }

@@ -179,6 +179,7 @@ class Quiz : public ::testing::Test {
   }
   static std::vector<int32_t> Ids(const std::vector<CPlate*>& list) {
     std::vector<int32_t> ids;
+    ids.reserve(list.size());
     for (const CPlate* p : list) ids.push_back(p->m_nId);
     return ids;
   }
@@ -338,8 +339,9 @@ TEST(RandomDraw, TakenPagesGiveWayDownThenUp) {
     pages.push_back(std::make_unique<CPlate>(nullptr, nullptr, TAG_PAGE, WString()));
     pool.push_back(pages.back().get());
   }
-  auto order = [&](std::vector<CPlate*> drawn) {
+  auto order = [&](const std::vector<CPlate*>& drawn) {
     std::vector<int> at;
+    at.reserve(drawn.size());
     for (CPlate* p : drawn) at.push_back(int(std::find(pool.begin(), pool.end(), p) - pool.begin()));
     return at;
   };

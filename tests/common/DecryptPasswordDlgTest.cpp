@@ -29,15 +29,15 @@ class PasswordDialog : public ::testing::Test {
   std::vector<BYTE> verifier = VerifierFor(u"Secret");
   WString password = u"unchanged";
 
-  int Run(std::vector<std::function<void()>> steps, const BYTE* v, int length) {
+  int Run(const std::vector<std::function<void()>>& steps, const BYTE* v, int length) {
     for (auto& s : steps) host.QueueStep(s);
     CDecryptPasswordDlg dlg(v, length, &password);
     int r = dlg.DoModal();
     EXPECT_EQ(host.PendingSteps(), 0u);
     return r;
   }
-  int Run(std::vector<std::function<void()>> steps) {
-    return Run(std::move(steps), verifier.data(), int(verifier.size()));
+  int Run(const std::vector<std::function<void()>>& steps) {
+    return Run(steps, verifier.data(), int(verifier.size()));
   }
   std::function<void()> Type(const char16_t* text) {
     return [this, text] {

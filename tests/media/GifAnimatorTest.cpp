@@ -94,6 +94,7 @@ class GifAnimator : public ::testing::Test {
 
   static std::vector<Frame> Solid(int count, int delay) {
     std::vector<Frame> frames;
+    frames.reserve(size_t(count));
     for (int i = 0; i < count; ++i) frames.push_back({8, 6, 0, 0, delay, 0, 0, [i](int, int) { return 1 + i % 3; }});
     return frames;
   }

@@ -27,7 +27,7 @@ TEST(AppCommon, ParentFolder) {
 
 TEST(AppCommon, CreateFolderPathMakesEveryLevel) {
   TempFolder temp;
-  const std::string base = temp.GetPath();
+  const std::string& base = temp.GetPath();
   EXPECT_TRUE(CreateFolderPath(W(base + "\\one\\two/three")));
   EXPECT_TRUE(std::filesystem::is_directory(base + "/one/two/three"));
   EXPECT_TRUE(CreateFolderPath(W(base + "/one/two")));  // existing levels are fine
@@ -42,7 +42,7 @@ TEST(AppCommon, CreateFolderPathMakesEveryLevel) {
 
 TEST(AppCommon, FileMissingOrEmpty) {
   TempFolder temp;
-  const std::string base = temp.GetPath();
+  const std::string& base = temp.GetPath();
   WriteTestFile(base + "/empty", "");
   WriteTestFile(base + "/full", "x");
   EXPECT_TRUE(IsFileMissingOrEmpty(W(base + "/missing")));

@@ -202,6 +202,7 @@ TEST_F(NavigationWindows, ContentsListFollowsTheMainFrameAndNavigatesOnClick) {
     return reinterpret_cast<CBaseObject*>(list->Items()[size_t(i)].data)->m_strName.ToUtf8();
   };
   std::vector<std::string> names;
+  names.reserve(size_t(list->GetCount()));
   for (int i = 0; i < list->GetCount(); ++i) names.push_back(nameOf(i));
   // The test is listed although its chapter is excluded: only the excluded
   // object itself goes.

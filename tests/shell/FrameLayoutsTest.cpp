@@ -133,7 +133,7 @@ TEST_P(FrameLayouts, PanesAndPrintedSheetFollowTheLayout) {
   EXPECT_PRED2(Near, green, c.greenAt);
   EXPECT_PRED2(Near, blue, c.blueAt);
   EXPECT_PRED2(Near, bars, c.barsAt);
-  EXPECT_NEAR(barArea, c.barArea, c.barArea / 20 + 2);
+  EXPECT_NEAR(barArea, c.barArea, c.barArea / 20.0 + 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(

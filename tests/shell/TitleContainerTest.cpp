@@ -38,7 +38,7 @@ class TitleContainer : public ::testing::Test {
     SetPageRuntimeServices(nullptr);
   }
   std::string Write(const ContainerWriter& w) {
-    const std::string path = folder_.GetPath() + "/program";
+    std::string path = folder_.GetPath() + "/program";
     std::ofstream(path, std::ios::binary | std::ios::trunc) << "\x7f"
                                                                "ELF program bytes"
                                                             << w.bytes;

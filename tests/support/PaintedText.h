@@ -101,7 +101,7 @@ inline std::vector<Found> FindTexts(const Bitmap& shot, RECT area, const std::sh
         int misses = 0;
         for (int j = 0; j < shape.height && misses <= allowed; ++j)
           for (int i = 0; i < shape.width && misses <= allowed; ++i)
-            misses += Differs(shot.PixelAt(x + i, y + j), back) != shape.ink[size_t(j * shape.width + i)];
+            misses += Differs(shot.PixelAt(x + i, y + j), back) != shape.ink[size_t(j) * size_t(shape.width) + size_t(i)];
         if (misses <= allowed) candidates.push_back(Candidate{x, y, misses, back});
       }
     std::stable_sort(candidates.begin(), candidates.end(),
@@ -125,6 +125,7 @@ inline std::vector<std::string> Outline(const std::vector<Found>& found, int ind
   int left = INT32_MAX;
   for (const Found& f : found) left = std::min(left, f.x);
   std::vector<std::string> out;
+  out.reserve(found.size());
   for (const Found& f : found)
     out.push_back(std::string(size_t((f.x - left + indent / 2) / std::max(indent, 1)), ' ') + f.text);
   return out;

@@ -135,7 +135,7 @@ int CreateAnimationMaskImage(HBITMAP* picture, HBITMAP* mask, int transIndex, co
   const RGBQUAD* colors = DibColors(pair.dib);
   uint8_t* pixels = DibRows(pair.dib);
   const size_t stride = DibRowBytes(w, bits);
-  const size_t maskStride = size_t((w + 15) / 16 * 2);
+  const size_t maskStride = (size_t(w) + 15) / 16 * 2;
   std::vector<uint8_t> maskRows(maskStride * size_t(height), 0);
 
   int black = 255;
@@ -192,8 +192,8 @@ HBITMAP CreateRotatedImage(const DC* dc, const HBITMAP& bitmap, double degrees, 
   const double angle = degrees * 3.1416 / 180, s = std::sin(angle), c = std::cos(angle);
   int w2 = w, h2 = h;
   if (enlarge) {
-    w2 = int(std::fabs(h * s) + std::fabs(w * c) + 0.5);
-    h2 = int(std::fabs(h * c) + std::fabs(w * s) + 0.5);
+    w2 = int(std::lround(std::fabs(h * s) + std::fabs(w * c)));
+    h2 = int(std::lround(std::fabs(h * c) + std::fabs(w * s)));
   }
   w2 = (w2 + 3) / 4 * 4;
   h2 = (h2 + 3) / 4 * 4;

@@ -77,6 +77,7 @@ int CreateGIFButtonFromBitmaps(const HBITMAP& first, const HBITMAP& second, cons
   }
   const std::vector<uint8_t> info = EightBitInfo(c, w, h);
   std::vector<const uint8_t*> rows;
+  rows.reserve(images.size());
   for (const auto& image : images) rows.push_back(image.data());
   ImageWriteGif(path, int(rows.size()), rows.data(), reinterpret_cast<const BITMAPINFO*>(info.data()), transIndex);
   return 0;

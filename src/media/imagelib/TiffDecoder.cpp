@@ -250,7 +250,7 @@ ImageStatus TiffReadFileHeader(ByteCursor in, int index, TiffDirectory* out) {
             value = v.U8();
             break;
           case 6:
-            value = int8_t(v.U8());
+            value = int(v.U8() ^ 0x80u) - 0x80;  // signed byte
             break;
           case 3:
             value = v.U16(be);
@@ -324,7 +324,7 @@ ImageStatus TiffDecoder::ReadHeader(const ByteCursor& input) {
       for (int i = 0; i < 3 * n; ++i) highZero = highZero && (TiffDirectory::Value(map, size_t(i)) >> 8 & 0xFF) == 0;
       for (int c = 0; c < 3; ++c) {
         for (int i = 0; i < n; ++i) {
-          const int64_t v = TiffDirectory::Value(map, size_t(c * n + i));
+          const int64_t v = TiffDirectory::Value(map, size_t(c) * size_t(n) + size_t(i));
           palette_[3 * i + c] = uint8_t(highZero ? v : v >> 8);
         }
       }
