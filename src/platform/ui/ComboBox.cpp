@@ -209,10 +209,6 @@ LRESULT ComboBox::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
       return 1;
     case CB_GETDROPPEDSTATE:
       return IsDropped() ? 1 : 0;
-    case WM_GETTEXT:
-    case WM_GETTEXTLENGTH:
-    case WM_SETTEXT:
-      break;
     default:
       break;
   }
