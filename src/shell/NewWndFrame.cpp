@@ -55,11 +55,11 @@ bool CNewWndFrame::RunModalLoop() {
   if (app && app->g_bFullScreenMode && g_pMainView) disable(g_pMainView->GetParent());
   const HWND self = GetSafeHwnd();
   ++m_nModalDepth;
-  const BOOL ended = ui::RunModalUntil([&] { return m_bClosed || !ui::Window::FromHandle(self); });
+  const bool ended = ui::RunModalUntil([&] { return m_bClosed || !ui::Window::FromHandle(self); });
   --m_nModalDepth;
   for (HWND h : disabled)
     if (ui::Window* w = ui::Window::FromHandle(h)) w->EnableWindow(TRUE);
-  return ended != FALSE;
+  return ended;
 }
 
 

@@ -154,7 +154,7 @@ BOOL PumpMessage() {
   return TRUE;
 }
 
-BOOL RunModalUntil(const std::function<bool()>& done) { return LoopSys().RunModalUntil(done) ? TRUE : FALSE; }
+bool RunModalUntil(const std::function<bool()>& done) { return LoopSys().RunModalUntil(done); }
 
 namespace {
 

@@ -75,9 +75,9 @@ BOOL PreTranslate(MSG* msg);
 BOOL PumpMessage();
 
 // A nested loop that dispatches every message (timers, painting, other
-// threads' SendMessage) until `done` answers true; FALSE when WM_QUIT ended
+// threads' SendMessage) until `done` answers true; false when WM_QUIT ended
 // it (posted again for the outer loop).
-BOOL RunModalUntil(const std::function<bool()>& done);
+bool RunModalUntil(const std::function<bool()>& done);
 // The same for a dialog that the host shows (message box, file chooser),
 // with `owner`'s top-level window disabled meanwhile.
 BOOL RunHostModal(HWND owner, const std::function<bool()>& done);
