@@ -84,7 +84,7 @@ Result Measure(host::HeadlessHost& host, ui::Window& parent, size_t bytes, bool 
   TerCreateParams p;
   p.width = 600;
   p.height = 400;
-  p.readOnly = 1;
+  p.readOnly = true;
   p.scrollBars = 1;
   p.buffer = rtf.data();
   p.bufferLength = int(rtf.size());

@@ -99,7 +99,7 @@ int CActionExecutor::OnRunAction(RunActionRecord* raw, IActionPageWindow* page) 
 }
 
 void CActionExecutor::RunRecord(std::unique_ptr<RunActionRecord> record, IActionPageWindow* page) {
-  m_bRunningAction = 1;
+  m_bRunningAction = true;
   try {
     if (!record->thenItem) {
       // Continues the page change that waited for the old page's exit actions.
@@ -120,7 +120,7 @@ void CActionExecutor::RunRecord(std::unique_ptr<RunActionRecord> record, IAction
   } catch (...) {
     // An item that fails ends here; the queue goes on.
   }
-  m_bRunningAction = 0;
+  m_bRunningAction = false;
 }
 
 void CActionExecutor::Dispatch(Run& run) {

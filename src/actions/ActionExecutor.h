@@ -33,26 +33,26 @@ class IActionObjectWindow {
   virtual int Play() = 0;
   virtual int Stop() = 0;
   virtual int Pause() = 0;
-  virtual int IsPlaying() = 0;
+  virtual bool IsPlaying() = 0;
   virtual int Show() = 0;
   virtual int Hide() = 0;
-  virtual int IsVisible() = 0;
+  virtual bool IsVisible() = 0;
   // Page coordinates; `animate` moves or sizes in steps.
   // The speed and easing of the next animated MoveTo or SizeTo.
   virtual void SetAnimation(int /*speed*/, int /*effect*/) {}
-  virtual int MoveTo(int x, int y, int animate) = 0;
-  virtual int SizeTo(int width, int height, int animate) = 0;
+  virtual int MoveTo(int x, int y, bool animate) = 0;
+  virtual int SizeTo(int width, int height, bool animate) = 0;
   virtual void GetRect(RECT* rect) = 0;
   virtual void SetValueText(const WString& text) = 0;
   virtual void ChangeContents(CRes* resource) = 0;
-  virtual void SetCharacterPose(CRes* pose, int keepRect) = 0;
+  virtual void SetCharacterPose(CRes* pose, bool keepRect) = 0;
   virtual int SetMute(bool mute) = 0;
   virtual void ResetForm() = 0;
   virtual void StepProgress() = 0;
   virtual void SetProgress(int value) = 0;
   virtual void SetFocus() = 0;
   // Radio buttons and check boxes.
-  virtual void SetCheck(int checked) = 0;
+  virtual void SetCheck(bool checked) = 0;
   // Test timers.
   virtual void StopTimer() = 0;
 };
@@ -69,8 +69,8 @@ class IActionPageWindow {
   // The page whose change waits for the old page's exit actions.
   virtual CPlate* GetPendingPage() = 0;
   virtual CPlate* PopHistory() = 0;
-  virtual int HasExitActions() = 0;
-  virtual int IsChangingPage() = 0;
+  virtual bool HasExitActions() = 0;
+  virtual bool IsChangingPage() = 0;
   virtual void StartShowHideTransition(bool show, IActionObjectWindow* window) = 0;
   virtual void UpdateVisitedIndicators() = 0;
   // Questions shown on the page.
@@ -140,7 +140,7 @@ class CActionExecutor {
   // records made carry them, so that groups that run each other end.
   void RunGroup(CBaseObject* object, const std::vector<int32_t>& running = {});
 
-  bool IsRunningAction() const { return m_bRunningAction != 0; }
+  bool IsRunningAction() const { return m_bRunningAction; }
   IActionView* GetView() const { return m_view; }
   CTitleData* GetTitle() const { return m_title; }
 
@@ -241,7 +241,7 @@ class CActionExecutor {
 
   IActionView* m_view;
   CTitleData* m_title;
-  int m_bRunningAction = 0;
+  bool m_bRunningAction = false;
   std::deque<QueuedRecord> m_queue;
   size_t m_nActionsInRun = 0;  // records taken by the run going on
   bool m_bRunCut = false;      // that run went past kMaxActionsPerRun

@@ -66,7 +66,7 @@ POINT CurrentPosition(CCWObject* object, CPlate* page) {
 void MoveObject(IActionPageWindow* page, CCWObject* object, int x, int y, bool animate, const CActionItem& item) {
   if (IActionObjectWindow* window = page->FindObjectWindow(object)) {
     if (animate) window->SetAnimation(item.m_nSpeed, item.m_nEffect);
-    window->MoveTo(x, y, animate ? 1 : 0);
+    window->MoveTo(x, y, animate);
   } else {
     object->m_nRuntimeX = x;
     object->m_nRuntimeY = y;
@@ -179,7 +179,7 @@ void CActionExecutor::RunMoveSize(Run& run) {
   item.m_nParam1 = width;
   item.m_nParam2 = height;
   if (animate) window->SetAnimation(item.m_nSpeed, item.m_nEffect);
-  window->SizeTo(width, height, animate ? 1 : 0);
+  window->SizeTo(width, height, animate);
   if (!animate) static_cast<CCWObject*>(run.target)->m_bResized = 1;
 }
 
@@ -189,7 +189,7 @@ void CActionExecutor::RunChangeContents(Run& run) {
   CRes* resource = item.m_pTargetResource;
   if (CActionItem::CanChangeContents(run.target) && resource && resource != reinterpret_cast<CRes*>(-1)) {
     if (IActionObjectWindow* window = run.page->FindObjectWindow(run.target)) {
-      if (item.m_nKind == ACTION_SETCHARACTERPOSE) window->SetCharacterPose(resource, 1);
+      if (item.m_nKind == ACTION_SETCHARACTERPOSE) window->SetCharacterPose(resource, true);
       else window->ChangeContents(resource);
     }
     return;

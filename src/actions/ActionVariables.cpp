@@ -76,7 +76,7 @@ void CActionExecutor::RunChangeValue(Run& run) {
       IActionObjectWindow* window = run.page->FindObjectWindow(child);
       if (!window) continue;
       bool match = !checked && child->m_strName == value;
-      window->SetCheck(match ? 1 : 0);
+      window->SetCheck(match);
       checked = checked || match;
     }
     if (group->m_pVariable) group->m_pVariable->SetValue(checked ? value : WString());
@@ -94,7 +94,7 @@ void CActionExecutor::RunChangeValue(Run& run) {
         for (CBaseObject* child : question->GetChildren()) {
           if (!IsFormElement(child)) continue;
           if (IActionObjectWindow* window = run.page->FindObjectWindow(child))
-            window->SetCheck(question->IsChoiceInAnswer(child) ? 1 : 0);
+            window->SetCheck(question->IsChoiceInAnswer(child));
         }
         break;
       case QTYPE_MATCHING:

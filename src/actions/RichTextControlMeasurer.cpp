@@ -12,7 +12,7 @@ HWND MakeControl(const std::string& rtf, const RECT& rect) {
   params.width = std::max<LONG>(rect.right - rect.left, 1);
   params.height = std::max<LONG>(rect.bottom - rect.top, 1);
   params.limit = 4096;
-  params.readOnly = 1;
+  params.readOnly = true;
   params.style = TER_STYLE_HIDDEN;
   params.fontFace = "Arial";
   params.buffer = rtf.data();

@@ -51,14 +51,14 @@ bool CDecryptPasswordDlg::IsPasswordCorrect(const WString& password, const BYTE*
   crypto.SetKey(password);
   std::vector<BYTE> plain;
   if (!crypto.Decrypt(verifier, size_t(verifierLength), plain)) return false;
-  return CCrypto::IsVerifier(plain.data(), plain.size()) != FALSE;
+  return CCrypto::IsVerifier(plain.data(), plain.size());
 }
 
 bool CDecryptPasswordDlg::OnInitDialog() {
-  SetIcon(m_hIcon, TRUE);
-  SetIcon(m_hIcon, FALSE);
+  SetIcon(m_hIcon, true);
+  SetIcon(m_hIcon, false);
   ui::Dialog::OnInitDialog();
-  return TRUE;
+  return true;
 }
 
 void CDecryptPasswordDlg::OnOK() {

@@ -86,7 +86,7 @@ class CCWObject : public CBaseObject {
   void SetRect(const RECT& rc, CPlate* page);
   // Hook for an object window that outgrows its rectangle; leaves it as it is.
   virtual int AdjustRect(RECT* rc) { return 0; }
-  // The state asked about (shown: TRUE, hidden: FALSE).
+  // The state asked about (shown: true, hidden: false).
   virtual int GetShowState(int state) { return state; }
 
   // The transition of the in (true) or out (false) side, with the settings

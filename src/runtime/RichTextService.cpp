@@ -18,7 +18,7 @@ TerCreateParams& SharedParams() {
     p.width = 100;
     p.height = 100;
     p.limit = 100000;
-    p.readOnly = 1;
+    p.readOnly = true;
     p.inputKind = 'B';
     p.lineDelimiter = 13;
     p.outputFormat = TER_OUTPUT_WIDE;

@@ -39,14 +39,14 @@ Brush* FormControlColors::Apply(DC* dc) const {
 // ---- Edit ----
 
 bool CTabNotifyEdit::PreTranslateMessage(MSG* msg) {
-  if (ReportedTab(msg)) return TRUE;
+  if (ReportedTab(msg)) return true;
   // Ctrl+C, Ctrl+X and Ctrl+V go to the clipboard (not with AltGr, which
   // holds Ctrl and Alt together and types a character).
   if (msg->message == WM_KEYDOWN && ui::GetKeyState(VK_CONTROL) < 0 && ui::GetKeyState(VK_MENU) >= 0) {
     const UINT command = msg->wParam == 'C' ? WM_COPY : msg->wParam == 'X' ? WM_CUT : msg->wParam == 'V' ? WM_PASTE : 0;
     if (command) {
       SendMessage(command);
-      return TRUE;
+      return true;
     }
   }
   return ui::Edit::PreTranslateMessage(msg);
@@ -72,13 +72,13 @@ void CTabNotifyEdit::OnKillFocus(ui::Window* newFocus) {
 bool CTabNotifyCombo::PreTranslateMessage(MSG* msg) {
   if (ReportedTab(msg)) {
     ShowDropDown(false);
-    return TRUE;
+    return true;
   }
   return ui::ComboBox::PreTranslateMessage(msg);
 }
 
 bool CTabNotifyListbox::PreTranslateMessage(MSG* msg) {
-  if (ReportedTab(msg)) return TRUE;
+  if (ReportedTab(msg)) return true;
   return ui::ListBox::PreTranslateMessage(msg);
 }
 
@@ -93,7 +93,7 @@ bool CTabNotifyButton::PreTranslateMessage(MSG* msg) {
   // Return acts on the box as Space does.
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
     if (IsWindowEnabled()) SendMessage(BM_CLICK);
-    return TRUE;
+    return true;
   }
   return ui::Button::PreTranslateMessage(msg);
 }

@@ -40,13 +40,13 @@ int CWndOther::CreateForObject(CWndPage* page, CCWObject* object) {
     object->SetRect(r, plate);
   }
   if (!CreateObjectWnd(page, object)) return 0;
-  if (!area) visible_ = 0;
+  if (!area) visible_ = false;
   return 1;
 }
 
 int CWndOther::Show() {
   CWndObject::Show();
-  Invalidate(FALSE);
+  Invalidate(false);
   return 1;
 }
 

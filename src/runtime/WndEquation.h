@@ -11,7 +11,7 @@ class CWndEquation : public CWndImage {
   int IsTransparent() override { return 1; }
   // An equation's picture changes only with its title.
   void ChangeContents(CRes*) override {}
-  void SetCharacterPose(CRes*, int) override {}
+  void SetCharacterPose(CRes*, bool) override {}
 };
 
 // The object window of an external object (scripts, widgets and the like

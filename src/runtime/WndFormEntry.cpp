@@ -75,7 +75,7 @@ int CWndFormEntry::CreateForObject(CWndPage* page, CObjFormEntry* field) {
     edit_.reset();
     return 1;
   }
-  edit_->SetFont(font_.font, TRUE);
+  edit_->SetFont(font_.font, true);
   edit_->SetColors(font_.text, back_, brush_);
   if (field->HasFlag(FIELDFLAG_NUMONLY)) edit_->SetAllowedChars(WString(kNumberChars));
   CObjQuestion* question = FieldQuestion(field);
@@ -117,9 +117,9 @@ void CWndFormEntry::OnSetFocus(ui::Window* oldFocus) {
 bool CWndFormEntry::OnCommand(UINT id, UINT code, ui::Window*) {
   if (id == kEntryControlId && code == EN_CHANGE) {
     if (!filling_) TextChanged();
-    return TRUE;
+    return true;
   }
-  return FALSE;
+  return false;
 }
 
 void CWndFormEntry::TextChanged() {
@@ -192,7 +192,7 @@ void CWndFormEntry::DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate
     ui::Window* parent = page ? static_cast<ui::Window*>(page) : nullptr;
     if (!parent) style = (style & ~WS_CHILD) | WS_POPUP;
     if (field->HasFlag(FIELDFLAG_MULTILINE) && edit.Create(style, RECT{0, 0, w, h}, parent, kEntryControlId)) {
-      edit.SetFont(font.font, FALSE);
+      edit.SetFont(font.font, false);
       edit.SetColors(font.text, back, brush);
       edit.SetWindowText(text);
       edit.Print(pdc, kPrintAll);

@@ -97,18 +97,18 @@ void CWndImage::DrawDropZones(DC* dc, int x, int y) {
 
 int CWndImage::Show() {
   CWndObject::Show();
-  if (object_ && !IsValidResource(object_->m_pRes)) Invalidate(FALSE);
+  if (object_ && !IsValidResource(object_->m_pRes)) Invalidate(false);
   return 1;
 }
 
 int CWndImage::UpdateBackground() {
   if (framed_ || (object_ && IsValidResource(object_->m_pRes) && picture_.m_cx > 0 && picture_.IsOpaque())) {
-    backgroundStale_ = 0;
+    backgroundStale_ = false;
     return 0;
   }
   const RECT r = IsWindow() ? GetRectInParent() : ObjectRect();
   CaptureBackground(compose_, r);
-  backgroundStale_ = 0;
+  backgroundStale_ = false;
   return 1;
 }
 
@@ -151,10 +151,10 @@ void CWndImage::OnPaint() {
 
 void CWndImage::OnMove(int x, int y) {
   CWndObject::OnMove(x, y);
-  if (!IsNested() && !picture_.IsOpaque()) backgroundStale_ = 1;
+  if (!IsNested() && !picture_.IsOpaque()) backgroundStale_ = true;
 }
 
-int CWndImage::ChangeImage(CRes* resource, int flag, int keepRect) {
+int CWndImage::ChangeImage(CRes* resource, int flag, bool keepRect) {
   (void)flag;
   if (!IsValidResource(resource) || !object_) return 0;
   RECT r = ObjectRect();
@@ -179,17 +179,17 @@ int CWndImage::ChangeImage(CRes* resource, int flag, int keepRect) {
   compose_.Free(0);
   if (page_) {
     page_->RedrawPage(&region);
-    page_->Invalidate(FALSE);
+    page_->Invalidate(false);
   }
   return 1;
 }
 
-void CWndImage::SetCharacterPose(CRes* pose, int keepRect) {
+void CWndImage::SetCharacterPose(CRes* pose, bool keepRect) {
   if (IsValidResource(pose) && pose->m_nType == RESTYPE_IMAGE) ChangeImage(pose, 0, keepRect);
 }
 
 void CWndImage::ChangeContents(CRes* resource) {
-  if (IsValidResource(resource) && resource->m_nType == RESTYPE_IMAGE) ChangeImage(resource, 0, 0);
+  if (IsValidResource(resource) && resource->m_nType == RESTYPE_IMAGE) ChangeImage(resource, 0, false);
 }
 
 int CWndImage::CopyToClipboard() {
@@ -199,7 +199,7 @@ int CWndImage::CopyToClipboard() {
 
 void CWndImage::Moved(int, int) {
   UpdateBackground();
-  Invalidate(FALSE);
+  Invalidate(false);
 }
 
 int CWndImage::MoveTo(int x, int y, int flag) {
@@ -235,6 +235,6 @@ void CWndImage::OnMouseMove(UINT flags, POINT point) {
 }
 
 bool CWndImage::OnSetCursor(ui::Window* window, UINT hitTest, UINT message) {
-  if (page_ && hitTest == HTCLIENT && page_->SetQuestionItemCursor(this)) return TRUE;
+  if (page_ && hitTest == HTCLIENT && page_->SetQuestionItemCursor(this)) return true;
   return CWndObject::OnSetCursor(window, hitTest, message);
 }

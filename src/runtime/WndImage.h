@@ -12,7 +12,7 @@ class CWndImage : public CWndObject {
   // 1 on success, 0 when the window cannot be made.
   int CreateForObject(CWndPage* page, CCWObject* object);
   // Loads another picture; 0 for no resource.
-  int ChangeImage(CRes* resource, int flag, int keepRect);
+  int ChangeImage(CRes* resource, int flag, bool keepRect);
   // Draws an image object without needing its window (through it when one
   // exists).
   static void DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* plate, int x, int y);
@@ -21,7 +21,7 @@ class CWndImage : public CWndObject {
   int IsTransparent() override { return picture_.IsTransparent(); }
   void Draw(DC* dc, int x, int y, int flag) override;
   int UpdateBackground() override;
-  void SetCharacterPose(CRes* pose, int keepRect) override;
+  void SetCharacterPose(CRes* pose, bool keepRect) override;
   void ChangeContents(CRes* resource) override;
   int CopyToClipboard() override;
   void Moved(int x, int y) override;

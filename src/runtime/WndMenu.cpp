@@ -98,7 +98,7 @@ bool CMenuLevel::Hover(ui::Window& window, const MenuItemList& items, int i) {
   Capture(window);
   if (items[size_t(i)]->IsSeparator() || i == hot) return false;
   hot = i;
-  window.Invalidate(FALSE);
+  window.Invalidate(false);
   window.UpdateWindow();
   return true;
 }
@@ -153,7 +153,7 @@ void CMenuLevel::Reset(ui::Window& window) {
   open.reset();
   pressed = captured = false;
   hot = -1;
-  window.Invalidate(FALSE);
+  window.Invalidate(false);
 }
 
 namespace {
@@ -252,7 +252,7 @@ int CWndMenu::CreateForObject(CWndPage* page, CObjMenu* menu) {
 
 void CWndMenu::RefreshVisitedStates() {
   visited_.clear();
-  Invalidate(FALSE);
+  Invalidate(false);
 }
 
 CBmp* CWndMenu::VisitedPicture(const CMenuItem& item) {
@@ -443,7 +443,7 @@ void CWndMenu::OnLButtonUp(UINT, POINT point) {
   if (!item) return;
   if (over) RunItem(*item);
   level_.EndPress(*this);
-  Invalidate(FALSE);
+  Invalidate(false);
 }
 
 void CWndMenu::OnCaptureChanged(ui::Window* newCapture) {
@@ -572,7 +572,7 @@ void CPopMenu::OnMouseMove(UINT, POINT point) {
     level_.captured = false;
     if (ui::GetCapture() == this) ui::ReleaseCapture();
     level_.hot = -1;
-    Invalidate(FALSE);
+    Invalidate(false);
     return;
   }
   if (level_.LeaveToOpen(*this, screen)) return;

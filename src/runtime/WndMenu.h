@@ -80,7 +80,7 @@ class CWndMenu : public CWndObject, public IMenuLevelWindow {
   void RefreshVisitedStates();
 
   void Draw(DC* dc, int x, int y, int flag) override;
-  void Moved(int x, int y) override { Invalidate(FALSE); }
+  void Moved(int x, int y) override { Invalidate(false); }
 
   int GetHotItem() const { return level_.hot; }
   CPopMenu* GetOpenPopup() const { return level_.open.get(); }

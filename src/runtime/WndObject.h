@@ -68,7 +68,7 @@ class CWndObject : public ui::Window {
   virtual void GetRect(RECT* rect);
   virtual void SetValueText(const WString& text) {}
   virtual void SetValueFromVariable(CVariable* variable) {}
-  virtual void SetCharacterPose(CRes* pose, int keepRect) {}
+  virtual void SetCharacterPose(CRes* pose, bool keepRect) {}
   virtual void ChangeContents(CRes* resource) {}
   virtual int CopyToClipboard() { return 1; }
   virtual void RefreshList() {}
@@ -105,10 +105,10 @@ class CWndObject : public ui::Window {
   uint32_t GetTriggerMask() const { return triggerMask_; }
   uint32_t GetState() const { return state_; }
   void ClearShownState() { state_ &= ~OBJSTATE_SHOWN; }
-  bool GetVisibleFlag() const { return visible_ != 0; }
-  void SetVisibleFlag(bool visible) { visible_ = visible ? 1 : 0; }
-  bool IsExcludedFromPagePicture() const { return excluded_ != 0; }
-  void SetExcludedFromPagePicture(bool excluded) { excluded_ = excluded ? 1 : 0; }
+  bool GetVisibleFlag() const { return visible_; }
+  void SetVisibleFlag(bool visible) { visible_ = visible; }
+  bool IsExcludedFromPagePicture() const { return excluded_; }
+  void SetExcludedFromPagePicture(bool excluded) { excluded_ = excluded; }
   void SetDrawable(bool drawable) { state_ = drawable ? (state_ | OBJSTATE_DRAWABLE) : (state_ & ~OBJSTATE_DRAWABLE); }
   // ---- Transitions and move and size animations (WndObjectTransitions.cpp) ----
   // The transition type of the object (or its enclosing group) for a side,
@@ -135,7 +135,7 @@ class CWndObject : public ui::Window {
   // Object windows draw no frame.
   void OnNcPaint() override {}
   void OnPaint() override;
-  bool OnEraseBkgnd(DC* dc) override { return TRUE; }
+  bool OnEraseBkgnd(DC* dc) override { return true; }
   void OnLButtonDown(UINT flags, POINT point) override;
   void OnLButtonDblClk(UINT flags, POINT point) override;
   void OnRButtonDown(UINT flags, POINT point) override;
@@ -168,14 +168,14 @@ class CWndObject : public ui::Window {
   // halves of `picture`; false when there is nothing to copy from.
   bool CaptureBackground(CBmp& picture, const RECT& rect);
 
-  int excluded_ = 0;
-  int visible_ = 1;
-  int backgroundStale_ = 0;
+  bool excluded_ = false;
+  bool visible_ = true;
+  bool backgroundStale_ = false;
   CWndPage* page_ = nullptr;
   ui::Window* parentWindow_ = nullptr;
   CCWObject* object_ = nullptr;
   std::vector<CWndObject*> children_;
-  int mouseInside_ = 0;
+  bool mouseInside_ = false;
   uint32_t triggerMask_ = 0;
   uint32_t state_ = OBJSTATE_DRAWABLE;
   POINT savedPosition_{-1, -1};

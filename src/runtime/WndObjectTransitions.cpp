@@ -168,9 +168,9 @@ void CWndObject::PrepareTransition(bool show) {
   if (IsReveal(type)) {
     if (!transPicture_.Create(w, h) || !transPicture_.m_pDC) return;
     // What the reveal uncovers lies over the page without this object.
-    excluded_ = 1;
+    excluded_ = true;
     page_->RedrawPage(&r);
-    excluded_ = 0;
+    excluded_ = false;
     CBmp* pagePicture = page_->GetPageBitmap();
     if (pagePicture->m_pDC) transPicture_.m_pDC->BitBlt(0, 0, w, h, pagePicture->m_pDC.get(), r.left, r.top, SRCCOPY);
     if (type == 35) {
@@ -180,7 +180,7 @@ void CWndObject::PrepareTransition(bool show) {
     }
     if (show) DrawWithChildren(transPicture_.m_pDC.get());
     else if (type == 35 && fadePicture_ && fadePicture_->m_pDC) DrawWithChildren(fadePicture_->m_pDC.get());
-    page_->InvalidateRect(&r, TRUE);
+    page_->InvalidateRect(&r, true);
   } else if (IsFloat(type)) {
     transPicture_.Create(w, h);
   }
@@ -229,7 +229,7 @@ int CWndObject::StepTransition(bool show, bool finish) {
     } else if (transPicture_.m_pDC && w > 0 && h > 0) {
       // Float: the object over its background at the step's opacity.
       const RECT home = ObjectRect();
-      excluded_ = 1;
+      excluded_ = true;
       page_->RedrawPage(&home);
       CBmp under;
       CBmp* pagePicture = page_->GetPageBitmap();
@@ -251,7 +251,7 @@ int CWndObject::StepTransition(bool show, bool finish) {
         }
       }
     }
-    if (!dirty.IsEmpty()) page_->InvalidateRect(&dirty, FALSE);
+    if (!dirty.IsEmpty()) page_->InvalidateRect(&dirty, false);
   }
   if (transStep_ < transSteps_) return 1;
   EndTransition(show, dirty);
@@ -270,7 +270,7 @@ void CWndObject::EndTransition(bool show, const RECT& dirty) {
   transPicture_.Free(0);
   if (show) {
     if (IsReveal(type) || type == 0) ShowWindow(SW_SHOW);
-    excluded_ = 0;
+    excluded_ = false;
     RECT area = dirty;
     const RECT now = GetRectInParent();
     UnionRect(&area, area, now);
@@ -280,7 +280,7 @@ void CWndObject::EndTransition(bool show, const RECT& dirty) {
   } else {
     if (excluded_) {
       page_->RedrawPage(&dirty);
-      excluded_ = 0;
+      excluded_ = false;
     }
     ShowWindow(SW_HIDE);
     for (CWndObject* child : std::vector<CWndObject*>(children_)) child->Hide();
@@ -332,7 +332,7 @@ RECT CWndObject::ExcludeForStep(const RECT& was) {
   UnionRect(&dirty, transCurrent_, was);
   IntersectRect(&dirty, dirty, client);
   if (!excluded_ && !dirty.IsEmpty()) {
-    excluded_ = 1;
+    excluded_ = true;
     page_->RedrawPage(&dirty);
   }
   return dirty;
@@ -341,7 +341,7 @@ RECT CWndObject::ExcludeForStep(const RECT& was) {
 void CWndObject::RefreshTransparentStep() {
   if (!IsTransparent()) return;
   UpdateBackground();
-  if (!IsPlaying()) Invalidate(FALSE);
+  if (!IsPlaying()) Invalidate(false);
 }
 
 void CWndObject::EndAnimation(const RECT& dirty, int x, int y, int width, int height) {
@@ -352,7 +352,7 @@ void CWndObject::EndAnimation(const RECT& dirty, int x, int y, int width, int he
   runningType_ = 0;
   // Back in the page picture at its new place, so that windows that take
   // their backgrounds from it see it.
-  excluded_ = 0;
+  excluded_ = false;
   page_->RedrawPage(&dirty);
 }
 
@@ -372,7 +372,7 @@ int CWndObject::StepMove(bool finish) {
   object_->m_nRuntimeY = top;
   object_->m_bMoved = 1;
   RefreshTransparentStep();
-  if (!dirty.IsEmpty()) page_->InvalidateRect(&dirty, FALSE);
+  if (!dirty.IsEmpty()) page_->InvalidateRect(&dirty, false);
   if (transStep_ < transSteps_) return 1;
   EndAnimation(dirty, transCurrent_.left, transCurrent_.top, w, h);
   return 0;
@@ -393,7 +393,7 @@ int CWndObject::StepResize(bool finish) {
   object_->m_bMoved = 1;
   object_->m_bResized = 1;
   RefreshTransparentStep();
-  if (!dirty.IsEmpty()) page_->InvalidateRect(&dirty, FALSE);
+  if (!dirty.IsEmpty()) page_->InvalidateRect(&dirty, false);
   if (transStep_ < transSteps_) return 1;
   ResizeContents();
   EndAnimation(dirty, left, top, width, height);

@@ -200,14 +200,14 @@ bool CWndPage::LeavePage(CPlate* page, bool storeAnswers) {
   }
   if (page_ && (triggerMask_ & TriggerBit(TRIGGER_HIDE))) {
     triggerMask_ = 0;
-    RunPageActions(TRIGGER_HIDE, -1, 0);
+    RunPageActions(TRIGGER_HIDE, kHideLeavingPage, 0);
     if (pendingExitTimers_ > 0 || !hiding_.empty()) WaitToLeave(page);
   }
   if (cycle_.State() != PageLoadState::Leaving) return false;
   // Show transitions still running end at once.
   for (CWndObject* w : std::vector<CWndObject*>(showing_)) w->StepTransition(true, true);
   showing_.clear();
-  for (CWndObject* w : windows_) w->EnableWindow(FALSE);
+  for (CWndObject* w : windows_) w->EnableWindow(false);
   if (pendingExitTimers_ == 0 && hiding_.empty()) PostPageChange();
   return true;
 }
@@ -391,7 +391,7 @@ void CWndPage::StartPage(CPlate* page) {
   }
   TabToNextFormElement(nullptr, false);
   PrepareQuestions();
-  Invalidate(FALSE);
+  Invalidate(false);
 }
 
 void CWndPage::PostPageChange() {
@@ -489,7 +489,7 @@ bool CWndPage::MissesRequiredAnswers(CPlate* page) const {
 void CWndPage::ShowMissingAnswersMessage() {
   WString text = LoadResString(IDS_MUST_ANSWER_ALL), custom;
   if (CAppCommon* app = CAppCommon::Instance();
-      app && app->GetTitleMessage(IDS_MUST_ANSWER_ALL, custom, FALSE) && !custom.IsEmpty())
+      app && app->GetTitleMessage(IDS_MUST_ANSWER_ALL, custom, false) && !custom.IsEmpty())
     text = custom;
   const WString caption = CAppCommon::Instance() ? CAppCommon::Instance()->m_strAppTitle : LoadResString(IDS_APP_TITLE);
   host::MessageBox(nullptr, text, caption, MB_OK | MB_TOPMOST | MB_ICONERROR);
@@ -889,13 +889,13 @@ void CWndPage::RedrawPage(const RECT* clip) {
       RECT meet;
       if (IntersectRect(&meet, r, *clip)) {
         w->UpdateBackground();
-        w->Invalidate(FALSE);
+        w->Invalidate(false);
       }
     }
     if (RectMeets(r, picture_.m_cx, picture_.m_cy)) w->Draw(dc, r.left, r.top, 0);
   }
   g_recomposing = false;
-  Invalidate(FALSE);
+  Invalidate(false);
 }
 
 bool CWndPage::DrawsIntoPicture(CWndObject* w) const {
@@ -1024,8 +1024,8 @@ void CWndPage::PostRecord(CAction* action) {
   PostRunAction(view_, std::move(record), this);
 }
 
-int CWndPage::RunPageActions(int trigger, int key, uint32_t modifiers) {
-  int matched = 0;
+bool CWndPage::RunPageActions(int trigger, int key, uint32_t modifiers) {
+  bool matched = false;
   if (trigger == TRIGGER_HIDE) pendingExitTimers_ = 0;
   for (CAction* action : std::vector<CAction*>(actions_)) {
     const int t = action->m_nTrigger;
@@ -1036,7 +1036,7 @@ int CWndPage::RunPageActions(int trigger, int key, uint32_t modifiers) {
     }
     if (t != trigger && !(t == TRIGGER_ANYKEY && trigger == TRIGGER_KEYSTROKE)) continue;
     if (t == TRIGGER_KEYSTROKE && (action->m_nKey != key || action->m_nModifiers != modifiers)) continue;
-    matched = 1;
+    matched = true;
     if (action->m_nDelay != 0 && t != TRIGGER_TIMER) {
       if (IsTitleTimerId(action->GetId())) {
         ArmTimer(UINT(action->GetId()), UINT(std::max(action->m_nDelay, 0)));
@@ -1071,7 +1071,7 @@ int CWndPage::RunPageActions(int trigger, int key, uint32_t modifiers) {
     if (action->m_thenItem.m_conditions.Evaluate(page_) || action->m_thenItem.m_conditions.EvaluateStatusOnly(page_))
       PostRecord(action);
   }
-  if (trigger == TRIGGER_HIDE && key == -1 && page_ && StartPageExitTransitions(page_, 0)) matched = 1;
+  if (trigger == TRIGGER_HIDE && key == kHideLeavingPage && page_ && StartPageExitTransitions(page_, 0)) matched = true;
   return matched;
 }
 
@@ -1233,7 +1233,7 @@ bool CWndPage::PreTranslateMessage(MSG* msg) {
     // the page takes it.
     if (CAction::KeyCodeFromVirtualKey(uint32_t(msg->wParam), &code, &modifiers) &&
         RunPageActions(TRIGGER_KEYSTROKE, code, modifiers) && ui::IsWindowMenuKey(*msg))
-      return TRUE;
+      return true;
   }
   return ui::Window::PreTranslateMessage(msg);
 }
@@ -1282,7 +1282,7 @@ void CWndPage::OnRButtonDown(UINT, POINT) {
 bool CWndPage::OnSetCursor(ui::Window* window, UINT hitTest, UINT message) {
   if (page_ && page_->HasClickAction() && CAppCommon::Instance() && CAppCommon::Instance()->m_cursors[3]) {
     ui::SetCursor(CAppCommon::Instance()->m_cursors[3]);
-    return TRUE;
+    return true;
   }
   return ui::Window::OnSetCursor(window, hitTest, message);
 }

@@ -135,9 +135,14 @@ class CWndPage : public ui::Window, private PageLoadSteps {
   void ClearHistory() { history_.clear(); }
   size_t HistorySize() const { return history_.size(); }
 
+  // Keys of the hide trigger: the page is left (its exit transitions start
+  // too), or the view that shows it closes.
+  static constexpr int kHideLeavingPage = -1;
+  static constexpr int kHideViewClosing = -2;
   // Runs the page actions of a trigger: posts them, arms timers for delayed
-  // ones. Non-zero when any matched.
-  int RunPageActions(int trigger, int key = 0, uint32_t modifiers = 0);
+  // ones. True when any matched (or, leaving the page, exit transitions
+  // started).
+  bool RunPageActions(int trigger, int key = 0, uint32_t modifiers = 0);
   void ArmTimerActions();
   // The container's VisitState: none, some or all of its pages visited.
   static void GetVisitedState(CBaseObject* container, int32_t& state,
@@ -203,7 +208,7 @@ class CWndPage : public ui::Window, private PageLoadSteps {
   bool PreTranslateMessage(MSG* msg) override;
   int OnCreate(CREATESTRUCT* cs) override;
   void OnPaint() override;
-  bool OnEraseBkgnd(DC* dc) override { return TRUE; }
+  bool OnEraseBkgnd(DC* dc) override { return true; }
   void OnLButtonDown(UINT flags, POINT point) override;
   void OnLButtonDblClk(UINT flags, POINT point) override;
   void OnRButtonDown(UINT flags, POINT point) override;
@@ -282,9 +287,9 @@ class CWndPage : public ui::Window, private PageLoadSteps {
   // Exit work of the page shown: the out transitions of its objects (and of
   // the containers' inherited objects), now or after their delays; 1 when
   // any started or waits.
-  int StartPageExitTransitions(CBaseObject* container, int depth);
-  int StartExitTransitions(CBaseObject* object, int depth);
-  int StartObjectExit(CCWObject* object);
+  bool StartPageExitTransitions(CBaseObject* container, int depth);
+  bool StartExitTransitions(CBaseObject* object, int depth);
+  bool StartObjectExit(CCWObject* object);
   // The end of one piece of exit work: the waiting page change goes on once
   // nothing is left.
   void ExitWorkDone();

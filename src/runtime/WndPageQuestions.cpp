@@ -374,8 +374,8 @@ void CWndPage::EnableQuestionInputs(CObjQuestion* q, bool enable) {
   for (CBaseObject* member : q->GetChildren()) {
     if (!IsFormInput(member)) continue;
     if (CWndObject* w = FindObjectWindow(member)) {
-      w->EnableWindow(enable ? TRUE : FALSE);
-      w->Invalidate(TRUE);
+      w->EnableWindow(enable);
+      w->Invalidate(true);
       w->UpdateWindow();
     }
   }
@@ -402,7 +402,7 @@ void CWndPage::ResetQuestion(CObjQuestion* q) {
         w->SetExcludedFromPagePicture(false);
         RedrawPage(&old);
         w->UpdateBackground();
-        w->Invalidate(FALSE);
+        w->Invalidate(false);
       }
     }
   }
@@ -614,7 +614,7 @@ int CWndPage::DragQuestionItem(CWndObject* item, POINT point) {
     item->SetWindowPos(static_cast<const ui::Window*>(nullptr), nx, ny, 0, 0,
                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     item->UpdateBackground();
-    item->Invalidate(FALSE);
+    item->Invalidate(false);
   }
   CObjQuestion* q = QuestionOfObject(item->GetObject());
   CAppCommon* app = CAppCommon::Instance();

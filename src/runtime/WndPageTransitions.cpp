@@ -71,7 +71,7 @@ bool CWndPage::StartPageTransition(CPlate* page) {
     width_ = w;
     height_ = h;
     PlaceInView();
-    Invalidate(FALSE);
+    Invalidate(false);
   }
   SetTimer(kTimerPageStep, kStepMs);
   return true;
@@ -85,7 +85,7 @@ void CWndPage::StepPageTransition() {
     if (picture_.m_pDC && picture_.m_cx == snapshot_.m_cx && picture_.m_cy == snapshot_.m_cy) {
       DrawTransitionFrame(transState_, *picture_.m_pDC, 0, 0, SnapshotPicture(snapshot_), nullptr,
                           cycle_.TransitionType(), cycle_.TransitionStep(), cycle_.TransitionSteps());
-      Invalidate(FALSE);
+      Invalidate(false);
     } else if (auto dc = GetDC()) {
       DrawTransitionFrame(transState_, *dc, 0, 0, SnapshotPicture(snapshot_), nullptr, cycle_.TransitionType(),
                           cycle_.TransitionStep(), cycle_.TransitionSteps());
@@ -209,32 +209,32 @@ void CWndPage::ExitWorkDone() {
     PostPageChange();
 }
 
-int CWndPage::StartPageExitTransitions(CBaseObject* container, int depth) {
-  if (!container || depth > kMaxObjectDepth) return 0;
-  int any = 0;
+bool CWndPage::StartPageExitTransitions(CBaseObject* container, int depth) {
+  if (!container || depth > kMaxObjectDepth) return false;
+  bool any = false;
   auto* plate = dynamic_cast<CPlate*>(container);
   if (plate && plate->m_nInherit != INHERIT_NONE && container->GetParent())
-    any |= StartPageExitTransitions(container->GetParent(), depth + 1);
-  for (CBaseObject* child : container->GetChildren()) any |= StartExitTransitions(child, depth + 1);
+    any = StartPageExitTransitions(container->GetParent(), depth + 1);
+  for (CBaseObject* child : container->GetChildren()) any = StartExitTransitions(child, depth + 1) || any;
   return any;
 }
 
-int CWndPage::StartExitTransitions(CBaseObject* object, int depth) {
-  if (!object || depth > kMaxObjectDepth) return 0;
+bool CWndPage::StartExitTransitions(CBaseObject* object, int depth) {
+  if (!object || depth > kMaxObjectDepth) return false;
   const ObjectTypeTag tag = object->GetType();
   if (tag == TAG_CWOB) {
     auto* cw = dynamic_cast<CCWObject*>(object);
-    return cw && cw->GetTransitionType(false) != 0 ? StartObjectExit(cw) : 0;
+    return cw && cw->GetTransitionType(false) != 0 && StartObjectExit(cw);
   }
-  if (tag != TAG_FORM && tag != TAG_RGRP && tag != TAG_OGRP && tag != TAG_OQST) return 0;
-  int any = 0;
-  for (CBaseObject* child : object->GetChildren()) any |= StartExitTransitions(child, depth + 1);
+  if (tag != TAG_FORM && tag != TAG_RGRP && tag != TAG_OGRP && tag != TAG_OQST) return false;
+  bool any = false;
+  for (CBaseObject* child : object->GetChildren()) any = StartExitTransitions(child, depth + 1) || any;
   return any;
 }
 
-int CWndPage::StartObjectExit(CCWObject* object) {
+bool CWndPage::StartObjectExit(CCWObject* object) {
   CWndObject* w = FindObjectWindow(object);
-  if (!w || !(w->GetState() & OBJSTATE_SHOWN)) return 0;
+  if (!w || !(w->GetState() & OBJSTATE_SHOWN)) return false;
   w->ClearShownState();
   const int delay = object->GetTransitionDelay(false);
   if (delay > 0 && IsTitleTimerId(object->GetId())) {
@@ -243,5 +243,5 @@ int CWndPage::StartObjectExit(CCWObject* object) {
   } else {
     StartShowHideTransition(false, w);
   }
-  return 1;
+  return true;
 }

@@ -101,7 +101,7 @@ int CWndProgressBar::SetPosition(int value) {
   position_ = std::min(value, limit);
   if (bar->HasFlag(BARFLAG_CUSTOM)) SetProgressBarVariable(bar, position_);
   UpdateBackground();
-  Invalidate(FALSE);
+  Invalidate(false);
   return previous;
 }
 
@@ -188,7 +188,7 @@ int CWndProgressBar::UpdateBackground() {
 
 void CWndProgressBar::Moved(int, int) {
   UpdateBackground();
-  Invalidate(FALSE);
+  Invalidate(false);
 }
 
 void CWndProgressBar::OnMove(int x, int y) {
@@ -197,7 +197,7 @@ void CWndProgressBar::OnMove(int x, int y) {
   if (!bar || !page_) return;
   if (bar->HasFlag(BARFLAG_SHOWTICKS) || (IsTransparent() && !IsNested())) {
     UpdateBackground();
-    Invalidate(FALSE);
+    Invalidate(false);
   }
 }
 
@@ -205,7 +205,7 @@ void CWndProgressBar::OnSize(UINT type, int cx, int cy) {
   CWndObject::OnSize(type, cx, cy);
   if (!page_) return;
   UpdateBackground();
-  Invalidate(FALSE);
+  Invalidate(false);
 }
 
 void CWndProgressBar::PrepareFill(CObjProgressBar* bar, CWndProgressBar* window, CBmp& picture) {

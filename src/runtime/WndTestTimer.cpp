@@ -50,7 +50,7 @@ int CWndTestTimer::Stop() {
   if (CObjTestTimer* t = Timer()) {
     t->m_bPaused = 1;
     t->m_nCurrentTime = t->CountsDown() ? std::max(t->m_nTimerTime, 0) : 0;
-    Invalidate(FALSE);
+    Invalidate(false);
   }
   return 1;
 }
@@ -72,7 +72,7 @@ void CWndTestTimer::OnTimer(UINT id) {
   }
   CObjTestTimer* t = Timer();
   if (t && t->Tick() && (triggerMask_ & TriggerBit(TRIGGER_DONEPLAYING))) FireEvent(TRIGGER_DONEPLAYING);
-  Invalidate(FALSE);
+  Invalidate(false);
 }
 
 int CWndTestTimer::UpdateBackground() {
@@ -86,7 +86,7 @@ int CWndTestTimer::UpdateBackground() {
 
 void CWndTestTimer::Moved(int, int) {
   UpdateBackground();
-  Invalidate(FALSE);
+  Invalidate(false);
 }
 
 void CWndTestTimer::Draw(DC* dc, int x, int y, int flag) {

@@ -53,9 +53,9 @@ std::string CResultSenderDlg::NativeFolder(const WString& dir) {
 
 bool CResultSenderDlg::OnInitDialog() {
   ui::Dialog::OnInitDialog();
-  SetIcon(128, TRUE);
-  SetIcon(128, FALSE);
-  if (m_bStarted) return TRUE;
+  SetIcon(128, true);
+  SetIcon(128, false);
+  if (m_bStarted) return true;
   m_bStarted = true;
   SubmitSettings s = GetSubmitSettings();
   HWND self = GetSafeHwnd();
@@ -81,13 +81,13 @@ bool CResultSenderDlg::OnInitDialog() {
   m_worker.Start(job, [self, dialog = this](int cancelled) {
     ui::PostTask(self, [dialog, cancelled] { dialog->OnSubmitComplete(cancelled); });
   });
-  return TRUE;
+  return true;
 }
 
 void CResultSenderDlg::OnCancel() {
   if (m_bCancelling) return;
   m_bCancelling = true;
-  if (ui::Window* cancel = GetDlgItem(IDCANCEL)) cancel->EnableWindow(FALSE);
+  if (ui::Window* cancel = GetDlgItem(IDCANCEL)) cancel->EnableWindow(false);
   SetDlgItemText(IDC_PROGRESS_LINE, LoadSenderString(IDS_SENDER_CANCELLING));
   if (!m_worker.IsRunning()) {
     m_worker.Join();

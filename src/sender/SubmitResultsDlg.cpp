@@ -65,13 +65,13 @@ bool CSubmitResultsDlg::OnInitDialog() {
   SetDlgItemText(IDC_RESULT_TEXT, text);
   // Nobody can press Done in an unattended run.
   if (m_pApp->m_bUnattended) ui::PostMessage(GetSafeHwnd(), WM_COMMAND, IDOK, 0);
-  return TRUE;
+  return true;
 }
 
 bool CSubmitResultsDlg::OnCommand(UINT id, UINT code, ui::Window* control) {
   if (id == IDC_REMOVE_ICON) {
     OnRemoveIcon();
-    return TRUE;
+    return true;
   }
   return ui::Dialog::OnCommand(id, code, control);
 }

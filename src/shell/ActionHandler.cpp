@@ -60,10 +60,10 @@ struct CActionHandler::Object : IActionObjectWindow {
   int Play() override { return window->Play(); }
   int Stop() override { return window->Stop(); }
   int Pause() override { return window->Pause(); }
-  int IsPlaying() override { return window->IsPlaying(); }
+  bool IsPlaying() override { return window->IsPlaying() != 0; }
   int Show() override { return window->Show(); }
   int Hide() override { return window->Hide(); }
-  int IsVisible() override { return window->IsWindowVisible() ? 1 : 0; }
+  bool IsVisible() override { return window->IsWindowVisible(); }
   void SetAnimation(int s, int e) override {
     speed = s;
     effect = e;
@@ -71,7 +71,7 @@ struct CActionHandler::Object : IActionObjectWindow {
   // An animated move or size steps on the page window's timer; otherwise it
   // happens at once: the object keeps its run-time place and the page
   // picture is recomposed where the window was.
-  int MoveTo(int x, int y, int animate) override {
+  int MoveTo(int x, int y, bool animate) override {
     CCWObject* object = window->GetObject();
     CWndPage* page = window->GetPageWindow();
     if (!object) return 0;
@@ -87,11 +87,11 @@ struct CActionHandler::Object : IActionObjectWindow {
     window->SetWindowPos(static_cast<const ui::Window*>(nullptr), x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     if (page) page->RedrawPage(&old);
     window->Moved(x, y);
-    window->Invalidate(TRUE);
+    window->Invalidate(true);
     if (page) page->UpdateWindow();
     return 1;
   }
-  int SizeTo(int width, int height, int animate) override {
+  int SizeTo(int width, int height, bool animate) override {
     CCWObject* object = window->GetObject();
     CWndPage* page = window->GetPageWindow();
     if (!object) return 0;
@@ -120,7 +120,7 @@ struct CActionHandler::Object : IActionObjectWindow {
   void SetValueText(const WString& text) override { window->SetValueText(text); }
   void ChangeContents(CRes* resource) override { window->ChangeContents(resource); }
   // Only image windows show a pose, and only a pose that is a picture.
-  void SetCharacterPose(CRes* pose, int keepRect) override {
+  void SetCharacterPose(CRes* pose, bool keepRect) override {
     auto* image = dynamic_cast<CWndImage*>(window);
     if (image && pose && pose != reinterpret_cast<CRes*>(-1) && pose->m_nType == RESTYPE_IMAGE)
       image->ChangeImage(pose, 0, keepRect);
@@ -135,7 +135,7 @@ struct CActionHandler::Object : IActionObjectWindow {
   }
   void SetFocus() override { window->SetFocus(); }
   // Form buttons have no windows yet.
-  void SetCheck(int) override {}
+  void SetCheck(bool) override {}
   void StopTimer() override {
     if (auto* timer = dynamic_cast<CWndTestTimer*>(window)) timer->StopTimer();
   }
@@ -160,8 +160,8 @@ struct CActionHandler::Page : IActionPageWindow {
   void SetPage(CPlate* p, PageChange change) override { page->SetPage(p, change); }
   CPlate* GetPendingPage() override { return page->IsChangingPage() ? page->GetPendingPage() : page->GetPage(); }
   CPlate* PopHistory() override { return page->PopHistory(); }
-  int HasExitActions() override { return page->HasExitActions(); }
-  int IsChangingPage() override { return page->IsChangingPage(); }
+  bool HasExitActions() override { return page->HasExitActions(); }
+  bool IsChangingPage() override { return page->IsChangingPage(); }
   void StartShowHideTransition(bool show, IActionObjectWindow* window) override {
     page->StartShowHideTransition(show, static_cast<Object*>(window)->window);
   }

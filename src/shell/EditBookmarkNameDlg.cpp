@@ -32,13 +32,13 @@ CEditBookmarkNameDlg::CEditBookmarkNameDlg(WString* name, ui::Window* parent)
     : ui::Dialog(NameTemplate(), parent), m_pName(name) {}
 
 bool CEditBookmarkNameDlg::OnInitDialog() {
-  SetIcon(kIconId, TRUE);
-  SetIcon(kIconId, FALSE);
+  SetIcon(kIconId, true);
+  SetIcon(kIconId, false);
   ui::Dialog::OnInitDialog();
   SetDlgItemText(IDC_NAME, m_pName ? *m_pName : WString());
   SetDlgItemText(IDOK, CAppCommon::TitleText(IDS_BUTTON_OK));
   SetDlgItemText(IDCANCEL, CAppCommon::TitleText(IDS_BUTTON_CANCEL));
-  return TRUE;
+  return true;
 }
 
 void CEditBookmarkNameDlg::OnOK() {

@@ -52,7 +52,7 @@ bool CKestraView::AskLearnerName(ui::Window* page) {
 bool CKestraView::CreateView(ui::Window* frame) {
   RECT client{};
   frame->GetClientRect(&client);
-  return CreateEx(WS_EX_CLIENTEDGE, u"", u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, client, frame, 0xE900) != FALSE;
+  return CreateEx(WS_EX_CLIENTEDGE, u"", u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, client, frame, 0xE900);
 }
 
 void CKestraView::DeletePageWindow() {
@@ -305,7 +305,7 @@ bool CKestraView::OnMouseWheel(UINT, short delta, POINT) {
   if (y < 0) y = 0;
   if (y + client.Height() > total.cy) y = total.cy - client.Height();
   ScrollToPosition(POINT{pos.x, y});
-  return TRUE;
+  return true;
 }
 
 void CKestraView::OnPageShown(CBaseObject* page, CBaseObject* frame) {
@@ -332,7 +332,7 @@ bool CKestraView::OnEraseBkgnd(DC* dc) {
   }
   auto brush = Brush::CreateSolid(colour);
   dc->FillRect(client, brush.get());
-  return TRUE;
+  return true;
 }
 
 void CKestraView::OnSetFocus(ui::Window* oldFocus) {
@@ -356,5 +356,5 @@ void CKestraView::OnTimer(UINT id) {
 }
 
 void CKestraView::OnDestroy() {
-  if (m_pPageWnd && m_pPageWnd->HasExitActions()) m_pPageWnd->RunPageActions(8, -2, 0);
+  if (m_pPageWnd && m_pPageWnd->HasExitActions()) m_pPageWnd->RunPageActions(TRIGGER_HIDE, CWndPage::kHideViewClosing, 0);
 }

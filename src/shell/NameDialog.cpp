@@ -51,7 +51,7 @@ bool CNameDialog::OnInitDialog() {
   CenterWindow(m_pParentWnd ? m_pParentWnd : this);
   if (ui::Window* edit = GetDlgItem(IDC_NAME)) GotoDlgCtrl(edit);
   // The focus was placed here.
-  return FALSE;
+  return false;
 }
 
 void CNameDialog::OnOK() {

@@ -26,8 +26,7 @@ bool CNewWndFrame::Create(const WString& name, int reqWidth, int reqHeight, int 
   CApp* app = CApp::Get();
   const WString className = app ? app->m_strPopupWndClass : WString();
   const DWORD style = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX;
-  return CreateEx(0, className, name, style, RECT{CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT}, nullptr,
-                  0) != FALSE;
+  return CreateEx(0, className, name, style, RECT{CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT}, nullptr, 0);
 }
 
 void CNewWndFrame::SetView(CKestraView* view) {
@@ -47,7 +46,7 @@ bool CNewWndFrame::RunModalLoop() {
   std::vector<HWND> disabled;
   const auto disable = [&](ui::Window* w) {
     if (!w || !w->IsWindow() || !w->IsWindowEnabled()) return;
-    w->EnableWindow(FALSE);
+    w->EnableWindow(false);
     disabled.push_back(w->GetSafeHwnd());
   };
   CApp* app = CApp::Get();
@@ -58,7 +57,7 @@ bool CNewWndFrame::RunModalLoop() {
   const bool ended = ui::RunModalUntil([&] { return m_bClosed || !ui::Window::FromHandle(self); });
   --m_nModalDepth;
   for (HWND h : disabled)
-    if (ui::Window* w = ui::Window::FromHandle(h)) w->EnableWindow(TRUE);
+    if (ui::Window* w = ui::Window::FromHandle(h)) w->EnableWindow(true);
   return ended;
 }
 

@@ -14,18 +14,18 @@
 struct FakeObjectWindow : IActionObjectWindow {
   explicit FakeObjectWindow(CBaseObject* object) : object(object) {}
   CBaseObject* GetObject() override { return object; }
-  int Play() override { return Log("play"), playing = 1; }
-  int Stop() override { return Log("stop"), playing = 0; }
-  int Pause() override { return Log("pause"), playing = 0; }
-  int IsPlaying() override { return playing; }
-  int Show() override { return Log("show"), visible = 1; }
-  int Hide() override { return Log("hide"), visible = 0, 1; }
-  int IsVisible() override { return visible; }
-  int MoveTo(int x, int y, int animate) override {
+  int Play() override { return Log("play"), playing = true, 1; }
+  int Stop() override { return Log("stop"), playing = false, 0; }
+  int Pause() override { return Log("pause"), playing = false, 0; }
+  bool IsPlaying() override { return playing; }
+  int Show() override { return Log("show"), visible = true, 1; }
+  int Hide() override { return Log("hide"), visible = false, 1; }
+  bool IsVisible() override { return visible; }
+  int MoveTo(int x, int y, bool animate) override {
     Log("move " + std::to_string(x) + "," + std::to_string(y) + (animate ? " animated" : ""));
     return 1;
   }
-  int SizeTo(int w, int h, int animate) override {
+  int SizeTo(int w, int h, bool animate) override {
     Log("size " + std::to_string(w) + "x" + std::to_string(h) + (animate ? " animated" : ""));
     rect.right = rect.left + w;
     rect.bottom = rect.top + h;
@@ -34,20 +34,20 @@ struct FakeObjectWindow : IActionObjectWindow {
   void GetRect(RECT* r) override { *r = rect; }
   void SetValueText(const WString& text) override { Log("value " + text.ToUtf8()); }
   void ChangeContents(CRes*) override { Log("contents"); }
-  void SetCharacterPose(CRes*, int) override { Log("pose"); }
+  void SetCharacterPose(CRes*, bool) override { Log("pose"); }
   int SetMute(bool mute) override { return Log(mute ? "mute" : "unmute"), 1; }
   void ResetForm() override { Log("resetform"); }
   void StepProgress() override { Log("step"); }
   void SetProgress(int value) override { Log("progress " + std::to_string(value)); }
   void SetFocus() override { Log("focus"); }
-  void SetCheck(int checked) override { Log(checked ? "check" : "uncheck"); }
+  void SetCheck(bool checked) override { Log(checked ? "check" : "uncheck"); }
   void StopTimer() override { Log("stoptimer"); }
 
   void Log(const std::string& what) { calls.push_back(what); }
 
   CBaseObject* object;
-  int playing = 0;
-  int visible = 1;
+  bool playing = false;
+  bool visible = true;
   RECT rect{10, 20, 110, 70};
   std::vector<std::string> calls;
 };
@@ -74,8 +74,8 @@ struct FakePageWindow : IActionPageWindow {
     history.pop_back();
     return p;
   }
-  int HasExitActions() override { return exitActions; }
-  int IsChangingPage() override { return exitActionsPending; }
+  bool HasExitActions() override { return exitActions; }
+  bool IsChangingPage() override { return exitActionsPending; }
   void StartShowHideTransition(bool show, IActionObjectWindow* window) override {
     transitions.emplace_back(show, window);
   }
@@ -97,8 +97,8 @@ struct FakePageWindow : IActionPageWindow {
   std::vector<CPlate*> history;
   std::vector<CPlate*> setPages;
   std::map<const CBaseObject*, IActionObjectWindow*> windows;
-  int exitActions = 0;
-  int exitActionsPending = 0;
+  bool exitActions = false;
+  bool exitActionsPending = false;
   std::vector<std::pair<bool, IActionObjectWindow*>> transitions;
   int visitedUpdates = 0;
   std::vector<CBaseObject*> processed, resetQuestions, waiting, stored;

@@ -29,7 +29,7 @@ TEST(TerGtk, ATextBlockShowsOnTheDisplay) {
   p.y = 10;
   p.width = 380;
   p.height = 180;
-  p.readOnly = 1;
+  p.readOnly = true;
   p.style = WS_CHILD;
   p.parent = frame.GetSafeHwnd();
   p.buffer = rtf.data();

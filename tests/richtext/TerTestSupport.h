@@ -91,7 +91,7 @@ class TerTest : public ::testing::Test {
     p.y = y;
     p.width = width;
     p.height = height;
-    p.readOnly = 1;
+    p.readOnly = true;
     p.scrollBars = scroll;
     p.buffer = text.data();
     p.bufferLength = int(text.size());

@@ -120,7 +120,7 @@ TEST_F(PageObjects, BlankBlocksKeepNoPictureAndShowWhatLiesUnderThem) {
   EXPECT_LT((after - before) / kBlank, size_t(16 * 1024));
   // The picture under the pile shows through it, also once painted again.
   EXPECT_EQ(At(150, 100), RGB(255, 0, 0));
-  page.Invalidate(TRUE);
+  page.Invalidate(true);
   page.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   EXPECT_EQ(At(150, 100), RGB(255, 0, 0));
 

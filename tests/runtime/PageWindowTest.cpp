@@ -129,7 +129,7 @@ TEST_F(PageWindow, APictureGivenBackAtRestIsComposedAgainTheSame) {
   EXPECT_EQ(page.GetPageBitmap()->m_cx, 300);
   CWndPage::RestPictures();
   EXPECT_TRUE(page.IsPictureAtRest());
-  page.Invalidate(FALSE);
+  page.Invalidate(false);
   host.RunUntilIdle();
   EXPECT_FALSE(page.IsPictureAtRest());
   const std::shared_ptr<Bitmap> after = host.Screenshot(view.GetSafeHwnd());

@@ -240,7 +240,7 @@ TEST_F(Controls, ButtonClicksOnReleaseInsideAndBySpace) {
       {"BM_CLICK", [&] { b.SendMessage(BM_CLICK); }, 1},
       {"disabled",
        [&] {
-         b.EnableWindow(FALSE);
+         b.EnableWindow(false);
          host.Click(POINT{20, 20});
        },
        0},

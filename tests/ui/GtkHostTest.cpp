@@ -152,7 +152,7 @@ TEST(GtkHost, AtRestTheSurfaceGoesAndTheWindowStillShowsWhole) {
   // A repaint of a part makes the surface again and draws the whole window.
   w.color = RGB(10, 180, 20);
   RECT block{20, 20, 120, 80};
-  w.InvalidateRect(&block, FALSE);
+  w.InvalidateRect(&block, false);
   EXPECT_TRUE(idleUntil([&] { return shows(RGB(10, 180, 20)); }));
   ASSERT_TRUE(idleUntil(rested));
 

@@ -174,7 +174,7 @@ TEST_F(Input, APressAHostMenuTookStartsADoubleClick) {
 }
 
 TEST_F(Input, DisabledTopLevelWindowsGetNoInput) {
-  top.EnableWindow(FALSE);
+  top.EnableWindow(false);
   log.clear();
   host.Click(POINT{100 + 20, 100 + 20});
   // The wheel neither: a window under a modal dialog does not scroll.
@@ -182,7 +182,7 @@ TEST_F(Input, DisabledTopLevelWindowsGetNoInput) {
   host.RunUntilIdle();
   EXPECT_TRUE(log.empty());
   EXPECT_FALSE(host.Beeps().empty());
-  top.EnableWindow(TRUE);
+  top.EnableWindow(true);
 }
 
 TEST_F(Input, AHostDialogTakesTheMouseCapture) {
@@ -259,23 +259,23 @@ TEST_F(Input, DisabledWindowsTakeNeitherFocusNorKeys) {
   // D is disabled; A1 sits inside a disabled A.
   EXPECT_EQ(d.SetFocus(), nullptr);
   EXPECT_EQ(ui::GetFocus(), &a);
-  a1.EnableWindow(TRUE);
+  a1.EnableWindow(true);
   b.SetFocus();
-  a.EnableWindow(FALSE);
+  a.EnableWindow(false);
   log.clear();
   EXPECT_EQ(a1.SetFocus(), nullptr);
   EXPECT_EQ(ui::GetFocus(), &b);
   EXPECT_TRUE(log.empty());
   // A window disabled while it has the focus loses it; keys then reach no
   // one below the disabled window.
-  a.EnableWindow(TRUE);
+  a.EnableWindow(true);
   a1.SetFocus();
-  a.EnableWindow(FALSE);
+  a.EnableWindow(false);
   log.clear();
   host.TypeText(u"k");
   host.RunUntilIdle();
   EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& m) { return m.rfind("A1:", 0) == 0; }), 0);
-  a.EnableWindow(TRUE);
+  a.EnableWindow(true);
 }
 
 TEST_F(Input, SystemKeysAndControlCharacters) {
@@ -376,7 +376,7 @@ TEST_F(Input, PreTranslateWalksFromTheFocusWindowUp) {
     std::vector<std::string>* walk = nullptr;
     UINT eat = 0;
     bool PreTranslateMessage(MSG* msg) override {
-      if (msg->message != WM_KEYDOWN) return FALSE;
+      if (msg->message != WM_KEYDOWN) return false;
       walk->push_back(name());
       return msg->wParam == eat;
     }

@@ -385,7 +385,7 @@ TEST_F(Messages, LateTimersKeepTheirPhaseAndOtherThreadsCannotSetThem) {
   EXPECT_EQ(log.size(), 4u);
 
   // Timers belong to the UI thread.
-  BOOL set = TRUE, killed = TRUE;
+  bool set = true, killed = true;
   std::thread([&] {
     set = w.SetTimer(2, 10);
     killed = w.KillTimer(1);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,7 +38,7 @@ class Solid : public LogWindow {
     GetClientRect(&r);
     dc->FillSolidRect(r, color);
   }
-  bool OnEraseBkgnd(DC*) override { return TRUE; }
+  bool OnEraseBkgnd(DC*) override { return true; }
 };
 
 COLORREF ScreenAt(const host::HeadlessHost& host, int x, int y) {
@@ -118,7 +119,7 @@ TEST_F(Paint, ReparentedChildMovesToItsNewParent) {
 TEST_F(Paint, EraseComesBeforePaintOnlyWhenAsked) {
   LogWindow w(&log, "W");
   w.quiet = {WM_SETCURSOR, WM_MOUSEMOVE, WM_MOVE};
-  BOOL eraseFlag = -1;
+  std::optional<bool> eraseFlag;  // none: no paint came
   w.handler = [&](UINT m, WPARAM, LPARAM, LRESULT* r) {
     if (m == WM_ERASEBKGND) {
       *r = 0;  // not erased: the paint handler is told
@@ -135,15 +136,15 @@ TEST_F(Paint, EraseComesBeforePaintOnlyWhenAsked) {
   host.RunUntilIdle();
   log.clear();
   RECT part = Rc(0, 0, 10, 10);
-  w.InvalidateRect(&part, FALSE);
+  w.InvalidateRect(&part, false);
   host.RunUntilIdle();
   EXPECT_EQ(log, (Log{"W:paint"}));
-  EXPECT_FALSE(eraseFlag);
+  EXPECT_EQ(eraseFlag, std::optional<bool>(false));
   log.clear();
-  w.Invalidate(TRUE);
+  w.Invalidate(true);
   host.RunUntilIdle();
   EXPECT_EQ(log, (Log{"W:paint", "W:erase"}));  // erase is sent from BeginPaint
-  EXPECT_TRUE(eraseFlag);
+  EXPECT_EQ(eraseFlag, std::optional<bool>(true));
   // Invalidating and validating again leaves nothing to paint.
   log.clear();
   w.Invalidate();

@@ -24,7 +24,7 @@ class TreeParent : public ui::Window {
     if (n->hdr.code == ui::TVN_SELCHANGED) notes.push_back("sel:" + std::to_string(n->action) + ":" + text);
     if (n->hdr.code == ui::TVN_ITEMEXPANDED) notes.push_back("exp:" + std::to_string(n->action) + ":" + text);
     *result = 0;
-    return TRUE;
+    return true;
   }
 };
 

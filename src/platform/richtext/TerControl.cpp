@@ -182,7 +182,7 @@ void TerControl::Changed(bool notify) {
   caret = richedit::Clamp(doc, caret);
   stale_ = true;
   ++generation_;
-  if (IsWindow()) Invalidate(FALSE);
+  if (IsWindow()) Invalidate(false);
 }
 
 int TerControl::TextWidth() const {
@@ -284,14 +284,14 @@ void TerControl::ScrollTo(int y) {
   if (y == scrollY_) return;
   scrollY_ = y;
   ReportWindows();
-  Invalidate(FALSE);
+  Invalidate(false);
 }
 
 void TerControl::Select(TextPos a, TextPos c, bool repaint) {
   anchor = richedit::Clamp(doc, a);
   caret = richedit::Clamp(doc, c);
   if (const Run* r = richedit::RunAt(doc, SelFrom())) insertFormat = r->format;
-  if (repaint && IsWindow()) Invalidate(FALSE);
+  if (repaint && IsWindow()) Invalidate(false);
 }
 
 void TerControl::CopyToClipboard(TextPos from, TextPos to) {
@@ -460,7 +460,7 @@ void TerControl::Command(UINT id) {
       if (r.top < scrollY_) ScrollTo(r.top);
       else if (r.bottom > scrollY_ + rc.Height()) ScrollTo(r.bottom - rc.Height());
     }
-    Invalidate(FALSE);
+    Invalidate(false);
     NotifyCaret();
     if (!Find(self)) return;
   }
@@ -540,7 +540,7 @@ bool TerControl::Mouse(UINT message, WPARAM wParam, LPARAM lParam) {
         caret = pos;
         selecting_ = true;
         SetCapture();
-        Invalidate(FALSE);
+        Invalidate(false);
       }
       NotifyCaret();
       if (!Find(self)) return true;
@@ -552,7 +552,7 @@ bool TerControl::Mouse(UINT message, WPARAM wParam, LPARAM lParam) {
       ScrollTo(int((int64_t(p.y) - dragBar_) * std::max(total - h, 1) / std::max(h - len, 1)));
     } else if (selecting_) {
       caret = PosAt(p);
-      Invalidate(FALSE);
+      Invalidate(false);
     }
   } else if (message == WM_LBUTTONUP) {
     selecting_ = false;
@@ -597,7 +597,7 @@ LRESULT TerControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       Before(event);
       if (!Find(self)) return r;
       stale_ = true;
-      Invalidate(FALSE);
+      Invalidate(false);
       After(event);
       return r;
     }

@@ -29,23 +29,23 @@ DWORD SetFlagWord(HWND control, int word, int set, DWORD mask) {
   return *w;
 }
 
-void Repaint(TerControl* c, BOOL repaint) {
+void Repaint(TerControl* c, bool repaint) {
   c->Changed(false);
   if (repaint) c->UpdateWindow();
 }
 
 // Applies a format change to the selection and to the format of inserted
 // text.
-BOOL Format(HWND control, BOOL repaint, const std::function<void(CharFormat&)>& change) {
+bool Format(HWND control, bool repaint, const std::function<void(CharFormat&)>& change) {
   TerControl* c = TerControl::Find(control);
-  if (!c) return FALSE;
+  if (!c) return false;
   if (c->HasSelection()) {
     richedit::FormatRange(c->doc, c->SelFrom(), c->SelTo(), change);
     c->Changed();
   }
   change(c->insertFormat);
   if (repaint) c->UpdateWindow();
-  return TRUE;
+  return true;
 }
 
 // Paragraph ends become the record's line delimiter (CR LF when it has none).
@@ -90,8 +90,8 @@ DWORD TerSetFlags4(HWND control, int set, DWORD mask) { return SetFlagWord(contr
 DWORD TerSetFlags5(HWND control, int set, DWORD mask) { return SetFlagWord(control, 5, set, mask); }
 DWORD TerSetFlags7(HWND control, int set, DWORD mask) { return SetFlagWord(control, 7, set, mask); }
 
-BOOL TerSetTextBlockFlags(HWND control, const TerTextBlock& block) {
-  if (control && !TerControl::Find(control)) return FALSE;
+bool TerSetTextBlockFlags(HWND control, const TerTextBlock& block) {
+  if (control && !TerControl::Find(control)) return false;
   auto set = [control](int word, bool on, DWORD mask) { SetFlagWord(control, word, on ? 1 : 0, mask); };
   if (block.exact)
     for (int word : {1, 2, 3, 4, 5, 7}) set(word, false, ~DWORD(0));
@@ -101,7 +101,7 @@ BOOL TerSetTextBlockFlags(HWND control, const TerTextBlock& block) {
   set(1, block.verticalScroll, TER_FLAG1_SCROLL_BAR);
   set(2, block.verticalScroll, TER_FLAG2_SCROLL_BAR);
   set(3, !block.verticalScroll, TER_FLAG3_NO_SCROLL_BAR);
-  if (!block.window) return TRUE;
+  if (!block.window) return true;
   set(3, true, TER_FLAG3_TEXT_WINDOW);
   set(3, block.matchingItem, TER_FLAG3_MATCHING_ITEM);
   set(4, true, TER_FLAG4_TEXT_WINDOW);
@@ -109,7 +109,7 @@ BOOL TerSetTextBlockFlags(HWND control, const TerTextBlock& block) {
   set(7, true, TER_FLAG7_BACKGROUND_DC | TER_FLAG7_CLICK_TO_PARENT | TER_FLAG7_TEXT_WINDOW);
   set(7, block.handCursor, TER_FLAG7_HAND_CURSOR);
   set(7, false, TER_FLAG7_NOT_TEXT_WINDOW);
-  return TRUE;
+  return true;
 }
 
 TerBlockFont TerBlockFontOf(const LOGFONTW* font) {
@@ -127,8 +127,8 @@ TerBlockFont TerBlockFontOf(const LOGFONTW* font) {
 
 bool IsTerControl(HWND control) { return TerControl::Find(control) != nullptr; }
 
-BOOL CreateTerWindow(TerCreateParams* params) {
-  if (!params) return FALSE;
+bool CreateTerWindow(TerCreateParams* params) {
+  if (!params) return false;
   static bool registered = false;
   if (!registered) {
     ui::RegisterWindowClass(TerControl::kClassName, CS_DBLCLKS, ui::Cursor::Standard(IDC_ARROW), nullptr);
@@ -137,7 +137,7 @@ BOOL CreateTerWindow(TerCreateParams* params) {
   params->control = nullptr;
   ui::Window* parent = ui::Window::FromHandle(params->parent);
   const bool child = (params->style & WS_CHILD) != 0;
-  if (child && !parent) return FALSE;
+  if (child && !parent) return false;
   DWORD style = child ? (WS_CHILD | WS_CLIPSIBLINGS) : WS_POPUP;
   if (!(params->style & TER_STYLE_HIDDEN)) style |= WS_VISIBLE;
   style |= params->style & WS_BORDER;
@@ -147,7 +147,7 @@ BOOL CreateTerWindow(TerCreateParams* params) {
   // A window that failed after it was made is destroyed by CreateEx, which
   // deletes its control; memory that ran out on the way leaves the control
   // to be deleted here.
-  BOOL created = FALSE;
+  bool created = false;
   try {
     created = c->CreateEx(0, TerControl::kClassName, Utf8ToUtf16(params->fileName), style, rect, parent, 0);
   } catch (const std::bad_alloc&) {
@@ -157,37 +157,37 @@ BOOL CreateTerWindow(TerCreateParams* params) {
       delete c;
     throw;
   }
-  if (!created) return FALSE;
+  if (!created) return false;
   params->control = c->GetSafeHwnd();
   if (params->inputKind == 'B' && params->buffer && params->bufferLength > 0)
     c->Load(std::string_view(params->buffer, size_t(params->bufferLength)));
-  return TRUE;
+  return true;
 }
 
-BOOL CloseTer(HWND control, int) {
+bool CloseTer(HWND control, int) {
   TerControl* c = TerControl::Find(control);
-  if (!c) return FALSE;
+  if (!c) return false;
   c->DestroyWindow();
-  return TRUE;
+  return true;
 }
 
-BOOL TerSetZoom(HWND control, int percent) {
+bool TerSetZoom(HWND control, int percent) {
   TerControl* c = TerControl::Find(control);
-  if (!c || percent <= 0) return FALSE;
+  if (!c || percent <= 0) return false;
   c->zoom = std::clamp(percent, 10, 1000);
-  Repaint(c, FALSE);
-  return TRUE;
+  Repaint(c, false);
+  return true;
 }
 
-BOOL SetTerBuffer(HWND control, const char* bytes, int length, const char*, int) {
+bool SetTerBuffer(HWND control, const char* bytes, int length, const char*, int) {
   TerControl* c = TerControl::Find(control);
-  if (!c) return FALSE;
-  return c->Load(bytes && length > 0 ? std::string_view(bytes, size_t(length)) : std::string_view()) ? TRUE : FALSE;
+  if (!c) return false;
+  return c->Load(bytes && length > 0 ? std::string_view(bytes, size_t(length)) : std::string_view()) ? true : false;
 }
 
-BOOL SetTerDefaultFont(HWND control, const char* face, int points, UINT style, int, COLORREF color, BOOL repaint) {
+bool SetTerDefaultFont(HWND control, const char* face, int points, UINT style, int, COLORREF color, bool repaint) {
   TerControl* c = TerControl::Find(control);
-  if (!c) return FALSE;
+  if (!c) return false;
   if (face && *face) c->defaultFace = Utf8ToUtf16(face);
   CharFormat f;
   f.font = c->FontIndex(c->defaultFace);
@@ -204,36 +204,36 @@ BOOL SetTerDefaultFont(HWND control, const char* face, int points, UINT style, i
     c->Changed(false);
   }
   Repaint(c, repaint);
-  return TRUE;
+  return true;
 }
 
-BOOL SetTerDefaultFont(HWND control, const TerBlockFont& font, COLORREF color, BOOL repaint) {
+bool SetTerDefaultFont(HWND control, const TerBlockFont& font, COLORREF color, bool repaint) {
   return SetTerDefaultFont(control, font.face.c_str(), font.points, font.style, font.charset, color, repaint);
 }
 
-BOOL TerInsertTextU(HWND control, const char16_t* text, int line, int column, BOOL repaint) {
+bool TerInsertTextU(HWND control, const char16_t* text, int line, int column, bool repaint) {
   TerControl* c = TerControl::Find(control);
-  if (!c || !text) return FALSE;
+  if (!c || !text) return false;
   TextPos at = richedit::InsertText(c->doc, PlaceOf(c, line, column), text, c->insertFormat);
   c->anchor = c->caret = at;
   c->Changed();
   if (repaint) c->UpdateWindow();
-  return TRUE;
+  return true;
 }
 
-BOOL TerReplaceSelU(HWND control, const char16_t* text) {
+bool TerReplaceSelU(HWND control, const char16_t* text) {
   TerControl* c = TerControl::Find(control);
-  if (!c || !text) return FALSE;
+  if (!c || !text) return false;
   const TextPos from = c->SelFrom();
   richedit::DeleteRange(c->doc, from, c->SelTo());
   c->anchor = c->caret = richedit::InsertText(c->doc, from, text, c->insertFormat);
   c->Changed();
-  return TRUE;
+  return true;
 }
 
-BOOL TerReplaceAllU(HWND control, const char16_t* text) {
+bool TerReplaceAllU(HWND control, const char16_t* text) {
   TerControl* c = TerControl::Find(control);
-  if (!c || !text) return FALSE;
+  if (!c || !text) return false;
   c->Select(TextPos{}, richedit::End(c->doc), false);
   // An empty text keeps the format the control would insert.
   const bool any = std::any_of(c->doc.paragraphs.begin(), c->doc.paragraphs.end(),
@@ -241,33 +241,33 @@ BOOL TerReplaceAllU(HWND control, const char16_t* text) {
   if (any) c->insertFormat = c->doc.FirstCharFormat();
   TerReplaceSelU(control, text);
   c->Select(c->caret, c->caret);
-  return TRUE;
+  return true;
 }
 
-BOOL TerSetModify(HWND control, BOOL modified) {
+bool TerSetModify(HWND control, bool modified) {
   TerControl* c = TerControl::Find(control);
-  if (!c) return FALSE;
+  if (!c) return false;
   c->modified = modified;
-  return TRUE;
+  return true;
 }
 
-BOOL TerIsModified(HWND control) {
+bool TerIsModified(HWND control) {
   TerControl* c = TerControl::Find(control);
   return c && c->modified;
 }
 
-BOOL TerSetReadOnly(HWND control, BOOL readOnly) {
+bool TerSetReadOnly(HWND control, bool readOnly) {
   TerControl* c = TerControl::Find(control);
-  if (!c) return FALSE;
+  if (!c) return false;
   c->params.readOnly = readOnly;
-  return TRUE;
+  return true;
 }
 
-BOOL TerSetPassThru(HWND control, BOOL passThru) {
+bool TerSetPassThru(HWND control, bool passThru) {
   TerControl* c = TerControl::Find(control);
-  if (!c) return FALSE;
+  if (!c) return false;
   c->params.passThru = passThru;
-  return TRUE;
+  return true;
 }
 
 std::optional<std::string> GetTerBuffer(HWND control, long* length, void*) {
@@ -278,7 +278,7 @@ std::optional<std::string> GetTerBuffer(HWND control, long* length, void*) {
   return out;
 }
 
-std::optional<std::u16string> TerTranslateRTF(TerCreateParams* params, BOOL create) {
+std::optional<std::u16string> TerTranslateRTF(TerCreateParams* params, bool create) {
   if (!params) return std::nullopt;
   TerControl* c = create ? nullptr : TerControl::Find(params->control);
   if (!c) {
@@ -292,31 +292,31 @@ std::optional<std::u16string> TerTranslateRTF(TerCreateParams* params, BOOL crea
   return WideText(c);
 }
 
-BOOL TerUpdateBackground(HWND control, DC* dc, int x, int y, COLORREF color) {
+bool TerUpdateBackground(HWND control, DC* dc, int x, int y, COLORREF color) {
   TerControl* c = TerControl::Find(control);
-  if (!c) return FALSE;
+  if (!c) return false;
   c->params.backgroundDC = dc;
   c->params.backgroundX = x;
   c->params.backgroundY = y;
   c->params.backgroundColor = color;
-  if (!dc) return TRUE;  // the background is forgotten; nothing is painted now
-  c->Invalidate(FALSE);
+  if (!dc) return true;  // the background is forgotten; nothing is painted now
+  c->Invalidate(false);
   c->UpdateWindow();
-  return TRUE;
+  return true;
 }
 
-BOOL TerRenderToBackground(HWND control, DC* dc, BOOL) {
+bool TerRenderToBackground(HWND control, DC* dc, bool) {
   TerControl* c = TerControl::Find(control);
-  if (!c || !dc) return FALSE;
+  if (!c || !dc) return false;
   c->RenderArea(*dc);
-  return TRUE;
+  return true;
 }
 
-BOOL TerSetScrollPos(HWND control, int y) {
+bool TerSetScrollPos(HWND control, int y) {
   TerControl* c = TerControl::Find(control);
-  if (!c) return FALSE;
+  if (!c) return false;
   c->ScrollTo(y);
-  return TRUE;
+  return true;
 }
 
 uint64_t TerGetRenderStamp(HWND control) {
@@ -324,29 +324,29 @@ uint64_t TerGetRenderStamp(HWND control) {
   return c ? c->RenderStamp() : 0;
 }
 
-BOOL TerQuickRepaint(HWND control) {
+bool TerQuickRepaint(HWND control) {
   TerControl* c = TerControl::Find(control);
-  if (!c) return FALSE;
-  c->Invalidate(FALSE);
+  if (!c) return false;
+  c->Invalidate(false);
   c->UpdateWindow();
-  return TRUE;
+  return true;
 }
 
-BOOL TerSetScroll(HWND control, BOOL on) {
+bool TerSetScroll(HWND control, bool on) {
   TerControl* c = TerControl::Find(control);
-  if (!c) return FALSE;
+  if (!c) return false;
   c->params.scrollBars = on;
-  Repaint(c, TRUE);
-  return TRUE;
+  Repaint(c, true);
+  return true;
 }
 
-BOOL TerGetOptimalWindowRect(HWND control, RECT* rect) {
+bool TerGetOptimalWindowRect(HWND control, RECT* rect) {
   TerControl* c = TerControl::Find(control);
-  if (!c || !rect) return FALSE;
+  if (!c || !rect) return false;
   const RichLayout& layout = c->Layout();
   rect->right = rect->left + std::max(layout.Width(), 1);
   rect->bottom = rect->top + std::max(layout.Height(), 1);
-  return TRUE;
+  return true;
 }
 
 int TerGetTextHeight(HWND control) {
@@ -359,40 +359,40 @@ int TerGetScrollPos(HWND control) {
   return c ? c->ScrollPos() : 0;
 }
 
-BOOL TerIsScrollBarShown(HWND control) {
+bool TerIsScrollBarShown(HWND control) {
   TerControl* c = TerControl::Find(control);
-  if (!c) return FALSE;
+  if (!c) return false;
   c->Relayout();
   return c->BarShown();
 }
 
-BOOL TerInvalidatetObjFrames(HWND control) {
+bool TerInvalidatetObjFrames(HWND control) {
   TerControl* c = TerControl::Find(control);
-  if (!c) return FALSE;
+  if (!c) return false;
   for (auto& [id, f] : c->frames) f.placed = false;
-  return TRUE;
+  return true;
 }
 
-BOOL TerPlaceObjFrame(HWND control, int id, int x, int y, int width, int height) {
+bool TerPlaceObjFrame(HWND control, int id, int x, int y, int width, int height) {
   TerControl* c = TerControl::Find(control);
-  if (!c || width <= 0 || height <= 0) return FALSE;
+  if (!c || width <= 0 || height <= 0) return false;
   c->frames[id] = TerControl::Frame{RECT{x, y, x + width, y + height}, true};
   c->Changed(false);
-  return TRUE;
+  return true;
 }
 
-BOOL TerRemoveUnusedObjFrames(HWND control) {
+bool TerRemoveUnusedObjFrames(HWND control) {
   TerControl* c = TerControl::Find(control);
-  if (!c) return FALSE;
+  if (!c) return false;
   // The layout only goes stale when a frame goes.
   if (std::erase_if(c->frames, [](const auto& entry) { return !entry.second.placed; }) > 0) c->Changed(false);
-  return TRUE;
+  return true;
 }
 
-BOOL TerInsertWindow(HWND control, HWND child, int id, BOOL resizable, BOOL proportional, BOOL repaint, int height,
+bool TerInsertWindow(HWND control, HWND child, int id, bool resizable, bool proportional, bool repaint, int height,
                      int width) {
   TerControl* c = TerControl::Find(control);
-  if (!c || !ui::Window::FromHandle(child)) return FALSE;
+  if (!c || !ui::Window::FromHandle(child)) return false;
   if (c->WindowObject(id) < 0) {
     EmbeddedObject o;
     o.kind = ObjectKind::Window;
@@ -410,33 +410,33 @@ BOOL TerInsertWindow(HWND control, HWND child, int id, BOOL resizable, BOOL prop
   e.lastState = 0;
   c->Changed(false);
   if (repaint) c->Relayout();
-  return TRUE;
+  return true;
 }
 
-BOOL TerGetWindowPos(HWND control, int id, POINT* point, void*) {
+bool TerGetWindowPos(HWND control, int id, POINT* point, void*) {
   TerControl* c = TerControl::Find(control);
-  if (!c || !point) return FALSE;
+  if (!c || !point) return false;
   const int index = c->WindowObject(id);
   RECT r;
-  if (index < 0 || !c->Layout().ObjectRect(index, &r)) return FALSE;
+  if (index < 0 || !c->Layout().ObjectRect(index, &r)) return false;
   *point = POINT{r.left, r.top - c->ScrollPos()};
-  return TRUE;
+  return true;
 }
 
-BOOL TerSetWindowSize(HWND control, int id, int width, int height, BOOL repaint) {
+bool TerSetWindowSize(HWND control, int id, int width, int height, bool repaint) {
   TerControl* c = TerControl::Find(control);
-  if (!c) return FALSE;
+  if (!c) return false;
   auto it = c->embedded.find(id);
-  if (it == c->embedded.end()) return FALSE;
+  if (it == c->embedded.end()) return false;
   it->second.size = SIZE{std::max(width, 1), std::max(height, 1)};
   c->Changed(false);
   if (repaint) c->Relayout();
-  return TRUE;
+  return true;
 }
 
-BOOL TerGetSelection(HWND control, int* line1, int* col1, int* line2, int* col2) {
+bool TerGetSelection(HWND control, int* line1, int* col1, int* line2, int* col2) {
   TerControl* c = TerControl::Find(control);
-  if (!c) return FALSE;
+  if (!c) return false;
   const TextPos a = c->SelFrom(), b = c->SelTo();
   if (line1) *line1 = a.para;
   if (col1) *col1 = a.col;
@@ -445,32 +445,32 @@ BOOL TerGetSelection(HWND control, int* line1, int* col1, int* line2, int* col2)
   return c->HasSelection();
 }
 
-BOOL SelectTerText(HWND control, int line1, int col1, int line2, int col2, BOOL repaint) {
+bool SelectTerText(HWND control, int line1, int col1, int line2, int col2, bool repaint) {
   TerControl* c = TerControl::Find(control);
-  if (!c) return FALSE;
+  if (!c) return false;
   c->Select(TextPos{line1, col1}, TextPos{line2, col2}, repaint);
-  return TRUE;
+  return true;
 }
 
-BOOL DeselectTerText(HWND control, BOOL repaint) {
+bool DeselectTerText(HWND control, bool repaint) {
   TerControl* c = TerControl::Find(control);
-  if (!c) return FALSE;
+  if (!c) return false;
   c->Select(c->caret, c->caret, repaint);
-  return TRUE;
+  return true;
 }
 
-BOOL TerSetSelection(HWND control, long start, long end) {
+bool TerSetSelection(HWND control, long start, long end) {
   TerControl* c = TerControl::Find(control);
-  if (!c) return FALSE;
+  if (!c) return false;
   c->SetSel(int(start), int(end));
-  return TRUE;
+  return true;
 }
 
-BOOL TerCommand(HWND control, UINT id) {
+bool TerCommand(HWND control, UINT id) {
   TerControl* c = TerControl::Find(control);
-  if (!c) return FALSE;
+  if (!c) return false;
   c->Command(id);
-  return TRUE;
+  return true;
 }
 
 std::optional<std::u16string> TerGetPlainTextU(HWND control) {
@@ -479,13 +479,13 @@ std::optional<std::u16string> TerGetPlainTextU(HWND control) {
   return c->doc.GetPlainText();
 }
 
-BOOL SetTerCursorPos(HWND control, long pos, int column, BOOL repaint) {
+bool SetTerCursorPos(HWND control, long pos, int column, bool repaint) {
   TerControl* c = TerControl::Find(control);
-  if (!c) return FALSE;
+  if (!c) return false;
   const TextPos at =
       column < 0 ? richedit::FromOffset(c->doc, int(std::clamp<long>(pos, -1, INT32_MAX))) : TextPos{int(pos), column};
   c->Select(at, at, repaint);
-  return TRUE;
+  return true;
 }
 
 std::optional<std::u16string> TerGetTextSelU(HWND control, long* bytes) {
@@ -511,10 +511,10 @@ int TerGetLine(HWND control, int line, char16_t* text, int* ids) {
   return n;
 }
 
-BOOL TerGetFontInfo(HWND control, int id, std::string* face, int* points, UINT* style) {
+bool TerGetFontInfo(HWND control, int id, std::string* face, int* points, UINT* style) {
   TerControl* c = TerControl::Find(control);
   const CharFormat* f = c ? c->FormatOf(id) : nullptr;
-  if (!f) return FALSE;
+  if (!f) return false;
   if (face) {
     const RichFont* font = c->doc.FontOf(*f);
     *face = Utf16ToUtf8(font ? font->face : c->defaultFace);
@@ -523,40 +523,40 @@ BOOL TerGetFontInfo(HWND control, int id, std::string* face, int* points, UINT* 
   if (style)
     *style =
         (f->bold ? TER_STYLE_BOLD : 0) | (f->italic ? TER_STYLE_ITALIC : 0) | (f->underline ? TER_STYLE_UNDERLINE : 0);
-  return TRUE;
+  return true;
 }
 
-BOOL TerGetTextColor(HWND control, int id, COLORREF* text, COLORREF* background) {
+bool TerGetTextColor(HWND control, int id, COLORREF* text, COLORREF* background) {
   TerControl* c = TerControl::Find(control);
   const CharFormat* f = c ? c->FormatOf(id) : nullptr;
-  if (!f) return FALSE;
+  if (!f) return false;
   if (text) *text = f->color;
   if (background) *background = f->background;
-  return TRUE;
+  return true;
 }
 
-BOOL SetTerFont(HWND control, const char* face, BOOL repaint) {
+bool SetTerFont(HWND control, const char* face, bool repaint) {
   TerControl* c = TerControl::Find(control);
-  if (!c || !face) return FALSE;
+  if (!c || !face) return false;
   const int index = c->FontIndex(Utf8ToUtf16(face));
   return Format(control, repaint, [index](CharFormat& f) { f.font = index; });
 }
 
-BOOL SetTerPointSize(HWND control, int points, BOOL repaint) {
-  if (points == 0) return FALSE;
+bool SetTerPointSize(HWND control, int points, bool repaint) {
+  if (points == 0) return false;
   const int half = std::clamp(std::abs(points), 1, 1638) * 2;
   return Format(control, repaint, [half](CharFormat& f) { f.halfPoints = half; });
 }
 
-BOOL SetTerColor(HWND control, COLORREF color, BOOL repaint) {
+bool SetTerColor(HWND control, COLORREF color, bool repaint) {
   return Format(control, repaint, [color](CharFormat& f) { f.color = color; });
 }
 
-BOOL SetTerBkColor(HWND control, COLORREF color, BOOL repaint) {
+bool SetTerBkColor(HWND control, COLORREF color, bool repaint) {
   return Format(control, repaint, [color](CharFormat& f) { f.background = color; });
 }
 
-BOOL SetTerCharStyle(HWND control, UINT style, BOOL on, BOOL repaint) {
+bool SetTerCharStyle(HWND control, UINT style, bool on, bool repaint) {
   return Format(control, repaint, [style, on](CharFormat& f) {
     if (style & TER_STYLE_BOLD) f.bold = on;
     if (style & TER_STYLE_ITALIC) f.italic = on;
@@ -564,20 +564,20 @@ BOOL SetTerCharStyle(HWND control, UINT style, BOOL on, BOOL repaint) {
   });
 }
 
-BOOL TerGetHypertextFullLink(HWND control, int line, int column, char* text, char* code, int) {
+bool TerGetHypertextFullLink(HWND control, int line, int column, char* text, char* code, int) {
   TerControl* c = TerControl::Find(control);
-  if (!c) return FALSE;
+  if (!c) return false;
   const int link = LinkNear(c, PlaceOf(c, line, column));
-  if (link < 0) return FALSE;
+  if (link < 0) return false;
   c->LinkTexts(link, code, kTerLinkBufferSize, text, kTerLinkBufferSize, nullptr);
-  return TRUE;
+  return true;
 }
 
-BOOL TerDeleteHypertext(HWND control, int line, int column, BOOL repaint) {
+bool TerDeleteHypertext(HWND control, int line, int column, bool repaint) {
   TerControl* c = TerControl::Find(control);
-  if (!c) return FALSE;
+  if (!c) return false;
   const int link = LinkNear(c, PlaceOf(c, line, column));
-  if (link < 0) return FALSE;
+  if (link < 0) return false;
   const int parent = c->doc.fields[size_t(link)].parent;
   for (Paragraph& p : c->doc.paragraphs)
     for (Run& r : p.runs)
@@ -589,24 +589,24 @@ BOOL TerDeleteHypertext(HWND control, int line, int column, BOOL repaint) {
     if (f.parent == link) f.parent = parent;
   c->Changed();
   if (repaint) c->UpdateWindow();
-  return TRUE;
+  return true;
 }
 
-BOOL TerDeleteBlock(HWND control, BOOL repaint) {
+bool TerDeleteBlock(HWND control, bool repaint) {
   TerControl* c = TerControl::Find(control);
-  if (!c || !c->HasSelection()) return FALSE;
+  if (!c || !c->HasSelection()) return false;
   const TextPos from = c->SelFrom();
   richedit::DeleteRange(c->doc, from, c->SelTo());
   c->anchor = c->caret = from;
   c->Changed();
   if (repaint) c->UpdateWindow();
-  return TRUE;
+  return true;
 }
 
-BOOL TerCopyAllToClipboard(HWND control) {
+bool TerCopyAllToClipboard(HWND control) {
   TerControl* c = TerControl::Find(control);
-  if (!c) return FALSE;
+  if (!c) return false;
   c->CopyToClipboard(TextPos{}, richedit::End(c->doc));
   c->Select(c->caret, c->caret);
-  return TRUE;
+  return true;
 }

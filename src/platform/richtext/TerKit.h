@@ -134,7 +134,7 @@ struct TerCreateParams {
   int ownBarArea = 0;  // 0: no own bar area
   int menuBar = 0;     // not offered
   int scrollBars = 0;  // vertical scroll bar: 0 none, 1 when the text is taller, 2 always
-  int readOnly = 0;
+  bool readOnly = false;
   int mode = 1;
   char inputKind = 'B';  // 'B': the document comes from buffer/bufferLength
   std::string fileName;  // window title
@@ -147,7 +147,7 @@ struct TerCreateParams {
   DWORD style = 0;                 // WS_CHILD; 0x1000: not shown at creation
   std::string fontFace = "Arial";  // UTF-8
   int pointSize = 10;
-  int passThru = 0;
+  bool passThru = false;
   DC* backgroundDC = nullptr;
   int backgroundX = 0, backgroundY = 0;
   COLORREF backgroundColor = kNoColor;
@@ -188,7 +188,7 @@ struct TerTextBlock {
 };
 // Puts a text block's bits into the default words (control null) or into a
 // control's own; false for a handle that is not a control.
-BOOL TerSetTextBlockFlags(HWND control, const TerTextBlock& block);
+bool TerSetTextBlockFlags(HWND control, const TerTextBlock& block);
 
 // A text block's default font, from the page's font.
 struct TerBlockFont {
@@ -205,30 +205,30 @@ TerBlockFont TerBlockFontOf(const LOGFONTW* font);
 // Creates the control (a child of the record's parent with WS_CHILD, else a
 // hidden top-level window), loads the record's buffer, writes the handle
 // into the record. False when the window cannot be made.
-BOOL CreateTerWindow(TerCreateParams* params);
-BOOL CloseTer(HWND control, int reserved = 1);
+bool CreateTerWindow(TerCreateParams* params);
+bool CloseTer(HWND control, int reserved = 1);
 bool IsTerControl(HWND control);
 
 // ---- Content ----
-BOOL TerSetZoom(HWND control, int percent);
+bool TerSetZoom(HWND control, int percent);
 // RTF when the bytes begin with "{\rtf", else plain text (UTF-8 when valid,
 // else the ANSI code page) in the default font.
-BOOL SetTerBuffer(HWND control, const char* bytes, int length, const char* title = nullptr, int keep = 0);
+bool SetTerBuffer(HWND control, const char* bytes, int length, const char* title = nullptr, int keep = 0);
 // The font of plain text loaded into the control; `color` is also the colour
 // of text in the automatic colour.
-BOOL SetTerDefaultFont(HWND control, const char* face, int points, UINT style, int charset, COLORREF color,
-                       BOOL repaint);
-BOOL SetTerDefaultFont(HWND control, const TerBlockFont& font, COLORREF color, BOOL repaint);
+bool SetTerDefaultFont(HWND control, const char* face, int points, UINT style, int charset, COLORREF color,
+                       bool repaint);
+bool SetTerDefaultFont(HWND control, const TerBlockFont& font, COLORREF color, bool repaint);
 // column -1: at the caret.
-BOOL TerInsertTextU(HWND control, const char16_t* text, int line, int column, BOOL repaint);
-BOOL TerReplaceSelU(HWND control, const char16_t* text);
+bool TerInsertTextU(HWND control, const char16_t* text, int line, int column, bool repaint);
+bool TerReplaceSelU(HWND control, const char16_t* text);
 // Replaces the whole text by `text` in the format of its first character
 // and leaves nothing selected, the caret after the new text.
-BOOL TerReplaceAllU(HWND control, const char16_t* text);
-BOOL TerSetModify(HWND control, BOOL modified);
-BOOL TerIsModified(HWND control);
-BOOL TerSetReadOnly(HWND control, BOOL readOnly);
-BOOL TerSetPassThru(HWND control, BOOL passThru);
+bool TerReplaceAllU(HWND control, const char16_t* text);
+bool TerSetModify(HWND control, bool modified);
+bool TerIsModified(HWND control);
+bool TerSetReadOnly(HWND control, bool readOnly);
+bool TerSetPassThru(HWND control, bool passThru);
 // The whole document in the record's output format: RTF bytes, or UTF-16LE
 // bytes with the marker first, paragraph ends as the record's line delimiter
 // (CR LF without one) and the final paragraph end kept.
@@ -236,55 +236,55 @@ std::optional<std::string> GetTerBuffer(HWND control, long* length = nullptr, vo
 // Creates the shared control from the record (create set) or loads the
 // record's buffer into it; marks it modified; answers the marker and the
 // text.
-std::optional<std::u16string> TerTranslateRTF(TerCreateParams* params, BOOL create);
+std::optional<std::u16string> TerTranslateRTF(TerCreateParams* params, bool create);
 
 // ---- Drawing ----
 // A null DC only makes the control forget its background (no repaint).
-BOOL TerUpdateBackground(HWND control, DC* dc, int x, int y, COLORREF color);
+bool TerUpdateBackground(HWND control, DC* dc, int x, int y, COLORREF color);
 // Paints the text and, when shown, the scroll bar over what `dc` holds.
-BOOL TerRenderToBackground(HWND control, DC* dc, BOOL surface);
+bool TerRenderToBackground(HWND control, DC* dc, bool surface);
 // Changes whenever what TerRenderToBackground paints may change (text,
 // layout, size, scroll, selection); 0 for no control.
 uint64_t TerGetRenderStamp(HWND control);
-BOOL TerQuickRepaint(HWND control);
-BOOL TerSetScroll(HWND control, BOOL on);
+bool TerQuickRepaint(HWND control);
+bool TerSetScroll(HWND control, bool on);
 // The rectangle the text needs at the control's width: rect keeps its left
 // and top, gets the widest line's width and the laid-out height.
-BOOL TerGetOptimalWindowRect(HWND control, RECT* rect);
+bool TerGetOptimalWindowRect(HWND control, RECT* rect);
 // Laid-out height in pixels, or -1.
 int TerGetTextHeight(HWND control);
 // Scroll position (pixels from the top of the text).
 int TerGetScrollPos(HWND control);
 // Scrolls to a position (kept within the text).
-BOOL TerSetScrollPos(HWND control, int y);
+bool TerSetScrollPos(HWND control, int y);
 // Whether the scroll bar is showing.
-BOOL TerIsScrollBarShown(HWND control);
+bool TerIsScrollBarShown(HWND control);
 
 // ---- Wrap frames ----
-BOOL TerInvalidatetObjFrames(HWND control);
-BOOL TerPlaceObjFrame(HWND control, int id, int x, int y, int width, int height);
-BOOL TerRemoveUnusedObjFrames(HWND control);
+bool TerInvalidatetObjFrames(HWND control);
+bool TerPlaceObjFrame(HWND control, int id, int x, int y, int width, int height);
+bool TerRemoveUnusedObjFrames(HWND control);
 
 // ---- Embedded windows ----
-BOOL TerInsertWindow(HWND control, HWND child, int id, BOOL resizable, BOOL proportional, BOOL repaint, int height,
+bool TerInsertWindow(HWND control, HWND child, int id, bool resizable, bool proportional, bool repaint, int height,
                      int width);
-BOOL TerGetWindowPos(HWND control, int id, POINT* point, void* reserved = nullptr);
-BOOL TerSetWindowSize(HWND control, int id, int width, int height, BOOL repaint);
+bool TerGetWindowPos(HWND control, int id, POINT* point, void* reserved = nullptr);
+bool TerSetWindowSize(HWND control, int id, int width, int height, bool repaint);
 
 // ---- Selection ----
-BOOL TerGetSelection(HWND control, int* line1 = nullptr, int* col1 = nullptr, int* line2 = nullptr,
+bool TerGetSelection(HWND control, int* line1 = nullptr, int* col1 = nullptr, int* line2 = nullptr,
                      int* col2 = nullptr);
-BOOL SelectTerText(HWND control, int line1, int col1, int line2, int col2, BOOL repaint);
-BOOL DeselectTerText(HWND control, BOOL repaint);
+bool SelectTerText(HWND control, int line1, int col1, int line2, int col2, bool repaint);
+bool DeselectTerText(HWND control, bool repaint);
 // From one character offset to another; (0, -1) selects all, a negative
 // start leaves no selection at the caret.
-BOOL TerSetSelection(HWND control, long start, long end);
+bool TerSetSelection(HWND control, long start, long end);
 // Runs a caret or edit command (TER_CMD_*) as if chosen.
-BOOL TerCommand(HWND control, UINT id);
+bool TerCommand(HWND control, UINT id);
 // The whole text without its formats.
 std::optional<std::u16string> TerGetPlainTextU(HWND control);
 // column -1: `pos` counts characters from the start (paragraph ends count one).
-BOOL SetTerCursorPos(HWND control, long pos, int column, BOOL repaint);
+bool SetTerCursorPos(HWND control, long pos, int column, bool repaint);
 // The selected text; none without a selection. `bytes` receives its size in
 // bytes.
 std::optional<std::u16string> TerGetTextSelU(HWND control, long* bytes = nullptr);
@@ -293,17 +293,17 @@ std::optional<std::u16string> TerGetTextSelU(HWND control, long* bytes = nullptr
 // Length of a line; with `ids`, its characters' format ids (room for the
 // length).
 int TerGetLine(HWND control, int line, char16_t* text, int* ids);
-BOOL TerGetFontInfo(HWND control, int id, std::string* face, int* points, UINT* style);
-BOOL TerGetTextColor(HWND control, int id, COLORREF* text, COLORREF* background);
-BOOL SetTerFont(HWND control, const char* face, BOOL repaint);
-BOOL SetTerPointSize(HWND control, int points, BOOL repaint);
-BOOL SetTerColor(HWND control, COLORREF color, BOOL repaint);
-BOOL SetTerBkColor(HWND control, COLORREF color, BOOL repaint);
-BOOL SetTerCharStyle(HWND control, UINT style, BOOL on, BOOL repaint);
+bool TerGetFontInfo(HWND control, int id, std::string* face, int* points, UINT* style);
+bool TerGetTextColor(HWND control, int id, COLORREF* text, COLORREF* background);
+bool SetTerFont(HWND control, const char* face, bool repaint);
+bool SetTerPointSize(HWND control, int points, bool repaint);
+bool SetTerColor(HWND control, COLORREF color, bool repaint);
+bool SetTerBkColor(HWND control, COLORREF color, bool repaint);
+bool SetTerCharStyle(HWND control, UINT style, bool on, bool repaint);
 
 // ---- Links ----
 // line/column -1: at the caret. Buffers of kTerLinkBufferSize bytes.
-BOOL TerGetHypertextFullLink(HWND control, int line, int column, char* text, char* code, int full);
-BOOL TerDeleteHypertext(HWND control, int line, int column, BOOL repaint);
-BOOL TerDeleteBlock(HWND control, BOOL repaint);
-BOOL TerCopyAllToClipboard(HWND control);
+bool TerGetHypertextFullLink(HWND control, int line, int column, char* text, char* code, int full);
+bool TerDeleteHypertext(HWND control, int line, int column, bool repaint);
+bool TerDeleteBlock(HWND control, bool repaint);
+bool TerCopyAllToClipboard(HWND control);

@@ -236,7 +236,7 @@ void ComboBox::ShowDropDown(bool show) {
   if (!list->CreateEx(WS_EX_TOOLWINDOW, kListBoxClass, u"", style, RECT{r.left, r.bottom, r.right, r.bottom + height},
                       this, 0))
     return;
-  list->SetFont(font_, FALSE);
+  list->SetFont(font_, false);
   // The entries move to the list while it shows (however many there are).
   list->SetItems(std::move(items_));
   items_.clear();

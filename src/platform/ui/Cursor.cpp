@@ -95,10 +95,10 @@ HCURSOR GetCursor() {
   return s.current;
 }
 
-BOOL GetCursorPos(POINT* point) {
-  if (!point) return FALSE;
+bool GetCursorPos(POINT* point) {
+  if (!point) return false;
   *point = WindowSystem::Get().Host().GetCursorPos();
-  return TRUE;
+  return true;
 }
 
 }  // namespace ui

@@ -33,6 +33,6 @@ class Cursor {
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
 // Position of the mouse on the screen.
-BOOL GetCursorPos(POINT* point);
+bool GetCursorPos(POINT* point);
 
 }  // namespace ui

@@ -42,7 +42,7 @@ void Dialog::MapDialogRect(RECT* r) const {
 
 std::unique_ptr<Window> Dialog::CreateControl(const DialogItem& item) { return CreateStandardControl(item.className); }
 
-BOOL Dialog::CreateFromTemplate(Window* owner) {
+bool Dialog::CreateFromTemplate(Window* owner) {
   font_ = Font::Create(template_.fontFace.view(), -MulDiv(template_.fontPoints, 96, 72));
   if (!font_) font_ = GetDialogFont();
   baseUnits_ = BaseUnitsFor(template_.fontFace, template_.fontPoints, *font_);
@@ -57,7 +57,7 @@ BOOL Dialog::CreateFromTemplate(Window* owner) {
   POINT origin{pos.left, pos.top};
   if (owner) owner->ClientToScreen(&origin);
   rect.Offset(origin.x - rect.left, origin.y - rect.top);
-  if (!CreateEx(template_.exStyle, kDialogClass, template_.caption, style, rect, owner, 0)) return FALSE;
+  if (!CreateEx(template_.exStyle, kDialogClass, template_.caption, style, rect, owner, 0)) return false;
   HWND self = GetSafeHwnd();
   controls_.clear();
   defId_ = IDOK;
@@ -71,13 +71,13 @@ BOOL Dialog::CreateFromTemplate(Window* owner) {
                            item.id))
       continue;
     control->SetWindowPos(HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    control->SetFont(font_, FALSE);
+    control->SetFont(font_, false);
     if (!defFound && item.className.EqualsNoCase(kButtonClass) && (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
       defId_ = item.id;
       defFound = true;
     }
     controls_.push_back(std::move(control));
-    if (!FromHandle(self)) return FALSE;
+    if (!FromHandle(self)) return false;
   }
   if (template_.style & DS_CENTER) CenterWindow();
   std::vector<Window*> stops = TabStops();
@@ -97,7 +97,7 @@ int Dialog::DoModal() {
   HWND ownerHandle = HandleOf(owner);
   bool disabledOwner = false;
   if (owner && owner->IsWindowEnabled()) {
-    owner->EnableWindow(FALSE);
+    owner->EnableWindow(false);
     disabledOwner = true;
   }
   modal_ = true;
@@ -111,7 +111,7 @@ int Dialog::DoModal() {
       if (FromHandle(self) && !ended_) RunModalLoop();
     }
     if (Window* me = FromHandle(self)) {
-      if (Window* o = FromHandle(ownerHandle); o && disabledOwner) o->EnableWindow(TRUE);
+      if (Window* o = FromHandle(ownerHandle); o && disabledOwner) o->EnableWindow(true);
       disabledOwner = false;
       me->ShowWindow(SW_HIDE);
       me->DestroyWindow();
@@ -119,18 +119,18 @@ int Dialog::DoModal() {
   }
   modal_ = false;
   if (Window* o = FromHandle(ownerHandle)) {
-    if (disabledOwner) o->EnableWindow(TRUE);
+    if (disabledOwner) o->EnableWindow(true);
     o->SetActiveWindow();
   }
   return ended_ ? result_ : -1;
 }
 
-BOOL Dialog::CreateModeless(Window* parent) {
+bool Dialog::CreateModeless(Window* parent) {
   modal_ = false;
   if (parent) parentArg_ = parent;
-  if (!CreateFromTemplate(parentArg_ ? parentArg_->GetTopLevel() : nullptr)) return FALSE;
+  if (!CreateFromTemplate(parentArg_ ? parentArg_->GetTopLevel() : nullptr)) return false;
   if (template_.style & WS_VISIBLE) ShowWindow(SW_SHOWNORMAL);
-  return TRUE;
+  return true;
 }
 
 void Dialog::EndDialog(int result) {
@@ -157,7 +157,7 @@ WString Dialog::GetDlgItemText(UINT id) const {
   return c ? c->GetWindowText() : WString();
 }
 
-void Dialog::SetIcon(int resourceId, BOOL big) {
+void Dialog::SetIcon(int resourceId, bool big) {
   (big ? bigIcon_ : smallIcon_) = resourceId;
   if (big) SendMessage(WM_SETICON, 1, resourceId);
 }
@@ -215,19 +215,19 @@ void Dialog::NextDlgCtrl(bool previous) {
   GotoDlgCtrl(stops[index]);
 }
 
-BOOL Dialog::IsDialogMessage(MSG* msg) {
+bool Dialog::IsDialogMessage(MSG* msg) {
   Window* target = FromHandle(msg->hwnd);
-  if (!target || !(target == this || IsChild(target))) return FALSE;
-  if (msg->message != WM_KEYDOWN) return FALSE;
+  if (!target || !(target == this || IsChild(target))) return false;
+  if (msg->message != WM_KEYDOWN) return false;
   UINT code = UINT(target->SendMessage(WM_GETDLGCODE, msg->wParam, LPARAM(msg)));
   switch (msg->wParam) {
     case VK_TAB:
-      if (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) return FALSE;
-      if (GetKeyState(VK_CONTROL) < 0) return FALSE;
+      if (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) return false;
+      if (GetKeyState(VK_CONTROL) < 0) return false;
       NextDlgCtrl(GetKeyState(VK_SHIFT) < 0);
-      return TRUE;
+      return true;
     case VK_RETURN: {
-      if (code & DLGC_WANTALLKEYS) return FALSE;
+      if (code & DLGC_WANTALLKEYS) return false;
       UINT id = defId_;
       Window* control = nullptr;
       Window* f = GetFocus();
@@ -239,20 +239,20 @@ BOOL Dialog::IsDialogMessage(MSG* msg) {
       }
       if (control && !control->IsWindowEnabled()) {
         host::MessageBeep(0);
-        return TRUE;
+        return true;
       }
       SendMessage(WM_COMMAND, MAKEWPARAM(WORD(id), BN_CLICKED), LPARAM(HandleOf(control)));
-      return TRUE;
+      return true;
     }
     case VK_ESCAPE: {
-      if (code & DLGC_WANTALLKEYS) return FALSE;
+      if (code & DLGC_WANTALLKEYS) return false;
       Window* cancel = GetDlgItem(IDCANCEL);
-      if (cancel && !cancel->IsWindowEnabled()) return TRUE;
+      if (cancel && !cancel->IsWindowEnabled()) return true;
       SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), LPARAM(HandleOf(cancel)));
-      return TRUE;
+      return true;
     }
     default:
-      return FALSE;
+      return false;
   }
 }
 

@@ -48,7 +48,7 @@ class Dialog : public Window {
   // the result (-1 when the dialog could not be created).
   virtual int DoModal();
   // Creates the dialog as a modeless window.
-  BOOL CreateModeless(Window* parent = nullptr);
+  bool CreateModeless(Window* parent = nullptr);
   // Ends a modal run with `result`; a modeless dialog is hidden.
   void EndDialog(int result);
 
@@ -57,8 +57,8 @@ class Dialog : public Window {
   virtual void OnOK() { EndDialog(IDOK); }
   virtual void OnCancel() { EndDialog(IDCANCEL); }
 
-  // Tab, Enter and Escape for this dialog's controls; TRUE when handled.
-  BOOL IsDialogMessage(MSG* msg);
+  // Tab, Enter and Escape for this dialog's controls; true when handled.
+  bool IsDialogMessage(MSG* msg);
   // Gives the focus to a control (selecting an edit's whole text).
   void GotoDlgCtrl(Window* control);
   void NextDlgCtrl(bool previous = false);
@@ -69,7 +69,7 @@ class Dialog : public Window {
   // Dialog units to pixels (with this dialog's font).
   void MapDialogRect(RECT* rect) const;
   // The icon resource shown for the dialog (big or small); kept for hosts.
-  void SetIcon(int resourceId, BOOL big);
+  void SetIcon(int resourceId, bool big);
 
   // Computes the base units of a font: fixed for "MS Sans Serif" 8, measured
   // for others.
@@ -90,7 +90,7 @@ class Dialog : public Window {
   void OnSetFocus(Window* oldFocus) override;
 
  private:
-  BOOL CreateFromTemplate(Window* owner);
+  bool CreateFromTemplate(Window* owner);
   std::vector<Window*> TabStops() const;
   void UpdateDefaultLook(Window* focus);
 

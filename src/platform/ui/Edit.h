@@ -30,7 +30,7 @@ class Edit : public Control {
   void ReplaceSel(const WString& text) { SendMessage(EM_REPLACESEL, 0, LPARAM(text.c_str())); }
   void SetLimitText(int limit) { SendMessage(EM_LIMITTEXT, WPARAM(limit)); }
   char16_t GetPasswordChar() const { return passwordChar_; }
-  BOOL GetModify() const { return modified_; }
+  bool GetModify() const { return modified_; }
   int GetLineCount();
   // The first character of `line` (-1: the caret's line); -1 past the last.
   int LineIndex(int line) { return int(SendMessage(EM_LINEINDEX, WPARAM(line))); }

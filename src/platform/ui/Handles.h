@@ -69,7 +69,7 @@ struct MINMAXINFO {
 class DC;
 struct PAINTSTRUCT {
   DC* hdc = nullptr;
-  BOOL fErase = FALSE;  // TRUE when the background still needs erasing
+  bool fErase = false;  // true when the background still needs erasing
   RECT rcPaint{};       // bounding box of the area to paint, client coordinates
 };
 

@@ -131,9 +131,9 @@ short GetAsyncKeyState(int vk) {
 Window* GetFocus() { return InputSys().focus; }
 Window* GetCapture() { return InputSys().capture; }
 
-BOOL ReleaseCapture() {
+bool ReleaseCapture() {
   InputSys().ReleaseCapture();
-  return TRUE;
+  return true;
 }
 
 Window* GetActiveWindow() { return InputSys().active; }
@@ -151,7 +151,7 @@ Window* FindWindow(const WString* className, const WString* windowName) {
   return nullptr;
 }
 
-BOOL IsWindow(HWND hwnd) { return InputSys().Lookup(hwnd) != nullptr; }
+bool IsWindow(HWND hwnd) { return InputSys().Lookup(hwnd) != nullptr; }
 
 std::vector<Window*> GetTopLevelWindows() {
   auto& tops = InputSys().TopLevels();

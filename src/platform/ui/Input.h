@@ -51,7 +51,7 @@ short GetAsyncKeyState(int vk);
 
 Window* GetFocus();
 Window* GetCapture();
-BOOL ReleaseCapture();
+bool ReleaseCapture();
 Window* GetActiveWindow();
 // The window that a click at this screen point reaches: the deepest visible
 // window there, skipping disabled children and windows that answer
@@ -59,7 +59,7 @@ Window* GetActiveWindow();
 Window* WindowFromPoint(POINT screen);
 // A top-level window by class name and/or caption (null arguments match any).
 Window* FindWindow(const WString* className, const WString* windowName);
-BOOL IsWindow(HWND hwnd);
+bool IsWindow(HWND hwnd);
 // Top-level windows from the top of the z-order down.
 std::vector<Window*> GetTopLevelWindows();
 

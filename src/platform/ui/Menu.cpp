@@ -15,15 +15,15 @@ std::map<HWND, std::unique_ptr<Menu>>& SystemMenus() {
 
 }  // namespace
 
-BOOL Menu::AppendMenu(UINT flags, UINT id, const WString& text, Menu* popup) {
-  if ((flags & MF_POPUP) && !popup) return FALSE;
+bool Menu::AppendMenu(UINT flags, UINT id, const WString& text, Menu* popup) {
+  if ((flags & MF_POPUP) && !popup) return false;
   Item item;
   item.flags = flags;
   item.id = (flags & (MF_POPUP | MF_SEPARATOR)) ? 0 : id;
   item.text = (flags & MF_SEPARATOR) ? WString() : text;
   item.popup = (flags & MF_POPUP) ? popup : nullptr;
   items_.push_back(std::move(item));
-  return TRUE;
+  return true;
 }
 
 Menu::Item* Menu::Find(UINT position, UINT flags) {
@@ -38,21 +38,21 @@ Menu::Item* Menu::Find(UINT position, UINT flags) {
   return nullptr;
 }
 
-BOOL Menu::RemoveMenu(UINT position, UINT flags) {
+bool Menu::RemoveMenu(UINT position, UINT flags) {
   if (flags & MF_BYPOSITION) {
-    if (position >= items_.size()) return FALSE;
+    if (position >= items_.size()) return false;
     items_.erase(items_.begin() + position);
-    return TRUE;
+    return true;
   }
   for (size_t i = 0; i < items_.size(); ++i) {
     Item& item = items_[i];
-    if (item.popup && item.popup->RemoveMenu(position, flags)) return TRUE;
+    if (item.popup && item.popup->RemoveMenu(position, flags)) return true;
     if (!item.popup && !(item.flags & MF_SEPARATOR) && item.id == position) {
       items_.erase(items_.begin() + i);
-      return TRUE;
+      return true;
     }
   }
-  return FALSE;
+  return false;
 }
 
 int Menu::EnableMenuItem(UINT position, UINT flags) {

@@ -36,10 +36,10 @@ class Menu {
 
   // Appends an item; with MF_POPUP `popup` is the submenu (not owned: the
   // caller keeps it alive as long as this menu shows it).
-  BOOL AppendMenu(UINT flags, UINT id, const WString& text, Menu* popup = nullptr);
+  bool AppendMenu(UINT flags, UINT id, const WString& text, Menu* popup = nullptr);
   // Removes one item (MF_BYCOMMAND: the first with that id, searched in
   // submenus too; MF_BYPOSITION: at that index).
-  BOOL RemoveMenu(UINT position, UINT flags);
+  bool RemoveMenu(UINT position, UINT flags);
   void RemoveAll() { items_.clear(); }
   // Sets MF_GRAYED / MF_DISABLED of an item; answers its previous state, or
   // -1 when there is no such item.

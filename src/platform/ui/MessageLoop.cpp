@@ -17,10 +17,10 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return w ? WindowSystem::Call(w, message, wParam, lParam) : 0;
 }
 
-BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (hwnd && !LoopSys().Lookup(hwnd)) return FALSE;
+bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (hwnd && !LoopSys().Lookup(hwnd)) return false;
   LoopSys().Post(hwnd, message, wParam, lParam);
-  return TRUE;
+  return true;
 }
 
 bool PostTask(HWND hwnd, std::unique_ptr<PostedTask> task) {
@@ -34,7 +34,7 @@ void PostQuitMessage(int exitCode) { LoopSys().PostQuit(exitCode); }
 
 void SetPostedMessageDisposer(UINT message, PostedMessageDisposer dispose) { LoopSys().SetDisposer(message, dispose); }
 
-BOOL PeekMessage(MSG* msg, UINT removeFlags) {
+bool PeekMessage(MSG* msg, UINT removeFlags) {
   return LoopSys().NextMessage(msg, false, (removeFlags & PM_REMOVE) != 0);
 }
 
@@ -144,14 +144,14 @@ BOOL PreTranslate(MSG* msg) {
   return FALSE;
 }
 
-BOOL PumpMessage() {
+bool PumpMessage() {
   MSG msg;
-  if (!GetMessage(&msg)) return FALSE;
+  if (!GetMessage(&msg)) return false;
   if (!PreTranslate(&msg)) {
     TranslateMessage(&msg);
     DispatchMessage(&msg);
   }
-  return TRUE;
+  return true;
 }
 
 bool RunModalUntil(const std::function<bool()>& done) { return LoopSys().RunModalUntil(done); }
@@ -170,7 +170,7 @@ std::vector<CloseTaker>& CloseTakers() {
 
 }  // namespace
 
-BOOL RunHostModal(HWND owner, const std::function<bool()>& done, std::function<void()> onClose) {
+bool RunHostModal(HWND owner, const std::function<bool()>& done, std::function<void()> onClose) {
   Window* o = LoopSys().Lookup(owner);
   Window* top = o ? o->GetTopLevel() : nullptr;
   CloseTakers().push_back({HandleOf(top), std::move(onClose)});
@@ -191,7 +191,7 @@ bool AskCloseWhileDisabled(HWND top) {
   return false;
 }
 
-BOOL RunHostModal(HWND owner, const std::function<bool()>& done) {
+bool RunHostModal(HWND owner, const std::function<bool()>& done) {
   WindowSystem& ws = LoopSys();
   Window* o = ws.Lookup(owner);
   Window* top = o ? o->GetTopLevel() : nullptr;
@@ -201,12 +201,12 @@ BOOL RunHostModal(HWND owner, const std::function<bool()>& done) {
   // showing its hover look) is told it lost it.
   if (ws.capture) ReleaseCapture();
   if (top && top->IsWindowEnabled()) {
-    top->EnableWindow(FALSE);
+    top->EnableWindow(false);
     disabled = true;
   }
-  BOOL ok = RunModalUntil(done);
+  bool ok = RunModalUntil(done);
   if (Window* t = ws.Lookup(topHandle); t && disabled) {
-    t->EnableWindow(TRUE);
+    t->EnableWindow(true);
     if (ws.appActive) t->SetActiveWindow();
   }
   return ok;

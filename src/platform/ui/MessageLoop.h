@@ -22,8 +22,8 @@ constexpr UINT PM_REMOVE = 1;
 // waits until the UI thread has handled the message. 0 for a dead window.
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 // Any thread. A null window posts to the loop itself (dispatch then does
-// nothing). FALSE only for a window that is not live.
-BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+// nothing). False only for a window that is not live.
+bool PostMessage(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 void PostQuitMessage(int exitCode);
 // A posted message that owns what its parameters point at (a record, say)
 // has it freed by `dispose` when the message is dropped undelivered: its
@@ -58,8 +58,8 @@ bool PostTask(HWND hwnd, F&& f) {
   return PostTask(hwnd, MakePostedTask(std::forward<F>(f)));
 }
 
-// Next message without waiting; FALSE when none. PM_NOREMOVE leaves it.
-BOOL PeekMessage(MSG* msg, UINT removeFlags = PM_REMOVE);
+// Next message without waiting; false when none. PM_NOREMOVE leaves it.
+bool PeekMessage(MSG* msg, UINT removeFlags = PM_REMOVE);
 // Waits for the next message; FALSE for WM_QUIT.
 BOOL GetMessage(MSG* msg);
 // After a key-down (WM_KEYDOWN, WM_SYSKEYDOWN) posts its characters as
@@ -71,8 +71,8 @@ LRESULT DispatchMessage(const MSG* msg);
 // PreTranslateMessage of the target window and its ancestors up to its
 // top-level window; TRUE when one of them took the message.
 BOOL PreTranslate(MSG* msg);
-// Get, pre-translate, translate, dispatch one message; FALSE at WM_QUIT.
-BOOL PumpMessage();
+// Get, pre-translate, translate, dispatch one message; false at WM_QUIT.
+bool PumpMessage();
 
 // A nested loop that dispatches every message (timers, painting, other
 // threads' SendMessage) until `done` answers true; false when WM_QUIT ended
@@ -80,11 +80,11 @@ BOOL PumpMessage();
 bool RunModalUntil(const std::function<bool()>& done);
 // The same for a dialog that the host shows (message box, file chooser),
 // with `owner`'s top-level window disabled meanwhile.
-BOOL RunHostModal(HWND owner, const std::function<bool()>& done);
+bool RunHostModal(HWND owner, const std::function<bool()>& done);
 // The same for a wait that the learner may end by closing the window: a
 // close asked of the disabled top-level window meanwhile (the window
 // manager's close, Alt+F4) calls `onClose` rather than being dropped.
-BOOL RunHostModal(HWND owner, const std::function<bool()>& done, std::function<void()> onClose);
+bool RunHostModal(HWND owner, const std::function<bool()>& done, std::function<void()> onClose);
 // Hosts and windows call it for a close asked of a disabled top-level
 // window: true when a wait (the RunHostModal above) took the close.
 bool AskCloseWhileDisabled(HWND top);

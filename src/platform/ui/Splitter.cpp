@@ -14,8 +14,8 @@ Splitter::~Splitter() {
   DestroyWindow();
 }
 
-BOOL Splitter::CreateStatic(Window* parent, int rows, int columns, DWORD style, UINT id) {
-  if (!parent || rows < 1 || rows > 16 || columns < 1 || columns > 16) return FALSE;
+bool Splitter::CreateStatic(Window* parent, int rows, int columns, DWORD style, UINT id) {
+  if (!parent || rows < 1 || rows > 16 || columns < 1 || columns > 16) return false;
   rows_ = rows;
   columns_ = columns;
   panes_.clear();
@@ -97,7 +97,7 @@ void Splitter::RecalcLayout() {
         w->SetWindowPos(static_cast<const Window*>(nullptr), rect.left, rect.top, rect.Width(), rect.Height(),
                         SWP_NOZORDER | SWP_NOACTIVATE);
     }
-  Invalidate(TRUE);
+  Invalidate(true);
 }
 
 Window* Splitter::GetActivePane(int* row, int* column) {

@@ -21,8 +21,8 @@ class Splitter : public Window {
   ~Splitter() override;
 
   // Creates the splitter as a child of `parent` with `rows` x `columns`
-  // panes (1 to 16 each). FALSE when the window cannot be made.
-  BOOL CreateStatic(Window* parent, int rows, int columns, DWORD style = WS_CHILD | WS_VISIBLE, UINT id = kFirstPaneId);
+  // panes (1 to 16 each). false when the window cannot be made.
+  bool CreateStatic(Window* parent, int rows, int columns, DWORD style = WS_CHILD | WS_VISIBLE, UINT id = kFirstPaneId);
   // Width of the bars between panes and of the border around them; 0 makes
   // panes touch.
   void SetBarSizes(int bar, int border);

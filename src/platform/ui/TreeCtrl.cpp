@@ -47,7 +47,7 @@ HTREEITEM TreeCtrl::InsertItem(const WString& text, HTREEITEM parent, void* data
     rowsDirty_ = true;
     scrollStale_ = true;
   }
-  if (IsWindow()) Invalidate(FALSE);
+  if (IsWindow()) Invalidate(false);
   return raw;
 }
 
@@ -62,7 +62,7 @@ void TreeCtrl::DeleteAllItems() {
   if (old) Notify(TVN_SELCHANGED, TVC_UNKNOWN, old, nullptr);
   if (IsWindow()) {
     UpdateScroll();
-    Invalidate(FALSE);
+    Invalidate(false);
   }
 }
 
@@ -140,11 +140,11 @@ void TreeCtrl::UpdateScroll() {
 
 void TreeCtrl::SetTextColor(COLORREF colour) {
   text_ = colour;
-  Invalidate(FALSE);
+  Invalidate(false);
 }
 void TreeCtrl::SetBkColor(COLORREF colour) {
   background_ = colour;
-  Invalidate(FALSE);
+  Invalidate(false);
 }
 int TreeCtrl::TextLeft(HTREEITEM item) const {
   const bool rootLines = (GetStyle() & TVS_LINESATROOT) != 0;
@@ -210,7 +210,7 @@ bool TreeCtrl::Select(HTREEITEM item, UINT cause) {
       }
   if (rowsDirty_ || scrollStale_) UpdateScroll();
   // Rows below an opened parent moved: all of them are painted again.
-  if (opened && IsWindow()) Invalidate(FALSE);
+  if (opened && IsWindow()) Invalidate(false);
   if (item) EnsureVisible(item);
   if (item == selected_) return true;
   const HTREEITEM old = selected_;
@@ -235,7 +235,7 @@ bool TreeCtrl::Expand(HTREEITEM item, UINT code) {
         break;
       }
   UpdateScroll();
-  Invalidate(FALSE);
+  Invalidate(false);
   Notify(TVN_ITEMEXPANDED, open ? TVE_EXPAND : TVE_COLLAPSE, nullptr, item);
   return true;
 }
@@ -245,7 +245,7 @@ void TreeCtrl::ExpandAll() {
     if (!item.children.empty()) item.expanded = true;
   rowsDirty_ = true;
   scrollStale_ = true;
-  if (IsWindow()) Invalidate(FALSE);
+  if (IsWindow()) Invalidate(false);
 }
 
 void TreeCtrl::EnsureVisible(HTREEITEM item) {
@@ -264,7 +264,7 @@ void TreeCtrl::EnsureVisible(HTREEITEM item) {
 
 void TreeCtrl::InvalidateSelection() {
   RECT r;
-  if (selected_ && IsWindow() && GetItemRect(selected_, &r, false)) InvalidateRect(&r, FALSE);
+  if (selected_ && IsWindow() && GetItemRect(selected_, &r, false)) InvalidateRect(&r, false);
 }
 
 void TreeCtrl::MoveSelectionBy(int rows) {
@@ -301,7 +301,7 @@ LRESULT TreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void TreeCtrl::OnSize(UINT, int, int) {
   UpdateScroll();
-  Invalidate(FALSE);
+  Invalidate(false);
 }
 
 void TreeCtrl::OnLButtonDown(UINT, POINT point) {

@@ -126,7 +126,7 @@ class TreeCtrl : public ScrollView {
   bool OnMouseWheel(UINT flags, short delta, POINT point) override;
   void OnSetFocus(Window* oldFocus) override;
   void OnKillFocus(Window* newFocus) override { InvalidateSelection(); }
-  void OnScrolled(POINT oldPos, POINT newPos) override { Invalidate(FALSE); }
+  void OnScrolled(POINT oldPos, POINT newPos) override { Invalidate(false); }
 
   // Draws one row: `row` is the full row, `selected` its state. The default
   // draws lines, the button and the text.

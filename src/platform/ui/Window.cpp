@@ -55,16 +55,16 @@ std::vector<HWND> ChildHandlesTopFirst(const std::vector<Window*>& children) {
 
 // A style word changed under the tree lock; the window's frame follows
 // through SetWindowPos with `swpFlags`, when given.
-BOOL ChangeStyleWord(Window& w, DWORD& word, DWORD remove, DWORD add, UINT swpFlags) {
+bool ChangeStyleWord(Window& w, DWORD& word, DWORD remove, DWORD add, UINT swpFlags) {
   DWORD next = (word & ~remove) | add;
-  if (next == word) return FALSE;
+  if (next == word) return false;
   {
     TreeEdit lock;
     word = next;
   }
   if (swpFlags)
     w.SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | swpFlags);
-  return TRUE;
+  return true;
 }
 
 // The whole window (no rectangle) or a rectangle of it redrawn with `flags`.
@@ -107,12 +107,12 @@ Window* Window::FromHandle(HWND hwnd) { return WindowSys().Lookup(hwnd); }
 bool Window::CreateEx(DWORD exStyle, const WString& className, const WString& text, DWORD style, const RECT& rect,
                       Window* parent, UINT id, void* createParam) {
   WindowSystem& ws = WindowSys();
-  if (hwnd_) return FALSE;
+  if (hwnd_) return false;
   const WindowClass* cls = FindWindowClass(className);
-  if (!cls) return FALSE;
+  if (!cls) return false;
   bool child = (style & WS_CHILD) != 0;
-  if (parent && !parent->hwnd_) return FALSE;
-  if (child && !parent) return FALSE;
+  if (parent && !parent->hwnd_) return false;
+  if (child && !parent) return false;
   RECT r = rect;
   if (!child) {
     RECT work = GetWorkArea();
@@ -161,18 +161,18 @@ bool Window::CreateEx(DWORD exStyle, const WString& className, const WString& te
                   r.left,      style,  text.c_str(), cls->name.c_str(), exStyle};
   if (!SendMessage(WM_NCCREATE, 0, LPARAM(&cs))) {
     if (Window* w = ws.Lookup(h)) w->DestroyWindow();
-    return FALSE;
+    return false;
   }
-  if (!ws.Lookup(h)) return FALSE;
+  if (!ws.Lookup(h)) return false;
   if (SendMessage(WM_CREATE, 0, LPARAM(&cs)) == -1) {
     if (Window* w = ws.Lookup(h)) w->DestroyWindow();
-    return FALSE;
+    return false;
   }
-  if (!ws.Lookup(h)) return FALSE;
+  if (!ws.Lookup(h)) return false;
   SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(WORD(clientInWindow_.Width()), WORD(clientInWindow_.Height())));
-  if (!ws.Lookup(h)) return FALSE;
+  if (!ws.Lookup(h)) return false;
   SendMessage(WM_MOVE, 0, MakePointLParam(rect_.left + clientInWindow_.left, rect_.top + clientInWindow_.top));
-  if (!ws.Lookup(h)) return FALSE;
+  if (!ws.Lookup(h)) return false;
   if (style & WS_VISIBLE) ShowWindow((style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOW);
   return ws.Lookup(h) != nullptr;
 }
@@ -243,9 +243,9 @@ void Window::Unlink() {
   if (topLevel) ws.Host().OnTopLevel(h, host::WindowChange::Destroyed);
 }
 
-BOOL Window::DestroyWindow() {
+bool Window::DestroyWindow() {
   WindowSystem& ws = WindowSys();
-  if (!hwnd_ || destroying_) return FALSE;
+  if (!hwnd_ || destroying_) return false;
   HWND h = hwnd_;
   // Owned windows go first.
   std::vector<HWND> owned;
@@ -254,7 +254,7 @@ BOOL Window::DestroyWindow() {
   for (HWND o : owned)
     if (Window* w = ws.Lookup(o)) w->DestroyWindow();
   Window* self = ws.Lookup(h);
-  if (!self || self->destroying_) return FALSE;
+  if (!self || self->destroying_) return false;
   bool wasVisible = WindowSystem::IsVisibleChain(this);
   RECT old = rect_;
   {
@@ -267,17 +267,17 @@ BOOL Window::DestroyWindow() {
   }
   // Focus, capture and activation leave before the window goes.
   if (ws.capture && (ws.capture == this || IsChild(ws.capture))) ws.ReleaseCapture();
-  if (!ws.Lookup(h)) return TRUE;
+  if (!ws.Lookup(h)) return true;
   if (ws.focus && (ws.focus == this || IsChild(ws.focus))) {
     if (parent_ && parent_->hwnd_ && !parent_->destroying_) ws.SetFocus(parent_);
     else ws.SetFocus(nullptr);
   }
-  if (!ws.Lookup(h)) return TRUE;
+  if (!ws.Lookup(h)) return true;
   if (ws.active == this) ws.ActivateAnother(this);
-  if (!ws.Lookup(h)) return TRUE;
+  if (!ws.Lookup(h)) return true;
   SendDestroy(h);
   FinishDestroy(h);
-  return TRUE;
+  return true;
 }
 
 // ---- Messages ----
@@ -289,7 +289,7 @@ LRESULT Window::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return WindowSystem::Call(this, message, wParam, lParam);
 }
 
-BOOL Window::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+bool Window::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return ui::PostMessage(hwnd_, message, wParam, lParam);
 }
 
@@ -762,11 +762,11 @@ WString Window::GetClassName() const { return class_ ? class_->name : WString();
 
 // ---- Styles ----
 
-BOOL Window::ModifyStyle(DWORD remove, DWORD add, UINT swpFlags) {
+bool Window::ModifyStyle(DWORD remove, DWORD add, UINT swpFlags) {
   return ChangeStyleWord(*this, style_, remove, add, swpFlags);
 }
 
-BOOL Window::ModifyStyleEx(DWORD remove, DWORD add, UINT swpFlags) {
+bool Window::ModifyStyleEx(DWORD remove, DWORD add, UINT swpFlags) {
   return ChangeStyleWord(*this, exStyle_, remove, add, swpFlags);
 }
 
@@ -814,15 +814,15 @@ void Window::MapWindowPoints(const Window* to, RECT* rect) const {
   MapWindowPoints(to, reinterpret_cast<POINT*>(rect), 2);
 }
 
-BOOL Window::SetWindowPos(const Window* insertAfter, int x, int y, int cx, int cy, UINT flags) {
+bool Window::SetWindowPos(const Window* insertAfter, int x, int y, int cx, int cy, UINT flags) {
   return SetWindowPosImpl(HandleOf(insertAfter), x, y, cx, cy, flags);
 }
 
-BOOL Window::SetWindowPos(HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+bool Window::SetWindowPos(HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
   return SetWindowPosImpl(insertAfter, x, y, cx, cy, flags);
 }
 
-BOOL Window::MoveWindow(int x, int y, int width, int height, BOOL repaint) {
+bool Window::MoveWindow(int x, int y, int width, int height, bool repaint) {
   return SetWindowPosImpl(HWND_TOP, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
@@ -875,9 +875,9 @@ void Window::ChangeZOrder(HWND after) {
   ws.Host().OnTopLevel(hwnd_, host::WindowChange::ZOrder);
 }
 
-BOOL Window::SetWindowPosImpl(HWND after, int x, int y, int cx, int cy, UINT flags) {
+bool Window::SetWindowPosImpl(HWND after, int x, int y, int cx, int cy, UINT flags) {
   WindowSystem& ws = WindowSys();
-  if (!hwnd_) return FALSE;
+  if (!hwnd_) return false;
   HWND h = hwnd_;
   WINDOWPOS wp{h, after, x, y, cx, cy, flags};
   if (flags & SWP_NOMOVE) {
@@ -890,13 +890,13 @@ BOOL Window::SetWindowPosImpl(HWND after, int x, int y, int cx, int cy, UINT fla
   } else {
     // A new size stays within the limits the window gives.
     MINMAXINFO mm = GetMinMaxInfo();
-    if (!ws.Lookup(h)) return FALSE;
+    if (!ws.Lookup(h)) return false;
     wp.cx = std::clamp(wp.cx, int(mm.ptMinTrackSize.x), int(mm.ptMaxTrackSize.x));
     wp.cy = std::clamp(wp.cy, int(mm.ptMinTrackSize.y), int(mm.ptMaxTrackSize.y));
   }
   if (!(flags & SWP_NOSENDCHANGING)) {
     SendMessage(WM_WINDOWPOSCHANGING, 0, LPARAM(&wp));
-    if (!ws.Lookup(h)) return FALSE;
+    if (!ws.Lookup(h)) return false;
   }
   flags = wp.flags;
   RECT oldRect = rect_;
@@ -934,10 +934,10 @@ BOOL Window::SetWindowPosImpl(HWND after, int x, int y, int cx, int cy, UINT fla
     ws.Redraw(this, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
   if (!parent_) {
     if (hide && ws.active == this) ws.ActivateAnother(this);
-    if (!ws.Lookup(h)) return TRUE;
+    if (!ws.Lookup(h)) return true;
     bool toTop = zorder && (after == HWND_TOP || after == HWND_TOPMOST || after == HWND_NOTOPMOST);
     if (visibleAfter && !(flags & SWP_NOACTIVATE) && (show || toTop) && IsWindowEnabled()) ws.Activate(this, WA_ACTIVE);
-    if (!ws.Lookup(h)) return TRUE;
+    if (!ws.Lookup(h)) return true;
   }
   WINDOWPOS done{h, after, newRect.left, newRect.top, newRect.Width(), newRect.Height(), flags};
   bool clientSized =
@@ -946,7 +946,7 @@ BOOL Window::SetWindowPosImpl(HWND after, int x, int y, int cx, int cy, UINT fla
   done.flags = clientMoved ? (done.flags & ~SWP_NOMOVE) : (done.flags | SWP_NOMOVE);
   done.flags = clientSized ? (done.flags & ~SWP_NOSIZE) : (done.flags | SWP_NOSIZE);
   SendMessage(WM_WINDOWPOSCHANGED, 0, LPARAM(&done));
-  return TRUE;
+  return true;
 }
 
 MINMAXINFO Window::GetMinMaxInfo() {
@@ -1001,9 +1001,9 @@ void Window::CalcWindowRect(RECT* r) const { AdjustWindowRectEx(r, style_, exSty
 
 // ---- State ----
 
-BOOL Window::ShowWindow(int cmd) {
+bool Window::ShowWindow(int cmd) {
   WindowSystem& ws = WindowSys();
-  if (!hwnd_) return FALSE;
+  if (!hwnd_) return false;
   HWND h = hwnd_;
   bool was = (style_ & WS_VISIBLE) != 0;
   bool show = cmd != SW_HIDE;
@@ -1020,7 +1020,7 @@ BOOL Window::ShowWindow(int cmd) {
     else if (cmd == SW_SHOWMAXIMIZED) {
       next = (next | WS_MAXIMIZE) & ~WS_MINIMIZE;
       MINMAXINFO mm = GetMinMaxInfo();
-      if (!ws.Lookup(h)) return FALSE;
+      if (!ws.Lookup(h)) return false;
       target = RECT{mm.ptMaxPosition.x, mm.ptMaxPosition.y, mm.ptMaxPosition.x + mm.ptMaxSize.x,
                     mm.ptMaxPosition.y + mm.ptMaxSize.y};
       swp &= ~(SWP_NOMOVE | SWP_NOSIZE);
@@ -1047,12 +1047,12 @@ BOOL Window::ShowWindow(int cmd) {
   return was;
 }
 
-BOOL Window::IsWindowVisible() const { return hwnd_ && WindowSystem::IsVisibleChain(this); }
+bool Window::IsWindowVisible() const { return hwnd_ && WindowSystem::IsVisibleChain(this); }
 
-BOOL Window::EnableWindow(BOOL enable) {
+bool Window::EnableWindow(bool enable) {
   WindowSystem& ws = WindowSys();
   bool wasDisabled = (style_ & WS_DISABLED) != 0;
-  if (!hwnd_ || bool(enable) == !wasDisabled) return wasDisabled;
+  if (!hwnd_ || enable == !wasDisabled) return wasDisabled;
   HWND h = hwnd_;
   {
     TreeEdit lock;
@@ -1068,9 +1068,9 @@ BOOL Window::EnableWindow(BOOL enable) {
   return wasDisabled;
 }
 
-BOOL Window::SetFullScreen(bool on) {
+bool Window::SetFullScreen(bool on) {
   WindowSystem& ws = WindowSys();
-  if (!hwnd_ || parent_) return FALSE;
+  if (!hwnd_ || parent_) return false;
   fullScreen_ = on;
   const HWND h = hwnd_;
   if (on) {
@@ -1079,7 +1079,7 @@ BOOL Window::SetFullScreen(bool on) {
                  SWP_NOZORDER | SWP_NOACTIVATE);
   }
   if (ws.Lookup(h)) ws.Host().OnTopLevel(h, host::WindowChange::FullScreen);
-  return TRUE;
+  return true;
 }
 
 void Window::SetWindowText(const WString& text) { SendMessage(WM_SETTEXT, 0, LPARAM(text.c_str())); }
@@ -1096,7 +1096,7 @@ WString Window::GetWindowText() const {
 
 int Window::GetWindowTextLength() const { return int(const_cast<Window*>(this)->SendMessage(WM_GETTEXTLENGTH)); }
 
-void Window::SetFont(std::shared_ptr<Font> font, BOOL redraw) { SendMessage(WM_SETFONT, WPARAM(&font), redraw); }
+void Window::SetFont(std::shared_ptr<Font> font, bool redraw) { SendMessage(WM_SETFONT, WPARAM(&font), redraw); }
 
 std::shared_ptr<Font> Window::GetFont() const {
   auto* p = reinterpret_cast<const std::shared_ptr<Font>*>(const_cast<Window*>(this)->SendMessage(WM_GETFONT));
@@ -1125,14 +1125,14 @@ Window* Window::SetActiveWindow() {
 
 // ---- Timers ----
 
-BOOL Window::SetTimer(UINT id, UINT elapseMs) { return WindowSys().SetTimer(this, id, elapseMs); }
-BOOL Window::KillTimer(UINT id) { return WindowSys().KillTimer(this, id); }
+bool Window::SetTimer(UINT id, UINT elapseMs) { return WindowSys().SetTimer(this, id, elapseMs); }
+bool Window::KillTimer(UINT id) { return WindowSys().KillTimer(this, id); }
 
 // ---- Painting ----
 
-void Window::Invalidate(BOOL erase) { InvalidateRect(nullptr, erase); }
+void Window::Invalidate(bool erase) { InvalidateRect(nullptr, erase); }
 
-void Window::InvalidateRect(const RECT* rect, BOOL erase) {
+void Window::InvalidateRect(const RECT* rect, bool erase) {
   RedrawArea(this, rect, RDW_INVALIDATE | (erase ? RDW_ERASE : 0));
 }
 
@@ -1142,11 +1142,11 @@ void Window::UpdateWindow() {
   if (hwnd_) WindowSys().UpdateTree(this, true);
 }
 
-BOOL Window::RedrawWindow(const RECT* rect, const Region* region, UINT flags) {
-  if (!hwnd_) return FALSE;
+bool Window::RedrawWindow(const RECT* rect, const Region* region, UINT flags) {
+  if (!hwnd_) return false;
   if (region) WindowSys().Redraw(this, region, flags);
   else RedrawArea(this, rect, flags);
-  return TRUE;
+  return true;
 }
 
 DC* Window::BeginPaint(PAINTSTRUCT* ps) {

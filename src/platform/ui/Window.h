@@ -44,7 +44,7 @@ class Window {
   // WS_CHILD windows, else in screen coordinates (CW_USEDEFAULT allowed);
   // for a window without WS_CHILD `parent` is the owner. An empty class name
   // uses the plain class. WM_CREATE, WM_SIZE and WM_MOVE (and, with
-  // WS_VISIBLE, WM_SHOWWINDOW) arrive before this returns. FALSE when the
+  // WS_VISIBLE, WM_SHOWWINDOW) arrive before this returns. false when the
   // window refused creation (WM_NCCREATE FALSE or WM_CREATE -1), the class
   // is unknown or the parent is not a window.
   bool CreateEx(DWORD exStyle, const WString& className, const WString& text, DWORD style, const RECT& rect,
@@ -53,7 +53,7 @@ class Window {
               void* createParam = nullptr) {
     return CreateEx(0, className, text, style, rect, parent, id, createParam);
   }
-  BOOL DestroyWindow();
+  bool DestroyWindow();
 
   HWND GetSafeHwnd() const { return hwnd_; }
   // Whether the window is live (created and not yet destroyed).
@@ -68,14 +68,14 @@ class Window {
   // What a window does with a message nobody handled.
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
   // Sees input and posted messages of this window and its descendants before
-  // they are dispatched (from the target up to the top-level window); TRUE
+  // they are dispatched (from the target up to the top-level window); true
   // stops the message.
   virtual bool PreTranslateMessage(MSG* msg);
   // Called after WM_NCDESTROY, when the window is gone.
   virtual void PostNcDestroy() {}
 
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
-  BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+  bool PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
   // Posts typed work for this window (see ui::PostTask); any thread.
   template <class F>
   bool PostTask(F&& task) const {
@@ -103,8 +103,8 @@ class Window {
   DWORD GetExStyle() const { return exStyle_; }
   // Remove then add bits; answers whether anything changed. Frame styles
   // recompute the client area (SWP_FRAMECHANGED when flags say so).
-  BOOL ModifyStyle(DWORD remove, DWORD add, UINT swpFlags = 0);
-  BOOL ModifyStyleEx(DWORD remove, DWORD add, UINT swpFlags = 0);
+  bool ModifyStyle(DWORD remove, DWORD add, UINT swpFlags = 0);
+  bool ModifyStyleEx(DWORD remove, DWORD add, UINT swpFlags = 0);
 
   // ---- Geometry ----
   // Window rectangle in screen coordinates.
@@ -122,10 +122,10 @@ class Window {
   // screen).
   void MapWindowPoints(const Window* to, POINT* points, int count) const;
   void MapWindowPoints(const Window* to, RECT* rect) const;
-  BOOL SetWindowPos(const Window* insertAfter, int x, int y, int cx, int cy, UINT flags);
-  BOOL SetWindowPos(HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
-  BOOL MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
-  BOOL MoveWindow(const RECT& rect, BOOL repaint = TRUE) {
+  bool SetWindowPos(const Window* insertAfter, int x, int y, int cx, int cy, UINT flags);
+  bool SetWindowPos(HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+  bool MoveWindow(int x, int y, int width, int height, bool repaint = true);
+  bool MoveWindow(const RECT& rect, bool repaint = true) {
     return MoveWindow(rect.left, rect.top, rect.Width(), rect.Height(), repaint);
   }
   // Centres a top-level window on `over` (null: its owner, else the work
@@ -140,22 +140,22 @@ class Window {
   MINMAXINFO GetMinMaxInfo();
 
   // ---- State ----
-  BOOL ShowWindow(int command);
+  bool ShowWindow(int command);
   // Visible itself and all its ancestors.
-  BOOL IsWindowVisible() const;
-  BOOL EnableWindow(BOOL enable = TRUE);
-  BOOL IsWindowEnabled() const { return (style_ & WS_DISABLED) == 0; }
-  BOOL IsIconic() const { return (style_ & WS_MINIMIZE) != 0; }
+  bool IsWindowVisible() const;
+  bool EnableWindow(bool enable = true);
+  bool IsWindowEnabled() const { return (style_ & WS_DISABLED) == 0; }
+  bool IsIconic() const { return (style_ & WS_MINIMIZE) != 0; }
   // A top-level window over the host's whole screen, which the host shows in
-  // its full-screen state (no frame, above the desktop's panels); FALSE for a
+  // its full-screen state (no frame, above the desktop's panels); false for a
   // child window. Off leaves the window where it is.
-  BOOL SetFullScreen(bool on);
+  bool SetFullScreen(bool on);
   bool IsFullScreen() const { return fullScreen_; }
   void SetWindowText(const WString& text);
   WString GetWindowText() const;
   int GetWindowTextLength() const;
   // WM_SETFONT / WM_GETFONT through typed arguments.
-  void SetFont(std::shared_ptr<Font> font, BOOL redraw = TRUE);
+  void SetFont(std::shared_ptr<Font> font, bool redraw = true);
   std::shared_ptr<Font> GetFont() const;
   // A cursor for this window alone, replacing its class cursor in the
   // default WM_SETCURSOR handling (null: back to the class cursor).
@@ -170,17 +170,17 @@ class Window {
   // ---- Timers ----
   // Starts (or restarts) timer `id` of this window; periods under 10 ms count
   // as 10 ms.
-  BOOL SetTimer(UINT id, UINT elapseMs);
+  bool SetTimer(UINT id, UINT elapseMs);
   // Answers whether the timer existed.
-  BOOL KillTimer(UINT id);
+  bool KillTimer(UINT id);
 
   // ---- Painting ----
-  void Invalidate(BOOL erase = TRUE);
-  void InvalidateRect(const RECT* rect, BOOL erase = TRUE);
+  void Invalidate(bool erase = true);
+  void InvalidateRect(const RECT* rect, bool erase = true);
   void ValidateRect(const RECT* rect);
   // Paints now when anything is invalid (WM_PAINT sent directly).
   void UpdateWindow();
-  BOOL RedrawWindow(const RECT* rect = nullptr, const Region* region = nullptr,
+  bool RedrawWindow(const RECT* rect = nullptr, const Region* region = nullptr,
                     UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
   DC* BeginPaint(PAINTSTRUCT* ps);
   void EndPaint(PAINTSTRUCT* ps);
@@ -272,7 +272,7 @@ class Window {
 
  private:
   friend class WindowSystem;
-  BOOL SetWindowPosImpl(HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+  bool SetWindowPosImpl(HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
   void ChangeZOrder(HWND insertAfter);
   void Unlink();
   void DrawFrame(DC* dc) const;
