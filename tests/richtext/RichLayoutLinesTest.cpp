@@ -52,10 +52,19 @@ std::string Word(size_t chars) {
   return s;
 }
 
-std::string Stops(int count) {
-  std::string s;
-  for (int i = 1; i <= count; ++i) s += "\\tx" + std::to_string(i * 150);
-  return s;
+// Stops at uneven distances (Pango repeats the last distance past its last
+// stop).
+std::vector<TabStop> Stops(int count) {
+  std::vector<TabStop> stops;
+  for (int i = 1; i <= count; ++i) stops.push_back(TabStop{i * 150 + i % 3 * 40, TabStop::Kind::Left, {}});
+  return stops;
+}
+
+// A paragraph's text made of `tabs` tabs with a letter after every other one.
+std::u16string Tabs(int tabs) {
+  std::u16string t = u"y";
+  for (int i = 0; i < tabs; ++i) t += i % 2 ? u"\ty" : u"\t";
+  return t;
 }
 
 struct Case {
@@ -93,13 +102,19 @@ std::vector<Case> Cases() {
        {}},
       {"stops repeated and left of the indent", "\\pard\\li1440\\tx720\\tx2000\\tx2000\\tx2001 a\\tab b\\tab c\\par",
        400, {}, {}},
-      {"stops past 64", "\\pard" + Stops(80) + " x\\par", 400,
+      {"stops past 64", "\\pard x\\par", 1200,
        [](RichDocument& d) {
-         std::u16string t;
-         for (int i = 0; i < 70; ++i) t += i % 2 ? u'\t' : u'y';
-         d.paragraphs[0].runs = {Run{t, {}, -1, -1}};
+         d.paragraphs[0].format.tabs = Stops(80);
+         d.paragraphs[0].runs = {Run{Tabs(90), {}, -1, -1}};
        },
        {}},
+      {"stops given twice", "\\pard x\\par", 1200,
+       [](RichDocument& d) {
+         for (const TabStop& t : Stops(40)) d.paragraphs[0].format.tabs.insert(d.paragraphs[0].format.tabs.end(), 2, t);
+         d.paragraphs[0].runs = {Run{Tabs(60), {}, -1, -1}};
+       },
+       {}},
+      {"bar stop", "\\pard\\tb1000\\tx2000 a\\tab b\\par", 300, {}, {}},
       {"tabs wrapping", "\\pard " + [] {
          std::string s;
          for (int i = 0; i < 12; ++i) s += "w" + std::to_string(i) + "\\tab ";
@@ -165,6 +180,21 @@ std::vector<Case> Cases() {
       {"spacing exactly", "\\pard\\sl-200 " + Words(100) + " {\\fs72 tall}\\par", 250, {}, {}},
       {"spacing multiple past the limit", "\\pard\\sl9999\\slmult1 " + Words(1500) + "\\par", 400, {}, {}},
       {"spacing exactly past the limit", "\\pard\\sl-30000 " + Words(1500) + "\\par", 400, {}, {}},
+      {"multiple spacing of a tall line", "\\pard\\sl2400\\slmult1 {\\fs600 A} " + Words(1500) + "\\par", 400, {}, {}},
+      {"runs that start slices, decimal stop", "\\pard x\\par", 400,
+       [](RichDocument& d) {
+         // Every word a run, every other one larger: a slice starts where
+         // a line does, at the start of a run.
+         Paragraph& p = d.paragraphs[0];
+         p.format.tabs = {TabStop{1440, TabStop::Kind::Decimal, {}}};
+         p.runs.clear();
+         for (int i = 0; i < 500; ++i) {
+           CharFormat f;
+           f.halfPoints = i % 2 ? 48 : 20;
+           p.runs.push_back(Run{i % 4 ? u"word " : u"\t1.5 ", f, -1, -1});
+         }
+       },
+       {}},
       {"spacing at the 32-bit limit", "\\pard\\sl-2147483648 ab\\par\\pard\\sl2147483647 cd\\par", 300, {}, {}},
       {"slices", "\\pard " + Words(2600) + "\\par", 400, {}, {}},
       {"slices in one line", "\\pard " + Words(2600) + "\\par", 100000, {}, {}},
