@@ -71,7 +71,7 @@ struct Case {
   std::string name;
   std::string body;  // RTF after the head
   int width = 300;
-  std::function<void(RichDocument&)> edit;           // changes to the document read
+  std::function<void(RichDocument&)> edit;            // changes to the document read
   std::function<void(RichLayout::Options&)> options;  // changes to the options
 };
 
@@ -100,32 +100,47 @@ std::vector<Case> Cases() {
        400,
        {},
        {}},
-      {"stops repeated and left of the indent", "\\pard\\li1440\\tx720\\tx2000\\tx2000\\tx2001 a\\tab b\\tab c\\par",
-       400, {}, {}},
-      {"stops past 64", "\\pard x\\par", 1200,
+      {"stops repeated and left of the indent",
+       "\\pard\\li1440\\tx720\\tx2000\\tx2000\\tx2001 a\\tab b\\tab c\\par",
+       400,
+       {},
+       {}},
+      {"stops past 64",
+       "\\pard x\\par",
+       1200,
        [](RichDocument& d) {
          d.paragraphs[0].format.tabs = Stops(80);
          d.paragraphs[0].runs = {Run{Tabs(90), {}, -1, -1}};
        },
        {}},
-      {"stops given twice", "\\pard x\\par", 1200,
+      {"stops given twice",
+       "\\pard x\\par",
+       1200,
        [](RichDocument& d) {
          for (const TabStop& t : Stops(40)) d.paragraphs[0].format.tabs.insert(d.paragraphs[0].format.tabs.end(), 2, t);
          d.paragraphs[0].runs = {Run{Tabs(60), {}, -1, -1}};
        },
        {}},
       {"bar stop", "\\pard\\tb1000\\tx2000 a\\tab b\\par", 300, {}, {}},
-      {"tabs wrapping", "\\pard " + [] {
-         std::string s;
-         for (int i = 0; i < 12; ++i) s += "w" + std::to_string(i) + "\\tab ";
-         return s;
-       }() + "\\par",
-       250, {}, {}},
+      {"tabs wrapping",
+       "\\pard " +
+           [] {
+             std::string s;
+             for (int i = 0; i < 12; ++i) s += "w" + std::to_string(i) + "\\tab ";
+             return s;
+           }() +
+           "\\par",
+       250,
+       {},
+       {}},
       {"tab at a hanging indent", "\\pard\\li720\\fi-360 1.\\tab " + Words(120) + "\\par", 250, {}, {}},
       {"decimal stop bold first", "\\pard\\tqdec\\tx2000 {\\b A}\\tab 3.25\\par", 300, {}, {}},
       {"pictures", "\\pard a " + pngGoal + " b " + png + " c\\par", 300, {}, {}},
       {"pictures wrapping", "\\pard " + Words(30) + pngGoal + Words(30) + pngGoal + Words(30) + "\\par", 150, {}, {}},
-      {"picture sized by the host", "\\pard x" + png + "y" + pngGoal + "z\\par", 300, {},
+      {"picture sized by the host",
+       "\\pard x" + png + "y" + pngGoal + "z\\par",
+       300,
+       {},
        [](RichLayout::Options& o) {
          o.objectSize = [](int index, SIZE* s) {
            if (index != 0) return false;
@@ -148,17 +163,25 @@ std::vector<Case> Cases() {
        300,
        {},
        {}},
-      {"formats", "\\pard {\\b bold} {\\i italic} {\\ul under} {\\strike struck} {\\cf1 red} {\\cf2\\ul blue} "
+      {"formats",
+       "\\pard {\\b bold} {\\i italic} {\\ul under} {\\strike struck} {\\cf1 red} {\\cf2\\ul blue} "
        "{\\highlight3 marked} {\\cf0 auto}\\par",
-       300, {}, {}},
+       300,
+       {},
+       {}},
       {"bold first", "\\pard {\\b\\i Bold} plain {\\b bold} {\\fs36 big}\\par", 300, {}, {}},
-      {"text colour", "\\pard auto {\\cf1 red} {\\cf0 auto}\\par", 300, {},
+      {"text colour",
+       "\\pard auto {\\cf1 red} {\\cf0 auto}\\par",
+       300,
+       {},
        [](RichLayout::Options& o) { o.textColor = RGB(0, 128, 0); }},
       {"hidden text", "\\pard {\\v hidden first }visible {\\v\\fs72 tall hidden}end {\\v tail}\\par", 300, {}, {}},
       {"only hidden", "\\pard {\\v\\fs48 nothing shown}\\par", 300, {}, {}},
       {"empty", "\\pard\\par", 300, {}, {}},
       {"empty with a tall mark", "\\pard{\\fs64\\par}", 300, {}, {}},
-      {"empty runs", "\\pard x\\par", 300,
+      {"empty runs",
+       "\\pard x\\par",
+       300,
        [](RichDocument& d) {
          CharFormat big;
          big.halfPoints = 60;
@@ -169,9 +192,16 @@ std::vector<Case> Cases() {
          d.paragraphs.push_back(blank);
        },
        {}},
-      {"controls and surrogates", "\\pard x\\par", 300,
+      {"controls and surrogates",
+       "\\pard x\\par",
+       300,
        [](RichDocument& d) {
-         d.paragraphs[0].runs = {Run{u"a\x01" u"b\x1f" u"c\u2028d", {}, -1, -1},
+         d.paragraphs[0].runs = {Run{u"a\x01"
+                                     u"b\x1f"
+                                     u"c\u2028d",
+                                     {},
+                                     -1,
+                                     -1},
                                  Run{u"\U0001F600 e \xD800 f\xDC00g", {}, -1, -1}};
        },
        {}},
@@ -181,7 +211,9 @@ std::vector<Case> Cases() {
       {"spacing multiple past the limit", "\\pard\\sl9999\\slmult1 " + Words(1500) + "\\par", 400, {}, {}},
       {"spacing exactly past the limit", "\\pard\\sl-30000 " + Words(1500) + "\\par", 400, {}, {}},
       {"multiple spacing of a tall line", "\\pard\\sl2400\\slmult1 {\\fs600 A} " + Words(1500) + "\\par", 400, {}, {}},
-      {"runs that start slices, decimal stop", "\\pard x\\par", 400,
+      {"runs that start slices, decimal stop",
+       "\\pard x\\par",
+       400,
        [](RichDocument& d) {
          // Every word a run, every other one larger: a slice starts where
          // a line does, at the start of a run.
@@ -198,7 +230,9 @@ std::vector<Case> Cases() {
       {"spacing at the 32-bit limit", "\\pard\\sl-2147483648 ab\\par\\pard\\sl2147483647 cd\\par", 300, {}, {}},
       {"slices", "\\pard " + Words(2600) + "\\par", 400, {}, {}},
       {"slices in one line", "\\pard " + Words(2600) + "\\par", 100000, {}, {}},
-      {"run ending at a slice", "\\pard x\\par", 300,
+      {"run ending at a slice",
+       "\\pard x\\par",
+       300,
        [](RichDocument& d) {
          std::u16string a, b;
          for (char c : Words(1024)) a += char16_t(c);
@@ -211,7 +245,9 @@ std::vector<Case> Cases() {
                                  Run{u"\tlast", {}, -1, -1}};
        },
        {}},
-      {"run across slices", "\\pard x\\par", 400,
+      {"run across slices",
+       "\\pard x\\par",
+       400,
        [](RichDocument& d) {
          std::u16string a, b, c;
          for (char ch : Words(700)) a += char16_t(ch);
@@ -225,20 +261,40 @@ std::vector<Case> Cases() {
                                  Run{u"\t\t", {}, -1, -1}, Run{c, {}, -1, -1}};
        },
        {}},
-      {"32-bit indents", "\\pard\\li2147483647\\fi-2147483647\\ri-2147483647 a b\\par\\pard\\fi2147483647 c\\par", 300,
-       {}, {}},
-      {"32-bit stops and sizes", "\\pard\\tx2147483647\\tqr\\tx-2147483647 a\\tab {\\fs2147483647 b}\\tab c\\par", 300,
-       {}, {}},
-      {"32-bit picture", "\\pard a{\\pict\\pngblip\\picw2147483647\\pich2147483647\\picwgoal2147483647"
+      {"32-bit indents",
+       "\\pard\\li2147483647\\fi-2147483647\\ri-2147483647 a b\\par\\pard\\fi2147483647 c\\par",
+       300,
+       {},
+       {}},
+      {"32-bit stops and sizes",
+       "\\pard\\tx2147483647\\tqr\\tx-2147483647 a\\tab {\\fs2147483647 b}\\tab c\\par",
+       300,
+       {},
+       {}},
+      {"32-bit picture",
+       "\\pard a{\\pict\\pngblip\\picw2147483647\\pich2147483647\\picwgoal2147483647"
        "\\pichgoal2147483647\\picscalex2147483647 " +
-                             std::string(kPng) + "}b\\par",
-       300, {}, {}},
-      {"zoomed", "\\pard\\li360\\fi-360\\tx1000 a\\tab " + Words(100) + "{\\fs48 big}" + png + "\\par", 400, {},
+           std::string(kPng) + "}b\\par",
+       300,
+       {},
+       {}},
+      {"zoomed",
+       "\\pard\\li360\\fi-360\\tx1000 a\\tab " + Words(100) + "{\\fs48 big}" + png + "\\par",
+       400,
+       {},
        [](RichLayout::Options& o) { o.zoom = 250; }},
-      {"around a frame", "\\pard\\li200\\fi400 " + Words(500) + "\\par", 300, {},
-       [](RichLayout::Options& o) { o.frames = {RECT{180, 20, 300, 90}, RECT{0, 130, 120, 180}}; }},
-      {"several paragraphs", "\\pard\\sb120\\sa240 first " + Words(40) + "\\par\\pard\\qc second\\par\\pard\\qr third\\par",
-       200, {}, {}},
+      {"around a frame",
+       "\\pard\\li200\\fi400 " + Words(500) + "\\par",
+       300,
+       {},
+       [](RichLayout::Options& o) {
+         o.frames = {RECT{180, 20, 300, 90}, RECT{0, 130, 120, 180}};
+       }},
+      {"several paragraphs",
+       "\\pard\\sb120\\sa240 first " + Words(40) + "\\par\\pard\\qc second\\par\\pard\\qr third\\par",
+       200,
+       {},
+       {}},
   };
 }
 
@@ -338,8 +394,8 @@ TEST(RichLayoutLines, EveryParagraphLiesAndDrawsAsBefore) {
   for (int line = 1; std::getline(want, a); ++line) {
     if (a.rfind("== ", 0) == 0) name = a.substr(3);
     ASSERT_TRUE(std::getline(got, b)) << "line " << line << " missing: " << a;
-    if (b != a && ++failures <= 20) ADD_FAILURE() << "case \"" << name << "\", line " << line << "\n  want: " << a
-                                                  << "\n  got:  " << b;
+    if (b != a && ++failures <= 20)
+      ADD_FAILURE() << "case \"" << name << "\", line " << line << "\n  want: " << a << "\n  got:  " << b;
   }
   EXPECT_EQ(failures, 0) << "lines that differ";
   EXPECT_FALSE(std::getline(got, b)) << "line not in the table: " << b;
