@@ -378,6 +378,8 @@ struct Builder {
     }
   }
 
+  // A layout of paragraph `para` from column `from` at `width`, of at most
+  // `slice` columns of its text (partial where the text goes on).
   std::unique_ptr<RichLayout::Piece> MakeSlice(int para, int from, int width, bool firstLine, int slice) {
     const Paragraph& p = doc.paragraphs[size_t(para)];
     auto piece = std::make_unique<RichLayout::Piece>();
