@@ -1,9 +1,10 @@
 // One sound or movie player over libmpv: the contract every media player of
 // the program is a face of. Opening is asynchronous (no call waits for the
 // network or the decoder); mode changes and new video frames reach the
-// owner's listener as tasks posted to the owner window, on the UI thread. Video is rendered by
-// mpv's software renderer into a 32-bit surface the player keeps (bytes B,
-// G, R, X, top-down, the layout of our bitmaps), and the owner draws it.
+// owner's listener as tasks posted to the owner window, on the UI thread.
+// Video is rendered by mpv's software renderer into a 32-bit surface the
+// player keeps (bytes B, G, R, X, top-down, the layout of our bitmaps), and
+// the owner draws it.
 //
 // Playback keeps the medium's clock even without a sound device: when no
 // audio output can be opened, mpv's null output takes its place, so a
@@ -127,6 +128,7 @@ class MediaPlayer {
   // 0 to 100.
   void SetVolume(int volume);
   PlayerToken Token() const { return token_; }
+  // The window the notices are posted to.
   HWND Owner() const { return options_.owner; }
 
   // ---- Video surface ----
