@@ -1214,16 +1214,6 @@ void CWndPage::OnPaneFocus() {
     if (auto* splitter = dynamic_cast<ui::Splitter*>(GetParent())) splitter->SetActivePane(0, 0, this);
 }
 
-LRESULT CWndPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case MCIWNDM_NOTIFYMODE:
-      sound_.OnNotify(wParam);
-      return 0;
-    default:
-      return ui::Window::WindowProc(message, wParam, lParam);
-  }
-}
-
 bool CWndPage::PreTranslateMessage(MSG* msg) {
   if ((msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) && page_ &&
       (triggerMask_ & (TriggerBit(TRIGGER_KEYSTROKE) | TriggerBit(TRIGGER_ANYKEY)))) {
@@ -1290,10 +1280,6 @@ bool CWndPage::OnSetCursor(ui::Window* window, UINT hitTest, UINT message) {
 void CWndPage::OnSetFocus(ui::Window* oldFocus) {
   ui::Window::OnSetFocus(oldFocus);
   OnPaneFocus();
-  // The main frame hears of every focus change of the page.
-  ui::Window* frame = view_ ? view_->GetParent() : nullptr;
-  while (frame && frame->GetParent()) frame = frame->GetParent();
-  if (frame) frame->PostMessage(WM_FOCUS_CHANGED, 0, 0);
 }
 
 Brush* CWndPage::OnCtlColor(DC*, ui::Window*, UINT) {
