@@ -238,7 +238,12 @@ void CWndPage::BuildPage(CPlate* page) {
     ShowNoPage();
     return;
   }
-  if (AsksForName(page) && !AskLearnerName(page)) return;
+  if (AsksForName(page)) {
+    // The prompt's loop runs what waits in the queue: a record that loads
+    // another page meanwhile wins, and this load stops.
+    const int load = loads_;
+    if (!AskLearnerName(page) || loads_ != load) return;
+  }
   CTitleData* title = page->m_pIndexTitle;
   if (!title && CAppCommon::Instance()) title = &CAppCommon::Instance()->g_TitleData;
   if (title) title->UpdatePageVariables(page);
@@ -322,7 +327,12 @@ bool CWndPage::MakePageBackground(CPlate* page, bool composeLater) {
   PlaceInView();
   ShowWindow(SW_SHOW);
   auto bg = std::make_unique<CBmp>();
-  if (LoadResourcePicture(page->GetBackgroundImage(), *bg, 1)) {
+  const int load = loads_;
+  const bool loaded = LoadResourcePicture(page->GetBackgroundImage(), *bg, 1);
+  // The message box of a bad picture runs the queue: a page loaded
+  // meanwhile stands, and this load stops.
+  if (loads_ != load) return false;
+  if (loaded) {
     backgroundPrescaled_ = ScaleBitmap(bg.get(), 0, 0) != 0;
     background_ = std::move(bg);
   }
