@@ -239,10 +239,10 @@ void CWndPage::BuildPage(CPlate* page) {
     return;
   }
   if (AsksForName(page)) {
-    // The prompt's loop runs what waits in the queue: a record that loads
-    // another page meanwhile wins, and this load stops.
+    // The prompt's loop runs what waits in the queue: a page change asked
+    // meanwhile wins, and this load stops.
     const int load = loads_;
-    if (!AskLearnerName(page) || loads_ != load) return;
+    if (!AskLearnerName(page) || ChangedMeanwhile(load)) return;
   }
   CTitleData* title = page->m_pIndexTitle;
   if (!title && CAppCommon::Instance()) title = &CAppCommon::Instance()->g_TitleData;
@@ -329,9 +329,9 @@ bool CWndPage::MakePageBackground(CPlate* page, bool composeLater) {
   auto bg = std::make_unique<CBmp>();
   const int load = loads_;
   const bool loaded = LoadResourcePicture(page->GetBackgroundImage(), *bg, 1);
-  // The message box of a bad picture runs the queue: a page loaded
-  // meanwhile stands, and this load stops.
-  if (loads_ != load) return false;
+  // The message box of a bad picture runs the queue: a page change asked
+  // meanwhile wins, and this load stops.
+  if (ChangedMeanwhile(load)) return false;
   if (loaded) {
     backgroundPrescaled_ = ScaleBitmap(bg.get(), 0, 0) != 0;
     background_ = std::move(bg);
