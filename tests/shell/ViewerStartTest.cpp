@@ -782,7 +782,9 @@ TEST_F(ViewerStart, APageLoadedWhileALoadWaitsOnADialogStandsOverIt) {
     EXPECT_EQ(shown->GetLoadState(), PageLoadState::Shown);
     EXPECT_EQ(shown->FindWindowByObjectId(c.itsObject), nullptr) << "the page that waited was built over it";
     EXPECT_EQ(PageColour(150, 100, host_), c.colour);
-    if (c.asksName) EXPECT_EQ(app.m_strStudentName, u"Kim");
+    if (c.asksName) {
+      EXPECT_EQ(app.m_strStudentName, u"Kim");
+    }
     Close(app);
     // The quit that the closed frame posted ends no loop of the next case.
     MSG quit;
