@@ -66,9 +66,6 @@ WString ScoreText(int32_t score) {
 
 namespace {
 
-// Posted when the mail program of a hand-over has ended; wParam the result.
-constexpr UINT WM_MAIL_ENDED = WM_APP + 0x116;
-
 // The hidden window that hears, on the UI thread, when a mail program ends
 // (as the browser launcher does). It deletes itself when the end came or
 // its owner goes; `gone` runs when the owner went first.
@@ -82,15 +79,15 @@ class CMailEndWindow : public ui::Window {
     return CreateEx(WS_EX_TOOLWINDOW, WString(), WString(), WS_POPUP, nowhere, ui::Window::FromHandle(owner), 0);
   }
 
- protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message != WM_MAIL_ENDED) return Window::WindowProc(message, wParam, lParam);
-    std::function<void(int)> ended = std::move(m_ended);
-    m_gone = nullptr;
-    DestroyWindow();
-    if (ended) ended(int(wParam));
-    return 0;
+  // Any thread: `result` reaches the window's `ended` on the UI thread, or
+  // nowhere when the window went meanwhile.
+  static void PostEnd(HWND window, int result) {
+    ui::PostTask(window, [window, result] {
+      if (auto* self = dynamic_cast<CMailEndWindow*>(ui::Window::FromHandle(window))) self->OnEnded(result);
+    });
   }
+
+ protected:
   void PostNcDestroy() override {
     if (m_gone) m_gone();
     delete this;
@@ -105,6 +102,13 @@ class CMailEndWindow : public ui::Window {
   }
 
  private:
+  void OnEnded(int result) {
+    std::function<void(int)> ended = std::move(m_ended);
+    m_gone = nullptr;
+    DestroyWindow();
+    if (ended) ended(result);
+  }
+
   std::function<void(int)> m_ended;
   std::function<void()> m_gone;
 };
@@ -222,7 +226,7 @@ int CActionExecutor::HandMailOver(const Submission& s, const std::string& folder
   const int result = StartMailSubmission(
       s.target, s.type, s.subject, s.body,
       [hearing](int end) {
-        if (hearing) ui::PostMessage(hearing, WM_MAIL_ENDED, WPARAM(end));
+        if (hearing) CMailEndWindow::PostEnd(hearing, end);
       },
       &pending);
   if (pending) {
@@ -230,7 +234,7 @@ int CActionExecutor::HandMailOver(const Submission& s, const std::string& folder
     if (!hearing && stored) unlink(passing.c_str());
     return SUBMIT_SENT;
   }
-  if (hearing) static_cast<CMailEndWindow*>(ui::Window::FromHandle(hearing))->Dismiss();
+  if (auto* watching = dynamic_cast<CMailEndWindow*>(ui::Window::FromHandle(hearing))) watching->Dismiss();
   if (result == SUBMIT_SENT) {
     // No mail program: the mail became a file for the learner to send.
     if (stored) unlink(passing.c_str());

@@ -24,10 +24,6 @@
 
 namespace {
 
-// Posted by the watcher thread when the opener has ended; wParam its exit
-// status.
-constexpr UINT WM_OPENER_ENDED = WM_APP + 0x115;
-
 std::mutex g_openerMutex;
 BrowserOpener g_opener;
 
@@ -135,12 +131,10 @@ void CBrowser::Finish() {
 
 void CBrowser::PostNcDestroy() { delete this; }
 
-LRESULT CBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message != WM_OPENER_ENDED) return Window::WindowProc(message, wParam, lParam);
+void CBrowser::OnOpenerEnded(bool failed) {
   // The opener answers whether it found a program for the address.
-  if (wParam != 0) Report(LoadResString(IDS_CANNOT_START) + m_strName);
+  if (failed) Report(LoadResString(IDS_CANNOT_START) + m_strName);
   DestroyWindow();
-  return 0;
 }
 
 bool CBrowser::Start(const std::string& argument) {
@@ -157,7 +151,12 @@ bool CBrowser::Start(const std::string& argument) {
     m_pOpener = std::make_unique<Opener>();
     ChildProcess::Options options;
     const HWND self = GetSafeHwnd();
-    if (self) options.onExit = [self](int code) { ui::PostMessage(self, WM_OPENER_ENDED, WPARAM(code != 0)); };
+    // The watcher thread posts the end; the task runs only while this
+    // launcher's window (and so the launcher) lives.
+    if (self)
+      options.onExit = [self, this](int code) {
+        ui::PostTask(self, [this, failed = code != 0] { OnOpenerEnded(failed); });
+      };
     started = m_pOpener->process.Start(program, {argument}, options, nullptr);
     heard = started && self;
   }

@@ -45,10 +45,12 @@ class CBrowser : public ui::Window {
   bool OpenDocument(const WString& path, const std::vector<WString>& folders, const WString& name);
 
  protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void PostNcDestroy() override;
 
  private:
+  // The opener has ended (on the UI thread): a failure is shown, and the
+  // launcher goes.
+  void OnOpenerEnded(bool failed);
   // Starts the opener with `argument`; false (shown) when it did not start.
   bool Start(const std::string& argument);
   void Report(const WString& text);

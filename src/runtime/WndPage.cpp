@@ -1291,10 +1291,6 @@ bool CWndPage::OnSetCursor(ui::Window* window, UINT hitTest, UINT message) {
 void CWndPage::OnSetFocus(ui::Window* oldFocus) {
   ui::Window::OnSetFocus(oldFocus);
   OnPaneFocus();
-  // The main frame hears of every focus change of the page.
-  ui::Window* frame = view_ ? view_->GetParent() : nullptr;
-  while (frame && frame->GetParent()) frame = frame->GetParent();
-  if (frame) frame->PostMessage(WM_FOCUS_CHANGED, 0, 0);
 }
 
 Brush* CWndPage::OnCtlColor(DC*, ui::Window*, UINT) {

@@ -91,7 +91,7 @@ bool CMainFrame::ShowPicture(const char* file) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   auto dialog = std::make_unique<CSplashDlg>(WString::FromUtf8(path), this);
-  if (!dialog->ShowModeless(3000)) return false;
+  if (!dialog->ShowModeless(3000, this)) return false;
   // A picture that did not load shows nothing: nothing to wait for.
   if (!dialog->HasPicture()) return false;
   dialog->UpdateWindow();
@@ -99,12 +99,11 @@ bool CMainFrame::ShowPicture(const char* file) {
   return true;
 }
 
-LRESULT CMainFrame::OnDialogDone(LPARAM dialog) {
+void CMainFrame::OnDialogDone(CSplashDlg* dialog) {
   // Only the picture this frame showed is deleted here.
-  if (!m_pPictureDlg || LPARAM(reinterpret_cast<intptr_t>(m_pPictureDlg.get())) != dialog) return 0;
+  if (!m_pPictureDlg || m_pPictureDlg.get() != dialog) return;
   m_pPictureDlg.reset();
   if (m_bClosePending) CompleteClose();
-  return 0;
 }
 
 void CMainFrame::CompleteClose() {
@@ -122,13 +121,13 @@ constexpr UINT kFileSave = 57603;
 
 }  // namespace
 
-void CMainFrame::OnSysCommand(UINT id, LPARAM lParam) {
+void CMainFrame::OnSysCommand(UINT id, UINT key) {
   if (OnBookmarkCommand(id)) return;
   if (id == kAboutCommand) {
     PostMessage(WM_COMMAND, kAboutCommand, 0);
     return;
   }
-  Window::OnSysCommand(id, lParam);
+  Window::OnSysCommand(id, key);
 }
 
 bool CMainFrame::OnCommand(UINT id, UINT, ui::Window*) {
@@ -138,17 +137,17 @@ bool CMainFrame::OnCommand(UINT id, UINT, ui::Window*) {
   switch (id) {
     case kFileNew:
       app->OnFileNew();
-      return TRUE;
+      return true;
     case kFileOpen:
       app->OnFileOpen();
-      return TRUE;
+      return true;
     case kFileSave:
-      return TRUE;
+      return true;
     case kAboutCommand:
       app->OnAppAbout();
-      return TRUE;
+      return true;
     default:
-      return FALSE;
+      return false;
   }
 }
 
@@ -164,7 +163,7 @@ bool CMainFrame::PreTranslateMessage(MSG* msg) {
                                               : 0;
     if (command) {
       PostMessage(WM_COMMAND, command, 0);
-      return TRUE;
+      return true;
     }
   }
   // The window's own menu (About, Bookmarks) also opens by the keys a
@@ -172,7 +171,7 @@ bool CMainFrame::PreTranslateMessage(MSG* msg) {
   // kept it before it came here.
   if (ui::IsWindowMenuKey(*msg)) {
     PostMessage(WM_SYSCOMMAND, SC_KEYMENU, ' ');
-    return TRUE;
+    return true;
   }
   return Window::PreTranslateMessage(msg);
 }
@@ -181,15 +180,6 @@ void CMainFrame::OnUpdateFrameTitle() {
   CApp* app = CApp::Get();
   if (app && app->g_TitleData.m_pRoot) SetWindowText(app->g_TitleData.m_pRoot->m_strName);
   else if (app) SetWindowText(app->m_strAppTitle);
-}
-
-LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_DIALOG_DONE:
-      return OnDialogDone(lParam);
-    default:
-      return Window::WindowProc(message, wParam, lParam);
-  }
 }
 
 void CMainFrame::OnTitleOpened() {

@@ -8,10 +8,10 @@
 #include "actions/PageFrame.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"
+#include "shell/SplashDlg.h"
 
 class CKestraView;
 class CPreviewWnd;
-class CSplashDlg;
 class CRes;
 class CBookmark;
 class CPlate;
@@ -26,7 +26,7 @@ SIZE ViewEdgeAllowance(const ui::Window& view);
 // view shows.
 void LimitTrackSizeToPage(const ui::Window& frame, CKestraView& view, SIZE edge, MINMAXINFO* info);
 
-class CMainFrame : public ui::Window, public IPageFrame {
+class CMainFrame : public ui::Window, public IPageFrame, private IDialogDoneListener {
  public:
   CMainFrame();
   ~CMainFrame() override;
@@ -84,12 +84,11 @@ class CMainFrame : public ui::Window, public IPageFrame {
   int GetSysMenuItems() const { return m_nSysMenuItems; }
 
  protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnSize(UINT type, int cx, int cy) override;
   void OnGetMinMaxInfo(MINMAXINFO* info) override;
   void OnClose() override;
   void OnDestroy() override;
-  void OnSysCommand(UINT id, LPARAM lParam) override;
+  void OnSysCommand(UINT id, UINT key) override;
   bool OnCommand(UINT id, UINT code, ui::Window* control) override;
   bool PreTranslateMessage(MSG* msg) override;
 
@@ -102,7 +101,9 @@ class CMainFrame : public ui::Window, public IPageFrame {
   // The picture "intro.bmp" / "outro.bmp" of the program folder shown for
   // 3 seconds; false when there is none or it cannot be shown.
   bool ShowPicture(const char* file);
-  LRESULT OnDialogDone(LPARAM dialog);
+  // A picture this frame showed has finished: deletes it and completes a
+  // pending close.
+  void OnDialogDone(CSplashDlg* dialog) override;
   // The closing save, leaving full-screen mode and the destruction.
   void CompleteClose();
   // Window size for a client area of w by h.

@@ -24,14 +24,14 @@ bool CPreviewWnd::Create() {
   return true;
 }
 
-void CPreviewWnd::OnSysCommand(UINT id, LPARAM lParam) {
+void CPreviewWnd::OnSysCommand(UINT id, UINT key) {
   // Closing the full-screen window (Alt+F4) closes the program.
   CApp* app = CApp::Get();
   if ((id & 0xFFF0) == SC_CLOSE && app && app->g_bFullScreenMode && app->GetMainFrame()) {
     app->GetMainFrame()->PostMessage(WM_CLOSE);
     return;
   }
-  Window::OnSysCommand(id, lParam);
+  Window::OnSysCommand(id, key);
 }
 
 void CPreviewWnd::OnSetFocus(ui::Window*) {

@@ -11,6 +11,6 @@ class CPreviewWnd : public ui::Window {
   bool Create();
 
  protected:
-  void OnSysCommand(UINT id, LPARAM lParam) override;
+  void OnSysCommand(UINT id, UINT key) override;
   void OnSetFocus(ui::Window* oldFocus) override;
 };

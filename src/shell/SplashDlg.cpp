@@ -35,9 +35,10 @@ bool CSplashDlg::Create() {
   return true;
 }
 
-bool CSplashDlg::ShowModeless(UINT ms) {
+bool CSplashDlg::ShowModeless(UINT ms, IDialogDoneListener* listener) {
   time_ = ms;
   modal_ = false;
+  listener_ = listener;
   if (!Create()) {
     host::MessageBox(nullptr, LoadResString(IDS_DIALOG_ERROR), LoadResString(IDS_APP_TITLE), MB_OK);
     return false;
@@ -48,12 +49,12 @@ bool CSplashDlg::ShowModeless(UINT ms) {
 int CSplashDlg::DoModal() {
   modal_ = true;
   if (!Create()) return -1;
-  if (owner_) owner_->EnableWindow(FALSE);
+  if (owner_) owner_->EnableWindow(false);
   // The keys come to the picture while its owner is off.
   SetActiveWindow();
   SetFocus();
   const int result = RunModalLoop();
-  if (owner_) owner_->EnableWindow(TRUE);
+  if (owner_) owner_->EnableWindow(true);
   DestroyWindow();
   return result;
 }
@@ -130,15 +131,17 @@ void CSplashDlg::OnTimer(UINT id) {
 
 bool CSplashDlg::OnSetCursor(ui::Window*, UINT, UINT) {
   ui::SetCursor(ui::Cursor::Standard(IDC_HAND));
-  return TRUE;
+  return true;
 }
 
 void CSplashDlg::Finish() {
   if (finished_) return;
   finished_ = true;
   KillTimer(kTimerDone);
-  if (!modal_ && owner_) {
-    owner_->PostMessage(WM_DIALOG_DONE, 0, LPARAM(reinterpret_cast<intptr_t>(this)));
+  if (!modal_ && listener_) {
+    // Told from the queue, as the click or timer is done with; dropped
+    // unrun when the dialog was deleted before its turn.
+    PostTask([listener = listener_, this] { listener->OnDialogDone(this); });
     return;
   }
   if (IsInModalLoop()) EndModalLoop(IDOK);

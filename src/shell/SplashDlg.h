@@ -6,6 +6,17 @@
 #include "media/Bmp.h"
 #include "platform/ui/Window.h"
 
+class CSplashDlg;
+
+// Hears that a modeless picture dialog has finished, and deletes it.
+class IDialogDoneListener {
+ public:
+  virtual void OnDialogDone(CSplashDlg* dialog) = 0;
+
+ protected:
+  ~IDialogDoneListener() = default;
+};
+
 class CSplashDlg : public ui::Window {
  public:
   CSplashDlg(UINT bitmapId, ui::Window* owner);
@@ -13,9 +24,10 @@ class CSplashDlg : public ui::Window {
   ~CSplashDlg() override;
 
   // Shows the dialog modeless for `ms` milliseconds (0: until clicked); when
-  // it finishes it posts WM_DIALOG_DONE (0, this) to the owner, which
-  // deletes it. False with "Error creating dialog" when it cannot be made.
-  bool ShowModeless(UINT ms);
+  // it finishes it posts a task that tells `listener` (which outlives it),
+  // or without one it ends itself. False with "Error creating dialog" when
+  // it cannot be made.
+  bool ShowModeless(UINT ms, IDialogDoneListener* listener);
   // Shows the dialog, active, until it is clicked or Return or Escape is
   // pressed; IDOK.
   int DoModal();
@@ -24,7 +36,7 @@ class CSplashDlg : public ui::Window {
 
  protected:
   void OnPaint() override;
-  bool OnEraseBkgnd(DC*) override { return TRUE; }
+  bool OnEraseBkgnd(DC*) override { return true; }
   void OnLButtonDown(UINT flags, POINT point) override;
   void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
   void OnTimer(UINT id) override;
@@ -44,6 +56,7 @@ class CSplashDlg : public ui::Window {
   WString path_;
   UINT time_ = 0;
   ui::Window* owner_ = nullptr;
+  IDialogDoneListener* listener_ = nullptr;
   bool modal_ = true;
   bool finished_ = false;
 };

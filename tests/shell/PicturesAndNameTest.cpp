@@ -174,16 +174,13 @@ TEST_F(PicturesAndName, IntroIsCentredOnTheScreenAboveTheFrameForThreeSeconds) {
 // after the time ran out reports nothing more.
 TEST_F(PicturesAndName, ALateClickDoesNotReportASecondEnd) {
   ASSERT_TRUE(MakePicture(folder_.GetPath() + "/p.bmp", "40x30 #102030"));
-  struct Owner : ui::Window {
+  struct Owner : ui::Window, IDialogDoneListener {
     int done = 0;
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-      if (message == WM_DIALOG_DONE) ++done;
-      return ui::Window::WindowProc(message, wParam, lParam);
-    }
+    void OnDialogDone(CSplashDlg*) override { ++done; }
   } owner;
   ASSERT_TRUE(owner.CreateEx(0, u"", u"owner", WS_POPUP | WS_VISIBLE, RECT{100, 100, 500, 400}, nullptr, 0));
   CSplashDlg dialog(WString::FromUtf8(folder_.GetPath() + "/p.bmp"), &owner);
-  ASSERT_TRUE(dialog.ShowModeless(3000));
+  ASSERT_TRUE(dialog.ShowModeless(3000, &owner));
   RECT r{};
   dialog.GetWindowRect(&r);
   EXPECT_EQ(r, (RECT{280, 235, 320, 265}));  // over its shown owner

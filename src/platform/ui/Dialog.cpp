@@ -285,12 +285,12 @@ bool Dialog::OnCommand(UINT id, UINT code, Window*) {
   return false;
 }
 
-void Dialog::OnSysCommand(UINT id, LPARAM lp) {
+void Dialog::OnSysCommand(UINT id, UINT key) {
   if ((id & 0xFFF0) == SC_CLOSE) {
     OnCancel();
     return;
   }
-  Window::OnSysCommand(id, lp);
+  Window::OnSysCommand(id, key);
 }
 
 bool Dialog::OnEraseBkgnd(DC* dc) {

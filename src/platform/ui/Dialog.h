@@ -84,7 +84,7 @@ class Dialog : public Window {
   bool PreTranslateMessage(MSG* msg) override;
   bool OnCommand(UINT id, UINT code, Window* control) override;
   void OnClose() override { OnCancel(); }
-  void OnSysCommand(UINT id, LPARAM lParam) override;
+  void OnSysCommand(UINT id, UINT key) override;
   bool OnEraseBkgnd(DC* dc) override;
   void OnActivate(UINT state, Window* other, bool minimized) override;
   void OnSetFocus(Window* oldFocus) override;

@@ -442,7 +442,7 @@ LRESULT Window::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
       return DefWindowProc(msg, wp, lp);
     }
     case WM_SYSCOMMAND:
-      OnSysCommand(UINT(wp), lp);
+      OnSysCommand(UINT(wp), UINT(lp));
       return 0;
     case WM_HSCROLL:
       OnHScroll(LOWORD(uint32_t(wp)), HIWORD(uint32_t(wp)), FromHandle(reinterpret_cast<HWND>(lp)));
@@ -494,7 +494,7 @@ bool Window::OnSetCursor(Window* window, UINT hitTest, UINT message) {
 LRESULT Window::OnNcHitTest(POINT screenPoint) {
   return DefWindowProc(WM_NCHITTEST, 0, MakePointLParam(screenPoint.x, screenPoint.y));
 }
-void Window::OnSysCommand(UINT id, LPARAM lParam) { DefWindowProc(WM_SYSCOMMAND, id, lParam); }
+void Window::OnSysCommand(UINT id, UINT key) { DefWindowProc(WM_SYSCOMMAND, id, LPARAM(key)); }
 Brush* Window::OnCtlColor(DC* dc, Window* control, UINT ctlColorMessage) {
   return reinterpret_cast<Brush*>(DefWindowProc(ctlColorMessage, WPARAM(dc), LPARAM(HandleOf(control))));
 }

@@ -257,7 +257,9 @@ class Window {
   virtual bool OnCommand(UINT id, UINT code, Window* control) { return false; }
   // WM_NOTIFY: TRUE when handled, with the answer in *result.
   virtual bool OnNotify(const NMHDR* header, intptr_t* result) { return false; }
-  virtual void OnSysCommand(UINT id, LPARAM lParam);
+  // WM_SYSCOMMAND: command `id` (SC_... or a window-menu item); `key` is the
+  // character of the key that asked for the window menu (SC_KEYMENU), else 0.
+  virtual void OnSysCommand(UINT id, UINT key);
   virtual void OnHScroll(UINT code, UINT pos, Window* scrollBar) {}
   virtual void OnVScroll(UINT code, UINT pos, Window* scrollBar) {}
   // An owner-drawn child control `id` asks for a row or face drawn
