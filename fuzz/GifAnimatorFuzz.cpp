@@ -17,13 +17,11 @@
 namespace {
 
 // Records how far the animation got.
-class AnimWindow : public ui::Window {
+class AnimWindow : public ui::Window, public GifAnimListener {
  public:
   ~AnimWindow() override { DestroyWindow(); }
-  LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
-    if (msg == WM_GIFANIM_DONE) done = true;
-    return ui::Window::WindowProc(msg, wp, lp);
-  }
+  void OnGifAnimFrame(const RECT&) override {}
+  void OnGifAnimDone() override { done = true; }
   bool done = false;
 };
 
@@ -52,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto dc = DC::CreateMemory();
   dc->SelectBitmap(shown);
   anim.Draw(*dc, 0, 0);  // the still first image
-  anim.Start(&window);
+  anim.Start(&window, &window);
   for (int turn = 0; turn < 400 && anim.IsPlaying(); ++turn) {
     if (turn == 3 && page) anim.SetBackground(page, POINT{5, 7});
     if (turn == 5) anim.SetSize(cy, cx);

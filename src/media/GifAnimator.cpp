@@ -134,7 +134,7 @@ void CGifAnim::SetBackground(const std::shared_ptr<Bitmap>& background, POINT at
   }
 }
 
-void CGifAnim::Start(ui::Window* window) {
+void CGifAnim::Start(ui::Window* window, GifAnimListener* listener) {
   m_bStop = 0;
   if (m_bRunning) {
     if (m_bPause) {
@@ -146,8 +146,8 @@ void CGifAnim::Start(ui::Window* window) {
   }
   if (m_thread.joinable()) m_thread.join();  // a worker that ended by itself
   m_bEnded = false;
-  m_pWnd = window;
   m_hWnd = window ? window->GetSafeHwnd() : nullptr;
+  m_listener = listener;
   if (!m_records.empty()) {
     m_bRunning = true;
     m_waitUntil = 0;
@@ -155,7 +155,7 @@ void CGifAnim::Start(ui::Window* window) {
     return;
   }
   PostFrame(RECT{0, 0, m_cx, m_cy});
-  if (m_hWnd) ui::PostMessage(m_hWnd, WM_GIFANIM_DONE, 0, 0);
+  PostDone();
 }
 
 void CGifAnim::Pause() {
@@ -266,7 +266,7 @@ void CGifAnim::ThreadProc() {
   }
   if (m_current == kNone && !m_bStop) {
     m_bEnded = true;
-    if (ui::IsWindow(m_hWnd)) ui::PostMessage(m_hWnd, WM_GIFANIM_DONE, 0, 0);
+    PostDone();
   }
   m_bRunning = false;
 }
@@ -367,9 +367,13 @@ void CGifAnim::FillBackground(COLORREF color) {
 }
 
 void CGifAnim::PostFrame(const RECT& changed) {
-  if (!m_hWnd || changed.right <= changed.left || changed.bottom <= changed.top) return;
-  ui::PostMessage(m_hWnd, WM_GIFANIM_FRAME, WPARAM(uint32_t(changed.left) | uint32_t(changed.top) << 16),
-                  LPARAM(uint32_t(changed.right) | uint32_t(changed.bottom) << 16));
+  GifAnimListener* listener = m_listener;
+  if (!listener || changed.right <= changed.left || changed.bottom <= changed.top) return;
+  ui::PostTask(m_hWnd, [listener, changed] { listener->OnGifAnimFrame(changed); });
+}
+
+void CGifAnim::PostDone() {
+  if (GifAnimListener* listener = m_listener) ui::PostTask(m_hWnd, [listener] { listener->OnGifAnimDone(); });
 }
 
 void CGifAnim::Draw(DC& dc, int x, int y) {

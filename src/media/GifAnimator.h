@@ -1,14 +1,9 @@
 // Plays an animated GIF in a window. The GIF is decoded once into the image
 // library's record list; a worker thread per playing animation composes each
 // frame into the animation's own pictures and asks the window to repaint
-// through a posted WM_GIFANIM_FRAME; the window's paint handler calls Draw,
-// so all drawing into the window happens on its own thread.
-//
-// A window that plays an animation handles:
-// - WM_GIFANIM_FRAME: invalidates the changed client rectangle, packed as
-//   wParam = left | top << 16 and lParam = right | bottom << 16;
-// - WM_PAINT: CGifAnim::Draw;
-// - WM_GIFANIM_DONE (wParam 0, lParam 0): the animation ended by itself.
+// through a task posted to it (GifAnimListener::OnGifAnimFrame); the window's
+// paint handler calls Draw, so all drawing into the window happens on its own
+// thread.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -21,7 +16,6 @@
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/DC.h"
 #include "platform/ui/Handles.h"
-#include "platform/ui/Messages.h"
 
 namespace ui {
 class Window;
@@ -36,7 +30,20 @@ enum class GifDisposal : int {
   RestoreToPrevious = 3,  // the display as it was before the frame
 };
 
-constexpr UINT WM_GIFANIM_FRAME = 0x0DA2;
+// What the window an animation plays in is told. Each notice is a task
+// posted to the window: it runs on the window's thread in the order of its
+// posted messages, and is dropped unrun once the window is gone.
+class GifAnimListener {
+ public:
+  // A new frame changed `changed` (client coordinates): invalidate it; the
+  // paint handler calls CGifAnim::Draw.
+  virtual void OnGifAnimFrame(const RECT& changed) = 0;
+  // The animation ended by itself.
+  virtual void OnGifAnimDone() {}
+
+ protected:
+  ~GifAnimListener() = default;
+};
 
 // Decodes a GIF (from `path`, or `size` bytes at `buffer`) into a blank canvas
 // (the size of the screen and every image, twice as wide with transparency)
@@ -70,8 +77,9 @@ class CGifAnim {
   // The area of `background` (the page picture) under the animation, whose
   // top-left corner is at `at`, becomes the background.
   void SetBackground(const std::shared_ptr<Bitmap>& background, POINT at);
-  // Starts playing in `window`, or resumes a paused animation.
-  void Start(ui::Window* window);
+  // Starts playing in `window`, whose notices go to `listener`, or resumes a
+  // paused animation.
+  void Start(ui::Window* window, GifAnimListener* listener);
   void Pause();
   // Stops the worker and waits for it.
   void Stop();
@@ -107,6 +115,7 @@ class CGifAnim {
   bool ComposeFrame();
   void FillBackground(COLORREF color);
   void PostFrame(const RECT& changed);
+  void PostDone();
 
   std::shared_ptr<Bitmap> m_bmpCanvas;
   std::shared_ptr<Bitmap> m_bmpWork;
@@ -120,8 +129,9 @@ class CGifAnim {
   bool m_bPageBackground = false;  // SetBackground gave the page under the animation
   int m_cx = 0, m_cy = 0;
   int m_nScaleX = 100, m_nScaleY = 100;
-  ui::Window* m_pWnd = nullptr;
+  // Set by Start while no worker runs; read by the worker.
   HWND m_hWnd = nullptr;
+  GifAnimListener* m_listener = nullptr;
   GifBlockList m_records;
 
   std::atomic<int> m_bStop{0};

@@ -1,14 +1,15 @@
 #include "media/MciPlayers.h"
 
-int CAudioForWindows::SetOwner(HWND owner, int visible) {
+int CAudioForWindows::SetOwner(ui::Window* owner, MediaListener* listener, int visible) {
   owner_ = owner;
+  listener_ = listener;
   visible_ = visible ? 1 : 0;
   return 0;
 }
 
 int CAudioForWindows::Open(const WString& path) {
   if (!owner_) return 0;
-  OpenEngine(owner_, path, false);
+  OpenEngine(owner_, listener_, path, false);
   return engine_ ? 1 : 0;
 }
 
@@ -26,7 +27,7 @@ int CAudioForWindows::Stop() { return engine_ && engine_->Stop() ? 1 : 0; }
 
 int CAudioForWindows::Pause() { return engine_ && engine_->Pause() ? 1 : 0; }
 
-int CAudioForWindows::OnNotifyMode(WPARAM token, int mode) {
+int CAudioForWindows::OnNotifyMode(MediaToken token, mediaplayer::Mode mode) {
   // The engine itself starts a looping sound again at its end.
   (void)token;
   (void)mode;
@@ -44,15 +45,16 @@ int CAudioForWindows::SetMute(bool mute) {
   return 1;
 }
 
-int CVideoForWindows::SetOwner(HWND owner) {
+int CVideoForWindows::SetOwner(ui::Window* owner, MediaListener* listener) {
   owner_ = owner;
+  listener_ = listener;
   return 0;
 }
 
 int CVideoForWindows::Open(const WString& path, int showControls, int& width, int& height) {
   if (!owner_) return 0;
   controls_ = showControls ? 1 : 0;
-  OpenEngine(owner_, path, true);
+  OpenEngine(owner_, listener_, path, true);
   if (!engine_) return 0;
   if (width > 0 && height > 0) engine_->SetSurfaceSize(width, height);
   return 1;

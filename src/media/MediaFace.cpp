@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/sys/FilePath.h"
+#include "platform/ui/Window.h"
 
 int MciModeFromEngine(mediaplayer::Mode mode) {
   switch (mode) {
@@ -41,18 +42,19 @@ std::function<bool(HWND)>& StartGate() {
 
 void SetMediaStartGate(std::function<bool(HWND owner)> gate) { StartGate() = std::move(gate); }
 
-bool CMediaFace::OpenEngine(HWND owner, const WString& path, bool video) {
-  if (!engine_ || owner != owner_ || video != video_) {
+bool CMediaFace::OpenEngine(ui::Window* owner, MediaListener* listener, const WString& path, bool video) {
+  HWND window = owner ? owner->GetSafeHwnd() : nullptr;
+  if (!engine_ || window != engine_->Owner() || listener != listener_ || video != video_) {
     mediaplayer::Options options;
-    options.owner = owner;
-    options.modeMessage = MCIWNDM_NOTIFYMODE;
-    options.frameMessage = WM_MEDIA_FRAME;
+    options.owner = window;
+    options.listener = listener;
     options.video = video;
     engine_ = std::make_unique<mediaplayer::MediaPlayer>(options);
     owner_ = owner;
+    listener_ = listener;
     video_ = video;
   }
-  engine_->HoldStart(StartGate() && !StartGate()(owner));
+  engine_->HoldStart(StartGate() && !StartGate()(window));
   const WString name = MediaSourceName(path);
   if (name.IsEmpty()) {
     engine_->Close();

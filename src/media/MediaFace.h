@@ -1,19 +1,20 @@
 // What every player face shares: one engine (the libmpv player) owned by the
-// face, the owner window that receives its notifications, and the file name
-// rules at the file-system boundary.
+// face, the owner window whose listener receives its notices (posted: a
+// notice may come after its face replaced the engine, so the owner asks
+// IsMine), and the file name rules at the file-system boundary.
 #pragma once
 #include <functional>
 #include <memory>
 
 #include "platform/mediaplayer/MediaPlayer.h"
 #include "platform/text/WString.h"
-#include "platform/ui/Messages.h"
 
-// Mode notification of a player to its owner window (wParam: the player's
-// token, lParam: the mode as the engine reports it).
-constexpr UINT MCIWNDM_NOTIFYMODE = WM_USER + 200;
-// A new video frame is in the player's surface (wParam: the token).
-constexpr UINT WM_MEDIA_FRAME = WM_USER + 201;
+namespace ui {
+class Window;
+}
+
+using MediaToken = mediaplayer::PlayerToken;
+using MediaListener = mediaplayer::Listener;
 
 // The modes an MCI player reports.
 constexpr int MCI_MODE_NOT_READY = 524;
@@ -42,10 +43,8 @@ class CMediaFace {
  public:
   virtual ~CMediaFace() = default;
   mediaplayer::MediaPlayer* Engine() const { return engine_.get(); }
-  HWND Owner() const { return owner_; }
-  // Whether a notification (wParam of MCIWNDM_NOTIFYMODE or WM_MEDIA_FRAME)
-  // comes from this face's engine.
-  bool IsMine(WPARAM token) const { return engine_ && engine_->Token() == token; }
+  // Whether a notice comes from this face's engine.
+  bool IsMine(MediaToken token) const { return engine_ && engine_->Token() == token; }
   long GetPosition() const { return engine_ ? long(engine_->Position()) : 0; }
   long GetLength() const { return engine_ ? long(engine_->Length()) : 0; }
   int IsAtEnd() const { return engine_ && engine_->IsAtEnd() ? 1 : 0; }
@@ -62,10 +61,12 @@ class CMediaFace {
   }
 
  protected:
-  // Makes the engine on first use and opens `path` in it (asynchronously).
-  // False when the name is refused or the engine cannot start.
-  bool OpenEngine(HWND owner, const WString& path, bool video);
+  // Makes the engine on first use and opens `path` in it (asynchronously);
+  // its notices go to `listener` through `owner`'s queue. False when the
+  // name is refused or the engine cannot start.
+  bool OpenEngine(ui::Window* owner, MediaListener* listener, const WString& path, bool video);
   std::unique_ptr<mediaplayer::MediaPlayer> engine_;
-  HWND owner_ = nullptr;
+  ui::Window* owner_ = nullptr;
+  MediaListener* listener_ = nullptr;
   bool video_ = false;
 };

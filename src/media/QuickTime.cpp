@@ -8,20 +8,22 @@
 
 namespace mac {
 
-int CQuickTime::Attach(HWND window) {
-  window_ = window;
+int CQuickTime::Attach(ui::Window* window, MediaListener* listener) {
+  owner_ = window;
+  listener_ = listener;
   return 0;
 }
 
 int CQuickTime::Detach() {
   Close();
   engine_.reset();
-  window_ = nullptr;
+  owner_ = nullptr;
+  listener_ = nullptr;
   return 0;
 }
 
 int CQuickTime::Open(const WString& path, int showController, int loop, int width, int height) {
-  if (!window_) return 0;
+  if (!owner_) return 0;
   Close();
   if (!PathExists(path.str())) return 0;
   controller_ = showController ? 1 : 0;
@@ -29,7 +31,7 @@ int CQuickTime::Open(const WString& path, int showController, int loop, int widt
   width_ = width > 0 ? width : 0;
   height_ = width > 0 ? height : 0;
   reported_ = false;
-  if (!OpenEngine(window_, path, true)) {
+  if (!OpenEngine(owner_, listener_, path, true)) {
     reported_ = true;
     host::MessageBox(nullptr, LoadResString(IDS_MOVIE_OPEN_ERROR), LoadResString(IDS_APP_TITLE),
                      MB_OK | MB_ICONERROR | MB_TOPMOST);
@@ -47,15 +49,15 @@ void CQuickTime::Close() {
   path_ = WString();
 }
 
-int CQuickTime::OnNotifyMode(WPARAM token) {
-  if (!IsMine(token)) return 0;
+bool CQuickTime::OnNotifyMode(MediaToken token) {
+  if (!IsMine(token)) return false;
   if (engine_->Failed() && !reported_) {
     reported_ = true;
     open_ = 0;
     host::MessageBox(nullptr, LoadResString(IDS_MOVIE_OPEN_ERROR), LoadResString(IDS_APP_TITLE),
                      MB_OK | MB_ICONERROR | MB_TOPMOST);
   }
-  return 1;
+  return true;
 }
 
 int CQuickTime::Play() {

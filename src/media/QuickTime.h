@@ -9,8 +9,9 @@ namespace mac {
 
 class CQuickTime : public CMediaFace {
  public:
-  // The window the movie shows in (none: nothing).
-  int Attach(HWND window);
+  // The window the movie shows in (none: nothing) and the listener of the
+  // player's notices.
+  int Attach(ui::Window* window, MediaListener* listener);
   int Detach();
   // Starts opening the movie. 0 without a window or when the file does not
   // exist (no message); a movie that turns out not to open shows "Quicktime
@@ -18,8 +19,9 @@ class CQuickTime : public CMediaFace {
   // (OnNotifyMode). `width` > 0 asks for that size.
   int Open(const WString& path, int showController, int loop, int width, int height);
   void Close();
-  // The owner passes its MCIWNDM_NOTIFYMODE on; 1 when it was this player's.
-  int OnNotifyMode(WPARAM token);
+  // The owner passes the player's mode notices on; true when it was this
+  // player's.
+  bool OnNotifyMode(MediaToken token);
   // 0 when not open or already playing.
   int Play();
   int Stop();
@@ -35,7 +37,6 @@ class CQuickTime : public CMediaFace {
   bool MovieSize(int& width, int& height) const;
 
  private:
-  HWND window_ = nullptr;
   int open_ = 0;
   int controller_ = 0;
   int loop_ = 0;

@@ -176,8 +176,10 @@ WString Request(const WString& name, const WString& properties) {
 
 }  // namespace
 
-CFlashMediaPlayer::CFlashMediaPlayer(HWND owner, bool video, RequestSink sink) : sink_(std::move(sink)) {
+CFlashMediaPlayer::CFlashMediaPlayer(ui::Window* owner, MediaListener* listener, bool video, RequestSink sink)
+    : sink_(std::move(sink)) {
   owner_ = owner;
+  listener_ = listener;
   video_ = video;
 }
 
@@ -218,7 +220,7 @@ void CFlashMediaPlayer::SetMovie(const WString& playerPath) {
   (void)playerPath;
   started_ = true;
   readySent_ = false;
-  if (file_.IsEmpty() || !OpenEngine(owner_, file_, video_)) {
+  if (file_.IsEmpty() || !OpenEngine(owner_, listener_, file_, video_)) {
     // Nothing to play: the player is there and idle.
     if (!readySent_) {
       readySent_ = true;
@@ -280,8 +282,8 @@ bool CFlashMediaPlayer::CallFunction(const WString& function, const WString& fir
   return false;
 }
 
-int CFlashMediaPlayer::OnNotifyMode(WPARAM token) {
-  if (!IsMine(token)) return 0;
+bool CFlashMediaPlayer::OnNotifyMode(MediaToken token) {
+  if (!IsMine(token)) return false;
   if (!readySent_) {
     readySent_ = true;
     Send(Request(WString(u"playerReady"), Property(u"id", WString(u"player"), u"string")));
@@ -294,7 +296,7 @@ int CFlashMediaPlayer::OnNotifyMode(WPARAM token) {
       Send(Request(stateCallback_,
                    Property(u"newstate", state, u"string") + Property(u"oldstate", old, u"string").str()));
   }
-  return 1;
+  return true;
 }
 
 void CFlashMediaPlayer::ReportTime() {

@@ -66,7 +66,8 @@ WString BuildVideoPlayerFlashVars(CFlashMediaPlayer* player, WString& result, co
 class CFlashMediaPlayer : public CMediaFace {
  public:
   using RequestSink = std::function<void(const WString& request)>;
-  CFlashMediaPlayer(HWND owner, bool video, RequestSink sink);
+  // The player's notices go to `listener` through `owner`'s queue.
+  CFlashMediaPlayer(ui::Window* owner, MediaListener* listener, bool video, RequestSink sink);
 
   void SetFlashVars(const WString& vars);
   const WString& GetFlashVars() const { return vars_; }
@@ -76,8 +77,9 @@ class CFlashMediaPlayer : public CMediaFace {
   // with a number) and "addModelListener" (STATE, TIME, META with the
   // callback's name); true when understood.
   bool CallFunction(const WString& function, const WString& first, const WString& second);
-  // The owner passes its MCIWNDM_NOTIFYMODE on; 1 when it was this player's.
-  int OnNotifyMode(WPARAM token);
+  // The owner passes the player's mode notices on; true when it was this
+  // player's.
+  bool OnNotifyMode(MediaToken token);
   // Reports the position to a TIME listener (the owner's poll).
   void ReportTime();
   const std::vector<WString>& Calls() const { return calls_; }

@@ -29,13 +29,13 @@ void PageBackgroundSound::Play(CPlate* page) {
     return;
   }
   player_ = std::make_unique<CAudioForWindows>();
-  player_->SetOwner(page_.GetSafeHwnd(), 0);
+  player_->SetOwner(&page_, this, 0);
   player_->Open(path);
   player_->Play(1);
 }
 
 void PageBackgroundSound::CreateMoviePlayer(const WString& path) {
-  movie_ = std::make_unique<CFlashMediaPlayer>(page_.GetSafeHwnd(), false, nullptr);
+  movie_ = std::make_unique<CFlashMediaPlayer>(&page_, this, false, nullptr);
   MediaPlayerParams params;
   WString file = path;
   file.Replace(u"&", u"%26");
@@ -62,7 +62,7 @@ void PageBackgroundSound::StartHeld() {
   if (movie_) movie_->StartHeld();
 }
 
-void PageBackgroundSound::OnNotify(WPARAM token) {
-  if (player_) player_->OnNotifyMode(token, 0);
-  if (movie_) movie_->OnNotifyMode(token);
+void PageBackgroundSound::OnPlayerMode(MediaToken player, mediaplayer::Mode mode) {
+  if (player_) player_->OnNotifyMode(player, mode);
+  if (movie_) movie_->OnNotifyMode(player);
 }

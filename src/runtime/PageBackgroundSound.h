@@ -4,6 +4,7 @@
 #pragma once
 #include <memory>
 
+#include "media/MediaFace.h"
 #include "platform/text/WString.h"
 #include "platform/types/Types.h"
 
@@ -13,7 +14,7 @@ class CPlate;
 class CRes;
 class CWndPage;
 
-class PageBackgroundSound {
+class PageBackgroundSound final : public MediaListener {
  public:
   // The players belong to `page`'s window and notify it.
   explicit PageBackgroundSound(CWndPage& page);
@@ -26,8 +27,8 @@ class PageBackgroundSound {
   void Stop();
   // The page is on screen: a sound held until then starts.
   void StartHeld();
-  // A player's notice (MCIWNDM_NOTIFYMODE) that reached the page window.
-  void OnNotify(WPARAM token);
+  // A player's mode notice, posted to the page window.
+  void OnPlayerMode(MediaToken player, mediaplayer::Mode mode) override;
 
   CRes* Resource() const { return res_; }
   // The players (none while there is no sound).

@@ -102,7 +102,7 @@ int CWndAnimImage::CreateForObject(CWndPage* page, CCWObject* object) {
 int CWndAnimImage::Play() {
   if (anim_) {
     paused_ = 0;
-    if (anim_->IsAnimated()) anim_->Start(this);
+    if (anim_->IsAnimated()) anim_->Start(this, this);
     return 1;
   }
   return 1;
@@ -112,7 +112,7 @@ int CWndAnimImage::Stop() {
   if (anim_) {
     anim_->Stop();
     paused_ = 0;
-    Invalidate(FALSE);
+    Invalidate(false);
   }
   return 1;
 }
@@ -147,7 +147,7 @@ void CWndAnimImage::ChangeContents(CRes* resource) {
   if (GetAnimKindFromPath(resource->m_strFullPath.str()) == ANIMKIND_GIF) {
     if (!LoadAnimation(resource, 0, 0)) return;
     const RECT old = GetRectInParent();
-    SetWindowPos(HWND(nullptr), old.left, old.top, anim_->GetWidth(), anim_->GetHeight(),
+    SetWindowPos(static_cast<const ui::Window*>(nullptr), old.left, old.top, anim_->GetWidth(), anim_->GetHeight(),
                  SWP_NOZORDER | SWP_NOACTIVATE);
     UpdateBackground();
   } else {
@@ -158,22 +158,14 @@ void CWndAnimImage::ChangeContents(CRes* resource) {
     if (app) flags = app->g_TitleData.m_nMediaFlags |= kTitleHasFlash;
     CheckFlashAvailable(&flags);
   }
-  Invalidate(FALSE);
+  Invalidate(false);
   if (anim->m_bStartOnDisplay) Play();
 }
 
-LRESULT CWndAnimImage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_GIFANIM_FRAME) {
-    const RECT r{LONG(wParam & 0xFFFF), LONG((wParam >> 16) & 0xFFFF), LONG(lParam & 0xFFFF),
-                 LONG((lParam >> 16) & 0xFFFF)};
-    InvalidateRect(&r, FALSE);
-    return 0;
-  }
-  if (message == WM_GIFANIM_DONE) {
-    if (triggerMask_ & TriggerBit(TRIGGER_DONEPLAYING)) FireEvent(TRIGGER_DONEPLAYING);
-    return 0;
-  }
-  return CWndObject::WindowProc(message, wParam, lParam);
+void CWndAnimImage::OnGifAnimFrame(const RECT& changed) { InvalidateRect(&changed, false); }
+
+void CWndAnimImage::OnGifAnimDone() {
+  if (triggerMask_ & TriggerBit(TRIGGER_DONEPLAYING)) FireEvent(TRIGGER_DONEPLAYING);
 }
 
 void CWndAnimImage::OnPaint() {

@@ -4,12 +4,12 @@
 #pragma once
 #include <memory>
 
+#include "media/GifAnimator.h"
 #include "runtime/WndObject.h"
 
-class CGifAnim;
 class CObjAnimImage;
 
-class CWndAnimImage : public CWndObject {
+class CWndAnimImage : public CWndObject, public GifAnimListener {
  public:
   CWndAnimImage();
   ~CWndAnimImage() override;
@@ -28,7 +28,9 @@ class CWndAnimImage : public CWndObject {
   int UpdateBackground() override;
   void ChangeContents(CRes* resource) override;
 
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnGifAnimFrame(const RECT& changed) override;
+  // Fires doneplaying.
+  void OnGifAnimDone() override;
   void OnPaint() override;
   void OnDestroy() override;
 

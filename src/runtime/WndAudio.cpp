@@ -118,7 +118,7 @@ int CWndAudio::CreateForObject(CWndPage* page, CCWObject* object) {
 
   if (audio->m_nStreamType == AUDIOTYPE_REAL && !audio->m_strUrl.IsEmpty()) {
     mci_ = std::make_unique<CAudioForWindows>();
-    mci_->SetOwner(GetSafeHwnd(), audio->m_nDisplay == AUDIODISPLAY_CONTROLLER);
+    mci_->SetOwner(this, this, audio->m_nDisplay == AUDIODISPLAY_CONTROLLER);
     mci_->Open(audio->m_strUrl);
   } else if (flashPlayed) {
     OpenMedia(audio->m_pRes);
@@ -151,7 +151,7 @@ int CWndAudio::OpenMedia(CRes* resource) {
   }
   flash_.reset();
   if (!mci_) mci_ = std::make_unique<CAudioForWindows>();
-  mci_->SetOwner(GetSafeHwnd(), audio->m_nDisplay == AUDIODISPLAY_CONTROLLER);
+  mci_->SetOwner(this, this, audio->m_nDisplay == AUDIODISPLAY_CONTROLLER);
   mci_->Open(path);
   mci_->SetTimeFormat(WString(u"ms"));
   mci_->SetMute(muted_ != 0);
@@ -162,7 +162,7 @@ int CWndAudio::OpenMedia(CRes* resource) {
 int CWndAudio::CreateFlashPlayer(CObjAudio* audio, const WString& file) {
   if (!audio || !CheckAudioMediaSupport(0x80)) return 0;
   ReleasePlayers();
-  flash_ = std::make_unique<CFlashMediaPlayer>(GetSafeHwnd(), false, [this](const WString& r) { OnFlashCall(r); });
+  flash_ = std::make_unique<CFlashMediaPlayer>(this, this, false, [this](const WString& r) { OnFlashCall(r); });
   const int barHeight = audio->m_nControlBarHeight > 0 ? audio->m_nControlBarHeight : kFlashBarHeight;
   MediaPlayerParams params;
   params.right = audio->m_nWidth;
@@ -287,21 +287,17 @@ void CWndAudio::OnFlashCall(const WString& request) {
   HandleFlashPlayerCall(this, flash_.get(), audio, request, timed);
 }
 
-// ---- Messages ----
+// ---- Player notices ----
 
-LRESULT CWndAudio::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == MCIWNDM_NOTIFYMODE) {
-    if (mci_ && mci_->IsMine(wParam)) {
-      mci_->OnNotifyMode(wParam, int(lParam));
-      SetTimer(kTimerMediaPoll, 200);
-      Invalidate();
-    } else if (flash_) {
-      flash_->OnNotifyMode(wParam);
-      Invalidate();
-    }
-    return 0;
+void CWndAudio::OnPlayerMode(MediaToken player, mediaplayer::Mode mode) {
+  if (mci_ && mci_->IsMine(player)) {
+    mci_->OnNotifyMode(player, mode);
+    SetTimer(kTimerMediaPoll, 200);
+    Invalidate();
+  } else if (flash_) {
+    flash_->OnNotifyMode(player);
+    Invalidate();
   }
-  return CWndObject::WindowProc(message, wParam, lParam);
 }
 
 void CWndAudio::OnTimer(UINT id) {

@@ -5,13 +5,14 @@
 #pragma once
 #include <memory>
 
+#include "media/MediaFace.h"
 #include "runtime/WndObject.h"
 
 class CAudioForWindows;
 class CFlashMediaPlayer;
 class CObjAudio;
 
-class CWndAudio : public CWndObject {
+class CWndAudio : public CWndObject, public MediaListener {
  public:
   CWndAudio();
   ~CWndAudio() override;
@@ -33,7 +34,8 @@ class CWndAudio : public CWndObject {
   int UpdateBackground() override;
   void ChangeContents(CRes* resource) override;
 
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // A player's mode change, passed to the player it came from.
+  void OnPlayerMode(MediaToken player, mediaplayer::Mode mode) override;
   void OnPaint() override;
   void OnTimer(UINT id) override;
   void OnLButtonDown(UINT flags, POINT point) override;

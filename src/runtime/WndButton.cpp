@@ -172,14 +172,14 @@ int CWndButton::CreateForObject(CWndPage* page, CObjButton* object) {
   }
   // A status indicator whose image is not the normal one switches
   // animations at its first draw.
-  if (running_ && ChosenAnimation() == running_) running_->Start(this);
+  if (running_ && ChosenAnimation() == running_) running_->Start(this, this);
   else running_ = nullptr;
   return 1;
 }
 
 void CWndButton::SetStatusImage(int visitedState) {
   imageIndex_ = visitedState == 0 ? 2 : (visitedState == 1 ? 1 : 0);
-  if (IsWindow()) Invalidate(FALSE);
+  if (IsWindow()) Invalidate(false);
 }
 
 void CWndButton::GetImageSize(int* width, int* height) {
@@ -278,7 +278,7 @@ void CWndButton::Draw(DC* dc, int x, int y, int flag) {
     excluded_ = 0;
     running_ = anim;
     UpdateBackground();
-    anim->Start(this);
+    anim->Start(this, this);
     anim->Draw(*dc, x, y);
     return;
   }
@@ -314,15 +314,7 @@ void CWndButton::Draw(DC* dc, int x, int y, int flag) {
   }
 }
 
-LRESULT CWndButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_GIFANIM_FRAME) {
-    const RECT r{LONG(wParam & 0xFFFF), LONG((wParam >> 16) & 0xFFFF), LONG(lParam & 0xFFFF),
-                 LONG((lParam >> 16) & 0xFFFF)};
-    InvalidateRect(&r, FALSE);
-    return 0;
-  }
-  return CWndObject::WindowProc(message, wParam, lParam);
-}
+void CWndButton::OnGifAnimFrame(const RECT& changed) { InvalidateRect(&changed, false); }
 
 void CWndButton::OnSize(UINT type, int cx, int cy) {
   CWndObject::OnSize(type, cx, cy);
@@ -335,7 +327,7 @@ void CWndButton::OnSize(UINT type, int cx, int cy) {
   RECT both;
   UnionRect(&both, now, authored);
   page_->RedrawPage(&both);
-  Invalidate(FALSE);
+  Invalidate(false);
 }
 
 void CWndButton::OnPaint() {
@@ -346,7 +338,7 @@ void CWndButton::OnPaint() {
 }
 
 void CWndButton::Refresh() {
-  Invalidate(FALSE);
+  Invalidate(false);
   UpdateWindow();
 }
 
@@ -462,7 +454,7 @@ int CWndButton::CopyToClipboard() {
 
 void CWndButton::Moved(int, int) {
   UpdateBackground();
-  Invalidate(FALSE);
+  Invalidate(false);
 }
 
 void CWndButton::DrawStatic(CWndPage* page, DC* dc, CCWObject* object, CPlate* plate, int x, int y) {

@@ -6,10 +6,10 @@
 #pragma once
 #include <memory>
 
+#include "media/GifAnimator.h"
 #include "runtime/ResourcePicture.h"
 #include "runtime/WndObject.h"
 
-class CGifAnim;
 class CObjButton;
 
 // One state image of a button: a GIF animation, or a still picture.
@@ -20,7 +20,7 @@ struct CButtonState {
   CBmp picture;
 };
 
-class CWndButton : public CWndObject {
+class CWndButton : public CWndObject, public GifAnimListener {
  public:
   ~CWndButton() override;
 
@@ -38,7 +38,7 @@ class CWndButton : public CWndObject {
   int CopyToClipboard() override;
   void Moved(int x, int y) override;
 
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnGifAnimFrame(const RECT& changed) override;
   void OnPaint() override;
   void OnSize(UINT type, int cx, int cy) override;
   void OnLButtonDown(UINT flags, POINT point) override;

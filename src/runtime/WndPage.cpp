@@ -1215,16 +1215,6 @@ void CWndPage::OnPaneFocus() {
     if (auto* splitter = dynamic_cast<ui::Splitter*>(GetParent())) splitter->SetActivePane(0, 0, this);
 }
 
-LRESULT CWndPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case MCIWNDM_NOTIFYMODE:
-      sound_.OnNotify(wParam);
-      return 0;
-    default:
-      return ui::Window::WindowProc(message, wParam, lParam);
-  }
-}
-
 bool CWndPage::PreTranslateMessage(MSG* msg) {
   if ((msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) && page_ &&
       (triggerMask_ & (TriggerBit(TRIGGER_KEYSTROKE) | TriggerBit(TRIGGER_ANYKEY)))) {

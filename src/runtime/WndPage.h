@@ -190,7 +190,6 @@ class CWndPage : public ui::Window, private PageLoadSteps {
   void TileBackground(CBmp& picture, DC* dc, int width, int height, bool stretch);
 
   // ---- Messages ----
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   // An object window or the page itself got the focus: in a frame set this
   // pane becomes the active one.
   void OnPaneFocus();

@@ -87,7 +87,7 @@ int CWndVideo::CreateVideoWindow(CWndPage* page, CCWObject* object) {
   int ok = 1;
   if (video->m_nStreamType == VIDEOTYPE_REAL && !video->m_strUrl.IsEmpty()) {
     mci_ = std::make_unique<CVideoForWindows>();
-    mci_->SetOwner(GetSafeHwnd());
+    mci_->SetOwner(this, this);
     int w = video->m_nWidth, h = video->m_nHeight;
     mci_->Open(video->m_strUrl, video->m_bDisplayController, w, h);
   } else if (video->HasResource() && IsFlashVideoFile(video->ResourcePath(), video->m_pRes)) {
@@ -121,7 +121,7 @@ int CWndVideo::OpenVideo(CRes* resource, int showControls) {
     mci_.reset();
     flash_.reset();
     if (!movie_) movie_ = std::make_unique<mac::CQuickTime>();
-    movie_->Attach(GetSafeHwnd());
+    movie_->Attach(this, this);
     RECT client;
     GetClientRect(&client);
     const int barHeight = showControls ? CMediaControllerBar::kHeight : 0;
@@ -139,7 +139,7 @@ int CWndVideo::OpenVideo(CRes* resource, int showControls) {
   movie_.reset();
   flash_.reset();
   if (!mci_) mci_ = std::make_unique<CVideoForWindows>();
-  mci_->SetOwner(GetSafeHwnd());
+  mci_->SetOwner(this, this);
   int w = naturalSizePending_ ? -1 : video->m_nWidth, h = video->m_nHeight;
   mci_->Open(path, showControls, w, h);
   mci_->SetMute(muted_ != 0);
@@ -149,7 +149,7 @@ int CWndVideo::OpenVideo(CRes* resource, int showControls) {
 int CWndVideo::CreateFlashVideoPlayer(CObjVideo* video, CRes* resource) {
   if (!video || !CheckTitleMediaSupport(0x80)) return 0;
   flash_.reset();
-  flash_ = std::make_unique<CFlashMediaPlayer>(GetSafeHwnd(), true, [this](const WString& r) { OnFlashCall(r); });
+  flash_ = std::make_unique<CFlashMediaPlayer>(this, this, true, [this](const WString& r) { OnFlashCall(r); });
   RECT client;
   GetClientRect(&client);
   MediaPlayerParams params;
@@ -332,35 +332,30 @@ void CWndVideo::OnFlashCall(const WString& request) {
   HandleFlashPlayerCall(this, flash_.get(), video, request, timed);
 }
 
-// ---- Messages ----
+// ---- Player notices ----
 
-LRESULT CWndVideo::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == MCIWNDM_NOTIFYMODE) {
-    if (movie_ && movie_->OnNotifyMode(wParam)) {
-      // The movie player is polled from Play on.
-    } else if (mci_ && mci_->IsMine(wParam)) {
-      SetTimer(kTimerMediaPoll, 200);
-      int w = 0, h = 0;
-      if (naturalSizePending_ && mci_->NaturalSize(w, h)) {
-        // The movie's own size, placed on the page; the model keeps its size.
-        naturalSizePending_ = 0;
-        if (ControlsShown()) h += CMediaControllerBar::kHeight;
-        RECT r;
-        PlaceDefaultRect(w, h, &r, true, 0, 0);
-        SetWindowPos(HWND(nullptr), r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
-      }
-    } else if (flash_) {
-      flash_->OnNotifyMode(wParam);
+void CWndVideo::OnPlayerMode(MediaToken player, mediaplayer::Mode) {
+  if (movie_ && movie_->OnNotifyMode(player)) {
+    // The movie player is polled from Play on.
+  } else if (mci_ && mci_->IsMine(player)) {
+    SetTimer(kTimerMediaPoll, 200);
+    int w = 0, h = 0;
+    if (naturalSizePending_ && mci_->NaturalSize(w, h)) {
+      // The movie's own size, placed on the page; the model keeps its size.
+      naturalSizePending_ = 0;
+      if (ControlsShown()) h += CMediaControllerBar::kHeight;
+      RECT r;
+      PlaceDefaultRect(w, h, &r, true, 0, 0);
+      SetWindowPos(static_cast<const ui::Window*>(nullptr), r.left, r.top, r.right - r.left, r.bottom - r.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    Invalidate();
-    return 0;
+  } else if (flash_) {
+    flash_->OnNotifyMode(player);
   }
-  if (message == WM_MEDIA_FRAME) {
-    Invalidate(FALSE);
-    return 0;
-  }
-  return CWndObject::WindowProc(message, wParam, lParam);
+  Invalidate();
 }
+
+void CWndVideo::OnPlayerFrame(MediaToken) { Invalidate(false); }
 
 void CWndVideo::OnTimer(UINT id) {
   if (id == kTimerMediaPoll) {

@@ -6,6 +6,7 @@
 #pragma once
 #include <memory>
 
+#include "media/MediaFace.h"
 #include "runtime/WndObject.h"
 
 class CVideoForWindows;
@@ -15,7 +16,7 @@ namespace mac {
 class CQuickTime;
 }
 
-class CWndVideo : public CWndObject {
+class CWndVideo : public CWndObject, public MediaListener {
  public:
   CWndVideo();
   ~CWndVideo() override;
@@ -38,7 +39,10 @@ class CWndVideo : public CWndObject {
   void ChangeContents(CRes* resource) override;
   void ResizeContents() override;
 
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The players' notices: a mode change passed to the player it came from,
+  // a new frame drawn.
+  void OnPlayerMode(MediaToken player, mediaplayer::Mode mode) override;
+  void OnPlayerFrame(MediaToken player) override;
   void OnPaint() override;
   void OnTimer(UINT id) override;
   void OnLButtonDown(UINT flags, POINT point) override;
@@ -56,7 +60,7 @@ class CWndVideo : public CWndObject {
   void Poll();
   bool ControlsShown() const;
   // The engine of whichever player there is.
-  const class CMediaFace* Face() const;
+  const CMediaFace* Face() const;
 
   std::unique_ptr<mac::CQuickTime> movie_;
   std::unique_ptr<CVideoForWindows> mci_;

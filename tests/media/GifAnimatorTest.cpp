@@ -17,20 +17,17 @@
 
 namespace {
 
-// Counts the animator's messages; a handler may act on WM_GIFANIM_DONE.
-class AnimWindow : public ui::Window {
+// Counts the animator's notices; a handler may act on the end.
+class AnimWindow : public ui::Window, public GifAnimListener {
  public:
   ~AnimWindow() override { DestroyWindow(); }
-  LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
-    if (msg == WM_GIFANIM_FRAME) {
-      ++frames;
-      last = RECT{LONG(wp & 0xFFFF), LONG(wp >> 16), LONG(lp & 0xFFFF), LONG(lp >> 16)};
-    }
-    if (msg == WM_GIFANIM_DONE) {
-      ++done;
-      if (onDone) onDone();
-    }
-    return ui::Window::WindowProc(msg, wp, lp);
+  void OnGifAnimFrame(const RECT& changed) override {
+    ++frames;
+    last = changed;
+  }
+  void OnGifAnimDone() override {
+    ++done;
+    if (onDone) onDone();
   }
   int frames = 0, done = 0;
   RECT last{};
@@ -138,7 +135,7 @@ TEST_F(GifAnimator, FramesFollowTheClockAndDoneComesOnce) {
   EXPECT_EQ(anim.GetFrameCount(), 3);
   EXPECT_TRUE(anim.IsAnimated());
   EXPECT_EQ(anim.GetWidth(), 8);
-  anim.Start(&window);
+  anim.Start(&window, &window);
   ASSERT_TRUE(WaitFor([&] { return window.frames == 1; }));
   EXPECT_EQ(Shown(anim, 3, 3), kColors[1]);
   host.Advance(90);
@@ -159,7 +156,7 @@ TEST_F(GifAnimator, FramesFollowTheClockAndDoneComesOnce) {
   EXPECT_EQ(window.frames, 3);
   EXPECT_EQ(Shown(anim, 3, 3), kColors[3]);  // the last frame stays
   // Played again from the first frame.
-  anim.Start(&window);
+  anim.Start(&window, &window);
   ASSERT_TRUE(WaitFor([&] { return window.frames == 4; }));
   EXPECT_EQ(Shown(anim, 3, 3), kColors[1]);
   anim.Stop();
@@ -170,14 +167,14 @@ TEST_F(GifAnimator, LoopCounts) {
   {
     CGifAnim anim;
     ASSERT_EQ(anim.Load(Write(Solid(3, 0), 2).c_str(), nullptr, 0, 0, 0), 1);
-    anim.Start(&window);
+    anim.Start(&window, &window);
     ASSERT_TRUE(WaitFor([&] { return window.done == 1; }));
     EXPECT_EQ(window.frames, 9);  // played three times
   }
   window.frames = window.done = 0;
   CGifAnim forever;
   ASSERT_EQ(forever.Load(Write(Solid(2, 1), 0).c_str(), nullptr, 0, 0, 0), 1);
-  forever.Start(&window);
+  forever.Start(&window, &window);
   ASSERT_TRUE(WaitFor([&] {
     host.Advance(10);
     return window.frames >= 6;
@@ -191,13 +188,13 @@ TEST_F(GifAnimator, LoopCounts) {
 TEST_F(GifAnimator, PauseHoldsTheNextStep) {
   CGifAnim anim;
   ASSERT_EQ(anim.Load(Write(Solid(3, 25), -1).c_str(), nullptr, 0, 0, 0), 1);
-  anim.Start(&window);
+  anim.Start(&window, &window);
   ASSERT_TRUE(WaitFor([&] { return window.frames == 1; }));
   anim.Pause();
   host.Advance(1000);
   ASSERT_TRUE(CaughtUp(anim));
   EXPECT_EQ(window.frames, 1);
-  anim.Start(&window);  // resumes: the delay is over, the next frame follows
+  anim.Start(&window, &window);  // resumes: the delay is over, the next frame follows
   ASSERT_TRUE(WaitFor([&] { return window.frames == 2; }));
   anim.Stop();
 }
@@ -207,11 +204,11 @@ TEST_F(GifAnimator, StopNeverWaitsOnTheWindow) {
   {
     CGifAnim anim;
     ASSERT_EQ(anim.Load(Write(Solid(3, 500), -1).c_str(), nullptr, 0, 0, 0), 1);
-    anim.Start(&window);
+    anim.Start(&window, &window);
     ASSERT_TRUE(WaitFor([&] { return window.frames == 1; }));
     anim.Stop();
     EXPECT_FALSE(anim.IsPlaying());
-    anim.Start(&window);
+    anim.Start(&window, &window);
     ASSERT_TRUE(WaitFor([&] { return window.frames == 2; }));
     anim.Pause();
   }
@@ -219,7 +216,7 @@ TEST_F(GifAnimator, StopNeverWaitsOnTheWindow) {
   ASSERT_EQ(anim.Load(Write(Solid(2, 0), -1).c_str(), nullptr, 0, 0, 0), 1);
   window.onDone = [&] { anim.Stop(); };
   window.done = 0;
-  anim.Start(&window);
+  anim.Start(&window, &window);
   ASSERT_TRUE(WaitFor([&] { return window.done == 1; }));
   EXPECT_FALSE(anim.IsPlaying());
   window.onDone = nullptr;
@@ -228,12 +225,48 @@ TEST_F(GifAnimator, StopNeverWaitsOnTheWindow) {
   ASSERT_TRUE(other.Create(u"", u"other", WS_POPUP | WS_VISIBLE, RECT{0, 0, 40, 40}, nullptr, 0));
   CGifAnim playing;
   ASSERT_EQ(playing.Load(Write(Solid(3, 10), 0).c_str(), nullptr, 0, 0, 0), 1);
-  playing.Start(&other);
+  playing.Start(&other, &other);
   ASSERT_TRUE(WaitFor([&] { return other.frames == 1; }));
   other.DestroyWindow();
   host.Advance(100);
   EXPECT_TRUE(WaitFor([&] { return !playing.IsPlaying(); }));
   EXPECT_EQ(other.done, 0);
+}
+
+// The worker's notices are tasks posted to the window: a frame that waits in
+// the queue when the window goes is dropped, its listener never called.
+TEST_F(GifAnimator, ANoticeWaitingForAWindowThatWentIsDropped) {
+  struct Listener : GifAnimListener {
+    void OnGifAnimFrame(const RECT&) override { ++frames; }
+    void OnGifAnimDone() override { ++done; }
+    int frames = 0, done = 0;
+  } listener;
+  AnimWindow gone;
+  ASSERT_TRUE(gone.Create(u"", u"gone", WS_POPUP | WS_VISIBLE, RECT{0, 0, 40, 40}, nullptr, 0));
+  CGifAnim anim;
+  ASSERT_EQ(anim.Load(Write(Solid(2, 10), 0).c_str(), nullptr, 0, 0, 0), 1);
+  anim.Start(&gone, &listener);
+  // Once the worker waits for the first frame's delay it has posted that
+  // frame; nothing ran the queue yet.
+  const uint64_t now = host.Now();
+  bool posted = false;
+  for (int i = 0; i < 5000 && !posted; ++i) {
+    posted = anim.WaitingUntil() > now;
+    if (!posted) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(posted) << "the worker never came to wait for the first frame's delay";
+  gone.DestroyWindow();
+  host.Advance(100);
+  ASSERT_TRUE(WaitFor([&] { return !anim.IsPlaying(); }));
+  host.RunUntilIdle();
+  EXPECT_EQ(listener.frames, 0);
+  EXPECT_EQ(listener.done, 0);
+  // A window that lives takes the frame from the queue.
+  AnimWindow alive;
+  ASSERT_TRUE(alive.Create(u"", u"alive", WS_POPUP | WS_VISIBLE, RECT{0, 0, 40, 40}, nullptr, 0));
+  anim.Start(&alive, &listener);
+  ASSERT_TRUE(WaitFor([&] { return listener.frames == 1; }));
+  anim.Stop();
 }
 
 TEST_F(GifAnimator, TransparencyBackgroundAndDisposal) {
@@ -250,7 +283,7 @@ TEST_F(GifAnimator, TransparencyBackgroundAndDisposal) {
   auto page = Bitmap::CreateColor(30, 30);
   page->Fill(PixelFromColor(RGB(0, 255, 0)));
   anim.SetBackground(page, POINT{5, 5});
-  anim.Start(&window);
+  anim.Start(&window, &window);
   ASSERT_TRUE(WaitFor([&] { return window.frames == 1; }));
   EXPECT_EQ(Shown(anim, 2, 2), RGB(0, 255, 0));
   EXPECT_EQ(Shown(anim, 7, 2), RGB(255, 0, 0));
@@ -272,7 +305,7 @@ TEST_F(GifAnimator, ScaledDisplay) {
   CGifAnim anim;
   ASSERT_EQ(anim.Load(Write(frames, -1).c_str(), nullptr, 0, 10, 8), 1);
   EXPECT_EQ(anim.GetWidth(), 10);
-  anim.Start(&window);
+  anim.Start(&window, &window);
   ASSERT_TRUE(WaitFor([&] { return window.frames == 1; }));
   EXPECT_EQ(Shown(anim, 2, 2), kColors[1]);
   EXPECT_EQ(Shown(anim, 7, 2), kColors[2]);
@@ -290,7 +323,7 @@ TEST_F(GifAnimator, DataWithoutAList) {
   ASSERT_EQ(anim.Load(WString::FromUtf8(bmp).c_str(), nullptr, 0, 0, 0), 1);
   EXPECT_EQ(anim.GetFrameCount(), 0);
   EXPECT_EQ(anim.GetWidth(), 29);
-  anim.Start(&window);
+  anim.Start(&window, &window);
   ASSERT_TRUE(WaitFor([&] { return window.done == 1; }));
   EXPECT_FALSE(anim.IsPlaying());
   CGifAnim broken;
@@ -398,7 +431,7 @@ TEST_F(GifAnimator, FramesComposeAsAnotherToolComposesThem) {
         SCOPED_TRACE("before the start");
         same(wants[0]);
       }
-      anim.Start(&shown);
+      anim.Start(&shown, &shown);
       const int count = int(wants.size());
       for (int k = 1; k <= count * (c.loops ? 2 : 1); ++k) {
         SCOPED_TRACE("pass " + std::to_string((k - 1) / count + 1) + ", frame " + std::to_string((k - 1) % count + 1));

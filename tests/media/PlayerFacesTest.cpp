@@ -123,10 +123,9 @@ class MoviePlayer : public ::testing::Test {
     mediaplayer::MediaPlayer::WaitForClosedPlayers();
   }
   // The owner passes the player's notifications on, as the video window does.
-  struct Owner : ui::Window {
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-      if (message == MCIWNDM_NOTIFYMODE && movie) movie->OnNotifyMode(wParam);
-      return ui::Window::WindowProc(message, wParam, lParam);
+  struct Owner : ui::Window, MediaListener {
+    void OnPlayerMode(MediaToken player, mediaplayer::Mode) override {
+      if (movie) movie->OnNotifyMode(player);
     }
     mac::CQuickTime* movie = nullptr;
   };
@@ -137,7 +136,7 @@ class MoviePlayer : public ::testing::Test {
 
 TEST_F(MoviePlayer, OpensPlaysOnceAndReportsAMovieThatDoesNotOpenOnce) {
   owner.movie = &movie;
-  movie.Attach(owner.GetSafeHwnd());
+  movie.Attach(&owner, &owner);
   // A file that is not there: 0 and no message.
   EXPECT_EQ(movie.Open(WString::FromUtf8(Fixture("missing.mov")), 1, 0, 0, 0), 0);
   EXPECT_TRUE(host.MessageBoxes().empty());
@@ -163,6 +162,45 @@ TEST_F(MoviePlayer, OpensPlaysOnceAndReportsAMovieThatDoesNotOpenOnce) {
   ASSERT_EQ(host.MessageBoxes().size(), 1u);
   EXPECT_EQ(host.MessageBoxes()[0].text.ToUtf8(), "Quicktime could not open the movie specified!");
   EXPECT_EQ(movie.Play(), 0);
+}
+
+// Mode notices are posted: one may still wait in the owner's queue when its
+// player is replaced. The owner hands every notice to its current player, as
+// the sound window does; the new player takes only its own.
+TEST(FlashMediaPlayer, ANoticeOfAReplacedPlayerIsNotTakenByTheNewOne) {
+  struct Owner : ui::Window, MediaListener {
+    void OnPlayerMode(MediaToken player, mediaplayer::Mode) override {
+      taken.push_back(flash && flash->OnNotifyMode(player));
+    }
+    CFlashMediaPlayer* flash = nullptr;
+    std::vector<bool> taken;
+  };
+  mediaplayer::MediaPlayer::SetAudioOutputs("null");
+  host::HeadlessHost host;
+  Owner owner;
+  ASSERT_TRUE(owner.CreateEx(0, WString(), WString(u"sound"), WS_POPUP, RECT{0, 0, 10, 10}, nullptr, 0));
+  std::vector<std::string> requests;
+  auto open = [&] {
+    auto player = std::make_unique<CFlashMediaPlayer>(&owner, &owner, false,
+                                                      [&](const WString& r) { requests.push_back(r.ToUtf8()); });
+    player->SetFlashVars(WString(u"file=") + WString::FromUtf8(Fixture("tone.wav")).str());
+    player->SetMovie(WString(u"player.swf"));
+    return player;
+  };
+  auto replaced = open();  // its opening notice waits in the queue
+  ASSERT_NE(replaced->Engine(), nullptr);
+  replaced.reset();
+  auto current = open();
+  owner.flash = current.get();
+  ASSERT_TRUE(WaitFor(host, [&] { return owner.taken.size() >= 2; })) << "the two opening notices never came";
+  EXPECT_FALSE(owner.taken[0]) << "the replaced player's notice was taken";
+  EXPECT_TRUE(owner.taken[1]);
+  ASSERT_FALSE(requests.empty());
+  EXPECT_NE(requests[0].find("playerReady"), std::string::npos);
+  owner.flash = nullptr;
+  current.reset();
+  owner.DestroyWindow();
+  mediaplayer::MediaPlayer::WaitForClosedPlayers();
 }
 
 }  // namespace

@@ -67,8 +67,7 @@ class Player : public ::testing::Test {
   MediaPlayer& Make(bool video) {
     mediaplayer::Options options;
     options.owner = owner.GetSafeHwnd();
-    options.modeMessage = RecordingOwner::kModeMessage;
-    options.frameMessage = RecordingOwner::kFrameMessage;
+    options.listener = &owner;
     options.video = video;
     player = std::make_unique<MediaPlayer>(options);
     return *player;
@@ -215,7 +214,8 @@ TEST_F(Player, RenderingAFrameNeverWaitsForMpvsVideoThread) {
 
   gThreadHeld = false;
   gThreadRelease = false;
-  struct sigaction hold {}, old {};
+  struct sigaction hold {
+  }, old{};
   hold.sa_handler = HoldThread;
   hold.sa_flags = SA_RESTART;
   sigemptyset(&hold.sa_mask);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/host/HeadlessHost.h"
+#include "platform/mediaplayer/MediaPlayer.h"
 #include "platform/ui/Window.h"
 
 namespace mediatest {
@@ -36,14 +37,11 @@ inline double Since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-struct RecordingOwner : ui::Window {
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == kModeMessage) modes.push_back(static_cast<int>(lParam));
-    if (message == kFrameMessage) ++frames;
-    return ui::Window::WindowProc(message, wParam, lParam);
+struct RecordingOwner : ui::Window, mediaplayer::Listener {
+  void OnPlayerMode(mediaplayer::PlayerToken, mediaplayer::Mode mode) override {
+    modes.push_back(static_cast<int>(mode));
   }
-  static constexpr UINT kModeMessage = 0x0400 + 1;
-  static constexpr UINT kFrameMessage = 0x0400 + 2;
+  void OnPlayerFrame(mediaplayer::PlayerToken) override { ++frames; }
   std::vector<int> modes;
   int frames = 0;
 };

@@ -154,9 +154,9 @@ Closer& TheCloser() {
   return closer;
 }
 
-uintptr_t NextToken() {
+PlayerToken NextToken() {
   static std::atomic<uintptr_t> next{1};
-  return next++;
+  return PlayerToken(next++);
 }
 
 bool StartsWithNoCase(const std::string& s, const char* prefix) {
@@ -207,8 +207,7 @@ class MediaPlayer::Notifier : public ui::Window {
       return 0;
     }
     if (message == kFrameMessage) {
-      if (player_->RenderPendingFrame() && player_->options_.frameMessage)
-        ui::PostMessage(player_->options_.owner, player_->options_.frameMessage, player_->token_, 0);
+      if (player_->RenderPendingFrame()) player_->PostFrame();
       return 0;
     }
     return ui::Window::WindowProc(message, wParam, lParam);
@@ -594,8 +593,13 @@ void MediaPlayer::Notify(bool force) {
   const Mode mode = Current();
   if (mode == lastMode_ && !force) return;
   lastMode_ = mode;
-  if (options_.owner && options_.modeMessage)
-    ui::PostMessage(options_.owner, options_.modeMessage, token_, static_cast<LPARAM>(mode));
+  if (Listener* listener = options_.listener)
+    ui::PostTask(options_.owner, [listener, token = token_, mode] { listener->OnPlayerMode(token, mode); });
+}
+
+void MediaPlayer::PostFrame() {
+  if (Listener* listener = options_.listener)
+    ui::PostTask(options_.owner, [listener, token = token_] { listener->OnPlayerFrame(token); });
 }
 
 void MediaPlayer::HandleEvents() {
@@ -665,8 +669,7 @@ void MediaPlayer::HandleEvents() {
     }
   }
   // A frame that came before the picture's size is drawn now.
-  if (framePending_ && width_ > 0 && height_ > 0 && RenderPendingFrame() && options_.frameMessage)
-    ui::PostMessage(options_.owner, options_.frameMessage, token_, 0);
+  if (framePending_ && width_ > 0 && height_ > 0 && RenderPendingFrame()) PostFrame();
   Notify();
 }
 

@@ -1,9 +1,10 @@
 // One sound or movie player over libmpv: the contract every media player of
 // the program is a face of. Opening is asynchronous (no call waits for the
 // network or the decoder); mode changes and new video frames reach the
-// owner window as posted messages on the UI thread. Video is rendered by
-// mpv's software renderer into a 32-bit surface the player keeps (bytes B,
-// G, R, X, top-down, the layout of our bitmaps), and the owner draws it.
+// owner's listener as tasks posted to the owner window, on the UI thread.
+// Video is rendered by mpv's software renderer into a 32-bit surface the
+// player keeps (bytes B, G, R, X, top-down, the layout of our bitmaps), and
+// the owner draws it.
 //
 // Playback keeps the medium's clock even without a sound device: when no
 // audio output can be opened, mpv's null output takes its place, so a
@@ -37,13 +38,29 @@ enum class Mode {
   kPaused,
 };
 
+// Names the player a notice comes from: a notice that waited in the queue
+// while its player was replaced carries the old player's token.
+enum class PlayerToken : uintptr_t {};
+
+// Told of a player's notices. Each is a task posted to the owner window, so
+// it comes on the UI thread in the order of the window's posted messages,
+// and is dropped unrun when the window is gone by then.
+class Listener {
+ public:
+  // The player's mode changed to `mode`.
+  virtual void OnPlayerMode(PlayerToken player, Mode mode) = 0;
+  // A new video frame is in the player's surface.
+  virtual void OnPlayerFrame(PlayerToken player) {}
+
+ protected:
+  ~Listener() = default;
+};
+
 struct Options {
-  // Receives `modeMessage` (wParam: the player's token, lParam: the Mode as
-  // int) on every mode change, and `frameMessage` (wParam: the token) when
-  // a new video frame is in the surface. 0: not posted.
+  // The window the notices are posted to and the listener they call; none:
+  // not posted.
   HWND owner = nullptr;
-  UINT modeMessage = 0;
-  UINT frameMessage = 0;
+  Listener* listener = nullptr;
   // Decode and render the picture (false: sound only).
   bool video = false;
 };
@@ -110,7 +127,9 @@ class MediaPlayer {
   bool IsMuted() const { return muted_; }
   // 0 to 100.
   void SetVolume(int volume);
-  uintptr_t Token() const { return token_; }
+  PlayerToken Token() const { return token_; }
+  // The window the notices are posted to.
+  HWND Owner() const { return options_.owner; }
 
   // ---- Video surface ----
   // The size frames are rendered at (mpv scales); 0 x 0: the natural size.
@@ -146,6 +165,7 @@ class MediaPlayer {
   void OnStarted();
   void Load();
   void Notify(bool force = false);
+  void PostFrame();
   // Starts playing a loaded medium that waited for its play.
   void BeginPlaying();
   void Command(const char* const* args);
@@ -162,7 +182,7 @@ class MediaPlayer {
   Options options_;
   std::shared_ptr<Shared> shared_;
   std::unique_ptr<Notifier> notifier_;
-  uintptr_t token_ = 0;
+  PlayerToken token_{};
   ::mpv_handle* mpv_ = nullptr;
   ::mpv_render_context* render_ = nullptr;
   std::string pendingName_;

@@ -378,20 +378,54 @@ struct Builder {
     }
   }
 
+  // A layout of paragraph `para` from column `from` at `width`, of at most
+  // `slice` columns of its text (partial where the text goes on).
   std::unique_ptr<RichLayout::Piece> MakeSlice(int para, int from, int width, bool firstLine, int slice) {
     const Paragraph& p = doc.paragraphs[size_t(para)];
-    const int stop = from + slice;
     auto piece = std::make_unique<RichLayout::Piece>();
     piece->para = para;
     piece->firstCol = from;
     piece->width = width;
     piece->slice = slice;
     piece->firstLine = firstLine;
+    SliceText sliced = CollectText(p, from, from + slice, *piece);
+    PangoLayout* layout = NewLayout(p, sliced.base, sliced.text);
+    AddLineSpacing(sliced.attrs, p, sliced.text.size());
+    pango_layout_set_attributes(layout, sliced.attrs);
+    pango_attr_list_unref(sliced.attrs);
+    pango_layout_set_width(layout, std::max(width, 1) * PANGO_SCALE);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    const ParaFormat& pf = p.format;
+    const Indents indents = IndentsOf(pf, opt.zoom);
+    SetIndentAndAlignment(layout, pf, indents, firstLine);
+    SetTabStops(layout, *piece, pf, indents, indents.Origin(firstLine), width, sliced.base);
+    if (MayBeOneLongWord(sliced, pf))
+      BreakWord(*piece, layout, sliced.text, std::max(width, 1) * PANGO_SCALE,
+                firstLine ? (indents.first - indents.left) * PANGO_SCALE : 0, pf.align == ParaAlign::Center);
+    piece->layout = layout;
+    piece->lines = pango_layout_get_line_count(layout);
+    piece->endByte = int(sliced.text.size());
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(layout, nullptr, &logical);
+    piece->height = logical.height;
+    return piece;
+  }
+
+  // The text of a slice of a paragraph as Pango takes it, and the
+  // attributes of its runs.
+  struct SliceText {
     std::string text;
-    std::vector<int>& cols = piece->byteCol;
-    PangoAttrList* attrs = pango_attr_list_new();
-    const CharFormat* base = nullptr;
-    bool objects = false;
+    PangoAttrList* attrs = nullptr;
+    const CharFormat* base = nullptr;  // of the first shown run: the layout's font
+    bool objects = false;              // an embedded object is among the text
+  };
+
+  // The shown text of paragraph `p` from column `from` up to `stop`, with
+  // the column of each byte, the tabs and the end in `piece` (partial where
+  // `stop` cut the text).
+  SliceText CollectText(const Paragraph& p, int from, int stop, RichLayout::Piece& piece) {
+    SliceText sliced;
+    sliced.attrs = pango_attr_list_new();
     int col = 0;
     for (const Run& r : p.runs) {
       const int len = int(r.text.size());
@@ -399,68 +433,88 @@ struct Builder {
         col += len;
         continue;
       }
-      if (!base) base = &r.format;
+      if (!sliced.base) sliced.base = &r.format;
       const CharFormat& f = r.format;
       const COLORREF fg = f.color == kNoColor ? textColor : f.color;
-      const size_t b0 = text.size();
-      int i = std::max(0, from - col);
-      for (; i < len; ++i) {
-        char32_t c = r.text[size_t(i)];
-        int start = col + i;
-        if (start >= stop) {
-          piece->partial = true;
-          break;
-        }
-        if (c == u'\t') piece->tabs.emplace_back(int(text.size()), fg);
-        const CodePoint point = CodePointAt(r.text, size_t(i));
-        c = point.value;
-        i += int(point.units) - 1;
-        if (IsSurrogate(c)) c = 0xFFFD;
-        else if (c < 0x20 && c != u'\t') c = u' ';
-        size_t before = text.size();
-        AppendUtf8(text, c);
-        cols.insert(cols.end(), text.size() - before, start);
-      }
-      const size_t b1 = text.size();
-      col = piece->partial ? col + i : col + len;
+      const size_t b0 = sliced.text.size();
+      col = AppendRunText(r, col, from, stop, fg, sliced.text, piece);
+      const size_t b1 = sliced.text.size();
       if (b1 == b0) {
-        if (piece->partial) break;
+        if (piece.partial) break;
         continue;
       }
       if (r.object >= 0) {
-        objects = true;
-        SIZE s = ObjectSize(r.object);
+        sliced.objects = true;
+        const SIZE s = ObjectSize(r.object);
         PangoRectangle rect{0, -s.cy * PANGO_SCALE, s.cx * PANGO_SCALE, s.cy * PANGO_SCALE};
-        Insert(attrs, pango_attr_shape_new(&rect, &rect), b0, b1);
+        Insert(sliced.attrs, pango_attr_shape_new(&rect, &rect), b0, b1);
         continue;
       }
-      if (&f != base) {
-        Insert(attrs, pango_attr_family_new(FamilyOf(f).c_str()), b0, b1);
-        Insert(attrs, pango_attr_size_new_absolute(int(PixelSize(f) * PANGO_SCALE)), b0, b1);
-        if (f.bold != base->bold)
-          Insert(attrs, pango_attr_weight_new(f.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL), b0, b1);
-        if (f.italic != base->italic)
-          Insert(attrs, pango_attr_style_new(f.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL), b0, b1);
-      }
-      if (f.underline) Insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), b0, b1);
-      if (f.strike) Insert(attrs, pango_attr_strikethrough_new(TRUE), b0, b1);
-      if (f.script)
-        Insert(attrs, pango_attr_rise_new(int(PixelSize(f) * (f.script > 0 ? 0.5 : -0.25) * PANGO_SCALE)), b0, b1);
-      if (fg != RGB(0, 0, 0))
-        Insert(attrs, pango_attr_foreground_new(Channel(GetRValue(fg)), Channel(GetGValue(fg)), Channel(GetBValue(fg))),
-               b0, b1);
-      if (f.background != kNoColor)
-        Insert(attrs,
-               pango_attr_background_new(Channel(GetRValue(f.background)), Channel(GetGValue(f.background)),
-                                         Channel(GetBValue(f.background))),
-               b0, b1);
-      if (piece->partial) break;
+      AddFormat(sliced.attrs, f, *sliced.base, fg, b0, b1);
+      if (piece.partial) break;
     }
-    cols.push_back(col);
-    piece->endCol = col;
+    piece.byteCol.push_back(col);
+    piece.endCol = col;
+    return sliced;
+  }
 
-    // A paragraph without text takes its height from its mark's format.
-    CharFormat fallback;
+  // Appends the characters of run `r`, which starts at column `col`, from
+  // column `from` up to `stop` to `text` as UTF-8 (a control character as a
+  // blank, a lone surrogate as the replacement character); answers the
+  // column after the last one taken.
+  static int AppendRunText(const Run& r, int col, int from, int stop, COLORREF fg, std::string& text,
+                           RichLayout::Piece& piece) {
+    const int len = int(r.text.size());
+    int i = std::max(0, from - col);
+    for (; i < len; ++i) {
+      char32_t c = r.text[size_t(i)];
+      int start = col + i;
+      if (start >= stop) {
+        piece.partial = true;
+        break;
+      }
+      if (c == u'\t') piece.tabs.emplace_back(int(text.size()), fg);
+      const CodePoint point = CodePointAt(r.text, size_t(i));
+      c = point.value;
+      i += int(point.units) - 1;
+      if (IsSurrogate(c)) c = 0xFFFD;
+      else if (c < 0x20 && c != u'\t') c = u' ';
+      size_t before = text.size();
+      AppendUtf8(text, c);
+      piece.byteCol.insert(piece.byteCol.end(), text.size() - before, start);
+    }
+    return piece.partial ? col + i : col + len;
+  }
+
+  // Attributes of the bytes b0 to b1 in format `f` where the layout's font
+  // is that of `base`.
+  void AddFormat(PangoAttrList* attrs, const CharFormat& f, const CharFormat& base, COLORREF fg, size_t b0, size_t b1) {
+    if (&f != &base) {
+      Insert(attrs, pango_attr_family_new(FamilyOf(f).c_str()), b0, b1);
+      Insert(attrs, pango_attr_size_new_absolute(int(PixelSize(f) * PANGO_SCALE)), b0, b1);
+      if (f.bold != base.bold)
+        Insert(attrs, pango_attr_weight_new(f.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL), b0, b1);
+      if (f.italic != base.italic)
+        Insert(attrs, pango_attr_style_new(f.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL), b0, b1);
+    }
+    if (f.underline) Insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), b0, b1);
+    if (f.strike) Insert(attrs, pango_attr_strikethrough_new(TRUE), b0, b1);
+    if (f.script)
+      Insert(attrs, pango_attr_rise_new(int(PixelSize(f) * (f.script > 0 ? 0.5 : -0.25) * PANGO_SCALE)), b0, b1);
+    if (fg != RGB(0, 0, 0))
+      Insert(attrs, pango_attr_foreground_new(Channel(GetRValue(fg)), Channel(GetGValue(fg)), Channel(GetBValue(fg))),
+             b0, b1);
+    if (f.background != kNoColor)
+      Insert(attrs,
+             pango_attr_background_new(Channel(GetRValue(f.background)), Channel(GetGValue(f.background)),
+                                       Channel(GetBValue(f.background))),
+             b0, b1);
+  }
+
+  // A layout of `text` in the font of `base`; a paragraph without text
+  // takes its height from its mark's format.
+  PangoLayout* NewLayout(const Paragraph& p, const CharFormat* base, const std::string& text) {
+    const CharFormat fallback;
     PangoLayout* layout = pango_layout_new(context);
     PangoFontDescription* desc = Describe(base     ? *base
                                           : p.mark ? *p.mark
@@ -468,12 +522,16 @@ struct Builder {
     pango_layout_set_font_description(layout, desc);
     pango_font_description_free(desc);
     pango_layout_set_text(layout, text.data(), int(text.size()));
-    // Line spacing: a multiple of single spacing (every line, the last one
-    // too), "at least" (positive) or "exactly" (negative) an absolute line
-    // height; with the factor 1 beside it the taller of the two wins. Every
-    // character may start a line: the lines of one layout stay within the
-    // layout's coordinates.
-    const int lineBudget = std::max(kMaxSize / int(std::min<size_t>(text.size() + 1, kMaxSize)), 1);
+    return layout;
+  }
+
+  // Line spacing: a multiple of single spacing (every line, the last one
+  // too), "at least" (positive) or "exactly" (negative) an absolute line
+  // height; with the factor 1 beside it the taller of the two wins. Every
+  // character may start a line: the lines of one layout stay within the
+  // layout's coordinates.
+  void AddLineSpacing(PangoAttrList* attrs, const Paragraph& p, size_t textBytes) {
+    const int lineBudget = std::max(kMaxSize / int(std::min<size_t>(textBytes + 1, kMaxSize)), 1);
     if (p.format.lineMultiple && p.format.lineSpacing > 0) {
       double tallest = 1;
       for (const Run& r : p.runs) tallest = std::max(tallest, PixelSize(r.format) * 1.5);
@@ -486,15 +544,11 @@ struct Builder {
       Insert(attrs, pango_attr_line_height_new_absolute(px * PANGO_SCALE), 0, G_MAXUINT);
       if (p.format.lineSpacing > 0) Insert(attrs, pango_attr_line_height_new(1.0), 0, G_MAXUINT);
     }
-    pango_layout_set_attributes(layout, attrs);
-    pango_attr_list_unref(attrs);
-    pango_layout_set_width(layout, std::max(width, 1) * PANGO_SCALE);
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    const ParaFormat& pf = p.format;
-    // A hanging first line starts left of the others: the layout starts
-    // there and indents the other lines (Pango's negative indent).
-    const Indents indents = IndentsOf(pf, opt.zoom);
-    const int origin = indents.Origin(firstLine);
+  }
+
+  // A hanging first line starts left of the others: the layout starts there
+  // and indents the other lines (Pango's negative indent).
+  static void SetIndentAndAlignment(PangoLayout* layout, const ParaFormat& pf, const Indents& indents, bool firstLine) {
     if (firstLine) pango_layout_set_indent(layout, (indents.first - indents.left) * PANGO_SCALE);
     switch (pf.align) {
       case ParaAlign::Center:
@@ -509,15 +563,40 @@ struct Builder {
       default:
         break;
     }
-    // Tab stops are measured from the margin, Pango's from the layout's
-    // left. A hanging indent is a stop of its own; default stops every half
-    // inch from the margin follow the last set one.
+  }
+
+  // The set stops that the layout keeps (bar stops draw no tab), in pixels
+  // from the margin, in order; a hanging indent is a stop of its own.
+  std::vector<TabStop> StopsFromMargin(const ParaFormat& pf, const Indents& indents) const {
     std::vector<TabStop> set;
     for (const TabStop& t : pf.tabs)
       if (t.kind != TabStop::Kind::Bar) set.push_back(TabStop{TwipsToPx(t.position, opt.zoom), t.kind, t.leader});
     if (indents.first < indents.left) set.push_back(TabStop{indents.left, TabStop::Kind::Left, TabStop::Leader::None});
     std::stable_sort(set.begin(), set.end(),
                      [](const TabStop& a, const TabStop& b) { return a.position < b.position; });
+    return set;
+  }
+
+  // Pango centres the decimal point on its stop; word processors start it
+  // there: half the width of a point in format `f`.
+  int HalfPoint(const CharFormat& f) {
+    PangoLayout* probe = pango_layout_new(context);
+    PangoFontDescription* d = Describe(f);
+    pango_layout_set_font_description(probe, d);
+    pango_font_description_free(d);
+    pango_layout_set_text(probe, ".", 1);
+    int pw = 0, ph = 0;
+    pango_layout_get_size(probe, &pw, &ph);
+    g_object_unref(probe);
+    return PANGO_PIXELS(pw / 2);
+  }
+
+  // Tab stops are measured from the margin, Pango's from the layout's left
+  // (at `origin` from the margin). Default stops every half inch from the
+  // margin follow the last set one, past the wrap width; at most 64 stops.
+  void SetTabStops(PangoLayout* layout, RichLayout::Piece& piece, const ParaFormat& pf, const Indents& indents,
+                   int origin, int width, const CharFormat* base) {
+    const std::vector<TabStop> set = StopsFromMargin(pf, indents);
     PangoTabArray* tabs = pango_tab_array_new(0, FALSE);
     int n = 0, last = 0, lastSet = 0;
     auto add = [&](int at, PangoTabAlign align, TabStop::Leader leader) {
@@ -525,23 +604,12 @@ struct Builder {
       pango_tab_array_set_tab(tabs, n, align, at * PANGO_SCALE);
       if (align == PANGO_TAB_DECIMAL) pango_tab_array_set_decimal_point(tabs, n, '.');
       ++n;
-      piece->stops.emplace_back(at, leader);
+      piece.stops.emplace_back(at, leader);
       last = at;
     };
-    // Pango centres the decimal point on its stop; word processors start it
-    // there.
     int halfPoint = 0;
-    if (std::any_of(set.begin(), set.end(), [](const TabStop& t) { return t.kind == TabStop::Kind::Decimal; })) {
-      PangoLayout* probe = pango_layout_new(context);
-      PangoFontDescription* d = Describe(base ? *base : fallback);
-      pango_layout_set_font_description(probe, d);
-      pango_font_description_free(d);
-      pango_layout_set_text(probe, ".", 1);
-      int pw = 0, ph = 0;
-      pango_layout_get_size(probe, &pw, &ph);
-      g_object_unref(probe);
-      halfPoint = PANGO_PIXELS(pw / 2);
-    }
+    if (std::any_of(set.begin(), set.end(), [](const TabStop& t) { return t.kind == TabStop::Kind::Decimal; }))
+      halfPoint = HalfPoint(base ? *base : CharFormat{});
     for (const TabStop& t : set) {
       const int at = t.position - origin + (t.kind == TabStop::Kind::Decimal ? halfPoint : 0);
       if (at <= last || n >= 64) continue;
@@ -560,19 +628,13 @@ struct Builder {
     }
     pango_layout_set_tabs(layout, tabs);
     pango_tab_array_free(tabs);
-    // A long text without a blank may be one word that Pango would wrap by
-    // character at great cost.
-    if (!objects && pf.align != ParaAlign::Justify && text.size() >= 64 &&
-        text.find_first_of(" \t") == std::string::npos)
-      BreakWord(*piece, layout, text, std::max(width, 1) * PANGO_SCALE,
-                firstLine ? (indents.first - indents.left) * PANGO_SCALE : 0, pf.align == ParaAlign::Center);
-    piece->layout = layout;
-    piece->lines = pango_layout_get_line_count(layout);
-    piece->endByte = int(text.size());
-    PangoRectangle logical;
-    pango_layout_get_pixel_extents(layout, nullptr, &logical);
-    piece->height = logical.height;
-    return piece;
+  }
+
+  // A long text without a blank may be one word that Pango would wrap by
+  // character at great cost.
+  static bool MayBeOneLongWord(const SliceText& sliced, const ParaFormat& pf) {
+    return !sliced.objects && pf.align != ParaAlign::Justify && sliced.text.size() >= 64 &&
+           sliced.text.find_first_of(" \t") == std::string::npos;
   }
 
   // Lays the text of an unbreakable word out with a break point where each

@@ -126,7 +126,6 @@ constexpr UINT WM_DIALOG_DONE = 0x263E;
 constexpr UINT WM_FOCUS_CHANGED = 0x265A;
 constexpr UINT WM_MODIFIED_CHANGED = 0x2660;
 constexpr UINT WM_REFRESH_SCROLL = 0x266A;
-constexpr UINT WM_GIFANIM_DONE = 0x0DA1;
 
 // Mouse key flags (wParam of mouse messages).
 constexpr UINT MK_LBUTTON = 0x0001;
