@@ -358,7 +358,8 @@ void CWndPage::BuildObjectWindows(CPlate* page, const std::vector<CBaseObject*>&
       CreateObjectWindows(o, pass, 0);
     }
   for (CWndObject* w : windows_)
-    if (w->GetObjectKind() == CONTENT_TEXT && w->SendMessage(WM_REFRESH_FIELDS, 0, 0)) PictureDrawnOutOfOrder();
+    if (auto* text = dynamic_cast<CWndText*>(w); text && text->IsWindow() && text->OnRefreshFields(false))
+      PictureDrawnOutOfOrder();
   if (questions_.size() == 1) questions_[0]->StartTimer();
   cycle_.MoveTo(PageLoadState::Shown);
   // The windows were drawn over the background as they were made: composed
