@@ -238,7 +238,12 @@ void CWndPage::BuildPage(CPlate* page) {
     ShowNoPage();
     return;
   }
-  if (AsksForName(page) && !AskLearnerName(page)) return;
+  if (AsksForName(page)) {
+    // The prompt's loop runs what waits in the queue: a page change asked
+    // meanwhile wins, and this load stops.
+    const int load = loads_;
+    if (!AskLearnerName(page) || ChangedMeanwhile(load)) return;
+  }
   CTitleData* title = page->m_pIndexTitle;
   if (!title && CAppCommon::Instance()) title = &CAppCommon::Instance()->g_TitleData;
   if (title) title->UpdatePageVariables(page);
@@ -322,7 +327,12 @@ bool CWndPage::MakePageBackground(CPlate* page, bool composeLater) {
   PlaceInView();
   ShowWindow(SW_SHOW);
   auto bg = std::make_unique<CBmp>();
-  if (LoadResourcePicture(page->GetBackgroundImage(), *bg, 1)) {
+  const int load = loads_;
+  const bool loaded = LoadResourcePicture(page->GetBackgroundImage(), *bg, 1);
+  // The message box of a bad picture runs the queue: a page change asked
+  // meanwhile wins, and this load stops.
+  if (ChangedMeanwhile(load)) return false;
+  if (loaded) {
     backgroundPrescaled_ = ScaleBitmap(bg.get(), 0, 0) != 0;
     background_ = std::move(bg);
   }
@@ -348,7 +358,8 @@ void CWndPage::BuildObjectWindows(CPlate* page, const std::vector<CBaseObject*>&
       CreateObjectWindows(o, pass, 0);
     }
   for (CWndObject* w : windows_)
-    if (w->GetObjectKind() == CONTENT_TEXT && w->SendMessage(WM_REFRESH_FIELDS, 0, 0)) PictureDrawnOutOfOrder();
+    if (auto* text = dynamic_cast<CWndText*>(w); text && text->IsWindow() && text->OnRefreshFields(false))
+      PictureDrawnOutOfOrder();
   if (questions_.size() == 1) questions_[0]->StartTimer();
   cycle_.MoveTo(PageLoadState::Shown);
   // The windows were drawn over the background as they were made: composed

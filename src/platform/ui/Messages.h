@@ -125,7 +125,6 @@ constexpr UINT WM_POSTED_TASK = WM_APP - 1;
 constexpr UINT WM_DIALOG_DONE = 0x263E;
 constexpr UINT WM_FOCUS_CHANGED = 0x265A;
 constexpr UINT WM_MODIFIED_CHANGED = 0x2660;
-constexpr UINT WM_REFRESH_FIELDS = 0x2669;
 constexpr UINT WM_REFRESH_SCROLL = 0x266A;
 
 // Mouse key flags (wParam of mouse messages).

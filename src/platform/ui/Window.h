@@ -272,6 +272,17 @@ class Window {
   // A control's own answer to its parent's WM_CTLCOLOR...; null: not handled.
   virtual Brush* CtlColor(DC* dc, UINT ctlColorMessage) { return nullptr; }
 
+  // ---- Text and selection asked of the window (WM_GETTEXT,
+  // WM_GETTEXTLENGTH, EM_SETSEL, EM_REPLACESEL); a window that shows text of
+  // its own answers with it, GetWindowText included. The defaults answer the
+  // window text and keep no selection. ----
+  // The whole text; the caller's buffer gets as much of it as fits.
+  virtual WString OnGetText() { return text_; }
+  virtual int OnGetTextLength() { return text_.GetLength(); }
+  // Characters start to end (0, -1: all).
+  virtual void OnSetSel(int start, int end) {}
+  virtual void OnReplaceSel(const WString& text) {}
+
  private:
   friend class WindowSystem;
   bool SetWindowPosImpl(HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
