@@ -256,7 +256,7 @@ void CWndPage::BuildPage(CPlate* page) {
   // its picture made when first painted or read.
   const bool composeLater = objects.empty() && !IsWindowVisible();
   if (!MakePageBackground(page, composeLater)) return;
-  BuildObjectWindows(page, objects);
+  if (!BuildObjectWindows(page, objects)) return;
   StartPage(page);
 }
 
@@ -343,7 +343,8 @@ bool CWndPage::MakePageBackground(CPlate* page, bool composeLater) {
 // The page's objects and their windows, drawn into the page picture as they
 // are made; the questions of the page are registered with their answers
 // reset (stored placements put back).
-void CWndPage::BuildObjectWindows(CPlate* page, const std::vector<CBaseObject*>& objects) {
+bool CWndPage::BuildObjectWindows(CPlate* page, const std::vector<CBaseObject*>& objects) {
+  const int load = loads_;
   firstPaintDone_ = false;
   pictureBudget_ = kPicturePixelBudget;
   picturesFramed_ = false;
@@ -356,6 +357,9 @@ void CWndPage::BuildObjectWindows(CPlate* page, const std::vector<CBaseObject*>&
     for (CBaseObject* o : objects) {
       if (pass == 0) RegisterQuestions(o, 0);
       CreateObjectWindows(o, pass, 0);
+      // A bad picture's message box runs the queue: a page change asked
+      // meanwhile wins, and this load stops.
+      if (loads_ != load) return false;
     }
   for (CWndObject* w : windows_)
     if (auto* text = dynamic_cast<CWndText*>(w); text && text->IsWindow() && text->OnRefreshFields(false))
@@ -368,6 +372,7 @@ void CWndPage::BuildObjectWindows(CPlate* page, const std::vector<CBaseObject*>&
   if (pictureAtRest_ || PictureComposed()) Invalidate(FALSE);
   else RedrawPage(nullptr);
   PictureDrawnOutOfOrder();
+  return true;
 }
 
 // Page actions, the page's notices and its background sound. A page shown
@@ -669,7 +674,9 @@ CWndObject* CWndPage::CreateObjectWindow(CCWObject* object) {
       // Kinds without a window class yet show nothing.
       break;
   }
-  if (!window || !ok) return nullptr;
+  // Another page was loaded while this window was made (its message box
+  // ran the queue): the window goes with the page it was made for.
+  if (!window || !ok || cycle_.State() != PageLoadState::Building) return nullptr;
   CWndObject* w = window.release();
   windows_.push_back(w);
 
@@ -740,7 +747,7 @@ bool CWndPage::HasTooManyObjects(CPlate* page) const {
 }
 
 void CWndPage::CreateObjectWindows(CBaseObject* object, int pass, int depth) {
-  if (!object || depth > kMaxObjectDepth) return;
+  if (!object || depth > kMaxObjectDepth || cycle_.State() != PageLoadState::Building) return;
   if (object->GetType() == TAG_CWOB) {
     auto* cw = dynamic_cast<CCWObject*>(object);
     if (!cw) return;

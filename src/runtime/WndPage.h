@@ -273,7 +273,7 @@ class CWndPage : public ui::Window, private PageLoadSteps {
   void ResetForPage(CPlate* page);
   void ShowNoPage();
   bool MakePageBackground(CPlate* page, bool composeLater);
-  void BuildObjectWindows(CPlate* page, const std::vector<CBaseObject*>& objects);
+  bool BuildObjectWindows(CPlate* page, const std::vector<CBaseObject*>& objects);
   void StartPage(CPlate* page);
   // Nothing is composed into the page picture now.
   bool RedrawHeld() const { return !redrawEnabled_ || cycle_.State() == PageLoadState::Building; }

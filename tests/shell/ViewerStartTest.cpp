@@ -711,6 +711,12 @@ TEST_F(ViewerStart, APageLoadedWhileALoadWaitsOnADialogStandsOverIt) {
               "<button id=\"52\" parent=\"50\"><name>Look</name>"
               "<possize><point><x>10</x><y>10</y></point><size><cx>80</cx><cy>30</cy></size></possize></button>"
               "</page>\n"
+              "      <page id=\"60\" parent=\"10\"><name>Broken picture</name>"
+              "<image id=\"61\" parent=\"60\" resource=\"5\"><name>Broken</name>"
+              "<possize><point><x>10</x><y>10</y></point><size><cx>80</cx><cy>30</cy></size></possize></image>"
+              "<button id=\"62\" parent=\"60\"><name>After</name>"
+              "<possize><point><x>100</x><y>10</y></point><size><cx>80</cx><cy>30</cy></size></possize></button>"
+              "</page>\n"
               "      <page id=\"70\" parent=\"10\"><name>Revealed</name><bgcolor>00FF00</bgcolor>"
               "<transitionin><transtype>1</transtype><speed>10</speed></transitionin></page>\n    </title>"}});
   // The page's picture: made by ImageMagick, cut short in a copy.
@@ -735,7 +741,8 @@ TEST_F(ViewerStart, APageLoadedWhileALoadWaitsOnADialogStandsOverIt) {
   const COLORREF blue = RGB(0, 0, 255), green = RGB(0, 255, 0);
   for (const Case& c : {Case{"the name dialog", 41, 42, true, 20, blue},
                         Case{"a broken picture's message box", 50, 52, false, 20, blue},
-                        Case{"a broken picture's message box, then an entry transition", 50, 52, false, 70, green}}) {
+                        Case{"a broken picture's message box, then an entry transition", 50, 52, false, 70, green},
+                        Case{"an image object's broken picture", 60, 62, false, 20, blue}}) {
     SCOPED_TRACE(c.name);
     CApp app;
     ASSERT_TRUE(Start(app, title_));

@@ -62,8 +62,9 @@ class Window {
 
   // ---- Messages ----
   // Entry of every message. The default decodes the message into the On...
-  // handlers below; a class overrides it for private messages and calls the
-  // base for the rest.
+  // handlers below; a platform class overrides it for messages of its own
+  // and calls the base for the rest (code above the platform overrides the
+  // typed handlers instead).
   virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
   // What a window does with a message nobody handled.
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
