@@ -223,12 +223,12 @@ int CWndButton::IsTransparent() {
 
 int CWndButton::UpdateBackground() {
   if (!IsTransparent() || DrawsNoPicture()) {
-    backgroundStale_ = 0;
+    backgroundStale_ = false;
     return 0;
   }
   const RECT r = IsWindow() ? GetRectInParent() : ObjectRect();
   CaptureBackground(background_, r);
-  backgroundStale_ = 0;
+  backgroundStale_ = false;
   CGifAnim* anim = running_ ? running_ : normal_.animation.get();
   CBmp* source = page_ ? page_->GetPageBitmap() : nullptr;
   if (anim && source && source->m_hBitmap) anim->SetBackground(source->m_hBitmap, POINT{r.left, r.top});
@@ -273,9 +273,9 @@ void CWndButton::Draw(DC* dc, int x, int y, int flag) {
     // Another state's animation: the page under the window is composed
     // without this button, and the animation plays over it.
     const RECT r = GetRectInParent();
-    excluded_ = 1;
+    excluded_ = true;
     if (page_) page_->RedrawPage(&r);
-    excluded_ = 0;
+    excluded_ = false;
     running_ = anim;
     UpdateBackground();
     anim->Start(this, this);

@@ -238,7 +238,7 @@ bool CWndDocument::Load(CRes* resource, CPlate* plate) {
 
 int CWndDocument::Show() {
   CWndObject::Show();
-  if (object_ && !IsValidResource(object_->m_pRes)) Invalidate(FALSE);
+  if (object_ && !IsValidResource(object_->m_pRes)) Invalidate(false);
   return 1;
 }
 
@@ -292,7 +292,7 @@ void CWndReferenceList::RefreshList() {
   if (page_) Fill(page_->GetPage());
   if (page_ && page_->IsWindow()) {
     page_->RedrawPage(nullptr);
-    page_->Invalidate(FALSE);
-    Invalidate(FALSE);
+    page_->Invalidate(false);
+    Invalidate(false);
   }
 }

@@ -261,7 +261,7 @@ int CWndObject::Hide() {
       HoldTextControl(false);
       transPicture_.Free(0);
       fadePicture_.reset();
-      excluded_ = 0;
+      excluded_ = false;
       if (page_) page_->ForgetAnimation(this);
     }
     if (page_ && IsWindow()) {
@@ -270,7 +270,7 @@ int CWndObject::Hide() {
     }
   } else {
     // Not shown yet: stays hidden, also when a pending delayed show fires.
-    visible_ = 0;
+    visible_ = false;
     KillTimer(kTimerDelayedShow);
     if (page_ && !page_->IsFirstPaintDone() && IsWindow()) {
       RECT r = GetRectInParent();
@@ -281,7 +281,7 @@ int CWndObject::Hide() {
 }
 
 int CWndObject::ShowNow() {
-  visible_ = 1;
+  visible_ = true;
   ShowWindow(SW_SHOW);
   if (page_ && IsWindow()) {
     RECT r = GetRectInParent();
@@ -291,7 +291,7 @@ int CWndObject::ShowNow() {
 }
 
 int CWndObject::HideNow() {
-  visible_ = 0;
+  visible_ = false;
   ShowWindow(SW_HIDE);
   if (page_ && IsWindow()) {
     RECT r = GetRectInParent();
@@ -424,10 +424,10 @@ void CWndObject::OnMouseMove(UINT, POINT point) {
     if (under != this) return;
     if (triggerMask_ & TriggerBit(TRIGGER_MOUSEENTER)) FireEvent(TRIGGER_MOUSEENTER);
     SetCapture();
-    mouseInside_ = 1;
+    mouseInside_ = true;
   } else if (under != this && !(under && IsChild(under))) {
     if (triggerMask_ & TriggerBit(TRIGGER_MOUSEEXIT)) FireEvent(TRIGGER_MOUSEEXIT);
-    mouseInside_ = 0;
+    mouseInside_ = false;
     if (ui::GetCapture() == this) ui::ReleaseCapture();
   }
 }
@@ -438,7 +438,7 @@ bool CWndObject::OnSetCursor(ui::Window*, UINT hitTest, UINT) {
       CAppCommon::Instance()->m_cursors[kClickCursor])
     cursor = CAppCommon::Instance()->m_cursors[kClickCursor];
   ui::SetCursor(cursor);
-  return TRUE;
+  return true;
 }
 
 void CWndObject::TabFromFormControl(bool backwards) {
@@ -449,7 +449,7 @@ void CWndObject::OnSetFocus(ui::Window*) {
   if (page_) page_->OnPaneFocus();
 }
 
-void CWndObject::OnCaptureChanged(ui::Window*) { mouseInside_ = 0; }
+void CWndObject::OnCaptureChanged(ui::Window*) { mouseInside_ = false; }
 
 void CWndObject::OnKeyDown(UINT key, UINT repeat, UINT flags) {
   if (page_ && page_->IsWindow()) page_->OnKeyDown(key, repeat, flags);
@@ -463,7 +463,7 @@ void CWndObject::OnShowWindow(bool show, UINT status) {
   if (!IsWindowEnabled()) return;
   if (!show && (status == kShowStatusHidden || status == kShowStatusHideWithTransition) && mouseInside_) {
     if (ui::GetCapture() == this) ui::ReleaseCapture();
-    mouseInside_ = 0;
+    mouseInside_ = false;
   }
   if (!show) {
     if ((triggerMask_ & TriggerBit(TRIGGER_HIDE)) &&

@@ -369,7 +369,7 @@ bool CWndPage::BuildObjectWindows(CPlate* page, const std::vector<CBaseObject*>&
   // The windows were drawn over the background as they were made: composed
   // again, the picture would come out the same. A picture left for later is
   // composed by the paint.
-  if (pictureAtRest_ || PictureComposed()) Invalidate(FALSE);
+  if (pictureAtRest_ || PictureComposed()) Invalidate(false);
   else RedrawPage(nullptr);
   PictureDrawnOutOfOrder();
   return true;

@@ -211,7 +211,7 @@ bool CWndText::StillBlank() {
   // From now on the block draws as any other: its pictures are made and
   // its control shows.
   blank_ = 0;
-  backgroundStale_ = 1;
+  backgroundStale_ = true;
   if (ui::Window* c = ui::Window::FromHandle(params_.control); c && !controlHeld_ && !IsDefaultText())
     c->ShowWindow(SW_SHOW);
   return false;
@@ -273,7 +273,7 @@ int CWndText::UpdateBackground() {
   CObjText* text = Text();
   if (!text) return 0;
   if (StillBlank()) {
-    backgroundStale_ = 0;
+    backgroundStale_ = false;
     return 1;
   }
   PlaceWrapFrames();
@@ -291,7 +291,7 @@ int CWndText::UpdateBackground() {
   }
   const int64_t w64 = int64_t(r.right) - r.left, h64 = int64_t(r.bottom) - r.top;
   if (w64 <= 0 || h64 <= 0 || w64 > kMaxWindowSide || h64 > kMaxWindowSide) {
-    backgroundStale_ = 0;
+    backgroundStale_ = false;
     return 0;
   }
   const int w = int(w64), h = int(h64);
@@ -302,7 +302,7 @@ int CWndText::UpdateBackground() {
   if (objectPicture_.m_cx < w || objectPicture_.m_cy < h) FreeObjectPicture();
   if (!objectPicture_.m_pDC && objectPicture_.Create(w, h) == 0) FreeObjectPicture();
   if (textPicture_.m_cx < tw || textPicture_.m_cy < th || backgroundStale_) FreeTextPicture();
-  backgroundStale_ = 0;
+  backgroundStale_ = false;
 
   // Page or colour, outline, border, then the control's background.
   if (DC* dc = objectPicture_.m_pDC.get()) {
@@ -420,12 +420,12 @@ int CWndText::SetFrameColours(COLORREF background, COLORREF border, COLORREF out
   outlineBrush_ = outline;
   // The page under the block is drawn without it, then the block's pictures
   // are made again over it.
-  excluded_ = 1;
+  excluded_ = true;
   RecomposeOwnRect();
-  excluded_ = 0;
+  excluded_ = false;
   UpdateBackground();
   for (auto it = children_.rbegin(); it != children_.rend(); ++it) (*it)->UpdateBackground();
-  Invalidate(FALSE);
+  Invalidate(false);
   return 1;
 }
 
@@ -433,7 +433,7 @@ int CWndText::SetFrameColours(COLORREF background, COLORREF border, COLORREF out
 
 int CWndText::Show() {
   CWndObject::Show();
-  if (IsDefaultText()) Invalidate(FALSE);
+  if (IsDefaultText()) Invalidate(false);
   return 1;
 }
 
@@ -459,8 +459,8 @@ int CWndText::CopyToClipboard() {
 }
 
 void CWndText::Moved(int, int) {
-  for (CWndObject* child : children_) child->SetExcludedFromPagePicture(excluded_ != 0);
-  Invalidate(FALSE);
+  for (CWndObject* child : children_) child->SetExcludedFromPagePicture(excluded_);
+  Invalidate(false);
 }
 
 // ---- Inline children ----
@@ -505,8 +505,8 @@ int CWndText::AddChildWindow(CWndObject* child, CCWObject* object) {
     object->SetRect(child->GetRectInParent(), page_ ? page_->GetPage() : nullptr);
   }
   editing_ = saved;
-  child->Invalidate(FALSE);
-  Invalidate(FALSE);
+  child->Invalidate(false);
+  Invalidate(false);
   return 1;
 }
 
@@ -525,7 +525,7 @@ int CWndText::ChildResized(CWndObject* child, int width, int height) {
       object->SetRect(child->GetRectInParent(), page_ ? page_->GetPage() : nullptr);
     }
   }
-  Invalidate(FALSE);
+  Invalidate(false);
   if (page_) page_->RedrawPage(nullptr);
   return 1;
 }
@@ -538,10 +538,10 @@ void CWndText::OnEmbeddedVisibility(int id, int state) {
   const bool drawable = (child->GetState() & OBJSTATE_DRAWABLE) != 0;
   if (state == TER_WINDOW_HIDDEN && drawable) {
     child->SetDrawable(false);
-    Invalidate(FALSE);
+    Invalidate(false);
   } else if (state == TER_WINDOW_SHOWN && !drawable) {
     child->SetDrawable(true);
-    Invalidate(FALSE);
+    Invalidate(false);
   }
 }
 
@@ -567,7 +567,7 @@ void CWndText::OnEmbeddedMoved(int id, POINT at) {
   child->UpdateBackground();
   child->SetExcludedFromPagePicture(excluded);
   RecomposeOwnRect();
-  Invalidate(FALSE);
+  Invalidate(false);
   g_movingEmbedded = false;
 }
 
@@ -582,7 +582,7 @@ bool CWndText::OnCellColour() {
     child->UpdateBackground();
     child->SetExcludedFromPagePicture(excluded);
   }
-  Invalidate(FALSE);
+  Invalidate(false);
   return true;
 }
 
@@ -660,7 +660,7 @@ void CWndText::ShowTextControl(int show) {
   // a transition's frames carry them.
   controlHeld_ = show ? 0 : 1;
   TextPictureStale();
-  if (controlHeld_ && !textPicture_.m_pDC) backgroundStale_ = 1;
+  if (controlHeld_ && !textPicture_.m_pDC) backgroundStale_ = true;
   ui::Window* c = ui::Window::FromHandle(params_.control);
   if (c || !object_ || object_->GetTransitionType(true) == 0) {
     // A default-text block's control stays hidden.
@@ -677,13 +677,13 @@ void CWndText::ReplaceSelection(const WString& text) {
 void CWndText::ReplaceText(const WString& text, int keepModified) {
   HWND control = params_.control;
   // The page under the block is drawn without it while the text changes.
-  excluded_ = 1;
+  excluded_ = true;
   RecomposeOwnRect();
   wideCopy_ = text;
   // The new text in the old first character's format.
   TerReplaceAllU(control, TextForControl(text.str()).c_str());
   if (!keepModified) TerSetModify(control, 0);
-  excluded_ = 0;
+  excluded_ = false;
   RecomposeOwnRect();
 }
 
@@ -836,11 +836,11 @@ bool CWndText::OnControlEvent(const TerEventInfo& e) {
     case TER_EVENT_PAINT:
       if (HasSelection()) {
         // A selection never survives the control's next paint.
-        excluded_ = 1;
+        excluded_ = true;
         RecomposeOwnRect();
-        if (ui::Window* c = ui::Window::FromHandle(params_.control)) c->Invalidate(FALSE);
+        if (ui::Window* c = ui::Window::FromHandle(params_.control)) c->Invalidate(false);
         ClearSelection();
-        excluded_ = 0;
+        excluded_ = false;
         RecomposeOwnRect();
       }
       return false;
@@ -897,7 +897,7 @@ void CWndText::OnSize(UINT type, int cx, int cy) {
   if (ui::Window* c = ui::Window::FromHandle(params_.control)) {
     c->SetWindowPos(static_cast<const ui::Window*>(nullptr), i, i, std::max(cx - 2 * i, 1), std::max(cy - 2 * i, 1),
                     SWP_NOACTIVATE | SWP_NOZORDER);
-    c->Invalidate(FALSE);
+    c->Invalidate(false);
   }
   UpdateBackground();
   RecomposeOwnRect();
@@ -961,7 +961,7 @@ bool CWndText::OnRefreshFields(bool rebuild) {
   if (rebuild) {
     SetFrameColours(text->m_crBackground, text->m_crBorder, text->m_crOutline, 1);
   } else if (Wraps()) {
-    backgroundStale_ = 1;
+    backgroundStale_ = true;
     Invalidate(false);
   }
   return Wraps();
