@@ -162,7 +162,7 @@ void CWndTextView::PrintControl(DC* dc, int x, int y, int w, int h) {
   CBmp picture;
   if (!picture.Create(w, h) || !picture.m_pDC) return;
   picture.m_pDC->PatBlt(0, 0, w, h, WHITENESS);
-  control->SendMessage(WM_PRINT, WPARAM(reinterpret_cast<uintptr_t>(picture.m_pDC.get())), PRF_NONCLIENT | PRF_CLIENT);
+  control->Print(picture.m_pDC.get(), PRF_NONCLIENT | PRF_CLIENT);
   dc->BitBlt(x, y, w, h, picture.m_pDC.get(), 0, 0, SRCCOPY);
 }
 

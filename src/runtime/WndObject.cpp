@@ -452,7 +452,7 @@ void CWndObject::OnSetFocus(ui::Window*) {
 void CWndObject::OnCaptureChanged(ui::Window*) { mouseInside_ = 0; }
 
 void CWndObject::OnKeyDown(UINT key, UINT repeat, UINT flags) {
-  if (page_) page_->SendMessage(WM_KEYDOWN, key, LPARAM(repeat | (flags << 16)));
+  if (page_ && page_->IsWindow()) page_->OnKeyDown(key, repeat, flags);
 }
 
 void CWndObject::OnSysKeyDown(UINT key, UINT repeat, UINT flags) {

@@ -238,7 +238,12 @@ void CWndPage::BuildPage(CPlate* page) {
     ShowNoPage();
     return;
   }
-  if (AsksForName(page) && !AskLearnerName(page)) return;
+  if (AsksForName(page)) {
+    // The prompt's loop runs what waits in the queue: a page change asked
+    // meanwhile wins, and this load stops.
+    const int load = loads_;
+    if (!AskLearnerName(page) || ChangedMeanwhile(load)) return;
+  }
   CTitleData* title = page->m_pIndexTitle;
   if (!title && CAppCommon::Instance()) title = &CAppCommon::Instance()->g_TitleData;
   if (title) title->UpdatePageVariables(page);
@@ -251,7 +256,7 @@ void CWndPage::BuildPage(CPlate* page) {
   // its picture made when first painted or read.
   const bool composeLater = objects.empty() && !IsWindowVisible();
   if (!MakePageBackground(page, composeLater)) return;
-  BuildObjectWindows(page, objects);
+  if (!BuildObjectWindows(page, objects)) return;
   StartPage(page);
 }
 
@@ -322,7 +327,12 @@ bool CWndPage::MakePageBackground(CPlate* page, bool composeLater) {
   PlaceInView();
   ShowWindow(SW_SHOW);
   auto bg = std::make_unique<CBmp>();
-  if (LoadResourcePicture(page->GetBackgroundImage(), *bg, 1)) {
+  const int load = loads_;
+  const bool loaded = LoadResourcePicture(page->GetBackgroundImage(), *bg, 1);
+  // The message box of a bad picture runs the queue: a page change asked
+  // meanwhile wins, and this load stops.
+  if (ChangedMeanwhile(load)) return false;
+  if (loaded) {
     backgroundPrescaled_ = ScaleBitmap(bg.get(), 0, 0) != 0;
     background_ = std::move(bg);
   }
@@ -333,7 +343,8 @@ bool CWndPage::MakePageBackground(CPlate* page, bool composeLater) {
 // The page's objects and their windows, drawn into the page picture as they
 // are made; the questions of the page are registered with their answers
 // reset (stored placements put back).
-void CWndPage::BuildObjectWindows(CPlate* page, const std::vector<CBaseObject*>& objects) {
+bool CWndPage::BuildObjectWindows(CPlate* page, const std::vector<CBaseObject*>& objects) {
+  const int load = loads_;
   firstPaintDone_ = false;
   pictureBudget_ = kPicturePixelBudget;
   picturesFramed_ = false;
@@ -346,9 +357,13 @@ void CWndPage::BuildObjectWindows(CPlate* page, const std::vector<CBaseObject*>&
     for (CBaseObject* o : objects) {
       if (pass == 0) RegisterQuestions(o, 0);
       CreateObjectWindows(o, pass, 0);
+      // A bad picture's message box runs the queue: a page change asked
+      // meanwhile wins, and this load stops.
+      if (loads_ != load) return false;
     }
   for (CWndObject* w : windows_)
-    if (w->GetObjectKind() == CONTENT_TEXT && w->SendMessage(WM_REFRESH_FIELDS, 0, 0)) PictureDrawnOutOfOrder();
+    if (auto* text = dynamic_cast<CWndText*>(w); text && text->IsWindow() && text->OnRefreshFields(false))
+      PictureDrawnOutOfOrder();
   if (questions_.size() == 1) questions_[0]->StartTimer();
   cycle_.MoveTo(PageLoadState::Shown);
   // The windows were drawn over the background as they were made: composed
@@ -357,6 +372,7 @@ void CWndPage::BuildObjectWindows(CPlate* page, const std::vector<CBaseObject*>&
   if (pictureAtRest_ || PictureComposed()) Invalidate(FALSE);
   else RedrawPage(nullptr);
   PictureDrawnOutOfOrder();
+  return true;
 }
 
 // Page actions, the page's notices and its background sound. A page shown
@@ -658,7 +674,9 @@ CWndObject* CWndPage::CreateObjectWindow(CCWObject* object) {
       // Kinds without a window class yet show nothing.
       break;
   }
-  if (!window || !ok) return nullptr;
+  // Another page was loaded while this window was made (its message box
+  // ran the queue): the window goes with the page it was made for.
+  if (!window || !ok || cycle_.State() != PageLoadState::Building) return nullptr;
   CWndObject* w = window.release();
   windows_.push_back(w);
 
@@ -729,7 +747,7 @@ bool CWndPage::HasTooManyObjects(CPlate* page) const {
 }
 
 void CWndPage::CreateObjectWindows(CBaseObject* object, int pass, int depth) {
-  if (!object || depth > kMaxObjectDepth) return;
+  if (!object || depth > kMaxObjectDepth || cycle_.State() != PageLoadState::Building) return;
   if (object->GetType() == TAG_CWOB) {
     auto* cw = dynamic_cast<CCWObject*>(object);
     if (!cw) return;

@@ -262,10 +262,13 @@ class CWndPage : public ui::Window, private PageLoadSteps {
   // The change waits for the old page's exit work, then goes to `page`.
   void WaitToLeave(CPlate* page);
   void BuildPage(CPlate* page);
+  // While load number `load` waits on a dialog before its windows are made,
+  // a page change ran in the dialog's loop: another load, or a transition.
+  bool ChangedMeanwhile(int load) const { return loads_ != load || cycle_.State() != PageLoadState::NoPage; }
   void ResetForPage(CPlate* page);
   void ShowNoPage();
   bool MakePageBackground(CPlate* page, bool composeLater);
-  void BuildObjectWindows(CPlate* page, const std::vector<CBaseObject*>& objects);
+  bool BuildObjectWindows(CPlate* page, const std::vector<CBaseObject*>& objects);
   void StartPage(CPlate* page);
   // Nothing is composed into the page picture now.
   bool RedrawHeld() const { return !redrawEnabled_ || cycle_.State() == PageLoadState::Building; }

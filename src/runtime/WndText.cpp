@@ -495,9 +495,10 @@ int CWndText::AddChildWindow(CWndObject* child, CCWObject* object) {
       if (ui::Window* parent = GetParent()) parent->GetClientRect(&parentClient);
       if (client.Width() > mine.Width() && mine.right < parentClient.right) {
         const int width = std::min<int>(client.Width(), parentClient.right - mine.left);
-        SetWindowPos(HWND(nullptr), 0, 0, width, mine.Height(), SWP_NOMOVE | SWP_NOZORDER);
+        SetWindowPos(static_cast<const ui::Window*>(nullptr), 0, 0, width, mine.Height(), SWP_NOMOVE | SWP_NOZORDER);
       } else {
-        child->SetWindowPos(HWND(nullptr), p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        child->SetWindowPos(static_cast<const ui::Window*>(nullptr), p.x, p.y, 0, 0,
+                            SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       }
     }
     // The object keeps where its window now is.
@@ -519,7 +520,8 @@ int CWndText::ChildResized(CWndObject* child, int width, int height) {
   if (TerGetWindowPos(params_.control, id, &p)) {
     const RECT r = child->GetRectInParent();
     if (r.left - inset != p.x || r.top - inset != p.y) {
-      child->SetWindowPos(HWND(nullptr), p.x + inset, p.y + inset, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      child->SetWindowPos(static_cast<const ui::Window*>(nullptr), p.x + inset, p.y + inset, 0, 0,
+                          SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       object->SetRect(child->GetRectInParent(), page_ ? page_->GetPage() : nullptr);
     }
   }
@@ -554,7 +556,7 @@ void CWndText::OnEmbeddedMoved(int id, POINT at) {
   const RECT now = child->GetRectInParent();
   if (now.left == x && now.top == y) return;
   g_movingEmbedded = true;
-  child->SetWindowPos(HWND(nullptr), x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  child->SetWindowPos(static_cast<const ui::Window*>(nullptr), x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   child->GetObject()->SetRect(child->GetRectInParent(), page_ ? page_->GetPage() : nullptr);
   const bool excluded = child->IsExcludedFromPagePicture();
   child->SetExcludedFromPagePicture(true);
@@ -596,7 +598,8 @@ void CWndText::OnTextHeight(int height) {
   const int e = int(Scaled(int64_t(2) * text->GetFrameInset(), Zoom()));
   if (int64_t(mine.Height()) - e >= int64_t(height)) return;
   const int bottom = int(std::min<int64_t>(int64_t(mine.top) + e + int64_t(height), parentClient.bottom));
-  SetWindowPos(HWND(nullptr), 0, 0, mine.Width(), bottom - mine.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(static_cast<const ui::Window*>(nullptr), 0, 0, mine.Width(), bottom - mine.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   const int saved = editing_;
   editing_ = 0;
   RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
@@ -892,7 +895,7 @@ void CWndText::OnSize(UINT type, int cx, int cy) {
   if (same && !excluded_) return;
   const int i = Text() ? Text()->GetFrameInset() : 0;
   if (ui::Window* c = ui::Window::FromHandle(params_.control)) {
-    c->SetWindowPos(HWND(nullptr), i, i, std::max(cx - 2 * i, 1), std::max(cy - 2 * i, 1),
+    c->SetWindowPos(static_cast<const ui::Window*>(nullptr), i, i, std::max(cx - 2 * i, 1), std::max(cy - 2 * i, 1),
                     SWP_NOACTIVATE | SWP_NOZORDER);
     c->Invalidate(FALSE);
   }
@@ -926,67 +929,40 @@ std::optional<std::u16string> WholeText(HWND control, long* bytes) {
 
 }  // namespace
 
-LRESULT CWndText::OnGetText(WPARAM size, LPARAM buffer) {
+WString CWndText::OnGetText() {
   HWND control = params_.control;
-  if (!IsTerControl(control)) return 0;
+  if (!IsTerControl(control)) return WString();
   std::optional<std::u16string> text = WholeText(control, nullptr);
   if (!text) text = TerGetPlainTextU(control);
-  if (!text) return 0;
-  auto* out = reinterpret_cast<char16_t*>(buffer);
-  if (!out || size == 0) return 0;
-  // The copy always ends inside the caller's buffer.
-  const size_t n = std::min(text->size(), size_t(size) - 1);
-  std::memcpy(out, text->data(), n * sizeof(char16_t));
-  out[n] = 0;
-  return LRESULT(n);
+  return text ? WString(std::move(*text)) : WString();
 }
 
-LRESULT CWndText::OnGetTextLength() {
+int CWndText::OnGetTextLength() {
   HWND control = params_.control;
   if (!IsTerControl(control)) return 0;
   long bytes = 0;
   WholeText(control, &bytes);
-  return LRESULT(bytes / 2);
+  return int(bytes / 2);
 }
 
-LRESULT CWndText::OnSetSel(WPARAM start, LPARAM end) {
-  if (!IsTerControl(params_.control)) return 0;
-  if (editing_) SetTerCursorPos(params_.control, long(end), -1, 1);
-  TerSetSelection(params_.control, long(int32_t(start)), long(int32_t(end)));
-  return 0;
+void CWndText::OnSetSel(int start, int end) {
+  if (!IsTerControl(params_.control)) return;
+  if (editing_) SetTerCursorPos(params_.control, end, -1, 1);
+  TerSetSelection(params_.control, start, end);
 }
 
-LRESULT CWndText::OnReplaceSel(LPARAM text) {
-  if (!IsTerControl(params_.control)) return 0;
-  if (const auto* s = reinterpret_cast<const char16_t*>(text)) ReplaceSelection(WString(s));
-  return 0;
+void CWndText::OnReplaceSel(const WString& text) {
+  if (IsTerControl(params_.control)) ReplaceSelection(text);
 }
 
-LRESULT CWndText::OnRefreshFields(WPARAM mode) {
+bool CWndText::OnRefreshFields(bool rebuild) {
   CObjText* text = Text();
-  if (!text) return 0;
-  if (mode != 0) {
+  if (!text) return false;
+  if (rebuild) {
     SetFrameColours(text->m_crBackground, text->m_crBorder, text->m_crOutline, 1);
   } else if (Wraps()) {
     backgroundStale_ = 1;
-    Invalidate(FALSE);
+    Invalidate(false);
   }
-  return Wraps() ? 1 : 0;
-}
-
-LRESULT CWndText::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_GETTEXT:
-      return OnGetText(wParam, lParam);
-    case WM_GETTEXTLENGTH:
-      return OnGetTextLength();
-    case EM_SETSEL:
-      return OnSetSel(wParam, lParam);
-    case EM_REPLACESEL:
-      return OnReplaceSel(lParam);
-    case WM_REFRESH_FIELDS:
-      return OnRefreshFields(wParam);
-    default:
-      return CWndObject::WindowProc(message, wParam, lParam);
-  }
+  return Wraps();
 }

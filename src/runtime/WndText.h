@@ -115,7 +115,6 @@ class CWndText : public CWndObject, public TerListener {
   int OnHyperlink(int create);
 
   // ---- Messages ----
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnPaint() override;
   void OnSize(UINT type, int cx, int cy) override;
   void OnLButtonDown(UINT flags, POINT point) override;
@@ -125,12 +124,16 @@ class CWndText : public CWndObject, public TerListener {
   void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
   void OnDestroy() override;
 
-  // The edit-control messages.
-  LRESULT OnGetText(WPARAM size, LPARAM buffer);
-  LRESULT OnGetTextLength();
-  LRESULT OnSetSel(WPARAM start, LPARAM end);
-  LRESULT OnReplaceSel(LPARAM text);
-  LRESULT OnRefreshFields(WPARAM mode);
+  // The text and selection asked as of an edit control: the block's whole
+  // text (empty without a control), its selection, its selection replaced.
+  WString OnGetText() override;
+  int OnGetTextLength() override;
+  void OnSetSel(int start, int end) override;
+  void OnReplaceSel(const WString& text) override;
+  // After a page load (`rebuild` false) a block that wraps around objects
+  // places its wrap frames again at its next paint; `rebuild` makes its
+  // frame and pictures again. True when the block wraps.
+  bool OnRefreshFields(bool rebuild);
 
   const WString& GetLinkCode() const { return linkCode_; }
 

@@ -107,6 +107,25 @@ TEST_F(FormWindows, TabGoesThroughTheFormInOrderAndWrapsBothWays) {
   EXPECT_EQ(FocusedObject(), 29);
 }
 
+TEST_F(FormWindows, TabOnAnObjectOutsideTheFormEntersTheForm) {
+  // The picture's window hands the key to the page, which moves into the
+  // form from its start (Shift: its end).
+  struct Case {
+    bool shift;
+    int32_t focused;
+  };
+  for (const Case& c : {Case{false, 21}, Case{true, 29}}) {
+    ASSERT_NE(Window(90), nullptr);
+    Window(90)->SetFocus();
+    ASSERT_EQ(FocusedObject(), 90);
+    if (c.shift) host.KeyDown(VK_SHIFT);
+    host.PressKey(VK_TAB);
+    if (c.shift) host.KeyUp(VK_SHIFT);
+    host.RunUntilIdle();
+    EXPECT_EQ(FocusedObject(), c.focused) << c.shift;
+  }
+}
+
 TEST_F(FormWindows, NumberFieldRefusesLettersWithABeepButKeepsEditingKeys) {
   Window(22)->SetFocus();
   host.PressKey(VK_END);

@@ -292,6 +292,22 @@ TEST_F(TextWindow, GetTextEndsInsideTheCallersBuffer) {
   EXPECT_FALSE(w->HasSelection());
 }
 
+TEST_F(TextWindow, OutsideCallersReadSelectAndReplaceTheBlocksText) {
+  CWndText* w = Window(101);
+  ASSERT_NE(w, nullptr);
+  const std::u16string whole = u"GO\r\nREF\r\nDEAD\r\nRED\r\nPLAIN WORDS";
+  EXPECT_EQ(w->GetWindowText().str(), whole) << "the block's text, not the window's";
+  EXPECT_EQ(w->GetWindowTextLength(), int(whole.size()));
+  // The edit messages sent to the block window, as another program would.
+  w->SendMessage(EM_SETSEL, 0, -1);
+  EXPECT_TRUE(w->HasSelection());
+  w->SendMessage(EM_REPLACESEL, 0, 0);
+  EXPECT_EQ(w->GetWindowText().str(), whole) << "no text replaces nothing";
+  w->SendMessage(EM_SETSEL, 7, 11);  // "DEAD": a line break counts one
+  w->SendMessage(EM_REPLACESEL, 0, LPARAM(u"LIVE"));
+  EXPECT_EQ(w->GetWindowText().str(), u"GO\r\nREF\r\nLIVE\r\nRED\r\nPLAIN WORDS");
+}
+
 TEST_F(TextWindow, CopiedTextKeepsLinksToWebAndMailAddressesOnly) {
   CWndText* w = Window(101);
   ASSERT_NE(w, nullptr);

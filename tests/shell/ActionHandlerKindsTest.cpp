@@ -379,11 +379,7 @@ TEST_F(ActionKinds, EveryKindChangesWhatTheLearnerSees) {
       {"setcharacterpose", 12, [&] { return std::vector{WithResource(ACTION_SETCHARACTERPOSE, 101, 3)}; },
        [&] { EXPECT_EQ(PageColour(20, 20), kNavy); }},
       {"changecontents of a text", 12, [&] { return std::vector{ObjectText(ACTION_CHANGECONTENTS, u"Hi there", 103)}; },
-       [&] {
-         char16_t text[64] = {};
-         Window(103)->SendMessage(WM_GETTEXT, 64, LPARAM(reinterpret_cast<intptr_t>(text)));
-         EXPECT_EQ(std::u16string(text).substr(0, 8), u"Hi there");
-       }},
+       [&] { EXPECT_EQ(Window(103)->GetWindowText().str().substr(0, 8), u"Hi there"); }},
       {"changecontents of a question", 31, [&] { return std::vector{ObjectText(ACTION_CHANGECONTENTS, u"yes", 311)}; },
        [&] { EXPECT_EQ(Var(u"Answer")->GetValue(), u"yes"); }},
       {"modifyvariable", 12,

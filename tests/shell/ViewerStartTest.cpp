@@ -14,9 +14,11 @@
 #include <utility>
 #include <vector>
 
+#include "../net/LoopbackServer.h"
 #include "ContainerWriter.h"
 #include "ShellFixture.h"
 #include "actions/LmsData.h"
+#include "actions/RunActionRecord.h"
 #include "actions/SubmitFile.h"
 #include "actions/Test.h"
 #include "model/AssignableUnit.h"
@@ -24,6 +26,7 @@
 #include "model/Res.h"
 #include "model/ReservedVariables.h"
 #include "model/Variable.h"
+#include "objects/ActionItem.h"
 #include "objects/QuestionObject.h"
 #include "platform/gfx/GfxDefs.h"
 #include "platform/host/HeadlessHost.h"
@@ -687,6 +690,114 @@ TEST_F(ViewerStart, ATestThatAsksForTheNameTakesItFromTheNameDialog) {
   EXPECT_EQ(host_.ModalLoops().size(), dialogs);
   EXPECT_EQ(g_pMainView->GetCurrentPage(), quiz);
   Close(app);
+}
+
+// A record that waits in the queue (a contents choice, a timed action) runs
+// in the loop of a dialog that a page load waits on (the test's name
+// dialog, the message box of a broken background picture) and loads
+// another page, at once or by its entry transition: that later change
+// stands, the page that waited is not built over it.
+TEST_F(ViewerStart, APageLoadedWhileALoadWaitsOnADialogStandsOverIt) {
+  EditTitle({{"  <variabledata>",
+              "  <resourcedata><resource id=\"5\" resourcetype=\"image\"><name>Broken</name>"
+              "<relativelink>pictures/broken.bmp</relativelink></resource></resourcedata>\n  <variabledata>"},
+             {"    </title>",
+              "      <test id=\"40\" parent=\"10\" resultaction=\"email\" promptforname=\"true\">"
+              "<name>Quiz</name><page id=\"41\" parent=\"40\"><name>Question</name>"
+              "<button id=\"42\" parent=\"41\"><name>Answer</name>"
+              "<possize><point><x>10</x><y>10</y></point><size><cx>80</cx><cy>30</cy></size></possize></button>"
+              "</page></test>\n"
+              "      <page id=\"50\" parent=\"10\" bgimage=\"5\"><name>Pictured</name>"
+              "<button id=\"52\" parent=\"50\"><name>Look</name>"
+              "<possize><point><x>10</x><y>10</y></point><size><cx>80</cx><cy>30</cy></size></possize></button>"
+              "</page>\n"
+              "      <page id=\"60\" parent=\"10\"><name>Broken picture</name>"
+              "<image id=\"61\" parent=\"60\" resource=\"5\"><name>Broken</name>"
+              "<possize><point><x>10</x><y>10</y></point><size><cx>80</cx><cy>30</cy></size></possize></image>"
+              "<button id=\"62\" parent=\"60\"><name>After</name>"
+              "<possize><point><x>100</x><y>10</y></point><size><cx>80</cx><cy>30</cy></size></possize></button>"
+              "</page>\n"
+              "      <page id=\"70\" parent=\"10\"><name>Revealed</name><bgcolor>00FF00</bgcolor>"
+              "<transitionin><transtype>1</transtype><speed>10</speed></transitionin></page>\n    </title>"}});
+  // The page's picture: made by ImageMagick, cut short in a copy.
+  const std::string pictures = titles_.GetPath() + "/pictures";
+  ASSERT_EQ(::mkdir(pictures.c_str(), 0700), 0);
+  ASSERT_TRUE(loopback::RunTool(
+      "convert", {"-size", "300x200", "xc:green", "-type", "TrueColor", "BMP3:" + pictures + "/whole.bmp"}));
+  {
+    std::ifstream in(pictures + "/whole.bmp", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 20u);
+    std::ofstream(pictures + "/broken.bmp", std::ios::binary) << bytes.substr(0, 20);
+  }
+  struct Case {
+    const char* name;
+    int32_t waitingPage;
+    int32_t itsObject;
+    bool asksName;
+    int32_t loaded;  // the page the record goes to
+    COLORREF colour;
+  };
+  const COLORREF blue = RGB(0, 0, 255), green = RGB(0, 255, 0);
+  for (const Case& c : {Case{"the name dialog", 41, 42, true, 20, blue},
+                        Case{"a broken picture's message box", 50, 52, false, 20, blue},
+                        Case{"a broken picture's message box, then an entry transition", 50, 52, false, 70, green},
+                        Case{"an image object's broken picture", 60, 62, false, 20, blue}}) {
+    SCOPED_TRACE(c.name);
+    CApp app;
+    ASSERT_TRUE(Start(app, title_));
+    CPlate* root = app.g_TitleData.m_pRoot;
+    auto* waiting = dynamic_cast<CPlate*>(root->FindById(c.waitingPage));
+    auto* loaded = dynamic_cast<CPlate*>(root->FindById(c.loaded));
+    ASSERT_TRUE(waiting && loaded);
+    CWndPage* pageWindow = g_pMainView->GetActivePageWindow();
+    ASSERT_NE(pageWindow, nullptr);
+    // Posted as the contents posts a learner's choice; its turn comes in
+    // the dialog's loop.
+    auto record = std::make_unique<RunActionRecord>();
+    record->thenItem = std::make_unique<CActionItem>();
+    record->thenItem->m_nKind = ACTION_GOTO;
+    record->thenItem->m_nTarget = TARGET_CHAPSECTPAGE;
+    record->thenItem->m_pTargetObject = loaded;
+    ASSERT_TRUE(PostRunAction(g_pMainView, std::move(record), pageWindow));
+    // The page the window shows or reveals while the dialog is up.
+    CPlate* shownMeanwhile = nullptr;
+    auto showing = [&] {
+      CWndPage* w = g_pMainView->GetActivePageWindow();
+      return w->GetLoadState() == PageLoadState::Transition ? w->GetPendingPage() : w->GetPage();
+    };
+    if (c.asksName) {
+      host_.QueueStep([&] {
+        shownMeanwhile = showing();
+        host_.PressKey(VK_DELETE);
+        host_.TypeText(u"Kim");
+        host_.PressKey(VK_RETURN);
+      });
+    } else {
+      host_.QueueMessageBox(IDOK, 50, [&] {
+        shownMeanwhile = showing();
+        return true;
+      });
+    }
+    g_pMainView->GoToPage(waiting, {.pushHistory = true});
+    host_.RunUntilIdle();
+    host_.Advance(2000);  // an entry transition runs to its end
+    host_.RunUntilIdle();
+    ASSERT_EQ(shownMeanwhile, loaded) << "the waiting record did not run in the dialog's loop";
+    EXPECT_EQ(g_pMainView->GetCurrentPage(), loaded);
+    CWndPage* shown = g_pMainView->GetActivePageWindow();
+    EXPECT_EQ(shown->GetLoadState(), PageLoadState::Shown);
+    EXPECT_EQ(shown->FindWindowByObjectId(c.itsObject), nullptr) << "the page that waited was built over it";
+    EXPECT_EQ(PageColour(150, 100, host_), c.colour);
+    if (c.asksName) {
+      EXPECT_EQ(app.m_strStudentName, u"Kim");
+    }
+    Close(app);
+    // The quit that the closed frame posted ends no loop of the next case.
+    MSG quit;
+    while (ui::PeekMessage(&quit)) {
+    }
+  }
 }
 
 // Packaged media written out for the players: into the private folder under

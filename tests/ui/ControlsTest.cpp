@@ -415,5 +415,70 @@ TEST_F(Controls, DialogShowsInTheScreenshot) {
   EXPECT_EQ(ColorFromPixel(shot->PixelAt(3 + 60, 3 + 18 + 120)), ui::GetSysColor(COLOR_WINDOW));
 }
 
+// A window that shows text of its own, as a rich-text block does: it
+// answers the text messages through the typed hooks and records the
+// selection asked of it.
+class OwnTextWindow : public ui::Window {
+ public:
+  WString shown = u"words shown";
+  std::vector<std::pair<int, int>> selections;
+  std::vector<WString> replacements;
+  UINT dlgCode = 0;
+
+  WString OnGetText() override { return shown; }
+  int OnGetTextLength() override { return shown.GetLength(); }
+  void OnSetSel(int start, int end) override { selections.emplace_back(start, end); }
+  void OnReplaceSel(const WString& text) override { replacements.push_back(text); }
+  UINT OnGetDlgCode() override { return dlgCode; }
+};
+
+TEST_F(Controls, AWindowWithTextOfItsOwnAnswersTheTextMessages) {
+  OwnTextWindow w;
+  ASSERT_TRUE(w.Create(u"", u"title", WS_CHILD | WS_VISIBLE, Rc(0, 0, 50, 20), &parent, 9));
+  EXPECT_EQ(w.GetWindowText(), u"words shown") << "the shown text, not the title";
+  EXPECT_EQ(w.GetWindowTextLength(), 11);
+  // WM_GETTEXT from any caller: as much as fits, ended inside the buffer.
+  struct Case {
+    size_t size, copied;
+  };
+  for (const Case& c : {Case{0, 0}, Case{1, 0}, Case{4, 3}, Case{11, 10}, Case{12, 11}, Case{40, 11}}) {
+    std::vector<char16_t> buffer(c.size + 4, u'#');
+    EXPECT_EQ(size_t(w.SendMessage(WM_GETTEXT, c.size, LPARAM(buffer.data()))), c.copied) << c.size;
+    if (c.size > 0) {
+      EXPECT_EQ(std::u16string(buffer.data(), c.copied), std::u16string(u"words shown").substr(0, c.copied));
+      EXPECT_EQ(buffer[c.copied], 0) << c.size;
+    }
+    for (size_t i = std::max<size_t>(c.size, 1); i < buffer.size(); ++i)
+      ASSERT_EQ(buffer[i], u'#') << "written past the buffer of " << c.size;
+  }
+  EXPECT_EQ(w.SendMessage(WM_GETTEXT, 8, 0), 0) << "no buffer";
+
+  // The selection messages arrive typed; a replacement without text is none.
+  w.SendMessage(EM_SETSEL, 0, -1);
+  w.SendMessage(EM_SETSEL, 3, 7);
+  w.SendMessage(EM_REPLACESEL, 0, 0);
+  w.SendMessage(EM_REPLACESEL, 0, LPARAM(u"new"));
+  EXPECT_EQ(w.selections, (std::vector<std::pair<int, int>>{{0, -1}, {3, 7}}));
+  EXPECT_EQ(w.replacements, std::vector<WString>{WString(u"new")});
+
+  // A dialog that gives it the focus selects all of it, as it does an edit.
+  AskDialog dlg(&parent);
+  ASSERT_TRUE(dlg.CreateModeless(&parent));
+  OwnTextWindow field;
+  field.dlgCode = DLGC_HASSETSEL;
+  ASSERT_TRUE(field.Create(u"", u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, Rc(0, 0, 50, 20), &dlg, 101));
+  dlg.GotoDlgCtrl(&field);
+  EXPECT_EQ(field.selections, (std::vector<std::pair<int, int>>{{0, -1}}));
+  dlg.DestroyWindow();
+
+  // A plain window answers its own text.
+  LogWindow plain(&log, "P");
+  ASSERT_TRUE(plain.Create(u"", u"plain title", WS_CHILD, Rc(0, 0, 10, 10), &parent, 10));
+  EXPECT_EQ(plain.GetWindowText(), u"plain title");
+  char16_t small[6] = {};
+  EXPECT_EQ(plain.SendMessage(WM_GETTEXT, 6, LPARAM(small)), 5);
+  EXPECT_EQ(std::u16string(small), u"plain");
+}
+
 }  // namespace
 }  // namespace uitest

@@ -100,10 +100,10 @@ TEST(GtkHost, AWindowSizedBeforeItShowsIsDrawnWholeAtItsSize) {
     shot = host->CaptureFromDisplay(h);
     return shot && shot->Width() == 320 && shot->Height() == 240 &&
            ColorFromPixel(shot->PixelAt(150, 239)) == RGB(250, 230, 160) &&
-           ColorFromPixel(shot->PixelAt(50, 50)) == RGB(200, 30, 40);
-  }));
-  // The bar at the view's right edge is drawn over the view's own area.
-  EXPECT_NE(shot->PixelAt(317, 120), shot->PixelAt(205, 120));
+           ColorFromPixel(shot->PixelAt(50, 50)) == RGB(200, 30, 40) &&
+           // the bar at the view's right edge, drawn over the view's own area
+           shot->PixelAt(317, 120) != shot->PixelAt(205, 120);
+  })) << "the window never showed whole at its size with its bar";
   view.DestroyWindow();
   w.DestroyWindow();
   host->ProcessEvents();

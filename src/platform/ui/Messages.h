@@ -1,7 +1,6 @@
 // Window message numbers, notification codes, key codes and the flags that
 // travel with input messages. Standard numbers keep their documented Windows
-// values (titles store virtual-key codes; handlers compare plain integers);
-// the program's private messages follow.
+// values (titles store virtual-key codes; handlers compare plain integers).
 #pragma once
 #include "platform/types/Types.h"
 
@@ -120,13 +119,6 @@ constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_APP = 0x8000;
 // A typed task posted to a window (ui::PostTask); lParam owns it.
 constexpr UINT WM_POSTED_TASK = WM_APP - 1;
-
-// The program's private messages (numbers fixed; see their senders).
-constexpr UINT WM_DIALOG_DONE = 0x263E;
-constexpr UINT WM_FOCUS_CHANGED = 0x265A;
-constexpr UINT WM_MODIFIED_CHANGED = 0x2660;
-constexpr UINT WM_REFRESH_FIELDS = 0x2669;
-constexpr UINT WM_REFRESH_SCROLL = 0x266A;
 
 // Mouse key flags (wParam of mouse messages).
 constexpr UINT MK_LBUTTON = 0x0001;

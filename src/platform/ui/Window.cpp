@@ -16,6 +16,17 @@ namespace {
 
 WindowSystem& WindowSys() { return WindowSystem::Get(); }
 
+// WM_GETTEXT's answer: as much of `text` as fits in the caller's buffer of
+// `size` characters, always ended inside it; the characters copied.
+LRESULT CopyTextOut(const WString& text, WPARAM size, LPARAM buffer) {
+  if (size == 0 || !buffer) return 0;
+  char16_t* out = reinterpret_cast<char16_t*>(buffer);
+  const size_t n = std::min<size_t>(size_t(text.GetLength()), size_t(size) - 1);
+  std::copy_n(text.c_str(), n, out);
+  out[n] = 0;
+  return LRESULT(n);
+}
+
 // Holds the tree lock while the tree or geometry changes, and tells the
 // window DCs afterwards.
 class TreeEdit {
@@ -409,6 +420,16 @@ LRESULT Window::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_GETDLGCODE:
       return OnGetDlgCode();
+    case WM_GETTEXT:
+      return CopyTextOut(OnGetText(), wp, lp);
+    case WM_GETTEXTLENGTH:
+      return OnGetTextLength();
+    case EM_SETSEL:
+      OnSetSel(int(int32_t(wp)), int(int32_t(lp)));
+      return 0;
+    case EM_REPLACESEL:
+      if (lp) OnReplaceSel(WString(reinterpret_cast<const char16_t*>(lp)));
+      return 0;
     case WM_TIMER:
       OnTimer(UINT(wp));
       return 0;
@@ -567,14 +588,7 @@ void Window::DefSysCommand(UINT command, LPARAM lp) {
 
 LRESULT Window::DefText(UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_GETTEXTLENGTH) return text_.GetLength();
-  if (msg == WM_GETTEXT) {
-    if (wp == 0 || !lp) return 0;
-    char16_t* out = reinterpret_cast<char16_t*>(lp);
-    size_t n = std::min<size_t>(size_t(text_.GetLength()), size_t(wp) - 1);
-    std::copy_n(text_.c_str(), n, out);
-    out[n] = 0;
-    return LRESULT(n);
-  }
+  if (msg == WM_GETTEXT) return CopyTextOut(text_, wp, lp);
   text_ = lp ? WString(reinterpret_cast<const char16_t*>(lp)) : WString();
   if (!parent_ && hwnd_) WindowSys().Host().OnTopLevel(hwnd_, host::WindowChange::Text);
   if ((style_ & WS_CAPTION) == WS_CAPTION) RedrawWindow(nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);

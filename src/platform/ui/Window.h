@@ -62,8 +62,9 @@ class Window {
 
   // ---- Messages ----
   // Entry of every message. The default decodes the message into the On...
-  // handlers below; a class overrides it for private messages and calls the
-  // base for the rest.
+  // handlers below; a platform class overrides it for messages of its own
+  // and calls the base for the rest (code above the platform overrides the
+  // typed handlers instead).
   virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
   // What a window does with a message nobody handled.
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
@@ -271,6 +272,17 @@ class Window {
   virtual Brush* OnCtlColor(DC* dc, Window* control, UINT ctlColorMessage);
   // A control's own answer to its parent's WM_CTLCOLOR...; null: not handled.
   virtual Brush* CtlColor(DC* dc, UINT ctlColorMessage) { return nullptr; }
+
+  // ---- Text and selection asked of the window (WM_GETTEXT,
+  // WM_GETTEXTLENGTH, EM_SETSEL, EM_REPLACESEL); a window that shows text of
+  // its own answers with it, GetWindowText included. The defaults answer the
+  // window text and keep no selection. ----
+  // The whole text; the caller's buffer gets as much of it as fits.
+  virtual WString OnGetText() { return text_; }
+  virtual int OnGetTextLength() { return text_.GetLength(); }
+  // Characters start to end (0, -1: all).
+  virtual void OnSetSel(int start, int end) {}
+  virtual void OnReplaceSel(const WString& text) {}
 
  private:
   friend class WindowSystem;
