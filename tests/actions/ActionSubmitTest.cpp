@@ -20,6 +20,7 @@
 #include "platform/host/HeadlessHost.h"
 #include "platform/sys/TempFolder.h"
 #include "platform/ui/MessageLoop.h"
+#include "support/HeadlessWait.h"
 
 namespace {
 
@@ -152,9 +153,11 @@ TEST_F(SubmitAction, AMailIsHandedOverWithoutAWait) {
     SCOPED_TRACE(code);
     host_.ClearMessageBoxes();
     std::filesystem::remove(release);
+    // The stand-in waits for the release for two minutes at most: a test
+    // that failed before it leaves no program running.
     std::ofstream(bin + "/xdg-email-hook.sh")
-        << "#!/bin/sh\nprintf '%s' \"$1\" > '" << home_ << "/mailto'\nwhile [ ! -e '" << release
-        << "' ]; do sleep 0.05; done\nexit " << code << "\n";
+        << "#!/bin/sh\nprintf '%s' \"$1\" > '" << home_ << "/mailto'\nn=0\nwhile [ ! -e '" << release
+        << "' ] && [ $n -lt 2400 ]; do sleep 0.05; n=$((n + 1)); done\nexit " << code << "\n";
     std::filesystem::permissions(bin + "/xdg-email-hook.sh", std::filesystem::perms::owner_all);
     SubmitTo("mailto:tutor@example.org");
     EXPECT_EQ(StoredFiles(".pending"), 1);
@@ -164,7 +167,8 @@ TEST_F(SubmitAction, AMailIsHandedOverWithoutAWait) {
     EXPECT_EQ(host_.MessageBoxes()[0].text, u"Your information has been successfully submitted.");
     host_.ClearMessageBoxes();
     std::ofstream(release) << "go";
-    ui::RunModalUntil([&] { return StoredFiles(".pending") == 0; });
+    ASSERT_TRUE(testsupport::WaitFor(host_, [&] { return StoredFiles(".pending") == 0; }))
+        << "the end of the mail program never reached the viewer: the results still wait under .pending";
     if (code == 0) {
       EXPECT_EQ(StoredFiles(), 0);
       EXPECT_TRUE(host_.MessageBoxes().empty());

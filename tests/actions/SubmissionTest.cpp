@@ -466,8 +466,10 @@ TEST_F(MailTest, AMailHandOverDoesNotWaitForTheMailProgram) {
   for (int code : {0, 1}) {
     SCOPED_TRACE(code);
     unlink(release.c_str());
-    std::ofstream(script) << "#!/bin/sh\nwhile [ ! -e '" << release << "' ]; do sleep 0.05; done\nexit " << code
-                          << "\n";
+    // Two minutes at most: a test that failed before the release leaves no
+    // program running.
+    std::ofstream(script) << "#!/bin/sh\nn=0\nwhile [ ! -e '" << release
+                          << "' ] && [ $n -lt 2400 ]; do sleep 0.05; n=$((n + 1)); done\nexit " << code << "\n";
     chmod(script.c_str(), 0700);
     std::mutex mutex;
     std::condition_variable cv;

@@ -12,25 +12,13 @@
 #include "platform/host/HeadlessHost.h"
 #include "platform/mediaplayer/MediaPlayer.h"
 #include "platform/ui/Window.h"
+#include "support/HeadlessWait.h"
 
 namespace mediatest {
 
 inline std::string Fixture(const char* name) { return std::string(VENDULE_FIXTURES) + "/media/" + name; }
 
-// Runs the UI thread's messages (moving the virtual clock on by `stepMs`
-// each turn) until `done` holds; false when it did not within `seconds` of
-// real time. The limit is far above what the media need, so load cannot
-// make it fail.
-inline bool WaitFor(host::HeadlessHost& host, const std::function<bool()>& done, double seconds = 30, int stepMs = 0) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  for (;;) {
-    if (stepMs > 0) host.Advance(stepMs);
-    host.RunUntilIdle();
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
+using testsupport::WaitFor;
 
 // Seconds of real time since `start`.
 inline double Since(std::chrono::steady_clock::time_point start) {

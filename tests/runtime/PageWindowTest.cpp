@@ -5,9 +5,6 @@
 
 #include <algorithm>
 
-#include <chrono>
-#include <functional>
-#include <thread>
 
 #include "PageTitleTest.h"
 #include "RecordingView.h"
@@ -25,6 +22,7 @@
 #include "runtime/ResourcePicture.h"
 #include "runtime/WndButton.h"
 #include "runtime/WndPage.h"
+#include "support/HeadlessWait.h"
 
 namespace {
 
@@ -536,16 +534,9 @@ TEST_F(PageWindow, AnotherPageDuringATransitionEndsIt) {
 
 namespace {
 
-// Runs posted messages until `done` holds; the GIF animator composes its
-// frames on a worker thread, so this waits in real time (bounded).
-bool WaitFor(host::HeadlessHost& host, const std::function<bool()>& done) {
-  for (int i = 0; i < 5000; ++i) {
-    host.RunUntilIdle();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
-}
+// The GIF animator composes its frames on a worker thread, so its waits
+// run in real time (bounded).
+using testsupport::WaitFor;
 
 TEST_F(PageWindow, GifButtonsAndIndicatorsAnimateOnTheClock) {
   Show(16);

@@ -20,6 +20,7 @@
 #include "platform/sys/TempFolder.h"
 #include "sender/SenderApp.h"
 #include "sender/SubmissionWorker.h"
+#include "support/ChildEnd.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ TEST_F(SenderLauncherTest, TheLaunchersExecLineSendsTheTitlesResults) {
     o.stdoutFile = home_ + "/gio.out";
     o.stderrFile = home_ + "/gio.err";
     ASSERT_TRUE(p.Start(gio, {"launch", launcher}, o, nullptr));
-    p.Wait();
+    ASSERT_TRUE(testsupport::EndsWithin(p, 60000)) << "gio launch did not end within 60 s";
     ASSERT_EQ(p.ExitCode(), 0);
     // The sender runs on its own once launched: wait for it to take the file.
     for (int i = 0; i < 3000 && Exists(stored); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));

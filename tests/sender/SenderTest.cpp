@@ -41,6 +41,7 @@
 #include "sender/SenderStrings.h"
 #include "sender/SubmissionWorker.h"
 #include "sender/SubmitResultsDlg.h"
+#include "support/ChildEnd.h"
 #include "support/ScopedSubmitSettings.h"
 
 namespace {
@@ -763,7 +764,10 @@ std::unique_ptr<ChildProcess> StartProgram(const std::vector<std::string>& args,
 int RunProgram(const std::vector<std::string>& args, const std::string& home) {
   auto p = StartProgram(args, home);
   if (!p) return -1000;
-  p->Wait();
+  if (!testsupport::EndsWithin(*p, 120000)) {
+    ADD_FAILURE() << "the sender did not end within 120 s";
+    return -1001;
+  }
   return p->ExitCode();
 }
 
@@ -859,8 +863,8 @@ TEST_F(SenderFolderTest, TwoSendersAKilledSenderAndLostAnswersLoseNothing) {
   {
     auto a = StartProgram(args, home), b = StartProgram(args, home);
     ASSERT_TRUE(a && b);
-    a->Wait();
-    b->Wait();
+    const bool aEnded = testsupport::EndsWithin(*a, 120000), bEnded = testsupport::EndsWithin(*b, 120000);
+    ASSERT_TRUE(aEnded && bEnded) << "a sender did not end within 120 s";
     for (int code : {a->ExitCode(), b->ExitCode()})
       EXPECT_TRUE(code == SENDER_ALL_SUBMITTED || code == SENDER_FAILURES || code == SENDER_NOTHING_FOUND) << code;
   }

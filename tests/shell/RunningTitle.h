@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,13 +24,26 @@
 class RunningTitle : public ::testing::Test {
  protected:
   // Copies `file` (and the folders `with`) from `folder` and starts the
-  // viewer on the copy.
-  void Start(const std::string& folder, const std::string& file, const std::vector<std::string>& with = {}) {
+  // viewer on the copy. `edit`, when given, changes the copy's text first
+  // and answers whether it could.
+  void Start(const std::string& folder, const std::string& file, const std::vector<std::string>& with = {},
+             const std::function<bool(std::string& text)>& edit = {}) {
     ASSERT_TRUE(config_.IsValid());
     setenv("XDG_CONFIG_HOME", config_.GetPath().c_str(), 1);
     std::string copy = "cp -r '" + folder + "/" + file + "'";
     for (const std::string& name : with) copy += " '" + folder + "/" + name + "'";
     ASSERT_EQ(std::system((copy + " '" + titles_.GetPath() + "/'").c_str()), 0);
+    if (edit) {
+      const std::string path = titles_.GetPath() + "/" + file;
+      std::ifstream in(path, std::ios::binary);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      in.close();
+      ASSERT_TRUE(edit(text)) << "the copy of " << file << " could not be changed";
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out << text;
+      out.close();
+      ASSERT_TRUE(out.good()) << path;
+    }
     app_.m_programPath = "/opt/vendule/VenduleViewer";
     ASSERT_TRUE(app_.InitInstance({titles_.GetPath() + "/" + file}));
     host_.RunUntilIdle();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "RunningTitle.h"
@@ -28,7 +29,21 @@ namespace {
 
 class SamplePlaythrough : public RunningTitle {
  protected:
-  void SetUp() override { Start(VENDULE_SAMPLES, "sample.qzt", {"pictures"}); }
+  // The sample's test and form submit to a fixed loopback port; the copy
+  // played here submits to a server on a port that was free instead.
+  void SetUp() override {
+    server_ = std::make_unique<loopback::Server>(serverFolder_.GetPath(), loopback::Server::Options{});
+    ASSERT_TRUE(server_->Start()) << "the loopback server did not start";
+    Start(VENDULE_SAMPLES, "sample.qzt", {"pictures"}, [&](std::string& text) {
+      int changed = 0;
+      for (const std::string tag : {"<resultstring>", "<submitstring>"}) {
+        const std::string fixed = tag + "http://127.0.0.1:8765/";
+        for (size_t at = text.find(fixed); at != std::string::npos; at = text.find(fixed, at + 1), ++changed)
+          text.replace(at, fixed.size(), tag + server_->Base() + "/");
+      }
+      return changed == 2;
+    });
+  }
 
   // The Next button lies at (664, 500) and is 96 by 32, Back at (40, 500).
   void Next() { Click(700, 515); }
@@ -63,6 +78,9 @@ class SamplePlaythrough : public RunningTitle {
     return v ? v->GetValue() : WString(u"<none>");
   }
   std::vector<WString> Feedback(const char16_t* text) { return {WString(text)}; }
+
+  TempFolder serverFolder_{"VenduleSampleServer-"};
+  std::unique_ptr<loopback::Server> server_;
 };
 
 // The pages of the test, after its page of instructions, each with the
@@ -77,11 +95,7 @@ class SamplePlaythrough : public RunningTitle {
 // 32.
 TEST_F(SamplePlaythrough, LearnerAnswersTheTestFillsTheFormAndReachesTheLastPage) {
   ASSERT_NE(g_pMainView, nullptr);
-  TempFolder serverFolder("VenduleSampleServer-");
-  loopback::Server::Options options;
-  options.port = 8765;  // the address the sample's test and form submit to
-  loopback::Server server(serverFolder.GetPath(), options);
-  ASSERT_TRUE(server.Start()) << "port 8765 is taken";
+  const loopback::Server& server = *server_;
 
   EXPECT_EQ(PageName(), u"Welcome");
   for (const char16_t* next : {u"A Beam Split in Seven", u"Why the Sky Is Blue", u"Before You Start", u"Question"}) {

@@ -1,11 +1,13 @@
 // Window life, message order, sending and posting, timers on the virtual
 // clock, modal loops and idle processing.
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "UiTestSupport.h"
+#include "support/HeadlessWait.h"
 
 namespace uitest {
 namespace {
@@ -138,9 +140,9 @@ TEST_F(Messages, SendIsReentrantAndPostedMessagesKeepTheirOrder) {
     answer = ui::SendMessage(h, WM_USER + 2, 21);
     done = true;
   });
-  while (!done) {
-    host.RunUntilIdle();
-    std::this_thread::yield();
+  if (!testsupport::WaitFor(host, [&] { return done.load(); })) {
+    ADD_FAILURE() << "the worker's SendMessage never got the UI thread's answer";
+    std::abort();  // the worker still waits in it and cannot be joined
   }
   worker.join();
   host.RunUntilIdle();
