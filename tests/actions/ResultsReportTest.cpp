@@ -1,11 +1,8 @@
 // The results reports of tests and surveys, compared with whole texts.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <sstream>
-#include <string_view>
 
 #include "actions/ResultsReport.h"
 #include "actions/Test.h"
@@ -16,6 +13,7 @@
 #include "model/Variable.h"
 #include "objects/ObjTestTimer.h"
 #include "objects/QuestionObject.h"
+#include "support/RecordedFixture.h"
 
 namespace {
 
@@ -346,15 +344,10 @@ TEST_P(ResultsTextCases, MatchTheirText) {
   const std::string text = Text(c.flags, 30, &variables);
   test_->m_pTestTimer = nullptr;
   const std::string path = std::string(VENDULE_FIXTURES) + "/actions/results_text/" + c.name + ".txt";
-  if (const char* write = std::getenv("VENDULE_WRITE_FIXTURE"); write && std::string_view(write) == "1") {
-    std::ofstream(path, std::ios::binary) << text;
-    GTEST_SKIP() << "wrote " << path;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << path;
-  std::stringstream expected;
-  expected << in.rdbuf();
-  EXPECT_EQ(text, expected.str()) << c.name;
+  const testsupport::Recorded expected = testsupport::ReadRecorded(path, text);
+  if (expected.written) GTEST_SKIP() << "wrote " << path;
+  ASSERT_TRUE(expected.found) << path;
+  EXPECT_EQ(text, expected.text) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ResultsTextCases, testing::ValuesIn(kTextCases),

@@ -10,17 +10,15 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
-#include <string_view>
 
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/DC.h"
 #include "platform/richtext/RichLayout.h"
 #include "platform/richtext/RtfReader.h"
+#include "support/RecordedFixture.h"
 
 namespace {
 namespace layout_lines {
@@ -380,15 +378,10 @@ TEST(RichLayoutLines, EveryParagraphLiesAndDrawsAsBefore) {
   const std::string path = std::string(VENDULE_FIXTURES) + "/richtext/layout_lines.txt";
   std::string table;
   for (const Case& c : Cases()) table += Describe(c);
-  if (const char* write = std::getenv("VENDULE_WRITE_FIXTURE"); write && std::string_view(write) == "1") {
-    std::ofstream(path, std::ios::binary) << table;
-    GTEST_SKIP() << "wrote " << path;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << path;
-  std::stringstream expected;
-  expected << in.rdbuf();
-  std::istringstream want(expected.str()), got(table);
+  const testsupport::Recorded expected = testsupport::ReadRecorded(path, table);
+  if (expected.written) GTEST_SKIP() << "wrote " << path;
+  ASSERT_TRUE(expected.found) << path;
+  std::istringstream want(expected.text), got(table);
   std::string a, b, name;
   int failures = 0;
   for (int line = 1; std::getline(want, a); ++line) {

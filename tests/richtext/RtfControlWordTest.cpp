@@ -5,14 +5,13 @@
 // (fixtures/rtf/control_words.txt; VENDULE_WRITE_FIXTURE=1 writes it anew).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
 
 #include "platform/richtext/RtfReader.h"
 #include "platform/text/Codec.h"
+#include "support/RecordedFixture.h"
 
 namespace {
 
@@ -384,15 +383,10 @@ std::string ReadEveryWord() {
 TEST(RtfControlWords, EachWordReadsAsBefore) {
   const std::string path = std::string(VENDULE_FIXTURES) + "/rtf/control_words.txt";
   const std::string table = ReadEveryWord();
-  if (const char* write = std::getenv("VENDULE_WRITE_FIXTURE"); write && std::string_view(write) == "1") {
-    std::ofstream(path, std::ios::binary) << table;
-    GTEST_SKIP() << "wrote " << path;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << path;
-  std::stringstream expected;
-  expected << in.rdbuf();
-  std::istringstream want(expected.str()), got(table);
+  const testsupport::Recorded expected = testsupport::ReadRecorded(path, table);
+  if (expected.written) GTEST_SKIP() << "wrote " << path;
+  ASSERT_TRUE(expected.found) << path;
+  std::istringstream want(expected.text), got(table);
   std::string a, b;
   for (int line = 1; std::getline(want, a); ++line) {
     ASSERT_TRUE(std::getline(got, b)) << "line " << line << " missing: " << a;
